@@ -11,8 +11,9 @@
 // A file handle is an opaque non-zero word; whoever installs the file slots decides what it means.
 using stdFile_t = intptr_t;
 
-using tPrintFn = int (*)(const char* format, ...) OZ_PRINTF(1, 2);
-using tFilePrintFn = int (*)(stdFile_t file, const char* format, ...) OZ_PRINTF(2, 3);
+// Printers take a printf format; the compiler checks every literal format against its arguments.
+typedef int (*tPrintFn)(const char* format, ...) OZ_PRINTF(1, 2);
+typedef int (*tFilePrintFn)(stdFile_t file, const char* format, ...) OZ_PRINTF(2, 3);
 
 struct tHostServices
 {
