@@ -32,9 +32,10 @@ constexpr uint16_t FPU_HIGH_ROUND_UP = 0x0B00;   // 64-bit precision, toward +in
 constexpr uint16_t FPU_HIGH_ROUND_DOWN = 0x0700; // 64-bit precision, toward -infinity
 constexpr uint16_t FPU_HIGH_CHOP = 0x0C00;       // 24-bit precision, toward zero
 
-FILE* Stream(stdFile_t file)
+// The default slots' handles are the platform's open files.
+tPlatFile* Stream(stdFile_t file)
 {
-    return reinterpret_cast<FILE*>(file);
+    return reinterpret_cast<tPlatFile*>(file);
 }
 
 // Where the console printer's text goes until a console window registers itself.
@@ -118,52 +119,49 @@ stdFile_t stdCore_FileOpen(const char* name, const char* mode)
 
 int stdCore_FileClose(stdFile_t file)
 {
-    std::fclose(Stream(file));
+    platFile_Close(Stream(file));
     return 0;
 }
 
 size_t stdCore_FileRead(stdFile_t file, void* buffer, size_t count)
 {
-    return std::fread(buffer, 1, count, Stream(file));
+    return platFile_Read(Stream(file), buffer, count);
 }
 
 char* stdCore_FileGets(stdFile_t file, char* buffer, int size)
 {
-    return std::fgets(buffer, size, Stream(file));
+    return platFile_Gets(Stream(file), buffer, size);
 }
 
 size_t stdCore_FileWrite(stdFile_t file, const void* buffer, size_t count)
 {
-    return std::fwrite(buffer, 1, count, Stream(file));
+    return platFile_Write(Stream(file), buffer, count);
 }
 
 int stdCore_FileEof(stdFile_t file)
 {
-    return std::feof(Stream(file));
+    return platFile_Eof(Stream(file));
 }
 
 long stdCore_FileTell(stdFile_t file)
 {
-    return std::ftell(Stream(file));
+    return platFile_Tell(Stream(file));
 }
 
 int stdCore_FileSeek(stdFile_t file, long offset, int origin)
 {
-    static constexpr int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    if (origin < 0 || origin > 2)
-        return -1;
-    return std::fseek(Stream(file), offset, whence[origin]);
+    return platFile_Seek(Stream(file), offset, origin);
 }
 
 long stdCore_FileSize(const char* name)
 {
-    FILE* stream = platFile_Open(name, "rb");
-    if (!stream)
+    tPlatFile* file = platFile_Open(name, "rb");
+    if (!file)
         return 0;
     long size = 0;
-    if (std::fseek(stream, 0, SEEK_END) == 0)
-        size = std::ftell(stream);
-    std::fclose(stream);
+    if (platFile_Seek(file, 0, PLATFILE_SEEK_END) == 0)
+        size = platFile_Tell(file);
+    platFile_Close(file);
     return size < 0 ? 0 : size;
 }
 
@@ -174,27 +172,22 @@ int stdCore_FilePrintf(stdFile_t file, const char* format, ...)
     int length = std::vsnprintf(reportBuffer, sizeof reportBuffer, format, args);
     va_end(args);
     if (length > 0)
-        std::fwrite(reportBuffer, 1, std::min<size_t>(length, sizeof reportBuffer - 1), Stream(file));
+        platFile_Write(Stream(file), reportBuffer, std::min<size_t>(length, sizeof reportBuffer - 1));
     return 0;
 }
 
 // Wide text files hold 16-bit little-endian characters; a line ends after its newline character.
 char16_t* stdCore_FileGetws(stdFile_t file, char16_t* buffer, int size)
 {
-    if (size <= 0)
+    if (!buffer || size <= 0)
         return nullptr;
-    FILE* stream = Stream(file);
     int count = 0;
     while (count < size - 1)
     {
-        int low = std::fgetc(stream);
-        if (low == EOF)
-            break;
-        int high = std::fgetc(stream);
-        if (high == EOF)
-            break; // a lone trailing byte is not a character
-        char16_t c = static_cast<char16_t>(low | (high << 8));
-        buffer[count++] = c;
+        const int c = platFile_GetWide(Stream(file));
+        if (c < 0)
+            break; // the end, or a lone trailing byte, which is no character
+        buffer[count++] = static_cast<char16_t>(c);
         if (c == u'\n')
             break;
     }
