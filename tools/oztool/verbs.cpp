@@ -2,7 +2,11 @@
 
 #include "oztool.h"
 
+int ozTool_GobMain(int argc, char** argv);
+int ozTool_UniMain(int argc, char** argv);
+
 const tOzToolVerb ozTool_verbs[] = {
-    {nullptr, nullptr, nullptr},
+    {"gob", "pack FOLDER ARCHIVE.gob | list ARCHIVE.gob | cat ARCHIVE.gob MEMBER", ozTool_GobMain},
+    {"uni", "dump FILE.uni", ozTool_UniMain},
 };
-const int ozTool_verbCount = 0;
+const int ozTool_verbCount = static_cast<int>(sizeof ozTool_verbs / sizeof ozTool_verbs[0]);

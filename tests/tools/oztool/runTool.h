@@ -1,0 +1,49 @@
+#pragma once
+// Runs the built oztool with arguments and collects its exit code, standard output and standard error.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+struct ToolRun
+{
+    int exitCode = -1;
+    std::string out, err;
+};
+
+inline std::string ToolQuote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+inline std::string ToolReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The shell records the exit code in a file, so no process-status decoding is needed here.
+inline ToolRun RunTool(const std::filesystem::path& scratch, const std::vector<std::string>& args)
+{
+    const std::filesystem::path out = scratch / "tool.out", err = scratch / "tool.err",
+                                code = scratch / "tool.code";
+    std::string command = ToolQuote(OZTOOL_PATH);
+    for (const std::string& arg : args)
+        command += " " + ToolQuote(arg);
+    command += " >" + ToolQuote(out.string()) + " 2>" + ToolQuote(err.string()) + "; echo $? >" +
+               ToolQuote(code.string());
+    ToolRun run;
+    if (std::system(command.c_str()) != 0) return run;
+    run.exitCode = std::atoi(ToolReadFile(code).c_str());
+    run.out = ToolReadFile(out);
+    run.err = ToolReadFile(err);
+    return run;
+}
