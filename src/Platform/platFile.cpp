@@ -34,13 +34,6 @@ char FoldUpper(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool SameBlind(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldUpper(a[i]) != FoldUpper(b[i])) return false;
-    return true;
-}
 
 // The order of folder listings: case-blind first, bytes to settle names that differ only in case.
 bool NameBefore(const char* a, const char* b)
@@ -92,7 +85,7 @@ bool FindBlind(const std::string& folder, std::string_view part, std::string& fo
     bool any = false;
     while (const dirent* entry = readdir(dir))
     {
-        if (SameBlind(entry->d_name, part) && (!any || std::strcmp(entry->d_name, found.c_str()) < 0))
+        if (platFile_SameNameBlind(entry->d_name, part) && (!any || std::strcmp(entry->d_name, found.c_str()) < 0))
         {
             found = entry->d_name;
             any = true;
@@ -522,4 +515,12 @@ const char* platFile_UserFolder()
     struct stat st;
     if (stat(userFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
     return userFolder.c_str();
+}
+
+bool platFile_SameNameBlind(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldUpper(a[i]) != FoldUpper(b[i])) return false;
+    return true;
 }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 struct tPlatFile;
 
@@ -99,3 +100,6 @@ void platFile_FindClose(tPlatFind* find);
 // ~/.local/share/orielzenith when that is unset or not absolute. It is created when missing. Null
 // when there is no home to put it in or it cannot be created.
 const char* platFile_UserFolder();
+
+// Whether two names are the same without regard to ASCII case, the way this layer matches names.
+bool platFile_SameNameBlind(std::string_view a, std::string_view b);

@@ -1,5 +1,7 @@
 #include "platSettings.h"
 
+#include "platFile.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -65,18 +67,6 @@ bool cacheValid = false;
 
 constexpr const char* TYPE_NAMES[] = {nullptr, "int", "float", "bool", "binary", "string"};
 
-char FoldUpper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameBlind(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldUpper(a[i]) != FoldUpper(b[i])) return false;
-    return true;
-}
 
 void Warn(const std::string& path, int line, const char* message)
 {
@@ -91,14 +81,14 @@ void Warn(const std::string& path, int line, const char* message)
 Key* FindKey(Store& store, std::string_view name)
 {
     for (Key& key : store.keys)
-        if (SameBlind(key.name, name)) return &key;
+        if (platFile_SameNameBlind(key.name, name)) return &key;
     return nullptr;
 }
 
 Value* FindValue(Key& key, std::string_view name)
 {
     for (Value& value : key.values)
-        if (SameBlind(value.name, name)) return &value;
+        if (platFile_SameNameBlind(value.name, name)) return &value;
     return nullptr;
 }
 
@@ -649,7 +639,7 @@ int platSettings_DeleteKey(const char* key)
     if (!ValidKeyName(key) || !Load(store)) return 0;
     if (!FindKey(*store, key)) return 1;
     Store changed = *store;
-    std::erase_if(changed.keys, [key](const Key& k) { return SameBlind(k.name, key); });
+    std::erase_if(changed.keys, [key](const Key& k) { return platFile_SameNameBlind(k.name, key); });
     return Save(changed) ? 1 : 0;
 }
 

@@ -1,6 +1,7 @@
 #include "platFile.h"
 
 #include "support/testFolder.h"
+#include "support/scopedEnv.h"
 #include "support/testHost.h"
 
 #include <gtest/gtest.h>
@@ -331,34 +332,6 @@ TEST_F(PlatFile, SearchesAndInfoDescribeLinksWithoutFollowingThem)
     EXPECT_EQ(0, platFile_Remove(Dos("data\\folder").c_str())); // never a folder
     EXPECT_EQ(1, platFile_RmDir(Dos("data\\folder").c_str()));
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : name(name)
-    {
-        const char* old = std::getenv(name);
-        hadOld = old != nullptr;
-        if (old) oldValue = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (hadOld)
-            setenv(name, oldValue.c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    const char* name;
-    bool hadOld = false;
-    std::string oldValue;
-};
 
 TEST_F(PlatFile, UserFolderFollowsXdgDataHomeAndIsCreated)
 {

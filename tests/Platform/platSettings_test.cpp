@@ -1,6 +1,7 @@
 #include "platSettings.h"
 
 #include "support/testFolder.h"
+#include "support/scopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -273,34 +274,6 @@ TEST_F(PlatSettings, ALinkedSettingsFileStaysALink)
     EXPECT_NE(std::string::npos, text.find("int \"Kept\" = 1\n"));
     EXPECT_NE(std::string::npos, text.find("string \"Added\" = \"a\"\n"));
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : name(name)
-    {
-        const char* old = std::getenv(name);
-        hadOld = old != nullptr;
-        if (old) oldValue = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (hadOld)
-            setenv(name, oldValue.c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    const char* name;
-    bool hadOld = false;
-    std::string oldValue;
-};
 
 TEST_F(PlatSettings, TheFileComesFromTheSetterTheEnvironmentOrXdg)
 {
