@@ -1,0 +1,232 @@
+#include "platSurface.h"
+
+#include "platTest.h"
+#include "platWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+struct tChannel
+{
+    int shift;
+    uint32_t max;
+    uint8_t expand[256]; // channel value to 0..255, for channels of up to 8 bits
+};
+
+bool isOpen;
+tPlatWindow* window;
+SDL_Renderer* renderer;
+SDL_Texture* texture;
+int width, height, bitsPerPixel;
+tChannel channels[3];
+const uint8_t* visible;
+int visiblePitch;
+uint8_t palette[768];
+std::vector<uint32_t> rgb;
+bool dirty;
+bool erased;
+
+void MakeChannel(tChannel* c, uint32_t mask)
+{
+    *c = {};
+    if (!mask) return;
+    c->shift = std::countr_zero(mask);
+    const int bits = std::countr_one(mask >> c->shift);
+    // Wider channels keep their top 8 bits.
+    if (bits > 8) c->shift += bits - 8;
+    c->max = (1u << (bits > 8 ? 8 : bits)) - 1;
+    for (uint32_t v = 0; v <= c->max; ++v)
+        c->expand[v] = static_cast<uint8_t>((v * 255 + c->max / 2) / c->max);
+}
+
+uint32_t ReadPixel(const uint8_t* p)
+{
+    switch (bitsPerPixel)
+    {
+    case 16:
+    {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case 24:
+        return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+    default:
+    {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    }
+}
+
+void Convert()
+{
+    uint32_t* out = rgb.data();
+    if (!visible)
+    {
+        std::fill(rgb.begin(), rgb.end(), 0xFF000000u);
+        return;
+    }
+    if (bitsPerPixel == 8)
+    {
+        uint32_t lut[256];
+        for (int i = 0; i < 256; ++i)
+            lut[i] = 0xFF000000u | palette[i * 3] << 16 | palette[i * 3 + 1] << 8 | palette[i * 3 + 2];
+        for (int y = 0; y < height; ++y)
+        {
+            const uint8_t* row = visible + static_cast<ptrdiff_t>(y) * visiblePitch;
+            for (int x = 0; x < width; ++x)
+                *out++ = lut[row[x]];
+        }
+        return;
+    }
+    const int step = bitsPerPixel / 8;
+    for (int y = 0; y < height; ++y)
+    {
+        const uint8_t* p = visible + static_cast<ptrdiff_t>(y) * visiblePitch;
+        for (int x = 0; x < width; ++x, p += step)
+        {
+            const uint32_t v = ReadPixel(p);
+            uint32_t c = 0xFF000000u;
+            for (int k = 0; k < 3; ++k)
+                c |= static_cast<uint32_t>(channels[k].expand[(v >> channels[k].shift) & channels[k].max])
+                     << (16 - 8 * k);
+            *out++ = c;
+        }
+    }
+}
+
+void Show()
+{
+    if (!renderer) return;
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    if (!erased && texture) SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+}
+
+void DropRenderer()
+{
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    texture = nullptr;
+    renderer = nullptr;
+}
+} // namespace
+
+int platSurface_Open(tPlatWindow* target, int w, int h, int bpp, uint32_t redMask, uint32_t greenMask,
+                     uint32_t blueMask)
+{
+    if (w <= 0 || h <= 0 || (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)) return 0;
+    platSurface_Close();
+    SDL_Window* sdl = platWindow_SdlWindow(target);
+    if (sdl)
+    {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        renderer = SDL_CreateRenderer(sdl, -1, platWindow_IsHeadless() ? 0 : SDL_RENDERER_PRESENTVSYNC);
+        if (!renderer) renderer = SDL_CreateRenderer(sdl, -1, 0);
+        if (renderer)
+            texture =
+                SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (!texture || SDL_RenderSetLogicalSize(renderer, w, h) != 0)
+        {
+            DropRenderer();
+            return 0;
+        }
+        window = target;
+    }
+    isOpen = true;
+    width = w;
+    height = h;
+    bitsPerPixel = bpp;
+    MakeChannel(&channels[0], redMask);
+    MakeChannel(&channels[1], greenMask);
+    MakeChannel(&channels[2], blueMask);
+    rgb.assign(static_cast<size_t>(w) * h, 0xFF000000u);
+    visible = nullptr;
+    dirty = false;
+    erased = false;
+    return 1;
+}
+
+void platSurface_Close()
+{
+    DropRenderer();
+    isOpen = false;
+    window = nullptr;
+    visible = nullptr;
+    rgb.clear();
+    rgb.shrink_to_fit();
+    dirty = false;
+}
+
+int platSurface_IsOpen()
+{
+    return isOpen;
+}
+
+void platSurface_SetVisible(const void* pixels, int pitch)
+{
+    visible = static_cast<const uint8_t*>(pixels);
+    visiblePitch = pitch;
+}
+
+void platSurface_SetPalette(const uint8_t* entries, int first, int count)
+{
+    if (!entries || first < 0 || count <= 0 || first > 256 - count) return;
+    std::memcpy(palette + first * 3, entries, static_cast<size_t>(count) * 3);
+    if (isOpen && bitsPerPixel == 8) platSurface_Present();
+}
+
+const uint8_t* platSurface_GetPalette()
+{
+    return palette;
+}
+
+void platSurface_Invalidate()
+{
+    dirty = true;
+}
+
+int platSurface_Flush()
+{
+    return dirty ? platSurface_Present() : 1;
+}
+
+int platSurface_Present()
+{
+    if (!isOpen) return 0;
+    dirty = false;
+    erased = false;
+    Convert();
+    platTest_RecordFrame(width, height, bitsPerPixel, visible, visiblePitch, palette, rgb.data());
+    if (texture) SDL_UpdateTexture(texture, nullptr, rgb.data(), width * 4);
+    Show();
+    return 1;
+}
+
+void platSurface_Refresh(tPlatWindow* target)
+{
+    if (isOpen && target == window) Show();
+}
+
+void platSurface_Erase(tPlatWindow* target)
+{
+    if (!isOpen || target != window) return;
+    erased = true;
+    Show();
+}
+
+void platSurface_Detach(tPlatWindow* target)
+{
+    if (target != window) return;
+    DropRenderer();
+    window = nullptr;
+}

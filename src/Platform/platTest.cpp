@@ -1,0 +1,112 @@
+#include "platTest.h"
+
+#include "platEvents.h"
+#include "platSystem.h"
+#include "platWindow.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+bool virtualClock;
+uint32_t virtualNow;
+
+bool capturing;
+int32_t shown;
+int32_t frameWidth, frameHeight, frameBits;
+std::vector<uint8_t> framePixels;
+uint8_t framePalette[768];
+std::vector<uint32_t> frameRgb;
+} // namespace
+
+void platTest_SetHeadless(const char* videoDriver)
+{
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, videoDriver, SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    // Software drawing straight into the driver's own frame buffer: no GL library is loaded, so the
+    // tests see only our own allocations.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+}
+
+void platTest_UseVirtualClock(int on, uint32_t startMs)
+{
+    virtualClock = on != 0;
+    virtualNow = startMs;
+}
+
+void platTest_AdvanceClock(uint32_t ms)
+{
+    virtualNow += ms;
+}
+
+uint32_t platTest_TimeMs()
+{
+    return virtualClock ? virtualNow : platSystem_TimeMs();
+}
+
+void platTest_InjectKey(tPlatWindow* window, int keyCode, int down)
+{
+    platEvents_OnKey(window, keyCode, down);
+}
+
+void platTest_InjectText(tPlatWindow* window, const char* utf8)
+{
+    platEvents_OnText(window, utf8);
+}
+
+void platTest_InjectMouseMove(tPlatWindow* window, int x, int y)
+{
+    platEvents_OnMouseMove(window, x, y);
+}
+
+void platTest_InjectMouseButton(tPlatWindow* window, int button, int down, int x, int y)
+{
+    platEvents_OnMouseButton(window, button, down, x, y);
+}
+
+void platTest_InjectFocus(tPlatWindow* window)
+{
+    platWindow_Activate(window);
+}
+
+void platTest_InjectClose(tPlatWindow* window)
+{
+    platEvents_Post(window, PLATMSG_CLOSE, 0, 0);
+}
+
+void platTest_CaptureFrames(int on)
+{
+    capturing = on != 0;
+    shown = 0;
+    framePixels.clear();
+    frameRgb.clear();
+}
+
+int platTest_GetFrame(tPlatTestFrame* frame)
+{
+    if (!capturing || !shown) return 0;
+    *frame = {shown, frameWidth, frameHeight, frameBits, framePixels.data(), framePalette, frameRgb.data()};
+    return 1;
+}
+
+void platTest_RecordFrame(int width, int height, int bitsPerPixel, const void* pixels, int pitch,
+                          const uint8_t* palette, const uint32_t* rgb)
+{
+    if (!capturing) return;
+    ++shown;
+    frameWidth = width;
+    frameHeight = height;
+    frameBits = bitsPerPixel;
+    const size_t rowBytes = static_cast<size_t>(width) * (bitsPerPixel / 8);
+    framePixels.assign(rowBytes * height, 0);
+    if (pixels)
+        for (int y = 0; y < height; ++y)
+            std::memcpy(framePixels.data() + rowBytes * y,
+                        static_cast<const uint8_t*>(pixels) + static_cast<ptrdiff_t>(pitch) * y, rowBytes);
+    std::memcpy(framePalette, palette, sizeof framePalette);
+    frameRgb.assign(rgb, rgb + static_cast<size_t>(width) * height);
+}

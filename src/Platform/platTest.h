@@ -1,0 +1,47 @@
+#pragma once
+// What a test needs to drive the real program without a person or a screen: headless drivers, a
+// clock that moves only when told, input and window events fed in as if the system had sent them,
+// and the last picture the screen showed.
+
+#include <cstdint>
+
+struct tPlatWindow;
+
+// Chooses SDL's video driver ("offscreen" or "dummy") and the silent audio driver, with software
+// rendering; call before platWindow_Startup.
+void platTest_SetHeadless(const char* videoDriver);
+
+// The test clock. While it runs, platTest_TimeMs (which fits the host table's getTimeMs slot) and
+// the message times read it; otherwise they read the system's monotonic clock.
+void platTest_UseVirtualClock(int on, uint32_t startMs);
+void platTest_AdvanceClock(uint32_t ms);
+uint32_t platTest_TimeMs();
+
+// Input as the system would deliver it. Key codes are set-1 scan codes, 0x80 for extended keys.
+void platTest_InjectKey(tPlatWindow* window, int keyCode, int down);
+void platTest_InjectText(tPlatWindow* window, const char* utf8);
+void platTest_InjectMouseMove(tPlatWindow* window, int x, int y);
+void platTest_InjectMouseButton(tPlatWindow* window, int button, int down, int x,
+                                int y); // 1 left, 2 right, 3 middle
+// The focus moves to one of our windows, or to another program when null.
+void platTest_InjectFocus(tPlatWindow* window);
+// The user closes the window (its close box, or the window manager).
+void platTest_InjectClose(tPlatWindow* window);
+
+// Frame capture: while on, every picture the screen shows is kept (the last one only).
+void platTest_CaptureFrames(int on);
+
+struct tPlatTestFrame
+{
+    int32_t shown; // pictures shown since capture was switched on
+    int32_t width, height, bitsPerPixel;
+    const uint8_t* pixels;  // width * height * bitsPerPixel / 8 bytes, rows packed
+    const uint8_t* palette; // 768 bytes: the screen's palette at the time
+    const uint32_t* rgb;    // width * height pixels as 0xAARRGGBB: what went to the window
+};
+// 0 when nothing was shown since capture was switched on.
+int platTest_GetFrame(tPlatTestFrame* frame);
+
+// Called by the screen for every picture it shows.
+void platTest_RecordFrame(int width, int height, int bitsPerPixel, const void* pixels, int pitch,
+                          const uint8_t* palette, const uint32_t* rgb);

@@ -1,0 +1,141 @@
+#include "platSurface.h"
+
+#include "platTest.h"
+#include "platWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+class Surface : public ::testing::Test
+{
+protected:
+    void SetUp() override { platTest_CaptureFrames(1); }
+    void TearDown() override
+    {
+        platSurface_Close();
+        platTest_CaptureFrames(0);
+    }
+
+    static tPlatTestFrame Frame()
+    {
+        tPlatTestFrame f{};
+        EXPECT_EQ(platTest_GetFrame(&f), 1);
+        return f;
+    }
+};
+
+TEST_F(Surface, EightBitPicturesGoThroughThePalette)
+{
+    ASSERT_EQ(platSurface_Open(nullptr, 3, 2, 8, 0, 0, 0), 1);
+    uint8_t palette[768] = {};
+    const uint8_t entries[] = {10, 20, 30, 255, 0, 128};
+    std::memcpy(palette + 5 * 3, entries, 6);
+    platSurface_SetPalette(palette, 0, 256);
+    // Rows 4 bytes apart: the picture is narrower than the memory's rows.
+    const uint8_t pixels[] = {5, 6, 0, 99, 6, 5, 5, 99};
+    platSurface_SetVisible(pixels, 4);
+    ASSERT_EQ(platSurface_Present(), 1);
+
+    const tPlatTestFrame f = Frame();
+    EXPECT_EQ(f.width, 3);
+    EXPECT_EQ(f.height, 2);
+    EXPECT_EQ(f.bitsPerPixel, 8);
+    const uint8_t packed[] = {5, 6, 0, 6, 5, 5};
+    EXPECT_EQ(std::memcmp(f.pixels, packed, 6), 0);
+    EXPECT_EQ(std::memcmp(f.palette, palette, 768), 0);
+    const uint32_t rgb[] = {0xFF0A141E, 0xFFFF0080, 0xFF000000, 0xFFFF0080, 0xFF0A141E, 0xFF0A141E};
+    EXPECT_EQ(std::memcmp(f.rgb, rgb, sizeof rgb), 0);
+
+    // A palette change shows at once; a range leaves the other entries alone.
+    const int before = f.shown;
+    const uint8_t white[3] = {255, 255, 255};
+    platSurface_SetPalette(white, 0, 1);
+    const tPlatTestFrame g = Frame();
+    EXPECT_EQ(g.shown, before + 1);
+    EXPECT_EQ(g.rgb[2], 0xFFFFFFFFu);
+    EXPECT_EQ(g.rgb[0], 0xFF0A141Eu);
+    platSurface_SetPalette(white, 255, 2); // past the end: refused
+    EXPECT_EQ(Frame().shown, before + 1);
+}
+
+TEST_F(Surface, RgbPicturesExpandTheirChannels)
+{
+    struct Case
+    {
+        uint32_t red, green, blue;
+        uint16_t pixel;
+        uint32_t rgb;
+    };
+    const Case cases[] = {
+        {0x7C00, 0x03E0, 0x001F, 0x7FFF, 0xFFFFFFFF}, {0x7C00, 0x03E0, 0x001F, 0x7C00, 0xFFFF0000},
+        {0x7C00, 0x03E0, 0x001F, 0x0010, 0xFF000084}, {0xF800, 0x07E0, 0x001F, 0x07E0, 0xFF00FF00},
+        {0xF800, 0x07E0, 0x001F, 0x0020, 0xFF000400},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(platSurface_Open(nullptr, 1, 1, 16, c.red, c.green, c.blue), 1);
+        platSurface_SetVisible(&c.pixel, 2);
+        platSurface_Present();
+        EXPECT_EQ(Frame().rgb[0], c.rgb) << std::hex << c.pixel;
+    }
+    const uint8_t bgr[4] = {0x11, 0x22, 0x33, 0x44};
+    ASSERT_EQ(platSurface_Open(nullptr, 1, 1, 32, 0xFF0000, 0xFF00, 0xFF), 1);
+    platSurface_SetVisible(bgr, 4);
+    platSurface_Present();
+    EXPECT_EQ(Frame().rgb[0], 0xFF332211u);
+    EXPECT_EQ(platSurface_Open(nullptr, 1, 1, 12, 0xF00, 0xF0, 0xF), 0);
+    EXPECT_EQ(platSurface_Open(nullptr, 0, 1, 8, 0, 0, 0), 0);
+}
+
+TEST_F(Surface, DrawingShowsAtTheNextFlush)
+{
+    ASSERT_EQ(platSurface_Open(nullptr, 2, 1, 8, 0, 0, 0), 1);
+    uint8_t pixels[2] = {0, 0};
+    platSurface_SetVisible(pixels, 2);
+    platSurface_Flush();
+    tPlatTestFrame f{};
+    EXPECT_EQ(platTest_GetFrame(&f), 0); // nothing drawn, nothing shown
+
+    pixels[1] = 7;
+    platSurface_Invalidate();
+    platSurface_Flush();
+    platSurface_Flush();
+    f = Frame();
+    EXPECT_EQ(f.shown, 1);
+    EXPECT_EQ(f.pixels[1], 7);
+
+    platSurface_SetVisible(nullptr, 0);
+    platSurface_Present();
+    EXPECT_EQ(Frame().rgb[1], 0xFF000000u); // no memory: black
+}
+
+TEST_F(Surface, ShowsInAWindowUnderTheOffscreenDriver)
+{
+    platTest_SetHeadless("offscreen");
+    ASSERT_EQ(platWindow_Startup(), 1);
+    tPlatWindow* w = platWindow_Create("surface", PLATWINDOW_FRAMED | PLATWINDOW_VISIBLE, 320, 240, nullptr);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(platSurface_Open(w, 640, 480, 8, 0, 0, 0), 1);
+    std::vector<uint8_t> pixels(640 * 480);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i % 640 / 3);
+    uint8_t palette[768];
+    for (int i = 0; i < 768; ++i)
+        palette[i] = static_cast<uint8_t>(i % 3 == 0 ? i / 3 : 0);
+    platSurface_SetPalette(palette, 0, 256);
+    platSurface_SetVisible(pixels.data(), 640);
+    ASSERT_EQ(platSurface_Present(), 1);
+    const tPlatTestFrame f = Frame();
+    EXPECT_EQ(f.rgb[639], 0xFF000000u | 213u << 16);
+    platSurface_Erase(w);
+    platSurface_Refresh(w);
+    platWindow_Destroy(w); // the window takes the renderer with it; the surface stays open
+    EXPECT_EQ(platSurface_IsOpen(), 1);
+    EXPECT_EQ(platSurface_Present(), 1);
+    platWindow_Shutdown();
+}
+} // namespace

@@ -1,0 +1,203 @@
+#include "platWindow.h"
+
+#include "platEvents.h"
+#include "platSystem.h"
+#include "platTest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct tSeen
+{
+    tPlatWindow* window;
+    uint32_t kind;
+    uintptr_t wParam;
+    intptr_t lParam;
+};
+std::vector<tSeen> seen;
+
+intptr_t Record(tPlatWindow* window, uint32_t kind, uintptr_t wParam, intptr_t lParam)
+{
+    seen.push_back({window, kind, wParam, lParam});
+    return platWindow_DefaultProc(window, kind, wParam, lParam);
+}
+
+std::vector<tSeen> Of(uint32_t kind)
+{
+    std::vector<tSeen> out;
+    for (const tSeen& s : seen)
+        if (s.kind == kind) out.push_back(s);
+    return out;
+}
+
+intptr_t W(const tPlatWindow* w)
+{
+    return reinterpret_cast<intptr_t>(w);
+}
+
+class Windows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platTest_SetHeadless("dummy");
+        ASSERT_EQ(platWindow_Startup(), 1);
+        platEvents_Clear();
+        seen.clear();
+    }
+    void TearDown() override
+    {
+        platWindow_Shutdown();
+        platEvents_Clear();
+    }
+};
+
+TEST_F(Windows, CreationActivatesAVisibleWindow)
+{
+    EXPECT_EQ(platWindow_IsHeadless(), 1);
+    tPlatWindow* main = platWindow_Create("main", PLATWINDOW_POPUP | PLATWINDOW_VISIBLE, 0, 0, Record);
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].kind, PLATMSG_CREATE);
+    EXPECT_EQ(seen[1].kind, PLATMSG_ACTIVATEAPP);
+    EXPECT_EQ(seen[1].wParam, 1u);
+    EXPECT_EQ(seen[2].kind, PLATMSG_ACTIVATE);
+    EXPECT_EQ(seen[2].wParam, PLATWA_ACTIVE);
+    EXPECT_EQ(seen[2].lParam, 0);
+    EXPECT_EQ(platWindow_GetActive(), main);
+    EXPECT_EQ(platWindow_First(), main);
+
+    // A hidden window is created without taking the focus.
+    seen.clear();
+    tPlatWindow* hidden = platWindow_Create("hidden", PLATWINDOW_FRAMED, 200, 100, Record);
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(platWindow_GetActive(), main);
+    EXPECT_EQ(platWindow_Create("bad", PLATWINDOW_FRAMED, 0, 100, Record), nullptr);
+}
+
+TEST_F(Windows, FocusMovesNameTheOtherWindow)
+{
+    tPlatWindow* main = platWindow_Create("main", PLATWINDOW_POPUP | PLATWINDOW_VISIBLE, 0, 0, Record);
+    tPlatWindow* dialog = platWindow_Create("dialog", PLATWINDOW_FRAMED, 100, 100, Record);
+    seen.clear();
+
+    platTest_InjectFocus(dialog); // within the program: no application message
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(Of(PLATMSG_ACTIVATEAPP).empty());
+    EXPECT_EQ(seen[0].window, main);
+    EXPECT_EQ(seen[0].wParam, PLATWA_INACTIVE);
+    EXPECT_EQ(seen[0].lParam, W(dialog));
+    EXPECT_EQ(seen[1].window, dialog);
+    EXPECT_EQ(seen[1].wParam, PLATWA_ACTIVE);
+    EXPECT_EQ(seen[1].lParam, W(main));
+
+    seen.clear();
+    platTest_InjectFocus(nullptr); // to another program: every window hears it, the active one is left
+    ASSERT_EQ(Of(PLATMSG_ACTIVATEAPP).size(), 2u);
+    EXPECT_EQ(Of(PLATMSG_ACTIVATEAPP)[0].wParam, 0u);
+    ASSERT_EQ(Of(PLATMSG_ACTIVATE).size(), 1u);
+    EXPECT_EQ(Of(PLATMSG_ACTIVATE)[0].window, dialog);
+    EXPECT_EQ(Of(PLATMSG_ACTIVATE)[0].lParam, 0);
+    EXPECT_EQ(platWindow_GetActive(), nullptr);
+
+    seen.clear();
+    platTest_InjectFocus(main);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].kind, PLATMSG_ACTIVATEAPP);
+    EXPECT_EQ(seen[2].window, main);
+    EXPECT_EQ(seen[2].wParam, PLATWA_ACTIVE);
+    seen.clear();
+    platTest_InjectFocus(main); // no move, no message
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(Windows, DestroyedWindowsHearNothingMore)
+{
+    tPlatWindow* w = platWindow_Create("w", PLATWINDOW_FRAMED, 100, 100, Record);
+    platEvents_Post(w, PLATMSG_USER, 0, 0);
+    platTest_InjectClose(w);
+    tPlatMessage m;
+    seen.clear();
+    while (platEvents_Peek(&m, PLATEVENTS_REMOVE))
+        platEvents_Dispatch(&m); // the close destroys it through the default procedure
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].kind, PLATMSG_CLOSE);
+    EXPECT_EQ(seen[2].kind, PLATMSG_DESTROY);
+    EXPECT_EQ(platWindow_IsWindow(w), 0);
+
+    seen.clear();
+    platEvents_Post(w, PLATMSG_USER, 0, 0);
+    ASSERT_TRUE(platEvents_Peek(&m, PLATEVENTS_REMOVE));
+    EXPECT_EQ(platEvents_Dispatch(&m), 0);
+    EXPECT_EQ(platWindow_Send(w, PLATMSG_USER, 0, 0), 0);
+    platWindow_Destroy(w);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(platWindow_IsWindow(nullptr), 0);
+}
+
+TEST_F(Windows, DefaultAnswers)
+{
+    tPlatWindow* w = platWindow_Create("w", PLATWINDOW_FRAMED, 100, 100, nullptr);
+    platWindow_SetCursor(PLATCURSOR_NONE);
+    EXPECT_EQ(platWindow_Send(w, PLATMSG_SETCURSOR, 0, 2 | PLATMSG_MOUSEMOVE << 16),
+              0); // not the client area
+    EXPECT_EQ(platWindow_GetCursor(), PLATCURSOR_NONE);
+    EXPECT_EQ(platWindow_Send(w, PLATMSG_SETCURSOR, 0, PLATHT_CLIENT | PLATMSG_MOUSEMOVE << 16), 1);
+    EXPECT_EQ(platWindow_GetCursor(), PLATCURSOR_ARROW);
+    EXPECT_EQ(platWindow_Send(w, PLATMSG_ERASEBKGND, 0, 0), 1);
+
+    // The counted cursor.
+    EXPECT_EQ(platWindow_ShowCursor(0), -1);
+    EXPECT_EQ(platWindow_ShowCursor(0), -2);
+    EXPECT_EQ(platWindow_ShowCursor(1), -1);
+    EXPECT_EQ(platWindow_ShowCursor(1), 0);
+
+    // One paint however often the window is invalidated, until the paint is taken.
+    platWindow_Invalidate(w);
+    platWindow_Invalidate(w);
+    tPlatMessage m;
+    int paints = 0;
+    while (platEvents_Peek(&m, PLATEVENTS_REMOVE))
+        paints += m.kind == PLATMSG_PAINT;
+    EXPECT_EQ(paints, 1);
+    platWindow_Invalidate(w);
+    EXPECT_TRUE(platEvents_Peek(&m, PLATEVENTS_REMOVE));
+    EXPECT_EQ(m.kind, PLATMSG_PAINT);
+}
+
+TEST_F(Windows, HeadlessMessageBoxesTakeTheDefault)
+{
+    tPlatWindow* w = platWindow_Create("w", PLATWINDOW_FRAMED | PLATWINDOW_VISIBLE, 100, 100, Record);
+    seen.clear();
+    EXPECT_EQ(platWindow_MessageBox(w, "Title", "Text", PLATMB_STYLE_OK), PLATMB_OK);
+    EXPECT_EQ(platWindow_MessageBox(w, "Title", "Text", PLATMB_STYLE_YESNO | PLATMB_ICON_ERROR), PLATMB_YES);
+    EXPECT_EQ(platSystem_MessageBox("Title", "Text", PLATMB_STYLE_OKCANCEL), PLATMB_OK);
+    EXPECT_TRUE(seen.empty()); // nothing was shown, so nothing lost the focus
+}
+
+TEST(platWindow, OneInstanceAtATime)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "platWindow_test" / "user";
+    std::filesystem::remove_all(folder.parent_path());
+    platWindow_SetInstanceFolder(folder.string().c_str());
+    EXPECT_EQ(platWindow_ClaimInstance("wKernel-Oriel Zenith"), 1);
+    EXPECT_TRUE(std::filesystem::exists(folder / "wKernel-Oriel_Zenith.lock"));
+    EXPECT_EQ(platWindow_ClaimInstance("wKernel-Oriel Zenith"), 0); // a second holder is refused
+    EXPECT_EQ(platWindow_ClaimInstance("wKernel-Other"), 1);
+    platWindow_ReleaseInstance();
+    EXPECT_EQ(platWindow_ClaimInstance("wKernel-Oriel Zenith"), 1);
+    platWindow_ReleaseInstance();
+
+    // A folder that cannot be made does not keep the program from starting.
+    platWindow_SetInstanceFolder("/proc/no/such/folder");
+    EXPECT_EQ(platWindow_ClaimInstance("x"), 1);
+    platWindow_SetInstanceFolder(nullptr);
+    std::filesystem::remove_all(folder.parent_path());
+}
+} // namespace
