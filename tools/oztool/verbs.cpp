@@ -4,9 +4,14 @@
 
 int ozTool_GobMain(int argc, char** argv);
 int ozTool_UniMain(int argc, char** argv);
+int ozTool_CmpMain(int argc, char** argv);
+int ozTool_MatMain(int argc, char** argv);
 
 const tOzToolVerb ozTool_verbs[] = {
     {"gob", "pack FOLDER ARCHIVE.gob | list ARCHIVE.gob | cat ARCHIVE.gob MEMBER", ozTool_GobMain},
     {"uni", "dump FILE.uni", ozTool_UniMain},
+    {"cmp", "make PALETTE.txt|--builtin OUT.cmp [--fade R,G,B] [--tint R,G,B] [--translucent ALPHA] | dump FILE.cmp",
+     ozTool_CmpMain},
+    {"mat", "make DESCRIPTION OUT.mat | dump FILE.mat", ozTool_MatMain},
 };
 const int ozTool_verbCount = static_cast<int>(sizeof ozTool_verbs / sizeof ozTool_verbs[0]);

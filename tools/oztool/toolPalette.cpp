@@ -1,0 +1,93 @@
+#include "toolPalette.h"
+
+#include "stdColor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+uint8_t Channel(float v)
+{
+    return static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(v)), 0, 255));
+}
+
+void Set(uint8_t* palette, int i, int r, int g, int b)
+{
+    palette[3 * i] = static_cast<uint8_t>(r);
+    palette[3 * i + 1] = static_cast<uint8_t>(g);
+    palette[3 * i + 2] = static_cast<uint8_t>(b);
+}
+} // namespace
+
+void ozTool_BuiltinPalette(uint8_t* palette)
+{
+    std::memset(palette, 0, STDCOLOR_PALETTE_BYTES);
+    for (int i = 1; i < 16; ++i)
+        Set(palette, i, 17 * i, 17 * i, 17 * i);
+    const int fixed[16][3] = {{255, 0, 0},     {0, 255, 0},     {0, 0, 255},   {255, 255, 0},
+                              {0, 255, 255},   {255, 0, 255},   {255, 128, 0}, {128, 0, 255},
+                              {128, 64, 0},    {0, 128, 64},    {64, 0, 128},  {192, 192, 255},
+                              {255, 192, 192}, {192, 255, 192}, {96, 96, 128}, {128, 96, 96}};
+    for (int i = 0; i < 16; ++i)
+        Set(palette, 16 + i, fixed[i][0], fixed[i][1], fixed[i][2]);
+    for (int ramp = 0; ramp < 14; ++ramp)
+    {
+        const float hue = 360.0f * static_cast<float>(ramp) / 14.0f;
+        const float saturation = ramp % 2 ? 0.4f : 0.8f;
+        for (int shade = 0; shade < 16; ++shade)
+        {
+            float r, g, b;
+            stdColor_HsvToRgb(hue, saturation, static_cast<float>(shade + 1) / 16.0f, &r, &g, &b);
+            const int i = 32 + ramp * 16 + shade;
+            palette[3 * i] = Channel(r);
+            palette[3 * i + 1] = Channel(g);
+            palette[3 * i + 2] = Channel(b);
+        }
+    }
+    Set(palette, 255, 255, 255, 255);
+}
+
+int ozTool_ReadPaletteText(const char* path, uint8_t* palette)
+{
+    std::ifstream in(path);
+    if (!in)
+    {
+        std::fprintf(stderr, "oztool: cannot open '%s'\n", path);
+        return 0;
+    }
+    std::memset(palette, 0, STDCOLOR_PALETTE_BYTES);
+    std::string line;
+    int entry = 0, lineNumber = 0;
+    while (std::getline(in, line))
+    {
+        ++lineNumber;
+        line = line.substr(0, line.find('#'));
+        std::istringstream fields(line);
+        int r, g, b;
+        if (!(fields >> r))
+        {
+            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        }
+        else if (fields >> g >> b)
+        {
+            std::string rest;
+            if (!(fields >> rest) && r >= 0 && r < 256 && g >= 0 && g < 256 && b >= 0 && b < 256 &&
+                entry < 256)
+            {
+                Set(palette, entry++, r, g, b);
+                continue;
+            }
+        }
+        std::fprintf(stderr,
+                     "oztool: %s(%d): expected \"red green blue\", each 0 to 255, at most 256 lines\n", path,
+                     lineNumber);
+        return 0;
+    }
+    return 1;
+}
