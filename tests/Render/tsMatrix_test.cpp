@@ -49,21 +49,22 @@ tsMatrix44 To44(const tsMatrix34& m)
 
 TEST(TsMatrix, RotationAxesOfSingleAngles)
 {
+    // The table gives sine 1 and cosine 0 exactly at 90 degrees, so these axes are exact.
     const tsMatrix34 yaw = Rotation(0.0f, 90.0f, 0.0f);
-    ExpectVector({0.0f, 1.0f, 0.0f}, yaw.right, 1e-6f);
-    ExpectVector({-1.0f, 0.0f, 0.0f}, yaw.forward, 1e-6f);
-    ExpectVector({0.0f, 0.0f, 1.0f}, yaw.up, 1e-6f);
+    ExpectVector({0.0f, 1.0f, 0.0f}, yaw.right, 0.0f);
+    ExpectVector({-1.0f, 0.0f, 0.0f}, yaw.forward, 0.0f);
+    ExpectVector({0.0f, 0.0f, 1.0f}, yaw.up, 0.0f);
 
     const tsMatrix34 pitch = Rotation(90.0f, 0.0f, 0.0f);
-    ExpectVector({1.0f, 0.0f, 0.0f}, pitch.right, 1e-6f);
-    ExpectVector({0.0f, 0.0f, 1.0f}, pitch.forward, 1e-6f);
-    ExpectVector({0.0f, -1.0f, 0.0f}, pitch.up, 1e-6f);
+    ExpectVector({1.0f, 0.0f, 0.0f}, pitch.right, 0.0f);
+    ExpectVector({0.0f, 0.0f, 1.0f}, pitch.forward, 0.0f);
+    ExpectVector({0.0f, -1.0f, 0.0f}, pitch.up, 0.0f);
 
     // Roll turns right and up about the forward axis: right goes down as up goes right.
     const tsMatrix34 roll = Rotation(0.0f, 0.0f, 90.0f);
-    ExpectVector({0.0f, 0.0f, -1.0f}, roll.right, 1e-6f);
-    ExpectVector({0.0f, 1.0f, 0.0f}, roll.forward, 1e-6f);
-    ExpectVector({1.0f, 0.0f, 0.0f}, roll.up, 1e-6f);
+    ExpectVector({0.0f, 0.0f, -1.0f}, roll.right, 0.0f);
+    ExpectVector({0.0f, 1.0f, 0.0f}, roll.forward, 0.0f);
+    ExpectVector({1.0f, 0.0f, 0.0f}, roll.up, 0.0f);
 }
 
 TEST(TsMatrix, ExtractAnglesGivesBackTheTriple)
