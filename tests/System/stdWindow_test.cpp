@@ -77,7 +77,9 @@ class Window : public ::testing::Test
 {
 protected:
     TestHost host;
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "stdWindow_test";
+    // Tests run side by side in separate processes: each has its own lock folder.
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "stdWindow_test" /
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
     char commandLine[32] = "-frames 3";
 
     void SetUp() override
@@ -99,6 +101,8 @@ protected:
         stdWindow_SetSuspendResume(nullptr, nullptr);
         platWindow_SetInstanceFolder(nullptr);
         std::filesystem::remove_all(folder);
+        std::error_code ignored;
+        std::filesystem::remove(folder.parent_path(), ignored); // once the last test is done with it
     }
     int Run() { return stdWindow_Run(commandLine, "Window test"); }
 };
