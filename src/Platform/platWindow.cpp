@@ -1,6 +1,7 @@
 #include "platWindow.h"
 
 #include "platEvents.h"
+#include "platFile.h"
 #include "platSurface.h"
 #include "platSystem.h"
 
@@ -8,12 +9,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -100,25 +99,6 @@ int MessageBoxForSystem(const char* title, const char* text, int style)
     return platWindow_MessageBox(platWindow_First(), title, text, style);
 }
 
-std::string UserFolder()
-{
-    if (!instanceFolder.empty()) return instanceFolder;
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/') return std::string(data) + "/orielzenith";
-    const char* home = std::getenv("HOME");
-    return std::string(home && home[0] ? home : ".") + "/.local/share/orielzenith";
-}
-
-bool MakeFolders(const std::string& path)
-{
-    for (size_t i = 1; i <= path.size(); ++i)
-    {
-        if (i < path.size() && path[i] != '/') continue;
-        const std::string part = path.substr(0, i);
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    }
-    return true;
-}
 } // namespace
 
 int platWindow_Startup()
@@ -371,8 +351,8 @@ void platWindow_SetInstanceFolder(const char* folder)
 
 int platWindow_ClaimInstance(const char* name)
 {
-    const std::string folder = UserFolder();
-    std::string file = folder + "/";
+    const char* folder = instanceFolder.empty() ? platFile_UserFolder() : instanceFolder.c_str();
+    std::string file = std::string(folder ? folder : "") + "/";
     for (const char* p = name && *name ? name : "instance"; *p; ++p)
     {
         const char c = *p;
@@ -381,7 +361,7 @@ int platWindow_ClaimInstance(const char* name)
         file += plain ? c : '_';
     }
     file += ".lock";
-    const int fd = MakeFolders(folder) ? open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644) : -1;
+    const int fd = folder ? open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644) : -1;
     if (fd < 0)
     {
         platSystem_DebugOutput(("Cannot create the instance lock " + file + "\n").c_str());

@@ -62,9 +62,9 @@ int platWindow_GetCursor();
 // while it is up. Headless runs print it and take the default answer.
 int platWindow_MessageBox(tPlatWindow* owner, const char* title, const char* text, int style);
 
-// One copy of the program at a time: a lock file in the user folder ($XDG_DATA_HOME/orielzenith,
-// else ~/.local/share/orielzenith, or the folder set here). 1 when claimed, 0 when another process
-// holds it; a folder that cannot be written does not stop the program (1).
+// One copy of the program at a time: a lock file in the user folder (platFile_UserFolder), or in
+// the folder set here (an existing one; null goes back to the user folder). 1 when claimed, 0 when
+// another process holds it; a lock that cannot be made does not stop the program (1).
 void platWindow_SetInstanceFolder(const char* folder);
 int platWindow_ClaimInstance(const char* name);
 void platWindow_ReleaseInstance();

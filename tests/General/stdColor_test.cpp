@@ -1,12 +1,11 @@
 #include "stdColor.h"
 
+#include "support/testFolder.h"
 #include "support/testHost.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -212,19 +211,14 @@ TEST(stdColor, HsvBothWays)
 TEST(stdColor, LoadsPaletteFiles)
 {
     TestHost host;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "stdColor_test";
-    std::filesystem::create_directories(folder);
-    const std::string whole = (folder / "whole.pal").string();
-    const std::string shortFile = (folder / "short.pal").string();
-    std::vector<uint8_t> bytes(800);
+    TestFolder folder;
+    std::string bytes(800, 0);
     for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<uint8_t>(i * 7);
-    FILE* f = std::fopen(whole.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    f = std::fopen(shortFile.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, 700, f);
-    std::fclose(f);
+        bytes[i] = static_cast<char>(i * 7);
+    folder.Write("whole.pal", bytes);
+    folder.Write("short.pal", bytes.substr(0, 700));
+    const std::string whole = folder.Path("whole.pal");
+    const std::string shortFile = folder.Path("short.pal");
 
     uint8_t palette[768];
     EXPECT_EQ(stdColor_LoadPalette(whole.c_str(), palette), 1);
@@ -235,7 +229,6 @@ TEST(stdColor, LoadsPaletteFiles)
     EXPECT_EQ(stdColor_LoadPalette(shortFile.c_str(), palette), 0);
     EXPECT_EQ(palette[0], 0x5A);
     EXPECT_NE(TestHost::errors.find("too short"), std::string::npos);
-    EXPECT_EQ(stdColor_LoadPalette((folder / "missing.pal").string().c_str(), palette), 0);
-    std::filesystem::remove_all(folder);
+    EXPECT_EQ(stdColor_LoadPalette(folder.Path("missing.pal").c_str(), palette), 0);
 }
 } // namespace

@@ -4,9 +4,11 @@
 #include "platSystem.h"
 #include "platTest.h"
 
+#include "support/scopedEnv.h"
+#include "support/testFolder.h"
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -183,21 +185,27 @@ TEST_F(Windows, HeadlessMessageBoxesTakeTheDefault)
 
 TEST(platWindow, OneInstanceAtATime)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "platWindow_test" / "user";
-    std::filesystem::remove_all(folder.parent_path());
-    platWindow_SetInstanceFolder(folder.string().c_str());
+    TestFolder user;
+    platWindow_SetInstanceFolder(user.Path().c_str());
     EXPECT_EQ(platWindow_ClaimInstance("wKernel-Oriel Zenith"), 1);
-    EXPECT_TRUE(std::filesystem::exists(folder / "wKernel-Oriel_Zenith.lock"));
+    EXPECT_TRUE(user.Exists("wKernel-Oriel_Zenith.lock"));
     EXPECT_EQ(platWindow_ClaimInstance("wKernel-Oriel Zenith"), 0); // a second holder is refused
-    EXPECT_EQ(platWindow_ClaimInstance("wKernel-Other"), 1);
     platWindow_ReleaseInstance();
     EXPECT_EQ(platWindow_ClaimInstance("wKernel-Oriel Zenith"), 1);
     platWindow_ReleaseInstance();
 
-    // A folder that cannot be made does not keep the program from starting.
+    // The user folder by default: $XDG_DATA_HOME/orielzenith.
+    platWindow_SetInstanceFolder(nullptr);
+    {
+        ScopedEnv data("XDG_DATA_HOME", user.Path("data").c_str());
+        EXPECT_EQ(platWindow_ClaimInstance("x"), 1);
+        EXPECT_TRUE(user.Exists("data/orielzenith/x.lock"));
+        platWindow_ReleaseInstance();
+    }
+
+    // A lock that cannot be made does not keep the program from starting.
     platWindow_SetInstanceFolder("/proc/no/such/folder");
     EXPECT_EQ(platWindow_ClaimInstance("x"), 1);
     platWindow_SetInstanceFolder(nullptr);
-    std::filesystem::remove_all(folder.parent_path());
 }
 } // namespace

@@ -6,11 +6,11 @@
 #include "platTest.h"
 #include "platWindow.h"
 
+#include "support/testFolder.h"
 #include "support/testHost.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -77,15 +77,13 @@ class Window : public ::testing::Test
 {
 protected:
     TestHost host;
-    // Tests run side by side in separate processes: each has its own lock folder.
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "stdWindow_test" /
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    TestFolder user; // tests run side by side: each has its own lock folder
     char commandLine[32] = "-frames 3";
 
     void SetUp() override
     {
         platTest_SetHeadless("dummy");
-        platWindow_SetInstanceFolder(folder.string().c_str());
+        platWindow_SetInstanceFolder(user.Path().c_str());
         logged.clear();
         dialogLog.clear();
         ticks = shutdowns = 0;
@@ -100,9 +98,6 @@ protected:
         stdWindow_RemoveMessageHandler(LogUser);
         stdWindow_SetSuspendResume(nullptr, nullptr);
         platWindow_SetInstanceFolder(nullptr);
-        std::filesystem::remove_all(folder);
-        std::error_code ignored;
-        std::filesystem::remove(folder.parent_path(), ignored); // once the last test is done with it
     }
     int Run() { return stdWindow_Run(commandLine, "Window test"); }
 };
@@ -343,7 +338,7 @@ TEST_F(Window, NestedLoopsPumpAndSeeTheQuit)
 
 TEST_F(Window, SecondCopyEndsWithMinusOne)
 {
-    platWindow_SetInstanceFolder(folder.string().c_str());
+    platWindow_SetInstanceFolder(user.Path().c_str());
     ASSERT_EQ(platWindow_ClaimInstance("wKernel-Window test"), 1);
     EXPECT_EXIT(Run(), ::testing::ExitedWithCode(255), "Another copy");
     EXPECT_EQ(ticks, 0);
