@@ -379,7 +379,9 @@ int stdDisplay_VBufferFill(tVBuffer* buffer, int color, const tRect* area)
     switch (buffer->format.colorFormat.bitsPerPixel)
     {
     case 8:
-        FillRows<uint8_t>(base, pitch, r, static_cast<uint8_t>(color));
+        for (int32_t y = r.y; y < r.y + r.height; ++y)
+            std::memset(base + static_cast<ptrdiff_t>(y) * pitch + r.x, color & 0xFF,
+                        static_cast<size_t>(r.width));
         break;
     case 16:
         FillRows<uint16_t>(base, pitch, r, static_cast<uint16_t>(color));
