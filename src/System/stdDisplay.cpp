@@ -177,9 +177,12 @@ void CopyKeyedRows(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t s
     for (int64_t y = 0; y < height; ++y, dst += dstPitch, src += srcPitch)
         for (int64_t x = 0; x < width; ++x)
         {
-            T v;
+            // Written as a select rather than a branch: the compiler turns the row into vector blends.
+            T v, old;
             std::memcpy(&v, src + x * sizeof(T), sizeof(T));
-            if (v != key) std::memcpy(dst + x * sizeof(T), &v, sizeof(T));
+            std::memcpy(&old, dst + x * sizeof(T), sizeof(T));
+            v = v != key ? v : old;
+            std::memcpy(dst + x * sizeof(T), &v, sizeof(T));
         }
 }
 
