@@ -1,0 +1,433 @@
+#include "tsClip.h"
+
+#include "support/testHost.h"
+#include "tsCamera.h"
+#include "tsCanvas.h"
+#include "tsRender.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+// A 90-degree perspective frustum with round numbers: slopes of 1, the widened planes at 1.5, near 1,
+// far 100; and orthographic bounds of 10 across and 5 up and down.
+tsClipFrustum RoundFrustum(int32_t farPlane = 1)
+{
+    tsClipFrustum f{};
+    f.farPlane = farPlane;
+    f.nearDist = 1.0f;
+    f.farDist = 100.0f;
+    f.orthoLeft = -10.0f;
+    f.orthoRight = 10.0f;
+    f.orthoTop = 5.0f;
+    f.orthoBottom = -5.0f;
+    f.top = 1.0f;
+    f.bottom = -1.0f;
+    f.left = -1.0f;
+    f.right = 1.0f;
+    f.topWide = 1.5f;
+    f.leftWide = -1.5f;
+    return f;
+}
+
+void ExpectVertices(const std::vector<tsVector3>& expected, const tsVector3* got, int count)
+{
+    ASSERT_EQ(static_cast<int>(expected.size()), count);
+    for (int i = 0; i < count; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(expected[i].x, got[i].x);
+        EXPECT_FLOAT_EQ(expected[i].y, got[i].y);
+        EXPECT_FLOAT_EQ(expected[i].z, got[i].z);
+    }
+}
+
+struct ClipTest : ::testing::Test
+{
+    ClipTest()
+    {
+        tsRender_Startup(&host.table);
+        tsCanvas_Init(&canvas, TSCANVAS_EXPLICIT_RECT, nullptr, nullptr, 0, 0, 639, 479, 6);
+        camera = tsCamera_New(90.0f, 1, 1.0f, 100.0f, 1.0f);
+        tsCamera_SetCanvas(camera, &canvas);
+        tsCamera_SetCurrent(camera);
+    }
+    ~ClipTest() override
+    {
+        tsCamera_Free(camera);
+        tsRender_Shutdown();
+    }
+
+    TestHost host;
+    tsCanvas canvas{};
+    tsCamera* camera = nullptr;
+};
+
+TEST_F(ClipTest, PolygonCasesByPlane)
+{
+    using Clip = int (*)(const tsClipFrustum*, tsVector3*, int);
+    struct Case
+    {
+        const char* what;
+        Clip clip;
+        int32_t farPlane;
+        std::vector<tsVector3> in;
+        std::vector<tsVector3> out;
+        uint32_t report;
+    };
+    const Case cases[] = {
+        {"wholly inside",
+         tsClip_FacePersp,
+         1,
+         {{0, 5, 0}, {1, 5, 0}, {0, 5, 1}},
+         {{0, 5, 0}, {1, 5, 0}, {0, 5, 1}},
+         0},
+        {"one vertex nearer than near",
+         tsClip_FacePersp,
+         1,
+         {{0, 0.5f, 0}, {2, 4, 0}, {0, 4, 2}},
+         {{0, 1, 2.0f / 7.0f}, {2.0f / 7.0f, 1, 0}, {2, 4, 0}, {0, 4, 2}},
+         TSCLIP_NEAR},
+        {"every vertex nearer than near",
+         tsClip_FacePersp,
+         1,
+         {{0, 0.5f, 0}, {0.1f, 0.5f, 0}, {0, 0.5f, 0.1f}},
+         {},
+         TSCLIP_NEAR_REJECT},
+        // On the plane counts as inside, and no crossing is made beside it.
+        {"vertex on the left plane",
+         tsClip_FacePersp,
+         1,
+         {{-5, 5, 0}, {-8, 5, 0}, {0, 5, 3}},
+         {{-5, 5, 0}, {-5, 5, 1.125f}, {0, 5, 3}},
+         TSCLIP_LEFT},
+        {"right plane",
+         tsClip_FacePersp,
+         1,
+         {{0, 5, 0}, {10, 5, 0}, {0, 5, 2}},
+         {{0, 5, 0}, {5, 5, 0}, {5, 5, 1}, {0, 5, 2}},
+         TSCLIP_RIGHT},
+        {"beyond far, far plane off",
+         tsClip_FacePersp,
+         0,
+         {{0, 200, 0}, {1, 200, 0}, {0, 200, 1}},
+         {{0, 200, 0}, {1, 200, 0}, {0, 200, 1}},
+         0},
+        {"beyond far, far plane on", tsClip_FacePersp, 1, {{0, 200, 0}, {1, 200, 0}, {0, 200, 1}}, {}, 0},
+        {"across far",
+         tsClip_FacePersp,
+         1,
+         {{0, 50, 0}, {0, 150, 0}, {0, 50, 10}},
+         {{0, 50, 0}, {0, 100, 0}, {0, 100, 5}, {0, 50, 10}},
+         TSCLIP_FAR},
+        // The exact top plane cuts at slope 1, the widened one at 1.5.
+        {"top, exact",
+         tsClip_FacePersp,
+         1,
+         {{0, 4, 0}, {1, 4, 0}, {0, 4, 5}},
+         {{0, 4, 4}, {0, 4, 0}, {1, 4, 0}, {0.2f, 4, 4}},
+         TSCLIP_TOP},
+        {"top, widened",
+         tsClip_FacePerspAlt,
+         1,
+         {{0, 4, 0}, {1, 4, 0}, {0, 4, 5}},
+         {{0, 4, 0}, {1, 4, 0}, {0, 4, 5}},
+         0},
+        {"orthographic top",
+         tsClip_FaceOrtho,
+         1,
+         {{0, 5, 0}, {4, 5, 0}, {0, 5, 10}},
+         {{0, 5, 5}, {0, 5, 0}, {4, 5, 0}, {2, 5, 5}},
+         TSCLIP_TOP},
+        {"orthographic, beyond the slopes but inside the bounds",
+         tsClip_FaceOrtho,
+         1,
+         {{8, 2, 0}, {9, 2, 0}, {8, 2, 4}},
+         {{8, 2, 0}, {9, 2, 0}, {8, 2, 4}},
+         0},
+        // Every side plane cuts a triangle much larger than the view; the near plane does not.
+        {"every side plane",
+         tsClip_FacePersp,
+         1,
+         {{-100, 10, -100}, {100, 10, -100}, {0, 10, 100}},
+         {{-10, 10, 10}, {-10, 10, -10}, {10, 10, -10}, {10, 10, 10}},
+         TSCLIP_LEFT | TSCLIP_RIGHT | TSCLIP_TOP | TSCLIP_BOTTOM},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const tsClipFrustum f = RoundFrustum(c.farPlane);
+        tsVector3 v[TSCLIP_MAX_VERTICES] = {};
+        for (size_t i = 0; i < c.in.size(); ++i)
+            v[i] = c.in[i];
+        const int n = c.clip(&f, v, static_cast<int>(c.in.size()));
+        EXPECT_EQ(c.report, tsClip_report);
+        if (c.out.empty())
+            EXPECT_LT(n, 3);
+        else
+            ExpectVertices(c.out, v, n);
+    }
+}
+
+TEST_F(ClipTest, AttributesFollowTheCrossings)
+{
+    const tsClipFrustum f = RoundFrustum();
+    tsVector3 v[TSCLIP_MAX_VERTICES] = {{0, 5, 0}, {10, 5, 0}, {0, 5, 2}};
+    tsVector2 uv[TSCLIP_MAX_VERTICES] = {{0, 0}, {10, 20}, {0, 4}};
+    float light[TSCLIP_MAX_VERTICES] = {0.0f, 1.0f, 0.5f};
+    const int n = tsClip_FaceTexIntensityPersp(&f, v, uv, light, 3);
+    ExpectVertices({{0, 5, 0}, {5, 5, 0}, {5, 5, 1}, {0, 5, 2}}, v, n);
+    const tsVector2 expectUv[] = {{0, 0}, {5, 10}, {5, 12}, {0, 4}};
+    const float expectLight[] = {0.0f, 0.5f, 0.75f, 0.5f};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ(expectUv[i].x, uv[i].x);
+        EXPECT_FLOAT_EQ(expectUv[i].y, uv[i].y);
+        EXPECT_FLOAT_EQ(expectLight[i], light[i]);
+    }
+
+    // The orthographic family carries them too.
+    tsVector3 o[TSCLIP_MAX_VERTICES] = {{0, 5, 0}, {4, 5, 0}, {0, 5, 10}};
+    tsVector2 ouv[TSCLIP_MAX_VERTICES] = {{0, 0}, {8, 0}, {0, 10}};
+    ASSERT_EQ(4, tsClip_FaceTexOrtho(&f, o, ouv, 3));
+    EXPECT_FLOAT_EQ(5.0f, ouv[0].y);
+    EXPECT_FLOAT_EQ(4.0f, ouv[3].x);
+    EXPECT_FLOAT_EQ(5.0f, ouv[3].y);
+    float ol[TSCLIP_MAX_VERTICES] = {1.0f, 1.0f, 0.0f};
+    tsVector3 o2[TSCLIP_MAX_VERTICES] = {{0, 5, 0}, {4, 5, 0}, {0, 5, 10}};
+    ASSERT_EQ(4, tsClip_FaceIntensityOrtho(&f, o2, ol, 3));
+    EXPECT_FLOAT_EQ(0.5f, ol[0]);
+}
+
+TEST_F(ClipTest, WidenedPlanesKeepHalfAPixelOutside)
+{
+    // Screen x 0 is half a pixel left of the exact left plane of this 640-pixel view (which meets the
+    // screen at x 0.5), and half a pixel inside the widened one.
+    const float f = camera->focalLength;
+    const float x = (0.0f - canvas.centreX) * 10.0f / f;
+    const tsVector3 tri[3] = {{x, 10, 0}, {5, 10, 0}, {0, 10, 3}};
+    tsVector3 exact[TSCLIP_MAX_VERTICES] = {tri[0], tri[1], tri[2]};
+    tsVector3 wide[TSCLIP_MAX_VERTICES] = {tri[0], tri[1], tri[2]};
+    EXPECT_EQ(4, tsClip_FacePersp(camera->frustum, exact, 3));
+    EXPECT_EQ(TSCLIP_LEFT, tsClip_report);
+    EXPECT_EQ(3, tsClip_FacePerspAlt(camera->frustum, wide, 3));
+    EXPECT_EQ(0u, tsClip_report);
+}
+
+TEST_F(ClipTest, PolygonSizesAndBadArguments)
+{
+    const tsClipFrustum f = RoundFrustum();
+    // A 26-gon wholly inside is clipped without loss; more than 32 vertices are refused.
+    tsVector3 v[TSCLIP_MAX_VERTICES + 8];
+    for (int i = 0; i < TSCLIP_MAX_VERTICES + 8; ++i)
+    {
+        const float a = static_cast<float>(i) * 6.2831853f / 26.0f;
+        v[i] = {std::cos(a), 10.0f, std::sin(a)};
+    }
+    EXPECT_EQ(26, tsClip_FacePersp(&f, v, 26));
+    EXPECT_EQ(0, tsClip_FacePersp(&f, v, TSCLIP_MAX_VERTICES + 1));
+    EXPECT_EQ(0, tsClip_FacePersp(&f, v, 0));
+    EXPECT_EQ(0, tsClip_FacePersp(nullptr, v, 3));
+    EXPECT_EQ(0, tsClip_FaceTexPersp(&f, v, nullptr, 3));
+
+    // A ring that is not convex could gain a vertex at every crossing; past 32 it is refused rather
+    // than written beyond the arrays.
+    tsVector3 zigzag[TSCLIP_MAX_VERTICES];
+    for (int i = 0; i < TSCLIP_MAX_VERTICES; ++i)
+        zigzag[i] = {(i % 2) ? 20.0f : 0.0f, 10.0f, static_cast<float>(i) * 0.1f};
+    EXPECT_EQ(0, tsClip_FacePersp(&f, zigzag, TSCLIP_MAX_VERTICES));
+
+    // NaN counts as outside every plane; a NaN vertex ends up refused or cut away, never crashes.
+    const float nan = std::nanf("");
+    tsVector3 bad[TSCLIP_MAX_VERTICES] = {{nan, nan, nan}, {nan, nan, nan}, {nan, nan, nan}};
+    EXPECT_EQ(0, tsClip_FacePersp(&f, bad, 3));
+}
+
+TEST_F(ClipTest, OutCodesAndLine2)
+{
+    struct Code
+    {
+        int32_t x, y;
+        uint32_t code;
+    };
+    const Code codes[] = {{0, 0, 0},
+                          {639, 479, 0},
+                          {-1, 5, TSCLIP_OUT_LEFT},
+                          {640, 5, TSCLIP_OUT_RIGHT},
+                          {5, -1, TSCLIP_OUT_ABOVE},
+                          {5, 480, TSCLIP_OUT_BELOW},
+                          {-1, -1, TSCLIP_OUT_LEFT | TSCLIP_OUT_ABOVE},
+                          {700, 500, TSCLIP_OUT_RIGHT | TSCLIP_OUT_BELOW}};
+    for (const Code& c : codes)
+        EXPECT_EQ(c.code, tsClip_OutCode(&canvas, c.x, c.y)) << c.x << "," << c.y;
+
+    struct Line
+    {
+        int32_t in[4];
+        int result;
+        int32_t out[4];
+    };
+    const Line lines[] = {
+        {{-10, 5, 10, 5}, 1, {0, 5, 10, 5}},
+        {{5, -10, 50, -3}, 0, {}},
+        {{1, 2, 3, 4}, 1, {1, 2, 3, 4}},
+        {{-10, -10, 700, 700}, 1, {0, 0, 479, 479}},
+        {{5, 5, 5, 500}, 1, {5, 5, 5, 479}},
+        {{650, 10, 650, 20}, 0, {}},
+        // Both ends outside on different sides, the line passing outside the corner.
+        {{-10, 5, 5, -10}, 0, {}},
+    };
+    for (const Line& l : lines)
+    {
+        SCOPED_TRACE(testing::Message() << l.in[0] << "," << l.in[1] << " - " << l.in[2] << "," << l.in[3]);
+        int32_t x0 = l.in[0], y0 = l.in[1], x1 = l.in[2], y1 = l.in[3];
+        ASSERT_EQ(l.result, tsClip_Line2(&canvas, &x0, &y0, &x1, &y1));
+        if (!l.result) continue;
+        EXPECT_EQ(l.out[0], x0);
+        EXPECT_EQ(l.out[1], y0);
+        EXPECT_EQ(l.out[2], x1);
+        EXPECT_EQ(l.out[3], y1);
+    }
+}
+
+TEST_F(ClipTest, Points)
+{
+    tsClipFrustum f = RoundFrustum();
+    struct Case
+    {
+        tsVector3 p;
+        int persp, ortho;
+    };
+    const Case cases[] = {
+        {{0, 5, 0}, 1, 1},    {{-5, 5, 5}, 1, 1},  {{6, 5, 0}, 0, 1},   {{0, 0.5f, 0}, 0, 0},
+        {{0, 1, 0}, 1, 1},    {{0, 100, 0}, 1, 1}, {{0, 101, 0}, 0, 0}, {{0, 50, 20}, 1, 0},
+        {{0, 50, -51}, 0, 0}, {{11, 50, 0}, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y << "," << c.p.z);
+        tsCamera_SetProjection(camera, TSCAMERA_PERSPECTIVE);
+        EXPECT_EQ(c.persp, tsClip_Point3(&f, &c.p));
+        tsCamera_SetProjection(camera, TSCAMERA_ORTHOGRAPHIC);
+        EXPECT_EQ(c.ortho, tsClip_Point3(&f, &c.p));
+    }
+    tsCamera_SetProjection(camera, TSCAMERA_PERSPECTIVE);
+    f.farPlane = 0;
+    const tsVector3 far{0, 1000, 0};
+    EXPECT_EQ(1, tsClip_Point3(&f, &far));
+}
+
+TEST_F(ClipTest, Segments)
+{
+    const tsClipFrustum f = RoundFrustum();
+    {
+        tsVector3 a{0, 0.5f, 0}, b{0.1f, 0.8f, 0};
+        EXPECT_EQ(0, tsClip_Line3Persp(&f, &a, &b, nullptr, nullptr));
+    }
+    {
+        // One end nearer than near: moved onto the near plane, its flag set, the other flag untouched.
+        tsVector3 a{0, 0, 0}, b{0, 10, 5};
+        int moved0 = 0, moved1 = 7;
+        ASSERT_EQ(1, tsClip_Line3Persp(&f, &a, &b, &moved0, &moved1));
+        EXPECT_FLOAT_EQ(1.0f, a.y);
+        EXPECT_FLOAT_EQ(0.5f, a.z);
+        EXPECT_EQ(1, moved0);
+        EXPECT_EQ(7, moved1);
+    }
+    {
+        // The second end past the right plane.
+        tsVector3 a{0, 5, 0}, b{10, 5, 0};
+        int moved0 = 0, moved1 = 0;
+        ASSERT_EQ(1, tsClip_Line3Persp(&f, &a, &b, &moved0, &moved1));
+        EXPECT_FLOAT_EQ(5.0f, b.x);
+        EXPECT_EQ(0, moved0);
+        EXPECT_EQ(1, moved1);
+    }
+    {
+        // Orthographic bounds instead of slopes.
+        tsVector3 a{-20, 5, 0}, b{20, 5, 0};
+        int moved0 = 0, moved1 = 0;
+        ASSERT_EQ(1, tsClip_Line3Ortho(&f, &a, &b, &moved0, &moved1));
+        EXPECT_FLOAT_EQ(-10.0f, a.x);
+        EXPECT_FLOAT_EQ(10.0f, b.x);
+        EXPECT_EQ(1, moved0);
+        EXPECT_EQ(1, moved1);
+        tsVector3 c{-20, 5, 6}, d{20, 5, 6};
+        EXPECT_EQ(0, tsClip_Line3Ortho(&f, &c, &d, nullptr, nullptr));
+    }
+}
+
+TEST_F(ClipTest, SegmentsProjectThroughTheCurrentCamera)
+{
+    // The camera's view is the identity: world space is camera space.
+    const tsVector3 a{0, 0.5f, 0}, b{0, 10, 0};
+    tsScreenPoint s0{-1, -1, 0}, s1{-1, -1, 0};
+    int moved0 = 0, moved1 = 0;
+    ASSERT_EQ(1, tsClip_Line3Project(camera->frustum, &a, &b, &s0, &s1, &moved0, &moved1));
+    EXPECT_EQ(320, s0.x);
+    EXPECT_EQ(240, s0.y);
+    EXPECT_FLOAT_EQ(1.0f, s0.depth);
+    EXPECT_FLOAT_EQ(10.0f, s1.depth);
+    EXPECT_EQ(1, moved0);
+    EXPECT_EQ(0, moved1);
+
+    // Behind the eye entirely: refused, outputs untouched.
+    const tsVector3 c{0, -5, 0}, d{1, -2, 0};
+    tsScreenPoint t{7, 7, 7};
+    EXPECT_EQ(0, tsClip_Line3Project(camera->frustum, &c, &d, &t, nullptr, nullptr, nullptr));
+    EXPECT_EQ(7, t.x);
+
+    // A near distance of 0 lets an end sit on the eye, where the projection has no pixel.
+    camera->frustum->nearDist = 0.0f;
+    const tsVector3 e{0, 0, 0}, g{1, 5, 0};
+    EXPECT_EQ(0, tsClip_Line3Project(camera->frustum, &e, &g, &t, nullptr, nullptr, nullptr));
+    EXPECT_EQ(7, t.x);
+}
+
+TEST_F(ClipTest, Spheres)
+{
+    const tsClipFrustum f = RoundFrustum();
+    struct Case
+    {
+        tsVector3 centre;
+        float radius;
+        int expected;
+    };
+    const Case cases[] = {
+        {{0, 10, 0}, 1, TSCLIP_SPHERE_INSIDE},
+        {{0, 0.5f, 0}, 1, TSCLIP_SPHERE_CROSSING}, // within the side planes, but through the near one
+        {{0, -5, 0}, 1, TSCLIP_SPHERE_OUTSIDE},
+        {{0, 102, 0}, 1, TSCLIP_SPHERE_OUTSIDE},
+        {{0, 100, 0}, 1, TSCLIP_SPHERE_CROSSING},
+        {{20, 10, 0}, 1, TSCLIP_SPHERE_OUTSIDE},
+        {{10, 10, 0}, 1, TSCLIP_SPHERE_CROSSING},
+        {{0, 10, -20}, 1, TSCLIP_SPHERE_OUTSIDE},
+        {{0, 10, 9.5f}, 1, TSCLIP_SPHERE_CROSSING},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.centre.x << "," << c.centre.y << "," << c.centre.z);
+        EXPECT_EQ(c.expected, tsClip_SphereInView(&f, &c.centre, c.radius));
+    }
+
+    // A sphere of radius 0 agrees with the point test, perspective and orthographic.
+    for (int type : {TSCAMERA_PERSPECTIVE, TSCAMERA_ORTHOGRAPHIC})
+    {
+        tsCamera_SetProjection(camera, type);
+        for (float x = -12; x <= 12; x += 1.0f)
+            for (float y = -1; y <= 104; y += 3.0f)
+                for (float z = -12; z <= 12; z += 1.5f)
+                {
+                    const tsVector3 p{x, y, z};
+                    const int inside = tsClip_Point3(&f, &p);
+                    ASSERT_EQ(inside ? TSCLIP_SPHERE_INSIDE : TSCLIP_SPHERE_OUTSIDE,
+                              tsClip_SphereInView(&f, &p, 0.0f))
+                        << type << ": " << x << "," << y << "," << z;
+                }
+    }
+    tsCamera_SetProjection(camera, TSCAMERA_PERSPECTIVE);
+}
+} // namespace
