@@ -6,6 +6,7 @@ int ozTool_GobMain(int argc, char** argv);
 int ozTool_UniMain(int argc, char** argv);
 int ozTool_CmpMain(int argc, char** argv);
 int ozTool_MatMain(int argc, char** argv);
+int ozTool_WorldMain(int argc, char** argv);
 
 const tOzToolVerb ozTool_verbs[] = {
     {"gob", "pack FOLDER ARCHIVE.gob | list ARCHIVE.gob | cat ARCHIVE.gob MEMBER", ozTool_GobMain},
@@ -13,5 +14,7 @@ const tOzToolVerb ozTool_verbs[] = {
     {"cmp", "make PALETTE.txt|--builtin OUT.cmp [--fade R,G,B] [--tint R,G,B] [--translucent ALPHA] | dump FILE.cmp",
      ozTool_CmpMain},
     {"mat", "make DESCRIPTION OUT.mat | dump FILE.mat", ozTool_MatMain},
+    {"world", "box [--rooms N] [--size W D H] [--material M] OUT.ozl | check [-path DIR] NAME.ozl | info FILE.ozl",
+     ozTool_WorldMain},
 };
 const int ozTool_verbCount = static_cast<int>(sizeof ozTool_verbs / sizeof ozTool_verbs[0]);

@@ -1,0 +1,8 @@
+#include "vornMode.h"
+
+vornModeBlock vornMode_block;
+
+void vornMode_Clear()
+{
+    vornMode_block = vornModeBlock{};
+}

@@ -1,0 +1,125 @@
+#include "vornMaterial.h"
+
+#include "worldTest.h"
+
+using worldTest::liveBlocks;
+
+class vornMaterialTest : public WorldTest
+{
+protected:
+    void SetUp() override
+    {
+        WriteMaterial("mat/wall.mat", false, false);
+        WriteMaterial("3do/mat/model.mat", true, false);
+        WriteMaterial("3do/mat/dflt.mat", true, false);
+    }
+
+    // A world being loaded with room for `capacity` materials, as its materials section would leave it.
+    vornWorld* Loading(uint32_t capacity, bool isStatic = false)
+    {
+        vornWorld* world = vornWorld_New();
+        world->materials = static_cast<tsMaterial*>(vornWorld_AllocArray(capacity, sizeof(tsMaterial)));
+        world->materialScales = static_cast<tsVector2*>(vornWorld_AllocArray(capacity, sizeof(tsVector2)));
+        world->materialCapacity = capacity;
+        if (isStatic)
+        {
+            world->flags = VORNWORLD_STATIC;
+            vornWorld_static = world;
+        }
+        else
+            vornWorld_current = world;
+        vornWorld_loading = world;
+        return world;
+    }
+};
+
+TEST_F(vornMaterialTest, ANameLoadsOnceFromTheFirstFolderThatHasIt)
+{
+    vornWorld* world = Loading(4);
+    tsMaterial* wall = vornMaterial_Load("wall.mat", 0, 0);
+    ASSERT_NE(nullptr, wall);
+    EXPECT_EQ(&world->materials[0], wall);
+    EXPECT_STREQ("wall.mat", wall->name);
+    tsMaterial* model = vornMaterial_Load("model.mat", 0, 0); // only in the second folder
+    EXPECT_EQ(&world->materials[1], model);
+    EXPECT_EQ(wall, vornMaterial_Load("wall.mat", 0, 0));
+    EXPECT_EQ(wall, vornMaterial_Load("mat\\wall.mat", 0, 0)); // hashed by its file part
+    EXPECT_EQ(2u, world->materialCount);
+    EXPECT_EQ(model, vornMaterial_GetByIndex(1));
+    EXPECT_EQ(1, vornMaterial_GetIndex(model));
+    EXPECT_EQ(nullptr, vornMaterial_GetByIndex(2));
+    EXPECT_EQ(nullptr, vornMaterial_GetByIndex(-1));
+}
+
+TEST_F(vornMaterialTest, AMissingMaterialFallsBackOnceToTheDefaultUnderItsOwnName)
+{
+    vornWorld* world = Loading(4);
+    tsMaterial* first = vornMaterial_Load("absent.mat", 0, 0);
+    ASSERT_NE(nullptr, first);
+    EXPECT_STREQ("dflt.mat", first->name);
+    EXPECT_EQ(1u, world->materialCount);
+    EXPECT_EQ(first, vornMaterial_Load("absent.mat", 0, 0));
+    EXPECT_EQ(first, vornMaterial_Load("other.mat", 0, 0));
+    EXPECT_EQ(1u, world->materialCount);
+}
+
+TEST_F(vornMaterialTest, WithoutTheDefaultAMissingMaterialIsNull)
+{
+    folder.Write("3do/mat/dflt.mat", "not a material");
+    vornWorld* world = Loading(4);
+    EXPECT_EQ(nullptr, vornMaterial_Load("absent.mat", 0, 0));
+    EXPECT_EQ(nullptr, vornMaterial_Load("dflt.mat", 0, 0));
+    EXPECT_EQ(0u, world->materialCount);
+    EXPECT_EQ(nullptr, world->materials[0].cels[0]); // the damaged attempt left nothing behind
+}
+
+TEST_F(vornMaterialTest, AFullArrayRefusesNewNamesButStillAnswersKnownOnes)
+{
+    Loading(1);
+    tsMaterial* wall = vornMaterial_Load("wall.mat", 0, 0);
+    ASSERT_NE(nullptr, wall);
+    EXPECT_EQ(nullptr, vornMaterial_Load("model.mat", 0, 0));
+    EXPECT_EQ(wall, vornMaterial_Load("wall.mat", 0, 0));
+    vornWorld_loading = nullptr;
+    EXPECT_EQ(nullptr, vornMaterial_Load("model.mat", 0, 0));
+    EXPECT_EQ(nullptr, vornMaterial_Load(nullptr, 0, 0));
+}
+
+TEST_F(vornMaterialTest, StaticWorldMaterialsCarryTheStaticBitAndStayFoundDuringALevel)
+{
+    vornWorld* shared = Loading(1, true);
+    tsMaterial* wall = vornMaterial_Load("wall.mat", 0, 0);
+    ASSERT_NE(nullptr, wall);
+    EXPECT_EQ(VORNMATERIAL_STATIC_INDEX, vornMaterial_GetIndex(wall));
+
+    vornWorld* level = Loading(2);
+    EXPECT_EQ(wall, vornMaterial_Load("wall.mat", 0, 0)); // the shared hash finds the static record
+    tsMaterial* model = vornMaterial_Load("model.mat", 0, 0);
+    EXPECT_EQ(&level->materials[0], model);
+    EXPECT_EQ(wall, vornMaterial_GetByIndex(VORNMATERIAL_STATIC_INDEX));
+    EXPECT_EQ(model, vornMaterial_GetByIndex(0));
+    EXPECT_EQ(nullptr, vornMaterial_GetByIndex(VORNMATERIAL_STATIC_INDEX | 1));
+
+    // Freeing the level takes only its own names out of the hash.
+    vornMaterial_FreeWorld(level);
+    EXPECT_EQ(0u, level->materialCapacity);
+    vornWorld_loading = shared;
+    EXPECT_EQ(wall, vornMaterial_Load("wall.mat", 0, 0));
+    EXPECT_EQ(nullptr, vornMaterial_Load("model.mat", 0, 0)); // the static array is full
+    EXPECT_EQ(-1, vornMaterial_GetIndex(model));
+}
+
+TEST_F(vornMaterialTest, FreeingAWorldLeaksNothingAndForgetsItsNames)
+{
+    const int before = liveBlocks;
+    vornWorld* world = Loading(3);
+    ASSERT_NE(nullptr, vornMaterial_Load("wall.mat", 0, 0));
+    ASSERT_NE(nullptr, vornMaterial_Load("model.mat", 0, 0));
+    EXPECT_GT(vornMaterial_MemSize(&world->materials[1]), vornMaterial_MemSize(&world->materials[0]));
+    vornWorld_Delete(world);
+    EXPECT_EQ(before, liveBlocks);
+
+    vornWorld* again = Loading(1);
+    tsMaterial* model = vornMaterial_Load("model.mat", 0, 0);
+    EXPECT_EQ(&again->materials[0], model); // a fresh load, not a stale hash entry
+}

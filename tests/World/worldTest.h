@@ -1,0 +1,182 @@
+#pragma once
+// Shared by the world tests: a started host whose file slots look inside a scratch game folder, the
+// render library and the world modules started, counted allocations, and writers for the colormap and
+// materials a world file names.
+
+#include "support/testFolder.h"
+#include "support/testHost.h"
+
+#include "vornMaterial.h"
+#include "vornMode.h"
+#include "vornWorld.h"
+
+#include "tsColormap.h"
+#include "tsMaterial.h"
+#include "tsRender.h"
+
+#include "stdDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace worldTest
+{
+inline std::string root;
+inline stdFile_t (*realOpen)(const char*, const char*);
+inline void* (*realAlloc)(size_t);
+inline void (*realFree)(void*);
+inline int liveBlocks;
+
+// Names the engine builds are relative to the game folder; here that is the test's scratch folder.
+inline stdFile_t FolderOpen(const char* name, const char* mode)
+{
+    if (!name || name[0] == '/') return realOpen(name, mode);
+    return realOpen((root + "/" + name).c_str(), mode);
+}
+
+inline void* CountingAlloc(size_t size)
+{
+    void* block = realAlloc(size);
+    if (block) ++liveBlocks;
+    return block;
+}
+
+inline void CountingFree(void* block)
+{
+    if (block) --liveBlocks;
+    realFree(block);
+}
+
+inline std::string Fixture(const std::string& name)
+{
+    const char* fixtures = std::getenv("OZ_FIXTURES");
+    std::ifstream in(std::string(fixtures ? fixtures : "tests/fixtures") + "/world/" + name,
+                     std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Replaces the first line that starts with `start` (after its blanks) by `with`, which may hold
+// several lines or none. An unmatched start leaves a marker that no world accepts, so a stale edit
+// cannot pass silently.
+inline std::string EditLine(const std::string& text, const std::string& start, const std::string& with)
+{
+    size_t pos = 0;
+    while (pos < text.size())
+    {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(pos, end - pos);
+        const size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line.compare(first, start.size(), start) == 0)
+        {
+            const size_t after = end < text.size() ? end + 1 : end;
+            return text.substr(0, pos) + (with.empty() ? "" : with + "\n") + text.substr(after);
+        }
+        pos = end + 1;
+    }
+    return "edit not applied: " + start;
+}
+} // namespace worldTest
+
+class WorldTest : public ::testing::Test
+{
+protected:
+    WorldTest()
+    {
+        worldTest::root = folder.Path();
+        worldTest::realOpen = host.table.fileOpen;
+        worldTest::realAlloc = host.table.alloc;
+        worldTest::realFree = host.table.free;
+        host.table.fileOpen = worldTest::FolderOpen;
+        host.table.alloc = worldTest::CountingAlloc;
+        host.table.free = worldTest::CountingFree;
+        tsRender_Startup(&host.table);
+        vornMode_Clear();
+        vornWorld_Startup();
+        vornMaterial_Startup();
+        vornWorld_SetEpisodeName("");
+        worldTest::liveBlocks = 0;
+    }
+
+    ~WorldTest() override
+    {
+        vornWorld_Shutdown();
+        vornMaterial_Shutdown();
+        vornWorld_SetProgressCallback(nullptr);
+        vornMode_Clear();
+        tsRender_Shutdown();
+        host.table.fileOpen = worldTest::realOpen;
+    }
+
+    // The colormap and the two materials the fixture world names.
+    void WriteAssets()
+    {
+        WriteColormap("misc/cmp/dflt.cmp");
+        WriteMaterial("mat/floor.mat", true, false);
+        WriteMaterial("mat/wall.mat", false, false);
+    }
+
+    void WriteColormap(const std::string& relative)
+    {
+        folder.Write(relative, "");
+        tsColormap colormap{};
+        ASSERT_EQ(1, tsColormap_MakeGreyRamp(&colormap));
+        ASSERT_EQ(1, tsColormap_Write(folder.Path(relative).c_str(), &colormap));
+        tsColormap_FreeEntry(&colormap);
+    }
+
+    // One cel: a 4x4 texture (colour-keyed when asked) or a flat colour.
+    void WriteMaterial(const std::string& relative, bool textured, bool colorKey)
+    {
+        folder.Write(relative, "");
+        tsMaterial material{};
+        tsMaterialCel cel{};
+        tsTexture texture{};
+        material.format.bitsPerPixel = 8;
+        material.celCount = 1;
+        material.cels[0] = &cel;
+        if (textured)
+        {
+            tVideoFormat format{};
+            format.width = 4;
+            format.height = 4;
+            format.colorFormat = material.format;
+            texture.mips[0] = stdDisplay_VBufferNew(&format, 0, 0, nullptr);
+            ASSERT_NE(nullptr, texture.mips[0]);
+            texture.mipCount = 1;
+            texture.flags = colorKey ? TSTEXTURE_COLOR_KEY : 0;
+            material.type = TSMATERIAL_TEXTURED;
+            material.textures = &texture;
+            material.textureCount = 1;
+            cel.flags = TSMATERIALCEL_TEXTURED;
+            cel.texture = &texture;
+        }
+        else
+            cel.colour = 7;
+        const int written = tsMaterial_Write(folder.Path(relative).c_str(), &material);
+        if (texture.mips[0]) stdDisplay_VBufferFree(texture.mips[0]);
+        ASSERT_EQ(1, written);
+    }
+
+    void WriteWorld(const std::string& name, const std::string& text) { folder.Write("ozl/" + name, text); }
+
+    // Loads into a new current world, replacing the one before; the last is deleted by the world's
+    // shutdown.
+    vornWorld* LoadCurrent(const std::string& name, int* result)
+    {
+        vornWorld_Delete(vornWorld_current);
+        vornWorld* world = vornWorld_New();
+        vornWorld_current = world;
+        *result = vornWorld_Load(world, name.c_str());
+        return world;
+    }
+
+    TestHost host;
+    TestFolder folder;
+};

@@ -1,0 +1,373 @@
+// oztool world: writes box worlds for fixtures and the sample episode, and loads a world through the
+// engine's own loader to report what it holds.
+
+#include "oztool.h"
+
+#include "vornMaterial.h"
+#include "vornWorld.h"
+
+#include "tsRender.h"
+
+#include "stdConffile.h"
+#include "stdCore.h"
+#include "stdString.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr const char* WORLD_USAGE =
+    "usage: oztool world box [--rooms N] [--size W D H] [--material NAME] [--colormap NAME] OUT.ozl\n"
+    "       oztool world check [-path DIR] NAME.ozl\n"
+    "       oztool world info FILE.ozl\n";
+
+struct tBoxWorld
+{
+    int rooms = 2;
+    float width = 4.0f, depth = 4.0f, height = 3.0f; // x, y and z extent of each room
+    std::string material;                            // empty: the surfaces have none
+    std::string colormap = "dflt.cmp";
+};
+
+struct tVec
+{
+    float x, y, z;
+};
+
+tVec Sub(tVec a, tVec b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+tVec Cross(tVec a, tVec b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+float Dot(tVec a, tVec b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// One wall, floor or ceiling of a room: four corners wound counter-clockwise seen from inside (the
+// side its normal points to), its normal, its flags and the adjoin it holds.
+struct tBoxSurface
+{
+    int corners[4];
+    tVec normal;
+    uint32_t flags;
+    int adjoin; // -1: none
+};
+
+// Vertex k * 4 + y * 2 + z sits on the k-th wall plane across x, at the near or far y and the low
+// or high z.
+int Corner(int plane, int y, int z)
+{
+    return plane * 4 + y * 2 + z;
+}
+
+tVec VertexAt(const tBoxWorld& box, int index)
+{
+    const int plane = index / 4;
+    return {plane * box.width, ((index / 2) % 2) * box.depth, (index % 2) * box.height};
+}
+
+// Orders a quad so that its winding agrees with its normal by the right-hand rule.
+void Wind(const tBoxWorld& box, tBoxSurface* s)
+{
+    const tVec a = VertexAt(box, s->corners[0]), b = VertexAt(box, s->corners[1]),
+               c = VertexAt(box, s->corners[2]);
+    if (Dot(Cross(Sub(b, a), Sub(c, a)), s->normal) < 0) std::swap(s->corners[1], s->corners[3]);
+}
+
+void RoomSurfaces(const tBoxWorld& box, int room, tBoxSurface out[6])
+{
+    const int lo = room, hi = room + 1;
+    const uint32_t wall = 0x4, floor = 0x5;
+    const int adjoinLow = room > 0 ? 2 * (room - 1) + 1 : -1;
+    const int adjoinHigh = room < box.rooms - 1 ? 2 * room : -1;
+    out[0] = {{Corner(lo, 0, 0), Corner(hi, 0, 0), Corner(hi, 1, 0), Corner(lo, 1, 0)}, {0, 0, 1}, floor, -1};
+    out[1] = {{Corner(lo, 0, 1), Corner(lo, 1, 1), Corner(hi, 1, 1), Corner(hi, 0, 1)}, {0, 0, -1}, wall, -1};
+    out[2] = {{Corner(lo, 0, 0), Corner(lo, 1, 0), Corner(lo, 1, 1), Corner(lo, 0, 1)},
+              {1, 0, 0},
+              adjoinLow < 0 ? wall : 0u,
+              adjoinLow};
+    out[3] = {{Corner(hi, 0, 0), Corner(hi, 0, 1), Corner(hi, 1, 1), Corner(hi, 1, 0)},
+              {-1, 0, 0},
+              adjoinHigh < 0 ? wall : 0u,
+              adjoinHigh};
+    out[4] = {{Corner(lo, 0, 0), Corner(lo, 0, 1), Corner(hi, 0, 1), Corner(hi, 0, 0)}, {0, 1, 0}, wall, -1};
+    out[5] = {{Corner(lo, 1, 0), Corner(hi, 1, 0), Corner(hi, 1, 1), Corner(lo, 1, 1)}, {0, -1, 0}, wall, -1};
+    for (int i = 0; i < 6; ++i)
+        Wind(box, &out[i]);
+}
+
+bool WriteBox(const tBoxWorld& box, const char* path)
+{
+    if (!stdConffile_OpenWrite(path))
+    {
+        std::fprintf(stderr, "oztool: cannot write '%s'\n", path);
+        return false;
+    }
+    bool ok = true;
+    auto line = [&](const std::string& text) { ok = ok && stdConffile_WriteString((text + "\n").c_str()); };
+    auto fmt = [](const char* format, auto... args)
+    {
+        char text[256];
+        stdString_Format(text, sizeof text, format, args...);
+        return std::string(text);
+    };
+
+    const int rooms = box.rooms;
+    line(fmt("# %d box rooms in a row along x, written by oztool world box.", rooms));
+    line("section: copyright");
+    for (const char* notice : vornWorld_copyrightNotice)
+        line(notice);
+    line("");
+    line("section: header");
+    line("version 1");
+    line("world gravity 4.0");
+    line("ceiling sky z 15.0");
+    line("horizon distance 200.0");
+    line("horizon pixels per rev 768.0");
+    line("horizon sky offset 0.0 0.0");
+    line("ceiling sky offset 0.0 0.0");
+    line("mipmap distances 1.0 2.0 3.0 4.0");
+    line("lod distances 0.3 0.6 0.9 1.2");
+    line("perspective distance 2.0");
+    line("gouraud distance 4.0");
+    line("");
+    line("section: materials");
+    line(fmt("world materials %d", box.material.empty() ? 0 : 1));
+    if (!box.material.empty()) line(fmt("0: %s 1.0 1.0", box.material.c_str()));
+    line("end");
+    line("");
+    line("section: georesource");
+    line("world colormaps 1");
+    line(fmt("0: %s", box.colormap.c_str()));
+    line("");
+    const int vertexCount = (rooms + 1) * 4;
+    line(fmt("world vertices %d", vertexCount));
+    for (int i = 0; i < vertexCount; ++i)
+    {
+        const tVec v = VertexAt(box, i);
+        line(fmt("%d: %f %f %f", i, v.x, v.y, v.z));
+    }
+    line("");
+    line("world texture vertices 4");
+    line("0: 0.0 0.0");
+    line("1: 1.0 0.0");
+    line("2: 1.0 1.0");
+    line("3: 0.0 1.0");
+    line("");
+    const int adjoins = 2 * (rooms - 1);
+    line(fmt("world adjoins %d", adjoins));
+    for (int i = 0; i < adjoins; ++i)
+        line(fmt("%d: 0x3 %d 0.0", i, i ^ 1)); // each opening's two sides name each other
+    line("");
+    line(fmt("world surfaces %d", rooms * 6));
+    const int material = box.material.empty() ? -1 : 0;
+    for (int r = 0; r < rooms; ++r)
+    {
+        tBoxSurface s[6];
+        RoomSurfaces(box, r, s);
+        for (int k = 0; k < 6; ++k)
+        {
+            const bool opening = s[k].adjoin >= 0;
+            line(fmt("%d: %d 0x%x 0x0 4 3 1 %d 0.0 4 %d,0 %d,1 %d,2 %d,3 1.0 1.0 1.0 1.0", r * 6 + k,
+                     opening ? -1 : material, s[k].flags, s[k].adjoin, s[k].corners[0], s[k].corners[1],
+                     s[k].corners[2], s[k].corners[3]));
+        }
+    }
+    for (int r = 0; r < rooms; ++r)
+    {
+        tBoxSurface s[6];
+        RoomSurfaces(box, r, s);
+        for (int k = 0; k < 6; ++k)
+            line(fmt("%d: %f %f %f", r * 6 + k, s[k].normal.x, s[k].normal.y, s[k].normal.z));
+    }
+    line("");
+    line("section: sectors");
+    line(fmt("world sectors %d", rooms));
+    const float radius =
+        0.5f * std::sqrt(box.width * box.width + box.depth * box.depth + box.height * box.height);
+    for (int r = 0; r < rooms; ++r)
+    {
+        const float x0 = r * box.width, x1 = (r + 1) * box.width;
+        line("");
+        line(fmt("sector %d", r));
+        line("flags 0x0");
+        line("ambient light 0.5");
+        line("extra light 0.0");
+        line("colormap 0");
+        line(fmt("boundbox %f 0.0 0.0 %f %f %f", x0, x1, box.depth, box.height));
+        line(fmt("center %f %f %f", 0.5f * (x0 + x1), 0.5f * box.depth, 0.5f * box.height));
+        line(fmt("radius %f", radius));
+        line("vertices 8");
+        for (int k = 0; k < 8; ++k)
+            line(fmt("%d: %d", k, r * 4 + k));
+        line(fmt("surfaces %d 6", r * 6));
+    }
+    stdConffile_CloseWrite();
+    if (!ok) std::fprintf(stderr, "oztool: writing '%s' failed\n", path);
+    return ok;
+}
+
+bool ParseFloat(const char* text, float* out)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (!end || *end || !(value > 0.0) || value > 1.0e6) return false;
+    *out = static_cast<float>(value);
+    return true;
+}
+
+int Box(int argc, char** argv)
+{
+    tBoxWorld box;
+    int i = 0;
+    for (; i < argc - 1; ++i)
+    {
+        const std::string option = argv[i];
+        if (option == "--rooms" && i + 1 < argc - 1)
+        {
+            box.rooms = std::atoi(argv[++i]);
+            if (box.rooms < 1 || box.rooms > 1000) break;
+        }
+        else if (option == "--size" && i + 3 < argc - 1)
+        {
+            if (!ParseFloat(argv[i + 1], &box.width) || !ParseFloat(argv[i + 2], &box.depth) ||
+                !ParseFloat(argv[i + 3], &box.height))
+                break;
+            i += 3;
+        }
+        else if (option == "--material" && i + 1 < argc - 1)
+            box.material = argv[++i];
+        else if (option == "--colormap" && i + 1 < argc - 1)
+            box.colormap = argv[++i];
+        else
+            break;
+    }
+    if (i != argc - 1)
+    {
+        std::fputs(WORLD_USAGE, stderr);
+        return 1;
+    }
+    return WriteBox(box, argv[argc - 1]) ? 0 : 1;
+}
+
+// The file that "info" was given, which the loader asks for as "ozl\<its name>".
+std::string infoFile;
+std::string infoName;
+stdFile_t (*hostOpen)(const char*, const char*);
+
+stdFile_t InfoOpen(const char* name, const char* mode)
+{
+    if (name && infoName == name) return hostOpen(infoFile.c_str(), mode);
+    return hostOpen(name, mode);
+}
+
+// Loads the world as the engine names it, with the current folder as the game folder, and prints a
+// line per count and the checksum.
+int QuietMessage(const char*, ...)
+{
+    return 1;
+}
+
+int Summarise(const char* name)
+{
+    // The loader's timing lines are for the engine console, not for this report.
+    const tPrintFn printMessage = stdCore_host->printMessage;
+    stdCore_host->printMessage = QuietMessage;
+    tsRender_Startup(stdCore_host);
+    vornWorld_Startup();
+    vornMaterial_Startup();
+    vornWorld* world = vornWorld_New();
+    vornWorld_current = world;
+    const int loaded = world && vornWorld_Load(world, name);
+    if (loaded)
+    {
+        std::printf("vertices: %u\n", world->vertexCount);
+        std::printf("texture vertices: %u\n", world->texVertexCount);
+        std::printf("adjoins: %u\n", world->adjoinCount);
+        std::printf("surfaces: %u\n", world->surfaceCount);
+        std::printf("sectors: %u\n", world->sectorCount);
+        std::printf("colormaps: %u\n", world->colormapCount);
+        std::printf("materials: %u\n", world->materialCount);
+        std::printf("checksum: %08x\n", vornWorld_Checksum(world, 0));
+    }
+    vornWorld_Shutdown();
+    vornMaterial_Shutdown();
+    tsRender_Shutdown();
+    stdCore_host->printMessage = printMessage;
+    return loaded ? 0 : 1;
+}
+
+int Check(int argc, char** argv)
+{
+    const char* folder = ".";
+    int i = 0;
+    if (argc == 3 && std::strcmp(argv[0], "-path") == 0)
+    {
+        folder = argv[1];
+        i = 2;
+    }
+    if (argc - i != 1)
+    {
+        std::fputs(WORLD_USAGE, stderr);
+        return 1;
+    }
+    std::error_code error;
+    fs::current_path(folder, error);
+    if (error)
+    {
+        std::fprintf(stderr, "oztool: cannot use '%s' as the game folder\n", folder);
+        return 1;
+    }
+    return Summarise(argv[i]);
+}
+
+// A world file anywhere: its folder's parent is the game folder when the folder is "ozl", else the
+// folder itself; the file is read whatever folder it is in.
+int Info(const char* file)
+{
+    std::error_code error;
+    const fs::path path = fs::absolute(file, error);
+    if (error || !fs::is_regular_file(path, error))
+    {
+        std::fprintf(stderr, "oztool: cannot open '%s'\n", file);
+        return 1;
+    }
+    fs::path game = path.parent_path();
+    std::string folderName = game.filename().string();
+    for (char& c : folderName)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (folderName == "ozl") game = game.parent_path();
+    fs::current_path(game, error);
+    infoFile = path.string();
+    const std::string fileName = path.filename().string();
+    infoName = "ozl\\" + fileName;
+    hostOpen = stdCore_host->fileOpen;
+    stdCore_host->fileOpen = InfoOpen;
+    const int result = Summarise(fileName.c_str());
+    stdCore_host->fileOpen = hostOpen;
+    return result;
+}
+} // namespace
+
+int ozTool_WorldMain(int argc, char** argv)
+{
+    if (argc >= 1 && std::strcmp(argv[0], "box") == 0) return Box(argc - 1, argv + 1);
+    if (argc >= 1 && std::strcmp(argv[0], "check") == 0) return Check(argc - 1, argv + 1);
+    if (argc == 2 && std::strcmp(argv[0], "info") == 0) return Info(argv[1]);
+    std::fputs(WORLD_USAGE, stderr);
+    return 1;
+}
