@@ -152,5 +152,6 @@ struct tsCachePaths
 };
 
 // Installs the flush's whole-queue paths; returns the table it replaces. Null restores the built-in
-// one.
+// one, which names the paths built into the library (tsSpanBuffer_Reset so far; the span buffer's flush
+// and the 3-D device's path are added to it where they are defined).
 const tsCachePaths* tsCache_SetPaths(const tsCachePaths* paths);

@@ -165,19 +165,41 @@ TEST_F(Draw2DTest, Circles)
 {
     Picture p(11, 11);
     tsDraw2D_Circle(&p.canvas, 5, 5, 3.0f, 90.0f, 5, TSDRAW2D_SOLID);
-    EXPECT_PICTURE((std::vector<std::string>{"...........", "...........", "...........", "....###....",
-                                             "...##.##...", "...#...##..", "...##..##..", "....####...",
-                                             ".....##....", "...........", "..........."}),
-                   p);
+    // clang-format off
+    const std::vector<std::string> ninety{
+        "...........",
+        "...........",
+        "...........",
+        "....###....",
+        "...##.##...",
+        "...#...##..",
+        "...##..##..",
+        "....####...",
+        ".....##....",
+        "...........",
+        "..........."};
+    // clang-format on
+    EXPECT_PICTURE(ninety, p);
 
     // A step that does not divide 360 leaves the last arc open. The table's cosine of 300 degrees lies
     // just under one half, so that point rounds to x 6.
     p.Clear();
     tsDraw2D_Circle(&p.canvas, 5, 5, 3.0f, 100.0f, 5, TSDRAW2D_SOLID);
-    EXPECT_PICTURE((std::vector<std::string>{"...........", "...........", "...........", ".....##....",
-                                             "....##.....", "...##...#..", "...##..##..", "....####...",
-                                             ".....##....", "...........", "..........."}),
-                   p);
+    // clang-format off
+    const std::vector<std::string> hundred{
+        "...........",
+        "...........",
+        "...........",
+        ".....##....",
+        "....##.....",
+        "...##...#..",
+        "...##..##..",
+        "....####...",
+        ".....##....",
+        "...........",
+        "..........."};
+    // clang-format on
+    EXPECT_PICTURE(hundred, p);
 
     // Off the clip rectangle, a step of zero, below zero, too fine or above 360, and a radius that
     // is not a number: nothing is drawn, and nothing loops for ever.
