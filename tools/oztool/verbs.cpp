@@ -6,6 +6,7 @@ int ozTool_GobMain(int argc, char** argv);
 int ozTool_UniMain(int argc, char** argv);
 int ozTool_CmpMain(int argc, char** argv);
 int ozTool_MatMain(int argc, char** argv);
+int ozTool_CogMain(int argc, char** argv);
 int ozTool_WorldMain(int argc, char** argv);
 
 const tOzToolVerb ozTool_verbs[] = {
@@ -14,6 +15,7 @@ const tOzToolVerb ozTool_verbs[] = {
     {"cmp", "make PALETTE.txt|--builtin OUT.cmp [--fade R,G,B] [--tint R,G,B] [--translucent ALPHA] | dump FILE.cmp",
      ozTool_CmpMain},
     {"mat", "make DESCRIPTION OUT.mat | dump FILE.mat", ozTool_MatMain},
+    {"cog", "compile FILE.cog", ozTool_CogMain},
     {"world", "box [--rooms N] [--size W D H] [--material M] OUT.ozl | check [-path DIR] NAME.ozl | info FILE.ozl",
      ozTool_WorldMain},
 };

@@ -1,0 +1,77 @@
+#pragma once
+// The script virtual machine's instruction set: one word holding the opcode, then its operand words.
+// The compiler emits these, the machine runs them, and the disassembler prints them.
+
+#include "vornCogTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint32_t VORNCOG_OP_NOP = 0;
+constexpr uint32_t VORNCOG_OP_PUSHINT = 1;    // int
+constexpr uint32_t VORNCOG_OP_PUSHFLEX = 2;   // float bits
+constexpr uint32_t VORNCOG_OP_PUSHSYMBOL = 3; // symbol id
+constexpr uint32_t VORNCOG_OP_INDEX = 4;
+constexpr uint32_t VORNCOG_OP_CALLVERB = 5;
+constexpr uint32_t VORNCOG_OP_ASSIGN = 6;
+constexpr uint32_t VORNCOG_OP_PUSHVECTOR = 7; // three float words
+constexpr uint32_t VORNCOG_OP_ADD = 8;
+constexpr uint32_t VORNCOG_OP_SUB = 9;
+constexpr uint32_t VORNCOG_OP_MUL = 10;
+constexpr uint32_t VORNCOG_OP_DIV = 11;
+constexpr uint32_t VORNCOG_OP_MOD = 12;
+constexpr uint32_t VORNCOG_OP_NOT = 13;
+constexpr uint32_t VORNCOG_OP_NEG = 14;
+constexpr uint32_t VORNCOG_OP_GT = 15;
+constexpr uint32_t VORNCOG_OP_LT = 16;
+constexpr uint32_t VORNCOG_OP_EQ = 17;
+constexpr uint32_t VORNCOG_OP_LE = 18;
+constexpr uint32_t VORNCOG_OP_GE = 19;
+constexpr uint32_t VORNCOG_OP_AND = 20;
+constexpr uint32_t VORNCOG_OP_OR = 21;
+constexpr uint32_t VORNCOG_OP_NE = 22;
+constexpr uint32_t VORNCOG_OP_BITAND = 23;
+constexpr uint32_t VORNCOG_OP_BITOR = 24;
+constexpr uint32_t VORNCOG_OP_BITXOR = 25;
+constexpr uint32_t VORNCOG_OP_JZ = 26;  // target
+constexpr uint32_t VORNCOG_OP_JNZ = 27; // target
+constexpr uint32_t VORNCOG_OP_JMP = 28; // target
+constexpr uint32_t VORNCOG_OP_RET = 29;
+// 30 has no name: like every opcode above VORNCOG_OP_CALL it pops two values and pushes nothing.
+constexpr uint32_t VORNCOG_OP_CALL = 31; // target
+constexpr uint32_t VORNCOG_NUM_OPCODES = 32;
+
+// How an opcode's operand words are read.
+constexpr int VORNCOG_OPERAND_NONE = 0;
+constexpr int VORNCOG_OPERAND_INT = 1;
+constexpr int VORNCOG_OPERAND_FLEX = 2;
+constexpr int VORNCOG_OPERAND_SYMBOL = 3;
+constexpr int VORNCOG_OPERAND_VECTOR = 4;
+constexpr int VORNCOG_OPERAND_TARGET = 5;
+
+struct vornCogOpcodeInfo
+{
+    const char* name; // lower case, without the prefix; null for the unnamed 30
+    int operandWords;
+    int operandKind;
+};
+
+// The entry of an opcode; every opcode at or above VORNCOG_NUM_OPCODES shares the entry of 30.
+const vornCogOpcodeInfo* vornCogVM_GetOpcodeInfo(uint32_t opcode);
+
+// Number of words the instruction at pc takes (the opcode and its operands); 0 when pc is past the end.
+uint32_t vornCogVM_InstructionLength(const uint32_t* code, uint32_t codeLength, uint32_t pc);
+
+// The shortest decimal text that reads back as the same float ("2.5", "0.1", "1e+10").
+void vornCogVM_FormatFlex(float value, char* text, size_t size);
+
+// Copies text for a listing line: bytes below 32 and 127 become "\xNN", everything else (backslashes
+// included) stays as written. Cut to size - 1 characters and terminated.
+void vornCogVM_EscapeText(const char* text, char* out, size_t size);
+
+// Writes one instruction as text ("pushint 5", "pushsymbol 3 (door)", "jz 12", "op30") into text and
+// returns the pc of the next instruction. Symbol operands are named through symbols (the script's
+// table; ids of the global table are named through the global table) when it is given. An instruction
+// whose operands run past the end is printed with "<truncated>" and the end is returned.
+uint32_t vornCogVM_Disassemble(const uint32_t* code, uint32_t codeLength, uint32_t pc,
+                               const vornCogSymbolTable* symbols, char* text, size_t size);
