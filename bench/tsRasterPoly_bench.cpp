@@ -1,0 +1,217 @@
+// Span drawers of the rasteriser without depth buffer on every row of a 640 x 480 8-bit screen, each
+// beside a reference loop over the same pixels: memset for solid fills, and a plain texel gather
+// (texel load, light-table load, store) for the textured spans. Figures are pixels per second; read
+// each drawer as a ratio to its reference.
+
+#include "tsRasterPoly.h"
+#include "tsRasterSpan.h"
+
+#include "stdDisplay.h"
+#include "tsCamera.h"
+#include "tsCanvas.h"
+#include "tsColormap.h"
+#include "tsMaterial.h"
+#include "tsSpanBuffer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int WIDTH = 640;
+constexpr int HEIGHT = 480;
+constexpr int LOG2_TEXTURE = 6; // 64 x 64 texels
+constexpr int TEXTURE = 1 << LOG2_TEXTURE;
+constexpr int64_t PIXELS = int64_t{WIDTH} * HEIGHT;
+
+// The screen as the current camera's canvas, a colormap's tables on 256-byte boundaries and one
+// texture, with the rasteriser's texture state loaded for it.
+struct Setup
+{
+    std::vector<uint8_t> screen = std::vector<uint8_t>(WIDTH * HEIGHT);
+    std::vector<uint8_t> texels = std::vector<uint8_t>(TEXTURE * TEXTURE);
+    std::unique_ptr<uint8_t[]> tables = std::make_unique<uint8_t[]>(64 * 256 + 256 * 256 + 256);
+    uint8_t* light;
+    uint8_t* trans;
+    tVBuffer buffer{};
+    tVBuffer mip{};
+    tsCanvas canvas{};
+    tsCamera camera{};
+    tsColormap colormap{};
+    tsTexture texture{};
+    tsMaterialCel cel{};
+
+    Setup()
+    {
+        tsSpanBuffer_BuildReciprocalTables();
+        const uintptr_t base = reinterpret_cast<uintptr_t>(tables.get());
+        light = tables.get() + (256 - base % 256) % 256;
+        trans = light + 64 * 256;
+        for (int i = 0; i < 64 * 256; ++i)
+            light[i] = static_cast<uint8_t>((i & 255) * (i >> 8) / 63);
+        for (int i = 0; i < 256 * 256; ++i)
+            trans[i] = static_cast<uint8_t>(((i >> 8) + (i & 255)) / 2);
+        for (size_t i = 0; i < texels.size(); ++i)
+            texels[i] = static_cast<uint8_t>(1 + (i * 2654435761u >> 7) % 255);
+
+        Buffer(&buffer, screen.data(), WIDTH, HEIGHT);
+        canvas.colourBuffer = &buffer;
+        canvas.x2 = WIDTH - 1;
+        canvas.y2 = HEIGHT - 1;
+        camera.canvas = &canvas;
+        tsCamera_SetCurrent(&camera);
+        colormap.lightTable = light;
+        colormap.translucencyTable = trans;
+        tsColormap_display = &colormap;
+
+        Buffer(&mip, texels.data(), TEXTURE, TEXTURE);
+        texture.log2Width = LOG2_TEXTURE;
+        texture.widthMask = TEXTURE - 1;
+        texture.heightMask = TEXTURE - 1;
+        texture.mipCount = 1;
+        texture.mips[0] = &mip;
+        cel.flags = TSMATERIALCEL_TEXTURED;
+        cel.texture = &texture;
+        cel.colour = 7;
+
+        tsRasterPoly_mipLevel = 0;
+        tsRasterPoly_texels = texels.data();
+        tsRasterPoly_texRowWidth = TEXTURE;
+        tsRasterPoly_texWidthShift = LOG2_TEXTURE;
+        tsRasterPoly_texUMask = (TEXTURE - 1) << 16;
+        tsRasterPoly_texVMask = (TEXTURE - 1) << LOG2_TEXTURE;
+        tsRasterPoly_uBias = TSRASTER_BIAS_UP;
+        tsRasterPoly_vBias = TSRASTER_BIAS_UP;
+        tsRasterPoly_translucencyTable = trans;
+        // Perspective: depth from 1 to 3 across the row, about 0.7 texels a pixel.
+        tsRasterPoly_dOozDx = -1.0f / (WIDTH * 1.5f);
+        tsRasterPoly_dUozDx = 0.7f;
+        tsRasterPoly_dVozDx = 0.1f;
+        tsRasterPoly_dOozDx16 = 16 * tsRasterPoly_dOozDx;
+        tsRasterPoly_dUozDx16 = 16 * tsRasterPoly_dUozDx;
+        tsRasterPoly_dVozDx16 = 16 * tsRasterPoly_dVozDx;
+    }
+    ~Setup()
+    {
+        tsCamera_SetCurrent(nullptr);
+        tsColormap_display = nullptr;
+    }
+
+    static void Buffer(tVBuffer* b, uint8_t* pixels, int w, int h)
+    {
+        b->kind = STDDISPLAY_VBUFFER_MEMORY;
+        b->lockCount = 1;
+        b->format.width = w;
+        b->format.height = h;
+        b->format.bytesPerRow = w;
+        b->format.pixelsPerRow = w;
+        b->format.size = w * h;
+        b->format.colorFormat.bitsPerPixel = 8;
+        b->pixels = pixels;
+    }
+
+    // Edges of a whole row: u runs 0.7 texels a pixel, v a little; the light falls from 60 to 10.
+    static void Row(int y, tsRasterEdge* left, tsRasterEdge* right)
+    {
+        *left = tsRasterEdge{};
+        *right = tsRasterEdge{};
+        left->row = right->row = y;
+        right->x = WIDTH << 16;
+        right->u = static_cast<int32_t>(WIDTH * 0.7 * 65536);
+        left->v = y << 15;
+        right->v = (y << 15) + (WIDTH << 14);
+        left->light = 60 << 16;
+        right->light = 10 << 16;
+        left->ooz = 1.0f;
+        left->voz = static_cast<float>(y) * 0.5f;
+    }
+};
+
+void Span(benchmark::State& state, tsRasterSpanFn span, bool gouraud)
+{
+    Setup setup;
+    tsRasterPoly_lightTable = gouraud ? setup.light : setup.light + 40 * 256;
+    std::vector<tsRasterEdge> lefts(HEIGHT), rights(HEIGHT);
+    for (int y = 0; y < HEIGHT; ++y)
+        Setup::Row(y, &lefts[y], &rights[y]);
+    for (auto _ : state)
+    {
+        for (int y = 0; y < HEIGHT; ++y)
+            span(&lefts[y], &rights[y]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * PIXELS);
+}
+
+// The reference of the textured spans: a texel load, a light-table load and a store per pixel, u and
+// v stepped in 16.16, nothing else.
+void ReferenceTexelGather(benchmark::State& state)
+{
+    Setup setup;
+    const uint8_t* row = setup.light + 40 * 256;
+    for (auto _ : state)
+    {
+        for (int y = 0; y < HEIGHT; ++y)
+        {
+            uint8_t* dest = setup.screen.data() + y * WIDTH;
+            uint32_t u = 0, v = static_cast<uint32_t>(y) << 15;
+            const uint32_t du = static_cast<uint32_t>(0.7 * 65536), dv = 1 << 14;
+            for (int x = 0; x < WIDTH; ++x)
+            {
+                dest[x] = row[setup.texels[((v >> 10) & ((TEXTURE - 1) << LOG2_TEXTURE)) +
+                                           ((u >> 16) & (TEXTURE - 1))]];
+                u += du;
+                v += dv;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * PIXELS);
+}
+BENCHMARK(ReferenceTexelGather);
+
+BENCHMARK_CAPTURE(Span, AffineFlatW64, tsRasterSpan_AffineFlatW64, false);
+BENCHMARK_CAPTURE(Span, AffineFlatWAny, tsRasterSpan_AffineFlatWAny, false);
+BENCHMARK_CAPTURE(Span, AffineGouraudW64, tsRasterSpan_AffineGouraudW64, true);
+BENCHMARK_CAPTURE(Span, AffineFullKeyed, tsRasterPoly_SpanAffineFullKeyed, false);
+BENCHMARK_CAPTURE(Span, PerspFullW64, tsRasterSpan_PerspFullW64, false);
+BENCHMARK_CAPTURE(Span, PerspFlatW64, tsRasterSpan_PerspFlatW64, false);
+BENCHMARK_CAPTURE(Span, PerspGouraudW64, tsRasterSpan_PerspGouraudW64, true);
+BENCHMARK_CAPTURE(Span, PerspFlatTranslucent, tsRasterPoly_SpanPerspFlatTranslucent, false);
+
+// Solid fills: the whole screen as one polygon, beside memset of the same bytes.
+void SolidFull(benchmark::State& state)
+{
+    Setup setup;
+    tsVector3 vertices[4] = {{0, 0, 1}, {WIDTH, 0, 1}, {WIDTH, HEIGHT, 1}, {0, HEIGHT, 1}};
+    tsPolygon polygon{};
+    polygon.vertexCount = 4;
+    polygon.vertices = vertices;
+    polygon.topVertex = 0;
+    polygon.bottomVertex = 2;
+    polygon.reversed = 1;
+    polygon.colormap = &setup.colormap;
+    for (auto _ : state)
+    {
+        tsRasterPoly_FillSolidFull(&polygon, &setup.cel);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * PIXELS);
+}
+BENCHMARK(SolidFull);
+
+void SolidReferenceMemset(benchmark::State& state)
+{
+    Setup setup;
+    for (auto _ : state)
+    {
+        std::memset(setup.screen.data(), 7, WIDTH * HEIGHT);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * PIXELS);
+}
+BENCHMARK(SolidReferenceMemset);
+} // namespace

@@ -1,0 +1,166 @@
+#pragma once
+// What every software polygon filler shares: the edge record, the reciprocal tables, 16.16 helpers,
+// the texel fetch, the per-pixel shading of each lighting group and blend variant, and the planner
+// that cuts a perspective row into runs of 16 pixels aligned to canvas columns.
+//
+// Numbers on edges and spans are signed 16.16 fixed point. A span covers the pixels ceil(left x) to
+// ceil(right x) - 1, an edge the rows ceil(upper y) to ceil(lower y) - 1. Fixed-point arithmetic wraps
+// (the build uses -fwrapv); texel addresses are always masked into the texture, so even a wrapped
+// coordinate reads inside it.
+
+#include "tsSpanBuffer.h"
+
+#include <cstdint>
+
+// One side of a polygon being walked down. Each group of fillers fills only the fields it uses; the
+// others stay as the filler cleared them.
+struct tsRasterEdge
+{
+    int32_t x;        // 16.16 on the current row
+    int32_t xStep;    // per row
+    int32_t rowsLeft; // on the current polygon edge, the current row included
+    int32_t vertex;   // lower end of the current polygon edge (the top vertex before the first walk)
+    float ooz;        // 1/z, u/z, v/z on the current row: perspective groups, left edge only
+    float oozStep;
+    float uoz;
+    float uozStep;
+    float voz;
+    float vozStep;
+    int32_t u; // 16.16 texels of the largest mip level: affine groups
+    int32_t uStep;
+    int32_t v;
+    int32_t vStep;
+    int32_t light; // 16.16 level 0..63: Gouraud groups
+    int32_t lightStep;
+    int32_t row; // canvas row of the current row
+};
+static_assert(sizeof(tsRasterEdge) == 17 * 4);
+
+// A span drawer fills the row between two edges of the polygon being drawn.
+using tsRasterSpanFn = void (*)(const tsRasterEdge* left, const tsRasterEdge* right);
+
+constexpr int TSRASTER_RECIP_SIZE = TSSPANBUFFER_RECIP_SIZE;
+// The render library builds one pair of reciprocal tables at start-up; these are other names for them.
+// Entry n: floor(65536 / n) and 1 / n; entry 0 a huge stand-in.
+inline constexpr int32_t (&tsRaster_recip)[TSRASTER_RECIP_SIZE] = tsSpanBuffer_recipFixed;
+inline constexpr float (&tsRaster_recipFloat)[TSRASTER_RECIP_SIZE] = tsSpanBuffer_recipFloat;
+
+constexpr int32_t TSRASTER_ONE = 0x10000;
+constexpr float TSRASTER_ONE_F = 65536.0f;
+constexpr int32_t TSRASTER_BIAS_UP = 0x8000;   // a coordinate halfway between texels rounds up
+constexpr int32_t TSRASTER_BIAS_DOWN = 0x7fff; // ... or down
+// A light step falling by less than this many 1/65536 of a level per pixel is drawn flat: the
+// rounded-down reciprocal would otherwise let a constant light creep into the next darker row.
+constexpr int32_t TSRASTER_FLAT_LIGHT_STEP = 1310;
+constexpr int TSRASTER_LIGHT_ROWS = 64;
+constexpr int TSRASTER_RUN = 16; // pixels between two divisions of a perspective row
+// A width family's member for any width takes its v shift at run time.
+constexpr int TSRASTER_ANY_WIDTH = -1;
+
+// Lighting groups and blend variants; the variant bits combine.
+enum class tsRasterLight
+{
+    Full,   // texels or the colour as they are
+    Flat,   // one light-table row for the polygon
+    Gouraud // a light level interpolated per pixel
+};
+constexpr int TSRASTER_OPAQUE = 0;
+constexpr int TSRASTER_TRANSLUCENT = 0x1; // blended over the canvas through the translucency table
+constexpr int TSRASTER_KEYED = 0x2;       // texel 0 is not drawn
+
+// The ceiling of a 16.16 value, still in 16.16.
+inline int32_t tsRaster_Ceil16(int32_t x)
+{
+    return (x + (TSRASTER_ONE - 1)) & ~(TSRASTER_ONE - 1);
+}
+
+// Bits 16..47 of the 64-bit product: a 16.16 number times a 16.16 number (or a fraction).
+inline int32_t tsRaster_MulShift16(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16);
+}
+
+// The per-pixel light step of a span of count pixels, with small falls flattened.
+inline int32_t tsRaster_LightStep(int32_t leftLight, int32_t rightLight, int32_t count)
+{
+    const int32_t step = tsRaster_MulShift16(rightLight - leftLight, tsRaster_recip[count]);
+    return (step < 0 && step > -TSRASTER_FLAT_LIGHT_STEP) ? 0 : step;
+}
+
+// Light-table row of a 16.16 light: its integer part modulo 64, so a light that strays out of 0..63
+// wraps instead of reading outside the table.
+inline uint32_t tsRaster_LightRow(int32_t light)
+{
+    return static_cast<uint32_t>(light >> 16) & (TSRASTER_LIGHT_ROWS - 1);
+}
+
+// The texel at 16.16 u and v (mip level and bias already applied). vShift is 16 - log2 width, a
+// constant in the width-specialised drawers; uMask is (width - 1) << 16 and vMask (height - 1) <<
+// log2 width, so u and v wrap and the texture tiles.
+template <int VShift>
+inline uint8_t tsRaster_Texel(const uint8_t* texels, int32_t u, int32_t v, uint32_t uMask, uint32_t vMask,
+                              int vShiftAny)
+{
+    const int shift = VShift == TSRASTER_ANY_WIDTH ? vShiftAny : VShift;
+    return texels[((static_cast<uint32_t>(v) >> shift) & vMask) + ((static_cast<uint32_t>(u) & uMask) >> 16)];
+}
+
+// Whether a keyed variant skips texel t.
+template <int Blend> inline bool tsRaster_Skips(uint32_t t)
+{
+    return (Blend & TSRASTER_KEYED) && t == 0;
+}
+
+// The new value of a destination pixel d under texel (or colour) t. light is the Gouraud group's
+// 16.16 light, lightTable its whole table or the Flat group's one row, trans the display colormap's
+// translucency table [drawn * 256 + underneath]. A plain translucent variant blends the lit texel; a
+// translucent keyed one lights the blend of the raw texel, so the light dims what shows through.
+template <tsRasterLight Light, int Blend>
+inline uint8_t tsRaster_Shade(uint32_t t, uint32_t d, int32_t light, const uint8_t* lightTable,
+                              const uint8_t* trans)
+{
+    auto lit = [&](uint32_t c) -> uint32_t
+    {
+        if constexpr (Light == tsRasterLight::Flat)
+            return lightTable[c];
+        else if constexpr (Light == tsRasterLight::Gouraud)
+            return lightTable[tsRaster_LightRow(light) * 256 + c];
+        else
+            return c;
+    };
+    if constexpr (Blend == (TSRASTER_TRANSLUCENT | TSRASTER_KEYED))
+        return static_cast<uint8_t>(lit(trans[t * 256 + d]));
+    else if constexpr (Blend & TSRASTER_TRANSLUCENT)
+        return trans[lit(t) * 256 + d];
+    else
+        return static_cast<uint8_t>(lit(t));
+}
+
+// How a perspective row of count pixels starting at column x0 is cut: an alignment run up to the next
+// column that is a multiple of 16 (or the row's end), full runs of 16, and a last run of 1 to 16
+// pixels whenever anything follows the alignment run.
+struct tsRasterRuns
+{
+    int32_t lead; // 0..15
+    int32_t full;
+    int32_t last; // 0..16
+};
+
+inline tsRasterRuns tsRaster_PlanRuns(int32_t x0, int32_t count)
+{
+    tsRasterRuns runs{0, 0, 0};
+    const int32_t a = x0 & (TSRASTER_RUN - 1);
+    if (a != 0) runs.lead = count < TSRASTER_RUN - a ? count : TSRASTER_RUN - a;
+    const int32_t rest = count - runs.lead;
+    if (rest > 0)
+    {
+        runs.full = rest / TSRASTER_RUN;
+        runs.last = rest % TSRASTER_RUN;
+        if (runs.last == 0)
+        {
+            runs.last = TSRASTER_RUN;
+            --runs.full;
+        }
+    }
+    return runs;
+}

@@ -1,0 +1,270 @@
+#include "tsRasterSpan.h"
+
+#include "stdFloat.h"
+
+int32_t tsRasterSpan_u;
+int32_t tsRasterSpan_v;
+int32_t tsRasterSpan_du;
+int32_t tsRasterSpan_dv;
+int32_t tsRasterSpan_light;
+int32_t tsRasterSpan_dlight;
+uint8_t* tsRasterSpan_dest;
+int32_t tsRasterSpan_count;
+
+namespace
+{
+using tsRasterLight::Flat;
+using tsRasterLight::Full;
+using tsRasterLight::Gouraud;
+
+// The v shift of each listed width: 16 - log2 width.
+constexpr int SHIFT_W8 = 13;
+constexpr int SHIFT_W16 = 12;
+constexpr int SHIFT_W32 = 11;
+constexpr int SHIFT_W64 = 10;
+constexpr int SHIFT_W128 = 9;
+constexpr int SHIFT_W256 = 8;
+
+void KeepWorkingValues(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t light, int32_t dlight,
+                       uint8_t* dest)
+{
+    tsRasterSpan_u = u;
+    tsRasterSpan_v = v;
+    tsRasterSpan_du = du;
+    tsRasterSpan_dv = dv;
+    tsRasterSpan_light = light;
+    tsRasterSpan_dlight = dlight;
+    tsRasterSpan_dest = dest;
+    tsRasterSpan_count = 0;
+}
+
+template <tsRasterLight Light, int VShift>
+void AffineMember(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    tsRasterSpanEnd end;
+    if (tsRasterSpan_DrawAffine<Light, TSRASTER_OPAQUE, VShift>(left, right, &end))
+        KeepWorkingValues(end.u, end.v, end.du, end.dv, end.light, end.dlight, end.dest);
+}
+
+// The perspective row of a plain textured polygon. The whole row computes in single precision rounded
+// toward zero, and conversions truncate: exact u and v at the row's start and at the end of every run
+// of 16 (runs aligned to columns that are multiples of 16), stepped linearly in 16.16 in between; the
+// last run divides at its last pixel so the row ends on exact coordinates. The division for the next
+// full run is made before the current run's pixels, as a pipelined divider would overlap them.
+template <tsRasterLight Light, int VShift>
+void PerspMember(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    const int32_t xs = tsRaster_Ceil16(left->x);
+    const int32_t x0 = xs >> 16;
+    const int32_t count = (tsRaster_Ceil16(right->x) >> 16) - x0;
+    if (count <= 0) return;
+    const tsRasterRuns runs = tsRaster_PlanRuns(x0, count);
+
+    const float gO = tsRasterPoly_dOozDx, gU = tsRasterPoly_dUozDx, gV = tsRasterPoly_dVozDx;
+    const float gO16 = tsRasterPoly_dOozDx16, gU16 = tsRasterPoly_dUozDx16, gV16 = tsRasterPoly_dVozDx16;
+    const float p = chopMul(static_cast<float>(xs - left->x), 1.0f / TSRASTER_ONE_F);
+    const float oz = chopAdd(chopMul(p, gO), left->ooz);
+    const float uoz = chopAdd(chopMul(p, gU), left->uoz);
+    const float voz = chopAdd(chopMul(p, gV), left->voz);
+    uint8_t* dest = tsRasterSpan_Dest(left->row, x0);
+    const float z = chopDiv(1.0f, oz);
+    float u = chopMul(z, uoz);
+    float v = chopMul(z, voz);
+
+    int32_t light = 0, dlight = 0;
+    if constexpr (Light == Gouraud)
+    {
+        dlight = tsRaster_LightStep(left->light, right->light, count);
+        light = left->light + tsRaster_MulShift16(xs - left->x, dlight);
+    }
+
+    // Products with a power of two (65536, 4096 and the reciprocals' 65536) are exact, or overflow to
+    // an infinity that converts to the same indefinite integer as the largest float would: they need
+    // no chopping.
+    const int32_t mip = tsRasterPoly_mipLevel;
+    int32_t U = 0, V = 0, dU = 0, dV = 0;
+    auto startCoordinates = [&]()
+    {
+        U = (truncToInt(u * TSRASTER_ONE_F) >> mip) + tsRasterPoly_uBias;
+        V = (truncToInt(v * TSRASTER_ONE_F) >> mip) + tsRasterPoly_vBias;
+    };
+    // F is the reciprocal of the run's pixel steps, already scaled to 16.16.
+    auto startRun = [&](float uEnd, float vEnd, float F)
+    {
+        startCoordinates();
+        dU = truncToInt(chopMul(chopSub(uEnd, u), F)) >> mip;
+        dV = truncToInt(chopMul(chopSub(vEnd, v), F)) >> mip;
+    };
+
+    const uint8_t* texels = tsRasterPoly_texels;
+    const uint32_t uMask = static_cast<uint32_t>(tsRasterPoly_texUMask);
+    const uint32_t vMask = static_cast<uint32_t>(tsRasterPoly_texVMask);
+    const int vShift = 16 - tsRasterPoly_texWidthShift;
+    const uint8_t* lightTable = tsRasterPoly_lightTable;
+    auto pixel = [&](int32_t pixelLight)
+    {
+        const uint32_t t = tsRaster_Texel<VShift>(texels, U, V, uMask, vMask, vShift);
+        *dest++ = tsRaster_Shade<Light, TSRASTER_OPAQUE>(t, 0, pixelLight, lightTable, nullptr);
+        U += dU;
+        V += dV;
+    };
+    auto drawPartial = [&](int32_t n)
+    {
+        for (int32_t i = 0; i < n; ++i)
+        {
+            pixel(light);
+            if constexpr (Light == Gouraud) light += dlight;
+        }
+    };
+    // A full run takes a light row per pair of pixels.
+    auto drawFull = [&]()
+    {
+        for (int32_t i = 0; i < TSRASTER_RUN; ++i)
+            pixel(light + (i & ~1) * dlight);
+        if constexpr (Light == Gouraud) light += TSRASTER_RUN * dlight;
+    };
+
+    bool stepped = false; // a run has drawn, leaving U and V where its stepping reached
+    float aheadO, aheadU, aheadV;
+    if (runs.lead > 0)
+    {
+        const float n = static_cast<float>(runs.lead);
+        const float ozA = chopAdd(chopMul(n, gO), oz);
+        const float uozA = chopAdd(chopMul(n, gU), uoz);
+        const float vozA = chopAdd(chopMul(n, gV), voz);
+        const float zA = chopDiv(1.0f, ozA);
+        const float uA = chopMul(uozA, zA), vA = chopMul(vozA, zA);
+        startRun(uA, vA, tsRaster_recipFloat[runs.lead] * TSRASTER_ONE_F);
+        drawPartial(runs.lead);
+        u = uA;
+        v = vA;
+        aheadO = chopAdd(ozA, gO16);
+        aheadU = chopAdd(uozA, gU16);
+        aheadV = chopAdd(vozA, gV16);
+        stepped = true;
+    }
+    else
+    {
+        aheadO = chopAdd(oz, gO16);
+        aheadU = chopAdd(uoz, gU16);
+        aheadV = chopAdd(voz, gV16);
+    }
+
+    if (runs.full > 0)
+    {
+        float zEnd = chopDiv(1.0f, aheadO);
+        for (int32_t run = 0; run < runs.full; ++run)
+        {
+            const float uEnd = chopMul(aheadU, zEnd), vEnd = chopMul(aheadV, zEnd);
+            startRun(uEnd, vEnd, TSRASTER_ONE_F / TSRASTER_RUN);
+            aheadO = chopAdd(aheadO, gO16);
+            const float zNext = chopDiv(1.0f, aheadO);
+            drawFull();
+            u = uEnd;
+            v = vEnd;
+            aheadU = chopAdd(aheadU, gU16);
+            aheadV = chopAdd(aheadV, gV16);
+            zEnd = zNext;
+        }
+        stepped = true;
+    }
+
+    if (runs.last >= 2)
+    {
+        const float j = static_cast<float>(runs.last - 1);
+        const float ozL = chopAdd(chopSub(chopMul(j, gO), gO16), aheadO);
+        const float uozL = chopAdd(chopSub(chopMul(j, gU), gU16), aheadU);
+        const float vozL = chopAdd(chopSub(chopMul(j, gV), gV16), aheadV);
+        const float zL = chopDiv(1.0f, ozL);
+        startRun(chopMul(uozL, zL), chopMul(vozL, zL), tsRaster_recipFloat[runs.last - 1] * TSRASTER_ONE_F);
+        drawPartial(runs.last);
+    }
+    else if (runs.last == 1)
+    {
+        if (!stepped) startCoordinates();
+        drawPartial(1);
+    }
+    KeepWorkingValues(U, V, dU, dV, light, dlight, dest);
+}
+} // namespace
+
+int tsRasterSpan_FamilyIndex(int32_t rowWidth)
+{
+    switch (rowWidth)
+    {
+    case 8:
+        return 0;
+    case 16:
+        return 1;
+    case 32:
+        return 2;
+    case 64:
+        return 3;
+    case 128:
+        return 4;
+    case 256:
+        return 5;
+    default:
+        return TSRASTERSPAN_ANY;
+    }
+}
+
+// clang-format off
+void tsRasterSpan_AffineFlatW8(const tsRasterEdge* l, const tsRasterEdge* r) { AffineMember<Flat, SHIFT_W8>(l, r); }
+void tsRasterSpan_AffineFlatW16(const tsRasterEdge* l, const tsRasterEdge* r) { AffineMember<Flat, SHIFT_W16>(l, r); }
+void tsRasterSpan_AffineFlatW32(const tsRasterEdge* l, const tsRasterEdge* r) { AffineMember<Flat, SHIFT_W32>(l, r); }
+void tsRasterSpan_AffineFlatW64(const tsRasterEdge* l, const tsRasterEdge* r) { AffineMember<Flat, SHIFT_W64>(l, r); }
+void tsRasterSpan_AffineFlatW128(const tsRasterEdge* l, const tsRasterEdge* r) { AffineMember<Flat, SHIFT_W128>(l, r); }
+void tsRasterSpan_AffineFlatW256(const tsRasterEdge* l, const tsRasterEdge* r) { AffineMember<Flat, SHIFT_W256>(l, r); }
+void tsRasterSpan_AffineFlatWAny(const tsRasterEdge* l, const tsRasterEdge* r) { AffineMember<Flat, TSRASTER_ANY_WIDTH>(l, r); }
+void tsRasterSpan_AffineGouraudW8(const tsRasterEdge* l, const tsRasterEdge* r) { AffineMember<Gouraud, SHIFT_W8>(l, r); }
+void tsRasterSpan_AffineGouraudW16(const tsRasterEdge* l, const tsRasterEdge* r) { AffineMember<Gouraud, SHIFT_W16>(l, r); }
+void tsRasterSpan_AffineGouraudW32(const tsRasterEdge* l, const tsRasterEdge* r) { AffineMember<Gouraud, SHIFT_W32>(l, r); }
+void tsRasterSpan_AffineGouraudW64(const tsRasterEdge* l, const tsRasterEdge* r) { AffineMember<Gouraud, SHIFT_W64>(l, r); }
+void tsRasterSpan_AffineGouraudW128(const tsRasterEdge* l, const tsRasterEdge* r) { AffineMember<Gouraud, SHIFT_W128>(l, r); }
+void tsRasterSpan_AffineGouraudW256(const tsRasterEdge* l, const tsRasterEdge* r) { AffineMember<Gouraud, SHIFT_W256>(l, r); }
+void tsRasterSpan_AffineGouraudWAny(const tsRasterEdge* l, const tsRasterEdge* r) { AffineMember<Gouraud, TSRASTER_ANY_WIDTH>(l, r); }
+
+void tsRasterSpan_PerspFullW8(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Full, SHIFT_W8>(l, r); }
+void tsRasterSpan_PerspFullW16(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Full, SHIFT_W16>(l, r); }
+void tsRasterSpan_PerspFullW32(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Full, SHIFT_W32>(l, r); }
+void tsRasterSpan_PerspFullW64(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Full, SHIFT_W64>(l, r); }
+void tsRasterSpan_PerspFullW128(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Full, SHIFT_W128>(l, r); }
+void tsRasterSpan_PerspFullW256(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Full, SHIFT_W256>(l, r); }
+void tsRasterSpan_PerspFullWAny(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Full, TSRASTER_ANY_WIDTH>(l, r); }
+void tsRasterSpan_PerspFlatW8(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Flat, SHIFT_W8>(l, r); }
+void tsRasterSpan_PerspFlatW16(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Flat, SHIFT_W16>(l, r); }
+void tsRasterSpan_PerspFlatW32(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Flat, SHIFT_W32>(l, r); }
+void tsRasterSpan_PerspFlatW64(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Flat, SHIFT_W64>(l, r); }
+void tsRasterSpan_PerspFlatW128(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Flat, SHIFT_W128>(l, r); }
+void tsRasterSpan_PerspFlatW256(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Flat, SHIFT_W256>(l, r); }
+void tsRasterSpan_PerspFlatWAny(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Flat, TSRASTER_ANY_WIDTH>(l, r); }
+void tsRasterSpan_PerspGouraudW8(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Gouraud, SHIFT_W8>(l, r); }
+void tsRasterSpan_PerspGouraudW16(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Gouraud, SHIFT_W16>(l, r); }
+void tsRasterSpan_PerspGouraudW32(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Gouraud, SHIFT_W32>(l, r); }
+void tsRasterSpan_PerspGouraudW64(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Gouraud, SHIFT_W64>(l, r); }
+void tsRasterSpan_PerspGouraudW128(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Gouraud, SHIFT_W128>(l, r); }
+void tsRasterSpan_PerspGouraudW256(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Gouraud, SHIFT_W256>(l, r); }
+void tsRasterSpan_PerspGouraudWAny(const tsRasterEdge* l, const tsRasterEdge* r) { PerspMember<Gouraud, TSRASTER_ANY_WIDTH>(l, r); }
+// clang-format on
+
+const tsRasterSpanFn tsRasterSpan_affineFlat[TSRASTERSPAN_FAMILY_SIZE] = {
+    tsRasterSpan_AffineFlatW8,  tsRasterSpan_AffineFlatW16,  tsRasterSpan_AffineFlatW32,
+    tsRasterSpan_AffineFlatW64, tsRasterSpan_AffineFlatW128, tsRasterSpan_AffineFlatW256,
+    tsRasterSpan_AffineFlatWAny};
+const tsRasterSpanFn tsRasterSpan_affineGouraud[TSRASTERSPAN_FAMILY_SIZE] = {
+    tsRasterSpan_AffineGouraudW8,  tsRasterSpan_AffineGouraudW16,  tsRasterSpan_AffineGouraudW32,
+    tsRasterSpan_AffineGouraudW64, tsRasterSpan_AffineGouraudW128, tsRasterSpan_AffineGouraudW256,
+    tsRasterSpan_AffineGouraudWAny};
+const tsRasterSpanFn tsRasterSpan_perspFull[TSRASTERSPAN_FAMILY_SIZE] = {
+    tsRasterSpan_PerspFullW8,  tsRasterSpan_PerspFullW16,  tsRasterSpan_PerspFullW32,
+    tsRasterSpan_PerspFullW64, tsRasterSpan_PerspFullW128, tsRasterSpan_PerspFullW256,
+    tsRasterSpan_PerspFullWAny};
+const tsRasterSpanFn tsRasterSpan_perspFlat[TSRASTERSPAN_FAMILY_SIZE] = {
+    tsRasterSpan_PerspFlatW8,  tsRasterSpan_PerspFlatW16,  tsRasterSpan_PerspFlatW32,
+    tsRasterSpan_PerspFlatW64, tsRasterSpan_PerspFlatW128, tsRasterSpan_PerspFlatW256,
+    tsRasterSpan_PerspFlatWAny};
+const tsRasterSpanFn tsRasterSpan_perspGouraud[TSRASTERSPAN_FAMILY_SIZE] = {
+    tsRasterSpan_PerspGouraudW8,  tsRasterSpan_PerspGouraudW16,  tsRasterSpan_PerspGouraudW32,
+    tsRasterSpan_PerspGouraudW64, tsRasterSpan_PerspGouraudW128, tsRasterSpan_PerspGouraudW256,
+    tsRasterSpan_PerspGouraudWAny};

@@ -1,0 +1,296 @@
+#include "tsRasterSpan.h"
+
+#include "tsRasterPoly.h"
+
+#include "support/rasterKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+using rasterKit::Light;
+using rasterKit::Scene;
+using rasterKit::Texture;
+
+// Loads the texture state of level 0 as a plain filler would, and the light state of both lit groups'
+// spans: lightRow for Flat, the whole table for Gouraud.
+void UseTexture(Texture& texture, const uint8_t* lightTable)
+{
+    const tsTexture& t = texture.texture;
+    tsRasterPoly_mipLevel = 0;
+    tsRasterPoly_texels = t.mips[0]->pixels;
+    tsRasterPoly_texRowWidth = t.mips[0]->format.bytesPerRow;
+    tsRasterPoly_texWidthShift = t.log2Width;
+    tsRasterPoly_texUMask = t.widthMask << 16;
+    tsRasterPoly_texVMask = t.heightMask << t.log2Width;
+    tsRasterPoly_uBias = TSRASTER_BIAS_UP;
+    tsRasterPoly_vBias = TSRASTER_BIAS_UP;
+    tsRasterPoly_lightTable = lightTable;
+    tsRasterPoly_translucencyTable = nullptr;
+}
+
+// x gradients of 1/z, u/z and v/z, and their run gradients.
+void UseGradients(float ooz, float uoz, float voz)
+{
+    tsRasterPoly_dOozDx = ooz;
+    tsRasterPoly_dUozDx = uoz;
+    tsRasterPoly_dVozDx = voz;
+    tsRasterPoly_dOozDx16 = 16 * ooz;
+    tsRasterPoly_dUozDx16 = 16 * uoz;
+    tsRasterPoly_dVozDx16 = 16 * voz;
+}
+
+// A row's two edges: 1/z, u/z and v/z on the left edge.
+struct Row
+{
+    tsRasterEdge left{}, right{};
+    Row(int32_t leftX, int32_t rightX, int row = 0)
+    {
+        left.x = leftX;
+        right.x = rightX;
+        left.row = right.row = row;
+        left.ooz = 1.0f;
+    }
+};
+
+uint8_t Coordinates(int, int u, int v)
+{
+    return static_cast<uint8_t>(1 + u + 16 * v);
+}
+
+TEST(tsRasterSpan, MembersAreChosenByTheRowWidth)
+{
+    const std::pair<int32_t, int> cases[] = {{8, 0}, {16, 1},  {32, 2}, {64, 3}, {128, 4}, {256, 5},
+                                             {4, 6}, {512, 6}, {48, 6}, {0, 6},  {-64, 6}};
+    for (const auto& [width, index] : cases)
+        EXPECT_EQ(index, tsRasterSpan_FamilyIndex(width)) << width;
+    EXPECT_EQ(tsRasterSpan_AffineFlatW64, tsRasterSpan_affineFlat[3]);
+    EXPECT_EQ(tsRasterSpan_PerspGouraudWAny, tsRasterSpan_perspGouraud[TSRASTERSPAN_ANY]);
+}
+
+// Every member draws the pixels of the any-width member for a texture of its width.
+TEST(tsRasterSpan, EveryWidthMemberEqualsTheAnyWidthMember)
+{
+    const tsRasterSpanFn* families[] = {tsRasterSpan_affineFlat, tsRasterSpan_affineGouraud,
+                                        tsRasterSpan_perspFull, tsRasterSpan_perspFlat,
+                                        tsRasterSpan_perspGouraud};
+    std::mt19937 random(1234);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    Scene member(320, 1), any(320, 1);
+    for (int f = 0; f < 5; ++f)
+        for (int log2Width = 3; log2Width <= 8; ++log2Width)
+        {
+            Texture texture(log2Width, 5, 1, false, rasterKit::Noise);
+            const bool gouraud = f == 1 || f == 4;
+            UseTexture(texture, member.colormap.lightTable + (gouraud ? 0 : 13 * 256));
+            for (int span = 0; span < 40; ++span)
+            {
+                Row row(static_cast<int32_t>(uniform(0, 250) * 65536), 0);
+                row.right.x = row.left.x + static_cast<int32_t>(uniform(-2, 70) * 65536);
+                row.left.u = static_cast<int32_t>(uniform(-300, 300) * 65536);
+                row.right.u = static_cast<int32_t>(uniform(-300, 300) * 65536);
+                row.left.v = static_cast<int32_t>(uniform(-300, 300) * 65536);
+                row.right.v = static_cast<int32_t>(uniform(-300, 300) * 65536);
+                row.left.light = static_cast<int32_t>(uniform(0, 63) * 65536);
+                row.right.light = static_cast<int32_t>(uniform(0, 63) * 65536);
+                row.left.ooz = uniform(0.2f, 1.0f);
+                row.left.uoz = uniform(-50, 50);
+                row.left.voz = uniform(-50, 50);
+                UseGradients(uniform(-0.002f, 0.002f), uniform(-2, 2), uniform(-2, 2));
+                member.Fill(0);
+                any.Fill(0);
+                member.MakeCurrent();
+                families[f][log2Width - 3](&row.left, &row.right);
+                any.MakeCurrent();
+                families[f][TSRASTERSPAN_ANY](&row.left, &row.right);
+                ASSERT_EQ("", any.CompareImage(member.Image()))
+                    << "family " << f << ", width " << (1 << log2Width);
+            }
+        }
+}
+
+TEST(tsRasterSpan, AffineSpansStepFromThePresteppedLeftEdge)
+{
+    // The plain Flat member over the worked span: columns 12 to 25, texels 0 to 13 lit by row 13.
+    Scene scene(32, 1, 200);
+    Texture texture(4, 0, 1, false, [](int, int u, int) { return static_cast<uint8_t>(u + 1); });
+    UseTexture(texture, scene.colormap.lightTable + 13 * 256);
+    Row row(763494, 26 << 16);
+    row.right.u = 14 << 16;
+    tsRasterSpan_AffineFlatW16(&row.left, &row.right);
+    for (int x = 0; x < 32; ++x)
+        EXPECT_EQ(x >= 12 && x <= 25 ? Light(13, x - 11) : 200, scene.At(x, 0)) << x;
+    EXPECT_EQ(65534, tsRasterSpan_du);
+    EXPECT_EQ(0, tsRasterSpan_count);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Perspective rows, drawn by the family members and by the variant spans alike
+
+struct PerspSpan
+{
+    const char* name;
+    tsRasterSpanFn span;
+};
+const PerspSpan fullSpans[] = {{"PerspFullW16", tsRasterSpan_PerspFullW16},
+                               {"PerspFullWAny", tsRasterSpan_PerspFullWAny},
+                               {"SpanPerspFullKeyed", tsRasterPoly_SpanPerspFullKeyed}};
+
+TEST(tsRasterSpan, OnePixelOnARunColumnTakesItsOwnCoordinates)
+{
+    for (const PerspSpan& s : fullSpans)
+    {
+        Scene scene(40, 1);
+        Texture texture(4, 3, 1, false, Coordinates);
+        UseTexture(texture, nullptr);
+        UseGradients(-0.01f, 0.5f, 0.25f);
+        Row row(16 << 16, 17 << 16);
+        row.left.ooz = 0.5f;
+        row.left.uoz = 1.5f; // u = 3
+        row.left.voz = 1.0f; // v = 2
+        s.span(&row.left, &row.right);
+        EXPECT_EQ(Coordinates(0, 3, 2), scene.At(16, 0)) << s.name;
+        EXPECT_EQ(0, scene.At(15, 0)) << s.name;
+        EXPECT_EQ(0, scene.At(17, 0)) << s.name;
+    }
+}
+
+TEST(tsRasterSpan, RunsEndOnTheExactCoordinates)
+{
+    // u = (0.3 + 0.7 x) / (1 - 0.05 x): strongly foreshortened. A row of 10 pixels from column 0 is
+    // one last run: its first and last pixels are divided exactly, those between are stepped.
+    for (const PerspSpan& s : fullSpans)
+    {
+        Scene scene(40, 1);
+        Texture texture(4, 3, 1, false, Coordinates);
+        UseTexture(texture, nullptr);
+        UseGradients(-0.05f, 0.7f, 0.0f);
+        Row row(0, 10 << 16);
+        row.left.uoz = 0.3f;
+        s.span(&row.left, &row.right);
+        auto exact = [](int x)
+        { return static_cast<int>(std::floor((0.3 + 0.7 * x) / (1.0 - 0.05 * x) + 0.5)) & 15; };
+        EXPECT_EQ(Coordinates(0, exact(0), 0), scene.At(0, 0)) << s.name;
+        EXPECT_EQ(Coordinates(0, exact(9), 0), scene.At(9, 0)) << s.name;
+        EXPECT_EQ(0, scene.At(10, 0)) << s.name;
+        // Stepping is monotonic between them.
+        for (int x = 1; x < 10; ++x)
+            EXPECT_GE(scene.At(x, 0), scene.At(x - 1, 0)) << s.name << " at " << x;
+    }
+}
+
+TEST(tsRasterSpan, RowsCutIntoRunsKeepStepping)
+{
+    // At constant depth u = x - x0: every pixel takes its own column, through alignment runs, full
+    // runs, single last pixels and last runs.
+    const std::pair<int, int> rows[] = {{16, 17}, {5, 12}, {21, 40}, {0, 64}, {3, 5}, {32, 16}};
+    for (const PerspSpan& s : fullSpans)
+        for (const auto& [x0, count] : rows)
+        {
+            Scene scene(100, 1);
+            Texture texture(6, 0, 1, false, [](int, int u, int) { return static_cast<uint8_t>(u + 1); });
+            UseTexture(texture, nullptr);
+            UseGradients(0.0f, 1.0f, 0.0f);
+            Row row(x0 << 16, (x0 + count) << 16);
+            s.span(&row.left, &row.right);
+            for (int x = 0; x < 100; ++x)
+                EXPECT_EQ(x >= x0 && x < x0 + count ? x - x0 + 1 : 0, scene.At(x, 0))
+                    << s.name << " row " << x0 << "+" << count << " at " << x;
+        }
+}
+
+TEST(tsRasterSpan, EmptyRowsDrawNothing)
+{
+    Scene scene(40, 1, 77);
+    Texture texture(4, 3, 1);
+    UseTexture(texture, scene.colormap.lightTable);
+    UseGradients(0.0f, 1.0f, 0.0f);
+    Row same(10 << 16, 10 << 16), reversed(20 << 16, 12 << 16),
+        inside((10 << 16) + 0x4000, (10 << 16) + 0xC000);
+    for (Row* row : {&same, &reversed, &inside})
+    {
+        tsRasterSpan_PerspGouraudW16(&row->left, &row->right);
+        tsRasterPoly_SpanPerspGouraudKeyed(&row->left, &row->right);
+        tsRasterSpan_AffineGouraudWAny(&row->left, &row->right);
+        tsRasterPoly_SpanAffineFullKeyed(&row->left, &row->right);
+    }
+    for (int x = 0; x < 40; ++x)
+        EXPECT_EQ(77, scene.At(x, 0));
+}
+
+// Light rows of a Gouraud row of 32 pixels from column 0 whose light rises by one row a pixel: the
+// family member takes one row per pixel pair in its full run, the variant span one per pixel.
+TEST(tsRasterSpan, GouraudFullRunsLightPixelPairs)
+{
+    struct Case
+    {
+        tsRasterSpanFn span;
+        bool pairs;
+    };
+    const Case cases[] = {{tsRasterSpan_PerspGouraudW16, true},
+                          {tsRasterSpan_PerspGouraudWAny, true},
+                          {tsRasterPoly_SpanPerspGouraudKeyed, false}};
+    for (const Case& c : cases)
+    {
+        Scene scene(40, 1);
+        Texture texture(4, 3, 1, false, [](int, int, int) { return uint8_t(5); });
+        UseTexture(texture, scene.colormap.lightTable);
+        UseGradients(0.0f, 1.0f, 0.0f);
+        Row row(0, 32 << 16);
+        row.right.light = 32 << 16;
+        c.span(&row.left, &row.right);
+        for (int x = 0; x < 32; ++x)
+        {
+            const int lightRow = c.pairs && x < 16 ? x & ~1 : x;
+            EXPECT_EQ(Light(lightRow, 5), scene.At(x, 0)) << x;
+        }
+    }
+}
+
+TEST(tsRasterSpan, GouraudLightStepsAndWrap)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t left, right;
+        int firstRow, laterRow;
+    };
+    const Case cases[] = {
+        {"a step of -1309 is drawn flat", 10 << 16, (10 << 16) - 20944, 10, 10},
+        {"a step of -1310 is kept", 10 << 16, (10 << 16) - 20960, 10, 9},
+        {"a light of 65 takes row 1", 65 << 16, 65 << 16, 1, 1},
+        {"a light below 0 takes row 63", -(1 << 16), -(1 << 16), 63, 63},
+    };
+    const tsRasterSpanFn spans[] = {tsRasterSpan_PerspGouraudW16,
+                                    tsRasterPoly_SpanPerspGouraudTranslucentKeyed,
+                                    tsRasterSpan_AffineGouraudW16, tsRasterPoly_SpanAffineGouraudKeyed};
+    for (const Case& c : cases)
+        for (tsRasterSpanFn span : spans)
+        {
+            // Texel 0 is keyed out in the keyed spans: the light still advances past it.
+            Scene scene(16, 1);
+            Texture texture(4, 0, 1, false, [](int, int u, int) { return uint8_t(u == 7 ? 0 : 5); });
+            UseTexture(texture, scene.colormap.lightTable);
+            UseGradients(0.0f, 1.0f, 0.0f);
+            tsRasterPoly_translucencyTable = scene.colormap.translucencyTable;
+            Row row(0, 16 << 16);
+            row.left.light = c.left;
+            row.right.light = c.right;
+            row.right.u = 16 << 16; // the affine spans' u
+            span(&row.left, &row.right);
+            const bool translucent = span == tsRasterPoly_SpanPerspGouraudTranslucentKeyed;
+            auto expected = [&](int lightRow)
+            { return translucent ? Light(lightRow, rasterKit::Blend(5, 0)) : Light(lightRow, 5); };
+            EXPECT_EQ(expected(c.firstRow), scene.At(0, 0)) << c.name;
+            EXPECT_EQ(expected(c.laterRow), scene.At(15, 0)) << c.name;
+            EXPECT_EQ(span == tsRasterSpan_PerspGouraudW16 || span == tsRasterSpan_AffineGouraudW16
+                          ? Light(c.laterRow, 0)
+                          : 0,
+                      scene.At(7, 0))
+                << c.name;
+        }
+}
+} // namespace
