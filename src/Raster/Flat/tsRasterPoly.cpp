@@ -172,14 +172,14 @@ const tsTexture* UsableTexture(const tsMaterialCel* cel)
     return texture;
 }
 
-// Loads the texture state of the chosen mip level; 0 when that level is missing or smaller than the
-// masks would address. The plain fillers also keep the row width, the key of their width families.
+// Loads the texture state of the chosen mip level; 0 when that level is missing, not 8-bit, or smaller
+// than the masks would address. The plain fillers also keep the row width, the key of their width families.
 bool LoadMipState(const tsTexture* texture, bool plain)
 {
     const int32_t level = tsRasterPoly_mipLevel;
     if (level < 0 || level >= texture->mipCount || level > texture->log2Width) return false;
     const tVBuffer* mip = texture->mips[level];
-    if (!mip || !mip->pixels) return false;
+    if (!mip || !mip->pixels || mip->format.colorFormat.bitsPerPixel != 8) return false;
     const int32_t widthMask = texture->widthMask >> level;
     const int32_t heightMask = texture->heightMask >> level;
     if (mip->format.bytesPerRow < widthMask + 1 || mip->format.height < heightMask + 1) return false;
