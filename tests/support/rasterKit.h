@@ -13,10 +13,16 @@
 //     EXPECT_EQ("", scene.Compare(R"(
 //         ................
 //         ..########......
-//         ...)", {{7, '#'}}));
+//         ...)", {{0, '.'}, {7, '#'}}));    // every row of the canvas, in full
+//
+// Exact pictures of textured polygons are easier built in the test from Texel, Light and Blend and
+// compared with CompareImage; golden images guard whole pictures against change.
 //
 // The kit owns every record it hands out; they live as long as the kit object. Scene makes its camera
-// current and its colormap the current and display one, and restores what it found when it goes.
+// current and its colormap the current and display one, and restores what it found when it goes; with
+// several scenes alive, MakeCurrent picks the one the fillers draw into. The guard band catches writes
+// outside the canvas (GuardIntact); building a Scene also builds the reciprocal tables the fillers
+// read, so a test needs no render start-up.
 
 #include "stdDisplay.h"
 #include "tsCache.h"
