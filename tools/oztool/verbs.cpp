@@ -7,6 +7,9 @@ int ozTool_UniMain(int argc, char** argv);
 int ozTool_CmpMain(int argc, char** argv);
 int ozTool_MatMain(int argc, char** argv);
 int ozTool_CogMain(int argc, char** argv);
+int ozTool_ImageMain(int argc, char** argv);
+int ozTool_BmMain(int argc, char** argv);
+int ozTool_SftMain(int argc, char** argv);
 int ozTool_WorldMain(int argc, char** argv);
 
 const tOzToolVerb ozTool_verbs[] = {
@@ -16,6 +19,11 @@ const tOzToolVerb ozTool_verbs[] = {
      ozTool_CmpMain},
     {"mat", "make DESCRIPTION OUT.mat | dump FILE.mat", ozTool_MatMain},
     {"cog", "compile FILE.cog", ozTool_CogMain},
+    {"image", "convert IN OUT | info FILE   (.bmp .pcx .gif .lbm .bm)", ozTool_ImageMain},
+    {"bm", "make OUT.bm [--palette F] [--key N] [--pos X Y] [--type T] [--split N] SOURCE... | dump FILE.bm",
+     ozTool_BmMain},
+    {"sft", "make OUT.sft [--ink N] [--key N] [--shadow N] [--spacing N] [--space N] [--scale N] | dump FILE.sft",
+     ozTool_SftMain},
     {"world", "box [--rooms N] [--size W D H] [--material M] OUT.ozl | check [-path DIR] NAME.ozl | info FILE.ozl",
      ozTool_WorldMain},
 };

@@ -1,0 +1,18 @@
+#pragma once
+// Windows bitmap files (.bmp): uncompressed 8-bit paletted and 24-bit pictures, one frame. The
+// hardware display path saves its screenshots with the writer.
+//
+// The file, little-endian: a 14-byte file header ("BM", file size, two reserved words, offset of the
+// pixels), a 40-byte information header (its size, width, height, planes, bits per pixel,
+// compression, image size, two resolutions, colours used, colours important), for 8-bit pictures a
+// colour table of blue, green, red, 0 entries, then the rows bottom-up (top-down when the height is
+// negative), each padded to a multiple of 4 bytes. A 24-bit pixel is the bytes blue, green, red.
+
+struct tBitmap;
+
+// A new one-frame bitmap, or null with an error.
+tBitmap* stdBmp_Load(const char* name, int surface, int videoMemory);
+// Reads into a cleared record; 1, or 0 with an error and the record left cleared.
+int stdBmp_Read(const char* name, tBitmap* bitmap, int surface, int videoMemory);
+// Writes the first frame (8-bit indexed with the bitmap's palette, or 24-bit); 1 or 0.
+int stdBmp_Write(const char* name, tBitmap* bitmap);

@@ -1,0 +1,226 @@
+#include "stdBmp.h"
+
+#include "imageTestSupport.h"
+#include "support/testFolder.h"
+#include "support/testHost.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+namespace
+{
+class BmpTest : public ::testing::Test
+{
+protected:
+    TestHost host;
+    TestFolder folder;
+
+    std::string Path(const char* name) { return folder.Path(name); }
+
+    // The 54 header bytes of an uncompressed file with the pixels right after a table of `entries`.
+    static Bytes Headers(int32_t width, int32_t height, int bits, uint32_t entries, uint32_t pixelBytes)
+    {
+        Bytes b;
+        PutText(&b, "BM");
+        PutLE(&b, 54 + entries * 4 + pixelBytes, 4); // file size
+        PutLE(&b, 0, 4);                             // reserved words
+        PutLE(&b, 54 + entries * 4, 4);              // pixel offset
+        PutLE(&b, 40, 4);                            // information header size
+        PutLE(&b, static_cast<uint32_t>(width), 4);
+        PutLE(&b, static_cast<uint32_t>(height), 4);
+        PutLE(&b, 1, 2);    // planes
+        PutLE(&b, bits, 2); // bits per pixel
+        PutLE(&b, 0, 4);    // compression
+        PutLE(&b, pixelBytes, 4);
+        PutLE(&b, 2834, 4);
+        PutLE(&b, 2834, 4);
+        PutLE(&b, entries == 256 ? 0 : entries, 4); // colours used
+        PutLE(&b, 0, 4);
+        return b;
+    }
+
+    tBitmap* LoadBytes(const Bytes& bytes)
+    {
+        WriteFileBytes(Path("in.bmp"), bytes);
+        TestHost::Clear();
+        return stdBmp_Load(Path("in.bmp").c_str(), 0, 0);
+    }
+};
+
+TEST_F(BmpTest, Writes8BitPicturesBottomUpWithTheirColourTableAndReadsThemBack)
+{
+    tBitmap* made = MakeIndexed(5, 3, [](int x, int y) { return static_cast<uint8_t>(16 * y + x); });
+    ASSERT_EQ(stdBmp_Write(Path("pic.bmp").c_str(), made), 1);
+    const Bytes file = FileBytes(Path("pic.bmp"));
+    // Rows of 5 bytes are padded to 8.
+    ASSERT_EQ(file.size(), 54u + 1024 + 3 * 8);
+    EXPECT_EQ(GetLE32(file, 2), file.size());
+    EXPECT_EQ(GetLE32(file, 10), 54u + 1024);
+    EXPECT_EQ(GetLE32(file, 14), 40u);
+    EXPECT_EQ(GetLE32(file, 18), 5u);
+    EXPECT_EQ(GetLE32(file, 22), 3u);
+    EXPECT_EQ(file[28], 8);
+    EXPECT_EQ(GetLE32(file, 34), 24u);
+    EXPECT_EQ(GetLE32(file, 38), 2834u);
+    EXPECT_EQ(GetLE32(file, 42), 2834u);
+    // Entry 1 of the palette (1, 254, 7) as blue, green, red, 0.
+    EXPECT_EQ(Bytes(file.begin() + 58, file.begin() + 62), (Bytes{7, 254, 1, 0}));
+    // The bottom row comes first.
+    const size_t pixels = 54 + 1024;
+    EXPECT_EQ(Bytes(file.begin() + pixels, file.begin() + pixels + 8), (Bytes{32, 33, 34, 35, 36, 0, 0, 0}));
+
+    tBitmap* loaded = stdBmp_Load(Path("pic.bmp").c_str(), 0, 0);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_STREQ(loaded->name, "pic.bmp");
+    EXPECT_EQ(loaded->type, STDBITMAP_TYPE_INDEXED);
+    EXPECT_EQ(loaded->flags, STDBITMAP_FLAG_PALETTE);
+    EXPECT_EQ(FramePixels(loaded->frames[0]), FramePixels(made->frames[0]));
+    EXPECT_EQ(PaletteBytes(loaded), PaletteBytes(made));
+    ASSERT_EQ(stdBmp_Write(Path("again.bmp").c_str(), loaded), 1);
+    EXPECT_EQ(FileBytes(Path("again.bmp")), file);
+    stdBitmap_Free(made);
+    stdBitmap_Free(loaded);
+}
+
+TEST_F(BmpTest, Keeps24BitPixelBytesAsBlueGreenRed)
+{
+    tColorFormat rgb24;
+    stdColor_FormatFromMasks(&rgb24, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    tBitmap* made = stdImage_NewBitmap("deep", 3, 2, &rgb24, nullptr, 0, 0);
+    for (int i = 0; i < 18; ++i)
+        made->frames[0]->pixels[i] = static_cast<uint8_t>(i + 1);
+    ASSERT_EQ(stdBmp_Write(Path("deep.bmp").c_str(), made), 1);
+    const Bytes file = FileBytes(Path("deep.bmp"));
+    // A 3-pixel-wide row of 9 bytes gets 3 padding bytes.
+    ASSERT_EQ(file.size(), 54u + 2 * 12);
+    EXPECT_EQ(GetLE32(file, 10), 54u);
+    EXPECT_EQ(Bytes(file.begin() + 54, file.end()),
+              (Bytes{10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0}));
+
+    tBitmap* loaded = stdBmp_Load(Path("deep.bmp").c_str(), 0, 0);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->palette, nullptr);
+    EXPECT_EQ(FramePixels(loaded->frames[0]), FramePixels(made->frames[0]));
+    // The first byte of a pixel is its blue: a pixel stored as 0, 0, 255 is pure red.
+    tColorFormat rgb565;
+    stdColor_FormatFromMasks(&rgb565, 16, 0xF800, 0x07E0, 0x001F, 0);
+    EXPECT_EQ(stdColor_ConvertPixel(&rgb565, 0xFF0000, &loaded->colorFormat), 0xF800u);
+    EXPECT_EQ(loaded->colorFormat.blueShift, 0);
+    EXPECT_EQ(loaded->colorFormat.redShift, 16);
+    ASSERT_EQ(stdBmp_Write(Path("again.bmp").c_str(), loaded), 1);
+    EXPECT_EQ(FileBytes(Path("again.bmp")), file);
+    stdBitmap_Free(made);
+    stdBitmap_Free(loaded);
+}
+
+TEST_F(BmpTest, AScreenOf640By480In24BitsTakes921654Bytes)
+{
+    tColorFormat rgb24;
+    stdColor_FormatFromMasks(&rgb24, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    tBitmap* screen = stdImage_NewBitmap("shot", 640, 480, &rgb24, nullptr, 0, 0);
+    ASSERT_EQ(stdBmp_Write(Path("shot.bmp").c_str(), screen), 1);
+    const Bytes file = FileBytes(Path("shot.bmp"));
+    EXPECT_EQ(file.size(), 921654u);
+    EXPECT_EQ(GetLE32(file, 2), 921654u);
+    stdBitmap_Free(screen);
+}
+
+TEST_F(BmpTest, ReadsTopDownFilesShortColourTablesAndAGapBeforeThePixels)
+{
+    // 2 x 2, 8 bits, height -2 (top row first), a table of 2 entries, then 4 unused bytes.
+    Bytes file = Headers(2, -2, 8, 2, 8);
+    file[10] += 4;                         // the pixel offset points past the gap
+    PutLE(&file, 0x00030201, 4);           // entry 0: blue 1, green 2, red 3
+    PutLE(&file, 0x00060504, 4);           // entry 1: blue 4, green 5, red 6
+    PutLE(&file, 0xEEEEEEEE, 4);           // the gap
+    file.insert(file.end(), {1, 0, 0, 0}); // top row: 1 0, padded
+    file.insert(file.end(), {0, 1, 0, 0}); // bottom row: 0 1
+    tBitmap* bitmap = LoadBytes(file);
+    ASSERT_NE(bitmap, nullptr) << TestHost::errors;
+    EXPECT_EQ(FramePixels(bitmap->frames[0]), (Bytes{1, 0, 0, 1}));
+    EXPECT_EQ(Bytes(bitmap->palette, bitmap->palette + 9), (Bytes{3, 2, 1, 6, 5, 4, 0, 0, 0}));
+    stdBitmap_Free(bitmap);
+}
+
+// Every fault the reader once handed to the assert slot (which ends the program) now fails the load.
+TEST_F(BmpTest, RefusesDamagedAndUnsupportedFilesWithAMessage)
+{
+    const Bytes good = []
+    {
+        Bytes b = Headers(2, 2, 24, 0, 16);
+        b.resize(b.size() + 16, 0x7F);
+        return b;
+    }();
+    auto patched = [&](size_t at, uint32_t value, int size)
+    {
+        Bytes b = good;
+        for (int i = 0; i < size; ++i)
+            b[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        return b;
+    };
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"16 bits", patched(28, 16, 2), "16 bit-per-pixel BMP not yet supported."},
+        {"32 bits", patched(28, 32, 2), "32bit-per-pixel BMP not yet supported."},
+        {"4 bits", patched(28, 4, 2), "This BMP file uses a bit-depth which I do not support yet."},
+        {"0 bits", patched(28, 0, 2), "This BMP file uses a bit-depth which I do not support yet."},
+        {"run-length compressed", patched(30, 1, 4), "compressed"},
+        {"bad signature", patched(0, 'B' | 'A' << 8, 2), "is not a BMP file"},
+        {"old information header", patched(14, 12, 4), "is not a BMP file"},
+        {"headers cut short", Bytes(good.begin(), good.begin() + 40), "is not a BMP file"},
+        {"zero width", patched(18, 0, 4), "Bad BMP picture size 0 x 2"},
+        {"height INT32_MIN", patched(22, 0x80000000u, 4), "Bad BMP picture size"},
+        {"huge width", patched(18, 1000000, 4), "Bad BMP picture size 1000000 x 2"},
+        {"tallest picture in a small file", patched(22, 16384, 4), "Unable to read all the data"},
+        // The last row may lack its padding; it may not lack pixels.
+        {"last row without padding", Bytes(good.begin(), good.end() - 2), nullptr},
+        {"pixels cut short", Bytes(good.begin(), good.end() - 3), "Unable to read all the data"},
+        {"pixel offset past the end", patched(10, 5000, 4), "Unable to read all the data"},
+        {"pixel offset inside the headers", patched(10, 20, 4), "Unable to read all the data"},
+        {"colour table cut short",
+         []
+         {
+             Bytes b = Headers(1, 1, 8, 256, 4);
+             b.resize(b.size() + 100);
+             return b;
+         }(),
+         "Unable to read the palette.  Your file is corrupted."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        tBitmap* bitmap = LoadBytes(c.bytes);
+        if (c.message)
+        {
+            EXPECT_EQ(bitmap, nullptr);
+            EXPECT_NE(TestHost::errors.find(c.message), std::string::npos) << TestHost::errors;
+        }
+        else
+            EXPECT_NE(bitmap, nullptr) << TestHost::errors;
+        stdBitmap_Free(bitmap);
+    }
+}
+
+TEST_F(BmpTest, WritingOtherDepthsOrToAnUnopenableFileFails)
+{
+    tColorFormat rgb565;
+    stdColor_FormatFromMasks(&rgb565, 16, 0xF800, 0x07E0, 0x001F, 0);
+    tBitmap* wide = stdImage_NewBitmap("wide", 2, 2, &rgb565, nullptr, 0, 0);
+    TestHost::Clear();
+    EXPECT_EQ(stdBmp_Write(Path("wide.bmp").c_str(), wide), 0);
+    EXPECT_NE(TestHost::errors.find("Only 8-bit indexed and 24bpp"), std::string::npos);
+    stdBitmap_Free(wide);
+
+    tBitmap* small = MakeIndexed(1, 1, [](int, int) { return uint8_t{0}; });
+    EXPECT_EQ(stdBmp_Write(folder.Path().c_str(), small), 0); // a folder, not a file
+    EXPECT_NE(TestHost::errors.find("Unable to open file"), std::string::npos);
+    stdBitmap_Free(small);
+}
+} // namespace
