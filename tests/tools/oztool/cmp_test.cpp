@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 namespace
@@ -32,27 +31,8 @@ int32_t I32At(const std::string& bytes, size_t offset)
     return static_cast<int32_t>(v);
 }
 
-class CmpToolTest : public ::testing::Test
+class CmpToolTest : public ToolTest
 {
-protected:
-    fs::path scratch;
-
-    void SetUp() override
-    {
-        scratch =
-            fs::temp_directory_path() /
-            (std::string("oztool_cmp_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-             "_" + std::to_string(std::random_device{}()));
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
-    }
-    void TearDown() override { fs::remove_all(scratch); }
-
-    std::string Path(const char* name) const { return (scratch / name).string(); }
-    void Put(const char* name, const std::string& text) const
-    {
-        std::ofstream(scratch / name, std::ios::binary) << text;
-    }
 };
 
 TEST_F(CmpToolTest, BuiltinPaletteWithTranslucency)

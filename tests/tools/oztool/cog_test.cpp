@@ -7,34 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 namespace
 {
 namespace fs = std::filesystem;
 
-class CogToolTest : public ::testing::Test
+class CogToolTest : public ToolTest
 {
-protected:
-    fs::path scratch;
-
-    void SetUp() override
-    {
-        scratch =
-            fs::temp_directory_path() /
-            (std::string("oztool_cog_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-             "_" + std::to_string(std::random_device{}()));
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
-    }
-    void TearDown() override { fs::remove_all(scratch); }
-
-    std::string Put(const char* name, const std::string& text) const
-    {
-        std::ofstream(scratch / name, std::ios::binary) << text;
-        return (scratch / name).string();
-    }
 };
 
 TEST_F(CogToolTest, ListsAFixture)

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,22 +12,12 @@ namespace
 {
 namespace fs = std::filesystem;
 
-class GobToolTest : public ::testing::Test
+class GobToolTest : public ToolTest
 {
 protected:
-    fs::path scratch;
+    void SetUp() override { fs::create_directories(scratch / "folder" / "Sub"); }
 
-    void SetUp() override
-    {
-        scratch =
-            fs::temp_directory_path() /
-            (std::string("oztool_gob_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-             "_" + std::to_string(std::random_device{}()));
-        fs::remove_all(scratch);
-        fs::create_directories(scratch / "folder" / "Sub");
-    }
-    void TearDown() override { fs::remove_all(scratch); }
-
+    // A file of the folder that gets packed.
     void Put(const fs::path& relative, const std::string& bytes)
     {
         std::ofstream(scratch / "folder" / relative, std::ios::binary) << bytes;

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 namespace
@@ -23,27 +22,8 @@ uint32_t Fnv1a(const std::string& bytes)
     return h;
 }
 
-class MatToolTest : public ::testing::Test
+class MatToolTest : public ToolTest
 {
-protected:
-    fs::path scratch;
-
-    void SetUp() override
-    {
-        scratch =
-            fs::temp_directory_path() /
-            (std::string("oztool_mat_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-             "_" + std::to_string(std::random_device{}()));
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
-    }
-    void TearDown() override { fs::remove_all(scratch); }
-
-    std::string Path(const char* name) const { return (scratch / name).string(); }
-    void Put(const char* name, const std::string& text) const
-    {
-        std::ofstream(scratch / name, std::ios::binary) << text;
-    }
 };
 
 constexpr const char* WALL = "# a wall\n"

@@ -1,6 +1,10 @@
 #pragma once
 // Runs the built oztool with arguments and collects its exit code, standard output and standard error.
 
+#include "support/testFolder.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,3 +51,19 @@ inline ToolRun RunTool(const std::filesystem::path& scratch, const std::vector<s
     run.err = ToolReadFile(err);
     return run;
 }
+
+// A test of the tool with a scratch folder of its own, removed when the test ends.
+class ToolTest : public ::testing::Test
+{
+protected:
+    TestFolder folder;
+    const std::filesystem::path scratch{folder.Path()};
+
+    std::string Path(const std::string& name) const { return folder.Path(name); }
+    // Writes a file into the scratch folder and returns its path.
+    std::string Put(const std::string& name, const std::string& bytes) const
+    {
+        folder.Write(name, bytes);
+        return folder.Path(name);
+    }
+};

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,20 +18,8 @@ std::string Fixture(const char* name)
     return std::string(root ? root : "tests/fixtures") + "/stdStrTable/" + name;
 }
 
-class UniToolTest : public ::testing::Test
+class UniToolTest : public ToolTest
 {
-protected:
-    fs::path scratch;
-
-    void SetUp() override
-    {
-        scratch =
-            fs::temp_directory_path() /
-            (std::string("oztool_uni_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-             "_" + std::to_string(std::random_device{}()));
-        fs::create_directories(scratch);
-    }
-    void TearDown() override { fs::remove_all(scratch); }
 };
 
 TEST_F(UniToolTest, DumpsEveryEntryInUtf8)

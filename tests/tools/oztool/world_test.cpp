@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -132,20 +131,10 @@ BoxText ReadBox(const std::string& text)
     return box;
 }
 
-class WorldToolTest : public ::testing::Test
+class WorldToolTest : public ToolTest
 {
 protected:
-    fs::path scratch;
-
-    void SetUp() override
-    {
-        scratch =
-            fs::temp_directory_path() /
-            (std::string("oztool_world_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-             "_" + std::to_string(std::random_device{}()));
-        fs::create_directories(scratch / "ozl");
-    }
-    void TearDown() override { fs::remove_all(scratch); }
+    void SetUp() override { fs::create_directories(scratch / "ozl"); }
 };
 
 TEST_F(WorldToolTest, BoxRoomsFaceInwardWindCounterClockwiseAndMirrorTheirOpenings)
