@@ -31,9 +31,9 @@ const tsRasterFillers emptyFillers{};
 const tsRasterFillers* fillers = &emptyFillers;
 const tsRasterFillers* fillersZ = &emptyFillers;
 
-// The span buffer's reset exists now; its flush and the 3-D device's path are installed by their own
-// modules when they start.
-const tsCachePaths builtInPaths{nullptr, tsSpanBuffer_Reset, nullptr};
+// The span buffer is part of this library; the 3-D device's path is installed by its own module when
+// it starts.
+const tsCachePaths builtInPaths{nullptr, tsSpanBuffer_Reset, tsSpanBuffer_Flush};
 const tsCachePaths* paths = &builtInPaths;
 
 uint32_t FreeEntries(uint32_t used)

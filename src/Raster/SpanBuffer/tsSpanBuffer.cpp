@@ -1,7 +1,16 @@
 #include "tsSpanBuffer.h"
 
+#include "tsSpanBufferDraw.h"
+
+#include "tsCache.h"
 #include "tsCamera.h"
 #include "tsCanvas.h"
+#include "tsColormap.h"
+#include "tsMaterial.h"
+#include "tsRender.h"
+
+#include "stdCore.h"
+#include "stdDisplay.h"
 
 #include <algorithm>
 
@@ -22,6 +31,167 @@ uint32_t tsSpanBuffer_statPolys;
 
 float tsSpanBuffer_recipFloat[TSSPANBUFFER_RECIP_SIZE];
 int32_t tsSpanBuffer_recipFixed[TSSPANBUFFER_RECIP_SIZE];
+
+namespace
+{
+// The rows the last reset emptied, and the clip rectangle of the canvas being drawn: no edge is filed
+// outside those rows and no span leaves those columns.
+int32_t rowMin = 0;
+int32_t rowMax = TSSPANBUFFER_MAX_ROWS - 1;
+int32_t colMin = 0;
+int32_t colMax = TSSPANBUFFER_RECIP_SIZE - 2;
+// A canvas the span buffer cannot draw into is reported once, not on every flush.
+bool canvasReported = false;
+
+constexpr float TSSPANBUFFER_LEVELS = 63.0f;
+constexpr int32_t TSSPANBUFFER_FLAT_LIGHT_STEP = 1310;
+constexpr uint32_t TSSPANBUFFER_NO_ROW = 0xFFFFFFFF;
+
+// ceilX: the 16.16 ceiling, also of negative values; wraps like the 32-bit sum it is.
+inline int32_t CeilX(int32_t x)
+{
+    return static_cast<int32_t>((static_cast<uint32_t>(x) + 0xFFFFu) & 0xFFFF0000u);
+}
+
+// The pixel width of a record on the current row, the index of both reciprocal tables. A polygon whose
+// edges cross or reach off the canvas can give any value; it is kept inside the tables.
+inline uint32_t PixelWidth(const tsSpanPoly* record)
+{
+    const tsSpanEdge* left = record->leftEdge;
+    const tsSpanEdge* right = record->rightEdge ? record->rightEdge : left;
+    const uint32_t w = static_cast<uint32_t>(CeilX(right->x) - CeilX(left->x)) >> 16;
+    return w < static_cast<uint32_t>(TSSPANBUFFER_RECIP_SIZE) ? w : TSSPANBUFFER_RECIP_SIZE - 1;
+}
+
+// A light clamped into 0..1 and raised to the floor, as a level 0..63. NaN counts as no light.
+float LightLevel(float light, float floor)
+{
+    const float c = light > 1.0f ? 1.0f : (light >= 0.0f ? light : 0.0f);
+    return (c > floor ? c : floor) * TSSPANBUFFER_LEVELS;
+}
+
+// A textured cel the span drawers can read: every mip level present in memory, widths a fetch can
+// shift by. Anything else is painted with the cel's colour.
+bool UsableTexture(const tsMaterialCel* cel)
+{
+    if (!cel || !(cel->flags & TSMATERIALCEL_TEXTURED) || !cel->texture) return false;
+    const tsTexture* texture = cel->texture;
+    if (texture->mipCount < 1 || texture->mipCount > TSMATERIAL_MAX_MIPS) return false;
+    if (texture->log2Width < 0 || texture->log2Width > 16 || texture->widthMask < 0 ||
+        texture->heightMask < 0)
+        return false;
+    for (int i = 0; i < texture->mipCount; ++i)
+        if (!texture->mips[i] || !texture->mips[i]->pixels) return false;
+    return true;
+}
+
+using tsSetupFn = void (*)(tsSpanPoly* record, tsMaterialCel* cel);
+using tsSetupLevelFn = void (*)(tsSpanPoly* record, tsMaterialCel* cel, float level);
+
+// Textured set-ups: [perspective][keyed].
+constexpr tsSetupFn SETUP_TEXTURE_FULL[2][2] = {
+    {tsSpanBufferDraw_SetupAffineFull, tsSpanBufferDraw_SetupAffineFullKeyed},
+    {tsSpanBufferDraw_SetupPerspFull, tsSpanBufferDraw_SetupPerspFullKeyed}};
+constexpr tsSetupLevelFn SETUP_TEXTURE_FLAT[2][2] = {
+    {tsSpanBufferDraw_SetupAffineFlat, tsSpanBufferDraw_SetupAffineFlatKeyed},
+    {tsSpanBufferDraw_SetupPerspFlat, tsSpanBufferDraw_SetupPerspFlatKeyed}};
+constexpr tsSetupFn SETUP_TEXTURE_GOURAUD[2][2] = {
+    {tsSpanBufferDraw_SetupAffineGouraud, tsSpanBufferDraw_SetupAffineGouraudKeyed},
+    {tsSpanBufferDraw_SetupPerspGouraud, tsSpanBufferDraw_SetupPerspGouraudKeyed}};
+
+// Whether record r, entering at edge e, is in front of record q of the covering stack.
+bool InFront(const tsSpanPoly* r, const tsSpanEdge* e, const tsSpanPoly* q)
+{
+    const uint32_t kr = r->polygon->sortKey;
+    const uint32_t kq = q->polygon->sortKey;
+    if ((kr & 0xFFFF) == (kq & 0xFFFF))
+    {
+        // Polygons of one group are layered by the high halves of their keys, whatever their depth.
+        if ((kr >> 16) > (kq >> 16)) return true;
+        if ((kr >> 16) < (kq >> 16)) return false;
+    }
+    const tsSpanEdge* ql = q->leftEdge;
+    const double zr = e->invZ;
+    const int32_t dx = static_cast<int32_t>(static_cast<uint32_t>(e->x) - static_cast<uint32_t>(ql->x));
+    const double zq = static_cast<double>(ql->invZ) + static_cast<double>(dx) * (1.0 / 65536.0) * q->dInvZdx;
+    if (zr > zq) return true;
+    if (zr == zq) return r->dInvZdx > q->dInvZdx;
+    return false;
+}
+
+// Makes the stretch of record r from its visibleFrom up to pixel column x (16.16, whole) a span of
+// its list, with the attributes its drawer needs at the span's first pixel.
+void Emit(tsSpanPoly* r, int32_t x)
+{
+    // Columns as 64-bit values so that no edge, however far off the canvas, wraps them.
+    int64_t first = r->visibleFrom >> 16;
+    int64_t end = x >> 16;
+    first = std::max<int64_t>(first, colMin);
+    end = std::min<int64_t>(end, static_cast<int64_t>(colMax) + 1);
+    if (end <= first) return;
+
+    if (tsSpanBuffer_spanCount >= static_cast<uint32_t>(TSSPANBUFFER_MAX_SPANS))
+        tsSpanBuffer_DrawPendingLists();
+    tsSpan* s = &tsSpanBuffer_spans[tsSpanBuffer_spanCount++];
+    s->x = static_cast<int32_t>(first);
+    s->count = static_cast<int32_t>(end - first);
+    s->y = static_cast<int32_t>(tsSpanBuffer_row);
+    s->next = nullptr;
+
+    const tsSpanEdge* left = r->leftEdge;
+    // From the exact edge to the first pixel's centre, in 16.16.
+    const int32_t d =
+        static_cast<int32_t>(static_cast<uint32_t>(s->x) * 65536u - static_cast<uint32_t>(left->x));
+    const float fd = static_cast<float>(static_cast<double>(d) * (1.0 / 65536.0));
+    s->invZ = r->dInvZdx * fd + left->invZ;
+
+    if (r->attributes & (TSSPANPOLY_AFFINE | TSSPANPOLY_GOURAUD))
+    {
+        const tsSpanEdge* right = r->rightEdge ? r->rightEdge : left;
+        const int32_t recip = tsSpanBuffer_recipFixed[PixelWidth(r)];
+        if (r->attributes & TSSPANPOLY_AFFINE)
+        {
+            // The row's u and v slopes come from its two edges, not from the polygon's plane.
+            const int32_t du = tsSpanBuffer_MulShift(
+                static_cast<int32_t>(static_cast<uint32_t>(right->u) - static_cast<uint32_t>(left->u)),
+                recip);
+            const int32_t dv = tsSpanBuffer_MulShift(
+                static_cast<int32_t>(static_cast<uint32_t>(right->v) - static_cast<uint32_t>(left->v)),
+                recip);
+            s->du = du >> r->mipLevel;
+            s->dv = dv >> r->mipLevel;
+            s->u = static_cast<int32_t>(static_cast<uint32_t>(tsSpanBuffer_MulShift(d, du)) +
+                                        static_cast<uint32_t>(left->u)) >>
+                   r->mipLevel;
+            s->v = static_cast<int32_t>(static_cast<uint32_t>(tsSpanBuffer_MulShift(d, dv)) +
+                                        static_cast<uint32_t>(left->v)) >>
+                   r->mipLevel;
+        }
+        if (r->attributes & TSSPANPOLY_GOURAUD)
+        {
+            int32_t dl = tsSpanBuffer_MulShift(static_cast<int32_t>(static_cast<uint32_t>(right->light) -
+                                                                    static_cast<uint32_t>(left->light)),
+                                               recip);
+            // The truncated reciprocal lets a constant light creep down; a fall this small is none.
+            if (dl < 0 && dl > -TSSPANBUFFER_FLAT_LIGHT_STEP) dl = 0;
+            s->dLight = dl;
+            s->light = static_cast<int32_t>(static_cast<uint32_t>(tsSpanBuffer_MulShift(d, dl)) +
+                                            static_cast<uint32_t>(left->light));
+        }
+    }
+    if (r->attributes & TSSPANPOLY_PERSPECTIVE)
+    {
+        s->uOverZ = r->dUZdx * fd + left->uOverZ;
+        s->vOverZ = r->dVZdx * fd + left->vOverZ;
+    }
+
+    if (r->spanTail)
+        r->spanTail->next = s;
+    else
+        r->spanHead = s;
+    r->spanTail = s;
+}
+} // namespace
 
 int tsSpanBuffer_Startup()
 {
@@ -55,6 +225,14 @@ void tsSpanBuffer_Reset()
             tsSpanBuffer_rowStart[y] = nullptr;
             tsSpanBuffer_rowEnd[y] = nullptr;
         }
+        rowMin = first;
+        rowMax = last;
+    }
+    else
+    {
+        // No rows were emptied, so none may be filed.
+        rowMin = 1;
+        rowMax = 0;
     }
 
     tsSpanBuffer_head.x = TSSPANBUFFER_HEAD_X;
@@ -74,4 +252,413 @@ void tsSpanBuffer_Reset()
 void tsSpanBuffer_ResetStats()
 {
     tsSpanBuffer_statPolys = 0;
+}
+
+int tsSpanBuffer_CanvasFits(const tsCanvas* canvas)
+{
+    if (!canvas || !canvas->colourBuffer || !canvas->colourBuffer->pixels) return 0;
+    const tVideoFormat& colour = canvas->colourBuffer->format;
+    if (colour.colorFormat.bitsPerPixel != 8) return 0;
+    if (canvas->x1 < 0 || canvas->y1 < 0 || canvas->x2 < canvas->x1 || canvas->y2 < canvas->y1) return 0;
+    if (canvas->x2 >= colour.width || canvas->y2 >= colour.height) return 0;
+    // Row lists exist for rows 0..1023; a row's pixel width indexes the reciprocal tables.
+    if (canvas->y2 >= TSSPANBUFFER_MAX_ROWS) return 0;
+    if (canvas->x2 - canvas->x1 + 1 >= TSSPANBUFFER_RECIP_SIZE) return 0;
+    if (const tVBuffer* depth = canvas->depthBuffer)
+    {
+        if (!depth->pixels || depth->format.width <= canvas->x2 || depth->format.height <= canvas->y2)
+            return 0;
+        if (canvas->depthShift < 0 || canvas->depthShift > 31) return 0;
+    }
+    return 1;
+}
+
+int tsSpanBuffer_SetupEdgeRows(tsSpanEdge* edge, const tsSpanPoly* record, int a, int b,
+                               tsSpanEdgeFrame* frame)
+{
+    const tsVector3* v = record->polygon->vertices;
+    const int32_t ra = ceilToInt(v[a].y);
+    const int32_t rb = ceilToInt(v[b].y);
+    if (ra == rb) return 0; // horizontal, or reaching no new row
+
+    int32_t p = a, q = b, top = ra, bottom = rb;
+    edge->isLeft = 1;
+    if (rb < ra)
+    {
+        // Running up the screen: the polygon's leaving side.
+        p = b;
+        q = a;
+        top = rb;
+        bottom = ra;
+        edge->isLeft = 0;
+    }
+    // Rows top..bottom - 1, cut to the rows the flush has lists for.
+    const int64_t first = std::max<int64_t>(top, rowMin);
+    const int64_t end = std::min<int64_t>(bottom, static_cast<int64_t>(rowMax) + 1);
+    if (end <= first) return 0;
+    edge->startRow = static_cast<int32_t>(first);
+    edge->rowCount = static_cast<int32_t>(end - first);
+
+    const float xp = v[p].x, yp = v[p].y;
+    frame->upper = p;
+    frame->lower = q;
+    frame->pre = static_cast<float>(first) - yp;
+    // A one-row edge takes its upper vertex's values as they are; one cut at the top still needs its
+    // slope to reach the first row it keeps.
+    const bool oneRow = bottom - top == 1;
+    frame->stepped = oneRow ? 0 : 1;
+    if (oneRow)
+    {
+        frame->inv = 0.0f;
+        frame->slope = 0.0f;
+        frame->xFirst = xp;
+        edge->x = tsSpanBuffer_Fixed(xp);
+        return 1;
+    }
+    frame->inv = 1.0f / (v[q].y - yp);
+    frame->slope = (v[q].x - xp) * frame->inv;
+    frame->xFirst = frame->slope * frame->pre + xp;
+    edge->dx = tsSpanBuffer_Fixed(frame->slope);
+    edge->x = tsSpanBuffer_Fixed(frame->xFirst);
+    return 1;
+}
+
+int tsSpanBuffer_SetupPolygon(tsPolygon* polygon)
+{
+    if (tsSpanBuffer_polyCount >= static_cast<uint32_t>(TSSPANBUFFER_MAX_POLYS)) return 0;
+    // The per-vertex arrays of a record hold 32 entries; the queue never delivers more.
+    if (!polygon || !polygon->vertices || polygon->vertexCount < 3 ||
+        polygon->vertexCount > TSSPANBUFFER_MAX_VERTICES)
+        return 0;
+
+    int32_t geometry = std::min(polygon->geometryMode, tsRender_GetMaxGeometryMode());
+    const int32_t lighting = std::min(polygon->lightingMode, tsRender_GetMaxLightingMode());
+    const int32_t texture = std::min(polygon->textureMode, tsRender_GetMaxTextureMode());
+    if (geometry == TS_GEOMETRY_NONE) return 0;
+
+    tsMaterialCel* cel =
+        polygon->material ? tsMaterial_GetCel(polygon->material, polygon->celIndex) : nullptr;
+    if (geometry == TS_GEOMETRY_TEXTURE && !UsableTexture(cel)) geometry = TS_GEOMETRY_SOLID;
+
+    // Which row of the set-up table the modes select; no row, no drawing.
+    bool selected = false;
+    if (geometry == TS_GEOMETRY_WIREFRAME)
+        selected = lighting >= 0 && lighting <= 4;
+    else if (geometry == TS_GEOMETRY_SOLID)
+        selected = lighting >= 0 && lighting <= TS_LIGHTING_GOURAUD;
+    else if (geometry == TS_GEOMETRY_TEXTURE)
+        selected = lighting >= 0 && lighting <= TS_LIGHTING_GOURAUD && texture >= 0 && texture <= 2;
+    if (!selected) return 0;
+
+    const bool custom = (polygon->flags & TSPOLYGON_CUSTOM) != 0;
+    if (custom ? !polygon->customSetup : tsRender_GetDepthMode() != TS_DEPTH_WRITE) return 0;
+
+    const bool lit = geometry != TS_GEOMETRY_WIREFRAME && lighting != TS_LIGHTING_FULL;
+    if (!custom)
+    {
+        // What the mode set-ups draw from.
+        if (!cel) return 0;
+        if (lit && (!polygon->colormap || !polygon->colormap->lightTable)) return 0;
+        if (geometry == TS_GEOMETRY_TEXTURE && !polygon->texVertices) return 0;
+    }
+    if (lit && lighting == TS_LIGHTING_GOURAUD && !polygon->intensities) return 0;
+
+    float level = 0.0f;
+    if (lit)
+    {
+        // Kept within 0..1 so that no level passes row 63 of a light table, whatever was stored.
+        float floor = 0.0f;
+        if (tsRender_GetFlags() & TS_RENDER_AMBIENT_FLOOR)
+            floor = polygon->ambient > 1.0f ? 1.0f : (polygon->ambient >= 0.0f ? polygon->ambient : 0.0f);
+        if (lighting == TS_LIGHTING_NONE)
+        {
+            level = LightLevel(polygon->extraLight, floor);
+            polygon->faceLight = level;
+        }
+        else if (lighting == TS_LIGHTING_DIFFUSE)
+        {
+            level = LightLevel(polygon->extraLight + polygon->faceLight, floor);
+            polygon->faceLight = level;
+        }
+        else
+        {
+            for (int32_t i = 0; i < polygon->vertexCount; ++i)
+                polygon->intensities[i] = LightLevel(polygon->intensities[i] + polygon->extraLight, floor);
+        }
+    }
+
+    tsSpanPoly* record = &tsSpanBuffer_polys[tsSpanBuffer_polyCount];
+    record->polygon = polygon;
+    record->spanHead = nullptr;
+    record->spanTail = nullptr;
+    record->leftEdge = nullptr;
+    record->rightEdge = nullptr;
+    record->insideCount = 0;
+    record->nearer = nullptr;
+    record->farther = nullptr;
+    record->rowStamp = TSSPANBUFFER_NO_ROW;
+    // A set-up that installs nothing leaves a record that draws nothing, never an earlier polygon's
+    // operations.
+    record->drawList = nullptr;
+    record->setupEdge = nullptr;
+    record->attributes = 0;
+    if (geometry == TS_GEOMETRY_TEXTURE)
+        record->attributes |= texture == TS_TEXTURE_AFFINE ? TSSPANPOLY_AFFINE : TSSPANPOLY_PERSPECTIVE;
+    if (lit && lighting == TS_LIGHTING_GOURAUD) record->attributes |= TSSPANPOLY_GOURAUD;
+
+    if (custom)
+        polygon->customSetup(record, cel, level);
+    else if (geometry == TS_GEOMETRY_WIREFRAME)
+        tsSpanBufferDraw_SetupWire(record, cel);
+    else if (geometry == TS_GEOMETRY_SOLID)
+    {
+        if (lighting == TS_LIGHTING_FULL)
+            tsSpanBufferDraw_SetupSolidFull(record, cel);
+        else if (lighting == TS_LIGHTING_GOURAUD)
+            tsSpanBufferDraw_SetupSolidGouraud(record, cel);
+        else
+            tsSpanBufferDraw_SetupSolidDiffuse(record, cel, level);
+    }
+    else
+    {
+        const int persp = texture == TS_TEXTURE_AFFINE ? 0 : 1;
+        const int keyed = (cel->texture->flags & TSTEXTURE_COLOR_KEY) ? 1 : 0;
+        if (lighting == TS_LIGHTING_FULL)
+            SETUP_TEXTURE_FULL[persp][keyed](record, cel);
+        else if (lighting == TS_LIGHTING_GOURAUD)
+            SETUP_TEXTURE_GOURAUD[persp][keyed](record, cel);
+        else
+            SETUP_TEXTURE_FLAT[persp][keyed](record, cel, level);
+    }
+    ++tsSpanBuffer_polyCount;
+    ++tsSpanBuffer_statPolys;
+    return 1;
+}
+
+void tsSpanBuffer_AddQueuedPolygons()
+{
+    const uint32_t queued = std::min<uint32_t>(tsCache_polygonCount, TSCACHE_MAX_POLYGONS);
+    for (uint32_t i = 0; i < queued; ++i)
+        tsSpanBuffer_SetupPolygon(&tsCache_polygons[i]);
+
+    for (uint32_t i = 0; i < tsSpanBuffer_polyCount; ++i)
+    {
+        tsSpanPoly* record = &tsSpanBuffer_polys[i];
+        if (!record->setupEdge) continue;
+        const int32_t n = record->polygon->vertexCount;
+        // A polygon's edges go in whole or not at all: one with half its edges filed would never
+        // balance its covering count. The pool holds every edge of a full queue, so this only
+        // guards the sizing.
+        if (tsSpanBuffer_edgeCount + static_cast<uint32_t>(n) > static_cast<uint32_t>(TSSPANBUFFER_MAX_EDGES))
+            continue;
+        const uint32_t firstEdge = tsSpanBuffer_edgeCount;
+        bool fits = true;
+        for (int32_t j = 0; j < n; ++j)
+        {
+            const int32_t k = j + 1 < n ? j + 1 : 0;
+            const int32_t a = record->polygon->reversed ? k : j;
+            const int32_t b = record->polygon->reversed ? j : k;
+            tsSpanEdge* edge = &tsSpanBuffer_edges[tsSpanBuffer_edgeCount];
+            if (!record->setupEdge(edge, record, a, b)) continue;
+            edge->poly = record;
+            // A polygon's own set-up may file rows the flush has no lists for.
+            if (edge->rowCount < 1 || edge->startRow < rowMin || edge->startRow > rowMax ||
+                edge->rowCount > rowMax - edge->startRow + 1)
+                fits = false;
+            ++tsSpanBuffer_edgeCount;
+        }
+        if (!fits)
+        {
+            tsSpanBuffer_edgeCount = firstEdge;
+            continue;
+        }
+
+        for (uint32_t e = firstEdge; e < tsSpanBuffer_edgeCount; ++e)
+        {
+            tsSpanEdge* edge = &tsSpanBuffer_edges[e];
+            const uint32_t start = static_cast<uint32_t>(edge->startRow);
+            const uint32_t last = start + static_cast<uint32_t>(edge->rowCount) - 1;
+            // In front of the first edge at or right of it, so that of equal x the last filed is first.
+            tsSpanEdge** link = &tsSpanBuffer_rowStart[start];
+            while (*link && (*link)->x < edge->x)
+                link = &(*link)->next;
+            edge->next = *link;
+            *link = edge;
+            edge->nextEnding = tsSpanBuffer_rowEnd[last];
+            tsSpanBuffer_rowEnd[last] = edge;
+            if (start < tsSpanBuffer_firstRow) tsSpanBuffer_firstRow = start;
+            if (last > tsSpanBuffer_lastRow) tsSpanBuffer_lastRow = last;
+        }
+    }
+}
+
+void tsSpanBuffer_ResolveRow()
+{
+    if (tsSpanBuffer_edgeCount == 0 || tsSpanBuffer_head.next == &tsSpanBuffer_tail) return;
+
+    tsSpanPoly* front = nullptr;
+    for (tsSpanEdge* e = tsSpanBuffer_head.next; e != &tsSpanBuffer_tail; e = e->next)
+    {
+        tsSpanPoly* r = e->poly;
+        if (r->rowStamp != tsSpanBuffer_row)
+        {
+            r->rowStamp = tsSpanBuffer_row;
+            r->insideCount = 0;
+            r->nearer = nullptr;
+            r->farther = nullptr;
+        }
+
+        if (e->isLeft)
+        {
+            if (++r->insideCount != 1) continue;
+            const int32_t x = CeilX(e->x);
+            if (!(r->attributes & TSSPANPOLY_PERSPECTIVE))
+            {
+                const tsSpanEdge* right = r->rightEdge ? r->rightEdge : r->leftEdge;
+                r->dInvZdx = (right->invZ - r->leftEdge->invZ) * tsSpanBuffer_recipFloat[PixelWidth(r)];
+                r->dInvZdxFixed = tsSpanBuffer_Fixed(r->dInvZdx);
+            }
+            if (!front)
+            {
+                r->nearer = nullptr;
+                r->farther = nullptr;
+                r->visibleFrom = x;
+                front = r;
+            }
+            else if (InFront(r, e, front))
+            {
+                Emit(front, x);
+                r->farther = front;
+                front->nearer = r;
+                r->nearer = nullptr;
+                r->visibleFrom = x;
+                front = r;
+            }
+            else
+            {
+                tsSpanPoly* p = front;
+                tsSpanPoly* q = front->farther;
+                while (q && !InFront(r, e, q))
+                {
+                    p = q;
+                    q = q->farther;
+                }
+                r->nearer = p;
+                r->farther = q;
+                p->farther = r;
+                if (q) q->nearer = r;
+            }
+        }
+        else
+        {
+            if (--r->insideCount != 0) continue;
+            const int32_t x = CeilX(e->x);
+            if (r == front)
+            {
+                Emit(r, x);
+                front = r->farther;
+                if (front)
+                {
+                    front->visibleFrom = x;
+                    front->nearer = nullptr;
+                }
+            }
+            else
+            {
+                if (r->farther) r->farther->nearer = r->nearer;
+                if (r->nearer) r->nearer->farther = r->farther;
+            }
+        }
+    }
+}
+
+void tsSpanBuffer_DrawPendingLists()
+{
+    for (uint32_t i = 0; i < tsSpanBuffer_polyCount; ++i)
+    {
+        tsSpanPoly* record = &tsSpanBuffer_polys[i];
+        if (!record->spanHead) continue;
+        if (record->drawList) record->drawList(record);
+        record->spanHead = nullptr;
+        record->spanTail = nullptr;
+    }
+    tsSpanBuffer_spanCount = 0;
+}
+
+void tsSpanBuffer_Flush()
+{
+    const tsCanvas* canvas = tsCamera_current ? tsCamera_current->canvas : nullptr;
+    if (!tsSpanBuffer_CanvasFits(canvas))
+    {
+        if (!canvasReported && stdCore_host)
+            STD_REPORT(printError,
+                       "The span buffer cannot draw into this canvas: it needs an 8-bit canvas "
+                       "of at most %d rows and %d columns; nothing drawn.\n",
+                       TSSPANBUFFER_MAX_ROWS, TSSPANBUFFER_RECIP_SIZE - 1);
+        canvasReported = true;
+        return;
+    }
+    canvasReported = false;
+    rowMin = std::max(rowMin, canvas->y1);
+    rowMax = std::min(rowMax, canvas->y2);
+    colMin = canvas->x1;
+    colMax = canvas->x2;
+
+    tsSpanBuffer_AddQueuedPolygons();
+
+    for (uint32_t r = tsSpanBuffer_firstRow; r <= tsSpanBuffer_lastRow; ++r)
+    {
+        tsSpanBuffer_row = r;
+
+        // Merge the row's new edges in one forward pass: both lists are sorted by x.
+        tsSpanEdge* cursor = tsSpanBuffer_head.next;
+        for (tsSpanEdge* n = tsSpanBuffer_rowStart[r]; n;)
+        {
+            tsSpanEdge* following = n->next;
+            while (n->x > cursor->x)
+                cursor = cursor->next;
+            n->prev = cursor->prev;
+            n->next = cursor;
+            cursor->prev->next = n;
+            cursor->prev = n;
+            if (n->isLeft)
+                n->poly->leftEdge = n;
+            else
+                n->poly->rightEdge = n;
+            n = following;
+        }
+
+        tsSpanBuffer_ResolveRow();
+
+        for (tsSpanEdge* e = tsSpanBuffer_rowEnd[r]; e; e = e->nextEnding)
+        {
+            e->prev->next = e->next;
+            e->next->prev = e->prev;
+        }
+
+        // Step every edge to the next row and keep the list sorted: an edge that overtook its
+        // predecessor moves left past every edge with a larger x.
+        for (tsSpanEdge* e = tsSpanBuffer_head.next; e != &tsSpanBuffer_tail;)
+        {
+            tsSpanEdge* following = e->next;
+            if (e->step) e->step(e);
+            tsSpanEdge* p = e->prev;
+            if (p != &tsSpanBuffer_head && e->x < p->x)
+            {
+                p->next = e->next;
+                e->next->prev = p;
+                tsSpanEdge* w = p->prev;
+                // The head sentinel stops the walk even for an edge left of -1.0.
+                while (w != &tsSpanBuffer_head && e->x < w->x)
+                    w = w->prev;
+                e->prev = w;
+                e->next = w->next;
+                w->next->prev = e;
+                w->next = e;
+            }
+            e = following;
+        }
+    }
+
+    tsSpanBuffer_DrawPendingLists();
 }

@@ -7,18 +7,24 @@
 // nearest a visible-span node in that polygon's list. Everything is module state: a flush allocates
 // nothing, and the records are valid from tsSpanBuffer_Reset to the end of the flush that follows it.
 
+#include "stdFloat.h"
+
 #include <cstdint>
 
+struct tsCanvas;
 struct tsPolygon;
 struct tsSpanPoly;
 struct tsSpanEdge;
 struct tsSpan;
 
 constexpr int TSSPANBUFFER_MAX_POLYS = 1024;
-constexpr int TSSPANBUFFER_MAX_EDGES = 4096;
+constexpr int TSSPANBUFFER_MAX_VERTICES = 32;
+// Room for every edge of a full queue of the largest polygons: an edge pool that ran dry part-way
+// through a polygon would leave it with unmatched edges and corrupt the covering counts of every row
+// it crosses.
+constexpr int TSSPANBUFFER_MAX_EDGES = TSSPANBUFFER_MAX_POLYS * TSSPANBUFFER_MAX_VERTICES;
 constexpr int TSSPANBUFFER_MAX_SPANS = 2048; // in use at once; the pending lists are drawn when it fills
 constexpr int TSSPANBUFFER_MAX_ROWS = 1024;  // canvas rows 0..1023 have row lists
-constexpr int TSSPANBUFFER_MAX_VERTICES = 32;
 // Entries of each reciprocal table: every index, a span width or a segment length, stays below it.
 constexpr int TSSPANBUFFER_RECIP_SIZE = 2048;
 
@@ -26,6 +32,12 @@ constexpr int32_t TSSPANBUFFER_HEAD_X = -65536;     // -1.0 in 16.16: left of ev
 constexpr int32_t TSSPANBUFFER_TAIL_X = 0x7FFFFFFF; // right of every real edge
 constexpr int32_t TSSPANBUFFER_RECIP_FIXED_ZERO = 0x7FFFFFFF;
 constexpr float TSSPANBUFFER_RECIP_FLOAT_ZERO = 3.4e38f;
+
+// tsSpanPoly::attributes: what the row sweep interpolates for a record's spans, from the modes its
+// set-up was chosen by.
+constexpr uint32_t TSSPANPOLY_AFFINE = 0x1;      // u and v from the two edges of each row
+constexpr uint32_t TSSPANPOLY_PERSPECTIVE = 0x2; // 1/z, u/z and v/z from the plane gradients
+constexpr uint32_t TSSPANPOLY_GOURAUD = 0x4;     // a light level from the two edges of each row
 
 // Operations a mode set-up installs.
 using tsSpanDrawListFn = void (*)(tsSpanPoly* record);
@@ -68,6 +80,10 @@ struct tsSpanPoly
     int32_t insideCount;   // entering minus leaving edges passed on the current row
     tsSpanPoly* nearer;    // the covering stack, nearest first
     tsSpanPoly* farther;
+    uint32_t attributes; // TSSPANPOLY_ flags
+    // The row on which the sweep last met one of the record's edges: its covering count and stack
+    // links start afresh on every row, even if a polygon's own edges left them unbalanced.
+    uint32_t rowStamp;
 };
 
 struct tsSpanEdge
@@ -141,8 +157,60 @@ extern uint32_t tsSpanBuffer_statPolys; // polygons set up since the last statis
 extern float tsSpanBuffer_recipFloat[TSSPANBUFFER_RECIP_SIZE];
 extern int32_t tsSpanBuffer_recipFixed[TSSPANBUFFER_RECIP_SIZE];
 
+// What the common edge rule works out for a mode's edge set-up, which adds its own attributes from
+// it: upper vertex p and lower vertex q, the sub-row pre-step from p down to the edge's first row and
+// 1 / (yq - yp). stepped is 0 for an edge of one row that starts at its own upper vertex's row: its
+// attributes are p's, with no pre-step and no steps.
+struct tsSpanEdgeFrame
+{
+    int32_t upper;
+    int32_t lower;
+    float pre;
+    float inv;
+    float slope;  // dx/dy
+    float xFirst; // x on the first row, before the conversion to 16.16
+    int32_t stepped;
+};
+
+// A float as 16.16: the product with 65536 rounded to single precision, then its floor.
+inline int32_t tsSpanBuffer_Fixed(float value)
+{
+    return floorToInt(value * 65536.0f);
+}
+
+// Bits 16..47 of the 64-bit product of two 16.16 numbers (or a number and a 16.16 reciprocal).
+inline int32_t tsSpanBuffer_MulShift(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16);
+}
+
 int tsSpanBuffer_Startup();
 void tsSpanBuffer_BuildReciprocalTables();
 // Empties the row lists of the current camera's canvas rows, the active list and the counts.
 void tsSpanBuffer_Reset();
 void tsSpanBuffer_ResetStats();
+
+// 1 when the span buffer can draw into the canvas: an 8-bit colour buffer holding the clip rectangle,
+// rows within the row lists, narrower than the reciprocal tables, and a depth buffer (when it has one)
+// covering the rectangle with a shift below 32.
+int tsSpanBuffer_CanvasFits(const tsCanvas* canvas);
+
+// Draws the whole polygon queue: sets every polygon up, sweeps the rows resolving the nearest polygon
+// over every stretch, and draws each record's visible spans. Follows tsSpanBuffer_Reset. A canvas
+// that does not fit is reported once and nothing is drawn into it.
+void tsSpanBuffer_Flush();
+// Sets up every queued polygon, then builds and files the edges of every record.
+void tsSpanBuffer_AddQueuedPolygons();
+// 0 when the polygon is refused: record table full, no geometry in effect, modes that select no
+// set-up, or a polygon lacking what its modes draw from (vertices, a cel, texture coordinates,
+// intensities or a light table).
+int tsSpanBuffer_SetupPolygon(tsPolygon* polygon);
+// Resolves row tsSpanBuffer_row over the active edge list into visible spans.
+void tsSpanBuffer_ResolveRow();
+// Hands every record with pending spans to its list drawer, empties the lists and the span pool.
+void tsSpanBuffer_DrawPendingLists();
+
+// The rule every mode's edge set-up starts with: rows, side, pre-step and 16.16 x and dx, the rows
+// cut to those of the current flush's canvas. 0 when the edge covers none of them.
+int tsSpanBuffer_SetupEdgeRows(tsSpanEdge* edge, const tsSpanPoly* record, int a, int b,
+                               tsSpanEdgeFrame* frame);

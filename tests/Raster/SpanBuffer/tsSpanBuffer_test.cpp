@@ -1,5 +1,6 @@
 #include "tsSpanBuffer.h"
 
+#include "spanBufferScene.h"
 #include "support/testHost.h"
 #include "tsCamera.h"
 #include "tsCanvas.h"
@@ -8,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -134,5 +139,613 @@ TEST_F(SpanBufferTest, StartupAndStatistics)
     tsSpanBuffer_statPolys = 12;
     tsSpanBuffer_ResetStats();
     EXPECT_EQ(0u, tsSpanBuffer_statPolys);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Polygon set-up, edge lists and the row sweep.
+
+namespace
+{
+using rasterKit::Vertex;
+using spanBufferTest::SpanScene;
+
+// What a recording list drawer saw: the record, the span and where the span came from in the pool.
+struct SeenSpan
+{
+    int poly;
+    int x, count, y;
+    int node;
+    int call; // which drawList call (0-based) drew it
+};
+std::vector<SeenSpan> seen;
+int drawCalls;
+
+void RecordList(tsSpanPoly* record)
+{
+    for (const tsSpan* s = record->spanHead; s; s = s->next)
+        seen.push_back({static_cast<int>(record - tsSpanBuffer_polys), s->x, s->count, s->y,
+                        static_cast<int>(s - tsSpanBuffer_spans), drawCalls});
+    ++drawCalls;
+}
+
+// A polygon's own set-up: the solid one, drawn by the recorder instead of into the canvas.
+void RecordingSetup(tsSpanPoly* record, tsMaterialCel* cel, float)
+{
+    tsSpanBufferDraw_SetupSolidFull(record, cel);
+    record->drawList = RecordList;
+}
+
+// Spans of record `poly` on row y, as "x+count" items.
+std::string SpansOf(int poly, int y)
+{
+    std::string text;
+    for (const SeenSpan& s : seen)
+        if (s.poly == poly && s.y == y)
+            text += (text.empty() ? "" : " ") + std::to_string(s.x) + "+" + std::to_string(s.count);
+    return text;
+}
+
+struct SweepTest : ::testing::Test
+{
+    SweepTest() : s(32, 8)
+    {
+        seen.clear();
+        drawCalls = 0;
+        tsSpanBuffer_ResetStats();
+    }
+
+    // A polygon of solid colour `colour`, optionally recorded instead of drawn.
+    tsPolygon* Add(std::initializer_list<Vertex> vertices, uint8_t colour, bool record = false)
+    {
+        polys.push_back(std::make_unique<rasterKit::Polygon>(s.scene, vertices));
+        cels.push_back(std::make_unique<rasterKit::Cel>(colour));
+        tsPolygon* p = s.Queue(*polys.back(), cels.back()->get());
+        p->geometryMode = TS_GEOMETRY_SOLID;
+        if (record)
+        {
+            p->flags |= TSPOLYGON_CUSTOM;
+            p->customSetup = RecordingSetup;
+        }
+        return p;
+    }
+    // An axis-aligned rectangle with the 1/z of its left and right side given by their depths.
+    tsPolygon* Rect(float x0, float y0, float x1, float y1, float zLeft, float zRight, uint8_t colour,
+                    bool record = false)
+    {
+        return Add({{x0, y0, zLeft}, {x1, y0, zRight}, {x1, y1, zRight}, {x0, y1, zLeft}}, colour, record);
+    }
+
+    SpanScene s;
+    std::vector<std::unique_ptr<rasterKit::Polygon>> polys;
+    std::vector<std::unique_ptr<rasterKit::Cel>> cels;
+};
+
+TEST_F(SweepTest, EdgeSetUpFollowsTheCommonRule)
+{
+    // One polygon whose vertex pairs are the worked examples.
+    rasterKit::Polygon poly(
+        s.scene, {{5.0f, 2.5f, 2.0f}, {9.0f, 6.5f, 4.0f}, {3.0f, 10.2f}, {7.0f, 10.8f}, {4.0f, 11.1f}});
+    // Rows down to 15 have lists; nothing is drawn.
+    s.scene.canvas.y2 = 15;
+    tsSpanBuffer_Reset();
+    tsSpanPoly* record = &tsSpanBuffer_polys[0];
+    record->polygon = poly.get();
+    tsSpanBufferDraw_SetupSolidFull(record, rasterKit::Cel(1).get());
+
+    tsSpanEdge e{};
+    ASSERT_EQ(1, tsSpanBufferDraw_SetupEdgeSolidFull(&e, record, 0, 1));
+    EXPECT_EQ(1, e.isLeft);
+    EXPECT_EQ(3, e.startRow);
+    EXPECT_EQ(4, e.rowCount);
+    EXPECT_EQ(65536, e.dx);
+    EXPECT_EQ(5 * 65536 + 32768, e.x);
+    // 1/z from 0.5 to 0.25 over 4 rows, half a row in.
+    EXPECT_FLOAT_EQ(-0.0625f, e.dInvZ);
+    EXPECT_FLOAT_EQ(0.46875f, e.invZ);
+    EXPECT_EQ(tsSpanBufferDraw_StepEdgeLeftSolidFull, e.step);
+
+    tsSpanEdge r{};
+    ASSERT_EQ(1, tsSpanBufferDraw_SetupEdgeSolidFull(&r, record, 1, 0));
+    EXPECT_EQ(0, r.isLeft);
+    EXPECT_EQ(3, r.startRow);
+    EXPECT_EQ(4, r.rowCount);
+    EXPECT_EQ(e.x, r.x);
+    EXPECT_EQ(tsSpanBufferDraw_StepEdgeRightSolidFull, r.step);
+
+    // 10.2 to 10.8 reaches no row; 10.2 to 11.1 only row 11, at its upper vertex, with no steps.
+    tsSpanEdge none{};
+    EXPECT_EQ(0, tsSpanBufferDraw_SetupEdgeSolidFull(&none, record, 2, 3));
+    tsSpanEdge one{};
+    one.dx = 12345;
+    ASSERT_EQ(1, tsSpanBufferDraw_SetupEdgeSolidFull(&one, record, 2, 4));
+    EXPECT_EQ(11, one.startRow);
+    EXPECT_EQ(1, one.rowCount);
+    EXPECT_EQ(3 * 65536, one.x);
+    EXPECT_EQ(12345, one.dx);
+    EXPECT_EQ(record->invZ[2], one.invZ);
+}
+
+TEST_F(SweepTest, EdgesAreFiledByRowInAscendingX)
+{
+    // A triangle with a horizontal top: two edges, the horizontal one refused.
+    Add({{2, 1}, {10, 1}, {6, 5}}, 1);
+    // Two polygons whose left edges start on row 2 at the same x.
+    Add({{20, 1.5f}, {24, 1.5f}, {24, 4}, {20, 4}}, 2);
+    Add({{20, 1.5f}, {26, 1.5f}, {26, 4}, {20, 4}}, 3);
+    tsSpanBuffer_Reset();
+    tsSpanBuffer_AddQueuedPolygons();
+    EXPECT_EQ(3u, tsSpanBuffer_polyCount);
+    EXPECT_EQ(6u, tsSpanBuffer_edgeCount);
+    EXPECT_EQ(1u, tsSpanBuffer_firstRow);
+    EXPECT_EQ(4u, tsSpanBuffer_lastRow);
+
+    std::vector<std::pair<int, int>> row2; // (record, x in pixels) along row 2's start list
+    for (const tsSpanEdge* e = tsSpanBuffer_rowStart[2]; e; e = e->next)
+        row2.push_back({static_cast<int>(e->poly - tsSpanBuffer_polys), e->x >> 16});
+    const std::vector<std::pair<int, int>> expected{{2, 20}, {1, 20}, {1, 24}, {2, 26}};
+    EXPECT_EQ(expected, row2);
+    int ending = 0;
+    for (const tsSpanEdge* e = tsSpanBuffer_rowEnd[3]; e; e = e->nextEnding)
+        ++ending;
+    EXPECT_EQ(4, ending);
+    tsCache_Reset();
+}
+
+TEST_F(SweepTest, ModesChooseTheirSetUp)
+{
+    rasterKit::Texture plain(3, 3, 1), keyed(3, 3, 1, true);
+    rasterKit::Cel flat(9);
+    struct Case
+    {
+        int32_t geometry, lighting, texture;
+        tsMaterialCel* cel;
+        int32_t depthMode;
+        tsSpanDrawListFn expected; // null: refused
+    };
+    const Case cases[] = {
+        {TS_GEOMETRY_WIREFRAME, 4, 7, flat.get(), TS_DEPTH_WRITE, tsSpanBufferDraw_DrawListWire},
+        {TS_GEOMETRY_WIREFRAME, 5, 0, flat.get(), TS_DEPTH_WRITE, nullptr},
+        {TS_GEOMETRY_VERTEX, 0, 0, flat.get(), TS_DEPTH_WRITE, nullptr},
+        {TS_GEOMETRY_NONE, 0, 0, flat.get(), TS_DEPTH_WRITE, nullptr},
+        {TS_GEOMETRY_SOLID, TS_LIGHTING_FULL, 0, flat.get(), TS_DEPTH_WRITE,
+         tsSpanBufferDraw_DrawListSolidFull},
+        {TS_GEOMETRY_SOLID, TS_LIGHTING_NONE, 0, flat.get(), TS_DEPTH_WRITE,
+         tsSpanBufferDraw_DrawListSolidFlat},
+        {TS_GEOMETRY_SOLID, TS_LIGHTING_DIFFUSE, 0, flat.get(), TS_DEPTH_WRITE,
+         tsSpanBufferDraw_DrawListSolidFlat},
+        {TS_GEOMETRY_SOLID, TS_LIGHTING_GOURAUD, 0, flat.get(), TS_DEPTH_WRITE,
+         tsSpanBufferDraw_DrawListSolidGouraud},
+        {TS_GEOMETRY_SOLID, 4, 0, flat.get(), TS_DEPTH_WRITE, nullptr},
+        // An untextured cel draws a textured polygon solid, with the same lighting.
+        {TS_GEOMETRY_TEXTURE, TS_LIGHTING_GOURAUD, 0, flat.get(), TS_DEPTH_WRITE,
+         tsSpanBufferDraw_DrawListSolidGouraud},
+        {TS_GEOMETRY_TEXTURE, TS_LIGHTING_FULL, 0, plain.get(), TS_DEPTH_WRITE,
+         tsSpanBufferDraw_DrawListAffineFull},
+        {TS_GEOMETRY_TEXTURE, TS_LIGHTING_DIFFUSE, 0, keyed.get(), TS_DEPTH_WRITE,
+         tsSpanBufferDraw_DrawListAffineFlatKeyed},
+        {TS_GEOMETRY_TEXTURE, TS_LIGHTING_GOURAUD, 0, plain.get(), TS_DEPTH_WRITE,
+         tsSpanBufferDraw_DrawListAffineGouraud},
+        {TS_GEOMETRY_TEXTURE, TS_LIGHTING_FULL, 1, keyed.get(), TS_DEPTH_WRITE,
+         tsSpanBufferDraw_DrawListPerspFullKeyed},
+        {TS_GEOMETRY_TEXTURE, TS_LIGHTING_NONE, 2, plain.get(), TS_DEPTH_WRITE,
+         tsSpanBufferDraw_DrawListPerspFlat},
+        {TS_GEOMETRY_TEXTURE, TS_LIGHTING_GOURAUD, 2, keyed.get(), TS_DEPTH_WRITE,
+         tsSpanBufferDraw_DrawListPerspGouraudKeyed},
+        {TS_GEOMETRY_TEXTURE, TS_LIGHTING_FULL, 3, plain.get(), TS_DEPTH_WRITE, nullptr},
+        {TS_GEOMETRY_TEXTURE, TS_LIGHTING_FULL, -1, plain.get(), TS_DEPTH_WRITE, nullptr},
+        // Only the depth-writing mode is the span buffer's; without a cel nothing can be painted.
+        {TS_GEOMETRY_SOLID, TS_LIGHTING_FULL, 0, flat.get(), TS_DEPTH_TEST, nullptr},
+        {TS_GEOMETRY_SOLID, TS_LIGHTING_FULL, 0, flat.get(), TS_DEPTH_NONE, nullptr},
+        {TS_GEOMETRY_SOLID, TS_LIGHTING_FULL, 0, nullptr, TS_DEPTH_WRITE, nullptr},
+    };
+    rasterKit::Polygon poly(s.scene, {{1, 1}, {9, 1}, {9, 6}, {1, 6}});
+    for (const Case& c : cases)
+    {
+        tsSpanBuffer_Reset();
+        tsRender_SetDepthMode(c.depthMode);
+        tsPolygon entry = poly.record;
+        entry.geometryMode = c.geometry;
+        entry.lightingMode = c.lighting;
+        entry.textureMode = c.texture;
+        entry.material = c.cel ? s.MaterialOf(c.cel) : nullptr;
+        const uint32_t stats = tsSpanBuffer_statPolys;
+        const int taken = tsSpanBuffer_SetupPolygon(&entry);
+        const std::string what = "geometry " + std::to_string(c.geometry) + " lighting " +
+                                 std::to_string(c.lighting) + " texture " + std::to_string(c.texture);
+        EXPECT_EQ(c.expected ? 1 : 0, taken) << what;
+        EXPECT_EQ(static_cast<uint32_t>(taken), tsSpanBuffer_polyCount) << what;
+        EXPECT_EQ(stats + taken, tsSpanBuffer_statPolys) << what;
+        if (taken)
+        {
+            EXPECT_EQ(c.expected, tsSpanBuffer_polys[0].drawList) << what;
+        }
+    }
+
+    // The caps apply first: a textured perspective polygon under a texture cap of 0 is affine.
+    tsRender_SetDepthMode(TS_DEPTH_WRITE);
+    tsRender_SetMaxTextureMode(0);
+    tsSpanBuffer_Reset();
+    tsPolygon entry = poly.record;
+    entry.textureMode = 1;
+    entry.material = s.MaterialOf(plain.get());
+    ASSERT_EQ(1, tsSpanBuffer_SetupPolygon(&entry));
+    EXPECT_EQ(tsSpanBufferDraw_DrawListAffineFull, tsSpanBuffer_polys[0].drawList);
+    tsRender_SetMaxTextureMode(TS_DEFAULT_MAX_TEXTURE);
+
+    // A polygon's own set-up runs in any depth mode, in place of the table's.
+    tsRender_SetDepthMode(TS_DEPTH_TEST);
+    tsSpanBuffer_Reset();
+    entry.flags = TSPOLYGON_CUSTOM;
+    entry.customSetup = RecordingSetup;
+    ASSERT_EQ(1, tsSpanBuffer_SetupPolygon(&entry));
+    EXPECT_EQ(RecordList, tsSpanBuffer_polys[0].drawList);
+}
+
+TEST_F(SweepTest, LightLevelsAreStoredInThePolygon)
+{
+    rasterKit::Cel cel(9);
+    rasterKit::Polygon poly(s.scene, {{1, 1}, {9, 1}, {9, 6}, {1, 6}});
+    tsPolygon entry = poly.record;
+    entry.geometryMode = TS_GEOMETRY_SOLID;
+    entry.lightingMode = TS_LIGHTING_DIFFUSE;
+    entry.material = s.MaterialOf(cel.get());
+    entry.extraLight = 0.7f;
+    entry.faceLight = 0.6f;
+    tsSpanBuffer_Reset();
+    ASSERT_EQ(1, tsSpanBuffer_SetupPolygon(&entry));
+    EXPECT_EQ(63.0f, entry.faceLight);
+    EXPECT_EQ(rasterKit::Light(63, 9), tsSpanBuffer_polys[0].colour);
+
+    tsRender_SetFlags(TS_RENDER_AMBIENT_FLOOR);
+    entry.extraLight = 0.0f;
+    entry.faceLight = 0.0f;
+    entry.ambient = 0.25f;
+    ASSERT_EQ(1, tsSpanBuffer_SetupPolygon(&entry));
+    EXPECT_EQ(15.75f, entry.faceLight);
+    EXPECT_EQ(rasterKit::Light(15, 9), tsSpanBuffer_polys[1].colour);
+
+    // An ambient floor beyond full light is held at full light: no row past 63 is ever read.
+    entry.ambient = 40.0f;
+    ASSERT_EQ(1, tsSpanBuffer_SetupPolygon(&entry));
+    EXPECT_EQ(63.0f, entry.faceLight);
+
+    // Gouraud levels replace the intensities, each raised to the floor.
+    entry.lightingMode = TS_LIGHTING_GOURAUD;
+    entry.ambient = 0.5f;
+    entry.extraLight = 0.25f;
+    float intensities[4] = {0.0f, 0.5f, 1.0f, -3.0f};
+    entry.intensities = intensities;
+    ASSERT_EQ(1, tsSpanBuffer_SetupPolygon(&entry));
+    EXPECT_EQ(31.5f, intensities[0]);
+    EXPECT_EQ(47.25f, intensities[1]);
+    EXPECT_EQ(63.0f, intensities[2]);
+    EXPECT_EQ(31.5f, intensities[3]);
+}
+
+TEST_F(SweepTest, TheNearestPolygonShowsOnEveryPixel)
+{
+    Rect(2, 1, 20, 7, 4.0f, 4.0f, 1);  // far
+    Rect(8, 2, 28, 6, 2.0f, 2.0f, 2);  // nearer
+    Rect(14, 0, 18, 8, 1.0f, 1.0f, 3); // nearest
+    Rect(24, 3, 31, 5, 8.0f, 8.0f, 4); // behind the second where they meet
+    s.Flush();
+    EXPECT_EQ("", s.scene.Compare(R"(
+        ..............####..............
+        ..aaaaaaaaaaaa####aa............
+        ..aaaaaabbbbbb####bbbbbbbbbb....
+        ..aaaaaabbbbbb####bbbbbbbbbbddd.
+        ..aaaaaabbbbbb####bbbbbbbbbbddd.
+        ..aaaaaabbbbbb####bbbbbbbbbb....
+        ..aaaaaaaaaaaa####aa............
+        ..............####..............)",
+                                  {{0, '.'}, {1, 'a'}, {2, 'b'}, {3, '#'}, {4, 'd'}}));
+    // The depth of every visible pixel is its own polygon's: 1/z x 1024.
+    EXPECT_EQ(256, s.Depth(3, 1));
+    EXPECT_EQ(512, s.Depth(9, 3));
+    EXPECT_EQ(1024, s.Depth(15, 0));
+    EXPECT_EQ(128, s.Depth(30, 4));
+    EXPECT_EQ(spanBufferTest::DEPTH_CLEAR, s.Depth(0, 0));
+    EXPECT_TRUE(s.scene.GuardIntact());
+    EXPECT_TRUE(s.DepthGuardIntact());
+    EXPECT_EQ(0u, tsCache_polygonCount);
+    EXPECT_EQ(4u, tsSpanBuffer_statPolys);
+}
+
+TEST_F(SweepTest, EqualDepthIsDecidedByTheSlope)
+{
+    // A at constant 1/z 0.5; B enters at x 8 with the same 1/z and a slope that is larger, equal or
+    // smaller.
+    struct Case
+    {
+        float bRightZ;
+        const char* row;
+    };
+    for (const Case& c : {Case{1.0f, "aaaaaaaabbbbbbbbbbbbbbbb"}, Case{2.0f, "aaaaaaaaaaaaaaaabbbbbbbb"},
+                          Case{4.0f, "aaaaaaaaaaaaaaaabbbbbbbb"}})
+    {
+        s.scene.Fill(0);
+        Rect(0, 0, 16, 1, 2.0f, 2.0f, 1);
+        Rect(8, 0, 24, 1, 2.0f, c.bRightZ, 2);
+        s.Flush();
+        std::string row;
+        for (int x = 0; x < 24; ++x)
+            row += s.scene.At(x, 0) == 1 ? 'a' : 'b';
+        EXPECT_EQ(c.row, row) << c.bRightZ;
+    }
+}
+
+TEST_F(SweepTest, SortKeysLayerPolygonsOfOneGroup)
+{
+    struct Case
+    {
+        uint32_t keyFar, keyNear;
+        char shown; // over the overlap
+    };
+    const Case cases[] = {
+        {0x00050007, 0x00030007, 'a'}, // same group: the larger high half wins whatever the depth
+        {0x00030007, 0x00050007, 'b'},
+        {0x00050001, 0x00030002, 'b'}, // different groups: depth decides
+        {0x00040007, 0x00040007, 'b'}, // equal keys: depth decides
+    };
+    for (const Case& c : cases)
+    {
+        s.scene.Fill(0);
+        Rect(0, 0, 16, 1, 8.0f, 8.0f, 1)->sortKey = c.keyFar;
+        Rect(8, 0, 24, 1, 1.0f, 1.0f, 2)->sortKey = c.keyNear;
+        s.Flush();
+        EXPECT_EQ(c.shown, s.scene.At(12, 0) == 1 ? 'a' : 'b') << std::hex << c.keyFar << " " << c.keyNear;
+    }
+}
+
+TEST_F(SweepTest, StretchesThinnerThanAPixelEmitNothing)
+{
+    Rect(0, 0, 20, 1, 4.0f, 4.0f, 1, true);
+    Rect(10.2f, 0, 10.8f, 1, 1.0f, 1.0f, 2, true); // in front, but covers no pixel centre
+    Rect(4, 0, 8, 1, 8.0f, 8.0f, 3, true);         // wholly hidden
+    s.Flush();
+    EXPECT_EQ("0+11 11+9", SpansOf(0, 0));
+    EXPECT_EQ("", SpansOf(1, 0));
+    EXPECT_EQ("", SpansOf(2, 0));
+}
+
+TEST_F(SweepTest, PiercingPolygonsAreOrderedWhereTheLaterEnters)
+{
+    // A comes nearer to the right, B goes farther; they cross at x 14. At x 4, where B enters, A is
+    // farther, so B stays in front until its own right edge, although A is nearer beyond x 16.
+    Rect(0, 0, 28, 1, 8.0f, 1.0f, 1);
+    Rect(4, 0, 24, 1, 1.0f, 8.0f, 2);
+    s.Flush();
+    std::string row;
+    for (int x = 0; x < 28; ++x)
+        row += s.scene.At(x, 0) == 1 ? 'a' : 'b';
+    EXPECT_EQ("aaaabbbbbbbbbbbbbbbbbbbbaaaa", row);
+}
+
+// Logs which record's edges are stepped, in active-list order, on row `loggedRow`.
+int loggedRow;
+std::string stepOrder;
+void LoggingStep(tsSpanEdge* edge)
+{
+    if (static_cast<int>(tsSpanBuffer_row) == loggedRow)
+        stepOrder += std::string(1, static_cast<char>('A' + (edge->poly - tsSpanBuffer_polys))) +
+                     (edge->isLeft ? "<" : ">");
+    tsSpanBufferDraw_StepEdgeLeftSolidFull(edge);
+}
+int LoggingEdgeSetup(tsSpanEdge* edge, tsSpanPoly* record, int a, int b)
+{
+    if (!tsSpanBufferDraw_SetupEdgeSolidFull(edge, record, a, b)) return 0;
+    edge->step = LoggingStep;
+    return 1;
+}
+void LoggingSetup(tsSpanPoly* record, tsMaterialCel* cel, float)
+{
+    tsSpanBufferDraw_SetupSolidFull(record, cel);
+    record->setupEdge = LoggingEdgeSetup;
+}
+
+TEST_F(SweepTest, NewEdgesMergeInFrontOfEqualX)
+{
+    // B's left edge starts on row 3 at the x of A's right edge, and C's left edge on row 3 at the x
+    // of B's; among the new edges the one filed last comes first.
+    for (tsPolygon* p :
+         {Rect(0, 0, 10, 6, 2, 2, 1), Rect(10, 3, 20, 6, 2, 2, 2), Rect(10, 3, 14, 6, 2, 2, 3)})
+    {
+        p->flags |= TSPOLYGON_CUSTOM;
+        p->customSetup = LoggingSetup;
+    }
+    loggedRow = 3;
+    stepOrder.clear();
+    s.Flush();
+    EXPECT_EQ("A<C<B<A>C>B>", stepOrder);
+}
+
+TEST(SpanBufferPools, AFullSpanPoolIsDrawnAndStartsAgain)
+{
+    SpanScene tall(16, 800);
+    seen.clear();
+    drawCalls = 0;
+    // Three strips side by side: three spans on each of 700 rows, 2100 in all.
+    std::vector<std::unique_ptr<rasterKit::Polygon>> strips;
+    rasterKit::Cel cel(5);
+    for (int i = 0; i < 3; ++i)
+    {
+        const float x0 = 5.0f * i, x1 = x0 + 4.0f;
+        strips.push_back(std::make_unique<rasterKit::Polygon>(
+            tall.scene, std::initializer_list<Vertex>{{x0, 0}, {x1, 0}, {x1, 700}, {x0, 700}}));
+        tsPolygon* p = tall.Queue(*strips.back(), cel.get());
+        p->flags |= TSPOLYGON_CUSTOM;
+        p->customSetup = RecordingSetup;
+    }
+    tall.Flush();
+    ASSERT_EQ(2100u, seen.size());
+    // The first drain drew exactly the 2048 spans made so far, one call per record; the 2049th span,
+    // the third of row 682, is node 0 of the pool again.
+    int first = 0;
+    for (const SeenSpan& sp : seen)
+        first += sp.call < 3 ? 1 : 0;
+    EXPECT_EQ(2048, first);
+    EXPECT_EQ(6, drawCalls);
+    for (const SeenSpan& sp : seen)
+        if (sp.y == 682 && sp.x == 10)
+        {
+            EXPECT_EQ(0, sp.node);
+            EXPECT_GE(sp.call, 3);
+        }
+    EXPECT_EQ(0u, tsSpanBuffer_spanCount);
+}
+
+TEST_F(SweepTest, AnEmptyFlushSweepsNoRow)
+{
+    s.scene.Fill(7);
+    tsSpanBuffer_Reset();
+    tsSpanBuffer_Flush();
+    EXPECT_GT(tsSpanBuffer_firstRow, tsSpanBuffer_lastRow);
+    EXPECT_EQ(std::vector<uint8_t>(32 * 8, 7), s.scene.Image());
+    // So is a flush whose polygons are all refused.
+    tsRender_SetDepthMode(TS_DEPTH_TEST);
+    Rect(0, 0, 10, 5, 1, 1, 1);
+    s.Flush();
+    EXPECT_EQ(std::vector<uint8_t>(32 * 8, 7), s.scene.Image());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// What bad input may not do.
+
+TEST(SpanBufferPools, NoPolygonLosesEdgesInAFullQueue)
+{
+    // The largest queue: 1024 polygons of 32 vertices, far more edges than a pool of 4096 holds.
+    SpanScene big(32 * 24, 32 * 24);
+    std::vector<std::unique_ptr<rasterKit::Polygon>> polygons;
+    std::vector<std::unique_ptr<rasterKit::Cel>> colours;
+    for (int i = 0; i < TSSPANBUFFER_MAX_POLYS; ++i)
+    {
+        const float cx = 12.0f + 24.0f * (i % 32), cy = 12.0f + 24.0f * (i / 32);
+        std::vector<Vertex> ring;
+        for (int k = 0; k < TSSPANBUFFER_MAX_VERTICES; ++k)
+        {
+            const double a = 0.1 + 6.283185307179586 * k / TSSPANBUFFER_MAX_VERTICES;
+            ring.push_back(
+                {static_cast<float>(cx + 11.0 * std::cos(a)), static_cast<float>(cy + 11.0 * std::sin(a))});
+        }
+        auto poly = std::make_unique<rasterKit::Polygon>(big.scene, std::initializer_list<Vertex>{});
+        for (const Vertex& v : ring)
+        {
+            poly->positions.push_back({v.x, v.y, 1.0f});
+            poly->texVertices.push_back({0, 0});
+            poly->intensities.push_back(1.0f);
+        }
+        poly->record.vertexCount = TSSPANBUFFER_MAX_VERTICES;
+        poly->record.vertices = poly->positions.data();
+        poly->record.texVertices = poly->texVertices.data();
+        poly->record.intensities = poly->intensities.data();
+        poly->record.reversed = 1; // rising indices run clockwise on the screen, down the right side
+        colours.push_back(std::make_unique<rasterKit::Cel>(1 + i % 250));
+        tsPolygon* p = big.Queue(*poly, colours.back()->get());
+        p->geometryMode = TS_GEOMETRY_SOLID;
+        polygons.push_back(std::move(poly));
+    }
+    big.Flush();
+    EXPECT_EQ(1024u, tsSpanBuffer_polyCount);
+    EXPECT_GT(tsSpanBuffer_edgeCount, 4096u * 4);
+    for (int i = 0; i < TSSPANBUFFER_MAX_POLYS; ++i)
+    {
+        const int cx = 12 + 24 * (i % 32), cy = 12 + 24 * (i / 32);
+        ASSERT_EQ(1 + i % 250, big.scene.At(cx, cy)) << i;
+        ASSERT_EQ(1 + i % 250, big.scene.At(cx - 9, cy)) << i;
+        ASSERT_EQ(0, big.scene.At(cx - 12, cy)) << i;
+    }
+}
+
+TEST(SpanBufferCanvas, ACanvasBeyondTheTablesIsRefused)
+{
+    struct Case
+    {
+        int width, height;
+        bool fits;
+    };
+    for (const Case& c :
+         {Case{2047, 4, true}, Case{2048, 4, false}, Case{4, 1024, true}, Case{4, 1025, false}})
+    {
+        SpanScene canvas(c.width, c.height, 7);
+        EXPECT_EQ(c.fits ? 1 : 0, tsSpanBuffer_CanvasFits(&canvas.scene.canvas))
+            << c.width << "x" << c.height;
+        rasterKit::Polygon poly(canvas.scene, {{0, 0}, {3, 0}, {3, 3}, {0, 3}});
+        rasterKit::Cel cel(1);
+        TestHost::Clear();
+        for (int flush = 0; flush < 2; ++flush)
+        {
+            canvas.Queue(poly, cel.get())->geometryMode = TS_GEOMETRY_SOLID;
+            canvas.Flush();
+        }
+        EXPECT_EQ(c.fits ? 1 : 7, canvas.scene.At(1, 1));
+        EXPECT_EQ(c.fits ? std::string::npos : 0u, TestHost::errors.find("tsSpanBuffer.cpp("))
+            << TestHost::errors;
+        // Reported once, not on every flush.
+        EXPECT_EQ(TestHost::errors.find("cannot draw"), TestHost::errors.rfind("cannot draw"));
+    }
+    // Nor does anything draw without a depth buffer that covers the canvas, or into a 16-bit one.
+    SpanScene canvas(8, 8, 7);
+    tVBuffer small = canvas.depth;
+    small.format.height = 4;
+    canvas.scene.canvas.depthBuffer = &small;
+    EXPECT_EQ(0, tsSpanBuffer_CanvasFits(&canvas.scene.canvas));
+    canvas.scene.canvas.depthBuffer = nullptr;
+    EXPECT_EQ(1, tsSpanBuffer_CanvasFits(&canvas.scene.canvas));
+    canvas.scene.buffer.format.colorFormat.bitsPerPixel = 16;
+    EXPECT_EQ(0, tsSpanBuffer_CanvasFits(&canvas.scene.canvas));
+    EXPECT_EQ(0, tsSpanBuffer_CanvasFits(nullptr));
+}
+
+TEST_F(SweepTest, PolygonsReachingOffTheCanvasStayOnIt)
+{
+    // Reaching above, below, left of and right of the clip rectangle: cut to it, nothing written
+    // outside either buffer.
+    Rect(-20, -10, 60, 3, 2, 2, 1);
+    Add({{-3000, 4.5f, 1}, {3000, 4.5f, 1}, {3000, 100, 1}}, 2);
+    s.Flush();
+    EXPECT_EQ("", s.scene.Compare(R"(
+        aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
+        aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
+        aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
+        ................................
+        ................................
+        bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
+        bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
+        bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb)",
+                                  {{0, '.'}, {1, 'a'}, {2, 'b'}}));
+    EXPECT_TRUE(s.scene.GuardIntact());
+    EXPECT_TRUE(s.DepthGuardIntact());
+
+    // A clip rectangle inside the buffer bounds the drawing the same way.
+    s.scene.Fill(0);
+    s.scene.canvas.x1 = 4;
+    s.scene.canvas.y1 = 2;
+    s.scene.canvas.x2 = 9;
+    s.scene.canvas.y2 = 5;
+    Rect(0, 0, 32, 8, 2, 2, 1);
+    s.Flush();
+    int drawn = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (s.scene.At(x, y))
+            {
+                ++drawn;
+                EXPECT_TRUE(x >= 4 && x <= 9 && y >= 2 && y <= 5) << x << "," << y;
+            }
+    EXPECT_EQ(24, drawn);
+}
+
+TEST_F(SweepTest, TwistedPolygonsStayInsideTheTables)
+{
+    // Edges that cross, a winding flag that lies and a near-degenerate sliver: whatever they draw,
+    // they read no reciprocal entry past the tables and write nothing off the canvas.
+    Add({{0, 0, 1}, {31, 7, 2}, {31, 0, 1}, {0, 7, 4}}, 1);
+    Add({{2, 1, 1}, {30, 2, 1}, {16, 7, 1}}, 2)->reversed ^= 1;
+    Add({{0, 0.5f, 1}, {31, 0.6f, 1}, {0, 6.5f, 1}, {31, 6.4f, 1}, {16, 3, 1}}, 3);
+    Add({{-1e6f, 0, 1}, {1e6f, 1, 1}, {-1e6f, 7, 1}}, 4);
+    s.Flush();
+    EXPECT_TRUE(s.scene.GuardIntact());
+    EXPECT_TRUE(s.DepthGuardIntact());
 }
 } // namespace

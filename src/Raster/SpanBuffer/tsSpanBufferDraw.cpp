@@ -1,0 +1,1509 @@
+#include "tsSpanBufferDraw.h"
+
+#include "tsCache.h"
+#include "tsCamera.h"
+#include "tsCanvas.h"
+#include "tsColormap.h"
+#include "tsMaterial.h"
+#include "tsRender.h"
+
+#include "stdDisplay.h"
+#include "stdFloat.h"
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+int32_t tsSpanBufferDraw_mipLevel;
+const uint8_t* tsSpanBufferDraw_texels;
+int32_t tsSpanBufferDraw_log2Width;
+int32_t tsSpanBufferDraw_texWidth;
+uint32_t tsSpanBufferDraw_uMask;
+uint32_t tsSpanBufferDraw_vMask;
+int32_t tsSpanBufferDraw_uBias;
+int32_t tsSpanBufferDraw_vBias;
+const uint8_t* tsSpanBufferDraw_lightRow;
+int32_t tsSpanBufferDraw_dInvZdxFixed;
+float tsSpanBufferDraw_dInvZdx;
+float tsSpanBufferDraw_dUZdx;
+float tsSpanBufferDraw_dVZdx;
+float tsSpanBufferDraw_dInvZdx16;
+float tsSpanBufferDraw_dUZdx16;
+float tsSpanBufferDraw_dVZdx16;
+tsSpanBufferDrawSpanFn tsSpanBufferDraw_spanFn;
+
+namespace
+{
+constexpr int32_t TSSPANBUFFERDRAW_BIAS_UP = 0x8000;   // a texel coordinate halfway between rounds up
+constexpr int32_t TSSPANBUFFERDRAW_BIAS_DOWN = 0x7fff; // ... or down
+constexpr int TSSPANBUFFERDRAW_ANY_WIDTH = -1;         // a family member that reads its v shift
+constexpr int TSSPANBUFFERDRAW_RUN = 16;               // pixels per division of the perspective drawers
+constexpr int TSSPANBUFFERDRAW_LEVEL_ROWS = 64;
+constexpr uint32_t TSSPANBUFFERDRAW_MAX_DEPTH = 0xFFFF;
+
+enum class Light
+{
+    Full,   // the texel or colour as it is
+    Flat,   // one light-table row for the whole polygon
+    Gouraud // a light level interpolated per pixel
+};
+
+// Colour of the record being drawn by the solid drawers.
+uint8_t solidColour;
+
+// ---------------------------------------------------------------------------------------------------
+// Small helpers.
+
+// Integer steps wrap, as the 32-bit registers they model do.
+inline void Step(int32_t& value, int32_t by)
+{
+    value = static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(by));
+}
+
+inline const tsCanvas* Canvas()
+{
+    return tsCamera_current->canvas;
+}
+
+inline uint8_t* ColourAt(int32_t x, int32_t y)
+{
+    const tVBuffer* buffer = Canvas()->colourBuffer;
+    return buffer->pixels + static_cast<ptrdiff_t>(y) * buffer->format.bytesPerRow + x;
+}
+
+// The depth value of pixel x, y as bytes; null when the canvas has no depth buffer.
+inline uint8_t* DepthAt(int32_t x, int32_t y)
+{
+    const tVBuffer* buffer = Canvas()->depthBuffer;
+    if (!buffer || !buffer->pixels) return nullptr;
+    return buffer->pixels + static_cast<ptrdiff_t>(y) * buffer->format.bytesPerRow +
+           2 * static_cast<ptrdiff_t>(x);
+}
+
+// The stored depth of a 16.16 1/z: larger is nearer. A point so near that the value would pass 16 bits
+// (nearer than 1/64 with shift 6) stays the nearest value instead of wrapping round to the farthest.
+inline uint16_t DepthValue(uint32_t z, int shift)
+{
+    const uint32_t value = z >> shift;
+    return static_cast<uint16_t>(value < TSSPANBUFFERDRAW_MAX_DEPTH ? value : TSSPANBUFFERDRAW_MAX_DEPTH);
+}
+
+inline void StoreDepth(uint8_t* p, uint16_t value)
+{
+    std::memcpy(p, &value, sizeof value);
+}
+
+// The texel at 16.16 U and V (mip level and bias applied): both wrap, so the texture tiles.
+template <int VShift> inline uint8_t Fetch(uint32_t u, uint32_t v, int vShiftAny)
+{
+    const int shift = VShift == TSSPANBUFFERDRAW_ANY_WIDTH ? vShiftAny : VShift;
+    return tsSpanBufferDraw_texels[((v >> shift) & tsSpanBufferDraw_vMask) +
+                                   ((u & tsSpanBufferDraw_uMask) >> 16)];
+}
+
+// Light rows start on 256-byte boundaries, so the entry of texel t is the row with t as its low byte.
+template <Light L> inline uint8_t Shade(uint8_t t, uint32_t light)
+{
+    if constexpr (L == Light::Flat)
+        return tsSpanBufferDraw_lightRow[t];
+    else if constexpr (L == Light::Gouraud)
+        return tsSpanBufferDraw_lightRow[((light >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256 + t];
+    else
+        return t;
+}
+
+// The light-table row of a one-level polygon; a level is 0..63 but is kept there whatever it is.
+inline int32_t LevelRow(float level)
+{
+    const int32_t row = floorToInt(level);
+    return row < 0 ? 0 : (row > TSSPANBUFFERDRAW_LEVEL_ROWS - 1 ? TSSPANBUFFERDRAW_LEVEL_ROWS - 1 : row);
+}
+
+void VertexInvZ(tsSpanPoly* record)
+{
+    const tsPolygon* polygon = record->polygon;
+    for (int32_t i = 0; i < polygon->vertexCount; ++i)
+        record->invZ[i] = 1.0f / polygon->vertices[i].z;
+}
+
+// The common edge pattern for one attribute: its change per row and its value on the edge's first
+// row, from its values at the upper and lower vertex.
+inline void Interpolate(const tsSpanEdgeFrame& frame, float upper, float lower, float* start, float* step)
+{
+    if (frame.stepped)
+    {
+        *step = (lower - upper) * frame.inv;
+        *start = *step * frame.pre + upper;
+    }
+    else
+    {
+        *start = upper;
+    }
+}
+
+inline void InterpolateFixed(const tsSpanEdgeFrame& frame, float upper, float lower, int32_t* start,
+                             int32_t* step)
+{
+    float s = 0.0f, d = 0.0f;
+    Interpolate(frame, upper, lower, &s, &d);
+    *start = tsSpanBuffer_Fixed(s);
+    if (frame.stepped) *step = tsSpanBuffer_Fixed(d);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Edge set-ups and row steps.
+
+template <bool Gouraud> void StepEdgeUntextured(tsSpanEdge* edge)
+{
+    Step(edge->x, edge->dx);
+    edge->invZ += edge->dInvZ;
+    if constexpr (Gouraud) Step(edge->light, edge->dLight);
+}
+
+template <bool Gouraud> void StepEdgeAffine(tsSpanEdge* edge)
+{
+    Step(edge->x, edge->dx);
+    edge->invZ += edge->dInvZ;
+    Step(edge->u, edge->du);
+    Step(edge->v, edge->dv);
+    if constexpr (Gouraud) Step(edge->light, edge->dLight);
+}
+
+template <bool Gouraud> void StepEdgePerspLeft(tsSpanEdge* edge)
+{
+    edge->invZ += edge->dInvZ;
+    edge->uOverZ += edge->dUOverZ;
+    edge->vOverZ += edge->dVOverZ;
+    Step(edge->x, edge->dx);
+    if constexpr (Gouraud) Step(edge->light, edge->dLight);
+}
+
+// The right edge of a perspective polygon only bounds its spans: x, and the light of a Gouraud one.
+template <bool Gouraud> void StepEdgePerspRight(tsSpanEdge* edge)
+{
+    Step(edge->x, edge->dx);
+    if constexpr (Gouraud) Step(edge->light, edge->dLight);
+}
+
+void LightAttribute(tsSpanEdge* edge, const tsSpanPoly* record, const tsSpanEdgeFrame& frame)
+{
+    const float* levels = record->polygon->intensities;
+    InterpolateFixed(frame, levels[frame.upper], levels[frame.lower], &edge->light, &edge->dLight);
+}
+
+template <bool Gouraud>
+int SetupEdgeUntextured(tsSpanEdge* edge, tsSpanPoly* record, int a, int b, tsSpanEdgeStepFn left,
+                        tsSpanEdgeStepFn right)
+{
+    tsSpanEdgeFrame frame;
+    if (!tsSpanBuffer_SetupEdgeRows(edge, record, a, b, &frame)) return 0;
+    edge->step = edge->isLeft ? left : right;
+    Interpolate(frame, record->invZ[frame.upper], record->invZ[frame.lower], &edge->invZ, &edge->dInvZ);
+    if constexpr (Gouraud) LightAttribute(edge, record, frame);
+    return 1;
+}
+
+template <bool Gouraud>
+int SetupEdgeAffine(tsSpanEdge* edge, tsSpanPoly* record, int a, int b, tsSpanEdgeStepFn left,
+                    tsSpanEdgeStepFn right)
+{
+    tsSpanEdgeFrame frame;
+    if (!tsSpanBuffer_SetupEdgeRows(edge, record, a, b, &frame)) return 0;
+    edge->step = edge->isLeft ? left : right;
+    const tsVector2* uv = record->polygon->texVertices;
+    Interpolate(frame, record->invZ[frame.upper], record->invZ[frame.lower], &edge->invZ, &edge->dInvZ);
+    InterpolateFixed(frame, uv[frame.upper].x, uv[frame.lower].x, &edge->u, &edge->du);
+    InterpolateFixed(frame, uv[frame.upper].y, uv[frame.lower].y, &edge->v, &edge->dv);
+    if constexpr (Gouraud) LightAttribute(edge, record, frame);
+    return 1;
+}
+
+// Left edges carry 1/z, u/z and v/z down the polygon from its plane gradients; right edges only x.
+template <bool Gouraud>
+int SetupEdgePersp(tsSpanEdge* edge, tsSpanPoly* record, int a, int b, tsSpanEdgeStepFn left,
+                   tsSpanEdgeStepFn right)
+{
+    tsSpanEdgeFrame frame;
+    if (!tsSpanBuffer_SetupEdgeRows(edge, record, a, b, &frame)) return 0;
+    edge->step = edge->isLeft ? left : right;
+    if (edge->isLeft)
+    {
+        const int p = frame.upper;
+        if (frame.stepped)
+        {
+            edge->dInvZ = record->dInvZdx * frame.slope + record->dInvZdy;
+            edge->dUOverZ = record->dUZdx * frame.slope + record->dUZdy;
+            edge->dVOverZ = record->dVZdx * frame.slope + record->dVZdy;
+        }
+        const float ox = frame.xFirst - record->polygon->vertices[p].x;
+        edge->invZ = record->invZ[p] + record->dInvZdy * frame.pre + record->dInvZdx * ox;
+        edge->uOverZ = record->uOverZ[p] + record->dUZdy * frame.pre + record->dUZdx * ox;
+        edge->vOverZ = record->vOverZ[p] + record->dVZdy * frame.pre + record->dVZdx * ox;
+    }
+    if constexpr (Gouraud) LightAttribute(edge, record, frame);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Depth.
+
+template <int Shift> void WriteDepth(const tsSpan* span, int shiftAny)
+{
+    const int shift = Shift < 0 ? shiftAny : Shift;
+    uint8_t* p = DepthAt(span->x, span->y);
+    if (!p) return;
+    uint32_t z = static_cast<uint32_t>(tsSpanBuffer_Fixed(span->invZ));
+    const uint32_t d = static_cast<uint32_t>(tsSpanBufferDraw_dInvZdxFixed);
+    int32_t n = span->count;
+    if (n <= 0) return;
+    // One value to bring the pointer to a 4-byte boundary, then two values per 32-bit store.
+    if (reinterpret_cast<uintptr_t>(p) & 3)
+    {
+        StoreDepth(p, DepthValue(z, shift));
+        z += d;
+        p += 2;
+        --n;
+    }
+    for (int32_t pairs = n / 2; pairs > 0; --pairs)
+    {
+        const uint32_t a = DepthValue(z, shift);
+        z += d;
+        const uint32_t b = DepthValue(z, shift);
+        z += d;
+        // a at the lower address.
+        const uint32_t word = std::endian::native == std::endian::little ? a | (b << 16) : b | (a << 16);
+        std::memcpy(p, &word, sizeof word);
+        p += 4;
+    }
+    if (n & 1) StoreDepth(p, DepthValue(z, shift));
+}
+
+void WriteListDepth(const tsSpanPoly* record)
+{
+    const tsCanvas* canvas = Canvas();
+    if (!canvas->depthBuffer) return;
+    const tsSpanBufferDrawSpanFn write = canvas->depthShift == TSCANVAS_DEPTH_SHIFT
+                                             ? tsSpanBufferDraw_WriteSpanDepth
+                                             : tsSpanBufferDraw_WriteSpanDepthShift;
+    for (const tsSpan* s = record->spanHead; s; s = s->next)
+        write(s);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Affine span drawers.
+
+template <Light L, int VShift> void SpanAffine(const tsSpan* span)
+{
+    const int vShift = 16 - tsSpanBufferDraw_log2Width;
+    uint32_t u = static_cast<uint32_t>(span->u) + static_cast<uint32_t>(tsSpanBufferDraw_uBias);
+    uint32_t v = static_cast<uint32_t>(span->v) + static_cast<uint32_t>(tsSpanBufferDraw_vBias);
+    const uint32_t du = static_cast<uint32_t>(span->du), dv = static_cast<uint32_t>(span->dv);
+    uint32_t light = 0, dLight = 0;
+    if constexpr (L == Light::Gouraud)
+    {
+        light = static_cast<uint32_t>(span->light);
+        dLight = static_cast<uint32_t>(span->dLight);
+    }
+    uint8_t* dst = ColourAt(span->x, span->y);
+    for (int32_t i = 0; i < span->count; ++i)
+    {
+        dst[i] = Shade<L>(Fetch<VShift>(u, v, vShift), light);
+        u += du;
+        v += dv;
+        if constexpr (L == Light::Gouraud) light += dLight;
+    }
+}
+
+// Keyed spans take u and v without the rounding biases and write depth only under drawn texels.
+template <Light L> void SpanAffineKeyed(const tsSpan* span)
+{
+    const int vShift = 16 - tsSpanBufferDraw_log2Width;
+    const int depthShift = Canvas()->depthShift;
+    uint8_t* dst = ColourAt(span->x, span->y);
+    uint8_t* depth = DepthAt(span->x, span->y);
+    uint32_t z = static_cast<uint32_t>(tsSpanBuffer_Fixed(span->invZ));
+    const uint32_t dz = static_cast<uint32_t>(tsSpanBufferDraw_dInvZdxFixed);
+    uint32_t u = static_cast<uint32_t>(span->u), v = static_cast<uint32_t>(span->v);
+    const uint32_t du = static_cast<uint32_t>(span->du), dv = static_cast<uint32_t>(span->dv);
+    uint32_t light = 0, dLight = 0;
+    if constexpr (L == Light::Gouraud)
+    {
+        light = static_cast<uint32_t>(span->light);
+        dLight = static_cast<uint32_t>(span->dLight);
+    }
+    for (int32_t i = 0; i < span->count; ++i)
+    {
+        const uint8_t t = Fetch<TSSPANBUFFERDRAW_ANY_WIDTH>(u, v, vShift);
+        if (t != 0)
+        {
+            dst[i] = Shade<L>(t, light);
+            if (depth) StoreDepth(depth + 2 * i, DepthValue(z, depthShift));
+        }
+        z += dz;
+        u += du;
+        v += dv;
+        if constexpr (L == Light::Gouraud) light += dLight;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Perspective span drawers.
+
+// How a span is cut for its divisions: a lead up to the next column that is a multiple of 16 (or the
+// span's end), runs of 16, and a tail of 1 to 16 pixels whenever anything follows the lead.
+struct tRuns
+{
+    int32_t lead;
+    int32_t runs;
+    int32_t tail;
+};
+
+tRuns PlanRuns(int32_t x, int32_t count)
+{
+    tRuns plan{0, 0, 0};
+    const int32_t offset = x & (TSSPANBUFFERDRAW_RUN - 1);
+    if (offset != 0)
+        plan.lead = count < TSSPANBUFFERDRAW_RUN - offset ? count : TSSPANBUFFERDRAW_RUN - offset;
+    const int32_t rest = count - plan.lead;
+    if (rest > 0)
+    {
+        plan.runs = rest / TSSPANBUFFERDRAW_RUN;
+        plan.tail = rest % TSSPANBUFFERDRAW_RUN;
+        if (plan.tail == 0)
+        {
+            plan.tail = TSSPANBUFFERDRAW_RUN;
+            --plan.runs;
+        }
+    }
+    return plan;
+}
+
+// The fixed-point state of the plain perspective members between segments. All float work is single
+// precision rounded toward zero, every conversion a truncation.
+struct tPerspFixed
+{
+    uint32_t u, v, du, dv;
+};
+
+inline void ConvertChop(tPerspFixed* f, float u0, float v0, float u1, float v1, float scale)
+{
+    const int mip = tsSpanBufferDraw_mipLevel;
+    f->u = static_cast<uint32_t>((truncToInt(chopMul(u0, 65536.0f)) >> mip) + tsSpanBufferDraw_uBias);
+    f->v = static_cast<uint32_t>((truncToInt(chopMul(v0, 65536.0f)) >> mip) + tsSpanBufferDraw_vBias);
+    f->du = static_cast<uint32_t>(truncToInt(chopMul(chopSub(u1, u0), scale)) >> mip);
+    f->dv = static_cast<uint32_t>(truncToInt(chopMul(chopSub(v1, v0), scale)) >> mip);
+}
+
+// n pixels, each with its own light row.
+template <Light L, int VShift>
+inline uint8_t* DrawPixels(uint8_t* dst, int32_t n, tPerspFixed* f, uint32_t* light, uint32_t dLight,
+                           int vShift)
+{
+    for (int32_t i = 0; i < n; ++i)
+    {
+        dst[i] = Shade<L>(Fetch<VShift>(f->u, f->v, vShift), *light);
+        f->u += f->du;
+        f->v += f->dv;
+        if constexpr (L == Light::Gouraud) *light += dLight;
+    }
+    return dst + n;
+}
+
+// A run of 16 pixels; a Gouraud run takes one light row per pair of pixels.
+template <Light L, int VShift>
+inline uint8_t* DrawRun(uint8_t* dst, tPerspFixed* f, uint32_t* light, uint32_t dLight, int vShift)
+{
+    if constexpr (L == Light::Gouraud)
+    {
+        const uint8_t* rows[TSSPANBUFFERDRAW_RUN / 2];
+        const uint32_t pairStep = 2 * dLight;
+        for (int k = 0; k < TSSPANBUFFERDRAW_RUN / 2; ++k)
+        {
+            rows[k] = tsSpanBufferDraw_lightRow + ((*light >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
+            *light += pairStep;
+        }
+        for (int i = 0; i < TSSPANBUFFERDRAW_RUN; ++i)
+        {
+            dst[i] = rows[i >> 1][Fetch<VShift>(f->u, f->v, vShift)];
+            f->u += f->du;
+            f->v += f->dv;
+        }
+        return dst + TSSPANBUFFERDRAW_RUN;
+    }
+    else
+    {
+        return DrawPixels<L, VShift>(dst, TSSPANBUFFERDRAW_RUN, f, light, dLight, vShift);
+    }
+}
+
+template <Light L, int VShift> void SpanPersp(const tsSpan* span)
+{
+    const int vShift = 16 - tsSpanBufferDraw_log2Width;
+    const int mip = tsSpanBufferDraw_mipLevel;
+    const tRuns plan = PlanRuns(span->x, span->count);
+    uint8_t* dst = ColourAt(span->x, span->y);
+    uint32_t light = 0, dLight = 0;
+    if constexpr (L == Light::Gouraud)
+    {
+        light = static_cast<uint32_t>(span->light);
+        dLight = static_cast<uint32_t>(span->dLight);
+    }
+
+    const float z = chopDiv(1.0f, span->invZ);
+    float u = chopMul(span->uOverZ, z);
+    float v = chopMul(span->vOverZ, z);
+    float invZ, uz, vz; // 16 columns right of the first pixel of the segment being drawn
+    tPerspFixed f{0, 0, 0, 0};
+
+    if (plan.lead > 0)
+    {
+        const float n = static_cast<float>(plan.lead);
+        invZ = chopAdd(chopMul(n, tsSpanBufferDraw_dInvZdx), span->invZ);
+        uz = chopAdd(chopMul(n, tsSpanBufferDraw_dUZdx), span->uOverZ);
+        vz = chopAdd(chopMul(n, tsSpanBufferDraw_dVZdx), span->vOverZ);
+        const float scale = chopMul(tsSpanBuffer_recipFloat[plan.lead], 65536.0f);
+        const float ze = chopDiv(1.0f, invZ);
+        const float ue = chopMul(uz, ze), ve = chopMul(vz, ze);
+        ConvertChop(&f, u, v, ue, ve, scale);
+        dst = DrawPixels<L, VShift>(dst, plan.lead, &f, &light, dLight, vShift);
+        u = ue;
+        v = ve;
+        invZ = chopAdd(invZ, tsSpanBufferDraw_dInvZdx16);
+        uz = chopAdd(uz, tsSpanBufferDraw_dUZdx16);
+        vz = chopAdd(vz, tsSpanBufferDraw_dVZdx16);
+    }
+    else
+    {
+        invZ = chopAdd(span->invZ, tsSpanBufferDraw_dInvZdx16);
+        uz = chopAdd(span->uOverZ, tsSpanBufferDraw_dUZdx16);
+        vz = chopAdd(span->vOverZ, tsSpanBufferDraw_dVZdx16);
+    }
+
+    for (int32_t r = 0; r < plan.runs; ++r)
+    {
+        const float ze = chopDiv(1.0f, invZ);
+        const float ue = chopMul(uz, ze), ve = chopMul(vz, ze);
+        ConvertChop(&f, u, v, ue, ve, 4096.0f);
+        invZ = chopAdd(invZ, tsSpanBufferDraw_dInvZdx16);
+        dst = DrawRun<L, VShift>(dst, &f, &light, dLight, vShift);
+        u = ue;
+        v = ve;
+        uz = chopAdd(uz, tsSpanBufferDraw_dUZdx16);
+        vz = chopAdd(vz, tsSpanBufferDraw_dVZdx16);
+    }
+
+    if (plan.tail == 1)
+    {
+        // No division: the pixel continues the stepping of the segment before it, or starts from the
+        // span's own coordinates when it is the whole span.
+        if (plan.lead == 0 && plan.runs == 0)
+        {
+            f.u = static_cast<uint32_t>((truncToInt(chopMul(u, 65536.0f)) >> mip) + tsSpanBufferDraw_uBias);
+            f.v = static_cast<uint32_t>((truncToInt(chopMul(v, 65536.0f)) >> mip) + tsSpanBufferDraw_vBias);
+        }
+        DrawPixels<L, VShift>(dst, 1, &f, &light, dLight, vShift);
+    }
+    else if (plan.tail > 1)
+    {
+        // The tail steps towards its own last pixel, over tail - 1 intervals.
+        const int32_t m = plan.tail - 1;
+        const float mf = static_cast<float>(m);
+        const float it =
+            chopAdd(chopSub(chopMul(mf, tsSpanBufferDraw_dInvZdx), tsSpanBufferDraw_dInvZdx16), invZ);
+        const float ut = chopAdd(chopSub(chopMul(mf, tsSpanBufferDraw_dUZdx), tsSpanBufferDraw_dUZdx16), uz);
+        const float vt = chopAdd(chopSub(chopMul(mf, tsSpanBufferDraw_dVZdx), tsSpanBufferDraw_dVZdx16), vz);
+        const float scale = chopMul(tsSpanBuffer_recipFloat[m], 65536.0f);
+        const float ze = chopDiv(1.0f, it);
+        ConvertChop(&f, u, v, chopMul(ut, ze), chopMul(vt, ze), scale);
+        DrawPixels<L, VShift>(dst, plan.tail, &f, &light, dLight, vShift);
+    }
+}
+
+// The keyed perspective spans: the same cutting, in ordinary rounding with floor conversions, the key
+// test and the depth write in the pixel loop.
+template <Light L> void SpanPerspKeyed(const tsSpan* span)
+{
+    const int vShift = 16 - tsSpanBufferDraw_log2Width;
+    const int mip = tsSpanBufferDraw_mipLevel;
+    const int depthShift = Canvas()->depthShift;
+    const tRuns plan = PlanRuns(span->x, span->count);
+    uint8_t* dst = ColourAt(span->x, span->y);
+    uint8_t* depth = DepthAt(span->x, span->y);
+    uint32_t z = static_cast<uint32_t>(tsSpanBuffer_Fixed(span->invZ));
+    const uint32_t dz = static_cast<uint32_t>(tsSpanBufferDraw_dInvZdxFixed);
+    uint32_t light = 0, dLight = 0;
+    if constexpr (L == Light::Gouraud)
+    {
+        light = static_cast<uint32_t>(span->light);
+        dLight = static_cast<uint32_t>(span->dLight);
+    }
+    uint32_t u = 0, v = 0, du = 0, dv = 0;
+    int32_t i = 0; // pixels drawn so far
+
+    auto start = [&](float us, float vs)
+    {
+        u = static_cast<uint32_t>((tsSpanBuffer_Fixed(us) >> mip) + tsSpanBufferDraw_uBias);
+        v = static_cast<uint32_t>((tsSpanBuffer_Fixed(vs) >> mip) + tsSpanBufferDraw_vBias);
+    };
+    auto draw = [&](int32_t n)
+    {
+        for (const int32_t end = i + n; i < end; ++i)
+        {
+            const uint8_t t = Fetch<TSSPANBUFFERDRAW_ANY_WIDTH>(u, v, vShift);
+            if (t != 0)
+            {
+                dst[i] = Shade<L>(t, light);
+                if (depth) StoreDepth(depth + 2 * i, DepthValue(z, depthShift));
+            }
+            z += dz;
+            u += du;
+            v += dv;
+            if constexpr (L == Light::Gouraud) light += dLight;
+        }
+    };
+    // A stretch of n pixels from (us, vs) towards (ue, ve), k the reciprocal of its pixel steps.
+    auto stretch = [&](int32_t n, float us, float vs, float ue, float ve, float k)
+    {
+        du = static_cast<uint32_t>(tsSpanBuffer_Fixed((ue - us) * k) >> mip);
+        dv = static_cast<uint32_t>(tsSpanBuffer_Fixed((ve - vs) * k) >> mip);
+        start(us, vs);
+        draw(n);
+    };
+
+    const float r0 = 1.0f / span->invZ;
+    float us = span->uOverZ * r0, vs = span->vOverZ * r0;
+    float w, uz, vz; // 16 pixels after the start of the next stretch
+    if (plan.lead > 0)
+    {
+        const float n = static_cast<float>(plan.lead);
+        const float w1 = span->invZ + n * tsSpanBufferDraw_dInvZdx;
+        const float uz1 = span->uOverZ + n * tsSpanBufferDraw_dUZdx;
+        const float vz1 = span->vOverZ + n * tsSpanBufferDraw_dVZdx;
+        const float r = 1.0f / w1;
+        const float ue = uz1 * r, ve = vz1 * r;
+        stretch(plan.lead, us, vs, ue, ve, tsSpanBuffer_recipFloat[plan.lead]);
+        us = ue;
+        vs = ve;
+        w = w1 + tsSpanBufferDraw_dInvZdx16;
+        uz = uz1 + tsSpanBufferDraw_dUZdx16;
+        vz = vz1 + tsSpanBufferDraw_dVZdx16;
+    }
+    else
+    {
+        w = span->invZ + tsSpanBufferDraw_dInvZdx16;
+        uz = span->uOverZ + tsSpanBufferDraw_dUZdx16;
+        vz = span->vOverZ + tsSpanBufferDraw_dVZdx16;
+    }
+    for (int32_t run = 0; run < plan.runs; ++run)
+    {
+        const float r = 1.0f / w;
+        const float ue = uz * r, ve = vz * r;
+        stretch(TSSPANBUFFERDRAW_RUN, us, vs, ue, ve, 1.0f / TSSPANBUFFERDRAW_RUN);
+        us = ue;
+        vs = ve;
+        w += tsSpanBufferDraw_dInvZdx16;
+        uz += tsSpanBufferDraw_dUZdx16;
+        vz += tsSpanBufferDraw_dVZdx16;
+    }
+    if (plan.tail == 1)
+    {
+        if (plan.lead == 0 && plan.runs == 0) start(us, vs);
+        draw(1);
+    }
+    else if (plan.tail > 1)
+    {
+        const int32_t m = plan.tail - 1;
+        const float mf = static_cast<float>(m);
+        const float wt = (w - tsSpanBufferDraw_dInvZdx16) + mf * tsSpanBufferDraw_dInvZdx;
+        const float uzt = (uz - tsSpanBufferDraw_dUZdx16) + mf * tsSpanBufferDraw_dUZdx;
+        const float vzt = (vz - tsSpanBufferDraw_dVZdx16) + mf * tsSpanBufferDraw_dVZdx;
+        const float r = 1.0f / wt;
+        stretch(plan.tail, us, vs, uzt * r, vzt * r, tsSpanBuffer_recipFloat[m]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Texture set-up.
+
+// Level-dependent texture fields of a record, for the level its gradient routine chose.
+void FillTexture(tsSpanPoly* record, const tsTexture* texture)
+{
+    int32_t level = record->mipLevel;
+    if (level > texture->mipCount - 1) level = texture->mipCount - 1;
+    // A level narrower than one texel does not exist; the widest level that does is drawn.
+    if (level > texture->log2Width) level = texture->log2Width;
+    if (level < 0) level = 0;
+    record->mipLevel = level;
+    const tVBuffer* mip = texture->mips[level];
+    record->texels = mip->pixels;
+    record->texWidth = mip->format.bytesPerRow;
+    record->log2Width = texture->log2Width - level;
+    record->uMask = (static_cast<uint32_t>(texture->widthMask) >> level) << 16;
+    record->vMask = (static_cast<uint32_t>(texture->heightMask) >> level) << record->log2Width;
+}
+
+inline int32_t Bias(double alongX, double alongY)
+{
+    return (alongX > 0.0 || (alongX == 0.0 && alongY >= 0.0)) ? TSSPANBUFFERDRAW_BIAS_UP
+                                                              : TSSPANBUFFERDRAW_BIAS_DOWN;
+}
+
+// The three vertices the gradients are taken from: the top one T, the bottom one B and the one S
+// farthest to the side of the line between them, walking the side the polygon bulges out on.
+struct tTriangle
+{
+    int t, b, s;
+};
+
+tTriangle ChooseVertices(const tsPolygon* polygon)
+{
+    const int n = polygon->vertexCount;
+    if (n == 3) return {0, 1, 2};
+    const tsVector3* v = polygon->vertices;
+    int t = polygon->topVertex, b = polygon->bottomVertex;
+    if (t < 0 || t >= n || b < 0 || b >= n)
+    {
+        // A polygon that did not come through the queue: find them as the queue would.
+        t = 0;
+        b = 0;
+        for (int i = 1; i < n; ++i)
+        {
+            if (v[i].y < v[t].y) t = i;
+            if (v[i].y > v[b].y) b = i;
+        }
+    }
+    auto next = [n](int i) { return i + 1 < n ? i + 1 : 0; };
+    auto prev = [n](int i) { return i > 0 ? i - 1 : n - 1; };
+
+    int s = -1;
+    bool backwards;
+    if (next(t) == b)
+        backwards = true;
+    else if (prev(t) == b)
+        backwards = false;
+    else
+    {
+        const int c = next(t);
+        s = c;
+        const double xt = v[t].x, yt = v[t].y, xb = v[b].x, yb = v[b].y, xc = v[c].x, yc = v[c].y;
+        const int32_t offT = truncToInt(xc - xt), offB = truncToInt(xc - xb);
+        if (offT >= -1 && offT <= 1 && offB >= -1 && offB <= 1)
+            backwards = true;
+        else if (xb != xt && std::fabs(yc - (yt + (yb - yt) / (xb - xt) * (xc - xt))) < 1.0)
+            backwards = true;
+        else
+            backwards = false;
+    }
+
+    const float xmid = (v[t].x + v[b].x) * 0.5f;
+    float best = 0.0f;
+    const int first = backwards ? prev(t) : next(t);
+    for (int i = first; i != b && i != t; i = backwards ? prev(i) : next(i))
+    {
+        const float distance = std::fabs(v[i].x - xmid);
+        if (distance > best)
+        {
+            s = i;
+            best = distance;
+        }
+    }
+    // Every vertex walked lies on the midline: any of them serves.
+    if (s < 0) s = first;
+    return {t, b, s};
+}
+
+// Screen gradients of a per-vertex quantity over the triangle T, B, S, the differences taken from S.
+struct tPlane
+{
+    double xt, yt, xb, yb; // T and B relative to S
+    double inverse;        // 1 / D; 0 when the three lie on one line
+};
+
+tPlane MakePlane(const tsPolygon* polygon, const tTriangle& tri)
+{
+    const tsVector3* v = polygon->vertices;
+    tPlane plane;
+    plane.xt = static_cast<double>(v[tri.t].x) - v[tri.s].x;
+    plane.yt = static_cast<double>(v[tri.t].y) - v[tri.s].y;
+    plane.xb = static_cast<double>(v[tri.b].x) - v[tri.s].x;
+    plane.yb = static_cast<double>(v[tri.b].y) - v[tri.s].y;
+    const double d = plane.yt * plane.xb - plane.yb * plane.xt;
+    // Three vertices on one line give no plane: flat gradients serve.
+    plane.inverse = d != 0.0 ? 1.0 / d : 0.0;
+    return plane;
+}
+
+inline void Gradient(const tPlane& plane, double qt, double qb, double qs, double* dx, double* dy)
+{
+    const double at = qt - qs, ab = qb - qs;
+    *dx = (ab * plane.yt - at * plane.yb) * plane.inverse;
+    *dy = -(ab * plane.xt - at * plane.xb) * plane.inverse;
+}
+
+void SetupTextured(tsSpanPoly* record, tsMaterialCel* cel, bool persp, Light light, float level,
+                   tsSpanDrawListFn drawList, tsSpanSetupEdgeFn setupEdge)
+{
+    const tsTexture* texture = cel->texture;
+    if (persp)
+    {
+        tsSpanBufferDraw_GradientsPersp(record, texture->mipCount - 1);
+        record->dInvZdx16 = 16.0f * record->dInvZdx;
+        record->dUZdx16 = 16.0f * record->dUZdx;
+        record->dVZdx16 = 16.0f * record->dVZdx;
+    }
+    else
+    {
+        tsSpanBufferDraw_GradientsAffine(record, texture->mipCount - 1);
+    }
+    FillTexture(record, texture);
+    uint8_t* table = record->polygon->colormap ? record->polygon->colormap->lightTable : nullptr;
+    if (light == Light::Flat)
+        record->lightRow = table + LevelRow(level) * 256;
+    else if (light == Light::Gouraud)
+        record->lightRow = table;
+    record->drawList = drawList;
+    record->setupEdge = setupEdge;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// List drawers.
+
+void LoadTexture(const tsSpanPoly* record, Light light, bool persp)
+{
+    tsSpanBufferDraw_mipLevel = record->mipLevel;
+    tsSpanBufferDraw_texels = record->texels;
+    tsSpanBufferDraw_log2Width = record->log2Width;
+    tsSpanBufferDraw_texWidth = record->texWidth;
+    tsSpanBufferDraw_uMask = record->uMask;
+    tsSpanBufferDraw_vMask = record->vMask;
+    tsSpanBufferDraw_uBias = record->uBias;
+    tsSpanBufferDraw_vBias = record->vBias;
+    tsSpanBufferDraw_dInvZdxFixed = record->dInvZdxFixed;
+    if (light != Light::Full) tsSpanBufferDraw_lightRow = record->lightRow;
+    if (persp)
+    {
+        tsSpanBufferDraw_dInvZdx = record->dInvZdx;
+        tsSpanBufferDraw_dUZdx = record->dUZdx;
+        tsSpanBufferDraw_dVZdx = record->dVZdx;
+        tsSpanBufferDraw_dInvZdx16 = record->dInvZdx16;
+        tsSpanBufferDraw_dUZdx16 = record->dUZdx16;
+        tsSpanBufferDraw_dVZdx16 = record->dVZdx16;
+    }
+}
+
+void DrawListPlain(tsSpanPoly* record, Light light, bool persp, const tsSpanBufferDrawSpanFn* family)
+{
+    LoadTexture(record, light, persp);
+    tsSpanBufferDraw_spanFn = family[tsSpanBufferDraw_WidthIndex(record->texWidth)];
+    for (const tsSpan* s = record->spanHead; s; s = s->next)
+        tsSpanBufferDraw_spanFn(s);
+    WriteListDepth(record);
+}
+
+void DrawListKeyed(tsSpanPoly* record, Light light, bool persp, tsSpanBufferDrawSpanFn keyed)
+{
+    LoadTexture(record, light, persp);
+    for (const tsSpan* s = record->spanHead; s; s = s->next)
+        keyed(s);
+}
+} // namespace
+
+int tsSpanBufferDraw_WidthIndex(int32_t texWidth)
+{
+    switch (texWidth)
+    {
+    case 8:
+        return 1;
+    case 16:
+        return 2;
+    case 32:
+        return 3;
+    case 64:
+        return 4;
+    case 128:
+        return 5;
+    case 256:
+        return 6;
+    default:
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Untextured modes.
+
+void tsSpanBufferDraw_SetupWire(tsSpanPoly* record, tsMaterialCel* cel)
+{
+    VertexInvZ(record);
+    record->colour = cel->colour;
+    record->drawList = tsSpanBufferDraw_DrawListWire;
+    record->setupEdge = tsSpanBufferDraw_SetupEdgeWire;
+}
+
+void tsSpanBufferDraw_SetupSolidFull(tsSpanPoly* record, tsMaterialCel* cel)
+{
+    VertexInvZ(record);
+    record->colour = cel->colour;
+    record->drawList = tsSpanBufferDraw_DrawListSolidFull;
+    record->setupEdge = tsSpanBufferDraw_SetupEdgeSolidFull;
+}
+
+void tsSpanBufferDraw_SetupSolidDiffuse(tsSpanPoly* record, tsMaterialCel* cel, float level)
+{
+    VertexInvZ(record);
+    const uint8_t* table = record->polygon->colormap->lightTable;
+    record->colour = table[LevelRow(level) * 256 + (cel->colour & 0xFF)];
+    record->drawList = tsSpanBufferDraw_DrawListSolidFlat;
+    record->setupEdge = tsSpanBufferDraw_SetupEdgeSolidFlat;
+}
+
+void tsSpanBufferDraw_SetupSolidGouraud(tsSpanPoly* record, tsMaterialCel* cel)
+{
+    VertexInvZ(record);
+    record->colour = cel->colour;
+    record->lightRow = record->polygon->colormap->lightTable;
+    record->drawList = tsSpanBufferDraw_DrawListSolidGouraud;
+    record->setupEdge = tsSpanBufferDraw_SetupEdgeSolidGouraud;
+}
+
+int tsSpanBufferDraw_SetupEdgeWire(tsSpanEdge* edge, tsSpanPoly* record, int a, int b)
+{
+    return SetupEdgeUntextured<false>(edge, record, a, b, tsSpanBufferDraw_StepEdgeLeftWire,
+                                      tsSpanBufferDraw_StepEdgeRightWire);
+}
+
+int tsSpanBufferDraw_SetupEdgeSolidFull(tsSpanEdge* edge, tsSpanPoly* record, int a, int b)
+{
+    return SetupEdgeUntextured<false>(edge, record, a, b, tsSpanBufferDraw_StepEdgeLeftSolidFull,
+                                      tsSpanBufferDraw_StepEdgeRightSolidFull);
+}
+
+int tsSpanBufferDraw_SetupEdgeSolidFlat(tsSpanEdge* edge, tsSpanPoly* record, int a, int b)
+{
+    return SetupEdgeUntextured<false>(edge, record, a, b, tsSpanBufferDraw_StepEdgeLeftSolidFlat,
+                                      tsSpanBufferDraw_StepEdgeRightSolidFlat);
+}
+
+int tsSpanBufferDraw_SetupEdgeSolidGouraud(tsSpanEdge* edge, tsSpanPoly* record, int a, int b)
+{
+    return SetupEdgeUntextured<true>(edge, record, a, b, tsSpanBufferDraw_StepEdgeLeftSolidGouraud,
+                                     tsSpanBufferDraw_StepEdgeRightSolidGouraud);
+}
+
+void tsSpanBufferDraw_StepEdgeLeftWire(tsSpanEdge* edge)
+{
+    StepEdgeUntextured<false>(edge);
+}
+
+void tsSpanBufferDraw_StepEdgeRightWire(tsSpanEdge* edge)
+{
+    StepEdgeUntextured<false>(edge);
+}
+
+void tsSpanBufferDraw_StepEdgeLeftSolidFull(tsSpanEdge* edge)
+{
+    StepEdgeUntextured<false>(edge);
+}
+
+void tsSpanBufferDraw_StepEdgeRightSolidFull(tsSpanEdge* edge)
+{
+    StepEdgeUntextured<false>(edge);
+}
+
+void tsSpanBufferDraw_StepEdgeLeftSolidFlat(tsSpanEdge* edge)
+{
+    StepEdgeUntextured<false>(edge);
+}
+
+void tsSpanBufferDraw_StepEdgeRightSolidFlat(tsSpanEdge* edge)
+{
+    StepEdgeUntextured<false>(edge);
+}
+
+void tsSpanBufferDraw_StepEdgeLeftSolidGouraud(tsSpanEdge* edge)
+{
+    StepEdgeUntextured<true>(edge);
+}
+
+void tsSpanBufferDraw_StepEdgeRightSolidGouraud(tsSpanEdge* edge)
+{
+    StepEdgeUntextured<true>(edge);
+}
+
+// Marks both ends of every visible span: the visible parts of the polygon's side outlines.
+void tsSpanBufferDraw_DrawListWire(tsSpanPoly* record)
+{
+    const uint8_t c = static_cast<uint8_t>(record->colour);
+    for (const tsSpan* s = record->spanHead; s; s = s->next)
+    {
+        uint8_t* row = ColourAt(s->x, s->y);
+        row[0] = c;
+        row[s->count - 1] = c;
+    }
+}
+
+void tsSpanBufferDraw_DrawListSolidFull(tsSpanPoly* record)
+{
+    solidColour = static_cast<uint8_t>(record->colour);
+    tsSpanBufferDraw_dInvZdxFixed = record->dInvZdxFixed;
+    for (const tsSpan* s = record->spanHead; s; s = s->next)
+        std::memset(ColourAt(s->x, s->y), solidColour, static_cast<size_t>(s->count));
+    WriteListDepth(record);
+}
+
+void tsSpanBufferDraw_DrawListSolidFlat(tsSpanPoly* record)
+{
+    // The one level's colour was looked up by the set-up.
+    tsSpanBufferDraw_DrawListSolidFull(record);
+}
+
+void tsSpanBufferDraw_DrawListSolidGouraud(tsSpanPoly* record)
+{
+    solidColour = static_cast<uint8_t>(record->colour);
+    tsSpanBufferDraw_lightRow = record->lightRow;
+    tsSpanBufferDraw_dInvZdxFixed = record->dInvZdxFixed;
+    for (const tsSpan* s = record->spanHead; s; s = s->next)
+    {
+        uint8_t* dst = ColourAt(s->x, s->y);
+        uint32_t light = static_cast<uint32_t>(s->light);
+        const uint32_t step = static_cast<uint32_t>(s->dLight);
+        for (int32_t i = 0; i < s->count; ++i)
+        {
+            dst[i] = Shade<Light::Gouraud>(solidColour, light);
+            light += step;
+        }
+    }
+    WriteListDepth(record);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Depth.
+
+void tsSpanBufferDraw_WriteSpanDepth(const tsSpan* span)
+{
+    WriteDepth<TSCANVAS_DEPTH_SHIFT>(span, TSCANVAS_DEPTH_SHIFT);
+}
+
+void tsSpanBufferDraw_WriteSpanDepthShift(const tsSpan* span)
+{
+    WriteDepth<-1>(span, Canvas()->depthShift);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Gradients.
+
+void tsSpanBufferDraw_GradientsAffine(tsSpanPoly* record, int maxLevel)
+{
+    const tsPolygon* polygon = record->polygon;
+    VertexInvZ(record);
+    const tTriangle tri = ChooseVertices(polygon);
+    const tPlane plane = MakePlane(polygon, tri);
+    const tsVector2* uv = polygon->texVertices;
+    double dudx, dudy, dvdx, dvdy;
+    Gradient(plane, uv[tri.t].x, uv[tri.b].x, uv[tri.s].x, &dudx, &dudy);
+    Gradient(plane, uv[tri.t].y, uv[tri.b].y, uv[tri.s].y, &dvdx, &dvdy);
+    record->uBias = Bias(dudx, dudy);
+    record->vBias = Bias(dvdx, dvdy);
+    record->mipLevel = tsRender_MipLevelForDepth(polygon->nearZ, maxLevel + 1);
+}
+
+void tsSpanBufferDraw_GradientsPersp(tsSpanPoly* record, int maxLevel)
+{
+    const tsPolygon* polygon = record->polygon;
+    const tsVector2* uv = polygon->texVertices;
+    for (int32_t i = 0; i < polygon->vertexCount; ++i)
+    {
+        const float invZ = 1.0f / polygon->vertices[i].z;
+        record->invZ[i] = invZ;
+        record->uOverZ[i] = uv[i].x * invZ;
+        record->vOverZ[i] = uv[i].y * invZ;
+    }
+    const tTriangle tri = ChooseVertices(polygon);
+    const tPlane plane = MakePlane(polygon, tri);
+    double dx, dy;
+    Gradient(plane, record->invZ[tri.t], record->invZ[tri.b], record->invZ[tri.s], &dx, &dy);
+    record->dInvZdx = static_cast<float>(dx);
+    record->dInvZdy = static_cast<float>(dy);
+    Gradient(plane, record->uOverZ[tri.t], record->uOverZ[tri.b], record->uOverZ[tri.s], &dx, &dy);
+    record->dUZdx = static_cast<float>(dx);
+    record->dUZdy = static_cast<float>(dy);
+    Gradient(plane, record->vOverZ[tri.t], record->vOverZ[tri.b], record->vOverZ[tri.s], &dx, &dy);
+    record->dVZdx = static_cast<float>(dx);
+    record->dVZdy = static_cast<float>(dy);
+    record->dInvZdxFixed = truncToInt(static_cast<double>(record->dInvZdx) * 65536.0);
+
+    // The signs of du/dx and du/dy at vertex T, without a division: (u/z)' * (1/z) - (u/z) * (1/z)'.
+    const double izT = record->invZ[tri.t];
+    const double uzT = record->uOverZ[tri.t], vzT = record->vOverZ[tri.t];
+    record->uBias =
+        Bias(izT * record->dUZdx - uzT * record->dInvZdx, izT * record->dUZdy - uzT * record->dInvZdy);
+    record->vBias =
+        Bias(izT * record->dVZdx - vzT * record->dInvZdx, izT * record->dVZdy - vzT * record->dInvZdy);
+    record->mipLevel = tsRender_MipLevelForDepth(polygon->nearZ, maxLevel + 1);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Affine textured modes.
+
+void tsSpanBufferDraw_SetupAffineFull(tsSpanPoly* record, tsMaterialCel* cel)
+{
+    SetupTextured(record, cel, false, Light::Full, 0.0f, tsSpanBufferDraw_DrawListAffineFull,
+                  tsSpanBufferDraw_SetupEdgeAffineFull);
+}
+
+void tsSpanBufferDraw_SetupAffineFlat(tsSpanPoly* record, tsMaterialCel* cel, float level)
+{
+    SetupTextured(record, cel, false, Light::Flat, level, tsSpanBufferDraw_DrawListAffineFlat,
+                  tsSpanBufferDraw_SetupEdgeAffineFlat);
+}
+
+void tsSpanBufferDraw_SetupAffineGouraud(tsSpanPoly* record, tsMaterialCel* cel)
+{
+    SetupTextured(record, cel, false, Light::Gouraud, 0.0f, tsSpanBufferDraw_DrawListAffineGouraud,
+                  tsSpanBufferDraw_SetupEdgeAffineGouraud);
+}
+
+void tsSpanBufferDraw_SetupAffineFullKeyed(tsSpanPoly* record, tsMaterialCel* cel)
+{
+    SetupTextured(record, cel, false, Light::Full, 0.0f, tsSpanBufferDraw_DrawListAffineFullKeyed,
+                  tsSpanBufferDraw_SetupEdgeAffineFull);
+}
+
+void tsSpanBufferDraw_SetupAffineFlatKeyed(tsSpanPoly* record, tsMaterialCel* cel, float level)
+{
+    SetupTextured(record, cel, false, Light::Flat, level, tsSpanBufferDraw_DrawListAffineFlatKeyed,
+                  tsSpanBufferDraw_SetupEdgeAffineFlat);
+}
+
+void tsSpanBufferDraw_SetupAffineGouraudKeyed(tsSpanPoly* record, tsMaterialCel* cel)
+{
+    SetupTextured(record, cel, false, Light::Gouraud, 0.0f, tsSpanBufferDraw_DrawListAffineGouraudKeyed,
+                  tsSpanBufferDraw_SetupEdgeAffineGouraud);
+}
+
+int tsSpanBufferDraw_SetupEdgeAffineFull(tsSpanEdge* edge, tsSpanPoly* record, int a, int b)
+{
+    return SetupEdgeAffine<false>(edge, record, a, b, tsSpanBufferDraw_StepEdgeLeftAffineFull,
+                                  tsSpanBufferDraw_StepEdgeRightAffineFull);
+}
+
+int tsSpanBufferDraw_SetupEdgeAffineFlat(tsSpanEdge* edge, tsSpanPoly* record, int a, int b)
+{
+    return SetupEdgeAffine<false>(edge, record, a, b, tsSpanBufferDraw_StepEdgeLeftAffineFlat,
+                                  tsSpanBufferDraw_StepEdgeRightAffineFlat);
+}
+
+int tsSpanBufferDraw_SetupEdgeAffineGouraud(tsSpanEdge* edge, tsSpanPoly* record, int a, int b)
+{
+    return SetupEdgeAffine<true>(edge, record, a, b, tsSpanBufferDraw_StepEdgeLeftAffineGouraud,
+                                 tsSpanBufferDraw_StepEdgeRightAffineGouraud);
+}
+
+void tsSpanBufferDraw_StepEdgeLeftAffineFull(tsSpanEdge* edge)
+{
+    StepEdgeAffine<false>(edge);
+}
+
+void tsSpanBufferDraw_StepEdgeRightAffineFull(tsSpanEdge* edge)
+{
+    StepEdgeAffine<false>(edge);
+}
+
+void tsSpanBufferDraw_StepEdgeLeftAffineFlat(tsSpanEdge* edge)
+{
+    StepEdgeAffine<false>(edge);
+}
+
+void tsSpanBufferDraw_StepEdgeRightAffineFlat(tsSpanEdge* edge)
+{
+    StepEdgeAffine<false>(edge);
+}
+
+void tsSpanBufferDraw_StepEdgeLeftAffineGouraud(tsSpanEdge* edge)
+{
+    StepEdgeAffine<true>(edge);
+}
+
+void tsSpanBufferDraw_StepEdgeRightAffineGouraud(tsSpanEdge* edge)
+{
+    StepEdgeAffine<true>(edge);
+}
+
+void tsSpanBufferDraw_DrawListAffineFull(tsSpanPoly* record)
+{
+    DrawListPlain(record, Light::Full, false, tsSpanBufferDraw_familyAffineFull);
+}
+
+void tsSpanBufferDraw_DrawListAffineFlat(tsSpanPoly* record)
+{
+    DrawListPlain(record, Light::Flat, false, tsSpanBufferDraw_familyAffineFlat);
+}
+
+void tsSpanBufferDraw_DrawListAffineGouraud(tsSpanPoly* record)
+{
+    DrawListPlain(record, Light::Gouraud, false, tsSpanBufferDraw_familyAffineGouraud);
+}
+
+void tsSpanBufferDraw_DrawListAffineFullKeyed(tsSpanPoly* record)
+{
+    DrawListKeyed(record, Light::Full, false, tsSpanBufferDraw_SpanAffineFullKeyed);
+}
+
+void tsSpanBufferDraw_DrawListAffineFlatKeyed(tsSpanPoly* record)
+{
+    DrawListKeyed(record, Light::Flat, false, tsSpanBufferDraw_SpanAffineFlatKeyed);
+}
+
+void tsSpanBufferDraw_DrawListAffineGouraudKeyed(tsSpanPoly* record)
+{
+    DrawListKeyed(record, Light::Gouraud, false, tsSpanBufferDraw_SpanAffineGouraudKeyed);
+}
+
+void tsSpanBufferDraw_SpanAffineFullKeyed(const tsSpan* span)
+{
+    SpanAffineKeyed<Light::Full>(span);
+}
+
+void tsSpanBufferDraw_SpanAffineFlatKeyed(const tsSpan* span)
+{
+    SpanAffineKeyed<Light::Flat>(span);
+}
+
+void tsSpanBufferDraw_SpanAffineGouraudKeyed(const tsSpan* span)
+{
+    SpanAffineKeyed<Light::Gouraud>(span);
+}
+
+// The members of a width family differ only in the v shift, 16 - log2 of the width.
+void tsSpanBufferDraw_SpanAffineFullWAny(const tsSpan* s)
+{
+    SpanAffine<Light::Full, TSSPANBUFFERDRAW_ANY_WIDTH>(s);
+}
+void tsSpanBufferDraw_SpanAffineFullW8(const tsSpan* s)
+{
+    SpanAffine<Light::Full, 13>(s);
+}
+void tsSpanBufferDraw_SpanAffineFullW16(const tsSpan* s)
+{
+    SpanAffine<Light::Full, 12>(s);
+}
+void tsSpanBufferDraw_SpanAffineFullW32(const tsSpan* s)
+{
+    SpanAffine<Light::Full, 11>(s);
+}
+void tsSpanBufferDraw_SpanAffineFullW64(const tsSpan* s)
+{
+    SpanAffine<Light::Full, 10>(s);
+}
+void tsSpanBufferDraw_SpanAffineFullW128(const tsSpan* s)
+{
+    SpanAffine<Light::Full, 9>(s);
+}
+void tsSpanBufferDraw_SpanAffineFullW256(const tsSpan* s)
+{
+    SpanAffine<Light::Full, 8>(s);
+}
+void tsSpanBufferDraw_SpanAffineFlatWAny(const tsSpan* s)
+{
+    SpanAffine<Light::Flat, TSSPANBUFFERDRAW_ANY_WIDTH>(s);
+}
+void tsSpanBufferDraw_SpanAffineFlatW8(const tsSpan* s)
+{
+    SpanAffine<Light::Flat, 13>(s);
+}
+void tsSpanBufferDraw_SpanAffineFlatW16(const tsSpan* s)
+{
+    SpanAffine<Light::Flat, 12>(s);
+}
+void tsSpanBufferDraw_SpanAffineFlatW32(const tsSpan* s)
+{
+    SpanAffine<Light::Flat, 11>(s);
+}
+void tsSpanBufferDraw_SpanAffineFlatW64(const tsSpan* s)
+{
+    SpanAffine<Light::Flat, 10>(s);
+}
+void tsSpanBufferDraw_SpanAffineFlatW128(const tsSpan* s)
+{
+    SpanAffine<Light::Flat, 9>(s);
+}
+void tsSpanBufferDraw_SpanAffineFlatW256(const tsSpan* s)
+{
+    SpanAffine<Light::Flat, 8>(s);
+}
+void tsSpanBufferDraw_SpanAffineGouraudWAny(const tsSpan* s)
+{
+    SpanAffine<Light::Gouraud, TSSPANBUFFERDRAW_ANY_WIDTH>(s);
+}
+void tsSpanBufferDraw_SpanAffineGouraudW8(const tsSpan* s)
+{
+    SpanAffine<Light::Gouraud, 13>(s);
+}
+void tsSpanBufferDraw_SpanAffineGouraudW16(const tsSpan* s)
+{
+    SpanAffine<Light::Gouraud, 12>(s);
+}
+void tsSpanBufferDraw_SpanAffineGouraudW32(const tsSpan* s)
+{
+    SpanAffine<Light::Gouraud, 11>(s);
+}
+void tsSpanBufferDraw_SpanAffineGouraudW64(const tsSpan* s)
+{
+    SpanAffine<Light::Gouraud, 10>(s);
+}
+void tsSpanBufferDraw_SpanAffineGouraudW128(const tsSpan* s)
+{
+    SpanAffine<Light::Gouraud, 9>(s);
+}
+void tsSpanBufferDraw_SpanAffineGouraudW256(const tsSpan* s)
+{
+    SpanAffine<Light::Gouraud, 8>(s);
+}
+
+const tsSpanBufferDrawSpanFn tsSpanBufferDraw_familyAffineFull[TSSPANBUFFERDRAW_FAMILY_SIZE] = {
+    tsSpanBufferDraw_SpanAffineFullWAny, tsSpanBufferDraw_SpanAffineFullW8,
+    tsSpanBufferDraw_SpanAffineFullW16,  tsSpanBufferDraw_SpanAffineFullW32,
+    tsSpanBufferDraw_SpanAffineFullW64,  tsSpanBufferDraw_SpanAffineFullW128,
+    tsSpanBufferDraw_SpanAffineFullW256};
+const tsSpanBufferDrawSpanFn tsSpanBufferDraw_familyAffineFlat[TSSPANBUFFERDRAW_FAMILY_SIZE] = {
+    tsSpanBufferDraw_SpanAffineFlatWAny, tsSpanBufferDraw_SpanAffineFlatW8,
+    tsSpanBufferDraw_SpanAffineFlatW16,  tsSpanBufferDraw_SpanAffineFlatW32,
+    tsSpanBufferDraw_SpanAffineFlatW64,  tsSpanBufferDraw_SpanAffineFlatW128,
+    tsSpanBufferDraw_SpanAffineFlatW256};
+const tsSpanBufferDrawSpanFn tsSpanBufferDraw_familyAffineGouraud[TSSPANBUFFERDRAW_FAMILY_SIZE] = {
+    tsSpanBufferDraw_SpanAffineGouraudWAny, tsSpanBufferDraw_SpanAffineGouraudW8,
+    tsSpanBufferDraw_SpanAffineGouraudW16,  tsSpanBufferDraw_SpanAffineGouraudW32,
+    tsSpanBufferDraw_SpanAffineGouraudW64,  tsSpanBufferDraw_SpanAffineGouraudW128,
+    tsSpanBufferDraw_SpanAffineGouraudW256};
+
+// ---------------------------------------------------------------------------------------------------
+// Perspective textured modes.
+
+void tsSpanBufferDraw_SetupPerspFull(tsSpanPoly* record, tsMaterialCel* cel)
+{
+    SetupTextured(record, cel, true, Light::Full, 0.0f, tsSpanBufferDraw_DrawListPerspFull,
+                  tsSpanBufferDraw_SetupEdgePerspFull);
+}
+
+void tsSpanBufferDraw_SetupPerspFlat(tsSpanPoly* record, tsMaterialCel* cel, float level)
+{
+    SetupTextured(record, cel, true, Light::Flat, level, tsSpanBufferDraw_DrawListPerspFlat,
+                  tsSpanBufferDraw_SetupEdgePerspFlat);
+}
+
+void tsSpanBufferDraw_SetupPerspGouraud(tsSpanPoly* record, tsMaterialCel* cel)
+{
+    SetupTextured(record, cel, true, Light::Gouraud, 0.0f, tsSpanBufferDraw_DrawListPerspGouraud,
+                  tsSpanBufferDraw_SetupEdgePerspGouraud);
+}
+
+void tsSpanBufferDraw_SetupPerspFullKeyed(tsSpanPoly* record, tsMaterialCel* cel)
+{
+    SetupTextured(record, cel, true, Light::Full, 0.0f, tsSpanBufferDraw_DrawListPerspFullKeyed,
+                  tsSpanBufferDraw_SetupEdgePerspFull);
+}
+
+void tsSpanBufferDraw_SetupPerspFlatKeyed(tsSpanPoly* record, tsMaterialCel* cel, float level)
+{
+    SetupTextured(record, cel, true, Light::Flat, level, tsSpanBufferDraw_DrawListPerspFlatKeyed,
+                  tsSpanBufferDraw_SetupEdgePerspFlat);
+}
+
+void tsSpanBufferDraw_SetupPerspGouraudKeyed(tsSpanPoly* record, tsMaterialCel* cel)
+{
+    SetupTextured(record, cel, true, Light::Gouraud, 0.0f, tsSpanBufferDraw_DrawListPerspGouraudKeyed,
+                  tsSpanBufferDraw_SetupEdgePerspGouraud);
+}
+
+int tsSpanBufferDraw_SetupEdgePerspFull(tsSpanEdge* edge, tsSpanPoly* record, int a, int b)
+{
+    return SetupEdgePersp<false>(edge, record, a, b, tsSpanBufferDraw_StepEdgeLeftPerspFull,
+                                 tsSpanBufferDraw_StepEdgeRightPerspFull);
+}
+
+int tsSpanBufferDraw_SetupEdgePerspFlat(tsSpanEdge* edge, tsSpanPoly* record, int a, int b)
+{
+    return SetupEdgePersp<false>(edge, record, a, b, tsSpanBufferDraw_StepEdgeLeftPerspFlat,
+                                 tsSpanBufferDraw_StepEdgeRightPerspFlat);
+}
+
+int tsSpanBufferDraw_SetupEdgePerspGouraud(tsSpanEdge* edge, tsSpanPoly* record, int a, int b)
+{
+    return SetupEdgePersp<true>(edge, record, a, b, tsSpanBufferDraw_StepEdgeLeftPerspGouraud,
+                                tsSpanBufferDraw_StepEdgeRightPerspGouraud);
+}
+
+void tsSpanBufferDraw_StepEdgeLeftPerspFull(tsSpanEdge* edge)
+{
+    StepEdgePerspLeft<false>(edge);
+}
+
+void tsSpanBufferDraw_StepEdgeRightPerspFull(tsSpanEdge* edge)
+{
+    StepEdgePerspRight<false>(edge);
+}
+
+void tsSpanBufferDraw_StepEdgeLeftPerspFlat(tsSpanEdge* edge)
+{
+    StepEdgePerspLeft<false>(edge);
+}
+
+void tsSpanBufferDraw_StepEdgeRightPerspFlat(tsSpanEdge* edge)
+{
+    StepEdgePerspRight<false>(edge);
+}
+
+void tsSpanBufferDraw_StepEdgeLeftPerspGouraud(tsSpanEdge* edge)
+{
+    StepEdgePerspLeft<true>(edge);
+}
+
+void tsSpanBufferDraw_StepEdgeRightPerspGouraud(tsSpanEdge* edge)
+{
+    StepEdgePerspRight<true>(edge);
+}
+
+void tsSpanBufferDraw_DrawListPerspFull(tsSpanPoly* record)
+{
+    DrawListPlain(record, Light::Full, true, tsSpanBufferDraw_familyPerspFull);
+}
+
+void tsSpanBufferDraw_DrawListPerspFlat(tsSpanPoly* record)
+{
+    DrawListPlain(record, Light::Flat, true, tsSpanBufferDraw_familyPerspFlat);
+}
+
+void tsSpanBufferDraw_DrawListPerspGouraud(tsSpanPoly* record)
+{
+    DrawListPlain(record, Light::Gouraud, true, tsSpanBufferDraw_familyPerspGouraud);
+}
+
+void tsSpanBufferDraw_DrawListPerspFullKeyed(tsSpanPoly* record)
+{
+    DrawListKeyed(record, Light::Full, true, tsSpanBufferDraw_SpanPerspFullKeyed);
+}
+
+void tsSpanBufferDraw_DrawListPerspFlatKeyed(tsSpanPoly* record)
+{
+    DrawListKeyed(record, Light::Flat, true, tsSpanBufferDraw_SpanPerspFlatKeyed);
+}
+
+void tsSpanBufferDraw_DrawListPerspGouraudKeyed(tsSpanPoly* record)
+{
+    DrawListKeyed(record, Light::Gouraud, true, tsSpanBufferDraw_SpanPerspGouraudKeyed);
+}
+
+void tsSpanBufferDraw_SpanPerspFullKeyed(const tsSpan* span)
+{
+    SpanPerspKeyed<Light::Full>(span);
+}
+
+void tsSpanBufferDraw_SpanPerspFlatKeyed(const tsSpan* span)
+{
+    SpanPerspKeyed<Light::Flat>(span);
+}
+
+void tsSpanBufferDraw_SpanPerspGouraudKeyed(const tsSpan* span)
+{
+    SpanPerspKeyed<Light::Gouraud>(span);
+}
+
+void tsSpanBufferDraw_SpanPerspFullWAny(const tsSpan* s)
+{
+    SpanPersp<Light::Full, TSSPANBUFFERDRAW_ANY_WIDTH>(s);
+}
+void tsSpanBufferDraw_SpanPerspFullW8(const tsSpan* s)
+{
+    SpanPersp<Light::Full, 13>(s);
+}
+void tsSpanBufferDraw_SpanPerspFullW16(const tsSpan* s)
+{
+    SpanPersp<Light::Full, 12>(s);
+}
+void tsSpanBufferDraw_SpanPerspFullW32(const tsSpan* s)
+{
+    SpanPersp<Light::Full, 11>(s);
+}
+void tsSpanBufferDraw_SpanPerspFullW64(const tsSpan* s)
+{
+    SpanPersp<Light::Full, 10>(s);
+}
+void tsSpanBufferDraw_SpanPerspFullW128(const tsSpan* s)
+{
+    SpanPersp<Light::Full, 9>(s);
+}
+void tsSpanBufferDraw_SpanPerspFullW256(const tsSpan* s)
+{
+    SpanPersp<Light::Full, 8>(s);
+}
+void tsSpanBufferDraw_SpanPerspFlatWAny(const tsSpan* s)
+{
+    SpanPersp<Light::Flat, TSSPANBUFFERDRAW_ANY_WIDTH>(s);
+}
+void tsSpanBufferDraw_SpanPerspFlatW8(const tsSpan* s)
+{
+    SpanPersp<Light::Flat, 13>(s);
+}
+void tsSpanBufferDraw_SpanPerspFlatW16(const tsSpan* s)
+{
+    SpanPersp<Light::Flat, 12>(s);
+}
+void tsSpanBufferDraw_SpanPerspFlatW32(const tsSpan* s)
+{
+    SpanPersp<Light::Flat, 11>(s);
+}
+void tsSpanBufferDraw_SpanPerspFlatW64(const tsSpan* s)
+{
+    SpanPersp<Light::Flat, 10>(s);
+}
+void tsSpanBufferDraw_SpanPerspFlatW128(const tsSpan* s)
+{
+    SpanPersp<Light::Flat, 9>(s);
+}
+void tsSpanBufferDraw_SpanPerspFlatW256(const tsSpan* s)
+{
+    SpanPersp<Light::Flat, 8>(s);
+}
+void tsSpanBufferDraw_SpanPerspGouraudWAny(const tsSpan* s)
+{
+    SpanPersp<Light::Gouraud, TSSPANBUFFERDRAW_ANY_WIDTH>(s);
+}
+void tsSpanBufferDraw_SpanPerspGouraudW8(const tsSpan* s)
+{
+    SpanPersp<Light::Gouraud, 13>(s);
+}
+void tsSpanBufferDraw_SpanPerspGouraudW16(const tsSpan* s)
+{
+    SpanPersp<Light::Gouraud, 12>(s);
+}
+void tsSpanBufferDraw_SpanPerspGouraudW32(const tsSpan* s)
+{
+    SpanPersp<Light::Gouraud, 11>(s);
+}
+void tsSpanBufferDraw_SpanPerspGouraudW64(const tsSpan* s)
+{
+    SpanPersp<Light::Gouraud, 10>(s);
+}
+void tsSpanBufferDraw_SpanPerspGouraudW128(const tsSpan* s)
+{
+    SpanPersp<Light::Gouraud, 9>(s);
+}
+void tsSpanBufferDraw_SpanPerspGouraudW256(const tsSpan* s)
+{
+    SpanPersp<Light::Gouraud, 8>(s);
+}
+
+const tsSpanBufferDrawSpanFn tsSpanBufferDraw_familyPerspFull[TSSPANBUFFERDRAW_FAMILY_SIZE] = {
+    tsSpanBufferDraw_SpanPerspFullWAny, tsSpanBufferDraw_SpanPerspFullW8,  tsSpanBufferDraw_SpanPerspFullW16,
+    tsSpanBufferDraw_SpanPerspFullW32,  tsSpanBufferDraw_SpanPerspFullW64, tsSpanBufferDraw_SpanPerspFullW128,
+    tsSpanBufferDraw_SpanPerspFullW256};
+const tsSpanBufferDrawSpanFn tsSpanBufferDraw_familyPerspFlat[TSSPANBUFFERDRAW_FAMILY_SIZE] = {
+    tsSpanBufferDraw_SpanPerspFlatWAny, tsSpanBufferDraw_SpanPerspFlatW8,  tsSpanBufferDraw_SpanPerspFlatW16,
+    tsSpanBufferDraw_SpanPerspFlatW32,  tsSpanBufferDraw_SpanPerspFlatW64, tsSpanBufferDraw_SpanPerspFlatW128,
+    tsSpanBufferDraw_SpanPerspFlatW256};
+const tsSpanBufferDrawSpanFn tsSpanBufferDraw_familyPerspGouraud[TSSPANBUFFERDRAW_FAMILY_SIZE] = {
+    tsSpanBufferDraw_SpanPerspGouraudWAny, tsSpanBufferDraw_SpanPerspGouraudW8,
+    tsSpanBufferDraw_SpanPerspGouraudW16,  tsSpanBufferDraw_SpanPerspGouraudW32,
+    tsSpanBufferDraw_SpanPerspGouraudW64,  tsSpanBufferDraw_SpanPerspGouraudW128,
+    tsSpanBufferDraw_SpanPerspGouraudW256};
