@@ -1,0 +1,1197 @@
+#include "tsRasterPolyZ.h"
+
+#include "tsRasterSpanZ.h"
+
+#include "tsCamera.h"
+#include "tsCanvas.h"
+#include "tsColormap.h"
+#include "tsDraw2D.h"
+#include "tsMaterial.h"
+#include "tsRender.h"
+#include "tsSpanBuffer.h"
+#include "tsVector.h"
+
+#include "stdDisplay.h"
+#include "stdFloat.h"
+
+#include <algorithm>
+#include <cmath>
+
+int32_t tsRasterPolyZ_vertexCount;
+const tsVector3* tsRasterPolyZ_vertices;
+const tsVector2* tsRasterPolyZ_texVertices;
+const float* tsRasterPolyZ_intensities;
+int32_t tsRasterPolyZ_topVertex;
+int32_t tsRasterPolyZ_bottomVertex;
+int32_t tsRasterPolyZ_leftStep;
+int32_t tsRasterPolyZ_rightStep;
+float tsRasterPolyZ_invZ[TSRASTERPOLYZ_MAX_VERTICES];
+uint8_t tsRasterPolyZ_colour;
+int32_t tsRasterPolyZ_depthShift;
+const uint8_t* tsRasterPolyZ_lightRow;
+const uint8_t* tsRasterPolyZ_translucency;
+
+int32_t tsRasterPolyZ_maxMipLevel;
+int32_t tsRasterPolyZ_mipLevel;
+int32_t tsRasterPolyZ_uBias;
+int32_t tsRasterPolyZ_vBias;
+const uint8_t* tsRasterPolyZ_texels;
+int32_t tsRasterPolyZ_texWidth;
+int32_t tsRasterPolyZ_log2Width;
+uint32_t tsRasterPolyZ_uMask;
+uint32_t tsRasterPolyZ_vMask;
+tsRasterSpanFn tsRasterPolyZ_spanFn;
+
+float tsRasterPolyZ_uOverZ[TSRASTERPOLYZ_MAX_VERTICES];
+float tsRasterPolyZ_vOverZ[TSRASTERPOLYZ_MAX_VERTICES];
+float tsRasterPolyZ_dInvZdx;
+float tsRasterPolyZ_dInvZdy;
+float tsRasterPolyZ_dUZdx;
+float tsRasterPolyZ_dUZdy;
+float tsRasterPolyZ_dVZdx;
+float tsRasterPolyZ_dVZdy;
+int32_t tsRasterPolyZ_dInvZdxFixed;
+float tsRasterPolyZ_dInvZdx16;
+float tsRasterPolyZ_dUZdx16;
+float tsRasterPolyZ_dVZdx16;
+
+int32_t tsRasterPolyZ_Fixed(float value)
+{
+    return floorToInt(value * 65536.0f);
+}
+
+int32_t tsRasterPolyZ_FixedDepth(float value)
+{
+    const float scaled = value * 65536.0f;
+    if (scaled >= 2147483648.0f) return INT32_MAX;
+    if (scaled < -2147483648.0f) return INT32_MIN;
+    if (std::isnan(scaled)) return 0;
+    return floorToInt(scaled);
+}
+
+bool tsRasterPolyZ_SpanRow(const tsRasterEdge* left, const tsRasterEdge* right, tsRasterPolyZ_Row* row)
+{
+    const int32_t xl = tsRaster_Ceil16(left->x);
+    const int32_t x0 = xl >> 16;
+    int32_t count = (tsRaster_Ceil16(right->x) >> 16) - x0;
+    if (count <= 0) return false;
+
+    const tsCanvas* canvas = tsCamera_current->canvas;
+    const tVBuffer* colour = canvas->colourBuffer;
+    const tVBuffer* depth = canvas->depthBuffer;
+    const int32_t width = std::min(colour->format.width, depth->format.width);
+    const int32_t height = std::min(colour->format.height, depth->format.height);
+    if (x0 < 0 || x0 >= width || left->row < 0 || left->row >= height) return false;
+    count = std::min({count, width - x0, TSSPANBUFFER_RECIP_SIZE - 1});
+
+    row->xl = xl;
+    row->x0 = x0;
+    row->count = count;
+    row->colour = colour->pixels + static_cast<intptr_t>(left->row) * colour->format.bytesPerRow + x0;
+    row->depth = reinterpret_cast<uint16_t*>(depth->pixels +
+                                             static_cast<intptr_t>(left->row) * depth->format.bytesPerRow) +
+                 x0;
+    return true;
+}
+
+namespace
+{
+using tsRasterLight::Flat;
+using tsRasterLight::Full;
+using tsRasterLight::Gouraud;
+
+constexpr int OPAQUE = TSRASTER_OPAQUE;
+constexpr int TRANSLUCENT = TSRASTER_TRANSLUCENT;
+constexpr int KEYED = TSRASTER_KEYED;
+constexpr int TRANSLUCENT_KEYED = TSRASTER_TRANSLUCENT | TSRASTER_KEYED;
+
+constexpr int32_t LIGHT_ROW_MAX = TSCOLORMAP_LIGHT_LEVELS - 1;
+constexpr int32_t MAX_LOG2_WIDTH = 15; // keeps every texel shift and mask inside 32 bits
+
+enum class Geometry
+{
+    Solid,
+    Affine,
+    Persp
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Polygon state
+
+// The current canvas when both of its buffers can take a depth-tested polygon: an 8-bit colour buffer
+// and a depth buffer of 16-bit entries, each with rows long enough for its width.
+const tsCanvas* Target()
+{
+    if (!tsCamera_current || !tsCamera_current->canvas) return nullptr;
+    const tsCanvas* canvas = tsCamera_current->canvas;
+    const tVBuffer* colour = canvas->colourBuffer;
+    const tVBuffer* depth = canvas->depthBuffer;
+    if (!colour || !colour->pixels || !depth || !depth->pixels) return nullptr;
+    if (colour->format.colorFormat.bitsPerPixel != 8) return nullptr;
+    if (colour->format.bytesPerRow < colour->format.width ||
+        depth->format.bytesPerRow < 2 * depth->format.width)
+        return nullptr;
+    // The depth entries are read as 16-bit words.
+    if ((reinterpret_cast<uintptr_t>(depth->pixels) | static_cast<uintptr_t>(depth->format.bytesPerRow)) & 1u)
+        return nullptr;
+    if (std::min(colour->format.width, depth->format.width) <= 0 ||
+        std::min(colour->format.height, depth->format.height) <= 0)
+        return nullptr;
+    return canvas;
+}
+
+// Loads the frame every solid and textured filler shares. Refuses what would draw outside the
+// buffers: the fillers do not clip, and under the coverage rule a vertex anywhere from 0 to the
+// buffers' width and height (borders included) keeps every pixel inside. NaN fails the tests too.
+bool LoadFrame(const tsPolygon* polygon)
+{
+    if (!polygon || !polygon->vertices) return false;
+    const int32_t n = polygon->vertexCount;
+    if (n < 3 || n > TSRASTERPOLYZ_MAX_VERTICES) return false;
+    if (polygon->topVertex < 0 || polygon->topVertex >= n || polygon->bottomVertex < 0 ||
+        polygon->bottomVertex >= n)
+        return false;
+    const tsCanvas* canvas = Target();
+    if (!canvas) return false;
+    const float width =
+        static_cast<float>(std::min(canvas->colourBuffer->format.width, canvas->depthBuffer->format.width));
+    const float height =
+        static_cast<float>(std::min(canvas->colourBuffer->format.height, canvas->depthBuffer->format.height));
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const tsVector3& p = polygon->vertices[i];
+        if (!(p.x >= 0.0f && p.x <= width && p.y >= 0.0f && p.y <= height)) return false;
+        if (!(p.z > 0.0f && p.z <= 3.4e38f)) return false;
+    }
+
+    tsRasterPolyZ_vertexCount = n;
+    tsRasterPolyZ_vertices = polygon->vertices;
+    tsRasterPolyZ_topVertex = polygon->topVertex;
+    tsRasterPolyZ_bottomVertex = polygon->bottomVertex;
+    // A shift outside 0..31 would be no shift at all on the machine; such a canvas is damaged.
+    tsRasterPolyZ_depthShift = std::clamp(canvas->depthShift, 0, 31);
+    // With the flag clear the indices rise down the left side of the polygon on screen.
+    tsRasterPolyZ_leftStep = polygon->reversed ? -1 : 1;
+    tsRasterPolyZ_rightStep = -tsRasterPolyZ_leftStep;
+    return true;
+}
+
+void LoadInvZ()
+{
+    for (int32_t i = 0; i < tsRasterPolyZ_vertexCount; ++i)
+        tsRasterPolyZ_invZ[i] = 1.0f / tsRasterPolyZ_vertices[i].z;
+}
+
+// The polygon colormap's light table, or null when it has none (a 16-bit colormap).
+const uint8_t* LightTable(const tsPolygon* polygon)
+{
+    return polygon->colormap ? polygon->colormap->lightTable : nullptr;
+}
+
+const uint8_t* DisplayTranslucency()
+{
+    return tsColormap_display ? tsColormap_display->translucencyTable : nullptr;
+}
+
+// The light-table row of a one-level polygon: the whole part of its level 0..63.
+int32_t LevelRow(float level)
+{
+    return std::clamp(floorToInt(level), 0, LIGHT_ROW_MAX); // NaN gives the indefinite, row 0
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Edge walking
+
+int32_t Wrap(int32_t index)
+{
+    if (index < 0) return tsRasterPolyZ_vertexCount - 1;
+    if (index > tsRasterPolyZ_vertexCount - 1) return 0;
+    return index;
+}
+
+// Loads the next edge of one side below the edge's vertex that crosses at least one row boundary.
+// The solid and affine edges carry x, 1/z (and u, v, light) interpolated down the edge; the
+// perspective edges carry x (and light) and, on the left side, 1/z, u/z and v/z from the polygon's
+// planes.
+template <Geometry G, bool WithLight, bool Left> int NextEdge(tsRasterEdge* edge)
+{
+    const int32_t bottom = tsRasterPolyZ_bottomVertex;
+    int32_t cur = edge->vertex;
+    if (cur == bottom) return 1;
+    const int32_t step = Left ? tsRasterPolyZ_leftStep : tsRasterPolyZ_rightStep;
+    const tsVector3* p = tsRasterPolyZ_vertices;
+
+    int32_t next, row, rows;
+    for (;;)
+    {
+        next = Wrap(cur + step);
+        row = ceilToInt(p[cur].y);
+        rows = ceilToInt(p[next].y) - row;
+        if (rows > 0) break;
+        // A flat edge, one inside a row, or one running upward draws no row.
+        if (next == bottom) return 1;
+        cur = next;
+    }
+    edge->row = row;
+    edge->rowsLeft = rows;
+
+    const float xc = p[cur].x;
+    const float pre = std::ceil(p[cur].y) - p[cur].y;
+    const float* in = tsRasterPolyZ_intensities;
+
+    if constexpr (G != Geometry::Persp)
+    {
+        const tsVector2* t = tsRasterPolyZ_texVertices;
+        const float* invZ = tsRasterPolyZ_invZ;
+        if (rows == 1)
+        {
+            // The edge is left after this one row, so it starts at its upper vertex as it is and
+            // keeps whatever steps it had.
+            edge->x = tsRasterPolyZ_Fixed(xc);
+            edge->ooz = invZ[cur];
+            if constexpr (G == Geometry::Affine)
+            {
+                edge->u = tsRasterPolyZ_Fixed(t[cur].x);
+                edge->v = tsRasterPolyZ_Fixed(t[cur].y);
+            }
+            if constexpr (WithLight) edge->light = tsRasterPolyZ_Fixed(in[cur]);
+        }
+        else
+        {
+            const float q = 1.0f / (p[next].y - p[cur].y);
+            const float slope = (p[next].x - xc) * q;
+            edge->xStep = tsRasterPolyZ_Fixed(slope);
+            edge->x = tsRasterPolyZ_Fixed(slope * pre + xc);
+            edge->oozStep = (invZ[next] - invZ[cur]) * q;
+            edge->ooz = invZ[cur] + pre * edge->oozStep;
+            if constexpr (G == Geometry::Affine)
+            {
+                const float su = (t[next].x - t[cur].x) * q;
+                edge->uStep = tsRasterPolyZ_Fixed(su);
+                edge->u = tsRasterPolyZ_Fixed(su * pre + t[cur].x);
+                const float sv = (t[next].y - t[cur].y) * q;
+                edge->vStep = tsRasterPolyZ_Fixed(sv);
+                edge->v = tsRasterPolyZ_Fixed(sv * pre + t[cur].y);
+            }
+            if constexpr (WithLight)
+            {
+                const float sl = (in[next] - in[cur]) * q;
+                edge->lightStep = tsRasterPolyZ_Fixed(sl);
+                edge->light = tsRasterPolyZ_Fixed(sl * pre + in[cur]);
+            }
+        }
+    }
+    else
+    {
+        float xrow = xc;
+        if (rows == 1)
+        {
+            edge->x = tsRasterPolyZ_Fixed(xc);
+            if constexpr (WithLight) edge->light = tsRasterPolyZ_Fixed(in[cur]);
+        }
+        else
+        {
+            float slope;
+            if constexpr (WithLight)
+            {
+                const float r = 1.0f / (p[next].y - p[cur].y);
+                slope = (p[next].x - xc) * r;
+                const float sl = (in[next] - in[cur]) * r;
+                edge->lightStep = tsRasterPolyZ_Fixed(sl);
+                edge->light = tsRasterPolyZ_Fixed(sl * pre + in[cur]);
+            }
+            else
+            {
+                slope = (p[next].x - xc) / (p[next].y - p[cur].y);
+            }
+            edge->xStep = tsRasterPolyZ_Fixed(slope);
+            xrow = slope * pre + xc;
+            edge->x = tsRasterPolyZ_Fixed(xrow);
+            if constexpr (Left)
+            {
+                edge->oozStep = slope * tsRasterPolyZ_dInvZdx + tsRasterPolyZ_dInvZdy;
+                edge->uozStep = slope * tsRasterPolyZ_dUZdx + tsRasterPolyZ_dUZdy;
+                edge->vozStep = slope * tsRasterPolyZ_dVZdx + tsRasterPolyZ_dVZdy;
+            }
+        }
+        if constexpr (Left)
+        {
+            // The planes at the edge's exact point on its first row, even for an edge of one row.
+            const float dx = xrow - xc;
+            edge->ooz = tsRasterPolyZ_invZ[cur] + pre * tsRasterPolyZ_dInvZdy + dx * tsRasterPolyZ_dInvZdx;
+            edge->uoz = tsRasterPolyZ_uOverZ[cur] + pre * tsRasterPolyZ_dUZdy + dx * tsRasterPolyZ_dUZdx;
+            edge->voz = tsRasterPolyZ_vOverZ[cur] + pre * tsRasterPolyZ_dVZdy + dx * tsRasterPolyZ_dVZdx;
+        }
+    }
+    edge->vertex = next;
+    return 0;
+}
+
+// One row down the current edge.
+template <Geometry G, bool WithLight, bool Left> inline void StepEdge(tsRasterEdge* edge)
+{
+    edge->x += edge->xStep;
+    if constexpr (G != Geometry::Persp || Left) edge->ooz += edge->oozStep;
+    if constexpr (G == Geometry::Affine)
+    {
+        edge->u += edge->uStep;
+        edge->v += edge->vStep;
+    }
+    if constexpr (G == Geometry::Persp && Left)
+    {
+        edge->uoz += edge->uozStep;
+        edge->voz += edge->vozStep;
+    }
+    if constexpr (WithLight) edge->light += edge->lightStep;
+    ++edge->row;
+}
+
+// The row loop every filler shares: both sides walk down from the top vertex, the left one first, and
+// the first side to reach the bottom vertex ends the polygon. A plain textured filler chooses its span
+// once both sides have their first edge.
+template <Geometry G, bool WithLight> void DrawRows(tsRasterSpanFn span, tsRasterSpanFn (*choose)())
+{
+    tsRasterEdge left{}, right{};
+    left.vertex = tsRasterPolyZ_topVertex;
+    right.vertex = tsRasterPolyZ_topVertex;
+    if (NextEdge<G, WithLight, true>(&left)) return;
+    if (NextEdge<G, WithLight, false>(&right)) return;
+    if (choose)
+    {
+        tsRasterPolyZ_spanFn = choose();
+        span = tsRasterPolyZ_spanFn;
+    }
+    for (;;)
+    {
+        span(&left, &right);
+        if (--left.rowsLeft == 0)
+        {
+            if (NextEdge<G, WithLight, true>(&left)) return;
+        }
+        else
+        {
+            StepEdge<G, WithLight, true>(&left);
+        }
+        if (--right.rowsLeft == 0)
+        {
+            if (NextEdge<G, WithLight, false>(&right)) return;
+        }
+        else
+        {
+            StepEdge<G, WithLight, false>(&right);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Spans
+
+// The light of a Gouraud span at its first pixel and its step per pixel.
+inline void SpanLight(const tsRasterEdge* left, const tsRasterEdge* right, const tsRasterPolyZ_Row& r,
+                      int32_t* light, int32_t* step)
+{
+    *step = tsRaster_LightStep(left->light, right->light, r.count);
+    *light = left->light + tsRaster_MulShift16(r.xl - left->x, *step);
+}
+
+// Solid spans. The one-level colour is lit before the polygon starts, so it draws as Full does.
+template <tsRasterLight Light, int Blend> void SpanSolid(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    tsRasterPolyZ_Row r;
+    if (!tsRasterPolyZ_SpanRow(left, right, &r)) return;
+    const float pre = static_cast<float>(r.xl - left->x) * (1.0f / 65536.0f);
+    const float dz = (right->ooz - left->ooz) * tsSpanBuffer_recipFloat[r.count];
+    const int32_t zStep = tsRasterPolyZ_FixedDepth(dz);
+    int32_t z = tsRasterPolyZ_FixedDepth(left->ooz + dz * pre);
+    int32_t light = 0, lightStep = 0;
+    if constexpr (Light == Gouraud) SpanLight(left, right, r, &light, &lightStep);
+
+    const uint32_t colour = tsRasterPolyZ_colour;
+    const int32_t shift = tsRasterPolyZ_depthShift;
+    const uint8_t* table = tsRasterPolyZ_lightRow;
+    const uint8_t* trans = tsRasterPolyZ_translucency;
+    constexpr tsRasterLight Shading = Light == Gouraud ? Gouraud : Full;
+    for (int32_t i = 0; i < r.count; ++i)
+    {
+        const uint32_t d = tsRasterPolyZ_DepthValue(z, shift);
+        if (d > r.depth[i])
+        {
+            r.colour[i] = tsRaster_Shade<Shading, Blend>(colour, r.colour[i], light, table, trans);
+            r.depth[i] = static_cast<uint16_t>(d);
+        }
+        z += zStep;
+        light += lightStep;
+    }
+}
+
+// One textured pixel of the fillers' own spans: depth test, texel fetch (only for a pixel that
+// passed), key test, light and blend, then colour and depth.
+template <tsRasterLight Light, int Blend>
+inline void TexturedPixel(uint8_t* colour, uint16_t* depth, uint32_t d, int32_t u, int32_t v, int32_t light,
+                          int vShift)
+{
+    if (d <= *depth) return;
+    const uint32_t t = tsRaster_Texel<TSRASTER_ANY_WIDTH>(tsRasterPolyZ_texels, u, v, tsRasterPolyZ_uMask,
+                                                          tsRasterPolyZ_vMask, vShift);
+    if (tsRaster_Skips<Blend>(t)) return;
+    *colour =
+        tsRaster_Shade<Light, Blend>(t, *colour, light, tsRasterPolyZ_lightRow, tsRasterPolyZ_translucency);
+    *depth = static_cast<uint16_t>(d);
+}
+
+// The affine span of the plain fillers at any depth shift and of every translucent and keyed filler:
+// u, v, light and 1/z stepped linearly across the row from the left edge.
+template <tsRasterLight Light, int Blend> void SpanAffine(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    tsRasterPolyZ_Row r;
+    if (!tsRasterPolyZ_SpanRow(left, right, &r)) return;
+    const int32_t pre = r.xl - left->x;
+    const int32_t recip = tsSpanBuffer_recipFixed[r.count];
+    const int32_t level = tsRasterPolyZ_mipLevel;
+    // The prestep uses the whole-level step; the bias is added at the mip level.
+    const int32_t du = tsRaster_MulShift16(right->u - left->u, recip);
+    const int32_t dv = tsRaster_MulShift16(right->v - left->v, recip);
+    int32_t u = ((left->u + tsRaster_MulShift16(pre, du)) >> level) + tsRasterPolyZ_uBias;
+    int32_t v = ((left->v + tsRaster_MulShift16(pre, dv)) >> level) + tsRasterPolyZ_vBias;
+    const int32_t uStep = du >> level;
+    const int32_t vStep = dv >> level;
+    int32_t light = 0, lightStep = 0;
+    if constexpr (Light == Gouraud) SpanLight(left, right, r, &light, &lightStep);
+    const float dz = (right->ooz - left->ooz) * tsSpanBuffer_recipFloat[r.count];
+    const int32_t zStep = tsRasterPolyZ_FixedDepth(dz);
+    int32_t z = tsRasterPolyZ_FixedDepth(left->ooz + (static_cast<float>(pre) / 65536.0f) * dz);
+
+    const int32_t shift = tsRasterPolyZ_depthShift;
+    const int vShift = 16 - tsRasterPolyZ_log2Width;
+    for (int32_t i = 0; i < r.count; ++i)
+    {
+        TexturedPixel<Light, Blend>(r.colour + i, r.depth + i, tsRasterPolyZ_DepthValue(z, shift), u, v,
+                                    light, vShift);
+        z += zStep;
+        u += uStep;
+        v += vStep;
+        light += lightStep;
+    }
+}
+
+// The perspective span of the plain fillers at any depth shift and of every translucent and keyed
+// filler. u and v are divided out at the start of the row and at the end of each run of the row's
+// plan; inside a run they step linearly in 16.16. 1/z steps by the polygon's fixed-point gradient
+// across the whole row.
+template <tsRasterLight Light, int Blend> void SpanPersp(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    tsRasterPolyZ_Row r;
+    if (!tsRasterPolyZ_SpanRow(left, right, &r)) return;
+    const tsRasterSpanZ_Plan plan = tsRasterSpanZ_PlanRow(r.x0, r.count, true);
+
+    const float gz = tsRasterPolyZ_dInvZdx, gu = tsRasterPolyZ_dUZdx, gv = tsRasterPolyZ_dVZdx;
+    const float gz16 = tsRasterPolyZ_dInvZdx16, gu16 = tsRasterPolyZ_dUZdx16, gv16 = tsRasterPolyZ_dVZdx16;
+    // The prestep to the first pixel is formed rounding toward zero in single precision; everything
+    // after the depth start rounds to nearest.
+    const float pre = static_cast<float>(r.xl - left->x) / 65536.0f;
+    float iz = chopAdd(left->ooz, chopMul(pre, gz));
+    float uz = chopAdd(left->uoz, chopMul(pre, gu));
+    float vz = chopAdd(left->voz, chopMul(pre, gv));
+    int32_t z = tsRasterPolyZ_FixedDepth(iz);
+    const int32_t zStep = tsRasterPolyZ_dInvZdxFixed;
+    const float zs = 1.0f / iz;
+    float ua = zs * uz;
+    float va = zs * vz;
+    int32_t light = 0, lightStep = 0;
+    if constexpr (Light == Gouraud) SpanLight(left, right, r, &light, &lightStep);
+
+    const int32_t level = tsRasterPolyZ_mipLevel;
+    const int32_t shift = tsRasterPolyZ_depthShift;
+    const int vShift = 16 - tsRasterPolyZ_log2Width;
+    int32_t u = 0, v = 0, uStep = 0, vStep = 0;
+    // u and v at the run's start, stepping towards ub, vb over 1 / k pixels.
+    auto convert = [&](float ub, float vb, float k)
+    {
+        u = (tsRasterPolyZ_Fixed(ua) >> level) + tsRasterPolyZ_uBias;
+        v = (tsRasterPolyZ_Fixed(va) >> level) + tsRasterPolyZ_vBias;
+        uStep = tsRasterPolyZ_Fixed((ub - ua) * k) >> level;
+        vStep = tsRasterPolyZ_Fixed((vb - va) * k) >> level;
+    };
+    uint8_t* colour = r.colour;
+    uint16_t* depth = r.depth;
+    auto draw = [&](int32_t len)
+    {
+        for (int32_t i = 0; i < len; ++i)
+        {
+            TexturedPixel<Light, Blend>(colour++, depth++, tsRasterPolyZ_DepthValue(z, shift), u, v, light,
+                                        vShift);
+            z += zStep;
+            u += uStep;
+            v += vStep;
+            light += lightStep;
+        }
+    };
+
+    if (plan.head > 0)
+    {
+        const float izb = iz + static_cast<float>(plan.head) * gz;
+        const float uzb = uz + static_cast<float>(plan.head) * gu;
+        const float vzb = vz + static_cast<float>(plan.head) * gv;
+        const float zb = 1.0f / izb;
+        const float ub = zb * uzb, vb = zb * vzb;
+        convert(ub, vb, tsSpanBuffer_recipFloat[plan.head]);
+        draw(plan.head);
+        ua = ub;
+        va = vb;
+        iz = izb + gz16;
+        uz = uzb + gu16;
+        vz = vzb + gv16;
+    }
+    else
+    {
+        iz += gz16;
+        uz += gu16;
+        vz += gv16;
+    }
+    // From here iz, uz and vz hold the values at the pixel after the next run of 16.
+    for (int32_t b = 0; b < plan.blocks; ++b)
+    {
+        const float zb = 1.0f / iz;
+        const float ub = zb * uz, vb = zb * vz;
+        convert(ub, vb, 0.0625f);
+        draw(TSRASTERSPANZ_BLOCK);
+        ua = ub;
+        va = vb;
+        iz += gz16;
+        uz += gu16;
+        vz += gv16;
+    }
+    if (plan.tail >= 2)
+    {
+        // The last run steps towards its own last pixel, which it reaches exactly.
+        const float steps = static_cast<float>(plan.tail - 1);
+        const float izl = (steps * gz - gz16) + iz;
+        const float uzl = (steps * gu - gu16) + uz;
+        const float vzl = (steps * gv - gv16) + vz;
+        const float zl = 1.0f / izl;
+        convert(zl * uzl, zl * vzl, tsSpanBuffer_recipFloat[plan.tail - 1]);
+        draw(plan.tail);
+    }
+    else if (plan.tail == 1)
+    {
+        // A last pixel on its own costs no divide: it carries on from the run before it, or takes
+        // the row's start when it is the whole row.
+        if (plan.head == 0 && plan.blocks == 0)
+        {
+            u = (tsRasterPolyZ_Fixed(ua) >> level) + tsRasterPolyZ_uBias;
+            v = (tsRasterPolyZ_Fixed(va) >> level) + tsRasterPolyZ_vBias;
+        }
+        draw(1);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Texture set-up
+
+// The three vertices whose plane gives the polygon's gradients: a triangle's own, else the top and
+// bottom vertex and, from one of the two sides between them, the vertex farthest across from their
+// middle, so that the triangle is as wide as the polygon allows.
+void GradientTriangle(int32_t* p1, int32_t* p2, int32_t* p3)
+{
+    const int32_t n = tsRasterPolyZ_vertexCount;
+    if (n == 3)
+    {
+        *p1 = 0;
+        *p2 = 1;
+        *p3 = 2;
+        return;
+    }
+    const tsVector3* p = tsRasterPolyZ_vertices;
+    const int32_t top = tsRasterPolyZ_topVertex;
+    const int32_t bottom = tsRasterPolyZ_bottomVertex;
+    const int32_t next = Wrap(top + 1);
+    const int32_t prev = Wrap(top - 1);
+    int32_t direction;
+    int32_t third;
+    if (next == bottom)
+    {
+        direction = -1;
+        third = prev;
+    }
+    else if (prev == bottom)
+    {
+        direction = 1;
+        third = next;
+    }
+    else
+    {
+        third = next;
+        const int32_t offBottom = truncToInt(p[next].x - p[bottom].x);
+        const int32_t offTop = truncToInt(p[next].x - p[top].x);
+        if (std::abs(offBottom) < 2 && std::abs(offTop) < 2)
+        {
+            // The next vertex lies on the vertical between top and bottom; look on the other side.
+            direction = -1;
+        }
+        else
+        {
+            const float run = p[bottom].x - p[top].x;
+            if (run == 0.0f)
+            {
+                direction = 1; // a vertical top-bottom line: every vertex is off it
+            }
+            else
+            {
+                const float r = std::fabs(
+                    p[next].y - (p[top].y + (p[next].x - p[top].x) * (p[bottom].y - p[top].y) / run));
+                direction = r < 1.0f ? -1 : 1;
+            }
+        }
+    }
+    const float middle = (p[top].x + p[bottom].x) * 0.5f;
+    float best = 0.0f;
+    // The walk is bounded by the vertex count in case top and bottom coincide.
+    int32_t i = Wrap(top + direction);
+    for (int32_t k = 0; i != bottom && k < n; ++k, i = Wrap(i + direction))
+    {
+        const float off = std::fabs(p[i].x - middle);
+        if (off > best)
+        {
+            best = off;
+            third = i;
+        }
+    }
+    *p1 = top;
+    *p2 = bottom;
+    *p3 = third;
+}
+
+// The exact plane through the triangle's three values of a quantity, as screen gradients.
+struct Plane
+{
+    float x1, y1, x2, y2, x3, y3;
+    float inv; // 1 / twice the signed area; 0 for a triangle without area
+};
+
+Plane MakePlane(int32_t p1, int32_t p2, int32_t p3)
+{
+    const tsVector3* p = tsRasterPolyZ_vertices;
+    Plane t{p[p1].x, p[p1].y, p[p2].x, p[p2].y, p[p3].x, p[p3].y, 0.0f};
+    const float d = (t.y1 - t.y3) * (t.x2 - t.x3) - (t.y2 - t.y3) * (t.x1 - t.x3);
+    // Without area there is no plane: the gradients stay 0 and the biases round up.
+    if (d != 0.0f && std::isfinite(d)) t.inv = 1.0f / d;
+    return t;
+}
+
+void Gradients(const Plane& t, float q1, float q2, float q3, float* dx, float* dy)
+{
+    if (t.inv == 0.0f)
+    {
+        *dx = 0.0f;
+        *dy = 0.0f;
+        return;
+    }
+    *dx = ((q2 - q3) * (t.y1 - t.y3) - (q1 - q3) * (t.y2 - t.y3)) * t.inv;
+    *dy = ((q2 - q3) * (t.x1 - t.x3) - (q1 - q3) * (t.x2 - t.x3)) * (-t.inv);
+}
+
+// A coordinate growing to the right (or, with no change across, growing downward) rounds its halves
+// up; one falling rounds them down, so that a texel boundary falls on the same pixel from either
+// side.
+int32_t Bias(float dx, float dy)
+{
+    if (dx > 0.0f) return TSRASTER_BIAS_UP;
+    if (dx < 0.0f) return TSRASTER_BIAS_DOWN;
+    return dy < 0.0f ? TSRASTER_BIAS_DOWN : TSRASTER_BIAS_UP;
+}
+
+int32_t MipLevel(float nearestDepth)
+{
+    return tsRender_MipLevelForDepth(nearestDepth, tsRasterPolyZ_maxMipLevel + 1);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Fillers
+
+// A texture the set-ups and spans can read: one to four levels, power-of-two sizes within the shifts.
+bool UsableTexture(const tsTexture* texture)
+{
+    if (!texture || texture->mipCount < 1 || texture->mipCount > TSMATERIAL_MAX_MIPS) return false;
+    if (texture->log2Width < 0 || texture->log2Width > MAX_LOG2_WIDTH) return false;
+    if (texture->widthMask != (1 << texture->log2Width) - 1) return false;
+    const int32_t h = texture->heightMask;
+    return h >= 0 && h < (1 << MAX_LOG2_WIDTH) && (h & (h + 1)) == 0;
+}
+
+// Texture state of the level the set-up chose. False when that level is missing or its buffer is
+// smaller than the masks reach.
+bool LoadMip(const tsTexture* texture, bool plain, Geometry g)
+{
+    const int32_t level = tsRasterPolyZ_mipLevel;
+    const int32_t log2Width = texture->log2Width - level;
+    if (log2Width < 0) return false;
+    const tVBuffer* mip = texture->mips[level];
+    if (!mip || !mip->pixels) return false;
+    const uint32_t rows = (static_cast<uint32_t>(texture->heightMask) >> level) + 1;
+    if (mip->format.bytesPerRow != (1 << log2Width) || static_cast<uint32_t>(mip->format.height) < rows)
+        return false;
+
+    tsRasterPolyZ_texels = mip->pixels;
+    if (plain) tsRasterPolyZ_texWidth = mip->format.bytesPerRow;
+    tsRasterPolyZ_log2Width = log2Width;
+    tsRasterPolyZ_uMask = (static_cast<uint32_t>(texture->widthMask) >> level) << 16;
+    tsRasterPolyZ_vMask = (static_cast<uint32_t>(texture->heightMask) >> level) << log2Width;
+    if (g == Geometry::Persp)
+    {
+        tsRasterPolyZ_dInvZdx16 = 16.0f * tsRasterPolyZ_dInvZdx;
+        tsRasterPolyZ_dUZdx16 = 16.0f * tsRasterPolyZ_dUZdx;
+        tsRasterPolyZ_dVZdx16 = 16.0f * tsRasterPolyZ_dVZdx;
+    }
+    return true;
+}
+
+template <tsRasterLight Light, int Blend> void FillSolid(tsPolygon* polygon, tsMaterialCel* cel, float level)
+{
+    if (!cel || !LoadFrame(polygon)) return;
+    uint32_t colour = static_cast<uint32_t>(cel->colour) & 0xFFu;
+    if constexpr (Light != Full)
+    {
+        const uint8_t* table = LightTable(polygon);
+        if (!table) return;
+        if constexpr (Light == Flat) colour = table[LevelRow(level) * 256 + colour];
+        if constexpr (Light == Gouraud)
+        {
+            if (!polygon->intensities) return;
+            tsRasterPolyZ_lightRow = table;
+            tsRasterPolyZ_intensities = polygon->intensities;
+        }
+    }
+    tsRasterPolyZ_colour = static_cast<uint8_t>(colour);
+    if constexpr (Blend & TRANSLUCENT) tsRasterPolyZ_translucency = DisplayTranslucency();
+    LoadInvZ();
+    DrawRows<Geometry::Solid, Light == Gouraud>(SpanSolid < Light == Gouraud ? Gouraud : Full, Blend >,
+                                                nullptr);
+}
+
+template <Geometry G, tsRasterLight Light> tsRasterSpanFn ChooseSpan()
+{
+    constexpr bool affine = G == Geometry::Affine;
+    if (tsRasterPolyZ_depthShift != TSRASTERPOLYZ_FAMILY_DEPTH_SHIFT)
+    {
+        if constexpr (Light == Full)
+            return affine ? tsRasterPolyZ_SpanAffineFull : tsRasterPolyZ_SpanPerspFull;
+        if constexpr (Light == Flat)
+            return affine ? tsRasterPolyZ_SpanAffineFlat : tsRasterPolyZ_SpanPerspFlat;
+        return affine ? tsRasterPolyZ_SpanAffineGouraud : tsRasterPolyZ_SpanPerspGouraud;
+    }
+    const int member = tsRasterSpanZ_WidthIndex(tsRasterPolyZ_texWidth);
+    if constexpr (Light == Full)
+        return affine ? tsRasterSpanZ_affineFull[member] : tsRasterSpanZ_perspFull[member];
+    if constexpr (Light == Flat)
+        return affine ? tsRasterSpanZ_affineFlat[member] : tsRasterSpanZ_perspFlat[member];
+    return affine ? tsRasterSpanZ_affineGouraud[member] : tsRasterSpanZ_perspGouraud[member];
+}
+
+template <Geometry G, tsRasterLight Light, int Blend>
+void FillTextured(tsPolygon* polygon, tsMaterialCel* cel, float level)
+{
+    if (!cel || !UsableTexture(cel->texture)) return;
+    const tsTexture* texture = cel->texture;
+    if constexpr ((Blend & TRANSLUCENT) != 0)
+    {
+        // Without a table to blend through, the polygon is drawn opaque rather than not at all.
+        if (!DisplayTranslucency()) return FillTextured<G, Light, Blend & ~TRANSLUCENT>(polygon, cel, level);
+        tsRasterPolyZ_translucency = DisplayTranslucency();
+    }
+    tsRasterPolyZ_maxMipLevel = texture->mipCount - 1;
+    if (!LoadFrame(polygon) || !polygon->texVertices) return;
+    tsRasterPolyZ_texVertices = polygon->texVertices;
+    if constexpr (Light != Full)
+    {
+        const uint8_t* table = LightTable(polygon);
+        if (!table) return;
+        if constexpr (Light == Flat) tsRasterPolyZ_lightRow = table + LevelRow(level) * 256;
+        if constexpr (Light == Gouraud)
+        {
+            if (!polygon->intensities) return;
+            tsRasterPolyZ_lightRow = table;
+            tsRasterPolyZ_intensities = polygon->intensities;
+        }
+    }
+
+    constexpr bool plain = Blend == OPAQUE;
+    if constexpr (G == Geometry::Affine)
+        tsRasterPolyZ_SetupAffine(polygon->nearZ);
+    else
+        tsRasterPolyZ_SetupPersp(polygon->nearZ);
+    if (!LoadMip(texture, plain, G)) return;
+
+    constexpr bool withLight = Light == Gouraud;
+    tsRasterSpanFn span;
+    if constexpr (G == Geometry::Affine)
+        span = SpanAffine<Light, Blend>;
+    else
+        span = SpanPersp<Light, Blend>;
+    DrawRows<G, withLight>(span, plain ? ChooseSpan<G, Light> : nullptr);
+}
+
+// Points and outlines stay inside the canvas's clip rectangle, cut to its colour buffer.
+bool OutlineTarget(const tsPolygon* polygon, const tsMaterialCel* cel, tsCanvas** canvas, int32_t* x1,
+                   int32_t* y1, int32_t* x2, int32_t* y2)
+{
+    if (!polygon || !cel || !polygon->vertices || polygon->vertexCount < 1) return false;
+    if (!tsCamera_current || !tsCamera_current->canvas) return false;
+    tsCanvas* c = tsCamera_current->canvas;
+    const tVBuffer* buffer = c->colourBuffer;
+    if (!buffer || !buffer->pixels || buffer->format.colorFormat.bitsPerPixel != 8) return false;
+    *x1 = std::max(c->x1, 0);
+    *y1 = std::max(c->y1, 0);
+    *x2 = std::min(c->x2, buffer->format.width - 1);
+    *y2 = std::min(c->y2, buffer->format.height - 1);
+    if (*x1 > *x2 || *y1 > *y2) return false;
+    *canvas = c;
+    tsRasterPolyZ_colour = static_cast<uint8_t>(cel->colour);
+    tsRasterPolyZ_vertices = polygon->vertices;
+    tsRasterPolyZ_vertexCount = polygon->vertexCount;
+    return true;
+}
+} // namespace
+
+// -------------------------------------------------------------------------------------------------------
+// Texture set-ups
+
+void tsRasterPolyZ_SetupAffine(float nearestDepth)
+{
+    int32_t p1, p2, p3;
+    GradientTriangle(&p1, &p2, &p3);
+    LoadInvZ();
+    const Plane plane = MakePlane(p1, p2, p3);
+    const tsVector2* t = tsRasterPolyZ_texVertices;
+    float dudx, dudy, dvdx, dvdy;
+    Gradients(plane, t[p1].x, t[p2].x, t[p3].x, &dudx, &dudy);
+    Gradients(plane, t[p1].y, t[p2].y, t[p3].y, &dvdx, &dvdy);
+    tsRasterPolyZ_mipLevel = MipLevel(nearestDepth);
+    tsRasterPolyZ_uBias = Bias(dudx, dudy);
+    tsRasterPolyZ_vBias = Bias(dvdx, dvdy);
+}
+
+void tsRasterPolyZ_SetupPersp(float nearestDepth)
+{
+    int32_t p1, p2, p3;
+    GradientTriangle(&p1, &p2, &p3);
+    const tsVector2* t = tsRasterPolyZ_texVertices;
+    for (int32_t i = 0; i < tsRasterPolyZ_vertexCount; ++i)
+    {
+        const float invZ = 1.0f / tsRasterPolyZ_vertices[i].z;
+        tsRasterPolyZ_invZ[i] = invZ;
+        tsRasterPolyZ_uOverZ[i] = t[i].x * invZ;
+        tsRasterPolyZ_vOverZ[i] = t[i].y * invZ;
+    }
+    const Plane plane = MakePlane(p1, p2, p3);
+    const float* iz = tsRasterPolyZ_invZ;
+    const float* uz = tsRasterPolyZ_uOverZ;
+    const float* vz = tsRasterPolyZ_vOverZ;
+    Gradients(plane, iz[p1], iz[p2], iz[p3], &tsRasterPolyZ_dInvZdx, &tsRasterPolyZ_dInvZdy);
+    Gradients(plane, uz[p1], uz[p2], uz[p3], &tsRasterPolyZ_dUZdx, &tsRasterPolyZ_dUZdy);
+    Gradients(plane, vz[p1], vz[p2], vz[p3], &tsRasterPolyZ_dVZdx, &tsRasterPolyZ_dVZdy);
+    // The one conversion of this rasteriser that truncates: a tiny negative slope of 1/z steps by 0.
+    tsRasterPolyZ_dInvZdxFixed = truncToInt(tsRasterPolyZ_dInvZdx * 65536.0f);
+    tsRasterPolyZ_mipLevel = MipLevel(nearestDepth);
+    // The direction u and v grow in at the first vertex: the numerators of d(u/z / 1/z).
+    const float nux = iz[p1] * tsRasterPolyZ_dUZdx - uz[p1] * tsRasterPolyZ_dInvZdx;
+    const float nuy = iz[p1] * tsRasterPolyZ_dUZdy - uz[p1] * tsRasterPolyZ_dInvZdy;
+    const float nvx = iz[p1] * tsRasterPolyZ_dVZdx - vz[p1] * tsRasterPolyZ_dInvZdx;
+    const float nvy = iz[p1] * tsRasterPolyZ_dVZdy - vz[p1] * tsRasterPolyZ_dInvZdy;
+    tsRasterPolyZ_uBias = Bias(nux, nuy);
+    tsRasterPolyZ_vBias = Bias(nvx, nvy);
+}
+
+// -------------------------------------------------------------------------------------------------------
+// Points and outlines
+
+void tsRasterPolyZ_FillPoint(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    tsCanvas* canvas;
+    int32_t x1, y1, x2, y2;
+    if (!OutlineTarget(polygon, cel, &canvas, &x1, &y1, &x2, &y2)) return;
+    const tVBuffer* buffer = canvas->colourBuffer;
+    for (int32_t i = 0; i < tsRasterPolyZ_vertexCount; ++i)
+    {
+        // A vertex clipped onto the right or bottom border rounds down to the column or row just
+        // outside; it is drawn on the border instead.
+        const tsVector3& p = tsRasterPolyZ_vertices[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        const int32_t x = std::clamp(floorToInt(p.x), x1, x2);
+        const int32_t y = std::clamp(floorToInt(p.y), y1, y2);
+        buffer->pixels[static_cast<intptr_t>(y) * buffer->format.bytesPerRow + x] = tsRasterPolyZ_colour;
+    }
+}
+
+void tsRasterPolyZ_FillWire(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    tsCanvas* canvas;
+    int32_t x1, y1, x2, y2;
+    if (!OutlineTarget(polygon, cel, &canvas, &x1, &y1, &x2, &y2)) return;
+    const int32_t n = tsRasterPolyZ_vertexCount;
+    // n lines: each vertex to the next, the last one back to vertex 0 (a single vertex to itself).
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const tsVector3& p = tsRasterPolyZ_vertices[i];
+        const tsVector3& q = tsRasterPolyZ_vertices[i + 1 < n ? i + 1 : 0];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y))
+            continue;
+        // The line routine does not clip: end points on the right or bottom border are kept on it,
+        // and a line between two points of the rectangle stays inside it.
+        tsDraw2D_Line(canvas, std::clamp(floorToInt(p.x), x1, x2), std::clamp(floorToInt(p.y), y1, y2),
+                      std::clamp(floorToInt(q.x), x1, x2), std::clamp(floorToInt(q.y), y1, y2),
+                      tsRasterPolyZ_colour, TSDRAW2D_SOLID);
+    }
+}
+
+// -------------------------------------------------------------------------------------------------------
+// Solid fillers. A translucent filler without a translucency table to blend with draws opaque.
+
+void tsRasterPolyZ_FillSolidFull(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    FillSolid<Full, OPAQUE>(polygon, cel, 0.0f);
+}
+void tsRasterPolyZ_FillSolidFullTranslucent(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    if (DisplayTranslucency())
+        FillSolid<Full, TRANSLUCENT>(polygon, cel, 0.0f);
+    else
+        FillSolid<Full, OPAQUE>(polygon, cel, 0.0f);
+}
+void tsRasterPolyZ_FillSolidFlat(tsPolygon* polygon, tsMaterialCel* cel, float level)
+{
+    FillSolid<Flat, OPAQUE>(polygon, cel, level);
+}
+void tsRasterPolyZ_FillSolidFlatTranslucent(tsPolygon* polygon, tsMaterialCel* cel, float level)
+{
+    if (DisplayTranslucency())
+        FillSolid<Flat, TRANSLUCENT>(polygon, cel, level);
+    else
+        FillSolid<Flat, OPAQUE>(polygon, cel, level);
+}
+void tsRasterPolyZ_FillSolidGouraud(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    FillSolid<Gouraud, OPAQUE>(polygon, cel, 0.0f);
+}
+void tsRasterPolyZ_FillSolidGouraudTranslucent(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    if (DisplayTranslucency())
+        FillSolid<Gouraud, TRANSLUCENT>(polygon, cel, 0.0f);
+    else
+        FillSolid<Gouraud, OPAQUE>(polygon, cel, 0.0f);
+}
+
+// -------------------------------------------------------------------------------------------------------
+// Textured fillers
+
+#define TSRASTERPOLYZ_TEXTURED(Geo, Name, Light)                                                             \
+    void tsRasterPolyZ_Fill##Geo##Name(tsPolygon* polygon, tsMaterialCel* cel)                               \
+    {                                                                                                        \
+        FillTextured<Geometry::Geo, Light, OPAQUE>(polygon, cel, 0.0f);                                      \
+    }                                                                                                        \
+    void tsRasterPolyZ_Fill##Geo##Name##Translucent(tsPolygon* polygon, tsMaterialCel* cel)                  \
+    {                                                                                                        \
+        FillTextured<Geometry::Geo, Light, TRANSLUCENT>(polygon, cel, 0.0f);                                 \
+    }                                                                                                        \
+    void tsRasterPolyZ_Fill##Geo##Name##Keyed(tsPolygon* polygon, tsMaterialCel* cel)                        \
+    {                                                                                                        \
+        FillTextured<Geometry::Geo, Light, KEYED>(polygon, cel, 0.0f);                                       \
+    }                                                                                                        \
+    void tsRasterPolyZ_Fill##Geo##Name##TranslucentKeyed(tsPolygon* polygon, tsMaterialCel* cel)             \
+    {                                                                                                        \
+        FillTextured<Geometry::Geo, Light, TRANSLUCENT_KEYED>(polygon, cel, 0.0f);                           \
+    }
+
+#define TSRASTERPOLYZ_TEXTURED_LEVEL(Geo)                                                                    \
+    void tsRasterPolyZ_Fill##Geo##Flat(tsPolygon* polygon, tsMaterialCel* cel, float level)                  \
+    {                                                                                                        \
+        FillTextured<Geometry::Geo, Flat, OPAQUE>(polygon, cel, level);                                      \
+    }                                                                                                        \
+    void tsRasterPolyZ_Fill##Geo##FlatTranslucent(tsPolygon* polygon, tsMaterialCel* cel, float level)       \
+    {                                                                                                        \
+        FillTextured<Geometry::Geo, Flat, TRANSLUCENT>(polygon, cel, level);                                 \
+    }                                                                                                        \
+    void tsRasterPolyZ_Fill##Geo##FlatKeyed(tsPolygon* polygon, tsMaterialCel* cel, float level)             \
+    {                                                                                                        \
+        FillTextured<Geometry::Geo, Flat, KEYED>(polygon, cel, level);                                       \
+    }                                                                                                        \
+    void tsRasterPolyZ_Fill##Geo##FlatTranslucentKeyed(tsPolygon* polygon, tsMaterialCel* cel, float level)  \
+    {                                                                                                        \
+        FillTextured<Geometry::Geo, Flat, TRANSLUCENT_KEYED>(polygon, cel, level);                           \
+    }
+
+TSRASTERPOLYZ_TEXTURED(Affine, Full, Full)
+TSRASTERPOLYZ_TEXTURED(Affine, Gouraud, Gouraud)
+TSRASTERPOLYZ_TEXTURED_LEVEL(Affine)
+TSRASTERPOLYZ_TEXTURED(Persp, Full, Full)
+TSRASTERPOLYZ_TEXTURED(Persp, Gouraud, Gouraud)
+TSRASTERPOLYZ_TEXTURED_LEVEL(Persp)
+
+#undef TSRASTERPOLYZ_TEXTURED
+#undef TSRASTERPOLYZ_TEXTURED_LEVEL
+
+// -------------------------------------------------------------------------------------------------------
+// Edge walkers. Full and Flat edges carry the same values; Gouraud edges also carry the light.
+
+int tsRasterPolyZ_NextEdgeLeftSolidFull(tsRasterEdge* edge)
+{
+    return NextEdge<Geometry::Solid, false, true>(edge);
+}
+int tsRasterPolyZ_NextEdgeRightSolidFull(tsRasterEdge* edge)
+{
+    return NextEdge<Geometry::Solid, false, false>(edge);
+}
+int tsRasterPolyZ_NextEdgeLeftSolidFlat(tsRasterEdge* edge)
+{
+    return NextEdge<Geometry::Solid, false, true>(edge);
+}
+int tsRasterPolyZ_NextEdgeRightSolidFlat(tsRasterEdge* edge)
+{
+    return NextEdge<Geometry::Solid, false, false>(edge);
+}
+int tsRasterPolyZ_NextEdgeLeftSolidGouraud(tsRasterEdge* edge)
+{
+    return NextEdge<Geometry::Solid, true, true>(edge);
+}
+int tsRasterPolyZ_NextEdgeRightSolidGouraud(tsRasterEdge* edge)
+{
+    return NextEdge<Geometry::Solid, true, false>(edge);
+}
+int tsRasterPolyZ_NextEdgeLeftAffineFull(tsRasterEdge* edge)
+{
+    return NextEdge<Geometry::Affine, false, true>(edge);
+}
+int tsRasterPolyZ_NextEdgeRightAffineFull(tsRasterEdge* edge)
+{
+    return NextEdge<Geometry::Affine, false, false>(edge);
+}
+int tsRasterPolyZ_NextEdgeLeftAffineFlat(tsRasterEdge* edge)
+{
+    return NextEdge<Geometry::Affine, false, true>(edge);
+}
+int tsRasterPolyZ_NextEdgeRightAffineFlat(tsRasterEdge* edge)
+{
+    return NextEdge<Geometry::Affine, false, false>(edge);
+}
+int tsRasterPolyZ_NextEdgeLeftAffineGouraud(tsRasterEdge* edge)
+{
+    return NextEdge<Geometry::Affine, true, true>(edge);
+}
+int tsRasterPolyZ_NextEdgeRightAffineGouraud(tsRasterEdge* edge)
+{
+    return NextEdge<Geometry::Affine, true, false>(edge);
+}
+int tsRasterPolyZ_NextEdgeLeftPerspFull(tsRasterEdge* edge)
+{
+    return NextEdge<Geometry::Persp, false, true>(edge);
+}
+int tsRasterPolyZ_NextEdgeRightPerspFull(tsRasterEdge* edge)
+{
+    return NextEdge<Geometry::Persp, false, false>(edge);
+}
+int tsRasterPolyZ_NextEdgeLeftPerspFlat(tsRasterEdge* edge)
+{
+    return NextEdge<Geometry::Persp, false, true>(edge);
+}
+int tsRasterPolyZ_NextEdgeRightPerspFlat(tsRasterEdge* edge)
+{
+    return NextEdge<Geometry::Persp, false, false>(edge);
+}
+int tsRasterPolyZ_NextEdgeLeftPerspGouraud(tsRasterEdge* edge)
+{
+    return NextEdge<Geometry::Persp, true, true>(edge);
+}
+int tsRasterPolyZ_NextEdgeRightPerspGouraud(tsRasterEdge* edge)
+{
+    return NextEdge<Geometry::Persp, true, false>(edge);
+}
+
+// -------------------------------------------------------------------------------------------------------
+// Spans
+
+void tsRasterPolyZ_SpanSolidFull(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanSolid<Full, OPAQUE>(left, right);
+}
+void tsRasterPolyZ_SpanSolidFlat(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanSolid<Full, OPAQUE>(left, right);
+}
+void tsRasterPolyZ_SpanSolidFullTranslucent(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanSolid<Full, TRANSLUCENT>(left, right);
+}
+void tsRasterPolyZ_SpanSolidFlatTranslucent(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanSolid<Full, TRANSLUCENT>(left, right);
+}
+void tsRasterPolyZ_SpanSolidGouraud(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanSolid<Gouraud, OPAQUE>(left, right);
+}
+void tsRasterPolyZ_SpanSolidGouraudTranslucent(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanSolid<Gouraud, TRANSLUCENT>(left, right);
+}
+
+#define TSRASTERPOLYZ_SPANS(Geo, Name, Light)                                                                \
+    void tsRasterPolyZ_Span##Geo##Name(const tsRasterEdge* left, const tsRasterEdge* right)                  \
+    {                                                                                                        \
+        Span##Geo<Light, OPAQUE>(left, right);                                                               \
+    }                                                                                                        \
+    void tsRasterPolyZ_Span##Geo##Name##Translucent(const tsRasterEdge* left, const tsRasterEdge* right)     \
+    {                                                                                                        \
+        Span##Geo<Light, TRANSLUCENT>(left, right);                                                          \
+    }                                                                                                        \
+    void tsRasterPolyZ_Span##Geo##Name##Keyed(const tsRasterEdge* left, const tsRasterEdge* right)           \
+    {                                                                                                        \
+        Span##Geo<Light, KEYED>(left, right);                                                                \
+    }                                                                                                        \
+    void tsRasterPolyZ_Span##Geo##Name##TranslucentKeyed(const tsRasterEdge* left,                           \
+                                                         const tsRasterEdge* right)                          \
+    {                                                                                                        \
+        Span##Geo<Light, TRANSLUCENT_KEYED>(left, right);                                                    \
+    }
+
+TSRASTERPOLYZ_SPANS(Affine, Full, Full)
+TSRASTERPOLYZ_SPANS(Affine, Flat, Flat)
+TSRASTERPOLYZ_SPANS(Affine, Gouraud, Gouraud)
+TSRASTERPOLYZ_SPANS(Persp, Full, Full)
+TSRASTERPOLYZ_SPANS(Persp, Flat, Flat)
+TSRASTERPOLYZ_SPANS(Persp, Gouraud, Gouraud)
+
+#undef TSRASTERPOLYZ_SPANS
+
+// -------------------------------------------------------------------------------------------------------
+// The dispatch table
+
+const tsRasterFillers tsRasterPolyZ_fillers = {
+    tsRasterPolyZ_FillPoint,
+    tsRasterPolyZ_FillWire,
+    {tsRasterPolyZ_FillSolidFull, tsRasterPolyZ_FillSolidFullTranslucent},
+    {tsRasterPolyZ_FillSolidFlat, tsRasterPolyZ_FillSolidFlatTranslucent},
+    {tsRasterPolyZ_FillSolidGouraud, tsRasterPolyZ_FillSolidGouraudTranslucent},
+    {{tsRasterPolyZ_FillAffineFull, tsRasterPolyZ_FillAffineFullTranslucent,
+      tsRasterPolyZ_FillAffineFullKeyed, tsRasterPolyZ_FillAffineFullTranslucentKeyed},
+     {tsRasterPolyZ_FillPerspFull, tsRasterPolyZ_FillPerspFullTranslucent, tsRasterPolyZ_FillPerspFullKeyed,
+      tsRasterPolyZ_FillPerspFullTranslucentKeyed}},
+    {{tsRasterPolyZ_FillAffineFlat, tsRasterPolyZ_FillAffineFlatTranslucent,
+      tsRasterPolyZ_FillAffineFlatKeyed, tsRasterPolyZ_FillAffineFlatTranslucentKeyed},
+     {tsRasterPolyZ_FillPerspFlat, tsRasterPolyZ_FillPerspFlatTranslucent, tsRasterPolyZ_FillPerspFlatKeyed,
+      tsRasterPolyZ_FillPerspFlatTranslucentKeyed}},
+    {{tsRasterPolyZ_FillAffineGouraud, tsRasterPolyZ_FillAffineGouraudTranslucent,
+      tsRasterPolyZ_FillAffineGouraudKeyed, tsRasterPolyZ_FillAffineGouraudTranslucentKeyed},
+     {tsRasterPolyZ_FillPerspGouraud, tsRasterPolyZ_FillPerspGouraudTranslucent,
+      tsRasterPolyZ_FillPerspGouraudKeyed, tsRasterPolyZ_FillPerspGouraudTranslucentKeyed}},
+};
+
+int tsRasterPolyZ_Startup()
+{
+    tsCache_SetFillersZ(&tsRasterPolyZ_fillers);
+    return 1;
+}
+
+void tsRasterPolyZ_Shutdown()
+{
+    const tsRasterFillers* previous = tsCache_SetFillersZ(nullptr);
+    if (previous != &tsRasterPolyZ_fillers) tsCache_SetFillersZ(previous);
+}

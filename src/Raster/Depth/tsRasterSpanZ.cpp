@@ -1,0 +1,355 @@
+#include "tsRasterSpanZ.h"
+
+#include "tsRasterPolyZ.h"
+
+#include "tsSpanBuffer.h"
+
+#include "stdFloat.h"
+
+#include <array>
+
+namespace
+{
+using tsRasterLight::Flat;
+using tsRasterLight::Full;
+using tsRasterLight::Gouraud;
+
+constexpr int32_t SHIFT = TSRASTERPOLYZ_FAMILY_DEPTH_SHIFT;
+constexpr int32_t BLOCK = TSRASTERSPANZ_BLOCK;
+constexpr int ANY = TSRASTER_ANY_WIDTH;
+
+// Member of each key k = bytes per row - 8 from 0 to 248: the six power-of-two widths have their own,
+// every other key the any-width member.
+constexpr std::array<uint8_t, 249> WIDTH_MEMBERS = []
+{
+    std::array<uint8_t, 249> table{};
+    table[8 - 8] = 1;
+    table[16 - 8] = 2;
+    table[32 - 8] = 3;
+    table[64 - 8] = 4;
+    table[128 - 8] = 5;
+    table[256 - 8] = 6;
+    return table;
+}();
+
+// The depth pass of one run of len pixels, the first at depth value z: every pixel nearer than what is
+// stored gets its depth written at once and its bit (bit 0 for the first pixel) set in the mask. The
+// colours are drawn from the mask afterwards, so a hidden run costs no texture work.
+inline uint32_t DepthPass(uint16_t* depth, int32_t z, int32_t zStep, int32_t len)
+{
+    uint32_t mask = 0;
+    for (int32_t i = 0; i < len; ++i)
+    {
+        const uint32_t d = tsRasterPolyZ_DepthValue(z, SHIFT);
+        if (d > depth[i])
+        {
+            depth[i] = static_cast<uint16_t>(d);
+            mask |= 1u << i;
+        }
+        z += zStep;
+    }
+    return mask;
+}
+
+// Draws the colours of a run of len pixels whose depth pass gave mask; pixel i takes the texel at
+// (u + i du, v + i dv), lit through rowOf(i) in the Flat and Gouraud families. A run that passed whole
+// is drawn straight through.
+template <tsRasterLight Light, int VShift, typename RowOf>
+inline void DrawRun(uint8_t* out, uint32_t mask, int32_t len, int32_t u, int32_t v, int32_t du, int32_t dv,
+                    RowOf rowOf)
+{
+    const uint8_t* texels = tsRasterPolyZ_texels;
+    const uint32_t uMask = tsRasterPolyZ_uMask;
+    const uint32_t vMask = tsRasterPolyZ_vMask;
+    const int vShift = VShift == ANY ? 16 - tsRasterPolyZ_log2Width : VShift;
+    auto pixel = [&](int32_t i)
+    {
+        const uint32_t t = tsRaster_Texel<VShift>(texels, u, v, uMask, vMask, vShift);
+        if constexpr (Light == Full)
+            out[i] = static_cast<uint8_t>(t);
+        else
+            out[i] = rowOf(i)[t];
+    };
+    if (mask == (1u << len) - 1u)
+    {
+        for (int32_t i = 0; i < len; ++i, u += du, v += dv)
+            pixel(i);
+    }
+    else
+    {
+        for (int32_t i = 0; i < len; ++i, u += du, v += dv)
+            if (mask & (1u << i)) pixel(i);
+    }
+}
+
+// Light rows of a run: one per pixel in heads and tails, one per pair of pixels in blocks of 16.
+struct Lighting
+{
+    int32_t light; // at the run's first pixel
+    int32_t step;
+
+    const uint8_t* RowOfPixel(int32_t i) const
+    {
+        return tsRasterPolyZ_lightRow + tsRaster_LightRow(light + i * step) * 256;
+    }
+};
+
+template <tsRasterLight Light, int VShift>
+inline void DrawPerPixel(uint8_t* out, uint32_t mask, int32_t len, int32_t u, int32_t v, int32_t du,
+                         int32_t dv, const Lighting& lighting)
+{
+    if constexpr (Light == Gouraud)
+        DrawRun<Light, VShift>(out, mask, len, u, v, du, dv,
+                               [&](int32_t i) { return lighting.RowOfPixel(i); });
+    else
+        DrawRun<Light, VShift>(out, mask, len, u, v, du, dv, [](int32_t) { return tsRasterPolyZ_lightRow; });
+}
+
+template <tsRasterLight Light, int VShift>
+inline void DrawBlock(uint8_t* out, uint32_t mask, int32_t u, int32_t v, int32_t du, int32_t dv,
+                      const Lighting& lighting)
+{
+    if constexpr (Light == Gouraud)
+    {
+        // Pixels 2k and 2k + 1 share the row of the light at pixel 2k.
+        const uint8_t* rows[BLOCK / 2];
+        for (int32_t k = 0; k < BLOCK / 2; ++k)
+            rows[k] = lighting.RowOfPixel(2 * k);
+        DrawRun<Light, VShift>(out, mask, BLOCK, u, v, du, dv, [&](int32_t i) { return rows[i >> 1]; });
+    }
+    else
+    {
+        DrawPerPixel<Light, VShift>(out, mask, BLOCK, u, v, du, dv, lighting);
+    }
+}
+
+// The affine family: the set-up of the fillers' own affine span with the depth shift 6, then blocks of
+// 16 from the row's first pixel and a tail.
+template <tsRasterLight Light, int VShift>
+void AffineFamily(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    tsRasterPolyZ_Row r;
+    if (!tsRasterPolyZ_SpanRow(left, right, &r)) return;
+    const int32_t pre = r.xl - left->x;
+    const int32_t recip = tsSpanBuffer_recipFixed[r.count];
+    const int32_t level = tsRasterPolyZ_mipLevel;
+    const int32_t du = tsRaster_MulShift16(right->u - left->u, recip);
+    const int32_t dv = tsRaster_MulShift16(right->v - left->v, recip);
+    int32_t u = ((left->u + tsRaster_MulShift16(pre, du)) >> level) + tsRasterPolyZ_uBias;
+    int32_t v = ((left->v + tsRaster_MulShift16(pre, dv)) >> level) + tsRasterPolyZ_vBias;
+    const int32_t uStep = du >> level;
+    const int32_t vStep = dv >> level;
+    const float dz = (right->ooz - left->ooz) * tsSpanBuffer_recipFloat[r.count];
+    const int32_t zStep = tsRasterPolyZ_FixedDepth(dz);
+    int32_t z = tsRasterPolyZ_FixedDepth(left->ooz + (static_cast<float>(pre) / 65536.0f) * dz);
+    Lighting lighting{0, 0};
+    if constexpr (Light == Gouraud)
+    {
+        lighting.step = tsRaster_LightStep(left->light, right->light, r.count);
+        lighting.light = left->light + tsRaster_MulShift16(pre, lighting.step);
+    }
+
+    const tsRasterSpanZ_Plan plan = tsRasterSpanZ_PlanRow(r.x0, r.count, false);
+    uint8_t* out = r.colour;
+    uint16_t* depth = r.depth;
+    for (int32_t b = 0; b < plan.blocks; ++b)
+    {
+        const uint32_t mask = DepthPass(depth, z, zStep, BLOCK);
+        if (mask) DrawBlock<Light, VShift>(out, mask, u, v, uStep, vStep, lighting);
+        z += BLOCK * zStep;
+        u += BLOCK * uStep;
+        v += BLOCK * vStep;
+        lighting.light += BLOCK * lighting.step;
+        out += BLOCK;
+        depth += BLOCK;
+    }
+    if (plan.tail > 0)
+    {
+        const uint32_t mask = DepthPass(depth, z, zStep, plan.tail);
+        if (mask) DrawPerPixel<Light, VShift>(out, mask, plan.tail, u, v, uStep, vStep, lighting);
+    }
+}
+
+// The perspective family: u and v divided out at the row's start and at the end of every run, the
+// runs' starts on columns that are multiples of 16, u and v stepped in 16.16 inside a run and 1/z
+// stepped by the polygon's fixed-point gradient across the whole row.
+template <tsRasterLight Light, int VShift>
+void PerspFamily(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    tsRasterPolyZ_Row r;
+    if (!tsRasterPolyZ_SpanRow(left, right, &r)) return;
+    const tsRasterSpanZ_Plan plan = tsRasterSpanZ_PlanRow(r.x0, r.count, true);
+
+    const float gz = tsRasterPolyZ_dInvZdx, gu = tsRasterPolyZ_dUZdx, gv = tsRasterPolyZ_dVZdx;
+    const float gz16 = tsRasterPolyZ_dInvZdx16, gu16 = tsRasterPolyZ_dUZdx16, gv16 = tsRasterPolyZ_dVZdx16;
+    // The prestep to the first pixel is formed rounding toward zero in single precision; everything
+    // after the depth start rounds to nearest.
+    const float pre = static_cast<float>(r.xl - left->x) / 65536.0f;
+    const float iz = chopAdd(left->ooz, chopMul(pre, gz));
+    const float uz = chopAdd(left->uoz, chopMul(pre, gu));
+    const float vz = chopAdd(left->voz, chopMul(pre, gv));
+    int32_t z = tsRasterPolyZ_FixedDepth(iz);
+    const int32_t zStep = tsRasterPolyZ_dInvZdxFixed;
+    const float zs = 1.0f / iz;
+    float u = zs * uz; // u and v at the start of the next run
+    float v = zs * vz;
+    Lighting lighting{0, 0};
+    if constexpr (Light == Gouraud)
+    {
+        lighting.step = tsRaster_LightStep(left->light, right->light, r.count);
+        lighting.light = left->light + tsRaster_MulShift16(r.xl - left->x, lighting.step);
+    }
+
+    const int32_t level = tsRasterPolyZ_mipLevel;
+    uint8_t* out = r.colour;
+    uint16_t* depth = r.depth;
+    // One run of len pixels, stepping towards (ue, ve) by k = 65536 / steps; a run that is wholly
+    // hidden converts nothing.
+    auto run = [&](int32_t len, float ue, float ve, float k, bool block)
+    {
+        const uint32_t mask = DepthPass(depth, z, zStep, len);
+        if (mask)
+        {
+            const int32_t U = (nearestToInt(u * 65536.0f) >> level) + tsRasterPolyZ_uBias;
+            const int32_t V = (nearestToInt(v * 65536.0f) >> level) + tsRasterPolyZ_vBias;
+            int32_t dU = 0, dV = 0;
+            if (len > 1)
+            {
+                dU = nearestToInt((ue - u) * k) >> level;
+                dV = nearestToInt((ve - v) * k) >> level;
+            }
+            if (block)
+                DrawBlock<Light, VShift>(out, mask, U, V, dU, dV, lighting);
+            else
+                DrawPerPixel<Light, VShift>(out, mask, len, U, V, dU, dV, lighting);
+        }
+        z += len * zStep;
+        lighting.light += len * lighting.step;
+        out += len;
+        depth += len;
+        u = ue;
+        v = ve;
+    };
+
+    // ri, ru, rv: the values at the pixel after the next block of 16.
+    float ri, ru, rv;
+    if (plan.head > 0)
+    {
+        const float ize = iz + static_cast<float>(plan.head) * gz;
+        const float uze = uz + static_cast<float>(plan.head) * gu;
+        const float vze = vz + static_cast<float>(plan.head) * gv;
+        const float ze = 1.0f / ize;
+        run(plan.head, ze * uze, ze * vze, 65536.0f * tsSpanBuffer_recipFloat[plan.head], false);
+        ri = ize + gz16;
+        ru = uze + gu16;
+        rv = vze + gv16;
+    }
+    else
+    {
+        ri = iz + gz16;
+        ru = uz + gu16;
+        rv = vz + gv16;
+    }
+    for (int32_t b = 0; b < plan.blocks; ++b)
+    {
+        const float ze = 1.0f / ri;
+        run(BLOCK, ze * ru, ze * rv, 4096.0f, true);
+        ri += gz16;
+        ru += gu16;
+        rv += gv16;
+    }
+    if (plan.tail >= 2)
+    {
+        // The tail steps towards its own last pixel, which it reaches exactly.
+        const float steps = static_cast<float>(plan.tail - 1);
+        const float ize = (ri - gz16) + steps * gz;
+        const float uze = (ru - gu16) + steps * gu;
+        const float vze = (rv - gv16) + steps * gv;
+        const float ze = 1.0f / ize;
+        run(plan.tail, ze * uze, ze * vze, 65536.0f * tsSpanBuffer_recipFloat[plan.tail - 1], false);
+    }
+    else if (plan.tail == 1)
+    {
+        // One pixel needs no divide: it takes its own start, where the run before it ended.
+        run(1, u, v, 0.0f, false);
+    }
+}
+} // namespace
+
+int tsRasterSpanZ_WidthIndex(int32_t bytesPerRow)
+{
+    // Below 8 the key wraps round to a large unsigned number.
+    const uint32_t key = static_cast<uint32_t>(bytesPerRow) - 8u;
+    return key < WIDTH_MEMBERS.size() ? WIDTH_MEMBERS[key] : TSRASTERSPANZ_WANY;
+}
+
+tsRasterSpanZ_Plan tsRasterSpanZ_PlanRow(int32_t x0, int32_t count, bool alignToColumns)
+{
+    if (!alignToColumns) return tsRasterSpanZ_Plan{0, count / BLOCK, count % BLOCK};
+    const tsRasterRuns runs = tsRaster_PlanRuns(x0, count);
+    return tsRasterSpanZ_Plan{runs.lead, runs.full, runs.last};
+}
+
+#define TSRASTERSPANZ_FAMILY(Kind, Name, Light)                                                              \
+    void tsRasterSpanZ_##Kind##Name##WAny(const tsRasterEdge* l, const tsRasterEdge* r)                      \
+    {                                                                                                        \
+        Kind##Family<Light, ANY>(l, r);                                                                      \
+    }                                                                                                        \
+    void tsRasterSpanZ_##Kind##Name##W8(const tsRasterEdge* l, const tsRasterEdge* r)                        \
+    {                                                                                                        \
+        Kind##Family<Light, 13>(l, r);                                                                       \
+    }                                                                                                        \
+    void tsRasterSpanZ_##Kind##Name##W16(const tsRasterEdge* l, const tsRasterEdge* r)                       \
+    {                                                                                                        \
+        Kind##Family<Light, 12>(l, r);                                                                       \
+    }                                                                                                        \
+    void tsRasterSpanZ_##Kind##Name##W32(const tsRasterEdge* l, const tsRasterEdge* r)                       \
+    {                                                                                                        \
+        Kind##Family<Light, 11>(l, r);                                                                       \
+    }                                                                                                        \
+    void tsRasterSpanZ_##Kind##Name##W64(const tsRasterEdge* l, const tsRasterEdge* r)                       \
+    {                                                                                                        \
+        Kind##Family<Light, 10>(l, r);                                                                       \
+    }                                                                                                        \
+    void tsRasterSpanZ_##Kind##Name##W128(const tsRasterEdge* l, const tsRasterEdge* r)                      \
+    {                                                                                                        \
+        Kind##Family<Light, 9>(l, r);                                                                        \
+    }                                                                                                        \
+    void tsRasterSpanZ_##Kind##Name##W256(const tsRasterEdge* l, const tsRasterEdge* r)                      \
+    {                                                                                                        \
+        Kind##Family<Light, 8>(l, r);                                                                        \
+    }
+
+TSRASTERSPANZ_FAMILY(Affine, Full, Full)
+TSRASTERSPANZ_FAMILY(Affine, Flat, Flat)
+TSRASTERSPANZ_FAMILY(Affine, Gouraud, Gouraud)
+TSRASTERSPANZ_FAMILY(Persp, Full, Full)
+TSRASTERSPANZ_FAMILY(Persp, Flat, Flat)
+TSRASTERSPANZ_FAMILY(Persp, Gouraud, Gouraud)
+
+#undef TSRASTERSPANZ_FAMILY
+
+const tsRasterSpanFn tsRasterSpanZ_affineFull[TSRASTERSPANZ_FAMILY_SIZE] = {
+    tsRasterSpanZ_AffineFullWAny, tsRasterSpanZ_AffineFullW8,  tsRasterSpanZ_AffineFullW16,
+    tsRasterSpanZ_AffineFullW32,  tsRasterSpanZ_AffineFullW64, tsRasterSpanZ_AffineFullW128,
+    tsRasterSpanZ_AffineFullW256};
+const tsRasterSpanFn tsRasterSpanZ_affineFlat[TSRASTERSPANZ_FAMILY_SIZE] = {
+    tsRasterSpanZ_AffineFlatWAny, tsRasterSpanZ_AffineFlatW8,  tsRasterSpanZ_AffineFlatW16,
+    tsRasterSpanZ_AffineFlatW32,  tsRasterSpanZ_AffineFlatW64, tsRasterSpanZ_AffineFlatW128,
+    tsRasterSpanZ_AffineFlatW256};
+const tsRasterSpanFn tsRasterSpanZ_affineGouraud[TSRASTERSPANZ_FAMILY_SIZE] = {
+    tsRasterSpanZ_AffineGouraudWAny, tsRasterSpanZ_AffineGouraudW8,  tsRasterSpanZ_AffineGouraudW16,
+    tsRasterSpanZ_AffineGouraudW32,  tsRasterSpanZ_AffineGouraudW64, tsRasterSpanZ_AffineGouraudW128,
+    tsRasterSpanZ_AffineGouraudW256};
+const tsRasterSpanFn tsRasterSpanZ_perspFull[TSRASTERSPANZ_FAMILY_SIZE] = {
+    tsRasterSpanZ_PerspFullWAny, tsRasterSpanZ_PerspFullW8,  tsRasterSpanZ_PerspFullW16,
+    tsRasterSpanZ_PerspFullW32,  tsRasterSpanZ_PerspFullW64, tsRasterSpanZ_PerspFullW128,
+    tsRasterSpanZ_PerspFullW256};
+const tsRasterSpanFn tsRasterSpanZ_perspFlat[TSRASTERSPANZ_FAMILY_SIZE] = {
+    tsRasterSpanZ_PerspFlatWAny, tsRasterSpanZ_PerspFlatW8,  tsRasterSpanZ_PerspFlatW16,
+    tsRasterSpanZ_PerspFlatW32,  tsRasterSpanZ_PerspFlatW64, tsRasterSpanZ_PerspFlatW128,
+    tsRasterSpanZ_PerspFlatW256};
+const tsRasterSpanFn tsRasterSpanZ_perspGouraud[TSRASTERSPANZ_FAMILY_SIZE] = {
+    tsRasterSpanZ_PerspGouraudWAny, tsRasterSpanZ_PerspGouraudW8,  tsRasterSpanZ_PerspGouraudW16,
+    tsRasterSpanZ_PerspGouraudW32,  tsRasterSpanZ_PerspGouraudW64, tsRasterSpanZ_PerspGouraudW128,
+    tsRasterSpanZ_PerspGouraudW256};

@@ -1,0 +1,90 @@
+#pragma once
+// Width-specialised depth-tested span drawers of the plain textured depth fillers: for each of the
+// affine and perspective Full, Flat and Gouraud groups, one member for any mip width and one per
+// power-of-two width from 8 to 256 texels, whose v shift is a constant. All members of a family draw
+// the same pixels and depths for a texture of their width. They have the depth shift 6 built in, and
+// a filler installs one only while its canvas has that shift.
+//
+// A member draws its row in runs of at most 16 pixels: the depth of a whole run is tested (and the
+// passing depths written) first, giving a pass mask, and the run's colours are then skipped, drawn
+// straight through, or drawn as the mask says. Gouraud runs of 16 light each pair of pixels with the
+// row of the pair's first pixel.
+
+#include "tsRaster.h"
+
+#include <cstdint>
+
+// Members in family order: any width, then 8, 16, 32, 64, 128 and 256 texels.
+constexpr int TSRASTERSPANZ_FAMILY_SIZE = 7;
+constexpr int TSRASTERSPANZ_WANY = 0;
+constexpr int TSRASTERSPANZ_BLOCK = 16; // pixels of a depth-tested block
+
+void tsRasterSpanZ_AffineFullWAny(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_AffineFullW8(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_AffineFullW16(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_AffineFullW32(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_AffineFullW64(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_AffineFullW128(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_AffineFullW256(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_AffineFlatWAny(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_AffineFlatW8(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_AffineFlatW16(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_AffineFlatW32(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_AffineFlatW64(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_AffineFlatW128(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_AffineFlatW256(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_AffineGouraudWAny(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_AffineGouraudW8(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_AffineGouraudW16(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_AffineGouraudW32(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_AffineGouraudW64(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_AffineGouraudW128(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_AffineGouraudW256(const tsRasterEdge* left, const tsRasterEdge* right);
+
+void tsRasterSpanZ_PerspFullWAny(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_PerspFullW8(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_PerspFullW16(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_PerspFullW32(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_PerspFullW64(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_PerspFullW128(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_PerspFullW256(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_PerspFlatWAny(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_PerspFlatW8(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_PerspFlatW16(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_PerspFlatW32(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_PerspFlatW64(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_PerspFlatW128(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_PerspFlatW256(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_PerspGouraudWAny(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_PerspGouraudW8(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_PerspGouraudW16(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_PerspGouraudW32(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_PerspGouraudW64(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_PerspGouraudW128(const tsRasterEdge* left, const tsRasterEdge* right);
+void tsRasterSpanZ_PerspGouraudW256(const tsRasterEdge* left, const tsRasterEdge* right);
+
+// The families as tables, in family order.
+extern const tsRasterSpanFn tsRasterSpanZ_affineFull[TSRASTERSPANZ_FAMILY_SIZE];
+extern const tsRasterSpanFn tsRasterSpanZ_affineFlat[TSRASTERSPANZ_FAMILY_SIZE];
+extern const tsRasterSpanFn tsRasterSpanZ_affineGouraud[TSRASTERSPANZ_FAMILY_SIZE];
+extern const tsRasterSpanFn tsRasterSpanZ_perspFull[TSRASTERSPANZ_FAMILY_SIZE];
+extern const tsRasterSpanFn tsRasterSpanZ_perspFlat[TSRASTERSPANZ_FAMILY_SIZE];
+extern const tsRasterSpanFn tsRasterSpanZ_perspGouraud[TSRASTERSPANZ_FAMILY_SIZE];
+
+// The member for a mip level's bytes per row: 8 gives the W8 member ... 256 the W256 member, any other
+// value (below 8, above 256, or not a power of two) the any-width member.
+int tsRasterSpanZ_WidthIndex(int32_t bytesPerRow);
+
+// How a row of count pixels starting at column x0 is cut into runs of at most 16 pixels.
+// The affine families start their blocks at the row's first pixel: no head, count / 16 blocks and a
+// tail of count mod 16 (possibly none). The perspective rows start their blocks on columns that are
+// multiples of 16, so that a row's divides fall on the same columns on every row: a head up to the
+// next such column (or the row's end), blocks of 16, and a tail of 1 to 16 pixels holding the last
+// pixel whenever anything follows the head.
+struct tsRasterSpanZ_Plan
+{
+    int32_t head; // 0..15
+    int32_t blocks;
+    int32_t tail; // 0..16
+};
+tsRasterSpanZ_Plan tsRasterSpanZ_PlanRow(int32_t x0, int32_t count, bool alignToColumns);

@@ -1,0 +1,533 @@
+#include "tsRasterSpanZ.h"
+
+#include "tsRasterPolyZ.h"
+
+#include "depthScene.h"
+
+#include "tsRender.h"
+#include "tsSpanBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+
+namespace
+{
+using depthScene::DepthScene;
+using depthScene::Walk;
+using rasterKit::Light;
+using rasterKit::Polygon;
+using rasterKit::Texel;
+using rasterKit::Texture;
+
+// Loads the texture state of one level as a textured filler would, for span drawers called directly:
+// no rounding bias beyond the usual one, light row 0 of the scene's colormap, and the plane of a row
+// whose u runs one texel per pixel from 0 at column 0, v is 0 and 1/z is 1.
+void UseState(DepthScene& scene, Texture& texture, int level = 0)
+{
+    const tsTexture& t = texture.texture;
+    tsRasterPolyZ_depthShift = 6;
+    tsRasterPolyZ_mipLevel = level;
+    tsRasterPolyZ_texels = t.mips[level]->pixels;
+    tsRasterPolyZ_texWidth = t.mips[level]->format.bytesPerRow;
+    tsRasterPolyZ_log2Width = t.log2Width - level;
+    tsRasterPolyZ_uMask = (static_cast<uint32_t>(t.widthMask) >> level) << 16;
+    tsRasterPolyZ_vMask = (static_cast<uint32_t>(t.heightMask) >> level) << tsRasterPolyZ_log2Width;
+    tsRasterPolyZ_uBias = TSRASTER_BIAS_UP;
+    tsRasterPolyZ_vBias = TSRASTER_BIAS_UP;
+    tsRasterPolyZ_lightRow = scene.colormap.lightTable;
+    tsRasterPolyZ_dInvZdx = 0.0f;
+    tsRasterPolyZ_dUZdx = 1.0f;
+    tsRasterPolyZ_dVZdx = 0.0f;
+    tsRasterPolyZ_dInvZdx16 = 0.0f;
+    tsRasterPolyZ_dUZdx16 = 16.0f;
+    tsRasterPolyZ_dVZdx16 = 0.0f;
+    tsRasterPolyZ_dInvZdxFixed = 0;
+}
+
+// Edges of a row from column x0 (16.16 x of the left edge) over count pixels, with u = x, v = 0 and 1/z = 1
+// in both the affine and the perspective fields.
+void Row(tsRasterEdge* left, tsRasterEdge* right, int32_t x0, int32_t count, int32_t row = 0)
+{
+    *left = tsRasterEdge{};
+    *right = tsRasterEdge{};
+    left->x = x0 << 16;
+    right->x = (x0 + count) << 16;
+    left->u = x0 << 16;
+    right->u = (x0 + count) << 16;
+    left->ooz = right->ooz = 1.0f;
+    left->uoz = static_cast<float>(x0);
+    left->row = right->row = row;
+}
+
+struct Member
+{
+    const char* name;
+    tsRasterSpanFn span;
+    bool perspective;
+    tsRasterLight light;
+};
+
+// The W8 and any-width members of every family, for an 8-texel-wide texture.
+const Member EIGHT_WIDE[] = {
+    {"AffineFullW8", tsRasterSpanZ_AffineFullW8, false, tsRasterLight::Full},
+    {"AffineFlatWAny", tsRasterSpanZ_AffineFlatWAny, false, tsRasterLight::Flat},
+    {"AffineGouraudW8", tsRasterSpanZ_AffineGouraudW8, false, tsRasterLight::Gouraud},
+    {"PerspFullWAny", tsRasterSpanZ_PerspFullWAny, true, tsRasterLight::Full},
+    {"PerspFlatW8", tsRasterSpanZ_PerspFlatW8, true, tsRasterLight::Flat},
+    {"PerspGouraudW8", tsRasterSpanZ_PerspGouraudW8, true, tsRasterLight::Gouraud},
+};
+
+// The colour a member draws for texel t at 16.16 light l (row 0 for Flat, as UseState sets it).
+uint8_t Shade(tsRasterLight light, uint8_t t, int32_t l)
+{
+    switch (light)
+    {
+    case tsRasterLight::Flat:
+        return Light(0, t);
+    case tsRasterLight::Gouraud:
+        return Light((l >> 16) & 63, t);
+    default:
+        return t;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Member choice and the run plan
+
+TEST(tsRasterSpanZFamily, WidthKeyChoosesTheMember)
+{
+    const struct
+    {
+        int32_t width;
+        int member;
+    } cases[] = {{8, 1}, {16, 2}, {32, 3}, {64, 4}, {128, 5}, {256, 6}, {4, 0},
+                 {0, 0}, {-8, 0}, {9, 0},  {48, 0}, {255, 0}, {512, 0}, {257, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.member, tsRasterSpanZ_WidthIndex(c.width)) << c.width;
+    EXPECT_EQ(tsRasterSpanZ_AffineFullWAny, tsRasterSpanZ_affineFull[TSRASTERSPANZ_WANY]);
+    EXPECT_EQ(tsRasterSpanZ_PerspGouraudW256, tsRasterSpanZ_perspGouraud[6]);
+    EXPECT_EQ(tsRasterSpanZ_AffineFlatW64, tsRasterSpanZ_affineFlat[tsRasterSpanZ_WidthIndex(64)]);
+}
+
+TEST(tsRasterSpanZFamily, PlansRowsIntoRunsOfSixteen)
+{
+    const struct
+    {
+        int32_t x0, count;
+        bool aligned;
+        int32_t head, blocks, tail;
+    } cases[] = {
+        // A 35-pixel row from column 5: up to column 16, one block, and a last run of 8 (pixels 32..39).
+        {5, 35, true, 11, 1, 8},
+        // Starting on a multiple of 16, 16 pixels are one last run, not a block.
+        {16, 16, true, 0, 0, 16},
+        {3, 5, true, 5, 0, 0},
+        {16, 5, true, 0, 0, 5},
+        {16, 17, true, 0, 1, 1},
+        {0, 32, true, 0, 1, 16},
+        {32, 1, true, 0, 0, 1},
+        {15, 1, true, 1, 0, 0},
+        {12, 40, true, 4, 2, 4},
+        // The affine families start their blocks at the row's first pixel.
+        {5, 15, false, 0, 0, 15},
+        {5, 16, false, 0, 1, 0},
+        {5, 17, false, 0, 1, 1},
+        {5, 32, false, 0, 2, 0},
+        {5, 33, false, 0, 2, 1},
+    };
+    for (const auto& c : cases)
+    {
+        const tsRasterSpanZ_Plan plan = tsRasterSpanZ_PlanRow(c.x0, c.count, c.aligned);
+        EXPECT_EQ(c.head, plan.head) << c.x0 << " " << c.count;
+        EXPECT_EQ(c.blocks, plan.blocks) << c.x0 << " " << c.count;
+        EXPECT_EQ(c.tail, plan.tail) << c.x0 << " " << c.count;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Members against each other and against the fillers' own spans
+
+TEST(tsRasterSpanZFamily, EveryWidthMemberDrawsWhatTheAnyWidthMemberDraws)
+{
+    tsRender_SetMipDistances(std::array<float, 4>{10.0f, 20.0f, 40.0f, 80.0f}.data());
+    struct Family
+    {
+        const char* name;
+        std::function<void(tsPolygon*, tsMaterialCel*)> fill;
+        const tsRasterSpanFn* members;
+        Walk walk;
+        bool light;
+    };
+    const Family families[] = {
+        {"affine full", tsRasterPolyZ_FillAffineFull, tsRasterSpanZ_affineFull, Walk::Affine, false},
+        {"affine flat", [](tsPolygon* p, tsMaterialCel* c) { tsRasterPolyZ_FillAffineFlat(p, c, 33.0f); },
+         tsRasterSpanZ_affineFlat, Walk::Affine, false},
+        {"affine gouraud", tsRasterPolyZ_FillAffineGouraud, tsRasterSpanZ_affineGouraud, Walk::Affine, true},
+        {"persp full", tsRasterPolyZ_FillPerspFull, tsRasterSpanZ_perspFull, Walk::Persp, false},
+        {"persp flat", [](tsPolygon* p, tsMaterialCel* c) { tsRasterPolyZ_FillPerspFlat(p, c, 33.0f); },
+         tsRasterSpanZ_perspFlat, Walk::Persp, false},
+        {"persp gouraud", tsRasterPolyZ_FillPerspGouraud, tsRasterSpanZ_perspGouraud, Walk::Persp, true},
+    };
+    auto noise = [](int level, int u, int v) { return rasterKit::Noise(level, u, v); };
+    for (const Family& f : families)
+        for (int log2 = 3; log2 <= 8; ++log2)
+            for (float depth : {1.5f, 25.0f})
+            {
+                // At depth 25 a two-level texture draws from level 1: its member is one width down.
+                DepthScene scene(70, 50);
+                Texture texture(log2, 5, 2, false, noise);
+                const float w = static_cast<float>(1 << log2);
+                Polygon poly(scene, {{1.6f, 2.2f, depth, -3, 1, 5},
+                                     {66.5f, 7.9f, depth * 1.5f, w * 1.7f, 4, 60},
+                                     {60.2f, 47.5f, depth * 1.2f, w, 37, 30},
+                                     {4.1f, 40.3f, depth, 2, 29.5f, 12}});
+                f.fill(poly.get(), texture.get());
+                const int member = (log2 - 2) - tsRasterPolyZ_mipLevel;
+                ASSERT_EQ(f.members[member], tsRasterPolyZ_spanFn) << f.name << " width " << (1 << log2);
+                const std::vector<uint8_t> colours = scene.Image();
+                const std::vector<uint16_t> depths = scene.DepthImage();
+                ASSERT_GT(scene.DepthWritten(), 1500);
+
+                scene.Reset();
+                depthScene::DrawRows(f.walk, f.light, f.members[TSRASTERSPANZ_WANY]);
+                EXPECT_EQ("", scene.CompareImage(colours))
+                    << f.name << " width " << (1 << log2) << " " << depth;
+                EXPECT_TRUE(depths == scene.DepthImage())
+                    << f.name << " width " << (1 << log2) << " " << depth;
+            }
+}
+
+TEST(tsRasterSpanZFamily, AffineBlocksDrawWhatTheAnyShiftSpansDraw)
+{
+    // The block structure changes nothing for Full and Flat, nor for Gouraud while the light keeps to
+    // one row across each pair of pixels.
+    struct Case
+    {
+        const char* name;
+        std::function<void(tsPolygon*, tsMaterialCel*)> fill;
+        tsRasterSpanFn own;
+        bool light;
+    };
+    const Case cases[] = {
+        {"full", tsRasterPolyZ_FillAffineFull, tsRasterPolyZ_SpanAffineFull, false},
+        {"flat", [](tsPolygon* p, tsMaterialCel* c) { tsRasterPolyZ_FillAffineFlat(p, c, 12.0f); },
+         tsRasterPolyZ_SpanAffineFlat, false},
+        {"gouraud", tsRasterPolyZ_FillAffineGouraud, tsRasterPolyZ_SpanAffineGouraud, true},
+    };
+    auto noise = [](int level, int u, int v) { return rasterKit::Noise(level, u, v); };
+    for (const Case& c : cases)
+    {
+        DepthScene scene(70, 50);
+        scene.ClearDepth(700); // some of the polygon lies behind what is stored
+        Texture texture(6, 5, 1, false, noise);
+        Polygon poly(scene, {{1.6f, 2.2f, 1.2f, -3, 1, 20.5f},
+                             {66.5f, 7.9f, 2.5f, 100, 4, 20.5f},
+                             {60.2f, 47.5f, 1.7f, 64, 37, 20.5f},
+                             {4.1f, 40.3f, 1.0f, 2, 29.5f, 20.5f}});
+        c.fill(poly.get(), texture.get());
+        const std::vector<uint8_t> colours = scene.Image();
+        const std::vector<uint16_t> depths = scene.DepthImage();
+        ASSERT_GT(scene.DepthWritten(700), 500) << c.name;
+        ASSERT_LT(scene.DepthWritten(700), 2500) << c.name;
+
+        scene.Reset();
+        scene.ClearDepth(700);
+        depthScene::DrawRows(Walk::Affine, c.light, c.own);
+        EXPECT_EQ("", scene.CompareImage(colours)) << c.name;
+        EXPECT_TRUE(depths == scene.DepthImage()) << c.name;
+    }
+}
+
+TEST(tsRasterSpanZFamily, PerspectiveBlocksDrawWhatTheAnyShiftSpansDraw)
+{
+    // At one depth u and v come out whole at every run end, so the blocks' rounding to nearest and the
+    // any-shift spans' rounding down agree; the depths agree at any depth.
+    auto noise = [](int level, int u, int v) { return rasterKit::Noise(level, u, v); };
+    const tsRasterSpanFn own[] = {tsRasterPolyZ_SpanPerspFull, tsRasterPolyZ_SpanPerspFlat,
+                                  tsRasterPolyZ_SpanPerspGouraud};
+    const tsRasterSpanFn blocks[] = {tsRasterSpanZ_PerspFullW64, tsRasterSpanZ_PerspFlatW64,
+                                     tsRasterSpanZ_PerspGouraudW64};
+    for (int i = 0; i < 3; ++i)
+    {
+        DepthScene scene(70, 40);
+        Texture texture(6, 6, 1, false, noise);
+        Polygon poly(
+            scene,
+            {{0, 0, 2, 0, 0, 30}, {64, 0, 2, 64, 0, 30}, {64, 40, 2, 64, 40, 30}, {0, 40, 2, 0, 40, 30}});
+        tsRasterPolyZ_FillPerspFull(poly.get(), texture.get()); // loads the polygon's state
+        tsRasterPolyZ_lightRow = scene.colormap.lightTable;
+        tsRasterPolyZ_intensities = poly.record.intensities;
+        scene.Reset();
+        depthScene::DrawRows(Walk::Persp, i == 2, blocks[i]);
+        const std::vector<uint8_t> colours = scene.Image();
+        const std::vector<uint16_t> depths = scene.DepthImage();
+        scene.Reset();
+        depthScene::DrawRows(Walk::Persp, i == 2, own[i]);
+        EXPECT_EQ("", scene.CompareImage(colours)) << i;
+        EXPECT_TRUE(depths == scene.DepthImage()) << i;
+        EXPECT_EQ(64 * 40, scene.DepthWritten());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Depth passes and masks
+
+TEST(tsRasterSpanZFamily, DepthOfEveryPixelFollowsTheStepWhateverTheRuns)
+{
+    // 40 pixels from column 5 at 1/z = 0.5 stepping by 123 per pixel: pixel i stores (32768 + 123 i) >> 6
+    // in the head, the block and the tail alike; the affine rows step 1/z by their own slope.
+    for (const Member& m : EIGHT_WIDE)
+    {
+        DepthScene scene(48, 1);
+        Texture texture(3, 3, 1);
+        UseState(scene, texture);
+        tsRasterPolyZ_dInvZdxFixed = 123;
+        tsRasterEdge left, right;
+        Row(&left, &right, 5, 40);
+        left.ooz = 0.5f;
+        right.ooz = 0.5f + 40.0f * 123.0f / 65536.0f;
+        m.span(&left, &right);
+        for (int i = 0; i < 40; ++i)
+        {
+            const int32_t z =
+                m.perspective
+                    ? 32768 + 123 * i
+                    : tsRasterPolyZ_FixedDepth(0.5f) +
+                          i * tsRasterPolyZ_FixedDepth((right.ooz - left.ooz) * tsSpanBuffer_recipFloat[40]);
+            ASSERT_EQ(z >> 6, scene.Z(5 + i, 0)) << m.name << " pixel " << i;
+        }
+        EXPECT_EQ(0, scene.Z(4, 0));
+        EXPECT_EQ(0, scene.Z(45, 0));
+        EXPECT_TRUE(scene.GuardIntact());
+        EXPECT_TRUE(scene.DepthGuardIntact());
+    }
+}
+
+TEST(tsRasterSpanZFamily, DrawsExactlyThePixelsThatPass)
+{
+    // 48 pixels from column 0: three blocks (two in the perspective plan, with a 16-pixel tail). The
+    // stored depths: a tie on every third pixel, nearer on every fifth, and the whole middle block
+    // nearer still. Every other pixel passes.
+    for (const Member& m : EIGHT_WIDE)
+    {
+        DepthScene scene(50, 1, 3);
+        Texture texture(3, 3, 1);
+        UseState(scene, texture);
+        tsRasterEdge left, right;
+        Row(&left, &right, 0, 48);
+        left.light = 20 << 16;
+        right.light = 20 << 16;
+        for (int x = 0; x < 48; ++x)
+            scene.Z(x, 0) = x >= 16 && x < 32 ? 0xFFFF : x % 5 == 0 ? 2000 : x % 3 == 0 ? 1024 : 1023;
+        m.span(&left, &right);
+        for (int x = 0; x < 48; ++x)
+        {
+            const bool passes = !(x >= 16 && x < 32) && x % 5 != 0 && x % 3 != 0;
+            EXPECT_EQ(passes ? Shade(m.light, Texel(0, x, 0), 20 << 16) : 3, scene.At(x, 0))
+                << m.name << " " << x;
+            const uint16_t stored = x >= 16 && x < 32 ? 0xFFFF : x % 5 == 0 ? 2000 : x % 3 == 0 ? 1024 : 1023;
+            EXPECT_EQ(passes ? 1024 : stored, scene.Z(x, 0)) << m.name << " " << x;
+        }
+    }
+}
+
+TEST(tsRasterSpanZFamily, AHiddenBlockChangesNothingAfterIt)
+{
+    // The same row drawn with and without its middle block hidden: the blocks after it show the same
+    // texels, lights and depths.
+    for (const Member& m : EIGHT_WIDE)
+    {
+        DepthScene scene(60, 1, 3);
+        Texture texture(3, 3, 1);
+        UseState(scene, texture);
+        tsRasterEdge left, right;
+        Row(&left, &right, 0, 56);
+        left.light = 3 << 16;
+        right.light = 40 << 16; // about 0.66 of a row per pixel
+        right.ooz = 1.5f;
+        m.span(&left, &right);
+        const std::vector<uint8_t> colours = scene.Image();
+        const std::vector<uint16_t> depths = scene.DepthImage();
+
+        scene.Reset(3);
+        for (int x = 16; x < 32; ++x)
+            scene.Z(x, 0) = 0xFFFF;
+        m.span(&left, &right);
+        for (int x = 0; x < 56; ++x)
+        {
+            const bool hidden = x >= 16 && x < 32;
+            EXPECT_EQ(hidden ? 3 : colours[x], scene.At(x, 0)) << m.name << " " << x;
+            EXPECT_EQ(hidden ? 0xFFFF : depths[x], scene.Z(x, 0)) << m.name << " " << x;
+        }
+    }
+}
+
+TEST(tsRasterSpanZFamily, EmptyRowsTouchNothing)
+{
+    for (const Member& m : EIGHT_WIDE)
+    {
+        DepthScene scene(20, 1, 3);
+        Texture texture(3, 3, 1);
+        UseState(scene, texture);
+        tsRasterEdge left, right;
+        Row(&left, &right, 0, 10);
+        left.x = 0x58000; // 5.5 and 5.75: both round up to column 6
+        right.x = 0x5C000;
+        m.span(&left, &right);
+        std::swap(left.x, right.x);
+        left.x = 0x90000; // right of the right edge
+        m.span(&left, &right);
+        EXPECT_EQ(0, scene.DepthWritten()) << m.name;
+        const std::vector<uint8_t> image = scene.Image();
+        EXPECT_EQ(20, std::count(image.begin(), image.end(), 3)) << m.name;
+    }
+}
+
+TEST(tsRasterSpanZFamily, NearPlaneDepthIsHeldAtTheNearestValue)
+{
+    for (const Member& m : EIGHT_WIDE)
+    {
+        DepthScene scene(20, 1, 3);
+        scene.ClearDepth(0xFFFE);
+        Texture texture(3, 3, 1);
+        UseState(scene, texture);
+        tsRasterEdge left, right;
+        Row(&left, &right, 2, 17);
+        left.ooz = right.ooz = 64.0f;
+        left.uoz = 64.0f * 2.0f;
+        tsRasterPolyZ_dUZdx = 64.0f;
+        tsRasterPolyZ_dUZdx16 = 1024.0f;
+        m.span(&left, &right);
+        for (int x = 2; x < 19; ++x)
+        {
+            EXPECT_EQ(0xFFFF, scene.Z(x, 0)) << m.name << " " << x;
+            EXPECT_EQ(Shade(m.light, Texel(0, x, 0), 0), scene.At(x, 0)) << m.name << " " << x;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Light and texels
+
+TEST(tsRasterSpanZFamily, GouraudBlocksLightPairsAndTailsLightEachPixel)
+{
+    // 18 pixels: one block and a two-pixel tail. The light climbs 40000 / 65536 of a row per pixel, so
+    // rows change within pairs.
+    const struct
+    {
+        const char* name;
+        tsRasterSpanFn span;
+    } members[] = {{"affine", tsRasterSpanZ_AffineGouraudW8}, {"persp", tsRasterSpanZ_PerspGouraudWAny}};
+    for (const auto& [name, span] : members)
+    {
+        DepthScene scene(20, 1);
+        Texture texture(3, 3, 1);
+        UseState(scene, texture);
+        tsRasterEdge left, right;
+        Row(&left, &right, 0, 18);
+        const int32_t step = 40000;
+        left.light = (5 << 16) + 1234;
+        // The step the span works out is (right - left) x (65536 / 18 truncated) >> 16.
+        const int64_t recip = tsSpanBuffer_recipFixed[18];
+        right.light = left.light + static_cast<int32_t>(((int64_t{step} << 16) + recip - 1) / recip);
+        ASSERT_EQ(step, tsRaster_LightStep(left.light, right.light, 18));
+        span(&left, &right);
+        int pairsDiffer = 0;
+        for (int i = 0; i < 18; ++i)
+        {
+            const int32_t own = left.light + i * step;
+            const int32_t lit = i < 16 ? left.light + (i & ~1) * step : own;
+            pairsDiffer += (own >> 16) != (lit >> 16);
+            EXPECT_EQ(Light((lit >> 16) & 63, Texel(0, i, 0)), scene.At(i, 0)) << name << " " << i;
+        }
+        EXPECT_GT(pairsDiffer, 3) << name;
+    }
+}
+
+TEST(tsRasterSpanZFamily, GouraudDropsTinyFallsAndWrapsItsRows)
+{
+    const struct
+    {
+        int32_t left, right;
+        int firstRow, lastRow;
+    } cases[] = {
+        {10 << 16, (10 << 16) - 20944, 10, 10}, // a step of -1309 is taken as 0
+        {10 << 16, (10 << 16) - 20960, 10, 9},  // -1310 is used
+        {64 << 16, 64 << 16, 0, 0},             // 64 wraps to row 0
+        {-1, -1, 63, 63},                       // just below 0 reads row 63
+    };
+    for (const Member& m : EIGHT_WIDE)
+    {
+        if (m.light != tsRasterLight::Gouraud) continue;
+        for (const auto& c : cases)
+        {
+            DepthScene scene(20, 1);
+            Texture texture(3, 3, 1);
+            UseState(scene, texture);
+            tsRasterEdge left, right;
+            Row(&left, &right, 0, 16);
+            left.light = c.left;
+            right.light = c.right;
+            m.span(&left, &right);
+            EXPECT_EQ(Light(c.firstRow, Texel(0, 0, 0)), scene.At(0, 0)) << m.name << " " << c.right;
+            EXPECT_EQ(Light(c.lastRow, Texel(0, 15, 0)), scene.At(15, 0)) << m.name << " " << c.right;
+        }
+    }
+}
+
+TEST(tsRasterSpanZFamily, AOnePixelRowTakesTheTexelAtItsStart)
+{
+    // u = 2.5 and v = 1 at column 32, a multiple of 16: the bias decides between columns 3 and 2.
+    const tsRasterSpanFn spans[] = {tsRasterSpanZ_PerspFullW8, tsRasterSpanZ_PerspFullWAny,
+                                    tsRasterPolyZ_SpanPerspFull, tsRasterSpanZ_AffineFullW8,
+                                    tsRasterPolyZ_SpanAffineFull};
+    for (tsRasterSpanFn span : spans)
+        for (const auto& [bias, column] : {std::pair{0x8000, 3}, std::pair{0x7FFF, 2}})
+        {
+            DepthScene scene(40, 1);
+            Texture texture(3, 3, 1);
+            UseState(scene, texture);
+            tsRasterPolyZ_uBias = bias;
+            tsRasterPolyZ_dUZdx = 0.3f;
+            tsRasterPolyZ_dUZdx16 = 4.8f;
+            tsRasterEdge left, right;
+            Row(&left, &right, 32, 1);
+            left.ooz = right.ooz = 0.5f;
+            left.uoz = 1.25f;
+            left.voz = 0.5f;
+            left.u = right.u = 0x28000;
+            left.v = right.v = 0x10000;
+            span(&left, &right);
+            EXPECT_EQ(Texel(0, column, 1), scene.At(32, 0)) << bias;
+            EXPECT_EQ(512, scene.Z(32, 0));
+        }
+}
+
+TEST(tsRasterSpanZFamily, CoordinatesWrapAndScaleToTheMipLevel)
+{
+    // u runs from -20 texels of level 0 at two per pixel; on level 1 that is one texel per pixel from
+    // -10, wrapping round the 8-texel-wide level.
+    for (const Member& m : EIGHT_WIDE)
+    {
+        DepthScene scene(40, 1);
+        Texture texture(4, 3, 2);
+        UseState(scene, texture, 1);
+        tsRasterEdge left, right;
+        Row(&left, &right, 0, 35);
+        left.u = -20 << 16;
+        right.u = 50 << 16;
+        left.v = right.v = -6 << 16; // row -3 of level 1 is its row 1
+        left.uoz = -20.0f;
+        left.voz = -6.0f;
+        tsRasterPolyZ_dUZdx = 2.0f;
+        tsRasterPolyZ_dUZdx16 = 32.0f;
+        m.span(&left, &right);
+        for (int x = 0; x < 35; ++x)
+            EXPECT_EQ(Shade(m.light, texture.At(1, x - 10, -3), 0), scene.At(x, 0)) << m.name << " " << x;
+    }
+}
+} // namespace
