@@ -621,9 +621,10 @@ void GradientTriangle(int32_t* p1, int32_t* p2, int32_t* p3)
     else
     {
         third = next;
+        // Whole pixels apart, as truncated integers: within one either way.
         const int32_t offBottom = truncToInt(p[next].x - p[bottom].x);
         const int32_t offTop = truncToInt(p[next].x - p[top].x);
-        if (std::abs(offBottom) < 2 && std::abs(offTop) < 2)
+        if (offBottom > -2 && offBottom < 2 && offTop > -2 && offTop < 2)
         {
             // The next vertex lies on the vertical between top and bottom; look on the other side.
             direction = -1;
@@ -983,51 +984,125 @@ void tsRasterPolyZ_FillSolidGouraudTranslucent(tsPolygon* polygon, tsMaterialCel
 // -------------------------------------------------------------------------------------------------------
 // Textured fillers
 
-#define TSRASTERPOLYZ_TEXTURED(Geo, Name, Light)                                                             \
-    void tsRasterPolyZ_Fill##Geo##Name(tsPolygon* polygon, tsMaterialCel* cel)                               \
-    {                                                                                                        \
-        FillTextured<Geometry::Geo, Light, OPAQUE>(polygon, cel, 0.0f);                                      \
-    }                                                                                                        \
-    void tsRasterPolyZ_Fill##Geo##Name##Translucent(tsPolygon* polygon, tsMaterialCel* cel)                  \
-    {                                                                                                        \
-        FillTextured<Geometry::Geo, Light, TRANSLUCENT>(polygon, cel, 0.0f);                                 \
-    }                                                                                                        \
-    void tsRasterPolyZ_Fill##Geo##Name##Keyed(tsPolygon* polygon, tsMaterialCel* cel)                        \
-    {                                                                                                        \
-        FillTextured<Geometry::Geo, Light, KEYED>(polygon, cel, 0.0f);                                       \
-    }                                                                                                        \
-    void tsRasterPolyZ_Fill##Geo##Name##TranslucentKeyed(tsPolygon* polygon, tsMaterialCel* cel)             \
-    {                                                                                                        \
-        FillTextured<Geometry::Geo, Light, TRANSLUCENT_KEYED>(polygon, cel, 0.0f);                           \
-    }
+void tsRasterPolyZ_FillAffineFull(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    FillTextured<Geometry::Affine, Full, OPAQUE>(polygon, cel, 0.0f);
+}
 
-#define TSRASTERPOLYZ_TEXTURED_LEVEL(Geo)                                                                    \
-    void tsRasterPolyZ_Fill##Geo##Flat(tsPolygon* polygon, tsMaterialCel* cel, float level)                  \
-    {                                                                                                        \
-        FillTextured<Geometry::Geo, Flat, OPAQUE>(polygon, cel, level);                                      \
-    }                                                                                                        \
-    void tsRasterPolyZ_Fill##Geo##FlatTranslucent(tsPolygon* polygon, tsMaterialCel* cel, float level)       \
-    {                                                                                                        \
-        FillTextured<Geometry::Geo, Flat, TRANSLUCENT>(polygon, cel, level);                                 \
-    }                                                                                                        \
-    void tsRasterPolyZ_Fill##Geo##FlatKeyed(tsPolygon* polygon, tsMaterialCel* cel, float level)             \
-    {                                                                                                        \
-        FillTextured<Geometry::Geo, Flat, KEYED>(polygon, cel, level);                                       \
-    }                                                                                                        \
-    void tsRasterPolyZ_Fill##Geo##FlatTranslucentKeyed(tsPolygon* polygon, tsMaterialCel* cel, float level)  \
-    {                                                                                                        \
-        FillTextured<Geometry::Geo, Flat, TRANSLUCENT_KEYED>(polygon, cel, level);                           \
-    }
+void tsRasterPolyZ_FillAffineFullTranslucent(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    FillTextured<Geometry::Affine, Full, TRANSLUCENT>(polygon, cel, 0.0f);
+}
 
-TSRASTERPOLYZ_TEXTURED(Affine, Full, Full)
-TSRASTERPOLYZ_TEXTURED(Affine, Gouraud, Gouraud)
-TSRASTERPOLYZ_TEXTURED_LEVEL(Affine)
-TSRASTERPOLYZ_TEXTURED(Persp, Full, Full)
-TSRASTERPOLYZ_TEXTURED(Persp, Gouraud, Gouraud)
-TSRASTERPOLYZ_TEXTURED_LEVEL(Persp)
+void tsRasterPolyZ_FillAffineFullKeyed(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    FillTextured<Geometry::Affine, Full, KEYED>(polygon, cel, 0.0f);
+}
 
-#undef TSRASTERPOLYZ_TEXTURED
-#undef TSRASTERPOLYZ_TEXTURED_LEVEL
+void tsRasterPolyZ_FillAffineFullTranslucentKeyed(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    FillTextured<Geometry::Affine, Full, TRANSLUCENT_KEYED>(polygon, cel, 0.0f);
+}
+
+void tsRasterPolyZ_FillAffineFlat(tsPolygon* polygon, tsMaterialCel* cel, float level)
+{
+    FillTextured<Geometry::Affine, Flat, OPAQUE>(polygon, cel, level);
+}
+
+void tsRasterPolyZ_FillAffineFlatTranslucent(tsPolygon* polygon, tsMaterialCel* cel, float level)
+{
+    FillTextured<Geometry::Affine, Flat, TRANSLUCENT>(polygon, cel, level);
+}
+
+void tsRasterPolyZ_FillAffineFlatKeyed(tsPolygon* polygon, tsMaterialCel* cel, float level)
+{
+    FillTextured<Geometry::Affine, Flat, KEYED>(polygon, cel, level);
+}
+
+void tsRasterPolyZ_FillAffineFlatTranslucentKeyed(tsPolygon* polygon, tsMaterialCel* cel, float level)
+{
+    FillTextured<Geometry::Affine, Flat, TRANSLUCENT_KEYED>(polygon, cel, level);
+}
+
+void tsRasterPolyZ_FillAffineGouraud(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    FillTextured<Geometry::Affine, Gouraud, OPAQUE>(polygon, cel, 0.0f);
+}
+
+void tsRasterPolyZ_FillAffineGouraudTranslucent(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    FillTextured<Geometry::Affine, Gouraud, TRANSLUCENT>(polygon, cel, 0.0f);
+}
+
+void tsRasterPolyZ_FillAffineGouraudKeyed(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    FillTextured<Geometry::Affine, Gouraud, KEYED>(polygon, cel, 0.0f);
+}
+
+void tsRasterPolyZ_FillAffineGouraudTranslucentKeyed(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    FillTextured<Geometry::Affine, Gouraud, TRANSLUCENT_KEYED>(polygon, cel, 0.0f);
+}
+
+void tsRasterPolyZ_FillPerspFull(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    FillTextured<Geometry::Persp, Full, OPAQUE>(polygon, cel, 0.0f);
+}
+
+void tsRasterPolyZ_FillPerspFullTranslucent(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    FillTextured<Geometry::Persp, Full, TRANSLUCENT>(polygon, cel, 0.0f);
+}
+
+void tsRasterPolyZ_FillPerspFullKeyed(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    FillTextured<Geometry::Persp, Full, KEYED>(polygon, cel, 0.0f);
+}
+
+void tsRasterPolyZ_FillPerspFullTranslucentKeyed(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    FillTextured<Geometry::Persp, Full, TRANSLUCENT_KEYED>(polygon, cel, 0.0f);
+}
+
+void tsRasterPolyZ_FillPerspFlat(tsPolygon* polygon, tsMaterialCel* cel, float level)
+{
+    FillTextured<Geometry::Persp, Flat, OPAQUE>(polygon, cel, level);
+}
+
+void tsRasterPolyZ_FillPerspFlatTranslucent(tsPolygon* polygon, tsMaterialCel* cel, float level)
+{
+    FillTextured<Geometry::Persp, Flat, TRANSLUCENT>(polygon, cel, level);
+}
+
+void tsRasterPolyZ_FillPerspFlatKeyed(tsPolygon* polygon, tsMaterialCel* cel, float level)
+{
+    FillTextured<Geometry::Persp, Flat, KEYED>(polygon, cel, level);
+}
+
+void tsRasterPolyZ_FillPerspFlatTranslucentKeyed(tsPolygon* polygon, tsMaterialCel* cel, float level)
+{
+    FillTextured<Geometry::Persp, Flat, TRANSLUCENT_KEYED>(polygon, cel, level);
+}
+
+void tsRasterPolyZ_FillPerspGouraud(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    FillTextured<Geometry::Persp, Gouraud, OPAQUE>(polygon, cel, 0.0f);
+}
+
+void tsRasterPolyZ_FillPerspGouraudTranslucent(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    FillTextured<Geometry::Persp, Gouraud, TRANSLUCENT>(polygon, cel, 0.0f);
+}
+
+void tsRasterPolyZ_FillPerspGouraudKeyed(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    FillTextured<Geometry::Persp, Gouraud, KEYED>(polygon, cel, 0.0f);
+}
+
+void tsRasterPolyZ_FillPerspGouraudTranslucentKeyed(tsPolygon* polygon, tsMaterialCel* cel)
+{
+    FillTextured<Geometry::Persp, Gouraud, TRANSLUCENT_KEYED>(polygon, cel, 0.0f);
+}
 
 // -------------------------------------------------------------------------------------------------------
 // Edge walkers. Full and Flat edges carry the same values; Gouraud edges also carry the light.
@@ -1133,33 +1208,125 @@ void tsRasterPolyZ_SpanSolidGouraudTranslucent(const tsRasterEdge* left, const t
     SpanSolid<Gouraud, TRANSLUCENT>(left, right);
 }
 
-#define TSRASTERPOLYZ_SPANS(Geo, Name, Light)                                                                \
-    void tsRasterPolyZ_Span##Geo##Name(const tsRasterEdge* left, const tsRasterEdge* right)                  \
-    {                                                                                                        \
-        Span##Geo<Light, OPAQUE>(left, right);                                                               \
-    }                                                                                                        \
-    void tsRasterPolyZ_Span##Geo##Name##Translucent(const tsRasterEdge* left, const tsRasterEdge* right)     \
-    {                                                                                                        \
-        Span##Geo<Light, TRANSLUCENT>(left, right);                                                          \
-    }                                                                                                        \
-    void tsRasterPolyZ_Span##Geo##Name##Keyed(const tsRasterEdge* left, const tsRasterEdge* right)           \
-    {                                                                                                        \
-        Span##Geo<Light, KEYED>(left, right);                                                                \
-    }                                                                                                        \
-    void tsRasterPolyZ_Span##Geo##Name##TranslucentKeyed(const tsRasterEdge* left,                           \
-                                                         const tsRasterEdge* right)                          \
-    {                                                                                                        \
-        Span##Geo<Light, TRANSLUCENT_KEYED>(left, right);                                                    \
-    }
+void tsRasterPolyZ_SpanAffineFull(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanAffine<Full, OPAQUE>(left, right);
+}
 
-TSRASTERPOLYZ_SPANS(Affine, Full, Full)
-TSRASTERPOLYZ_SPANS(Affine, Flat, Flat)
-TSRASTERPOLYZ_SPANS(Affine, Gouraud, Gouraud)
-TSRASTERPOLYZ_SPANS(Persp, Full, Full)
-TSRASTERPOLYZ_SPANS(Persp, Flat, Flat)
-TSRASTERPOLYZ_SPANS(Persp, Gouraud, Gouraud)
+void tsRasterPolyZ_SpanAffineFullTranslucent(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanAffine<Full, TRANSLUCENT>(left, right);
+}
 
-#undef TSRASTERPOLYZ_SPANS
+void tsRasterPolyZ_SpanAffineFullKeyed(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanAffine<Full, KEYED>(left, right);
+}
+
+void tsRasterPolyZ_SpanAffineFullTranslucentKeyed(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanAffine<Full, TRANSLUCENT_KEYED>(left, right);
+}
+
+void tsRasterPolyZ_SpanAffineFlat(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanAffine<Flat, OPAQUE>(left, right);
+}
+
+void tsRasterPolyZ_SpanAffineFlatTranslucent(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanAffine<Flat, TRANSLUCENT>(left, right);
+}
+
+void tsRasterPolyZ_SpanAffineFlatKeyed(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanAffine<Flat, KEYED>(left, right);
+}
+
+void tsRasterPolyZ_SpanAffineFlatTranslucentKeyed(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanAffine<Flat, TRANSLUCENT_KEYED>(left, right);
+}
+
+void tsRasterPolyZ_SpanAffineGouraud(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanAffine<Gouraud, OPAQUE>(left, right);
+}
+
+void tsRasterPolyZ_SpanAffineGouraudTranslucent(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanAffine<Gouraud, TRANSLUCENT>(left, right);
+}
+
+void tsRasterPolyZ_SpanAffineGouraudKeyed(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanAffine<Gouraud, KEYED>(left, right);
+}
+
+void tsRasterPolyZ_SpanAffineGouraudTranslucentKeyed(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanAffine<Gouraud, TRANSLUCENT_KEYED>(left, right);
+}
+
+void tsRasterPolyZ_SpanPerspFull(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanPersp<Full, OPAQUE>(left, right);
+}
+
+void tsRasterPolyZ_SpanPerspFullTranslucent(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanPersp<Full, TRANSLUCENT>(left, right);
+}
+
+void tsRasterPolyZ_SpanPerspFullKeyed(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanPersp<Full, KEYED>(left, right);
+}
+
+void tsRasterPolyZ_SpanPerspFullTranslucentKeyed(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanPersp<Full, TRANSLUCENT_KEYED>(left, right);
+}
+
+void tsRasterPolyZ_SpanPerspFlat(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanPersp<Flat, OPAQUE>(left, right);
+}
+
+void tsRasterPolyZ_SpanPerspFlatTranslucent(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanPersp<Flat, TRANSLUCENT>(left, right);
+}
+
+void tsRasterPolyZ_SpanPerspFlatKeyed(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanPersp<Flat, KEYED>(left, right);
+}
+
+void tsRasterPolyZ_SpanPerspFlatTranslucentKeyed(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanPersp<Flat, TRANSLUCENT_KEYED>(left, right);
+}
+
+void tsRasterPolyZ_SpanPerspGouraud(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanPersp<Gouraud, OPAQUE>(left, right);
+}
+
+void tsRasterPolyZ_SpanPerspGouraudTranslucent(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanPersp<Gouraud, TRANSLUCENT>(left, right);
+}
+
+void tsRasterPolyZ_SpanPerspGouraudKeyed(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanPersp<Gouraud, KEYED>(left, right);
+}
+
+void tsRasterPolyZ_SpanPerspGouraudTranslucentKeyed(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    SpanPersp<Gouraud, TRANSLUCENT_KEYED>(left, right);
+}
 
 // -------------------------------------------------------------------------------------------------------
 // The dispatch table

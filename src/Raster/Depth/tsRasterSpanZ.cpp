@@ -290,44 +290,215 @@ tsRasterSpanZ_Plan tsRasterSpanZ_PlanRow(int32_t x0, int32_t count, bool alignTo
     return tsRasterSpanZ_Plan{runs.lead, runs.full, runs.last};
 }
 
-#define TSRASTERSPANZ_FAMILY(Kind, Name, Light)                                                              \
-    void tsRasterSpanZ_##Kind##Name##WAny(const tsRasterEdge* l, const tsRasterEdge* r)                      \
-    {                                                                                                        \
-        Kind##Family<Light, ANY>(l, r);                                                                      \
-    }                                                                                                        \
-    void tsRasterSpanZ_##Kind##Name##W8(const tsRasterEdge* l, const tsRasterEdge* r)                        \
-    {                                                                                                        \
-        Kind##Family<Light, 13>(l, r);                                                                       \
-    }                                                                                                        \
-    void tsRasterSpanZ_##Kind##Name##W16(const tsRasterEdge* l, const tsRasterEdge* r)                       \
-    {                                                                                                        \
-        Kind##Family<Light, 12>(l, r);                                                                       \
-    }                                                                                                        \
-    void tsRasterSpanZ_##Kind##Name##W32(const tsRasterEdge* l, const tsRasterEdge* r)                       \
-    {                                                                                                        \
-        Kind##Family<Light, 11>(l, r);                                                                       \
-    }                                                                                                        \
-    void tsRasterSpanZ_##Kind##Name##W64(const tsRasterEdge* l, const tsRasterEdge* r)                       \
-    {                                                                                                        \
-        Kind##Family<Light, 10>(l, r);                                                                       \
-    }                                                                                                        \
-    void tsRasterSpanZ_##Kind##Name##W128(const tsRasterEdge* l, const tsRasterEdge* r)                      \
-    {                                                                                                        \
-        Kind##Family<Light, 9>(l, r);                                                                        \
-    }                                                                                                        \
-    void tsRasterSpanZ_##Kind##Name##W256(const tsRasterEdge* l, const tsRasterEdge* r)                      \
-    {                                                                                                        \
-        Kind##Family<Light, 8>(l, r);                                                                        \
-    }
+void tsRasterSpanZ_AffineFullWAny(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Full, ANY>(left, right);
+}
 
-TSRASTERSPANZ_FAMILY(Affine, Full, Full)
-TSRASTERSPANZ_FAMILY(Affine, Flat, Flat)
-TSRASTERSPANZ_FAMILY(Affine, Gouraud, Gouraud)
-TSRASTERSPANZ_FAMILY(Persp, Full, Full)
-TSRASTERSPANZ_FAMILY(Persp, Flat, Flat)
-TSRASTERSPANZ_FAMILY(Persp, Gouraud, Gouraud)
+void tsRasterSpanZ_AffineFullW8(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Full, 13>(left, right);
+}
 
-#undef TSRASTERSPANZ_FAMILY
+void tsRasterSpanZ_AffineFullW16(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Full, 12>(left, right);
+}
+
+void tsRasterSpanZ_AffineFullW32(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Full, 11>(left, right);
+}
+
+void tsRasterSpanZ_AffineFullW64(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Full, 10>(left, right);
+}
+
+void tsRasterSpanZ_AffineFullW128(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Full, 9>(left, right);
+}
+
+void tsRasterSpanZ_AffineFullW256(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Full, 8>(left, right);
+}
+
+void tsRasterSpanZ_AffineFlatWAny(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Flat, ANY>(left, right);
+}
+
+void tsRasterSpanZ_AffineFlatW8(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Flat, 13>(left, right);
+}
+
+void tsRasterSpanZ_AffineFlatW16(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Flat, 12>(left, right);
+}
+
+void tsRasterSpanZ_AffineFlatW32(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Flat, 11>(left, right);
+}
+
+void tsRasterSpanZ_AffineFlatW64(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Flat, 10>(left, right);
+}
+
+void tsRasterSpanZ_AffineFlatW128(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Flat, 9>(left, right);
+}
+
+void tsRasterSpanZ_AffineFlatW256(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Flat, 8>(left, right);
+}
+
+void tsRasterSpanZ_AffineGouraudWAny(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Gouraud, ANY>(left, right);
+}
+
+void tsRasterSpanZ_AffineGouraudW8(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Gouraud, 13>(left, right);
+}
+
+void tsRasterSpanZ_AffineGouraudW16(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Gouraud, 12>(left, right);
+}
+
+void tsRasterSpanZ_AffineGouraudW32(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Gouraud, 11>(left, right);
+}
+
+void tsRasterSpanZ_AffineGouraudW64(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Gouraud, 10>(left, right);
+}
+
+void tsRasterSpanZ_AffineGouraudW128(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Gouraud, 9>(left, right);
+}
+
+void tsRasterSpanZ_AffineGouraudW256(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    AffineFamily<Gouraud, 8>(left, right);
+}
+
+void tsRasterSpanZ_PerspFullWAny(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Full, ANY>(left, right);
+}
+
+void tsRasterSpanZ_PerspFullW8(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Full, 13>(left, right);
+}
+
+void tsRasterSpanZ_PerspFullW16(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Full, 12>(left, right);
+}
+
+void tsRasterSpanZ_PerspFullW32(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Full, 11>(left, right);
+}
+
+void tsRasterSpanZ_PerspFullW64(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Full, 10>(left, right);
+}
+
+void tsRasterSpanZ_PerspFullW128(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Full, 9>(left, right);
+}
+
+void tsRasterSpanZ_PerspFullW256(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Full, 8>(left, right);
+}
+
+void tsRasterSpanZ_PerspFlatWAny(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Flat, ANY>(left, right);
+}
+
+void tsRasterSpanZ_PerspFlatW8(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Flat, 13>(left, right);
+}
+
+void tsRasterSpanZ_PerspFlatW16(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Flat, 12>(left, right);
+}
+
+void tsRasterSpanZ_PerspFlatW32(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Flat, 11>(left, right);
+}
+
+void tsRasterSpanZ_PerspFlatW64(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Flat, 10>(left, right);
+}
+
+void tsRasterSpanZ_PerspFlatW128(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Flat, 9>(left, right);
+}
+
+void tsRasterSpanZ_PerspFlatW256(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Flat, 8>(left, right);
+}
+
+void tsRasterSpanZ_PerspGouraudWAny(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Gouraud, ANY>(left, right);
+}
+
+void tsRasterSpanZ_PerspGouraudW8(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Gouraud, 13>(left, right);
+}
+
+void tsRasterSpanZ_PerspGouraudW16(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Gouraud, 12>(left, right);
+}
+
+void tsRasterSpanZ_PerspGouraudW32(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Gouraud, 11>(left, right);
+}
+
+void tsRasterSpanZ_PerspGouraudW64(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Gouraud, 10>(left, right);
+}
+
+void tsRasterSpanZ_PerspGouraudW128(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Gouraud, 9>(left, right);
+}
+
+void tsRasterSpanZ_PerspGouraudW256(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    PerspFamily<Gouraud, 8>(left, right);
+}
 
 const tsRasterSpanFn tsRasterSpanZ_affineFull[TSRASTERSPANZ_FAMILY_SIZE] = {
     tsRasterSpanZ_AffineFullWAny, tsRasterSpanZ_AffineFullW8,  tsRasterSpanZ_AffineFullW16,
