@@ -4,9 +4,13 @@
 #include "support/testHost.h"
 #include "tsCamera.h"
 #include "tsCanvas.h"
+#include "tsRasterPoly.h"
+#include "tsRasterPolyZ.h"
 #include "tsRender.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <bit>
 #include <cmath>
@@ -747,5 +751,176 @@ TEST_F(SweepTest, TwistedPolygonsStayInsideTheTables)
     s.Flush();
     EXPECT_TRUE(s.scene.GuardIntact());
     EXPECT_TRUE(s.DepthGuardIntact());
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The span buffer beside the other two rasterisers.
+
+namespace
+{
+using rasterKit::Vertex;
+using spanBufferTest::SpanScene;
+
+uint32_t Next(uint32_t& seed)
+{
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+}
+
+float Uniform(uint32_t& seed, float lo, float hi)
+{
+    return lo + (hi - lo) * static_cast<float>(Next(seed) & 0xFFFF) / 65536.0f;
+}
+
+// A kit polygon over any number of vertices, with top and bottom vertex, depth range and winding
+// worked out as the queue does.
+std::unique_ptr<rasterKit::Polygon> MakePolygon(rasterKit::Scene& scene, const std::vector<Vertex>& vertices)
+{
+    auto poly = std::make_unique<rasterKit::Polygon>(scene, std::initializer_list<Vertex>{});
+    for (const Vertex& v : vertices)
+    {
+        poly->positions.push_back({v.x, v.y, v.z});
+        poly->texVertices.push_back({v.u, v.v});
+        poly->intensities.push_back(v.light);
+    }
+    tsPolygon& r = poly->record;
+    r.vertexCount = static_cast<int32_t>(vertices.size());
+    r.vertices = poly->positions.data();
+    r.texVertices = poly->texVertices.data();
+    r.intensities = poly->intensities.data();
+    r.geometryMode = TS_GEOMETRY_SOLID;
+    r.topVertex = r.bottomVertex = 0;
+    r.nearZ = r.farZ = vertices[0].z;
+    float area = 0.0f;
+    for (int i = 0; i < r.vertexCount; ++i)
+    {
+        const tsVector3& p = poly->positions[i];
+        const tsVector3& q = poly->positions[(i + 1) % r.vertexCount];
+        area += p.x * q.y - q.x * p.y;
+        if (p.y < poly->positions[r.topVertex].y) r.topVertex = i;
+        if (p.y > poly->positions[r.bottomVertex].y) r.bottomVertex = i;
+        r.nearZ = std::min(r.nearZ, p.z);
+        r.farZ = std::max(r.farZ, p.z);
+    }
+    r.reversed = area > 0.0f ? 1 : 0;
+    return poly;
+}
+
+// A convex polygon of n vertices on an ellipse inside w x h, at depth z, in either winding.
+std::vector<Vertex> RandomConvex(uint32_t& seed, int n, float w, float h, float z)
+{
+    const float rx = Uniform(seed, 1.0f, w / 2), ry = Uniform(seed, 1.0f, h / 2);
+    const float cx = Uniform(seed, rx, w - rx), cy = Uniform(seed, ry, h - ry);
+    std::vector<float> angles;
+    for (int i = 0; i < n; ++i)
+        angles.push_back(Uniform(seed, 0.0f, 6.2831853f));
+    std::sort(angles.begin(), angles.end());
+    if (Next(seed) & 1) std::reverse(angles.begin(), angles.end());
+    std::vector<Vertex> v;
+    for (float a : angles)
+        v.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a), z});
+    return v;
+}
+
+TEST(SpanBufferScene, CoverageEqualsTheRasteriserWithoutDepth)
+{
+    SpanScene s(48, 32);
+    rasterKit::Cel cel(1);
+    uint32_t seed = 12345;
+    int drawn = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        const auto poly =
+            MakePolygon(s.scene, RandomConvex(seed, 3 + static_cast<int>(Next(seed) % 8), 48, 32, 2));
+        s.scene.Fill(0);
+        s.Queue(*poly, cel.get());
+        s.Flush();
+        const std::vector<uint8_t> spanned = s.scene.Image();
+        s.scene.Fill(0);
+        tsRasterPoly_FillSolidFull(poly->get(), cel.get());
+        ASSERT_EQ("", s.scene.CompareImage(spanned)) << "polygon " << i;
+        drawn += std::count(spanned.begin(), spanned.end(), 1) > 0;
+    }
+    EXPECT_GT(drawn, 250);
+}
+
+TEST(SpanBufferScene, OverlappingPolygonsShowTheNearestAndLeaveItsDepth)
+{
+    // Polygons each at one depth, all different: the span buffer must show what painting them far to
+    // near shows, and leave each visible pixel the depth of the polygon it shows.
+    SpanScene s(64, 48);
+    uint32_t seed = 777;
+    for (int trial = 0; trial < 20; ++trial)
+    {
+        std::vector<std::unique_ptr<rasterKit::Polygon>> polys;
+        std::vector<std::unique_ptr<rasterKit::Cel>> cels;
+        std::vector<float> depths;
+        for (int i = 0; i < 12; ++i)
+        {
+            depths.push_back(1.0f + 0.37f * static_cast<float>((i * 7 + trial) % 12));
+            polys.push_back(MakePolygon(
+                s.scene, RandomConvex(seed, 3 + static_cast<int>(Next(seed) % 6), 64, 48, depths[i])));
+            cels.push_back(std::make_unique<rasterKit::Cel>(1 + i));
+        }
+        s.scene.Fill(0);
+        s.ClearDepth(0);
+        for (int i = 0; i < 12; ++i)
+            s.Queue(*polys[i], cels[i]->get());
+        s.Flush();
+        const std::vector<uint8_t> spanned = s.scene.Image();
+
+        std::vector<int> order(12);
+        for (int i = 0; i < 12; ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return depths[a] > depths[b]; });
+        s.scene.Fill(0);
+        for (int i : order)
+            tsRasterPoly_FillSolidFull(polys[i]->get(), cels[i]->get());
+        ASSERT_EQ("", s.scene.CompareImage(spanned)) << "trial " << trial;
+
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+            {
+                const int c = spanned[y * 64 + x];
+                const int expected = c ? tsSpanBuffer_Fixed(1.0f / depths[c - 1]) >> 6 : 0;
+                ASSERT_EQ(expected, s.Depth(x, y)) << "trial " << trial << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST(SpanBufferScene, ThingsDrawnLaterHideBehindNearerWalls)
+{
+    // The span buffer draws a wall and writes its depth; a thing drawn afterwards by the
+    // depth-buffered rasteriser shows only where it is nearer than the wall. Its near end pierces the
+    // wall, and a thing at exactly the wall's depth stays behind it.
+    SpanScene s(32, 8);
+    tsRasterPolyZ_Startup();
+    rasterKit::Cel wallCel(1), thingCel(2), tieCel(3);
+    const auto wall = MakePolygon(s.scene, {{4, 0, 4}, {28, 0, 4}, {28, 8, 4}, {4, 8, 4}});
+    const auto thing = MakePolygon(s.scene, {{0, 1, 8}, {20, 1, 2}, {20, 3, 2}, {0, 3, 8}});
+    const auto tie = MakePolygon(s.scene, {{6, 5, 4}, {30, 5, 4}, {30, 7, 4}, {6, 7, 4}});
+    s.ClearDepth(0);
+    s.Queue(*wall, wallCel.get());
+    s.Flush();
+
+    tsRender_SetSpanBufferMode(0);
+    tsRender_SetDepthMode(TS_DEPTH_TEST);
+    s.Queue(*thing, thingCel.get());
+    s.Queue(*tie, tieCel.get());
+    s.Flush();
+    tsRasterPolyZ_Shutdown();
+    // 1/z of the thing passes the wall's 0.25 a third of the way along, between the
+    // centres of columns 6 and 7.
+    EXPECT_EQ("", s.scene.Compare(R"(
+        ....aaaaaaaaaaaaaaaaaaaaaaaa....
+        ttttaaatttttttttttttaaaaaaaa....
+        ttttaaatttttttttttttaaaaaaaa....
+        ....aaaaaaaaaaaaaaaaaaaaaaaa....
+        ....aaaaaaaaaaaaaaaaaaaaaaaa....
+        ....aaaaaaaaaaaaaaaaaaaaaaaa==..
+        ....aaaaaaaaaaaaaaaaaaaaaaaa==..
+        ....aaaaaaaaaaaaaaaaaaaaaaaa....)",
+                                  {{0, '.'}, {1, 'a'}, {2, 't'}, {3, '='}}));
 }
 } // namespace
