@@ -3,6 +3,8 @@
 #include "tsCache.h"
 #include "tsCamera.h"
 #include "tsModel3.h"
+#include "tsRasterPoly.h"
+#include "tsRasterPolyZ.h"
 #include "tsSpanBuffer.h"
 
 #include "stdHostServices.h"
@@ -42,12 +44,17 @@ int tsRender_Startup(tHostServices* hostServices)
     tsRender_host = hostServices;
     tsSpanBuffer_Startup();
     tsSpanBuffer_BuildReciprocalTables();
+    // The two per-polygon rasterisers put their fillers into the dispatch's tables.
+    tsRasterPoly_Startup();
+    tsRasterPolyZ_Startup();
     started = 1;
     return 1;
 }
 
 void tsRender_Shutdown()
 {
+    tsRasterPolyZ_Shutdown();
+    tsRasterPoly_Shutdown();
     started = 0;
     opened = 0;
     tsRender_host = nullptr;

@@ -2,7 +2,10 @@
 
 #include "support/testHost.h"
 #include "tsCamera.h"
+#include "tsCache.h"
 #include "tsCanvas.h"
+#include "tsRasterPoly.h"
+#include "tsRasterPolyZ.h"
 #include "tsSpanBuffer.h"
 
 #include "stdDisplay.h"
@@ -230,5 +233,17 @@ TEST(TsRenderLifeCycle, StartupKeepsTheFirstTableUntilShutdown)
     EXPECT_EQ(1, tsRender_Startup(&other));
     EXPECT_EQ(&other, tsRender_host);
     tsRender_Shutdown();
+}
+
+TEST(TsRenderLifeCycle, StartupInstallsBothRasterisersAndShutdownRemovesThem)
+{
+    TestHost host;
+    tsRender_Startup(&host.table);
+    // Swapping a table in hands back the one that was there.
+    EXPECT_EQ(&tsRasterPoly_fillers, tsCache_SetFillers(&tsRasterPoly_fillers));
+    EXPECT_EQ(&tsRasterPolyZ_fillers, tsCache_SetFillersZ(&tsRasterPolyZ_fillers));
+    tsRender_Shutdown();
+    EXPECT_NE(&tsRasterPoly_fillers, tsCache_SetFillers(nullptr));
+    EXPECT_NE(&tsRasterPolyZ_fillers, tsCache_SetFillersZ(nullptr));
 }
 } // namespace
