@@ -94,21 +94,37 @@ inline void StoreDepth(uint8_t* p, uint16_t value)
     std::memcpy(p, &value, sizeof value);
 }
 
-// The texel at 16.16 U and V (mip level and bias applied): both wrap, so the texture tiles.
-template <int VShift> inline uint8_t Fetch(uint32_t u, uint32_t v, int vShiftAny)
+// The module texture state a span drawer reads, copied into locals once per span: the pixel stores
+// are bytes, which may alias anything, so reading the globals in the loop would reload them per pixel.
+struct tTexture
 {
-    const int shift = VShift == TSSPANBUFFERDRAW_ANY_WIDTH ? vShiftAny : VShift;
-    return tsSpanBufferDraw_texels[((v >> shift) & tsSpanBufferDraw_vMask) +
-                                   ((u & tsSpanBufferDraw_uMask) >> 16)];
+    const uint8_t* texels;
+    uint32_t uMask;
+    uint32_t vMask;
+    int vShift; // of the any-width members
+    const uint8_t* lightRow;
+};
+
+inline tTexture CurrentTexture()
+{
+    return {tsSpanBufferDraw_texels, tsSpanBufferDraw_uMask, tsSpanBufferDraw_vMask,
+            16 - tsSpanBufferDraw_log2Width, tsSpanBufferDraw_lightRow};
+}
+
+// The texel at 16.16 U and V (mip level and bias applied): both wrap, so the texture tiles.
+template <int VShift> inline uint8_t Fetch(const tTexture& tx, uint32_t u, uint32_t v)
+{
+    const int shift = VShift == TSSPANBUFFERDRAW_ANY_WIDTH ? tx.vShift : VShift;
+    return tx.texels[((v >> shift) & tx.vMask) + ((u & tx.uMask) >> 16)];
 }
 
 // Light rows start on 256-byte boundaries, so the entry of texel t is the row with t as its low byte.
-template <Light L> inline uint8_t Shade(uint8_t t, uint32_t light)
+template <Light L> inline uint8_t Shade(const tTexture& tx, uint8_t t, uint32_t light)
 {
     if constexpr (L == Light::Flat)
-        return tsSpanBufferDraw_lightRow[t];
+        return tx.lightRow[t];
     else if constexpr (L == Light::Gouraud)
-        return tsSpanBufferDraw_lightRow[((light >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256 + t];
+        return tx.lightRow[((light >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256 + t];
     else
         return t;
 }
@@ -295,7 +311,7 @@ void WriteListDepth(const tsSpanPoly* record)
 
 template <Light L, int VShift> void SpanAffine(const tsSpan* span)
 {
-    const int vShift = 16 - tsSpanBufferDraw_log2Width;
+    const tTexture tx = CurrentTexture();
     uint32_t u = static_cast<uint32_t>(span->u) + static_cast<uint32_t>(tsSpanBufferDraw_uBias);
     uint32_t v = static_cast<uint32_t>(span->v) + static_cast<uint32_t>(tsSpanBufferDraw_vBias);
     const uint32_t du = static_cast<uint32_t>(span->du), dv = static_cast<uint32_t>(span->dv);
@@ -308,7 +324,7 @@ template <Light L, int VShift> void SpanAffine(const tsSpan* span)
     uint8_t* dst = ColourAt(span->x, span->y);
     for (int32_t i = 0; i < span->count; ++i)
     {
-        dst[i] = Shade<L>(Fetch<VShift>(u, v, vShift), light);
+        dst[i] = Shade<L>(tx, Fetch<VShift>(tx, u, v), light);
         u += du;
         v += dv;
         if constexpr (L == Light::Gouraud) light += dLight;
@@ -318,7 +334,7 @@ template <Light L, int VShift> void SpanAffine(const tsSpan* span)
 // Keyed spans take u and v without the rounding biases and write depth only under drawn texels.
 template <Light L> void SpanAffineKeyed(const tsSpan* span)
 {
-    const int vShift = 16 - tsSpanBufferDraw_log2Width;
+    const tTexture tx = CurrentTexture();
     const int depthShift = Canvas()->depthShift;
     uint8_t* dst = ColourAt(span->x, span->y);
     uint8_t* depth = DepthAt(span->x, span->y);
@@ -334,10 +350,10 @@ template <Light L> void SpanAffineKeyed(const tsSpan* span)
     }
     for (int32_t i = 0; i < span->count; ++i)
     {
-        const uint8_t t = Fetch<TSSPANBUFFERDRAW_ANY_WIDTH>(u, v, vShift);
+        const uint8_t t = Fetch<TSSPANBUFFERDRAW_ANY_WIDTH>(tx, u, v);
         if (t != 0)
         {
-            dst[i] = Shade<L>(t, light);
+            dst[i] = Shade<L>(tx, t, light);
             if (depth) StoreDepth(depth + 2 * i, DepthValue(z, depthShift));
         }
         z += dz;
@@ -386,60 +402,79 @@ struct tPerspFixed
     uint32_t u, v, du, dv;
 };
 
+// x times 65536. A product with a power of two is exact under any rounding, short of an overflow, where
+// the truncation after it gives the integer indefinite either way: no chopping is needed.
+inline float Scale16(float x)
+{
+    return x * 65536.0f;
+}
+
 inline void ConvertChop(tPerspFixed* f, float u0, float v0, float u1, float v1, float scale)
 {
     const int mip = tsSpanBufferDraw_mipLevel;
-    f->u = static_cast<uint32_t>((truncToInt(chopMul(u0, 65536.0f)) >> mip) + tsSpanBufferDraw_uBias);
-    f->v = static_cast<uint32_t>((truncToInt(chopMul(v0, 65536.0f)) >> mip) + tsSpanBufferDraw_vBias);
+    f->u = static_cast<uint32_t>((truncToInt(Scale16(u0)) >> mip) + tsSpanBufferDraw_uBias);
+    f->v = static_cast<uint32_t>((truncToInt(Scale16(v0)) >> mip) + tsSpanBufferDraw_vBias);
     f->du = static_cast<uint32_t>(truncToInt(chopMul(chopSub(u1, u0), scale)) >> mip);
     f->dv = static_cast<uint32_t>(truncToInt(chopMul(chopSub(v1, v0), scale)) >> mip);
 }
 
-// n pixels, each with its own light row.
+// n pixels, each with its own light row. The stepping runs in locals: the byte stores could alias
+// anything reached through a pointer.
 template <Light L, int VShift>
 inline uint8_t* DrawPixels(uint8_t* dst, int32_t n, tPerspFixed* f, uint32_t* light, uint32_t dLight,
-                           int vShift)
+                           const tTexture& tx)
 {
+    uint32_t u = f->u, v = f->v, l = *light;
+    const uint32_t du = f->du, dv = f->dv;
     for (int32_t i = 0; i < n; ++i)
     {
-        dst[i] = Shade<L>(Fetch<VShift>(f->u, f->v, vShift), *light);
-        f->u += f->du;
-        f->v += f->dv;
-        if constexpr (L == Light::Gouraud) *light += dLight;
+        dst[i] = Shade<L>(tx, Fetch<VShift>(tx, u, v), l);
+        u += du;
+        v += dv;
+        if constexpr (L == Light::Gouraud) l += dLight;
     }
+    f->u = u;
+    f->v = v;
+    *light = l;
     return dst + n;
 }
 
 // A run of 16 pixels; a Gouraud run takes one light row per pair of pixels.
 template <Light L, int VShift>
-inline uint8_t* DrawRun(uint8_t* dst, tPerspFixed* f, uint32_t* light, uint32_t dLight, int vShift)
+inline uint8_t* DrawRun(uint8_t* dst, tPerspFixed* f, uint32_t* light, uint32_t dLight, const tTexture& tx)
 {
     if constexpr (L == Light::Gouraud)
     {
         const uint8_t* rows[TSSPANBUFFERDRAW_RUN / 2];
         const uint32_t pairStep = 2 * dLight;
+        uint32_t l = *light;
         for (int k = 0; k < TSSPANBUFFERDRAW_RUN / 2; ++k)
         {
-            rows[k] = tsSpanBufferDraw_lightRow + ((*light >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
-            *light += pairStep;
+            rows[k] = tx.lightRow + ((l >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
+            l += pairStep;
         }
+        *light = l;
+        uint32_t u = f->u, v = f->v;
+        const uint32_t du = f->du, dv = f->dv;
         for (int i = 0; i < TSSPANBUFFERDRAW_RUN; ++i)
         {
-            dst[i] = rows[i >> 1][Fetch<VShift>(f->u, f->v, vShift)];
-            f->u += f->du;
-            f->v += f->dv;
+            dst[i] = rows[i >> 1][Fetch<VShift>(tx, u, v)];
+            u += du;
+            v += dv;
         }
+        f->u = u;
+        f->v = v;
         return dst + TSSPANBUFFERDRAW_RUN;
     }
     else
     {
-        return DrawPixels<L, VShift>(dst, TSSPANBUFFERDRAW_RUN, f, light, dLight, vShift);
+        return DrawPixels<L, VShift>(dst, TSSPANBUFFERDRAW_RUN, f, light, dLight, tx);
     }
 }
 
 template <Light L, int VShift> void SpanPersp(const tsSpan* span)
 {
-    const int vShift = 16 - tsSpanBufferDraw_log2Width;
+    const tTexture tx = CurrentTexture();
     const int mip = tsSpanBufferDraw_mipLevel;
     const tRuns plan = PlanRuns(span->x, span->count);
     uint8_t* dst = ColourAt(span->x, span->y);
@@ -462,11 +497,11 @@ template <Light L, int VShift> void SpanPersp(const tsSpan* span)
         invZ = chopAdd(chopMul(n, tsSpanBufferDraw_dInvZdx), span->invZ);
         uz = chopAdd(chopMul(n, tsSpanBufferDraw_dUZdx), span->uOverZ);
         vz = chopAdd(chopMul(n, tsSpanBufferDraw_dVZdx), span->vOverZ);
-        const float scale = chopMul(tsSpanBuffer_recipFloat[plan.lead], 65536.0f);
+        const float scale = Scale16(tsSpanBuffer_recipFloat[plan.lead]);
         const float ze = chopDiv(1.0f, invZ);
         const float ue = chopMul(uz, ze), ve = chopMul(vz, ze);
         ConvertChop(&f, u, v, ue, ve, scale);
-        dst = DrawPixels<L, VShift>(dst, plan.lead, &f, &light, dLight, vShift);
+        dst = DrawPixels<L, VShift>(dst, plan.lead, &f, &light, dLight, tx);
         u = ue;
         v = ve;
         invZ = chopAdd(invZ, tsSpanBufferDraw_dInvZdx16);
@@ -486,7 +521,7 @@ template <Light L, int VShift> void SpanPersp(const tsSpan* span)
         const float ue = chopMul(uz, ze), ve = chopMul(vz, ze);
         ConvertChop(&f, u, v, ue, ve, 4096.0f);
         invZ = chopAdd(invZ, tsSpanBufferDraw_dInvZdx16);
-        dst = DrawRun<L, VShift>(dst, &f, &light, dLight, vShift);
+        dst = DrawRun<L, VShift>(dst, &f, &light, dLight, tx);
         u = ue;
         v = ve;
         uz = chopAdd(uz, tsSpanBufferDraw_dUZdx16);
@@ -499,10 +534,10 @@ template <Light L, int VShift> void SpanPersp(const tsSpan* span)
         // span's own coordinates when it is the whole span.
         if (plan.lead == 0 && plan.runs == 0)
         {
-            f.u = static_cast<uint32_t>((truncToInt(chopMul(u, 65536.0f)) >> mip) + tsSpanBufferDraw_uBias);
-            f.v = static_cast<uint32_t>((truncToInt(chopMul(v, 65536.0f)) >> mip) + tsSpanBufferDraw_vBias);
+            f.u = static_cast<uint32_t>((truncToInt(Scale16(u)) >> mip) + tsSpanBufferDraw_uBias);
+            f.v = static_cast<uint32_t>((truncToInt(Scale16(v)) >> mip) + tsSpanBufferDraw_vBias);
         }
-        DrawPixels<L, VShift>(dst, 1, &f, &light, dLight, vShift);
+        DrawPixels<L, VShift>(dst, 1, &f, &light, dLight, tx);
     }
     else if (plan.tail > 1)
     {
@@ -513,10 +548,10 @@ template <Light L, int VShift> void SpanPersp(const tsSpan* span)
             chopAdd(chopSub(chopMul(mf, tsSpanBufferDraw_dInvZdx), tsSpanBufferDraw_dInvZdx16), invZ);
         const float ut = chopAdd(chopSub(chopMul(mf, tsSpanBufferDraw_dUZdx), tsSpanBufferDraw_dUZdx16), uz);
         const float vt = chopAdd(chopSub(chopMul(mf, tsSpanBufferDraw_dVZdx), tsSpanBufferDraw_dVZdx16), vz);
-        const float scale = chopMul(tsSpanBuffer_recipFloat[m], 65536.0f);
+        const float scale = Scale16(tsSpanBuffer_recipFloat[m]);
         const float ze = chopDiv(1.0f, it);
         ConvertChop(&f, u, v, chopMul(ut, ze), chopMul(vt, ze), scale);
-        DrawPixels<L, VShift>(dst, plan.tail, &f, &light, dLight, vShift);
+        DrawPixels<L, VShift>(dst, plan.tail, &f, &light, dLight, tx);
     }
 }
 
@@ -524,7 +559,7 @@ template <Light L, int VShift> void SpanPersp(const tsSpan* span)
 // test and the depth write in the pixel loop.
 template <Light L> void SpanPerspKeyed(const tsSpan* span)
 {
-    const int vShift = 16 - tsSpanBufferDraw_log2Width;
+    const tTexture tx = CurrentTexture();
     const int mip = tsSpanBufferDraw_mipLevel;
     const int depthShift = Canvas()->depthShift;
     const tRuns plan = PlanRuns(span->x, span->count);
@@ -550,10 +585,10 @@ template <Light L> void SpanPerspKeyed(const tsSpan* span)
     {
         for (const int32_t end = i + n; i < end; ++i)
         {
-            const uint8_t t = Fetch<TSSPANBUFFERDRAW_ANY_WIDTH>(u, v, vShift);
+            const uint8_t t = Fetch<TSSPANBUFFERDRAW_ANY_WIDTH>(tx, u, v);
             if (t != 0)
             {
-                dst[i] = Shade<L>(t, light);
+                dst[i] = Shade<L>(tx, t, light);
                 if (depth) StoreDepth(depth + 2 * i, DepthValue(z, depthShift));
             }
             z += dz;
@@ -963,6 +998,8 @@ void tsSpanBufferDraw_DrawListSolidGouraud(tsSpanPoly* record)
     solidColour = static_cast<uint8_t>(record->colour);
     tsSpanBufferDraw_lightRow = record->lightRow;
     tsSpanBufferDraw_dInvZdxFixed = record->dInvZdxFixed;
+    const tTexture tx = CurrentTexture();
+    const uint8_t colour = solidColour;
     for (const tsSpan* s = record->spanHead; s; s = s->next)
     {
         uint8_t* dst = ColourAt(s->x, s->y);
@@ -970,7 +1007,7 @@ void tsSpanBufferDraw_DrawListSolidGouraud(tsSpanPoly* record)
         const uint32_t step = static_cast<uint32_t>(s->dLight);
         for (int32_t i = 0; i < s->count; ++i)
         {
-            dst[i] = Shade<Light::Gouraud>(solidColour, light);
+            dst[i] = Shade<Light::Gouraud>(tx, colour, light);
             light += step;
         }
     }
