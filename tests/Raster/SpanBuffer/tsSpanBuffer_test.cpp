@@ -14,6 +14,7 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -384,6 +385,34 @@ TEST_F(SweepTest, ModesChooseTheirSetUp)
     entry.customSetup = RecordingSetup;
     ASSERT_EQ(1, tsSpanBuffer_SetupPolygon(&entry));
     EXPECT_EQ(RecordList, tsSpanBuffer_polys[0].drawList);
+}
+
+TEST_F(SweepTest, DamagedTexturesArePaintedWithTheCelColour)
+{
+    rasterKit::Polygon poly(s.scene, {{1, 1}, {9, 1}, {9, 6}, {1, 6}});
+    const std::vector<std::function<void(rasterKit::Texture&)>> damages = {
+        [](rasterKit::Texture& t) { t.texture.mips[1] = nullptr; },
+        [](rasterKit::Texture& t) { t.texture.widthMask = 31; },
+        [](rasterKit::Texture& t) { t.texture.heightMask = 5; },
+        [](rasterKit::Texture& t) { t.texture.log2Width = 40; },
+        [](rasterKit::Texture& t) { t.texture.mipCount = 5; },
+        [](rasterKit::Texture& t) { t.mips[0].format.colorFormat.bitsPerPixel = 16; },
+        [](rasterKit::Texture& t) { t.mips[1].format.bytesPerRow = 2; },
+        [](rasterKit::Texture& t) { t.mips[1].format.height = 2; },
+    };
+    for (size_t i = 0; i <= damages.size(); ++i)
+    {
+        rasterKit::Texture t(3, 3, 2);
+        if (i < damages.size()) damages[i](t);
+        tsSpanBuffer_Reset();
+        tsPolygon entry = poly.record;
+        entry.material = s.MaterialOf(t.get());
+        ASSERT_EQ(1, tsSpanBuffer_SetupPolygon(&entry));
+        EXPECT_EQ(i < damages.size() ? tsSpanBufferDraw_DrawListSolidFull
+                                     : tsSpanBufferDraw_DrawListAffineFull,
+                  tsSpanBuffer_polys[0].drawList)
+            << i;
+    }
 }
 
 TEST_F(SweepTest, LightLevelsAreStoredInThePolygon)
