@@ -72,25 +72,25 @@ void SystemFree(void* p)
     free(p);
 }
 
-void BM_PoolChurn(benchmark::State& state)
+void BM_MemoryPoolChurn(benchmark::State& state)
 {
     Churn<stdMemory_Alloc, stdMemory_Free>(state);
 }
-void BM_MallocChurn(benchmark::State& state)
+void BM_MemoryMallocChurn(benchmark::State& state)
 {
     Churn<SystemAlloc, SystemFree>(state);
 }
-void BM_PoolPair(benchmark::State& state)
+void BM_MemoryPoolPair(benchmark::State& state)
 {
     Pair<stdMemory_Alloc, stdMemory_Free>(state);
 }
-void BM_MallocPair(benchmark::State& state)
+void BM_MemoryMallocPair(benchmark::State& state)
 {
     Pair<SystemAlloc, SystemFree>(state);
 }
 } // namespace
 
-BENCHMARK(BM_PoolChurn)->Arg(16)->Arg(256)->Arg(2048);
-BENCHMARK(BM_MallocChurn)->Arg(16)->Arg(256)->Arg(2048);
-BENCHMARK(BM_PoolPair)->Arg(24)->Arg(4096)->Arg(8192);
-BENCHMARK(BM_MallocPair)->Arg(24)->Arg(4096)->Arg(8192);
+BENCHMARK(BM_MemoryPoolChurn)->Arg(16)->Arg(256)->Arg(2048);
+BENCHMARK(BM_MemoryMallocChurn)->Arg(16)->Arg(256)->Arg(2048);
+BENCHMARK(BM_MemoryPoolPair)->Arg(24)->Arg(4096)->Arg(8192);
+BENCHMARK(BM_MemoryMallocPair)->Arg(24)->Arg(4096)->Arg(8192);

@@ -2,6 +2,7 @@
 
 #include "stdCore.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,12 +13,35 @@ namespace
 constexpr uint16_t POOL_END = static_cast<uint16_t>(STDMEMORY_POOL_FREE_BYTES);
 constexpr const char* BOGUS_FREE_TEXT = "Attempting to dispose a bogus or already-disposed-of block!";
 
+// The free blocks of a pool are kept in lists by size class, chained through the owner words they do
+// not need while free: the word holds LINK_TAG | previous << 16 | next, offsets from the pool's base.
+// Invariant: each list holds exactly the pool's free blocks of its class (header-only fragments
+// included, the terminator never), and a class's bit in the mask is set while its list is not empty.
+// The best fit and the hint therefore look at one or two lists instead of walking every block of the
+// pool. Classes rise with size without overlapping, so the first class from the request's own that has
+// a block large enough holds the best fit; within a list the order carries no meaning, so every search
+// breaks ties by address, which picks the very block a walk from the base would pick.
+// The tag bit keeps a linked owner word above every descriptor number and away from 0, so freeing the
+// payload of a free block still names no pool and is refused, never taken for a heap block.
+constexpr uint32_t LINK_TAG = 0x80000000u;
+constexpr uint16_t NO_LINK = 0x7FFF; // beyond every block offset, and fits beside the tag bit
+static_assert(POOL_END < NO_LINK);
+
+// One class per block size up to 512 bytes, where nearly every request falls; above that one class
+// per power of two (513..1024, ..., 16385..32768), searched by size within the list.
+constexpr int EXACT_CLASSES = 64;
+constexpr uint16_t EXACT_CLASS_LIMIT = EXACT_CLASSES * STDMEMORY_ALIGN;
+constexpr int NUM_CLASSES = EXACT_CLASSES + 6;
+constexpr int MASK_WORDS = (NUM_CLASSES + 63) / 64;
+
 struct tPoolDescriptor
 {
     uint8_t* base;
-    tMemoryPoolHeader* hint; // the pool's largest free block, so a full pool is passed over unwalked
-    uint32_t largest;        // payload of the hint block, 0 when none
-    int created;             // stays set once the descriptor has held a pool, even after its release
+    tMemoryPoolHeader* hint;        // the pool's largest free block, so a full pool is passed over unwalked
+    uint32_t largest;               // payload of the hint block, 0 when none
+    int created;                    // stays set once the descriptor has held a pool, even after its release
+    uint64_t classMask[MASK_WORDS]; // bit set per class whose free list is not empty
+    uint16_t freeHead[NUM_CLASSES]; // offset of each class's first free block, NO_LINK when none
 };
 
 // Heap blocks carry {total size, 0}: the zero sits where a pool block keeps its owner.
@@ -52,6 +76,94 @@ tMemoryPoolHeader* Step(tMemoryPoolHeader* h, ptrdiff_t bytes)
     return reinterpret_cast<tMemoryPoolHeader*>(reinterpret_cast<uint8_t*>(h) + bytes);
 }
 
+uint16_t OffsetOf(const tPoolDescriptor& pool, const tMemoryPoolHeader* h)
+{
+    return static_cast<uint16_t>(reinterpret_cast<const uint8_t*>(h) - pool.base);
+}
+
+uint16_t NextFree(const tMemoryPoolHeader* h)
+{
+    return static_cast<uint16_t>(h->owner & 0xFFFF);
+}
+
+uint16_t PrevFree(const tMemoryPoolHeader* h)
+{
+    return static_cast<uint16_t>((h->owner & ~LINK_TAG) >> 16);
+}
+
+void SetLinks(tMemoryPoolHeader* h, uint16_t prev, uint16_t next)
+{
+    h->owner = LINK_TAG | static_cast<uint32_t>(prev) << 16 | next;
+}
+
+constexpr int ClassOf(uint16_t size)
+{
+    if (size <= EXACT_CLASS_LIMIT) return size / STDMEMORY_ALIGN - 1;
+    // Sizes 513..1024 are the ones whose size - 1 is 10 bits wide, 1025..2048 11 bits, and so on.
+    return EXACT_CLASSES + std::bit_width(size - 1u) - std::bit_width(EXACT_CLASS_LIMIT - 1u) - 1;
+}
+static_assert(ClassOf(EXACT_CLASS_LIMIT + STDMEMORY_ALIGN) == EXACT_CLASSES);
+static_assert(ClassOf(POOL_END) == NUM_CLASSES - 1);
+
+// The first class at or above `from` with a free block, -1 when none.
+int NextClass(const tPoolDescriptor& pool, int from)
+{
+    for (int w = from / 64; w < MASK_WORDS; w++)
+    {
+        uint64_t bits = pool.classMask[w];
+        if (w == from / 64) bits &= ~uint64_t{0} << (from % 64);
+        if (bits) return w * 64 + std::countr_zero(bits);
+    }
+    return -1;
+}
+
+// The highest class with a free block, -1 when none.
+int LastClass(const tPoolDescriptor& pool)
+{
+    for (int w = MASK_WORDS - 1; w >= 0; w--)
+        if (pool.classMask[w]) return w * 64 + 63 - std::countl_zero(pool.classMask[w]);
+    return -1;
+}
+
+// Files a free block under the class of its current size.
+void LinkFree(tPoolDescriptor& pool, tMemoryPoolHeader* h)
+{
+    const int c = ClassOf(SizeOf(h));
+    const uint16_t offset = OffsetOf(pool, h);
+    const uint16_t head = pool.freeHead[c];
+    SetLinks(h, NO_LINK, head);
+    if (head != NO_LINK)
+    {
+        tMemoryPoolHeader* next = At(pool.base, head);
+        SetLinks(next, offset, NextFree(next));
+    }
+    pool.freeHead[c] = offset;
+    pool.classMask[c / 64] |= uint64_t{1} << (c % 64);
+}
+
+// Takes a free block out of its list; its size must still be the one it was filed under.
+void UnlinkFree(tPoolDescriptor& pool, tMemoryPoolHeader* h)
+{
+    const uint16_t prev = PrevFree(h);
+    const uint16_t next = NextFree(h);
+    if (prev != NO_LINK)
+    {
+        tMemoryPoolHeader* p = At(pool.base, prev);
+        SetLinks(p, PrevFree(p), next);
+    }
+    else
+    {
+        const int c = ClassOf(SizeOf(h));
+        pool.freeHead[c] = next;
+        if (next == NO_LINK) pool.classMask[c / 64] &= ~(uint64_t{1} << (c % 64));
+    }
+    if (next != NO_LINK)
+    {
+        tMemoryPoolHeader* n = At(pool.base, next);
+        SetLinks(n, prev, NextFree(n));
+    }
+}
+
 uint32_t OwnerWordOf(const void* payload)
 {
     uint32_t owner;
@@ -80,68 +192,85 @@ int CreatePool(int index)
     auto* base = static_cast<uint8_t*>(malloc(STDMEMORY_POOL_BYTES));
     if (!base) return 0;
     const uint32_t owner = static_cast<uint32_t>(index) + 1;
-    *At(base, 0) = {POOL_END, 0, owner};
+    *At(base, 0) = {POOL_END, 0, 0};
     *At(base, POOL_END) = {0, POOL_END, owner};
 
     tPoolDescriptor& pool = pools[index];
     pool.base = base;
+    for (uint16_t& head : pool.freeHead)
+        head = NO_LINK;
+    for (uint64_t& word : pool.classMask)
+        word = 0;
+    LinkFree(pool, At(base, 0));
     pool.hint = At(base, 0);
     pool.largest = POOL_END - STDMEMORY_POOL_HEADER;
     pool.created = 1;
     return 1;
 }
 
+// Makes the hint the first (lowest) free block of the greatest size; a header-only block holds
+// nothing, so it never becomes the hint.
 void RefreshHint(tPoolDescriptor& pool)
 {
-    // A header-only block holds nothing, so it never becomes the hint.
     pool.hint = nullptr;
     pool.largest = 0;
-    uint16_t best = STDMEMORY_POOL_HEADER;
-    for (size_t offset = 0; offset < POOL_END;)
+    const int c = LastClass(pool);
+    if (c <= ClassOf(STDMEMORY_POOL_HEADER)) return;
+
+    uint16_t best = 0;
+    uint16_t bestOffset = NO_LINK;
+    for (uint16_t offset = pool.freeHead[c]; offset != NO_LINK;)
     {
         tMemoryPoolHeader* h = At(pool.base, offset);
         const uint16_t size = SizeOf(h);
-        if (size == 0) break;
-        if (!IsUsed(h) && size > best)
+        if (size > best || (size == best && offset < bestOffset))
         {
             best = size;
-            pool.hint = h;
+            bestOffset = offset;
         }
-        offset += size;
+        offset = NextFree(h);
     }
-    if (pool.hint) pool.largest = best - STDMEMORY_POOL_HEADER;
+    pool.hint = At(pool.base, bestOffset);
+    pool.largest = best - STDMEMORY_POOL_HEADER;
 }
 
 tMemoryPoolHeader* PoolAlloc(int index, uint16_t need)
 {
     tPoolDescriptor& pool = pools[index];
 
-    tMemoryPoolHeader* chosen = nullptr;
+    // Smallest excess, then lowest address: the first of equal fits in the pool's order. Only the
+    // request's own class can hold blocks too small for it; any later class beats none.
     uint16_t chosenSize = 0;
-    for (size_t offset = 0; offset < POOL_END;)
+    uint16_t chosenOffset = NO_LINK;
+    for (int c = NextClass(pool, ClassOf(need)); c >= 0 && chosenOffset == NO_LINK;
+         c = NextClass(pool, c + 1))
     {
-        tMemoryPoolHeader* h = At(pool.base, offset);
-        const uint16_t size = SizeOf(h);
-        if (size == 0) break;
-        // Strictly smaller excess only, so the first of equal fits wins.
-        if (!IsUsed(h) && size >= need && (!chosen || size < chosenSize))
+        for (uint16_t offset = pool.freeHead[c]; offset != NO_LINK;)
         {
-            chosen = h;
-            chosenSize = size;
-            // Nothing later can beat an exact fit, and it is already the first of its equals.
-            if (size == need) break;
+            tMemoryPoolHeader* h = At(pool.base, offset);
+            const uint16_t size = SizeOf(h);
+            if (size >= need && (chosenOffset == NO_LINK || size < chosenSize ||
+                                 (size == chosenSize && offset < chosenOffset)))
+            {
+                chosenSize = size;
+                chosenOffset = offset;
+            }
+            offset = NextFree(h);
         }
-        offset += size;
     }
-    if (!chosen) return nullptr;
+    if (chosenOffset == NO_LINK) return nullptr;
 
-    const uint32_t owner = static_cast<uint32_t>(index) + 1;
+    tMemoryPoolHeader* chosen = At(pool.base, chosenOffset);
+    UnlinkFree(pool, chosen);
     chosen->size = need | STDMEMORY_BLOCK_USED;
-    chosen->owner = owner;
+    chosen->owner = static_cast<uint32_t>(index) + 1;
     if (chosenSize > need)
     {
         const uint16_t rest = chosenSize - need;
-        *Step(chosen, need) = {rest, need, owner};
+        tMemoryPoolHeader* restBlock = Step(chosen, need);
+        restBlock->size = rest;
+        restBlock->prevSize = need;
+        LinkFree(pool, restBlock);
         Step(chosen, chosenSize)->prevSize = rest;
     }
     if (chosen == pool.hint) RefreshHint(pool);
@@ -188,18 +317,22 @@ void PoolFree(tPoolDescriptor& pool, tMemoryPoolHeader* h)
 
     tMemoryPoolHeader* next = Step(h, size);
     if (SizeOf(next) != 0 && !IsUsed(next)) // the terminator has size 0 and is never merged
+    {
+        UnlinkFree(pool, next);
         size += SizeOf(next);
+    }
     if (h->prevSize != 0)
     {
         tMemoryPoolHeader* prev = Step(h, -static_cast<ptrdiff_t>(h->prevSize));
         if (!IsUsed(prev))
         {
+            UnlinkFree(pool, prev); // it grows, so it moves to another class
             start = prev;
             size += SizeOf(prev);
         }
     }
     start->size = size;
-    start->owner = h->owner;
+    LinkFree(pool, start);
     Step(start, size)->prevSize = size;
 
     if (size - STDMEMORY_POOL_HEADER > pool.largest)
@@ -315,6 +448,16 @@ int stdMemory_LivePools()
     for (const tPoolDescriptor& pool : pools)
         live += pool.base != nullptr;
     return live;
+}
+
+int stdMemory_PoolView(int index, tMemoryPoolView* view)
+{
+    if (index < 0 || index >= STDMEMORY_NUM_POOLS || !view || !pools[index].base) return 0;
+    const tPoolDescriptor& pool = pools[index];
+    view->base = pool.base;
+    view->hintOffset = pool.hint ? OffsetOf(pool, pool.hint) : -1;
+    view->largest = pool.largest;
+    return 1;
 }
 
 int stdMemory_Startup()

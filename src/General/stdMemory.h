@@ -18,7 +18,8 @@ constexpr uint16_t STDMEMORY_BLOCK_SIZE_MASK = 0x7FFF;
 constexpr uint32_t STDMEMORY_GUARD = 0x12345678; // tracking allocator's guard words
 
 // The 8 bytes in front of every payload the pools hand out. The owner is the pool descriptor's index
-// plus one; 0 marks a heap block, whose header is {total size, 0} instead.
+// plus one; 0 marks a heap block, whose header is {total size, 0} instead. While a pool block is free
+// its owner word links it to the pool's other free blocks instead, and never reads as an owner.
 struct tMemoryPoolHeader
 {
     uint16_t size;     // whole block including this header; STDMEMORY_BLOCK_USED while allocated
@@ -38,6 +39,17 @@ void* stdMemory_Realloc(void* payload, size_t size);
 
 // Number of descriptors holding a pool right now (released pools do not count).
 int stdMemory_LivePools();
+
+// A pool as a test follows it: where its memory starts and its largest-free hint.
+struct tMemoryPoolView
+{
+    const uint8_t* base;
+    int32_t hintOffset; // from base, -1 when the pool has no free block with a payload
+    uint32_t largest;   // payload bytes of the hint block, 0 when none
+};
+
+// Fills `view` for the descriptor at `index` (0-based); 0 when it holds no pool.
+int stdMemory_PoolView(int index, tMemoryPoolView* view);
 
 int stdMemory_Startup();
 void stdMemory_Shutdown();

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <ostream>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -369,6 +372,282 @@ TEST_F(MemoryPoolTest, FailedReallocLeavesTheBlockValid)
     EXPECT_TRUE(AllEqual(p, 32, 0x77));
     stdMemory_Free(p);
     EXPECT_TRUE(TestHost::warnings.empty());
+}
+
+// The allocator as documented, over a plain list of blocks in address order: every search walks all
+// of a pool's blocks from its base. The pools must hand out the same blocks and keep the same hints.
+class ReferencePools
+{
+public:
+    struct Where
+    {
+        int pool; // -1 for a heap block
+        uint16_t offset;
+    };
+
+    Where Alloc(size_t n)
+    {
+        if (n > STDMEMORY_LARGE_THRESHOLD) return {-1, 0};
+        const uint16_t m = static_cast<uint16_t>((n + 7) & ~size_t{7});
+        const uint32_t wanted = m ? m : 8;
+
+        int index = -1;
+        for (int i = 0; i < STDMEMORY_NUM_POOLS && pools[i].created; i++)
+        {
+            if (pools[i].live && pools[i].largest >= wanted)
+            {
+                index = i;
+                break;
+            }
+        }
+        if (index < 0)
+        {
+            for (int i = 0; i < STDMEMORY_NUM_POOLS && index < 0; i++)
+                if (!pools[i].created || !pools[i].live) index = i;
+            if (index < 0) return {-1, 0};
+            Pool& fresh = pools[index];
+            fresh = {true, true, {{0, STDMEMORY_POOL_FREE_BYTES, false}}, 0, STDMEMORY_POOL_FREE_BYTES - 8};
+            highest = std::max(highest, index);
+        }
+
+        Pool& pool = pools[index];
+        const uint16_t need = m + 8;
+        int chosen = -1;
+        for (size_t k = 0; k < pool.blocks.size(); k++)
+        {
+            const Block& b = pool.blocks[k];
+            if (!b.used && b.size >= need && (chosen < 0 || b.size < pool.blocks[chosen].size))
+                chosen = static_cast<int>(k);
+        }
+        if (chosen < 0) return {-1, 0};
+
+        const Block old = pool.blocks[chosen];
+        pool.blocks[chosen] = {old.offset, need, true};
+        if (old.size > need)
+            pool.blocks.insert(
+                pool.blocks.begin() + chosen + 1,
+                {static_cast<uint16_t>(old.offset + need), static_cast<uint16_t>(old.size - need), false});
+        if (old.offset == pool.hint)
+        {
+            // The first free block of the greatest size holding any payload.
+            pool.hint = -1;
+            pool.largest = 0;
+            uint16_t best = 8;
+            for (const Block& b : pool.blocks)
+            {
+                if (!b.used && b.size > best)
+                {
+                    best = b.size;
+                    pool.hint = b.offset;
+                }
+            }
+            if (pool.hint >= 0) pool.largest = best - 8u;
+        }
+        return {index, old.offset};
+    }
+
+    void Free(Where where)
+    {
+        if (where.pool < 0) return;
+        Pool& pool = pools[where.pool];
+        auto it = std::find_if(pool.blocks.begin(), pool.blocks.end(),
+                               [&](const Block& b) { return b.offset == where.offset; });
+        ASSERT_NE(it, pool.blocks.end());
+        size_t k = static_cast<size_t>(it - pool.blocks.begin());
+        pool.blocks[k].used = false;
+        if (k + 1 < pool.blocks.size() && !pool.blocks[k + 1].used)
+        {
+            pool.blocks[k].size += pool.blocks[k + 1].size;
+            pool.blocks.erase(pool.blocks.begin() + k + 1);
+        }
+        if (k > 0 && !pool.blocks[k - 1].used)
+        {
+            pool.blocks[k - 1].size += pool.blocks[k].size;
+            pool.blocks.erase(pool.blocks.begin() + k);
+            k--;
+        }
+        const Block& merged = pool.blocks[k];
+        if (merged.size - 8u > pool.largest)
+        {
+            if (merged.size == STDMEMORY_POOL_FREE_BYTES)
+            {
+                pool.live = false;
+                pool.blocks.clear();
+                pool.hint = -1;
+                pool.largest = 0;
+            }
+            else
+            {
+                pool.hint = merged.offset;
+                pool.largest = merged.size - 8u;
+            }
+        }
+    }
+
+    bool Live(int index) const { return pools[index].live; }
+
+    // Compares every pool the model has created with the real one: presence and hint always, the
+    // whole block layout when asked.
+    void Check(bool layout, int step) const
+    {
+        for (int i = 0; i <= highest; i++)
+        {
+            const Pool& pool = pools[i];
+            tMemoryPoolView view;
+            ASSERT_EQ(stdMemory_PoolView(i, &view), pool.live ? 1 : 0) << "step " << step << ", pool " << i;
+            if (!pool.live) continue;
+            ASSERT_EQ(view.hintOffset, pool.hint) << "step " << step << ", pool " << i;
+            ASSERT_EQ(view.largest, pool.largest) << "step " << step << ", pool " << i;
+            if (!layout) continue;
+            uint16_t prevSize = 0;
+            for (const Block& b : pool.blocks)
+            {
+                const tMemoryPoolHeader h = HeaderAt(view.base + 8, b.offset);
+                ASSERT_EQ(SizeOf(h), b.size) << "step " << step << ", pool " << i << " offset " << b.offset;
+                ASSERT_EQ(IsUsed(h), b.used) << "step " << step << ", pool " << i << " offset " << b.offset;
+                ASSERT_EQ(h.prevSize, prevSize)
+                    << "step " << step << ", pool " << i << " offset " << b.offset;
+                if (b.used)
+                {
+                    ASSERT_EQ(h.owner, static_cast<uint32_t>(i + 1))
+                        << "step " << step << ", offset " << b.offset;
+                }
+                prevSize = b.size;
+            }
+            const tMemoryPoolHeader end = HeaderAt(view.base + 8, STDMEMORY_POOL_FREE_BYTES);
+            ASSERT_EQ(end.size, 0) << "step " << step << ", pool " << i;
+            ASSERT_EQ(end.prevSize, prevSize) << "step " << step << ", pool " << i;
+        }
+    }
+
+private:
+    struct Block
+    {
+        uint16_t offset;
+        uint16_t size;
+        bool used;
+    };
+    struct Pool
+    {
+        bool created = false;
+        bool live = false;
+        std::vector<Block> blocks;
+        int32_t hint = -1;
+        uint32_t largest = 0;
+    };
+    std::vector<Pool> pools = std::vector<Pool>(STDMEMORY_NUM_POOLS);
+    int highest = -1;
+};
+
+// Where the allocator put `payload`, in the model's terms.
+ReferencePools::Where Locate(void* payload)
+{
+    const uint32_t owner = HeaderAt(payload).owner;
+    if (owner == 0) return {-1, 0};
+    tMemoryPoolView view;
+    if (owner > static_cast<uint32_t>(STDMEMORY_NUM_POOLS) ||
+        !stdMemory_PoolView(static_cast<int>(owner) - 1, &view))
+        return {-2, 0};
+    return {static_cast<int>(owner) - 1, static_cast<uint16_t>(Bytes(payload) - 8 - view.base)};
+}
+
+bool operator==(ReferencePools::Where a, ReferencePools::Where b)
+{
+    return a.pool == b.pool && (a.pool < 0 || a.offset == b.offset);
+}
+
+std::ostream& operator<<(std::ostream& out, ReferencePools::Where w)
+{
+    return out << "pool " << w.pool << " offset " << w.offset;
+}
+
+TEST_F(MemoryPoolTest, MatchesTheBlockWalkOverALongRandomSequence)
+{
+    struct Live
+    {
+        void* payload;
+        ReferencePools::Where where;
+    };
+    ReferencePools model;
+    std::vector<Live> live;
+    std::mt19937 rng(20240611);
+    auto pick = [&rng](size_t lo, size_t hi) { return std::uniform_int_distribution<size_t>(lo, hi)(rng); };
+    auto requestSize = [&]() -> size_t
+    {
+        const size_t kind = pick(0, 99);
+        if (kind < 40) return pick(0, 64);
+        if (kind < 70) return pick(65, 512);
+        if (kind < 93) return pick(513, STDMEMORY_LARGE_THRESHOLD);
+        if (kind < 95) return STDMEMORY_LARGE_THRESHOLD - pick(0, 8);
+        return pick(STDMEMORY_LARGE_THRESHOLD + 1, 9000);
+    };
+    auto allocated = [&](void* p, size_t n, int step)
+    {
+        ASSERT_NE(p, nullptr) << "step " << step;
+        const ReferencePools::Where expected = model.Alloc(n);
+        ASSERT_EQ(Locate(p), expected) << "step " << step << ", request " << n;
+        live.push_back({p, expected});
+    };
+
+    // The number of live blocks drifts towards a target that changes every few thousand steps, down to
+    // nothing now and then so that pools are released and their descriptors taken again.
+    constexpr size_t TARGETS[] = {0, 40, 400, 1500, 0, 200, 2500, 10};
+    constexpr int STEPS = 120000;
+    int refused = 0;
+    for (int step = 0; step < STEPS; step++)
+    {
+        const size_t target = TARGETS[(step / 5000) % std::size(TARGETS)];
+        bool wholeLayout = step % 61 == 0;
+
+        if (live.empty() || pick(0, 99) < (live.size() < target ? 75 : 25))
+        {
+            // Now and then through a realloc of nothing, which is a plain allocation.
+            const size_t n = requestSize();
+            allocated(pick(0, 7) == 0 ? stdMemory_Realloc(nullptr, n) : stdMemory_Alloc(n), n, step);
+        }
+        else
+        {
+            const size_t slot = pick(0, live.size() - 1);
+            const Live victim = live[slot];
+            live[slot] = live.back();
+            live.pop_back();
+            const size_t how = pick(0, 9);
+            if (how < 3)
+            {
+                // The new block is taken before the old one goes back (a size of 0 is a free, below).
+                const size_t n = std::max<size_t>(requestSize(), 1);
+                allocated(stdMemory_Realloc(victim.payload, n), n, step);
+                model.Free(victim.where);
+            }
+            else if (how == 3)
+            {
+                ASSERT_EQ(stdMemory_Realloc(victim.payload, 0), nullptr) << "step " << step;
+                model.Free(victim.where);
+            }
+            else
+            {
+                stdMemory_Free(victim.payload);
+                model.Free(victim.where);
+                // Freeing it again is refused while its pool lives (after that the memory is gone).
+                if (how == 9 && victim.where.pool >= 0 && model.Live(victim.where.pool))
+                {
+                    TestHost::Clear();
+                    stdMemory_Free(victim.payload);
+                    EXPECT_NE(TestHost::warnings.find(BOGUS_TEXT), std::string::npos) << "step " << step;
+                    TestHost::Clear();
+                    EXPECT_EQ(stdMemory_Realloc(victim.payload, 16), nullptr) << "step " << step;
+                    EXPECT_NE(TestHost::warnings.find(BOGUS_TEXT), std::string::npos) << "step " << step;
+                    wholeLayout = true;
+                    refused++;
+                }
+            }
+        }
+        model.Check(wholeLayout, step);
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(refused, 100) << "the sequence should try plenty of second frees";
+    for (const Live& block : live)
+        stdMemory_Free(block.payload);
 }
 
 // Tracking allocator -------------------------------------------------------------------------------
