@@ -89,12 +89,6 @@ uint32_t ConvertChannel(uint32_t pixel, int srcShift, int srcBits, int dstShift,
     return Shl(value, dstShift);
 }
 
-uint32_t Pack(const tColorFormat* f, uint32_t r, uint32_t g, uint32_t b)
-{
-    return Shl(Shr(r, f->redLoss), f->redShift) | Shl(Shr(g, f->greenLoss), f->greenShift) |
-           Shl(Shr(b, f->blueLoss), f->blueShift);
-}
-
 uint32_t PackAlpha(const tColorFormat* f, uint32_t a)
 {
     return Shl(Shr(a, f->alphaLoss), f->alphaShift);
@@ -298,7 +292,7 @@ int stdColor_ConvertPixels(void* dst, const tColorFormat* dstFormat, const void*
 uint32_t stdColor_PaletteToPixel(int index, const uint8_t* palette, const tColorFormat* format)
 {
     const uint8_t* e = palette + (index & 255) * 3;
-    return Pack(format, e[0], e[1], e[2]);
+    return stdColor_PackRgb(format, e[0], e[1], e[2]);
 }
 
 int stdColor_MakePixelTable(const uint8_t* palette, uint16_t* table, const tColorFormat* format)
@@ -322,4 +316,17 @@ int stdColor_MakeAlphaPixelTable(const uint8_t* palette, uint16_t* table, const 
         table[i] = static_cast<uint16_t>(stdColor_PaletteToPixel(i, palette, format) | PackAlpha(format, a));
     }
     return 1;
+}
+
+uint32_t stdColor_PackRgb(const tColorFormat* f, uint32_t r, uint32_t g, uint32_t b)
+{
+    return Shl(Shr(r, f->redLoss), f->redShift) | Shl(Shr(g, f->greenLoss), f->greenShift) |
+           Shl(Shr(b, f->blueLoss), f->blueShift);
+}
+
+void stdColor_UnpackRgb(const tColorFormat* f, uint32_t pixel, uint32_t* r, uint32_t* g, uint32_t* b)
+{
+    *r = Shl(Shr(pixel, f->redShift) & LowBits(f->redBits), f->redLoss);
+    *g = Shl(Shr(pixel, f->greenShift) & LowBits(f->greenBits), f->greenLoss);
+    *b = Shl(Shr(pixel, f->blueShift) & LowBits(f->blueBits), f->blueLoss);
 }

@@ -50,6 +50,11 @@ void stdColor_HsvToRgb(float h, float s, float v, float* r, float* g, float* b);
 int stdColor_ConvertPixels(void* dst, const tColorFormat* dstFormat, const void* src,
                            const tColorFormat* srcFormat, int count);
 uint32_t stdColor_ConvertPixel(const tColorFormat* dstFormat, uint32_t pixel, const tColorFormat* srcFormat);
+// An 8-bit-per-channel colour packed into a pixel of the format, and a pixel's channels back on the
+// 8-bit scale (the lost low bits are 0). Shifts outside 0..31 give 0, so a damaged format cannot shift
+// out of range.
+uint32_t stdColor_PackRgb(const tColorFormat* format, uint32_t r, uint32_t g, uint32_t b);
+void stdColor_UnpackRgb(const tColorFormat* format, uint32_t pixel, uint32_t* r, uint32_t* g, uint32_t* b);
 
 // 1 for the depths the converters handle.
 int stdColor_IsSupportedDepth(int bitsPerPixel);

@@ -33,30 +33,10 @@ int Nearest(const uint8_t* palette, float r, float g, float b)
            TSCOLORMAP_SEARCH_FIRST;
 }
 
-// Shifts that leave the 32-bit range give 0 instead of undefined behaviour: a pixel format here may
-// come from a caller's record.
-uint32_t ShiftLeft(uint32_t v, int32_t s)
-{
-    return s >= 0 && s < 32 ? v << s : 0;
-}
-
-uint32_t ShiftRight(uint32_t v, int32_t s)
-{
-    return s >= 0 && s < 32 ? v >> s : 0;
-}
-
-uint32_t ChannelMax(int32_t bits)
-{
-    if (bits <= 0) return 0;
-    return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
-}
-
 uint16_t Pack(const tColorFormat* f, int r, int g, int b)
 {
-    const uint32_t pixel = ShiftLeft(ShiftRight(r, f->redLoss), f->redShift) |
-                           ShiftLeft(ShiftRight(g, f->greenLoss), f->greenShift) |
-                           ShiftLeft(ShiftRight(b, f->blueLoss), f->blueShift);
-    return static_cast<uint16_t>(pixel);
+    return static_cast<uint16_t>(stdColor_PackRgb(f, static_cast<uint32_t>(r), static_cast<uint32_t>(g),
+                                                  static_cast<uint32_t>(b)));
 }
 
 int RoundChannel(float v)
@@ -337,14 +317,10 @@ void tsColormap_BuildLightTable16(uint16_t* table, const uint8_t* palette, float
 
 void tsColormap_BuildInverseTable(uint8_t* table, const uint8_t* palette, const tColorFormat* format)
 {
-    const uint32_t maxR = ChannelMax(format->redBits);
-    const uint32_t maxG = ChannelMax(format->greenBits);
-    const uint32_t maxB = ChannelMax(format->blueBits);
     for (uint32_t v = 0; v < TSCOLORMAP_INVERSE_BYTES; ++v)
     {
-        const uint32_t r = ShiftLeft(ShiftRight(v, format->redShift) & maxR, format->redLoss);
-        const uint32_t g = ShiftLeft(ShiftRight(v, format->greenShift) & maxG, format->greenLoss);
-        const uint32_t b = ShiftLeft(ShiftRight(v, format->blueShift) & maxB, format->blueLoss);
+        uint32_t r, g, b;
+        stdColor_UnpackRgb(format, v, &r, &g, &b);
         table[v] = static_cast<uint8_t>(
             Nearest(palette, static_cast<float>(r), static_cast<float>(g), static_cast<float>(b)));
     }
