@@ -42,45 +42,50 @@ void tsLight_Free(tsLight* light)
 
 void tsLight_FreeEntry(tsLight*) {}
 
-void tsLight_CalcVertexIntensities(tsLight* const* lights, const tsVector3* positions, int lightCount,
-                                   const tsVector3* normals, const tsVector3* vertices, const float* base,
-                                   float* out, int vertexCount, float attenuation)
+namespace
+{
+// Every vertex starts from its base level and takes the lights in turn until it is fully lit; the
+// rule says what one light within range adds, given the vertex, the unit direction to the light
+// and the distance.
+template <typename Rule>
+void AccumulateVertexLight(tsLight* const* lights, const tsVector3* positions, int lightCount,
+                           const tsVector3* vertices, const float* base, float* out, int vertexCount, Rule rule)
 {
     for (int v = 0; v < vertexCount; ++v)
     {
         float level = base[v];
         for (int i = 0; i < lightCount && level < 1.0f; ++i)
         {
-            const tsLight* light = lights[i];
             tsVector3 d;
             tsVector_Sub3(&d, &positions[i], &vertices[v]);
-            const float dist = tsVector_Length3(&d);
-            if (dist >= light->range) continue;
-            tsVector_Normalize3(&d);
-            const float f = tsVector_Dot3(&d, &normals[v]);
-            if (f > 0.0f) level += f * (light->intensity - attenuation * dist);
+            level += rule(lights[i], v, d, tsVector_Length3(&d));
         }
         out[v] = level;
     }
+}
+} // namespace
+
+void tsLight_CalcVertexIntensities(tsLight* const* lights, const tsVector3* positions, int lightCount,
+                                   const tsVector3* normals, const tsVector3* vertices, const float* base,
+                                   float* out, int vertexCount, float attenuation)
+{
+    AccumulateVertexLight(lights, positions, lightCount, vertices, base, out, vertexCount,
+                          [&](const tsLight* light, int v, tsVector3 d, float dist) {
+                              if (dist >= light->range) return 0.0f;
+                              tsVector_Normalize3(&d);
+                              const float f = tsVector_Dot3(&d, &normals[v]);
+                              return f > 0.0f ? f * (light->intensity - attenuation * dist) : 0.0f;
+                          });
 }
 
 void tsLight_CalcVertexIntensitiesFlat(tsLight* const* lights, const tsVector3* positions, int lightCount,
                                        const tsVector3* vertices, const float* base, float* out,
                                        int vertexCount, float attenuation)
 {
-    for (int v = 0; v < vertexCount; ++v)
-    {
-        float level = base[v];
-        for (int i = 0; i < lightCount && level < 1.0f; ++i)
-        {
-            const tsLight* light = lights[i];
-            tsVector3 d;
-            tsVector_Sub3(&d, &positions[i], &vertices[v]);
-            const float dist = tsVector_Length3(&d);
-            if (dist < light->flatRange) level += light->intensity - attenuation * dist;
-        }
-        out[v] = level;
-    }
+    AccumulateVertexLight(lights, positions, lightCount, vertices, base, out, vertexCount,
+                          [&](const tsLight* light, int, tsVector3, float dist) {
+                              return dist < light->flatRange ? light->intensity - attenuation * dist : 0.0f;
+                          });
 }
 
 float tsLight_CalcFaceIntensity(tsLight* const* lights, const tsVector3* positions, int lightCount,
