@@ -1,6 +1,7 @@
 #include "tsColormap.h"
 
 #include "support/testFolder.h"
+#include "support/countingAllocator.h"
 #include "support/testHost.h"
 #include "tsRender.h"
 
@@ -16,24 +17,6 @@
 
 namespace
 {
-// Counts the blocks the render library holds, so a test can see that a failed load leaks nothing.
-int liveBlocks;
-void* (*realAlloc)(size_t);
-void (*realFree)(void*);
-
-void* CountingAlloc(size_t size)
-{
-    void* block = realAlloc(size);
-    if (block) ++liveBlocks;
-    return block;
-}
-
-void CountingFree(void* block)
-{
-    if (block) --liveBlocks;
-    realFree(block);
-}
-
 // A palette with 256 distinct colours: a few greys, then an even spread of hues and brightnesses.
 std::vector<uint8_t> TestPalette()
 {
@@ -76,11 +59,6 @@ struct ColormapTest : ::testing::Test
 {
     ColormapTest()
     {
-        realAlloc = host.table.alloc;
-        realFree = host.table.free;
-        host.table.alloc = CountingAlloc;
-        host.table.free = CountingFree;
-        liveBlocks = 0;
         tsRender_Startup(&host.table);
         tsColormap_current = nullptr;
         tsColormap_display = nullptr;
@@ -117,6 +95,7 @@ struct ColormapTest : ::testing::Test
     }
 
     TestHost host;
+    CountingAllocator counting{&host.table}; // so a failed load can be seen to leak nothing
     TestFolder folder;
 };
 
@@ -143,7 +122,7 @@ TEST_F(ColormapTest, ReadsAnEightBitColormapWithTranslucency)
     EXPECT_EQ(nullptr, cmp->inverseTable);
     EXPECT_EQ("", TestHost::warnings);
     tsColormap_Free(cmp);
-    EXPECT_EQ(0, liveBlocks);
+    EXPECT_EQ(0, CountingAllocator::Live());
 }
 
 TEST_F(ColormapTest, ReadsASixteenBitColormap)
@@ -170,7 +149,7 @@ TEST_F(ColormapTest, ReadsASixteenBitColormap)
     EXPECT_EQ(0, std::memcmp(expected.data(), cmp.lightTable16, expected.size() * 2));
     tsColormap_FreeEntry(&cmp);
     EXPECT_EQ(nullptr, cmp.lightTable16);
-    EXPECT_EQ(0, liveBlocks);
+    EXPECT_EQ(0, CountingAllocator::Live());
 
     // Flag 4 alone: no translucency and no inverse table in the file or the record.
     folder.Write("plain16.cmp", CmpBytes(TSCOLORMAP_16BIT, 30, 0));
@@ -179,7 +158,7 @@ TEST_F(ColormapTest, ReadsASixteenBitColormap)
     EXPECT_EQ(nullptr, cmp.translucencyTable);
     EXPECT_EQ(nullptr, cmp.inverseTable);
     tsColormap_FreeEntry(&cmp);
-    EXPECT_EQ(0, liveBlocks);
+    EXPECT_EQ(0, CountingAllocator::Live());
 }
 
 TEST_F(ColormapTest, WriteGivesBackTheBytesItRead)
@@ -199,7 +178,7 @@ TEST_F(ColormapTest, WriteGivesBackTheBytesItRead)
         EXPECT_TRUE(original == folder.Read("out.cmp")) << "flags " << c.flags;
         tsColormap_FreeEntry(&cmp);
     }
-    EXPECT_EQ(0, liveBlocks);
+    EXPECT_EQ(0, CountingAllocator::Live());
 }
 
 TEST_F(ColormapTest, NotAColormapLoadsAsTheGreyRampQuietly)
@@ -216,7 +195,7 @@ TEST_F(ColormapTest, NotAColormapLoadsAsTheGreyRampQuietly)
         tsColormap_FreeEntry(&cmp);
     }
     EXPECT_EQ("", TestHost::warnings);
-    EXPECT_EQ(0, liveBlocks);
+    EXPECT_EQ(0, CountingAllocator::Live());
 }
 
 TEST_F(ColormapTest, AShortFileFallsBackToTheGreyRampWithoutLeaking)
@@ -244,7 +223,7 @@ TEST_F(ColormapTest, AShortFileFallsBackToTheGreyRampWithoutLeaking)
         ExpectGreyRamp(cmp);
         EXPECT_NE(std::string::npos, TestHost::warnings.find("short.cmp"));
         tsColormap_FreeEntry(&cmp);
-        EXPECT_EQ(0, liveBlocks) << "flags " << c.flags << " tables " << c.tableBytes;
+        EXPECT_EQ(0, CountingAllocator::Live()) << "flags " << c.flags << " tables " << c.tableBytes;
     }
 }
 
@@ -253,7 +232,7 @@ TEST_F(ColormapTest, MissingFileFailsAndFreesTheRecord)
     tsColormap cmp{};
     EXPECT_EQ(0, tsColormap_LoadEntry(folder.Path("none.cmp").c_str(), &cmp));
     EXPECT_EQ(nullptr, tsColormap_Load(folder.Path("none.cmp").c_str()));
-    EXPECT_EQ(0, liveBlocks);
+    EXPECT_EQ(0, CountingAllocator::Live());
 }
 
 TEST_F(ColormapTest, CurrentAndDisplayColormaps)
@@ -284,7 +263,7 @@ TEST_F(ColormapTest, CurrentAndDisplayColormaps)
     EXPECT_EQ(nullptr, tsColormap_current);
     EXPECT_EQ(nullptr, tsColormap_display);
     tsColormap_FreeEntry(&a);
-    EXPECT_EQ(0, liveBlocks);
+    EXPECT_EQ(0, CountingAllocator::Live());
 }
 
 TEST_F(ColormapTest, WriteRefusesARecordWithoutItsTables)

@@ -1,6 +1,7 @@
 #include "tsMaterial.h"
 
 #include "support/testFolder.h"
+#include "support/countingAllocator.h"
 #include "support/testHost.h"
 #include "tsRender.h"
 
@@ -17,23 +18,6 @@
 
 namespace
 {
-int liveBlocks;
-void* (*realAlloc)(size_t);
-void (*realFree)(void*);
-
-void* CountingAlloc(size_t size)
-{
-    void* block = realAlloc(size);
-    if (block) ++liveBlocks;
-    return block;
-}
-
-void CountingFree(void* block)
-{
-    if (block) --liveBlocks;
-    realFree(block);
-}
-
 uint8_t Texel(int texture, int level, int i)
 {
     return static_cast<uint8_t>(texture * 50 + level * 9 + i * 3 + i / 7);
@@ -131,11 +115,6 @@ struct MaterialTest : ::testing::Test
 {
     MaterialTest()
     {
-        realAlloc = host.table.alloc;
-        realFree = host.table.free;
-        host.table.alloc = CountingAlloc;
-        host.table.free = CountingFree;
-        liveBlocks = 0;
         tsRender_Startup(&host.table);
     }
     ~MaterialTest() override
@@ -152,6 +131,7 @@ struct MaterialTest : ::testing::Test
     }
 
     TestHost host;
+    CountingAllocator counting{&host.table}; // so a failed load can be seen to leak nothing
     TestFolder folder;
 };
 
@@ -205,7 +185,7 @@ TEST_F(MaterialTest, ReadsCelsTexturesMipsAndPalette)
     EXPECT_EQ(0, m->palette[767]);
 
     tsMaterial_Free(m);
-    EXPECT_EQ(0, liveBlocks);
+    EXPECT_EQ(0, CountingAllocator::Live());
 }
 
 TEST_F(MaterialTest, WriteGivesBackTheBytesItRead)
@@ -219,7 +199,7 @@ TEST_F(MaterialTest, WriteGivesBackTheBytesItRead)
     tsMaterial_FreeEntry(&m);
     EXPECT_EQ(nullptr, m.textures);
     EXPECT_EQ(nullptr, m.cels[0]);
-    EXPECT_EQ(0, liveBlocks);
+    EXPECT_EQ(0, CountingAllocator::Live());
 
     // The unused extension words are written as 0 whatever the file held.
     MatSpec spec = FullSpec();
@@ -244,7 +224,7 @@ TEST_F(MaterialTest, EmptyMaterialLoads)
     ASSERT_EQ(1, tsMaterial_Write(folder.Path("empty_out.mat").c_str(), m));
     EXPECT_TRUE(spec.Bytes() == folder.Read("empty_out.mat"));
     tsMaterial_Free(m);
-    EXPECT_EQ(0, liveBlocks);
+    EXPECT_EQ(0, CountingAllocator::Live());
 }
 
 TEST_F(MaterialTest, DamagedFilesAreRefusedWithoutLeaking)
@@ -293,12 +273,12 @@ TEST_F(MaterialTest, DamagedFilesAreRefusedWithoutLeaking)
         TestHost::Clear();
         EXPECT_EQ(nullptr, tsMaterial_Load(path.c_str(), 0, 0)) << c.name;
         EXPECT_NE(std::string::npos, TestHost::errors.find("bad.mat")) << c.name;
-        EXPECT_EQ(0, liveBlocks) << c.name;
+        EXPECT_EQ(0, CountingAllocator::Live()) << c.name;
     }
     // A missing file is simply not there.
     TestHost::Clear();
     EXPECT_EQ(nullptr, tsMaterial_Load(folder.Path("none.mat").c_str(), 0, 0));
-    EXPECT_EQ(0, liveBlocks);
+    EXPECT_EQ(0, CountingAllocator::Live());
 }
 
 // Hooks of a pretend material cache.
@@ -347,7 +327,7 @@ TEST_F(MaterialTest, LoadHooksReplaceTheFileAndEachSetterReturnsTheOldHook)
     EXPECT_EQ(2, freeCalls);
     EXPECT_EQ(&hookedMaterial, lastFreed);
     tsMaterial_RegisterUnloader(nullptr);
-    EXPECT_EQ(0, liveBlocks);
+    EXPECT_EQ(0, CountingAllocator::Live());
 }
 
 TEST_F(MaterialTest, CelChoiceClampsTheIndex)
@@ -376,6 +356,6 @@ TEST_F(MaterialTest, WriteRefusesAnIncompleteRecord)
     EXPECT_FALSE(folder.Exists("w_out.mat"));
     EXPECT_NE(std::string::npos, TestHost::errors.find("w_out.mat"));
     tsMaterial_FreeEntry(&m);
-    EXPECT_EQ(0, liveBlocks);
+    EXPECT_EQ(0, CountingAllocator::Live());
 }
 } // namespace

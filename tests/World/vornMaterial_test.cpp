@@ -2,7 +2,6 @@
 
 #include "worldTest.h"
 
-using worldTest::liveBlocks;
 
 class vornMaterialTest : public WorldTest
 {
@@ -111,13 +110,13 @@ TEST_F(vornMaterialTest, StaticWorldMaterialsCarryTheStaticBitAndStayFoundDuring
 
 TEST_F(vornMaterialTest, FreeingAWorldLeaksNothingAndForgetsItsNames)
 {
-    const int before = liveBlocks;
+    const int before = CountingAllocator::Live();
     vornWorld* world = Loading(3);
     ASSERT_NE(nullptr, vornMaterial_Load("wall.mat", 0, 0));
     ASSERT_NE(nullptr, vornMaterial_Load("model.mat", 0, 0));
     EXPECT_GT(vornMaterial_MemSize(&world->materials[1]), vornMaterial_MemSize(&world->materials[0]));
     vornWorld_Delete(world);
-    EXPECT_EQ(before, liveBlocks);
+    EXPECT_EQ(before, CountingAllocator::Live());
 
     vornWorld* again = Loading(1);
     tsMaterial* model = vornMaterial_Load("model.mat", 0, 0);

@@ -12,7 +12,6 @@
 
 using worldTest::EditLine;
 using worldTest::Fixture;
-using worldTest::liveBlocks;
 
 namespace
 {
@@ -247,7 +246,7 @@ TEST_F(vornWorldLoad, CrlfLineEndsReadLikeLineFeeds)
 
 TEST_F(vornWorldLoad, LoadingAndFreeingManyTimesLeaksNothing)
 {
-    const int before = liveBlocks;
+    const int before = CountingAllocator::Live();
     for (int i = 0; i < 5; ++i)
     {
         int ok = 0;
@@ -257,7 +256,7 @@ TEST_F(vornWorldLoad, LoadingAndFreeingManyTimesLeaksNothing)
         EXPECT_EQ(nullptr, vornWorld_current);
         EXPECT_EQ(0, vornWorld_IsCurrentLoaded());
         (void)world;
-        EXPECT_EQ(before, liveBlocks) << "round " << i;
+        EXPECT_EQ(before, CountingAllocator::Live()) << "round " << i;
     }
 }
 
@@ -452,7 +451,7 @@ TEST_P(vornWorldDamaged, FailsWithTheParseProblemAndFreesEverything)
     const std::string text = EditLine(Fixture("ozl/tworooms.ozl"), damage.line, damage.with);
     ASSERT_NE(0u, text.rfind("edit not applied", 0)) << damage.what;
     WriteWorld("damaged.ozl", text);
-    const int before = liveBlocks;
+    const int before = CountingAllocator::Live();
     int ok = 1;
     vornWorld* world = LoadCurrent("damaged.ozl", &ok);
     EXPECT_EQ(0, ok) << damage.what;
@@ -471,7 +470,7 @@ TEST_P(vornWorldDamaged, FailsWithTheParseProblemAndFreesEverything)
     EXPECT_EQ(nullptr, world->colormaps);
     EXPECT_EQ(0, vornMaterial_GetListCount());
     vornWorld_Delete(world);
-    EXPECT_EQ(before, liveBlocks) << damage.what;
+    EXPECT_EQ(before, CountingAllocator::Live()) << damage.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(OneLineEdits, vornWorldDamaged, ::testing::ValuesIn(damagedWorlds));

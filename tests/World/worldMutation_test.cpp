@@ -16,7 +16,6 @@
 #include <vector>
 
 using worldTest::Fixture;
-using worldTest::liveBlocks;
 
 namespace
 {
@@ -155,7 +154,7 @@ TEST_F(worldMutation, DamagedWorldFilesLoadWholeOrFailLeavingNothing)
     {
         WriteWorld("damaged.ozl", c.bytes);
         TestHost::Clear();
-        const int before = liveBlocks;
+        const int before = CountingAllocator::Live();
         int ok = 0;
         vornWorld* world = LoadCurrent("damaged.ozl", &ok);
         if (c.what == "unchanged")
@@ -185,7 +184,7 @@ TEST_F(worldMutation, DamagedWorldFilesLoadWholeOrFailLeavingNothing)
         }
         EXPECT_EQ(vornMaterial_GetListCount(), 0) << c.what;
         vornWorld_Delete(world);
-        EXPECT_EQ(liveBlocks, before) << c.what;
+        EXPECT_EQ(CountingAllocator::Live(), before) << c.what;
     }
     EXPECT_GT(loaded, 1);
     EXPECT_LT(loaded, static_cast<int>(cases.size()));

@@ -3,6 +3,7 @@
 // render library and the world modules started, counted allocations, and writers for the colormap and
 // materials a world file names.
 
+#include "support/countingAllocator.h"
 #include "support/testFolder.h"
 #include "support/testHost.h"
 
@@ -27,28 +28,12 @@ namespace worldTest
 {
 inline std::string root;
 inline stdFile_t (*realOpen)(const char*, const char*);
-inline void* (*realAlloc)(size_t);
-inline void (*realFree)(void*);
-inline int liveBlocks;
 
 // Names the engine builds are relative to the game folder; here that is the test's scratch folder.
 inline stdFile_t FolderOpen(const char* name, const char* mode)
 {
     if (!name || name[0] == '/') return realOpen(name, mode);
     return realOpen((root + "/" + name).c_str(), mode);
-}
-
-inline void* CountingAlloc(size_t size)
-{
-    void* block = realAlloc(size);
-    if (block) ++liveBlocks;
-    return block;
-}
-
-inline void CountingFree(void* block)
-{
-    if (block) --liveBlocks;
-    realFree(block);
 }
 
 inline std::string Fixture(const std::string& name)
@@ -91,17 +76,12 @@ protected:
     {
         worldTest::root = folder.Path();
         worldTest::realOpen = host.table.fileOpen;
-        worldTest::realAlloc = host.table.alloc;
-        worldTest::realFree = host.table.free;
         host.table.fileOpen = worldTest::FolderOpen;
-        host.table.alloc = worldTest::CountingAlloc;
-        host.table.free = worldTest::CountingFree;
         tsRender_Startup(&host.table);
         vornMode_Clear();
         vornWorld_Startup();
         vornMaterial_Startup();
         vornWorld_SetEpisodeName("");
-        worldTest::liveBlocks = 0;
     }
 
     ~WorldTest() override
@@ -178,5 +158,6 @@ protected:
     }
 
     TestHost host;
+    CountingAllocator counting{&host.table}; // so a failed load can be seen to leak nothing
     TestFolder folder;
 };
