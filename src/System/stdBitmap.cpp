@@ -3,6 +3,7 @@
 #include "stdBytes.h"
 #include "stdCore.h"
 #include "stdFnames.h"
+#include "stdImage.h"
 #include "stdString.h"
 
 #include <cstring>
@@ -364,20 +365,9 @@ int stdBitmap_WriteToFile(stdFile_t file, tBitmap* bitmap)
 int stdBitmap_Write(const char* path, tBitmap* bitmap)
 {
     if (!path || !bitmap) return 0;
-    const stdFile_t file = stdCore_host->fileOpen(path, "wb+");
-    if (!file)
-    {
-        STD_REPORT(printError, "Error: Invalid write filename '%s'.\n", path);
-        return 0;
-    }
-    const bool ok = WriteBitmap(file, bitmap);
-    const bool closed = stdCore_host->fileClose(file) == 0;
-    if (!ok || !closed)
-    {
-        STD_REPORT(printError, "Error writing to file '%s'.\n", path);
-        return 0;
-    }
-    return 1;
+    const stdFile_t file = stdImage_OpenToWrite(path, "Error: Invalid write filename '%s'.\n");
+    if (!file) return 0;
+    return stdImage_CloseWritten(file, path, WriteBitmap(file, bitmap));
 }
 
 int stdBitmap_ConvertFormat(const tColorFormat* format, tBitmap* bitmap)

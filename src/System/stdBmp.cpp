@@ -118,20 +118,15 @@ bool ReadBmp(const char* name, const std::vector<uint8_t>& data, tBitmap* bitmap
         return Damaged(name);
     }
     if (!stdImage_InitBitmap(bitmap, name, width, rows, &format, palette, surface, videoMemory)) return false;
-    tVBuffer* frame = bitmap->frames[0];
-    if (!stdDisplay_VBufferLock(frame))
+    // A positive height stores the bottom row first.
+    const ptrdiff_t stride = static_cast<ptrdiff_t>(PaddedRow(rowBytes));
+    const uint8_t* top = data.data() + start + (height > 0 ? stride * (rows - 1) : 0);
+    if (!stdImage_FillFrame(bitmap->frames[0], top, height > 0 ? -stride : stride, rowBytes))
     {
         STD_REPORT(printError, "Unable to lock VBuffer memory.\n");
         stdBitmap_FreeContents(bitmap);
         return false;
     }
-    for (int32_t i = 0; i < rows; ++i)
-    {
-        const int32_t y = height > 0 ? rows - 1 - i : i; // a positive height stores the bottom row first
-        std::memcpy(stdImage_Row(frame, y),
-                    data.data() + start + static_cast<uint64_t>(PaddedRow(rowBytes)) * i, rowBytes);
-    }
-    stdDisplay_VBufferUnlock(frame);
     return true;
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "stdBytes.h"
 #include "stdCore.h"
 #include "stdFnames.h"
+#include "stdImage.h"
 #include "stdString.h"
 
 #include <algorithm>
@@ -370,20 +371,9 @@ tFont* stdFont_Load(const char* path, int surface, int videoMemory)
 int stdFont_Write(const char* path, const tFont* font)
 {
     if (!path || !font || !font->strip) return 0;
-    const stdFile_t file = stdCore_host->fileOpen(path, "wb+");
-    if (!file)
-    {
-        STD_REPORT(printError, "Error: Unable to open font file '%s' for writing.\n", path);
-        return 0;
-    }
-    const bool ok = WriteFont(file, font);
-    const bool closed = stdCore_host->fileClose(file) == 0;
-    if (!ok || !closed)
-    {
-        STD_REPORT(printError, "Error writing to file '%s'.\n", path);
-        return 0;
-    }
-    return 1;
+    const stdFile_t file = stdImage_OpenToWrite(path, "Error: Unable to open font file '%s' for writing.\n");
+    if (!file) return 0;
+    return stdImage_CloseWritten(file, path, WriteFont(file, font));
 }
 
 void stdFont_Free(tFont* font)

@@ -121,6 +121,22 @@ bool Decode(const char* name, tByteReader* r, size_t total, std::vector<uint8_t>
     return true;
 }
 
+// Interlaced rows are stored in four passes: every 8th row from 0, every 8th from 4, every 4th from 2,
+// every 2nd from 1. The rows in display order.
+std::vector<uint8_t> Deinterlace(const std::vector<uint8_t>& stored, int32_t width, int32_t height)
+{
+    static constexpr int32_t PASS_START[4] = {0, 4, 2, 1};
+    static constexpr int32_t PASS_STEP[4] = {8, 8, 4, 2};
+    std::vector<uint8_t> rows(stored.size());
+    const size_t rowBytes = static_cast<size_t>(width);
+    size_t next = 0;
+    for (int pass = 0; pass < 4; ++pass)
+        for (int32_t y = PASS_START[pass]; y < height; y += PASS_STEP[pass], ++next)
+            std::memcpy(rows.data() + static_cast<size_t>(y) * rowBytes, stored.data() + next * rowBytes,
+                        rowBytes);
+    return rows;
+}
+
 tBitmap* LoadGif(const char* name, const std::vector<uint8_t>& data, int surface, int videoMemory)
 {
     tByteReader r = stdBytes_Reader(data.data(), data.size());
@@ -186,6 +202,7 @@ tBitmap* LoadGif(const char* name, const std::vector<uint8_t>& data, int surface
     const size_t total = static_cast<size_t>(width) * height;
     std::vector<uint8_t> pixels;
     if (!Decode(name, &r, total, &pixels)) return nullptr;
+    if (flags & GIF_INTERLACE_FLAG) pixels = Deinterlace(pixels, width, height);
 
     uint8_t* owned = nullptr;
     if (hasPalette)
@@ -194,30 +211,8 @@ tBitmap* LoadGif(const char* name, const std::vector<uint8_t>& data, int surface
         if (!owned) return nullptr;
         std::memcpy(owned, palette, sizeof palette);
     }
-    const tColorFormat format = stdImage_IndexedFormat();
-    tBitmap* bitmap = stdImage_NewBitmap(name, width, height, &format, owned, surface, videoMemory);
-    if (!bitmap) return nullptr;
-    tVBuffer* frame = bitmap->frames[0];
-    if (!stdDisplay_VBufferLock(frame))
-    {
-        stdBitmap_Free(bitmap);
-        return nullptr;
-    }
-    // Interlaced rows come in four passes: every 8th row from 0, every 8th from 4, every 4th from 2,
-    // every 2nd from 1.
-    static constexpr int32_t PASS_START[4] = {0, 4, 2, 1};
-    static constexpr int32_t PASS_STEP[4] = {8, 8, 4, 2};
-    int32_t stored = 0;
-    for (int pass = 0; pass < ((flags & GIF_INTERLACE_FLAG) ? 4 : 1); ++pass)
-    {
-        const int32_t start = (flags & GIF_INTERLACE_FLAG) ? PASS_START[pass] : 0;
-        const int32_t step = (flags & GIF_INTERLACE_FLAG) ? PASS_STEP[pass] : 1;
-        for (int32_t y = start; y < height; y += step, ++stored)
-            std::memcpy(stdImage_Row(frame, y), pixels.data() + static_cast<size_t>(stored) * width,
-                        static_cast<size_t>(width));
-    }
-    stdDisplay_VBufferUnlock(frame);
-    return bitmap;
+    return stdImage_NewIndexedBitmap(name, width, height, pixels.data(), static_cast<size_t>(width), owned,
+                                     surface, videoMemory);
 }
 
 // The encoder of the classic compress program: strings are found by open hashing over a prime-sized
@@ -396,16 +391,10 @@ tBitmap* stdGif_Load(const char* name, int surface, int videoMemory)
 
 int stdGif_Write(const char* name, tBitmap* bitmap)
 {
-    if (!name || !bitmap || bitmap->numFrames < 1 || !bitmap->frames || !bitmap->frames[0]) return 0;
-    tVBuffer* frame = bitmap->frames[0];
+    if (!name) return 0;
+    tVBuffer* frame = stdImage_IndexedFrameToWrite(bitmap, "GIF");
+    if (!frame) return 0;
     const int32_t width = frame->format.width, height = frame->format.height;
-    if (frame->format.colorFormat.bitsPerPixel != 8 || width < 1 || height < 1 || width > 65535 ||
-        height > 65535)
-    {
-        STD_REPORT(printError,
-                   "Error: Only 8-bit pictures up to 65535 pixels wide and high can be saved as GIF.\n");
-        return 0;
-    }
     std::vector<uint8_t> out;
     tByteWriter w = stdBytes_Writer(&out);
     stdBytes_WriteBytes(&w, "GIF89a", 6);

@@ -244,3 +244,69 @@ tBitmap* stdImage_NewBitmap(const char* path, int32_t width, int32_t height, con
     }
     return bitmap;
 }
+
+int stdImage_FillFrame(tVBuffer* frame, const uint8_t* first, ptrdiff_t stride, size_t rowBytes)
+{
+    if (!frame || !first || !stdDisplay_VBufferLock(frame)) return 0;
+    for (int32_t y = 0; y < frame->format.height; ++y)
+        std::memcpy(stdImage_Row(frame, y), first + static_cast<ptrdiff_t>(y) * stride, rowBytes);
+    stdDisplay_VBufferUnlock(frame);
+    return 1;
+}
+
+tBitmap* stdImage_NewIndexedBitmap(const char* path, int32_t width, int32_t height, const uint8_t* pixels,
+                                   size_t stride, uint8_t* palette, int surface, int videoMemory)
+{
+    const tColorFormat format = stdImage_IndexedFormat();
+    tBitmap* bitmap = stdImage_NewBitmap(path, width, height, &format, palette, surface, videoMemory);
+    if (!bitmap) return nullptr;
+    if (!stdImage_FillFrame(bitmap->frames[0], pixels, static_cast<ptrdiff_t>(stride),
+                            static_cast<size_t>(width)))
+    {
+        stdBitmap_Free(bitmap);
+        return nullptr;
+    }
+    return bitmap;
+}
+
+tVBuffer* stdImage_IndexedFrameToWrite(const tBitmap* bitmap, const char* formatName)
+{
+    if (!bitmap || bitmap->numFrames < 1 || !bitmap->frames || !bitmap->frames[0]) return nullptr;
+    tVBuffer* frame = bitmap->frames[0];
+    const int32_t width = frame->format.width, height = frame->format.height;
+    if (frame->format.colorFormat.bitsPerPixel != 8 || width < 1 || height < 1 || width > 65535 ||
+        height > 65535)
+    {
+        STD_REPORT(printError,
+                   "Error: Only 8-bit pictures up to 65535 pixels wide and high can be saved as %s.\n",
+                   formatName);
+        return nullptr;
+    }
+    return frame;
+}
+
+void stdImage_PutPalette(std::vector<uint8_t>* out, const uint8_t* palette)
+{
+    if (palette)
+        out->insert(out->end(), palette, palette + STDCOLOR_PALETTE_BYTES);
+    else
+        out->resize(out->size() + STDCOLOR_PALETTE_BYTES, 0);
+}
+
+stdFile_t stdImage_OpenToWrite(const char* path, const char* openFailure)
+{
+    const stdFile_t file = stdCore_host->fileOpen(path, "wb+");
+    if (!file) STD_REPORT(printError, openFailure, path);
+    return file;
+}
+
+int stdImage_CloseWritten(stdFile_t file, const char* path, bool written)
+{
+    const bool closed = stdCore_host->fileClose(file) == 0;
+    if (!written || !closed)
+    {
+        STD_REPORT(printError, "Error writing to file '%s'.\n", path);
+        return 0;
+    }
+    return 1;
+}

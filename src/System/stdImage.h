@@ -4,6 +4,7 @@
 // host file slots, the one-frame bitmap every image file becomes, the limits a damaged file is held to).
 
 #include "stdDisplay.h"
+#include "stdHostServices.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +51,28 @@ tBitmap* stdImage_NewBitmap(const char* path, int32_t width, int32_t height, con
                             uint8_t* palette, int surface, int videoMemory);
 // A zeroed 768-byte palette from the host allocator, or null (reported).
 uint8_t* stdImage_NewPalette();
+
+// Copies every row of the frame, rowBytes bytes each, row y from first + y * stride (a negative stride
+// takes the rows bottom-up from the source). Locks the frame around the copy; 0 when it does not lock.
+int stdImage_FillFrame(tVBuffer* frame, const uint8_t* first, ptrdiff_t stride, size_t rowBytes);
+// The one-frame 8-bit bitmap a paletted reader ends with: width x height, row y the width bytes at
+// pixels + y * stride, the palette taken over as stdImage_NewBitmap takes it. Null on failure, with
+// nothing left behind.
+tBitmap* stdImage_NewIndexedBitmap(const char* path, int32_t width, int32_t height, const uint8_t* pixels,
+                                   size_t stride, uint8_t* palette, int surface, int videoMemory);
+
+// Frame 0 of a bitmap the 8-bit writers can store (8 bits per pixel, 1..65535 wide and high), or null:
+// silently for a bitmap without a frame, otherwise reported as a picture the named format cannot hold.
+tVBuffer* stdImage_IndexedFrameToWrite(const tBitmap* bitmap, const char* formatName);
+// Appends the 768 palette bytes, or as many zeros when there is no palette.
+void stdImage_PutPalette(std::vector<uint8_t>* out, const uint8_t* palette);
+
+// A file opened "wb+" for a writer that writes through the handle; a failed open is reported with
+// openFailure, a format taking the path. Null then.
+stdFile_t stdImage_OpenToWrite(const char* path, const char* openFailure);
+// Closes what stdImage_OpenToWrite opened; a failed write (written false) or close is reported and
+// gives 0.
+int stdImage_CloseWritten(stdFile_t file, const char* path, bool written);
 
 // Row y of a frame that is locked (memory buffers always are).
 inline uint8_t* stdImage_Row(tVBuffer* frame, int32_t y)

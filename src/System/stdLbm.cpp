@@ -200,20 +200,8 @@ tBitmap* LoadLbm(const char* name, const std::vector<uint8_t>& data, int surface
     uint8_t* palette = stdImage_NewPalette();
     if (!palette) return nullptr;
     std::memcpy(palette, colors.data, std::min<size_t>(colors.size, STDCOLOR_PALETTE_BYTES));
-    const tColorFormat format = stdImage_IndexedFormat();
-    tBitmap* bitmap = stdImage_NewBitmap(name, rowBytes, height, &format, palette, surface, videoMemory);
-    if (!bitmap) return nullptr;
-    tVBuffer* frame = bitmap->frames[0];
-    if (!stdDisplay_VBufferLock(frame))
-    {
-        stdBitmap_Free(bitmap);
-        return nullptr;
-    }
-    for (int32_t y = 0; y < height; ++y)
-        std::memcpy(stdImage_Row(frame, y), pixels.data() + static_cast<size_t>(y) * rowBytes,
-                    static_cast<size_t>(rowBytes));
-    stdDisplay_VBufferUnlock(frame);
-    return bitmap;
+    return stdImage_NewIndexedBitmap(name, rowBytes, height, pixels.data(), static_cast<size_t>(rowBytes),
+                                     palette, surface, videoMemory);
 }
 
 void EmitLiteral(tLbmPacker* p)
@@ -319,16 +307,10 @@ tBitmap* stdLbm_Load(const char* name, int surface, int videoMemory)
 
 int stdLbm_Write(const char* name, tBitmap* bitmap)
 {
-    if (!name || !bitmap || bitmap->numFrames < 1 || !bitmap->frames || !bitmap->frames[0]) return 0;
-    tVBuffer* frame = bitmap->frames[0];
+    if (!name) return 0;
+    tVBuffer* frame = stdImage_IndexedFrameToWrite(bitmap, "IFF");
+    if (!frame) return 0;
     const int32_t width = frame->format.width, height = frame->format.height;
-    if (frame->format.colorFormat.bitsPerPixel != 8 || width < 1 || height < 1 || width > 65535 ||
-        height > 65535)
-    {
-        STD_REPORT(printError,
-                   "Error: Only 8-bit pictures up to 65535 pixels wide and high can be saved as IFF.\n");
-        return 0;
-    }
     std::vector<uint8_t> out;
     PutId(&out, "FORM");
     PutBigU32(&out, 0); // the size, written back at the end
@@ -350,10 +332,7 @@ int stdLbm_Write(const char* name, tBitmap* bitmap)
     PutBigU16(&out, static_cast<uint16_t>(height));
     PutId(&out, "CMAP");
     PutBigU32(&out, STDCOLOR_PALETTE_BYTES);
-    if (bitmap->palette)
-        out.insert(out.end(), bitmap->palette, bitmap->palette + STDCOLOR_PALETTE_BYTES);
-    else
-        out.resize(out.size() + STDCOLOR_PALETTE_BYTES, 0);
+    stdImage_PutPalette(&out, bitmap->palette);
     PutId(&out, "BODY");
     PutBigU32(&out, 0);
     const size_t bodyStart = out.size();

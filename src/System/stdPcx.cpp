@@ -107,20 +107,8 @@ tBitmap* LoadPcx(const char* name, const std::vector<uint8_t>& data, int surface
     if (!palette) return nullptr;
     std::memcpy(palette, data.data() + end + 1, STDCOLOR_PALETTE_BYTES);
 
-    const tColorFormat format = stdImage_IndexedFormat();
-    tBitmap* bitmap = stdImage_NewBitmap(name, width, height, &format, palette, surface, videoMemory);
-    if (!bitmap) return nullptr;
-    tVBuffer* frame = bitmap->frames[0];
-    if (!stdDisplay_VBufferLock(frame))
-    {
-        stdBitmap_Free(bitmap);
-        return nullptr;
-    }
-    for (int32_t y = 0; y < height; ++y)
-        std::memcpy(stdImage_Row(frame, y), pixels.data() + static_cast<size_t>(y) * bytesPerLine,
-                    static_cast<size_t>(width));
-    stdDisplay_VBufferUnlock(frame);
-    return bitmap;
+    return stdImage_NewIndexedBitmap(name, width, height, pixels.data(), static_cast<size_t>(bytesPerLine),
+                                     palette, surface, videoMemory);
 }
 } // namespace
 
@@ -149,16 +137,10 @@ tBitmap* stdPcx_Load(const char* name, int surface, int videoMemory)
 
 int stdPcx_Write(const char* name, tBitmap* bitmap)
 {
-    if (!name || !bitmap || bitmap->numFrames < 1 || !bitmap->frames || !bitmap->frames[0]) return 0;
-    tVBuffer* frame = bitmap->frames[0];
-    const tColorFormat& color = frame->format.colorFormat;
+    if (!name) return 0;
+    tVBuffer* frame = stdImage_IndexedFrameToWrite(bitmap, "PCX");
+    if (!frame) return 0;
     const int32_t width = frame->format.width, height = frame->format.height;
-    if (color.bitsPerPixel != 8 || width < 1 || height < 1 || width > 65535 || height > 65535)
-    {
-        STD_REPORT(printError,
-                   "Error: Only 8-bit pictures up to 65535 pixels wide and high can be saved as PCX.\n");
-        return 0;
-    }
     std::vector<uint8_t> out;
     tByteWriter w = stdBytes_Writer(&out);
     stdBytes_WriteU8(&w, STDPCX_MANUFACTURER);
@@ -182,9 +164,6 @@ int stdPcx_Write(const char* name, tBitmap* bitmap)
         stdPcx_EncodeRow(stdImage_Row(frame, y), width, &out);
     stdDisplay_VBufferUnlock(frame);
     out.push_back(STDPCX_PALETTE_MARKER);
-    if (bitmap->palette)
-        out.insert(out.end(), bitmap->palette, bitmap->palette + STDCOLOR_PALETTE_BYTES);
-    else
-        out.resize(out.size() + STDCOLOR_PALETTE_BYTES, 0);
+    stdImage_PutPalette(&out, bitmap->palette);
     return stdImage_WriteFile(name, out);
 }

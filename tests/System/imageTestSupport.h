@@ -1,15 +1,21 @@
 #pragma once
 // Helpers shared by the image, bitmap and font tests: pictures made in memory, their pixels as bytes,
-// files as byte vectors, and little- and big-endian byte builders for hand-made files.
+// files as byte vectors, little- and big-endian byte builders for hand-made files, and a fixture for
+// one image reader and writer.
 
 #include "stdBitmap.h"
 #include "stdImage.h"
+#include "support/testFolder.h"
+#include "support/testHost.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +50,22 @@ inline void PutText(Bytes* b, const char* text)
     for (; *text; ++text)
         b->push_back(static_cast<uint8_t>(*text));
 }
+
+// b with the `size` bytes at `at` replaced by value, least significant first.
+inline Bytes PatchedLE(Bytes b, size_t at, uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        b[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    return b;
+}
+
+// A hand-made file and the text its refusal must hold; a null message means the file must load.
+struct DamagedFile
+{
+    const char* what;
+    Bytes bytes;
+    const char* message;
+};
 
 inline uint32_t GetLE32(const Bytes& b, size_t at)
 {
@@ -94,3 +116,83 @@ inline Bytes PaletteBytes(const tBitmap* bitmap)
 {
     return bitmap->palette ? Bytes(bitmap->palette, bitmap->palette + 768) : Bytes();
 }
+
+// A started host, a folder of its own, and hand-made files loaded through one reader (always written
+// to the same input name) and written through its writer.
+class ImageFileTest : public ::testing::Test
+{
+protected:
+    using tLoad = tBitmap* (*)(const char* name, int surface, int videoMemory);
+    using tWrite = int (*)(const char* name, tBitmap* bitmap);
+
+    ImageFileTest(const char* inputName, tLoad load, tWrite write)
+        : input(inputName), load(load), write(write)
+    {
+    }
+
+    TestHost host;
+    TestFolder folder;
+
+    std::string Path(const char* name) { return folder.Path(name); }
+
+    tBitmap* LoadBytes(const Bytes& bytes)
+    {
+        WriteFileBytes(Path(input), bytes);
+        TestHost::Clear();
+        return load(Path(input).c_str(), 0, 0);
+    }
+
+    // Null expected, with the error naming the fault.
+    void ExpectRefused(const Bytes& bytes, const char* message)
+    {
+        tBitmap* bitmap = LoadBytes(bytes);
+        EXPECT_EQ(bitmap, nullptr);
+        EXPECT_NE(TestHost::errors.find(message), std::string::npos) << TestHost::errors;
+        stdBitmap_Free(bitmap);
+    }
+
+    void ExpectRefusedOrLoaded(std::span<const DamagedFile> cases)
+    {
+        for (const DamagedFile& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            if (c.message)
+                ExpectRefused(c.bytes, c.message);
+            else
+            {
+                tBitmap* bitmap = LoadBytes(c.bytes);
+                EXPECT_NE(bitmap, nullptr) << TestHost::errors;
+                stdBitmap_Free(bitmap);
+            }
+        }
+    }
+
+    // `loaded`, read from `file`, has the pixels and palette of `made`, and written again (as `again`)
+    // gives the same file byte for byte. Frees both bitmaps.
+    void ExpectSamePictureAndFile(tBitmap* made, tBitmap* loaded, const Bytes& file, const char* again)
+    {
+        EXPECT_EQ(FramePixels(loaded->frames[0]), FramePixels(made->frames[0]));
+        EXPECT_EQ(PaletteBytes(loaded), PaletteBytes(made));
+        ASSERT_EQ(write(Path(again).c_str(), loaded), 1);
+        EXPECT_EQ(FileBytes(Path(again)), file);
+        stdBitmap_Free(made);
+        stdBitmap_Free(loaded);
+    }
+
+    // A 16-bit picture is not written, with an error holding `message`.
+    void ExpectRgb565Refused(const char* name, const char* message)
+    {
+        tColorFormat rgb565;
+        stdColor_FormatFromMasks(&rgb565, 16, 0xF800, 0x07E0, 0x001F, 0);
+        tBitmap* wide = stdImage_NewBitmap("wide", 2, 2, &rgb565, nullptr, 0, 0);
+        TestHost::Clear();
+        EXPECT_EQ(write(Path(name).c_str(), wide), 0);
+        EXPECT_NE(TestHost::errors.find(message), std::string::npos);
+        stdBitmap_Free(wide);
+    }
+
+private:
+    const char* input;
+    tLoad load;
+    tWrite write;
+};

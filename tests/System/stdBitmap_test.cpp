@@ -44,24 +44,10 @@ tBitmap* MakeBitmap(const tColorFormat& format, std::initializer_list<std::pair<
     return bitmap;
 }
 
-class BitmapTest : public ::testing::Test
+class BitmapTest : public ImageFileTest
 {
 protected:
-    TestHost host;
-    TestFolder folder;
-
-    std::string Path(const char* name) { return folder.Path(name); }
-
-    // Writes bytes as a .bm file and loads it: null expected, with the error naming the fault.
-    void ExpectRefused(const Bytes& bytes, const char* message)
-    {
-        WriteFileBytes(Path("bad.bm"), bytes);
-        TestHost::Clear();
-        tBitmap* bitmap = stdBitmap_Load(Path("bad.bm").c_str(), 0, 0);
-        EXPECT_EQ(bitmap, nullptr);
-        EXPECT_NE(TestHost::errors.find(message), std::string::npos) << TestHost::errors;
-        stdBitmap_Free(bitmap);
-    }
+    BitmapTest() : ImageFileTest("bad.bm", stdBitmap_Load, stdBitmap_Write) {}
 
     // A good 8-bit file: one 4 x 2 frame, a key and a palette.
     Bytes GoodFile()
@@ -170,19 +156,8 @@ TEST_F(BitmapTest, RefusesDamagedFilesWithoutReadingOutOfBounds)
 {
     const Bytes good = GoodFile();
     auto patched = [&](size_t at, int32_t value)
-    {
-        Bytes b = good;
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
-        return b;
-    };
-    struct Case
-    {
-        const char* what;
-        Bytes bytes;
-        const char* message;
-    };
-    const Case cases[] = {
+    { return PatchedLE(good, at, static_cast<uint32_t>(value), 4); };
+    const DamagedFile cases[] = {
         {"bad magic", patched(0, 0x4D422020), "Bad signature"},
         {"header cut short", Bytes(good.begin(), good.begin() + 100), "truncated"},
         {"no frames", patched(16, 0), "Bad frame count 0"},
@@ -199,11 +174,7 @@ TEST_F(BitmapTest, RefusesDamagedFilesWithoutReadingOutOfBounds)
         {"rows cut short", Bytes(good.begin(), good.begin() + 128 + 8 + 5), "truncated"},
         {"palette missing", Bytes(good.begin(), good.end() - 700), "truncated"},
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        ExpectRefused(c.bytes, c.message);
-    }
+    ExpectRefusedOrLoaded(cases);
 
     tBitmap record;
     std::memset(&record, 0x55, sizeof record);

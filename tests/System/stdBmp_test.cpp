@@ -11,13 +11,10 @@
 
 namespace
 {
-class BmpTest : public ::testing::Test
+class BmpTest : public ImageFileTest
 {
 protected:
-    TestHost host;
-    TestFolder folder;
-
-    std::string Path(const char* name) { return folder.Path(name); }
+    BmpTest() : ImageFileTest("in.bmp", stdBmp_Load, stdBmp_Write) {}
 
     // The 54 header bytes of an uncompressed file with the pixels right after a table of `entries`.
     static Bytes Headers(int32_t width, int32_t height, int bits, uint32_t entries, uint32_t pixelBytes)
@@ -39,13 +36,6 @@ protected:
         PutLE(&b, entries == 256 ? 0 : entries, 4); // colours used
         PutLE(&b, 0, 4);
         return b;
-    }
-
-    tBitmap* LoadBytes(const Bytes& bytes)
-    {
-        WriteFileBytes(Path("in.bmp"), bytes);
-        TestHost::Clear();
-        return stdBmp_Load(Path("in.bmp").c_str(), 0, 0);
     }
 };
 
@@ -76,12 +66,7 @@ TEST_F(BmpTest, Writes8BitPicturesBottomUpWithTheirColourTableAndReadsThemBack)
     EXPECT_STREQ(loaded->name, "pic.bmp");
     EXPECT_EQ(loaded->type, STDBITMAP_TYPE_INDEXED);
     EXPECT_EQ(loaded->flags, STDBITMAP_FLAG_PALETTE);
-    EXPECT_EQ(FramePixels(loaded->frames[0]), FramePixels(made->frames[0]));
-    EXPECT_EQ(PaletteBytes(loaded), PaletteBytes(made));
-    ASSERT_EQ(stdBmp_Write(Path("again.bmp").c_str(), loaded), 1);
-    EXPECT_EQ(FileBytes(Path("again.bmp")), file);
-    stdBitmap_Free(made);
-    stdBitmap_Free(loaded);
+    ExpectSamePictureAndFile(made, loaded, file, "again.bmp");
 }
 
 TEST_F(BmpTest, Keeps24BitPixelBytesAsBlueGreenRed)
@@ -153,20 +138,8 @@ TEST_F(BmpTest, RefusesDamagedAndUnsupportedFilesWithAMessage)
         b.resize(b.size() + 16, 0x7F);
         return b;
     }();
-    auto patched = [&](size_t at, uint32_t value, int size)
-    {
-        Bytes b = good;
-        for (int i = 0; i < size; ++i)
-            b[at + i] = static_cast<uint8_t>(value >> (8 * i));
-        return b;
-    };
-    struct Case
-    {
-        const char* what;
-        Bytes bytes;
-        const char* message;
-    };
-    const Case cases[] = {
+    auto patched = [&](size_t at, uint32_t value, int size) { return PatchedLE(good, at, value, size); };
+    const DamagedFile cases[] = {
         {"16 bits", patched(28, 16, 2), "16 bit-per-pixel BMP not yet supported."},
         {"32 bits", patched(28, 32, 2), "32bit-per-pixel BMP not yet supported."},
         {"4 bits", patched(28, 4, 2), "This BMP file uses a bit-depth which I do not support yet."},
@@ -193,30 +166,12 @@ TEST_F(BmpTest, RefusesDamagedAndUnsupportedFilesWithAMessage)
          }(),
          "Unable to read the palette.  Your file is corrupted."},
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        tBitmap* bitmap = LoadBytes(c.bytes);
-        if (c.message)
-        {
-            EXPECT_EQ(bitmap, nullptr);
-            EXPECT_NE(TestHost::errors.find(c.message), std::string::npos) << TestHost::errors;
-        }
-        else
-            EXPECT_NE(bitmap, nullptr) << TestHost::errors;
-        stdBitmap_Free(bitmap);
-    }
+    ExpectRefusedOrLoaded(cases);
 }
 
 TEST_F(BmpTest, WritingOtherDepthsOrToAnUnopenableFileFails)
 {
-    tColorFormat rgb565;
-    stdColor_FormatFromMasks(&rgb565, 16, 0xF800, 0x07E0, 0x001F, 0);
-    tBitmap* wide = stdImage_NewBitmap("wide", 2, 2, &rgb565, nullptr, 0, 0);
-    TestHost::Clear();
-    EXPECT_EQ(stdBmp_Write(Path("wide.bmp").c_str(), wide), 0);
-    EXPECT_NE(TestHost::errors.find("Only 8-bit indexed and 24bpp"), std::string::npos);
-    stdBitmap_Free(wide);
+    ExpectRgb565Refused("wide.bmp", "Only 8-bit indexed and 24bpp");
 
     tBitmap* small = MakeIndexed(1, 1, [](int, int) { return uint8_t{0}; });
     EXPECT_EQ(stdBmp_Write(folder.Path().c_str(), small), 0); // a folder, not a file

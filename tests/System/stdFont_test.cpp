@@ -372,19 +372,8 @@ TEST_F(FontTest, RefusesDamagedFontFiles)
     ASSERT_EQ(stdFont_Write(Path("good.sft").c_str(), font), 1);
     const Bytes good = FileBytes(Path("good.sft"));
     auto patched = [&](size_t at, int32_t value, int size)
-    {
-        Bytes b = good;
-        for (int i = 0; i < size; ++i)
-            b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
-        return b;
-    };
-    struct Case
-    {
-        const char* what;
-        Bytes bytes;
-        const char* message;
-    };
-    const Case cases[] = {
+    { return PatchedLE(good, at, static_cast<uint32_t>(value), size); };
+    const DamagedFile cases[] = {
         {"bad magic", patched(0, 0x544E4658, 4), "bad signature or version"}, // "XFNT"
         {"version 11", patched(4, 11, 4), "bad signature or version"},
         {"negative spacing", patched(8, -1, 4), "bad spacing"},
@@ -401,7 +390,7 @@ TEST_F(FontTest, RefusesDamagedFontFiles)
         {"header cut short", Bytes(good.begin(), good.begin() + 30), "cut short"},
         {"no strip", Bytes(good.begin(), good.begin() + 40 + 20 + 48 + 12), "strip bitmap cannot be read"},
     };
-    for (const Case& c : cases)
+    for (const DamagedFile& c : cases)
     {
         SCOPED_TRACE(c.what);
         WriteFileBytes(Path("bad.sft"), c.bytes);

@@ -54,20 +54,10 @@ const Bytes PLAIN = {
 };
 // clang-format on
 
-class GifTest : public ::testing::Test
+class GifTest : public ImageFileTest
 {
 protected:
-    TestHost host;
-    TestFolder folder;
-
-    std::string Path(const char* name) { return folder.Path(name); }
-
-    tBitmap* LoadBytes(const Bytes& bytes)
-    {
-        WriteFileBytes(Path("in.gif"), bytes);
-        TestHost::Clear();
-        return stdGif_Load(Path("in.gif").c_str(), 0, 0);
-    }
+    GifTest() : ImageFileTest("in.gif", stdGif_Load, stdGif_Write) {}
 
     // The interlaced file with its data sub-block replaced.
     static Bytes WithData(uint8_t codeSize, const Bytes& block)
@@ -132,12 +122,7 @@ TEST_F(GifTest, RoundTripsThroughTableClearsAndSelfReferencingCodes)
 
     tBitmap* loaded = stdGif_Load(Path("a.gif").c_str(), 0, 0);
     ASSERT_NE(loaded, nullptr) << TestHost::errors;
-    EXPECT_EQ(FramePixels(loaded->frames[0]), FramePixels(made->frames[0]));
-    EXPECT_EQ(PaletteBytes(loaded), PaletteBytes(made));
-    ASSERT_EQ(stdGif_Write(Path("b.gif").c_str(), loaded), 1);
-    EXPECT_EQ(FileBytes(Path("b.gif")), file);
-    stdBitmap_Free(made);
-    stdBitmap_Free(loaded);
+    ExpectSamePictureAndFile(made, loaded, file, "b.gif");
 
     tBitmap* dot = MakeIndexed(1, 1, [](int, int) { return uint8_t{200}; });
     ASSERT_EQ(stdGif_Write(Path("dot.gif").c_str(), dot), 1);
@@ -199,13 +184,7 @@ TEST_F(GifTest, RefusesDamagedFiles)
         b.insert(b.end(), more);
         return b;
     };
-    struct Case
-    {
-        const char* what;
-        Bytes bytes;
-        const char* message;
-    };
-    const Case cases[] = {
+    const DamagedFile cases[] = {
         {"wrong signature", patched(INTERLACED, 2, 'X'), "is not a GIF file"},
         {"global table cut short", Bytes(INTERLACED.begin(), INTERLACED.begin() + 20), "colour table"},
         {"trailer before any image", then({0x3B}), "no image"},
@@ -226,14 +205,7 @@ TEST_F(GifTest, RefusesDamagedFiles)
         {"largest picture in a small file",
          patched(patched(patched(patched(INTERLACED, 59, 0), 60, 0x40), 61, 0), 62, 0x40), "cut short"},
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        tBitmap* bitmap = LoadBytes(c.bytes);
-        EXPECT_EQ(bitmap, nullptr);
-        EXPECT_NE(TestHost::errors.find(c.message), std::string::npos) << TestHost::errors;
-        stdBitmap_Free(bitmap);
-    }
+    ExpectRefusedOrLoaded(cases);
 
     // Every cut of the file before its last pixel is refused; none reads past what is there.
     for (size_t length = 0; length < INTERLACED.size(); ++length)
@@ -247,11 +219,6 @@ TEST_F(GifTest, RefusesDamagedFiles)
 
 TEST_F(GifTest, WritesOnly8BitPictures)
 {
-    tColorFormat rgb565;
-    stdColor_FormatFromMasks(&rgb565, 16, 0xF800, 0x07E0, 0x001F, 0);
-    tBitmap* wide = stdImage_NewBitmap("wide", 2, 2, &rgb565, nullptr, 0, 0);
-    EXPECT_EQ(stdGif_Write(Path("wide.gif").c_str(), wide), 0);
-    EXPECT_NE(TestHost::errors.find("Only 8-bit pictures"), std::string::npos);
-    stdBitmap_Free(wide);
+    ExpectRgb565Refused("wide.gif", "Only 8-bit pictures");
 }
 } // namespace

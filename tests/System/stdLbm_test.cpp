@@ -56,20 +56,10 @@ Bytes TrickyFile()
     return b;
 }
 
-class LbmTest : public ::testing::Test
+class LbmTest : public ImageFileTest
 {
 protected:
-    TestHost host;
-    TestFolder folder;
-
-    std::string Path(const char* name) { return folder.Path(name); }
-
-    tBitmap* LoadBytes(const Bytes& bytes)
-    {
-        WriteFileBytes(Path("in.lbm"), bytes);
-        TestHost::Clear();
-        return stdLbm_Load(Path("in.lbm").c_str(), 0, 0);
-    }
+    LbmTest() : ImageFileTest("in.lbm", stdLbm_Load, stdLbm_Write) {}
 
     // ODD_WIDTH with the body replaced (the sizes follow), for a picture of the given header size.
     static Bytes WithBody(int width, int height, int compression, const Bytes& body)
@@ -174,12 +164,7 @@ TEST_F(LbmTest, RoundTripsByteForByte)
     EXPECT_EQ(Bytes(file.begin() + 8, file.begin() + 12), (Bytes{'P', 'B', 'M', ' '}));
     tBitmap* loaded = stdLbm_Load(Path("a.lbm").c_str(), 0, 0);
     ASSERT_NE(loaded, nullptr) << TestHost::errors;
-    EXPECT_EQ(FramePixels(loaded->frames[0]), FramePixels(made->frames[0]));
-    EXPECT_EQ(PaletteBytes(loaded), PaletteBytes(made));
-    ASSERT_EQ(stdLbm_Write(Path("b.lbm").c_str(), loaded), 1);
-    EXPECT_EQ(FileBytes(Path("b.lbm")), file);
-    stdBitmap_Free(made);
-    stdBitmap_Free(loaded);
+    ExpectSamePictureAndFile(made, loaded, file, "b.lbm");
 }
 
 TEST_F(LbmTest, WritesTheDocumentedChunksAndPadsOddRows)
@@ -209,13 +194,7 @@ TEST_F(LbmTest, RefusesDamagedFiles)
         b[at] = value;
         return b;
     };
-    struct Case
-    {
-        const char* what;
-        Bytes bytes;
-        const char* message;
-    };
-    const Case cases[] = {
+    const DamagedFile cases[] = {
         {"not a FORM", patched(ODD_WIDTH, 0, 'X'), "is not an IFF file"},
         {"shorter than a FORM header", Bytes(ODD_WIDTH.begin(), ODD_WIDTH.begin() + 10),
          "is not an IFF file"},
@@ -234,14 +213,7 @@ TEST_F(LbmTest, RefusesDamagedFiles)
         {"repeat without its byte", WithBody(4, 1, 1, {0xFD}), "cut short"},
         {"unknown compression", WithBody(2, 1, 2, {0, 1}), "compression 2"},
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        tBitmap* bitmap = LoadBytes(c.bytes);
-        EXPECT_EQ(bitmap, nullptr);
-        EXPECT_NE(TestHost::errors.find(c.message), std::string::npos) << TestHost::errors;
-        stdBitmap_Free(bitmap);
-    }
+    ExpectRefusedOrLoaded(cases);
     for (size_t length = 0; length < ODD_WIDTH.size(); ++length)
     {
         SCOPED_TRACE(length);

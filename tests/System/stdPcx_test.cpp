@@ -8,13 +8,10 @@
 
 namespace
 {
-class PcxTest : public ::testing::Test
+class PcxTest : public ImageFileTest
 {
 protected:
-    TestHost host;
-    TestFolder folder;
-
-    std::string Path(const char* name) { return folder.Path(name); }
+    PcxTest() : ImageFileTest("in.pcx", stdPcx_Load, stdPcx_Write) {}
 
     // A 128-byte header for an 8-bit, one-plane, run-length encoded picture.
     static Bytes Header(int xmin, int ymin, int xmax, int ymax, int bytesPerLine)
@@ -38,13 +35,6 @@ protected:
         b->push_back(12);
         for (int i = 0; i < 768; ++i)
             b->push_back(static_cast<uint8_t>(i / 3));
-    }
-
-    tBitmap* LoadBytes(const Bytes& bytes)
-    {
-        WriteFileBytes(Path("in.pcx"), bytes);
-        TestHost::Clear();
-        return stdPcx_Load(Path("in.pcx").c_str(), 0, 0);
     }
 };
 
@@ -98,12 +88,7 @@ TEST_F(PcxTest, RoundTripsByteForByte)
     ASSERT_NE(loaded, nullptr);
     EXPECT_STREQ(loaded->name, "a.pcx");
     EXPECT_EQ(loaded->type, STDBITMAP_TYPE_INDEXED);
-    EXPECT_EQ(FramePixels(loaded->frames[0]), FramePixels(made->frames[0]));
-    EXPECT_EQ(PaletteBytes(loaded), PaletteBytes(made));
-    ASSERT_EQ(stdPcx_Write(Path("b.pcx").c_str(), loaded), 1);
-    EXPECT_EQ(FileBytes(Path("b.pcx")), FileBytes(Path("a.pcx")));
-    stdBitmap_Free(made);
-    stdBitmap_Free(loaded);
+    ExpectSamePictureAndFile(made, loaded, FileBytes(Path("a.pcx")), "b.pcx");
 }
 
 TEST_F(PcxTest, ReadsPaddedLinesOffsetWindowsAndRunsAcrossRows)
@@ -143,13 +128,7 @@ TEST_F(PcxTest, RefusesDamagedFiles)
         return b;
     };
     const Bytes good = with(Header(0, 0, 1, 0, 2), {1, 2}, true);
-    struct Case
-    {
-        const char* what;
-        Bytes bytes;
-        const char* message;
-    };
-    const Case cases[] = {
+    const DamagedFile cases[] = {
         {"wrong manufacturer", patched(good, 0, 11), "is not a PCX file"},
         {"header cut short", Bytes(good.begin(), good.begin() + 60), "is not a PCX file"},
         {"1 bit per pixel", patched(good, 3, 1), "only run-length encoded 8-bit"},
@@ -165,14 +144,7 @@ TEST_F(PcxTest, RefusesDamagedFiles)
         {"run without its byte", with(Header(0, 0, 1, 0, 2), {0xC2}, false), "cut short"},
         {"palette missing", Bytes(good.begin(), good.end() - 100), "palette is missing"},
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        tBitmap* bitmap = LoadBytes(c.bytes);
-        EXPECT_EQ(bitmap, nullptr);
-        EXPECT_NE(TestHost::errors.find(c.message), std::string::npos) << TestHost::errors;
-        stdBitmap_Free(bitmap);
-    }
+    ExpectRefusedOrLoaded(cases);
     tBitmap* bitmap = LoadBytes(good);
     EXPECT_NE(bitmap, nullptr) << TestHost::errors;
     stdBitmap_Free(bitmap);
@@ -180,11 +152,6 @@ TEST_F(PcxTest, RefusesDamagedFiles)
 
 TEST_F(PcxTest, WritesOnly8BitPictures)
 {
-    tColorFormat rgb565;
-    stdColor_FormatFromMasks(&rgb565, 16, 0xF800, 0x07E0, 0x001F, 0);
-    tBitmap* wide = stdImage_NewBitmap("wide", 2, 2, &rgb565, nullptr, 0, 0);
-    EXPECT_EQ(stdPcx_Write(Path("wide.pcx").c_str(), wide), 0);
-    EXPECT_NE(TestHost::errors.find("Only 8-bit pictures"), std::string::npos);
-    stdBitmap_Free(wide);
+    ExpectRgb565Refused("wide.pcx", "Only 8-bit pictures");
 }
 } // namespace
