@@ -53,7 +53,14 @@ int Startup(char* commandLine)
         else if (!std::strcmp(word, "-frames"))
         {
             const char* value = std::strtok(nullptr, " \t");
-            framesWanted = value ? std::atoi(value) : 0;
+            char* end = nullptr;
+            const long frames = value ? std::strtol(value, &end, 10) : -1;
+            if (!value || *end || frames < 0 || frames > 1000000)
+            {
+                stdCore_host->printError("-frames needs a number of pictures from 0 to 1000000.\n");
+                return 0;
+            }
+            framesWanted = static_cast<int>(frames);
         }
     }
 
