@@ -6,6 +6,7 @@
 
 #include "stdColor.h"
 #include "stdCore.h"
+#include "stdCpu.h"
 #include "stdDisplay.h"
 #include "stdMemory.h"
 #include "stdWin95.h"
@@ -118,6 +119,7 @@ const tWindowGame GAME = {Startup, Shutdown, Tick};
 
 int main(int argc, char** argv)
 {
+    stdCpu_Identify(&stdCpu_info);
     stdCore_InitHostServices(&hostServices);
     stdCore_Startup(&hostServices);
     stdMemory_Startup();

@@ -22,6 +22,8 @@ void StoreRegister(char* into, uint32_t value)
 }
 } // namespace
 
+tCpuInfo stdCpu_info;
+
 int stdCpu_Identify(tCpuInfo* info)
 {
     return stdCpu_IdentifyWith(info, &STDCPU_MACHINE);

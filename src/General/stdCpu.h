@@ -26,6 +26,9 @@ struct tCpuInfo
     char vendor[STDCPU_VENDOR_SIZE]; // the 12-character CPUID vendor text, empty without CPUID
 };
 
+// The processor as the entry point found it, before the game starts.
+extern tCpuInfo stdCpu_info;
+
 // The two processor questions, as a table so that a test can stand in for the real processor.
 struct tCpuProbe
 {
