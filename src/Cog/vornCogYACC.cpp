@@ -516,22 +516,8 @@ struct Parser
         return node;
     }
 
-    vornCogNode* ArgumentList()
-    {
-        const int base = depth;
-        vornCogNode* list = Assignment();
-        if (!list) return nullptr;
-        depth = base + 1;
-        while (token == ',')
-        {
-            if (!Shift()) return nullptr;
-            vornCogNode* argument = Assignment();
-            if (!argument || !(list = Node(list, argument, VORNCOG_OP_NOP))) return nullptr;
-            depth = base + 1;
-        }
-        depth = base;
-        return list;
-    }
+    // An argument list has the form of a comma expression and builds the same tree.
+    vornCogNode* ArgumentList() { return Expression(); }
 
     vornCogNode* Unary()
     {

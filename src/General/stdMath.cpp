@@ -179,6 +179,17 @@ struct Sorted3
     float largest, middle, smallest;
 };
 
+struct Sorted2
+{
+    float big, small;
+};
+
+Sorted2 SortAbs(float x, float y)
+{
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    return ax > ay ? Sorted2{ax, ay} : Sorted2{ay, ax};
+}
+
 Sorted3 SortAbs(float x, float y, float z)
 {
     float a = std::fabs(x), b = std::fabs(y), c = std::fabs(z);
@@ -368,29 +379,25 @@ float stdMath_Sqrt(float x)
 
 float stdMath_Dist2DApprox1(float x, float y)
 {
-    const float ax = std::fabs(x), ay = std::fabs(y);
-    const float big = ax > ay ? ax : ay, small = ax > ay ? ay : ax;
+    const auto [big, small] = SortAbs(x, y);
     return big + small * 0.5f;
 }
 
 float stdMath_Dist2DApprox2(float x, float y)
 {
-    const float ax = std::fabs(x), ay = std::fabs(y);
-    const float big = ax > ay ? ax : ay, small = ax > ay ? ay : ax;
+    const auto [big, small] = SortAbs(x, y);
     return big + small * 0.25f;
 }
 
 float stdMath_Dist2DApprox3(float x, float y)
 {
-    const float ax = std::fabs(x), ay = std::fabs(y);
-    const float big = ax > ay ? ax : ay, small = ax > ay ? ay : ax;
+    const auto [big, small] = SortAbs(x, y);
     return big + small * 0.375f;
 }
 
 float stdMath_Dist2DApprox4(float x, float y)
 {
-    const float ax = std::fabs(x), ay = std::fabs(y);
-    const float big = ax > ay ? ax : ay, small = ax > ay ? ay : ax;
+    const auto [big, small] = SortAbs(x, y);
     const float estimate = big * 0.875f + small * 0.5f;
     return estimate > big ? estimate : big;
 }
