@@ -284,7 +284,7 @@ int tsSpanBuffer_CanvasFits(const tsCanvas* canvas)
 }
 
 int tsSpanBuffer_SetupEdgeRows(tsSpanEdge* edge, const tsSpanPoly* record, int a, int b,
-                               tsSpanEdgeFrame* frame)
+                               tsSpanEdgeFrame* frame, int divide)
 {
     const tsVector3* v = record->polygon->vertices;
     const int32_t ra = ceilToInt(v[a].y);
@@ -317,16 +317,19 @@ int tsSpanBuffer_SetupEdgeRows(tsSpanEdge* edge, const tsSpanPoly* record, int a
     // slope to reach the first row it keeps.
     const bool oneRow = bottom - top == 1;
     frame->stepped = oneRow ? 0 : 1;
+    frame->divide = divide;
     if (oneRow)
     {
         frame->inv = 0.0f;
+        frame->height = 0.0f;
         frame->slope = 0.0f;
         frame->xFirst = xp;
         edge->x = tsSpanBuffer_Fixed(xp);
         return 1;
     }
-    frame->inv = 1.0f / (v[q].y - yp);
-    frame->slope = (v[q].x - xp) * frame->inv;
+    frame->height = v[q].y - yp;
+    frame->inv = 1.0f / frame->height;
+    frame->slope = divide ? (v[q].x - xp) / frame->height : (v[q].x - xp) * frame->inv;
     frame->xFirst = frame->slope * frame->pre + xp;
     edge->dx = tsSpanBuffer_Fixed(frame->slope);
     edge->x = tsSpanBuffer_Fixed(frame->xFirst);

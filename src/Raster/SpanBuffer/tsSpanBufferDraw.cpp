@@ -149,7 +149,7 @@ inline void Interpolate(const tsSpanEdgeFrame& frame, float upper, float lower, 
 {
     if (frame.stepped)
     {
-        *step = (lower - upper) * frame.inv;
+        *step = frame.divide ? (lower - upper) / frame.height : (lower - upper) * frame.inv;
         *start = *step * frame.pre + upper;
     }
     else
@@ -241,7 +241,7 @@ int SetupEdgePersp(tsSpanEdge* edge, tsSpanPoly* record, int a, int b, tsSpanEdg
                    tsSpanEdgeStepFn right)
 {
     tsSpanEdgeFrame frame;
-    if (!tsSpanBuffer_SetupEdgeRows(edge, record, a, b, &frame)) return 0;
+    if (!tsSpanBuffer_SetupEdgeRows(edge, record, a, b, &frame, 1)) return 0;
     edge->step = edge->isLeft ? left : right;
     if (edge->isLeft)
     {

@@ -834,6 +834,50 @@ TEST_F(DrawTest, PerspectiveEdgesCarryThePlaneDownTheLeftSide)
     EXPECT_EQ(7, right.light);
 }
 
+TEST(SpanBufferPerspectiveEdges, SlopesDivideByTheHeight)
+{
+    // The perspective edges divide the x and light differences by the edge's height; the other modes
+    // multiply by its reciprocal. For these vertices the two differ in the last 16.16 unit of the
+    // step (worked out in single precision).
+    SpanScene s(64, 16);
+    const float xp = 12.1f, yp = 0.25f, xq = 22.2399979f, yq = 8.81999969f;
+    const float lp = 0.375f, lq = 28.7999992f;
+    rasterKit::Texture t(4, 4, 1);
+    rasterKit::Polygon poly(s.scene, {{xp, yp, 2, 0, 0, lp}, {40, 0.5f, 2, 16, 0, 0}, {xq, yq, 2, 0, 16, lq}});
+    for (bool gouraud : {false, true})
+    {
+        tsSpanPoly r{};
+        r.polygon = poly.get();
+        tsSpanBuffer_Reset();
+        if (gouraud)
+            tsSpanBufferDraw_SetupPerspGouraud(&r, t.get());
+        else
+            tsSpanBufferDraw_SetupPerspFull(&r, t.get());
+        tsSpanEdge edge{};
+        ASSERT_EQ(1, r.setupEdge(&edge, &r, 0, 2));
+        const float pre = 1.0f - yp;
+        const float slope = (xq - xp) / (yq - yp);
+        EXPECT_EQ(77541, edge.dx) << gouraud;
+        EXPECT_EQ(tsSpanBuffer_Fixed(slope), edge.dx);
+        EXPECT_EQ(tsSpanBuffer_Fixed(slope * pre + xp), edge.x);
+        if (gouraud)
+        {
+            const float dl = (lq - lp) / (yq - yp);
+            EXPECT_EQ(217369, edge.dLight);
+            EXPECT_EQ(tsSpanBuffer_Fixed(dl * pre + lp), edge.light);
+        }
+    }
+
+    // The affine modes keep the reciprocal.
+    tsSpanPoly affine{};
+    affine.polygon = poly.get();
+    tsSpanBufferDraw_SetupAffineGouraud(&affine, t.get());
+    tsSpanEdge edge{};
+    ASSERT_EQ(1, affine.setupEdge(&edge, &affine, 0, 2));
+    EXPECT_EQ(77542, edge.dx);
+    EXPECT_EQ(217370, edge.dLight);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Every textured mode through a flush.
 
