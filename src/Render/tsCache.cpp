@@ -48,14 +48,6 @@ float LightLevel(float v, float floor)
     return (c > floor ? c : floor) * TSCACHE_LEVELS;
 }
 
-// A cel a textured filler can draw from: a texture with one to four mip levels, the first present.
-bool HasUsableTexture(const tsMaterialCel* cel)
-{
-    if (!cel || !(cel->flags & TSMATERIALCEL_TEXTURED) || !cel->texture) return false;
-    const tsTexture* texture = cel->texture;
-    return texture->mipCount >= 1 && texture->mipCount <= TSMATERIAL_MAX_MIPS && texture->mips[0];
-}
-
 // What steps 1 to 5 of the dispatch decide for one polygon.
 struct tChoice
 {
@@ -80,7 +72,7 @@ int Choose(tsPolygon* polygon, tChoice* out)
     // A material without cels, or a damaged one with an empty slot, gives no cel at all; a cel whose
     // texture cannot be drawn from is painted flat with its colour.
     if (polygon->material) out->cel = tsMaterial_GetCel(polygon->material, polygon->celIndex);
-    if (out->geometry == TS_GEOMETRY_TEXTURE && !HasUsableTexture(out->cel))
+    if (out->geometry == TS_GEOMETRY_TEXTURE && !tsMaterial_TextureUsable(out->cel))
         out->geometry = TS_GEOMETRY_SOLID;
 
     if (out->geometry != TS_GEOMETRY_SOLID && out->geometry != TS_GEOMETRY_TEXTURE) return 1;

@@ -376,3 +376,25 @@ tsMaterialCel* tsMaterial_GetCel(const tsMaterial* material, int celIndex)
     const int index = celIndex == -1 ? material->currentCel : celIndex;
     return material->cels[std::clamp(index, 0, std::min(material->celCount, TSMATERIAL_MAX_CELS) - 1)];
 }
+
+int tsMaterial_TextureUsable(const tsMaterialCel* cel)
+{
+    if (!cel || !(cel->flags & TSMATERIALCEL_TEXTURED) || !cel->texture) return 0;
+    const tsTexture* texture = cel->texture;
+    if (texture->log2Width < 0 || texture->log2Width > TSMATERIAL_MAX_LOG2_SIZE) return 0;
+    const int32_t width = int32_t{1} << texture->log2Width;
+    const int32_t height = texture->heightMask + 1;
+    if (texture->widthMask != width - 1) return 0;
+    if (height < 1 || height > (int32_t{1} << TSMATERIAL_MAX_LOG2_SIZE) || (height & (height - 1)) != 0) return 0;
+    // As the loader has it: every level at least one texel wide and high.
+    if (texture->mipCount < 1 || texture->mipCount > TSMATERIAL_MAX_MIPS) return 0;
+    if ((width >> (texture->mipCount - 1)) < 1 || (height >> (texture->mipCount - 1)) < 1) return 0;
+    for (int32_t level = 0; level < texture->mipCount; ++level)
+    {
+        // The texel fetch addresses packed 8-bit rows of exactly the level's width.
+        const tVBuffer* mip = texture->mips[level];
+        if (!mip || !mip->pixels || mip->format.colorFormat.bitsPerPixel != 8) return 0;
+        if (mip->format.bytesPerRow != (width >> level) || mip->format.height < (height >> level)) return 0;
+    }
+    return 1;
+}

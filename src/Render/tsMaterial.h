@@ -23,6 +23,9 @@ constexpr int TSMATERIAL_MAX_MIPS = 4;
 // Limits a file is held to: textures beyond these are refused as damaged.
 constexpr int TSMATERIAL_MAX_TEXTURES = 256;
 constexpr int TSMATERIAL_MAX_TEXTURE_SIZE = 2048;
+// The largest texture side the software rasterisers address (log2), keeping every texel shift and mask
+// inside 32 bits.
+constexpr int TSMATERIAL_MAX_LOG2_SIZE = 15;
 constexpr int32_t TSMATERIAL_VERSION = 50;
 constexpr int TSMATERIAL_HEADER_BYTES = 76;
 constexpr int TSMATERIAL_CEL_BYTES = 24;
@@ -86,3 +89,9 @@ int tsMaterial_Write(const char* path, const tsMaterial* material);
 // The cel a polygon draws: celIndex -1 means the current cel; either is clamped into the cel range.
 // Null for a null material or one without cels.
 tsMaterialCel* tsMaterial_GetCel(const tsMaterial* material, int celIndex);
+
+// 1 when the software rasterisers can draw from the cel's texture: a textured cel whose texture has
+// one to four levels of power-of-two sizes agreeing with its masks, each level at least one texel and
+// held in an 8-bit video buffer of packed rows. The one rule of every drawing path: a textured polygon
+// whose cel fails it is painted with the cel's colour instead.
+int tsMaterial_TextureUsable(const tsMaterialCel* cel);

@@ -70,31 +70,6 @@ float LightLevel(float light, float floor)
     return (c > floor ? c : floor) * TSSPANBUFFER_LEVELS;
 }
 
-// A textured cel the span drawers can read: power-of-two sizes that agree with the masks, and every
-// mip level an 8-bit memory buffer holding the packed rows the texel fetch addresses. Anything else
-// is painted with the cel's colour rather than read past its buffer.
-bool UsableTexture(const tsMaterialCel* cel)
-{
-    if (!cel || !(cel->flags & TSMATERIALCEL_TEXTURED) || !cel->texture) return false;
-    const tsTexture* texture = cel->texture;
-    if (texture->mipCount < 1 || texture->mipCount > TSMATERIAL_MAX_MIPS) return false;
-    if (texture->log2Width < 0 || texture->log2Width > 16) return false;
-    const int64_t width = int64_t{1} << texture->log2Width;
-    const int64_t height = int64_t{texture->heightMask} + 1;
-    if (texture->widthMask != width - 1 || height < 1 || (height & (height - 1)) != 0) return false;
-    // Levels narrower than a texel are never drawn (the set-ups stop at the last whole one).
-    const int levels = std::min(texture->mipCount, texture->log2Width + 1);
-    for (int i = 0; i < levels; ++i)
-    {
-        const tVBuffer* mip = texture->mips[i];
-        if (!mip || !mip->pixels || mip->format.colorFormat.bitsPerPixel != 8) return false;
-        const int64_t w = width >> i, h = std::max<int64_t>(height >> i, 1);
-        if (mip->format.bytesPerRow < w || int64_t{mip->format.bytesPerRow} * mip->format.height < w * h)
-            return false;
-    }
-    return true;
-}
-
 using tsSetupFn = void (*)(tsSpanPoly* record, tsMaterialCel* cel);
 using tsSetupLevelFn = void (*)(tsSpanPoly* record, tsMaterialCel* cel, float level);
 
@@ -351,7 +326,7 @@ int tsSpanBuffer_SetupPolygon(tsPolygon* polygon)
 
     tsMaterialCel* cel =
         polygon->material ? tsMaterial_GetCel(polygon->material, polygon->celIndex) : nullptr;
-    if (geometry == TS_GEOMETRY_TEXTURE && !UsableTexture(cel)) geometry = TS_GEOMETRY_SOLID;
+    if (geometry == TS_GEOMETRY_TEXTURE && !tsMaterial_TextureUsable(cel)) geometry = TS_GEOMETRY_SOLID;
 
     // Which row of the set-up table the modes select; no row, no drawing.
     bool selected = false;
