@@ -32,6 +32,14 @@ void platTest_SetHeadless(const char* videoDriver)
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
 }
 
+void platTest_SetVideoDriver(const char* videoDriver)
+{
+    if (videoDriver)
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, videoDriver, SDL_HINT_OVERRIDE);
+    else
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+}
+
 void platTest_UseVirtualClock(int on, uint32_t startMs)
 {
     virtualClock = on != 0;

@@ -10,6 +10,9 @@ struct tPlatWindow;
 // Chooses SDL's video driver ("offscreen" or "dummy") and the silent audio driver, with software
 // rendering; call before platWindow_Startup.
 void platTest_SetHeadless(const char* videoDriver);
+// Asks for a video driver by name as SDL_VIDEODRIVER does; null asks for none (the environment's
+// SDL_VIDEODRIVER, if any, then decides).
+void platTest_SetVideoDriver(const char* videoDriver);
 
 // The test clock. While it runs, platTest_TimeMs (which fits the host table's getTimeMs slot) and
 // the message times read it; otherwise they read the system's monotonic clock.

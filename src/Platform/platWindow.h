@@ -14,7 +14,9 @@ constexpr uint32_t PLATWINDOW_POPUP = 0x1;  // borderless, covering the screen
 constexpr uint32_t PLATWINDOW_FRAMED = 0x2; // a title bar and border around a client area of the given size
 constexpr uint32_t PLATWINDOW_VISIBLE = 0x10;
 
-// Starts the system's video and events; 0 when there is no display to open windows on.
+// Starts the system's video and events; 0 when there is no display to open windows on. A driver
+// that shows nothing (dummy, offscreen) counts as a display only when the run asked for it by name
+// (SDL_VIDEODRIVER, or platTest_SetHeadless).
 int platWindow_Startup();
 // Destroys what windows are left without sending them anything, and stops the video.
 void platWindow_Shutdown();

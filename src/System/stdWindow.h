@@ -37,7 +37,9 @@ extern int stdWindow_fullScreen;
 
 // Refuses to run beside another copy of the program with the same title (the process ends with
 // exit code -1 before any window exists), opens the window, starts the game and runs the loop until
-// the quit message. Returns the quit code, or 0 when the game's start-up failed.
+// the quit message. Returns the quit code, or STDWINDOW_EXIT_FAILURE when there is no display to
+// open the window on (the game is not started) or the game's start-up failed.
+constexpr int STDWINDOW_EXIT_FAILURE = 1;
 int stdWindow_Run(char* commandLine, const char* title);
 
 // One turn of the loop for nested loops: the tick when nothing is waiting (result 0); otherwise

@@ -6,6 +6,7 @@
 #include "platTest.h"
 #include "platWindow.h"
 
+#include "support/scopedEnv.h"
 #include "support/testFolder.h"
 #include "support/testHost.h"
 
@@ -126,10 +127,28 @@ TEST_F(Window, QuitCodeIsTheResult)
     EXPECT_EQ(shutdowns, 0); // only the window's destruction shuts the game down
 }
 
-TEST_F(Window, FailedStartupEndsAtOnce)
+TEST_F(Window, FailedStartupEndsAtOnceWithAFailure)
 {
     startupResult = false;
-    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Run(), STDWINDOW_EXIT_FAILURE);
+    EXPECT_EQ(logged, "S(-frames 3)");
+}
+
+TEST_F(Window, WithoutADisplayTheGameNeverStarts)
+{
+    ScopedEnv display("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    platTest_SetVideoDriver("x11");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(), STDWINDOW_EXIT_FAILURE);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    platTest_SetHeadless("dummy");
+    EXPECT_EQ(logged, "");
+    EXPECT_NE(printed.find("No display: "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("without a window"), std::string::npos) << printed;
+    // The lock is given back: the next run starts.
+    startupResult = false;
+    EXPECT_EQ(Run(), STDWINDOW_EXIT_FAILURE);
     EXPECT_EQ(logged, "S(-frames 3)");
 }
 
