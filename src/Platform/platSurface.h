@@ -28,7 +28,8 @@ int platSurface_Flush();
 // Shows the visible memory now.
 int platSurface_Present();
 
-// For the window's paint: shows the last picture again, or black after an erase.
+// For the window's paint: the refresh shows the last picture again; the erase before it clears the
+// window's backing without showing anything, so a paint never leaves the window black.
 void platSurface_Refresh(tPlatWindow* window);
 void platSurface_Erase(tPlatWindow* window);
 // The window is going away: stop drawing into it (the surface stays open without a window).

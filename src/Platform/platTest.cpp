@@ -101,6 +101,24 @@ int platTest_GetFrame(tPlatTestFrame* frame)
     return 1;
 }
 
+int platTest_ReadWindowPixel(tPlatWindow* window, int x, int y, uint32_t* argb)
+{
+    // The software renderer draws into the window's own frame buffer, which keeps the last picture
+    // it presented.
+    SDL_Window* sdl = platWindow_SdlWindow(window);
+    SDL_Surface* surface = sdl ? SDL_GetWindowSurface(sdl) : nullptr;
+    if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h) return 0;
+    const int bytes = surface->format->BytesPerPixel;
+    const uint8_t* p = static_cast<const uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch +
+                       static_cast<ptrdiff_t>(x) * bytes;
+    uint32_t value = 0;
+    std::memcpy(&value, p, static_cast<size_t>(bytes > 4 ? 4 : bytes));
+    uint8_t r, g, b;
+    SDL_GetRGB(value, surface->format, &r, &g, &b);
+    *argb = 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+    return 1;
+}
+
 void platTest_RecordFrame(int width, int height, int bitsPerPixel, const void* pixels, int pitch,
                           const uint8_t* palette, const uint32_t* rgb)
 {

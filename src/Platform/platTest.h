@@ -45,6 +45,10 @@ struct tPlatTestFrame
 // 0 when nothing was shown since capture was switched on.
 int platTest_GetFrame(tPlatTestFrame* frame);
 
+// What the window shows at (x, y) of its client area, as 0xAARRGGBB: 1 when it could be read (a
+// window shown through the software renderer, as platTest_SetHeadless sets up).
+int platTest_ReadWindowPixel(tPlatWindow* window, int x, int y, uint32_t* argb);
+
 // Called by the screen for every picture it shows.
 void platTest_RecordFrame(int width, int height, int bitsPerPixel, const void* pixels, int pitch,
                           const uint8_t* palette, const uint32_t* rgb);

@@ -39,8 +39,8 @@ void platWindow_Show(tPlatWindow* window, int show);
 
 // Calls the window's procedure now.
 intptr_t platWindow_Send(tPlatWindow* window, uint32_t kind, uintptr_t wParam, intptr_t lParam);
-// Closing destroys, the set-cursor request sets the arrow, erasing clears to black, painting erases
-// (unless the procedure says it did) and shows the screen again.
+// Closing destroys, the set-cursor request sets the arrow, erasing clears the backing to black,
+// painting erases (unless the procedure says it did) and shows the screen's last picture again.
 intptr_t platWindow_DefaultProc(tPlatWindow* window, uint32_t kind, uintptr_t wParam, intptr_t lParam);
 
 // Moves the focus to one of our windows, or away from the program when null, sending the activation

@@ -1,5 +1,6 @@
 #include "platSurface.h"
 
+#include "platEvents.h"
 #include "platTest.h"
 #include "platWindow.h"
 
@@ -137,5 +138,41 @@ TEST_F(Surface, ShowsInAWindowUnderTheOffscreenDriver)
     EXPECT_EQ(platSurface_IsOpen(), 1);
     EXPECT_EQ(platSurface_Present(), 1);
     platWindow_Shutdown();
+}
+TEST_F(Surface, APaintShowsTheLastPicture)
+{
+    platTest_SetHeadless("dummy");
+    ASSERT_EQ(platWindow_Startup(), 1);
+    tPlatWindow* w = platWindow_Create("paint", PLATWINDOW_FRAMED | PLATWINDOW_VISIBLE, 64, 48, nullptr);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(platSurface_Open(w, 64, 48, 8, 0, 0, 0), 1);
+    uint8_t palette[768] = {};
+    palette[3] = 200, palette[4] = 10, palette[5] = 20;
+    platSurface_SetPalette(palette, 0, 256);
+    std::vector<uint8_t> pixels(64 * 48, 1);
+    platSurface_SetVisible(pixels.data(), 64);
+    ASSERT_EQ(platSurface_Present(), 1);
+    uint32_t shown = 0;
+    ASSERT_EQ(platTest_ReadWindowPixel(w, 10, 10, &shown), 1);
+    EXPECT_EQ(shown, 0xFFC80A14u);
+
+    // The window is exposed while nothing draws (another program has the focus): the paint taken
+    // from the queue, with its erase, must leave the picture on show.
+    const int frames = Frame().shown;
+    platWindow_Invalidate(w);
+    tPlatMessage m;
+    while (platEvents_Peek(&m, PLATEVENTS_REMOVE))
+        platEvents_Dispatch(&m);
+    ASSERT_EQ(platTest_ReadWindowPixel(w, 10, 10, &shown), 1);
+    EXPECT_EQ(shown, 0xFFC80A14u);
+    platWindow_Send(w, PLATMSG_ERASEBKGND, 0, 0);
+    platWindow_Send(w, PLATMSG_PAINT, 0, 0);
+    ASSERT_EQ(platTest_ReadWindowPixel(w, 63, 47, &shown), 1);
+    EXPECT_EQ(shown, 0xFFC80A14u);
+    EXPECT_EQ(Frame().shown, frames); // shown again, not drawn again
+
+    platWindow_Destroy(w);
+    platWindow_Shutdown();
+    platEvents_Clear();
 }
 } // namespace
