@@ -181,7 +181,10 @@ void platSurface_SetPalette(const uint8_t* entries, int first, int count)
 {
     if (!entries || first < 0 || count <= 0 || first > 256 - count) return;
     std::memcpy(palette + first * 3, entries, static_cast<size_t>(count) * 3);
-    if (isOpen && bitsPerPixel == 8) platSurface_Present();
+    // Shown with the frame's own picture, or at the next flush: a present waits for the display's
+    // refresh, and a fade that presented every palette as well as every picture would run at half
+    // speed.
+    if (isOpen && bitsPerPixel == 8) dirty = true;
 }
 
 const uint8_t* platSurface_GetPalette()

@@ -51,16 +51,32 @@ TEST_F(Surface, EightBitPicturesGoThroughThePalette)
     const uint32_t rgb[] = {0xFF0A141E, 0xFFFF0080, 0xFF000000, 0xFFFF0080, 0xFF0A141E, 0xFF0A141E};
     EXPECT_EQ(std::memcmp(f.rgb, rgb, sizeof rgb), 0);
 
-    // A palette change shows at once; a range leaves the other entries alone.
+    // A palette change shows at the next flush, once; a range leaves the other entries alone.
     const int before = f.shown;
     const uint8_t white[3] = {255, 255, 255};
     platSurface_SetPalette(white, 0, 1);
+    EXPECT_EQ(Frame().shown, before);
+    platSurface_Flush();
+    platSurface_Flush();
     const tPlatTestFrame g = Frame();
     EXPECT_EQ(g.shown, before + 1);
     EXPECT_EQ(g.rgb[2], 0xFFFFFFFFu);
     EXPECT_EQ(g.rgb[0], 0xFF0A141Eu);
     platSurface_SetPalette(white, 255, 2); // past the end: refused
+    platSurface_Flush();
     EXPECT_EQ(Frame().shown, before + 1);
+
+    // A frame that changes the palette and presents its picture presents once: on a display that
+    // waits for its refresh, a fade must not take two refreshes a frame.
+    const uint8_t grey[3] = {128, 128, 128};
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        platSurface_SetPalette(grey, 6, 1);
+        platSurface_Present();
+        platSurface_Flush(); // the message pump that follows the frame
+        EXPECT_EQ(Frame().shown, before + 1 + frame);
+    }
+    EXPECT_EQ(Frame().rgb[1], 0xFF808080u);
 }
 
 TEST_F(Surface, RgbPicturesExpandTheirChannels)
