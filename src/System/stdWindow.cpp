@@ -90,7 +90,7 @@ void stdWindow_SetGame(const tWindowGame* newGame)
     game = newGame;
 }
 
-int stdWindow_Run(char* commandLine, const char* title)
+int stdWindow_Run(int argc, char** argv, const char* title)
 {
     for (tHandlerSlot& slot : handlers)
         slot = {};
@@ -120,7 +120,7 @@ int stdWindow_Run(char* commandLine, const char* title)
     int result = STDWINDOW_EXIT_FAILURE;
     if (!mainWindow)
         platSystem_DebugOutput("The program cannot run without a window of its own.\n");
-    else if (game && game->startup && game->startup(commandLine))
+    else if (game && game->startup && game->startup(argc, argv))
     {
         running = 1;
         while (!quit)

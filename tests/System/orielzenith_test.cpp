@@ -93,7 +93,51 @@ TEST_F(Program, WithoutADisplayItStopsAtOnceWithAFailure)
 
 TEST_F(Program, AHeadlessDriverAskedForRunsTheFramesAndEnds)
 {
-    const ProgramRun run = Run({"SDL_VIDEODRIVER=dummy"}, {"-frames", "3"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // Options are words without regard to case.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-frames", "3"},
+                                                 std::vector<std::string>{"-FRAMES", "0"},
+                                                 std::vector<std::string>{"-Frames", "9", "-frames", "2"}})
+    {
+        const ProgramRun run = Run({"SDL_VIDEODRIVER=dummy"}, args);
+        EXPECT_EQ(run.exitCode, 0) << args[0] << " " << args[1] << "\n" << run.err;
+    }
+}
+
+const std::string BANNER_START = "\nCobalt Tides II: Oriel Zenith v1.00 \n";
+
+TEST_F(Program, AWordItDoesNotKnowEndsWithTheBannerAndCodeThree)
+{
+    // "-frames 3" given as one word (quoted in the shell) is one word, not an option and its value.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"-frames", "3", "extra"},
+          std::vector<std::string>{"-frames 3"}, std::vector<std::string>{"/frames", "3"}})
+    {
+        const ProgramRun run = Run({"SDL_VIDEODRIVER=dummy"}, args);
+        EXPECT_EQ(run.exitCode, 3) << args[0] << "\n" << run.err;
+        EXPECT_EQ(run.err.rfind("Error in arguments.\n" + BANNER_START, 0), 0u) << args[0] << "\n" << run.err;
+    }
+}
+
+TEST_F(Program, ABadFrameCountIsABadCommandLine)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-frames"}, std::vector<std::string>{"-frames", "many"},
+          std::vector<std::string>{"-frames", "-1"}, std::vector<std::string>{"-frames", "1000001"},
+          std::vector<std::string>{"-frames", "3x"}, std::vector<std::string>{"-frames", ""},
+          std::vector<std::string>{"-frames", " 3"}})
+    {
+        const ProgramRun run = Run({"SDL_VIDEODRIVER=dummy"}, args);
+        const std::string name = args.size() > 1 ? args[1] : "(nothing)";
+        EXPECT_EQ(run.exitCode, 3) << name << "\n" << run.err;
+        EXPECT_EQ(run.err.rfind("-frames needs a number of pictures from 0 to 1000000.\n" + BANNER_START, 0), 0u)
+            << name << "\n" << run.err;
+    }
+    // The whole banner: a version line, the maker's line, the build line and two empty lines.
+    const ProgramRun run = Run({"SDL_VIDEODRIVER=dummy"}, {"-frames", "x"});
+    const size_t start = run.err.find(BANNER_START);
+    ASSERT_NE(start, std::string::npos);
+    const std::string rest = run.err.substr(start + BANNER_START.size());
+    EXPECT_EQ(rest.rfind("Copyright (c) Fenwarde Entertainment Company. All rights reserved.\nBuild ", 0), 0u) << rest;
+    EXPECT_EQ(rest.size() - rest.find("\n\n\n"), 3u) << rest;
 }
 } // namespace

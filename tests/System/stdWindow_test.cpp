@@ -26,9 +26,12 @@ bool startupResult;
 std::function<void(int)> onTick;
 std::function<void()> onStartup;
 
-int GameStartup(char* commandLine)
+int GameStartup(int argc, char** argv)
 {
-    logged += std::string("S(") + commandLine + ")";
+    logged += "S(";
+    for (int i = 0; i < argc; ++i)
+        logged += std::string(i ? "|" : "") + argv[i];
+    logged += ")";
     if (onStartup) onStartup();
     return startupResult;
 }
@@ -79,7 +82,9 @@ class Window : public ::testing::Test
 protected:
     TestHost host;
     TestFolder user; // tests run side by side: each has its own lock folder
-    char commandLine[32] = "-frames 3";
+    // As the system passes them: a word with a blank inside stays one word.
+    char arguments[3][16] = {"orielzenith", "-frames", "3 4"};
+    char* argv[4] = {arguments[0], arguments[1], arguments[2], nullptr};
 
     void SetUp() override
     {
@@ -100,7 +105,7 @@ protected:
         stdWindow_SetSuspendResume(nullptr, nullptr);
         platWindow_SetInstanceFolder(nullptr);
     }
-    int Run() { return stdWindow_Run(commandLine, "Window test"); }
+    int Run() { return stdWindow_Run(3, argv, "Window test"); }
 };
 
 TEST_F(Window, IdleTurnsTickOnceAndDestroyEndsTheLoop)
@@ -113,7 +118,7 @@ TEST_F(Window, IdleTurnsTickOnceAndDestroyEndsTheLoop)
         if (n == 7) CloseMain(); // idle in between: the tick runs turn after turn
     };
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(logged, "S(-frames 3)TM1TM2TM3TM8M9TTTD");
+    EXPECT_EQ(logged, "S(orielzenith|-frames|3 4)TM1TM2TM3TM8M9TTTD");
     EXPECT_EQ(shutdowns, 1);
     EXPECT_EQ(Main(), nullptr);
     EXPECT_EQ(stdWindow_active, 0);
@@ -131,7 +136,7 @@ TEST_F(Window, FailedStartupEndsAtOnceWithAFailure)
 {
     startupResult = false;
     EXPECT_EQ(Run(), STDWINDOW_EXIT_FAILURE);
-    EXPECT_EQ(logged, "S(-frames 3)");
+    EXPECT_EQ(logged, "S(orielzenith|-frames|3 4)");
 }
 
 TEST_F(Window, WithoutADisplayTheGameNeverStarts)
@@ -149,7 +154,7 @@ TEST_F(Window, WithoutADisplayTheGameNeverStarts)
     // The lock is given back: the next run starts.
     startupResult = false;
     EXPECT_EQ(Run(), STDWINDOW_EXIT_FAILURE);
-    EXPECT_EQ(logged, "S(-frames 3)");
+    EXPECT_EQ(logged, "S(orielzenith|-frames|3 4)");
 }
 
 TEST_F(Window, DialogsTakeTheirMessages)
@@ -180,7 +185,7 @@ TEST_F(Window, DialogsTakeTheirMessages)
     };
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(dialogLog, "UKKC");
-    EXPECT_EQ(logged, "S(-frames 3)TM1TTD"); // the main window saw only its own message
+    EXPECT_EQ(logged, "S(orielzenith|-frames|3 4)TM1TTD"); // the main window saw only its own message
 }
 
 TEST_F(Window, DialogListHoldsSixteen)
