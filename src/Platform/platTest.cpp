@@ -86,6 +86,68 @@ void platTest_InjectClose(tPlatWindow* window)
     platEvents_Post(window, PLATMSG_CLOSE, 0, 0);
 }
 
+int platTest_PushSystemEvent(const tPlatTestEvent* event)
+{
+    if (!event || !platWindow_IsStarted()) return 0;
+    SDL_Window* sdl = platWindow_SdlWindow(event->window);
+    // An id no window of ours has stands for someone else's window.
+    const Uint32 id = sdl ? SDL_GetWindowID(sdl) : 0xFFFFFFu;
+    SDL_Event e{};
+    switch (event->kind)
+    {
+    case PLATTEST_EVENT_KEY:
+        e.type = event->down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = id;
+        e.key.state = event->down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = static_cast<SDL_Scancode>(event->code);
+        e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+        break;
+    case PLATTEST_EVENT_TEXT:
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = id;
+        if (event->text) SDL_strlcpy(e.text.text, event->text, sizeof e.text.text);
+        break;
+    case PLATTEST_EVENT_MOUSE_MOTION:
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = id;
+        e.motion.x = event->x;
+        e.motion.y = event->y;
+        break;
+    case PLATTEST_EVENT_MOUSE_BUTTON:
+        e.type = event->down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = id;
+        e.button.button = static_cast<Uint8>(event->code);
+        e.button.state = event->down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = event->x;
+        e.button.y = event->y;
+        break;
+    case PLATTEST_EVENT_FOCUS_GAINED:
+    case PLATTEST_EVENT_FOCUS_LOST:
+    case PLATTEST_EVENT_EXPOSED:
+    case PLATTEST_EVENT_RESIZED:
+    case PLATTEST_EVENT_CLOSE:
+    {
+        static constexpr Uint8 WINDOW_EVENT[] = {SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_LOST,
+                                                 SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SIZE_CHANGED,
+                                                 SDL_WINDOWEVENT_CLOSE};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = id;
+        e.window.event = WINDOW_EVENT[event->kind - PLATTEST_EVENT_FOCUS_GAINED];
+        e.window.data1 = event->x;
+        e.window.data2 = event->y;
+        break;
+    }
+    case PLATTEST_EVENT_QUIT:
+        e.type = SDL_QUIT;
+        break;
+    default:
+        return 0;
+    }
+    e.common.timestamp = SDL_GetTicks();
+    return SDL_PushEvent(&e) == 1;
+}
+
 void platTest_CaptureFrames(int on)
 {
     capturing = on != 0;

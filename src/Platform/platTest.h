@@ -31,6 +31,33 @@ void platTest_InjectFocus(tPlatWindow* window);
 // The user closes the window (its close box, or the window manager).
 void platTest_InjectClose(tPlatWindow* window);
 
+// The same input and window events as real events of the system, put in its event queue: the next
+// message-queue peek reads them as it reads everything the system sends.
+enum : int
+{
+    PLATTEST_EVENT_KEY,          // code: the key's USB usage id (the system's scan code); down
+    PLATTEST_EVENT_TEXT,         // text: UTF-8
+    PLATTEST_EVENT_MOUSE_MOTION, // x, y
+    PLATTEST_EVENT_MOUSE_BUTTON, // code: the system's button (1 left, 2 middle, 3 right, 4...); down; x, y
+    PLATTEST_EVENT_FOCUS_GAINED,
+    PLATTEST_EVENT_FOCUS_LOST,
+    PLATTEST_EVENT_EXPOSED,
+    PLATTEST_EVENT_RESIZED, // x, y: the new size
+    PLATTEST_EVENT_CLOSE,
+    PLATTEST_EVENT_QUIT, // the system asks the program to end (no window)
+};
+struct tPlatTestEvent
+{
+    int kind;
+    tPlatWindow* window; // null: a window the program does not have
+    int code;
+    int down;
+    int x, y;
+    const char* text;
+};
+// 1 when the event was queued (the video must be started).
+int platTest_PushSystemEvent(const tPlatTestEvent* event);
+
 // Frame capture: while on, every picture the screen shows is kept (the last one only).
 void platTest_CaptureFrames(int on);
 
