@@ -14,6 +14,9 @@ namespace
 bool virtualClock;
 uint32_t virtualNow;
 
+bool fixedLocalTime;
+tPlatLocalTime localTime;
+
 bool capturing;
 int32_t shown;
 int32_t frameWidth, frameHeight, frameBits;
@@ -54,6 +57,19 @@ void platTest_AdvanceClock(uint32_t ms)
 uint32_t platTest_TimeMs()
 {
     return virtualClock ? virtualNow : platSystem_TimeMs();
+}
+
+void platTest_SetLocalTime(const tPlatLocalTime* time)
+{
+    fixedLocalTime = time != nullptr;
+    if (time) localTime = *time;
+}
+
+int platTest_LocalTime(tPlatLocalTime* out)
+{
+    if (!fixedLocalTime) return 0;
+    *out = localTime;
+    return 1;
 }
 
 void platTest_InjectKey(tPlatWindow* window, int keyCode, int down)

@@ -3,6 +3,8 @@
 // clock that moves only when told, input and window events fed in as if the system had sent them,
 // and the last picture the screen showed.
 
+#include "platSystem.h"
+
 #include <cstdint>
 
 struct tPlatWindow;
@@ -19,6 +21,11 @@ void platTest_SetVideoDriver(const char* videoDriver);
 void platTest_UseVirtualClock(int on, uint32_t startMs);
 void platTest_AdvanceClock(uint32_t ms);
 uint32_t platTest_TimeMs();
+
+// The calendar clock. While one is set, platSystem_LocalTime reads it; null goes back to the
+// system's own.
+void platTest_SetLocalTime(const tPlatLocalTime* time);
+int platTest_LocalTime(tPlatLocalTime* out); // 1 with the time set, 0 when none is
 
 // Input as the system would deliver it. Key codes are set-1 scan codes, 0x80 for extended keys.
 void platTest_InjectKey(tPlatWindow* window, int keyCode, int down);
