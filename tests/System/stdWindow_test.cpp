@@ -334,6 +334,41 @@ TEST_F(Window, SuspendAndResumeOncePerTransition)
     EXPECT_EQ(r, Resume);
 }
 
+TEST_F(Window, RepeatedActivationMessagesSuspendAndResumeOnce)
+{
+    // The system may tell the window the same activation state twice in a row (a box opened over a
+    // dialog, a click on an already active window): only a change of state is a transition.
+    static tPlatWindow* dialog;
+    suspends = resumes = 0;
+    onStartup = []
+    {
+        dialog = platWindow_Create("dialog", PLATWINDOW_FRAMED, 100, 50, DialogProc);
+        stdWindow_SetSuspendResume(Suspend, Resume);
+    };
+    onTick = [](int)
+    {
+        const intptr_t other = reinterpret_cast<intptr_t>(dialog);
+        platWindow_Send(Main(), PLATMSG_ACTIVATE, PLATWA_INACTIVE, other);
+        platWindow_Send(Main(), PLATMSG_ACTIVATE, PLATWA_INACTIVE, other);
+        EXPECT_EQ(suspends, 1);
+        EXPECT_EQ(stdWindow_active, 0);
+        platWindow_Send(Main(), PLATMSG_ACTIVATE, PLATWA_ACTIVE, other);
+        platWindow_Send(Main(), PLATMSG_ACTIVATE, PLATWA_ACTIVE, other);
+        EXPECT_EQ(resumes, 1);
+        EXPECT_EQ(stdWindow_active, 1);
+        // A click that activates resumes as well, once.
+        platWindow_Send(Main(), PLATMSG_ACTIVATE, PLATWA_INACTIVE, other);
+        platWindow_Send(Main(), PLATMSG_ACTIVATE, PLATWA_CLICKACTIVE, 0);
+        platWindow_Send(Main(), PLATMSG_ACTIVATE, PLATWA_CLICKACTIVE, 0);
+        EXPECT_EQ(suspends, 2);
+        EXPECT_EQ(resumes, 2);
+        CloseMain();
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(suspends, 2);
+    EXPECT_EQ(resumes, 2);
+}
+
 TEST_F(Window, NestedLoopsPumpAndSeeTheQuit)
 {
     static int inner;
