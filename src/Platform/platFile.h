@@ -15,10 +15,11 @@
 
 struct tPlatFile;
 
-// How a name may be taken apart (flags). Names the program builds itself may climb with `..`;
-// names read from data files or received from peers may not.
+// How a name may be taken apart (flags). Names the program builds itself may climb with `..` and
+// start anywhere; names read from data files or received from peers are relative to the game folder
+// (the working directory) and stay inside it.
 constexpr int PLATFILE_TRUSTED = 0;
-constexpr int PLATFILE_FROM_DATA = 1; // refuses any `..` component
+constexpr int PLATFILE_FROM_DATA = 1; // refuses what platFile_IsSafeName refuses: `..`, absolute, "X:"
 constexpr int PLATFILE_NO_LINK = 2;   // a search refuses to list a folder that is a symbolic link
 
 // Opens with a C library mode string ("r", "rb", "rt", "r+b", "w", "wb", "wt", "w+", "a", ...);
