@@ -502,13 +502,19 @@ void platFile_FindClose(tPlatFind* find)
     delete find;
 }
 
+const char* platFile_FolderFromEnv(const char* variable)
+{
+    const char* value = variable ? std::getenv(variable) : nullptr;
+    return value && value[0] == '/' ? value : nullptr;
+}
+
 const char* platFile_UserFolder()
 {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (data && data[0] == '/')
+    const char* data = platFile_FolderFromEnv("XDG_DATA_HOME");
+    const char* home = platFile_FolderFromEnv("HOME");
+    if (data)
         userFolder = std::string(data) + "/orielzenith";
-    else if (home && home[0])
+    else if (home)
         userFolder = std::string(home) + "/.local/share/orielzenith";
     else
         return nullptr;

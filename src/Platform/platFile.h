@@ -97,9 +97,14 @@ tPlatFind* platFile_FindOpen(const char* pattern, int flags);
 int platFile_FindNext(tPlatFind* find, tPlatFindEntry* entry);
 void platFile_FindClose(tPlatFind* find);
 
+// A folder named by an environment variable (HOME, XDG_*): null when it is unset, empty or relative,
+// which the base-directory rules say to ignore: a relative one would put the user's files under
+// whatever folder the program was started in.
+const char* platFile_FolderFromEnv(const char* variable);
+
 // The folder where the program writes what it keeps for the player: $XDG_DATA_HOME/orielzenith, or
-// ~/.local/share/orielzenith when that is unset or not absolute. It is created when missing. Null
-// when there is no home to put it in or it cannot be created.
+// $HOME/.local/share/orielzenith, each taken only when absolute (platFile_FolderFromEnv). It is
+// created when missing. Null when there is no home to put it in or it cannot be created.
 const char* platFile_UserFolder();
 
 // Whether two names are the same without regard to ASCII case, the way this layer matches names.

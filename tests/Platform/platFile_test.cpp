@@ -371,6 +371,19 @@ TEST_F(PlatFile, UserFolderFollowsXdgDataHomeAndIsCreated)
         ScopedEnv home("HOME", nullptr);
         EXPECT_EQ(nullptr, platFile_UserFolder());
     }
+    // A relative or empty home counts as none: nothing is made under the working directory.
+    const std::string relativeHome = fs::relative(folder.Path("relhome")).string();
+    for (const char* data : {static_cast<const char*>(nullptr), "", "relative/data"})
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", data);
+        for (const char* home : {relativeHome.c_str(), ""})
+        {
+            ScopedEnv h("HOME", home);
+            EXPECT_EQ(nullptr, platFile_UserFolder()) << home;
+        }
+    }
+    EXPECT_FALSE(folder.Exists("relhome"));
+    EXPECT_FALSE(fs::exists("relative"));
 }
 
 TEST_F(PlatFile, MkDirAllMakesEveryMissingFolder)
