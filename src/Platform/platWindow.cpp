@@ -384,7 +384,13 @@ void platWindow_SetInstanceFolder(const char* folder)
 int platWindow_ClaimInstance(const char* name)
 {
     const char* folder = instanceFolder.empty() ? platFile_UserFolder() : instanceFolder.c_str();
-    std::string file = std::string(folder ? folder : "") + "/";
+    if (!folder)
+    {
+        platSystem_DebugOutput("No user folder to keep the instance lock in (HOME is not set): a second "
+                               "copy of the program is not kept from starting.\n");
+        return 1;
+    }
+    std::string file = std::string(folder) + "/";
     for (const char* p = name && *name ? name : "instance"; *p; ++p)
     {
         const char c = *p;
@@ -393,7 +399,7 @@ int platWindow_ClaimInstance(const char* name)
         file += plain ? c : '_';
     }
     file += ".lock";
-    const int fd = folder ? open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644) : -1;
+    const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
     {
         platSystem_DebugOutput(("Cannot create the instance lock " + file + "\n").c_str());

@@ -248,9 +248,23 @@ TEST(platWindow, OneInstanceAtATime)
         platWindow_ReleaseInstance();
     }
 
-    // A lock that cannot be made does not keep the program from starting.
+    // A lock that cannot be made does not keep the program from starting; the message names the
+    // file that was tried.
     platWindow_SetInstanceFolder("/proc/no/such/folder");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(platWindow_ClaimInstance("x"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot create the instance lock /proc/no/such/folder/x.lock\n");
     platWindow_SetInstanceFolder(nullptr);
+
+    // Without a user folder no file is tried, and the message names none.
+    {
+        ScopedEnv data("XDG_DATA_HOME", nullptr);
+        ScopedEnv home("HOME", nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(platWindow_ClaimInstance("x"), 1);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed.find(".lock"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("No user folder"), std::string::npos) << printed;
+    }
 }
 } // namespace
