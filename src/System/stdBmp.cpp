@@ -2,10 +2,12 @@
 
 #include "stdBitmap.h"
 #include "stdBytes.h"
+#include "stdColor.h"
 #include "stdCore.h"
 #include "stdImage.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -18,11 +20,12 @@ uint32_t PaddedRow(uint32_t bytes)
     return (bytes + 3u) & ~3u;
 }
 
-tColorFormat Rgb24()
+// Whether a 24-bit frame already holds blue, green, red bytes, as the file stores them.
+bool IsFileLayout(const tColorFormat& f)
 {
-    tColorFormat format;
-    stdColor_FormatFromMasks(&format, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
-    return format;
+    const tColorFormat file = stdColor_Bgr24Format();
+    return f.redBits == file.redBits && f.redShift == file.redShift && f.greenBits == file.greenBits &&
+           f.greenShift == file.greenShift && f.blueBits == file.blueBits && f.blueShift == file.blueShift;
 }
 
 bool Damaged(const char* name)
@@ -84,7 +87,8 @@ bool ReadBmp(const char* name, const std::vector<uint8_t>& data, tBitmap* bitmap
 
     uint8_t* palette = nullptr;
     uint32_t tableBytes = 0;
-    tColorFormat format = Rgb24();
+    // The pixel bytes stay as the file stores them: blue, green, red.
+    tColorFormat format = stdColor_Bgr24Format();
     if (bits == 8)
     {
         // A table may list fewer than 256 entries; more would not fit the palette.
@@ -206,10 +210,21 @@ int stdBmp_Write(const char* name, tBitmap* bitmap)
             stdBytes_WriteU8(&w, entry ? entry[0] : 0);
             stdBytes_WriteU8(&w, 0);
         }
+    // A 24-bit frame in another layout is turned into the file's blue, green, red on the way out, so
+    // that every viewer sees the colours the frame's format describes.
+    const bool convert = !indexed && !IsFileLayout(color);
+    const tColorFormat fileLayout = stdColor_Bgr24Format();
+    std::vector<uint8_t> converted(convert ? rowBytes : 0);
     if (!stdDisplay_VBufferLock(frame)) return 0;
     for (uint32_t i = 0; i < height; ++i)
     {
-        stdBytes_WriteBytes(&w, stdImage_Row(frame, static_cast<int32_t>(height - 1 - i)), rowBytes);
+        const uint8_t* row = stdImage_Row(frame, static_cast<int32_t>(height - 1 - i));
+        if (convert)
+        {
+            stdColor_ConvertPixels(converted.data(), &fileLayout, row, &color, static_cast<int>(width));
+            row = converted.data();
+        }
+        stdBytes_WriteBytes(&w, row, rowBytes);
         stdBytes_WriteZeros(&w, stride - rowBytes);
     }
     stdDisplay_VBufferUnlock(frame);

@@ -69,11 +69,71 @@ TEST_F(BmpTest, Writes8BitPicturesBottomUpWithTheirColourTableAndReadsThemBack)
     ExpectSamePictureAndFile(made, loaded, file, "again.bmp");
 }
 
-TEST_F(BmpTest, Keeps24BitPixelBytesAsBlueGreenRed)
+// The file stores blue, green, red per pixel. One rule holds for 24-bit pixels everywhere (the first
+// byte is the most significant), so whichever path a picture takes, red stays red.
+TEST_F(BmpTest, A24BitPictureKeepsItsColoursThroughEveryPath)
 {
-    tColorFormat rgb24;
-    stdColor_FormatFromMasks(&rgb24, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
-    tBitmap* made = stdImage_NewBitmap("deep", 3, 2, &rgb24, nullptr, 0, 0);
+    // 3 x 1: red, green, blue, then 3 padding bytes, written out as the file holds them.
+    Bytes file = Headers(3, 1, 24, 0, 12);
+    file.insert(file.end(), {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0, 0, 0});
+    const Bytes pixels(file.begin() + 54, file.begin() + 63);
+    const uint32_t red = 0, green = 1, blue = 2;
+    tColorFormat rgb565, argb32;
+    stdColor_FormatFromMasks(&rgb565, 16, 0xF800, 0x07E0, 0x001F, 0);
+    stdColor_FormatFromMasks(&argb32, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    auto pixels16 = [](const tBitmap* b)
+    {
+        std::vector<uint16_t> out(3);
+        std::memcpy(out.data(), b->frames[0]->pixels, 6);
+        return out;
+    };
+
+    // Loaded, the bytes stay as they were and the format says which of them is red.
+    tBitmap* loaded = LoadBytes(file);
+    ASSERT_NE(loaded, nullptr) << TestHost::errors;
+    EXPECT_EQ(FramePixels(loaded->frames[0]), pixels);
+    uint32_t wide[3];
+    ASSERT_EQ(stdColor_ConvertPixels(wide, &argb32, loaded->frames[0]->pixels, &loaded->colorFormat, 3), 1);
+    EXPECT_EQ(wide[red], 0xFF0000u);
+    EXPECT_EQ(wide[green], 0x00FF00u);
+    EXPECT_EQ(wide[blue], 0x0000FFu);
+
+    // Both converters to 16 bits.
+    ASSERT_EQ(stdBitmap_ConvertFormat(&rgb565, loaded), 1);
+    EXPECT_EQ(pixels16(loaded), (std::vector<uint16_t>{0xF800, 0x07E0, 0x001F}));
+    stdBitmap_Free(loaded);
+    tBitmap* again = LoadBytes(file);
+    ASSERT_EQ(stdBitmap_Convert24To16(again), again);
+    EXPECT_EQ(pixels16(again), (std::vector<uint16_t>{0x7C00, 0x03E0, 0x001F}));
+    stdBitmap_Free(again);
+
+    // Through the extension dispatch, a .bm file and back: the same bytes the hand-made file has.
+    tBitmap* dispatched = stdCore_LoadImage(Path("in.bmp").c_str(), 0, 0);
+    ASSERT_NE(dispatched, nullptr);
+    ASSERT_EQ(stdCore_SaveImage(Path("deep.bm").c_str(), dispatched), 1);
+    stdBitmap_Free(dispatched);
+    tBitmap* fromBm = stdCore_LoadImage(Path("deep.bm").c_str(), 0, 0);
+    ASSERT_NE(fromBm, nullptr);
+    ASSERT_EQ(stdBmp_Write(Path("out.bmp").c_str(), fromBm), 1);
+    EXPECT_EQ(FileBytes(Path("out.bmp")), file);
+    stdBitmap_Free(fromBm);
+
+    // A frame in another layout (red first) is written as blue, green, red all the same.
+    tColorFormat redFirst;
+    stdColor_FormatFromMasks(&redFirst, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    tBitmap* made = stdImage_NewBitmap("made", 3, 1, &redFirst, nullptr, 0, 0);
+    const uint8_t made24[9] = {0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0xFF};
+    std::memcpy(made->frames[0]->pixels, made24, sizeof made24);
+    ASSERT_EQ(stdBmp_Write(Path("made.bmp").c_str(), made), 1);
+    EXPECT_EQ(FileBytes(Path("made.bmp")), file);
+    EXPECT_EQ(FramePixels(made->frames[0]), Bytes(made24, made24 + 9)); // the bitmap is left as it was
+    stdBitmap_Free(made);
+}
+
+TEST_F(BmpTest, Writes24BitRowsBottomUpWithPadding)
+{
+    const tColorFormat bgr = stdColor_Bgr24Format();
+    tBitmap* made = stdImage_NewBitmap("deep", 3, 2, &bgr, nullptr, 0, 0);
     for (int i = 0; i < 18; ++i)
         made->frames[0]->pixels[i] = static_cast<uint8_t>(i + 1);
     ASSERT_EQ(stdBmp_Write(Path("deep.bmp").c_str(), made), 1);
@@ -83,21 +143,11 @@ TEST_F(BmpTest, Keeps24BitPixelBytesAsBlueGreenRed)
     EXPECT_EQ(GetLE32(file, 10), 54u);
     EXPECT_EQ(Bytes(file.begin() + 54, file.end()),
               (Bytes{10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0}));
-
     tBitmap* loaded = stdBmp_Load(Path("deep.bmp").c_str(), 0, 0);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->palette, nullptr);
-    EXPECT_EQ(FramePixels(loaded->frames[0]), FramePixels(made->frames[0]));
-    // The first byte of a pixel is its blue: a pixel stored as 0, 0, 255 is pure red.
-    tColorFormat rgb565;
-    stdColor_FormatFromMasks(&rgb565, 16, 0xF800, 0x07E0, 0x001F, 0);
-    EXPECT_EQ(stdColor_ConvertPixel(&rgb565, 0xFF0000, &loaded->colorFormat), 0xF800u);
-    EXPECT_EQ(loaded->colorFormat.blueShift, 0);
-    EXPECT_EQ(loaded->colorFormat.redShift, 16);
-    ASSERT_EQ(stdBmp_Write(Path("again.bmp").c_str(), loaded), 1);
-    EXPECT_EQ(FileBytes(Path("again.bmp")), file);
-    stdBitmap_Free(made);
-    stdBitmap_Free(loaded);
+    EXPECT_TRUE(stdColor_FormatsEqual(&loaded->colorFormat, &bgr));
+    ExpectSamePictureAndFile(made, loaded, file, "again.bmp");
 }
 
 TEST_F(BmpTest, AScreenOf640By480In24BitsTakes921654Bytes)
