@@ -179,6 +179,90 @@ TEST_F(BmpTest, ReadsTopDownFilesShortColourTablesAndAGapBeforeThePixels)
     stdBitmap_Free(bitmap);
 }
 
+// The longer information headers common tools write by default begin with the same 40 bytes; the
+// colour table and the pixels follow the whole header.
+TEST_F(BmpTest, ReadsTheLongerInformationHeadersOfCommonTools)
+{
+    for (const uint32_t infoSize : {52u, 56u, 108u, 124u})
+    {
+        SCOPED_TRACE(infoSize);
+        const uint32_t extra = infoSize - 40;
+        // 2 x 1, 8 bits, a table of 2 entries.
+        Bytes file = Headers(2, 1, 8, 2, 4);
+        file = PatchedLE(file, 14, infoSize, 4);
+        file = PatchedLE(file, 10, 54 + extra + 8, 4);
+        file.insert(file.begin() + 54, extra, 0xAB); // masks, colour space, gamma, intent: not needed
+        PutLE(&file, 0x00030201, 4);                 // entry 0
+        PutLE(&file, 0x00060504, 4);                 // entry 1
+        file.insert(file.end(), {1, 0, 0, 0});
+        tBitmap* bitmap = LoadBytes(file);
+        ASSERT_NE(bitmap, nullptr) << TestHost::errors;
+        EXPECT_EQ(FramePixels(bitmap->frames[0]), (Bytes{1, 0}));
+        EXPECT_EQ(Bytes(bitmap->palette, bitmap->palette + 6), (Bytes{3, 2, 1, 6, 5, 4}));
+        stdBitmap_Free(bitmap);
+
+        // 24 bits with the same header: red stays red.
+        Bytes deep = Headers(1, 1, 24, 0, 4);
+        deep = PatchedLE(deep, 14, infoSize, 4);
+        deep = PatchedLE(deep, 10, 54 + extra, 4);
+        deep.insert(deep.begin() + 54, extra, 0);
+        deep.insert(deep.end(), {0x00, 0x00, 0xFF, 0});
+        tBitmap* red = LoadBytes(deep);
+        ASSERT_NE(red, nullptr) << TestHost::errors;
+        uint32_t r = 0, g = 0, b = 0;
+        const uint8_t* p = red->frames[0]->pixels;
+        stdColor_UnpackRgb(&red->colorFormat, static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2], &r, &g,
+                           &b);
+        EXPECT_EQ(r, 255u);
+        EXPECT_EQ(b, 0u);
+        stdBitmap_Free(red);
+    }
+}
+
+// RLE8, bottom-up: runs, a literal run with its pad byte, a move, end of row and end of picture; what
+// the data skips is colour 0, and a run crossing the right edge is cut there.
+TEST_F(BmpTest, DecodesRle8Pictures)
+{
+    const Bytes body = {
+        3, 7,             // bottom row: 7 7 7
+        0, 3, 1, 2, 3, 0, // literal 1 2 3, padded
+        0, 0,             // end of row (row 1 of the file)
+        0, 2, 1, 1,       // move 1 right, 1 down: row 2 of the file, x = 1
+        9, 5,             // 5 up to the right edge
+        0, 1,             // end of picture: the top row stays 0
+    };
+    Bytes file = Headers(6, 4, 8, 2, static_cast<uint32_t>(body.size()));
+    file = PatchedLE(file, 30, 1, 4); // RLE8
+    PutLE(&file, 0, 4);
+    PutLE(&file, 0x00FFFFFF, 4);
+    file.insert(file.end(), body.begin(), body.end());
+    tBitmap* bitmap = LoadBytes(file);
+    ASSERT_NE(bitmap, nullptr) << TestHost::errors;
+    EXPECT_EQ(FramePixels(bitmap->frames[0]), (Bytes{0, 0, 0, 0, 0, 0, //
+                                                     0, 5, 5, 5, 5, 5, //
+                                                     0, 0, 0, 0, 0, 0, //
+                                                     7, 7, 7, 1, 2, 3}));
+    stdBitmap_Free(bitmap);
+
+    const Bytes headers(file.begin(), file.end() - static_cast<ptrdiff_t>(body.size()));
+    auto with = [&](const Bytes& tail)
+    {
+        Bytes b = headers;
+        b.insert(b.end(), tail.begin(), tail.end());
+        return b;
+    };
+    const DamagedFile cases[] = {
+        {"ends inside a pair", with({3}), "Unable to read all the data"},
+        {"ends inside a literal run", with({0, 4, 1, 2}), "Unable to read all the data"},
+        {"ends inside a move", with({0, 2, 1}), "Unable to read all the data"},
+        {"ends before the picture does", with({6, 1, 0, 0}), "Unable to read all the data"},
+        {"every row ended, no end mark", with({0, 0, 0, 0, 0, 0, 0, 0}), nullptr},
+        {"a move past the last row", with({0, 2, 0, 200}), nullptr},
+        {"a literal run past the right edge", with({0, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 1}), nullptr},
+    };
+    ExpectRefusedOrLoaded(cases);
+}
+
 // Every fault the reader once handed to the assert slot (which ends the program) now fails the load.
 TEST_F(BmpTest, RefusesDamagedAndUnsupportedFilesWithAMessage)
 {
@@ -194,13 +278,19 @@ TEST_F(BmpTest, RefusesDamagedAndUnsupportedFilesWithAMessage)
         {"32 bits", patched(28, 32, 2), "32bit-per-pixel BMP not yet supported."},
         {"4 bits", patched(28, 4, 2), "This BMP file uses a bit-depth which I do not support yet."},
         {"0 bits", patched(28, 0, 2), "This BMP file uses a bit-depth which I do not support yet."},
-        {"run-length compressed", patched(30, 1, 4), "compressed"},
+        {"RLE8 on a 24-bit picture", patched(30, 1, 4), "24-bit BMP file compressed as RLE8"},
+        {"RLE4", patched(30, 2, 4), "compressed as RLE4; only uncompressed pictures and 8-bit RLE8"},
+        {"bit fields", patched(30, 3, 4), "compressed as bit fields"},
         {"bad signature", patched(0, 'B' | 'A' << 8, 2), "is not a BMP file"},
-        {"old information header", patched(14, 12, 4), "is not a BMP file"},
-        {"headers cut short", Bytes(good.begin(), good.begin() + 40), "is not a BMP file"},
+        {"OS/2 information header", patched(14, 12, 4), "information header of 12 bytes"},
+        {"information header of 64 bytes", patched(14, 64, 4), "information header of 64 bytes"},
+        {"headers cut short", Bytes(good.begin(), good.begin() + 40), "cut short inside its BMP headers"},
+        {"file header cut short", Bytes(good.begin(), good.begin() + 12), "is not a BMP file"},
         {"zero width", patched(18, 0, 4), "Bad BMP picture size 0 x 2"},
         {"height INT32_MIN", patched(22, 0x80000000u, 4), "Bad BMP picture size"},
-        {"huge width", patched(18, 1000000, 4), "Bad BMP picture size 1000000 x 2"},
+        {"huge width", patched(18, 1000000, 4),
+         "1000000 x 2 pixels; "
+         "pictures up to 16384 x 16384 pixels are supported"},
         {"tallest picture in a small file", patched(22, 16384, 4), "Unable to read all the data"},
         // The last row may lack its padding; it may not lack pixels.
         {"last row without padding", Bytes(good.begin(), good.end() - 2), nullptr},
