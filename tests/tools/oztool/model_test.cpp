@@ -178,3 +178,41 @@ TEST_F(ModelToolTest, BadKeyframeDescriptionsAreRefusedWithTheirLine)
     }
 }
 } // namespace
+
+namespace
+{
+// The sample episode's model and keyframe sources build and load.
+TEST_F(ModelToolTest, SampleModelsAndKeyframesBuildAndLoad)
+{
+    const fs::path sample = OZ_SAMPLE_DIR;
+    ASSERT_TRUE(fs::is_directory(sample / "models")) << sample;
+    fs::create_directories(scratch / "game" / "mat");
+    for (const auto& entry : fs::directory_iterator(sample / "mat"))
+    {
+        const std::string out = Path("game/mat/" + entry.path().stem().string() + ".mat");
+        ToolRun run = RunTool(scratch, {"mat", "make", entry.path().string(), out});
+        ASSERT_EQ(0, run.exitCode) << entry.path() << run.err;
+    }
+    std::string dumps;
+    for (const char* name : {"crate", "door", "lamp", "figure"})
+    {
+        const std::string out = Path(std::string(name) + ".3do");
+        ToolRun make = RunTool(scratch, {"model", "make", (sample / "models" / (std::string(name) + ".txt")).string(), out});
+        ASSERT_EQ(0, make.exitCode) << name << make.err;
+        ToolRun dump = RunTool(scratch, {"model", "dump", "-path", Path("game"), out});
+        ASSERT_EQ(0, dump.exitCode) << name << dump.err;
+        EXPECT_EQ("", dump.err) << name; // every material is there, none falls back
+        dumps += dump.out;
+    }
+    EXPECT_NE(std::string::npos, dumps.find("nodes: 6\n"));
+    for (const char* name : {"walk", "idle"})
+    {
+        const std::string out = Path(std::string(name) + ".key");
+        ToolRun make = RunTool(scratch, {"key", "make", (sample / "keys" / (std::string(name) + ".txt")).string(), out});
+        ASSERT_EQ(0, make.exitCode) << name << make.err;
+        ToolRun dump = RunTool(scratch, {"key", "dump", out});
+        ASSERT_EQ(0, dump.exitCode) << name << dump.err;
+        EXPECT_NE(std::string::npos, dump.out.find("joints: 6\n")) << name;
+    }
+}
+} // namespace
