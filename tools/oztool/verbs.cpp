@@ -11,6 +11,8 @@ int ozTool_ImageMain(int argc, char** argv);
 int ozTool_BmMain(int argc, char** argv);
 int ozTool_SftMain(int argc, char** argv);
 int ozTool_WorldMain(int argc, char** argv);
+int ozTool_ModelMain(int argc, char** argv);
+int ozTool_KeyMain(int argc, char** argv);
 
 const tOzToolVerb ozTool_verbs[] = {
     {"gob", "pack FOLDER ARCHIVE.gob | list ARCHIVE.gob | cat ARCHIVE.gob MEMBER", ozTool_GobMain},
@@ -26,5 +28,7 @@ const tOzToolVerb ozTool_verbs[] = {
      ozTool_SftMain},
     {"world", "box [--rooms N] [--size W D H] [--material M] OUT.ozl | check [-path DIR] NAME.ozl | info FILE.ozl",
      ozTool_WorldMain},
+    {"model", "make DESCRIPTION OUT.3do | dump [-path DIR] FILE.3do", ozTool_ModelMain},
+    {"key", "make DESCRIPTION OUT.key | dump FILE.key", ozTool_KeyMain},
 };
 const int ozTool_verbCount = static_cast<int>(sizeof ozTool_verbs / sizeof ozTool_verbs[0]);
