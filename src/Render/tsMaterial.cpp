@@ -108,6 +108,8 @@ int ReadTexture(const tMatFile& f, const tsMaterial* material, tsTexture* textur
     texture->widthMask = width - 1;
     texture->heightMask = height - 1;
     texture->mipCount = mipCount;
+    for (auto& entries : texture->cache)
+        entries[0] = entries[1] = tD3DTexture{};
     for (int level = 0; level < mipCount; ++level)
     {
         tVideoFormat format{};
@@ -290,11 +292,19 @@ void tsMaterial_FreeEntry(tsMaterial* material)
     if (material->textures)
     {
         for (int i = 0; i < material->textureCount; ++i)
+        {
+            // A resident copy would stay linked in the device's cache after its record is gone.
+            for (auto& entries : material->textures[i].cache)
+            {
+                std3D_ReleaseTexture(&entries[0]);
+                std3D_ReleaseTexture(&entries[1]);
+            }
             for (tVBuffer*& mip : material->textures[i].mips)
             {
                 if (mip) stdDisplay_VBufferFree(mip);
                 mip = nullptr;
             }
+        }
         tsRender_Free(material->textures);
     }
     tsRender_Free(material->palette);
@@ -397,4 +407,32 @@ int tsMaterial_TextureUsable(const tsMaterialCel* cel)
         if (mip->format.bytesPerRow != (width >> level) || mip->format.height < (height >> level)) return 0;
     }
     return 1;
+}
+
+int tsMaterial_CacheTexture(tsTexture* texture, int level, int variant)
+{
+    if (!texture || level < 0 || level >= texture->mipCount || level >= TSMATERIAL_MAX_MIPS || !texture->mips[level])
+        return 0;
+    tD3DTexture* entry = &texture->cache[level][variant ? 1 : 0];
+    if (entry->loaded)
+    {
+        std3D_TouchTexture(entry);
+        return 1;
+    }
+    return std3D_LoadTexture(texture->mips[level], entry, (texture->flags & TSTEXTURE_COLOR_KEY) != 0, variant);
+}
+
+void tsMaterial_ResetCache(tsMaterial* material)
+{
+    if (!material || !material->textures) return;
+    for (int i = 0; i < material->textureCount; ++i)
+        for (auto& entries : material->textures[i].cache)
+            for (tD3DTexture& entry : entries)
+            {
+                // The device let go of its copy when it purged: only the marks are left to clear.
+                entry.loaded = 0;
+                entry.handle = 0;
+                entry.stamp = 0;
+                entry.older = entry.newer = nullptr;
+            }
 }

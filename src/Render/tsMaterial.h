@@ -6,6 +6,7 @@
 // The engine loads materials once per world through a load hook (its material cache); without a hook
 // the render library allocates and frees them itself.
 
+#include "std3D.h"
 #include "stdColor.h"
 
 #include <cstdint>
@@ -42,6 +43,9 @@ struct tsTexture
     int32_t heightMask;
     int32_t mipCount;                    // 1..4
     tVBuffer* mips[TSMATERIAL_MAX_MIPS]; // level 0 full size, each further level half as wide and high
+    // The 3-D device's copies of each level: [level][0] the plain texture, [level][1] the variant the
+    // hardware path asks for when the device cannot blend a translucent polygon's colours.
+    tD3DTexture cache[TSMATERIAL_MAX_MIPS][2];
 };
 
 struct tsMaterialCel
@@ -85,6 +89,14 @@ void tsMaterial_Free(tsMaterial* material);
 // them.
 void tsMaterial_FreeEntry(tsMaterial* material);
 int tsMaterial_Write(const char* path, const tsMaterial* material);
+
+// The hardware path: makes the level resident in the 3-D device's texture cache (the plain entry for
+// variant 0, the variant entry otherwise), or touches it when it is. 0 when it cannot be made
+// resident, or the texture has no such level.
+int tsMaterial_CacheTexture(tsTexture* texture, int level, int variant);
+// Marks every cache entry of the material's textures as not resident (after the device's cache was
+// purged).
+void tsMaterial_ResetCache(tsMaterial* material);
 
 // The cel a polygon draws: celIndex -1 means the current cel; either is clamped into the cel range.
 // Null for a null material or one without cels.
