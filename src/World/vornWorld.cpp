@@ -159,7 +159,8 @@ int Validate(const vornWorld* world)
 int ReadColormaps(vornWorld* world)
 {
     int32_t count = 0;
-    if (vornWorld_ScanLine(" world colormaps %d", &count) != 1 || !vornWorld_CountOk(count))
+    if (vornWorld_ScanLine(" world colormaps %d", &count) != 1 ||
+        !vornWorld_CountFits(count, vornWorld_MinLineBytes(2)))
         return vornWorld_LineError("expected 'world colormaps N'");
     world->colormaps =
         static_cast<tsColormap*>(vornWorld_AllocArray(static_cast<size_t>(count), sizeof(tsColormap)));
@@ -189,7 +190,8 @@ int ReadColormaps(vornWorld* world)
 int ReadVertices(vornWorld* world)
 {
     int32_t count = 0;
-    if (vornWorld_ScanLine(" world vertices %d", &count) != 1 || !vornWorld_CountOk(count))
+    if (vornWorld_ScanLine(" world vertices %d", &count) != 1 ||
+        !vornWorld_CountFits(count, vornWorld_MinLineBytes(4)))
         return vornWorld_LineError("expected 'world vertices N'");
     world->vertices =
         static_cast<tsVector3*>(vornWorld_AllocArray(static_cast<size_t>(count), sizeof(tsVector3)));
@@ -208,7 +210,8 @@ int ReadVertices(vornWorld* world)
 int ReadTexVertices(vornWorld* world)
 {
     int32_t count = 0;
-    if (vornWorld_ScanLine(" world texture vertices %d", &count) != 1 || !vornWorld_CountOk(count))
+    if (vornWorld_ScanLine(" world texture vertices %d", &count) != 1 ||
+        !vornWorld_CountFits(count, vornWorld_MinLineBytes(3)))
         return vornWorld_LineError("expected 'world texture vertices N'");
     world->texVertices =
         static_cast<tsVector2*>(vornWorld_AllocArray(static_cast<size_t>(count), sizeof(tsVector2)));
@@ -658,7 +661,7 @@ void* vornWorld_AllocArray(size_t count, size_t size)
     return block;
 }
 
-int vornWorld_CountOk(int32_t count)
+int vornWorld_CountFits(int32_t count, size_t minBytes)
 {
-    return count >= 0 && count <= VORNWORLD_MAX_COUNT ? 1 : 0;
+    return count >= 0 && count <= VORNWORLD_MAX_COUNT && stdConffile_CountFits(count, minBytes) ? 1 : 0;
 }

@@ -35,7 +35,8 @@ constexpr uint32_t VORNWORLD_FINALIZED = 0x2;
 constexpr int VORNWORLD_NAME_SIZE = 32;
 constexpr int VORNWORLD_MAX_SECTIONS = 32;
 constexpr int VORNWORLD_SECTION_NAME_SIZE = 32;
-// Any count read from a world file above this is damage, refused before anything is allocated.
+// Any count read from a world file above this is damage, refused before anything is allocated (as is
+// any count whose records could not fit in the rest of the file).
 constexpr int32_t VORNWORLD_MAX_COUNT = 0x100000;
 
 // The notice every world file carries in its "copyright" section: this many lines of this many
@@ -258,5 +259,13 @@ int vornWorld_ScanLine(const char* format, ...) __attribute__((format(scanf, 1, 
 int vornWorld_LineError(const char* what);
 // A zeroed host block of count elements, or null (also for count 0 or a product that overflows).
 void* vornWorld_AllocArray(size_t count, size_t size);
-// A count read from a file is usable when 0 <= count <= VORNWORLD_MAX_COUNT.
-int vornWorld_CountOk(int32_t count);
+// A count read from the open file is usable when 0 <= count <= VORNWORLD_MAX_COUNT and that many
+// records of at least minBytes bytes each fit in what is left of the file, so an absurd count is
+// refused before anything is allocated for it.
+int vornWorld_CountFits(int32_t count, size_t minBytes);
+// The fewest bytes a line of `words` words can take: one character each and a blank between them, the
+// last line of a file possibly without its line end.
+constexpr size_t vornWorld_MinLineBytes(int words)
+{
+    return words > 0 ? static_cast<size_t>(2 * words - 1) : 1;
+}
