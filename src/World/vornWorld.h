@@ -7,6 +7,8 @@
 // A world's arrays are sized once from the counts in its file and never move while it is loaded: the
 // resource hashes keep pointers to the records' own names, and records point at one another.
 
+#include "vornThing.h"
+
 #include "tsVector.h"
 
 #include <cstddef>
@@ -168,6 +170,7 @@ struct vornWorldHooks
     void (*attachThings)(vornWorld* world); // finalise: things that start attached to the floor
     void (*setupPlayers)(vornWorld* world); // the players' level set-up
     void (*installPlayerEffects)();         // the local player's palette effects
+    vornThingHooks things;                  // what the thing module needs of the modules above
 };
 
 // Rows of the memory statistics, in the order the "mem" command reads them; the last two are unused.
