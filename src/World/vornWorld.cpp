@@ -5,6 +5,8 @@
 #include "vornScan.h"
 #include "vornSector.h"
 #include "vornSurface.h"
+#include "vornTemplate.h"
+#include "vornThing.h"
 
 #include "tsColormap.h"
 #include "tsMaterial.h"
@@ -257,6 +259,8 @@ int vornWorld_Startup()
     vornWorld_RegisterSection("copyright", vornWorld_ReadCopyright);
     vornWorld_RegisterSection("header", vornWorld_ReadHeader);
     vornWorld_RegisterSection("sectors", vornSector_ReadSection);
+    vornWorld_RegisterSection("things", vornThing_ReadSection);
+    vornWorld_RegisterSection("templates", vornTemplate_ReadSection);
     vornWorld_RegisterSection("materials", vornMaterial_ReadSection);
     started = true;
     return 1;
@@ -437,7 +441,9 @@ void vornWorld_Free(vornWorld* world)
         FreeArray(world->colormaps);
     }
     world->colormapCount = 0;
+    vornThing_FreeWorld(world);
     vornSector_FreeWorld(world);
+    vornTemplate_FreeWorld(world);
     FreeArray(world->vertices);
     FreeArray(world->transformedVertices);
     FreeArray(world->vertexWork2);
@@ -510,7 +516,7 @@ uint32_t vornWorld_Checksum(const vornWorld* world, uint32_t seed)
     uint32_t h = seed;
     if (hooks.checksumScripts) h = hooks.checksumScripts(world, h);
     h = ChecksumVertices(world, h);
-    if (hooks.checksumTemplates) h = hooks.checksumTemplates(world, h);
+    h = vornTemplate_ChecksumWorld(world, h);
     if (vornWorld_static && hooks.checksumScripts) h = hooks.checksumScripts(vornWorld_static, h);
     return h;
 }

@@ -164,8 +164,6 @@ struct vornWorldHooks
     void (*freeAIClasses)(vornWorld* world); // AI classes and their hash entries
     // Chains the world checksum over the world's compiled scripts.
     uint32_t (*checksumScripts)(const vornWorld* world, uint32_t seed);
-    // Chains it over the world's templates.
-    uint32_t (*checksumTemplates)(const vornWorld* world, uint32_t seed);
     void (*findPlayers)(vornWorld* world);  // finalise: the players module finds the player things
     void (*attachThings)(vornWorld* world); // finalise: things that start attached to the floor
     void (*setupPlayers)(vornWorld* world); // the players' level set-up
