@@ -19,8 +19,33 @@ int OtherVerb(vornCogInstance*)
     return 0;
 }
 
-TEST_F(CogCoreTest, StartupRegistersMessagesThenGlobals)
+// The documented registration order of the general group: it fixes every verb's symbol id, which
+// compiled code, saved games and peers rely on.
+constexpr const char* generalVerbs[] = {
+    "sleep", "rand", "randvec", "getsenderref", "getsendertype", "getsenderid", "getsourcetype", "getsourceref",
+    "getthingcount", "getgravity", "setgravity", "getleveltime", "getgametime", "getflexgametime",
+    "getthingtemplatecount", "setpulse", "settimer", "settimerex", "killtimerex", "reset", "materialanim",
+    "stopanim", "stopsurfaceanim", "getsurfaceanim", "surfaceanim", "getkeylen", "loadtemplate", "loadkeyframe",
+    "loadmodel", "print", "printint", "printflex", "printvector", "vectoradd", "vectorsub", "vectordot",
+    "vectorcross", "vectorset", "vectorlen", "vectorscale", "vectordist", "vectorx", "vectory", "vectorz",
+    "vectornorm", "getvornmode", "getdifficulty", "setsubmodeflags", "getsubmodeflags", "clearsubmodeflags",
+    "setdebugmodeflags", "getdebugmodeflags", "cleardebugmodeflags", "bitset", "bittest", "bitclear",
+    "fireprojectile", "activateweapon", "deactivateweapon", "setmountwait", "setfirewait", "selectweapon",
+    "assignweapon", "autoselectweapon", "getweaponpriority", "setcurweapon", "getcurweapon", "getcurweaponmode",
+    "changefirerate", "sendmessage", "sendmessageex", "returnex", "getparam", "setparam", "enableirmode",
+    "disableirmode", "setinvflags", "setmapmodeflags", "getmapmodeflags", "clearmapmodeflags", "newcoloreffect",
+    "freecoloreffect", "modifycoloreffect", "adddynamictint", "adddynamicadd", "getmaterialcel", "setmaterialcel",
+    "setcamerafocus", "getprimaryfocus", "getsecondaryfocus", "setcurrentcamera", "getcurrentcamera",
+    "cyclecamera", "setpovshake", "setcamerastateflags", "getcamerastateflags", "heapnew", "heapset", "heapget",
+    "heapfree", "getselfcog", "getmastercog", "setmastercog", "setmultimodeflags", "getmultimodeflags",
+    "clearmultimodeflags", "ismulti", "isserver", "setteamscore", "getteamscore", "settimelimit", "gettimelimit",
+    "setscorelimit", "getscorelimit", "sendtrigger", "autosavegame",
+};
+constexpr uint32_t startupCount = std::size(generalVerbs) + 41 + 16;
+
+TEST_F(CogCoreTest, StartupRegistersVerbsThenMessagesThenGlobals)
 {
+    ASSERT_EQ(std::size(generalVerbs), 116u);
     const struct
     {
         const char* name;
@@ -40,8 +65,19 @@ TEST_F(CogCoreTest, StartupRegistersMessagesThenGlobals)
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->idBase, 256);
     EXPECT_EQ(table->capacity, 512u);
-    ASSERT_EQ(table->count, std::size(messages) + 16);
+    ASSERT_EQ(table->count, startupCount);
     uint32_t position = 0;
+    for (const char* verb : generalVerbs)
+    {
+        SCOPED_TRACE(verb);
+        const vornCogSymbol& symbol = table->entries[position];
+        EXPECT_STREQ(symbol.name, verb);
+        EXPECT_EQ(symbol.id, 256 + static_cast<int32_t>(position));
+        EXPECT_EQ(symbol.value.type, VORNCOG_TYPE_VERB);
+        EXPECT_EQ(symbol.value.data0, position + 1);
+        EXPECT_NE(vornCog_GetVerb(symbol.value.data0), nullptr);
+        ++position;
+    }
     for (const auto& message : messages)
     {
         SCOPED_TRACE(message.name);
@@ -70,12 +106,12 @@ TEST_F(CogCoreTest, StartupTwiceKeepsOneTable)
     vornCogSymbolTable* table = vornCog_globalTable;
     EXPECT_TRUE(vornCog_Startup());
     EXPECT_EQ(vornCog_globalTable, table);
-    EXPECT_EQ(table->count, 57u);
+    EXPECT_EQ(table->count, startupCount);
     vornCog_Shutdown();
     EXPECT_EQ(vornCog_globalTable, nullptr);
     EXPECT_FALSE(vornCog_IsStarted());
     ASSERT_TRUE(vornCog_Startup());
-    EXPECT_EQ(vornCog_globalTable->count, 57u);
+    EXPECT_EQ(vornCog_globalTable->count, startupCount);
 }
 
 // A verb value holds the verb's index in the registry, never its address: whatever a saved game or a
@@ -89,14 +125,14 @@ TEST_F(CogCoreTest, VerbsAreRegistryIndices)
     ASSERT_NE(count, nullptr);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(count->value.type, VORNCOG_TYPE_VERB);
-    EXPECT_EQ(count->value.data0, 1u);
-    EXPECT_EQ(other->value.data0, 2u);
-    EXPECT_EQ(vornCog_GetVerbCount(), 2);
+    EXPECT_EQ(count->value.data0, 117u);
+    EXPECT_EQ(other->value.data0, 118u);
+    EXPECT_EQ(vornCog_GetVerbCount(), 118);
     EXPECT_EQ(vornCog_GetVerb(count->value.data0), &CountingVerb);
     EXPECT_EQ(vornCog_GetVerb(other->value.data0), &OtherVerb);
     // A zeroed value (type verb, index 0) and indices the registry does not hold name nothing.
     for (uint32_t index :
-         {0u, 3u, 512u, 0xFFFFFFFFu, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&CountingVerb))})
+         {0u, 119u, 512u, 0xFFFFFFFFu, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&CountingVerb))})
         EXPECT_EQ(vornCog_GetVerb(index), nullptr);
 }
 
@@ -107,7 +143,7 @@ TEST_F(CogCoreTest, FirstRegistrationOfANameStays)
     const vornCogSymbol* found = vornCogParse_FindSymbol(vornCog_globalTable, "dup");
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(vornCog_GetVerb(found->value.data0), &CountingVerb);
-    EXPECT_EQ(vornCog_globalTable->count, 59u);
+    EXPECT_EQ(vornCog_globalTable->count, startupCount + 2);
 }
 
 TEST_F(CogCoreTest, FullGlobalTableRefusesRegistration)
@@ -119,14 +155,12 @@ TEST_F(CogCoreTest, FullGlobalTableRefusesRegistration)
     EXPECT_FALSE(vornCog_RegisterVerb(vornCog_globalTable, CountingVerb, "toomany"));
     EXPECT_NE(TestHost::errors.find("No space for COG symbol toomany."), std::string::npos);
     EXPECT_FALSE(vornCog_RegisterMessage(vornCog_globalTable, 41, "late"));
-    EXPECT_EQ(vornCog_GetVerbCount(), 0);
+    EXPECT_EQ(vornCog_GetVerbCount(), 116);
     EXPECT_EQ(vornCogParse_FindSymbol(vornCog_globalTable, "toomany"), nullptr);
 }
 
 TEST_F(CogCoreTest, RegisteredVerbsAreCalledByName)
 {
-    ASSERT_TRUE(vornCog_RegisterVerb(vornCog_globalTable, CountingVerb, "sleep"));
-    ASSERT_TRUE(vornCog_RegisterVerb(vornCog_globalTable, OtherVerb, "getsenderref"));
     const vornCogSymbol* sleep = vornCogParse_FindSymbol(vornCog_globalTable, "sleep");
     const vornCogSymbol* sender = vornCogParse_FindSymbol(vornCog_globalTable, "getsenderref");
     const std::string code = "pushflex 0.5; pushsymbol " + std::to_string(sleep->id) +
