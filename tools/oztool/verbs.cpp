@@ -20,7 +20,7 @@ const tOzToolVerb ozTool_verbs[] = {
     {"cmp", "make PALETTE.txt|--builtin OUT.cmp [--fade R,G,B] [--tint R,G,B] [--translucent ALPHA] | dump FILE.cmp",
      ozTool_CmpMain},
     {"mat", "make DESCRIPTION OUT.mat | dump FILE.mat", ozTool_MatMain},
-    {"cog", "compile FILE.cog", ozTool_CogMain},
+    {"cog", "compile FILE.cog | run FILE.cog... [-msg NAME]... [-time SECONDS]", ozTool_CogMain},
     {"image", "convert IN OUT | info FILE   (.bmp .pcx .gif .lbm .bm)", ozTool_ImageMain},
     {"bm", "make OUT.bm [--palette F] [--key N] [--pos X Y] [--type T] [--split N] SOURCE... | dump FILE.bm",
      ozTool_BmMain},
