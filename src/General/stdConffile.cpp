@@ -3,6 +3,7 @@
 #include "stdCore.h"
 #include "stdString.h"
 
+#include <cstdio>
 #include <cstring>
 
 tConffileArgs stdConffile_args;
@@ -241,6 +242,25 @@ int stdConffile_Read(void* buffer, size_t n)
     if (n == 0) return 1;
     if (!buffer) return 0;
     return stdCore_host->fileRead(readerHandle, buffer, n) == n ? 1 : 0;
+}
+
+size_t stdConffile_BytesLeft()
+{
+    if (!readerOpen || !readerHandle) return 0;
+    const long here = stdCore_host->fileTell(readerHandle);
+    if (here < 0 || stdCore_host->fileSeek(readerHandle, 0, SEEK_END) != 0) return 0;
+    const long end = stdCore_host->fileTell(readerHandle);
+    // Back to where the next line starts, whatever the end told us.
+    if (stdCore_host->fileSeek(readerHandle, here, SEEK_SET) != 0) return 0;
+    return end > here ? static_cast<size_t>(end - here) : 0;
+}
+
+int stdConffile_CountFits(long long count, size_t minBytes)
+{
+    if (count < 0) return 0;
+    if (count == 0) return 1;
+    const size_t per = minBytes ? minBytes : 1;
+    return static_cast<unsigned long long>(count) <= stdConffile_BytesLeft() / per ? 1 : 0;
 }
 
 stdFile_t stdConffile_GetFileHandle()

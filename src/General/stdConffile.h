@@ -67,6 +67,16 @@ int stdConffile_ParseArgs(char* text);
 // Exactly n raw bytes of the current input file: 1 when all n came, else 0.
 int stdConffile_Read(void* buffer, size_t n);
 
+// Bytes of the current input file after the reading position (0 for "none", when nothing is open or
+// the file cannot seek).
+size_t stdConffile_BytesLeft();
+
+// A count read from the current file is believable when 0 <= count and count records of at least
+// minBytes bytes each fit in what is left of the file. Loaders check every count this way before they
+// allocate for it, so that a small damaged file can never ask for more memory than its own size
+// accounts for.
+int stdConffile_CountFits(long long count, size_t minBytes);
+
 // Host handle of the current input file; 0 for "none" or when nothing is open.
 stdFile_t stdConffile_GetFileHandle();
 

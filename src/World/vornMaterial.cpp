@@ -153,7 +153,10 @@ int vornMaterial_ReadSection(vornWorld* world, int mode)
     if (!world || mode != 0) return 0;
     if (world->materials || list) return vornWorld_LineError("a second materials section");
     int32_t count = 0;
-    if (vornWorld_ScanLine(" world materials %d", &count) != 1 || !vornWorld_CountOk(count))
+    // The count is the capacity of the world's whole material cache (models and sprites add theirs),
+    // not the number of lines that follow; still, every material is brought in by some name in the
+    // rest of the file, so a count larger than the bytes left is damage.
+    if (vornWorld_ScanLine(" world materials %d", &count) != 1 || !vornWorld_CountFits(count, 1))
         return vornWorld_LineError("expected 'world materials N'");
     vornWorld_ReportProgress(5.0f);
 
@@ -179,15 +182,21 @@ int vornMaterial_ReadSection(vornWorld* world, int mode)
         if (args.count < MATERIAL_LINE_WORDS)
             return vornWorld_LineError("expected 'N: material scale scale'");
         if (position >= count) return vornWorld_LineError("more material lines than the section's count");
-        tsVector2& scale = world->materialScales[position];
+        tsVector2 scale{};
         if (!vornScan_Float(args.args[2].key, &scale.x) || !vornScan_Float(args.args[3].key, &scale.y))
             return vornWorld_LineError("a material's scale is not a number");
+        const uint32_t slotsBefore = world->materialCount;
         tsMaterial* material = vornMaterial_Load(args.args[1].key, 0, 0);
         if (!material)
         {
             STD_REPORT(printError, "Material '%s' could not be loaded.\n", args.args[1].key);
             return vornWorld_LineError("a material that does not load");
         }
+        // The pair belongs to the slot the material sits in, not to the line's position: a name
+        // repeated (or one the static world already holds) takes no new slot and must not shift the
+        // pairs of the lines after it. The line that filled a slot gives the slot its pair.
+        if (world->materialCount > slotsBefore && IsMaterialOf(world, material))
+            world->materialScales[material - world->materials] = scale;
         list[position++] = material;
         vornWorld_ReportProgress(5.0f + 45.0f * static_cast<float>(position) / static_cast<float>(count));
     }

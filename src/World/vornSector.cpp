@@ -13,6 +13,10 @@
 namespace
 {
 constexpr int SECTOR_SOUND_NAME_SIZE = 64;
+// The required lines of one sector (sector, flags, ambient light, extra light, colormap, boundbox,
+// center, radius, vertices, surfaces), each of a keyword and its numbers.
+constexpr size_t SECTOR_MIN_BYTES = vornWorld_MinLineBytes(2) * 5 + vornWorld_MinLineBytes(3) * 3 +
+                                    vornWorld_MinLineBytes(7) + vornWorld_MinLineBytes(4);
 
 struct tSectorChange
 {
@@ -29,7 +33,7 @@ int ReadVertexList(vornWorld* world, vornSector* sector, const char* line)
 {
     int32_t count = 0;
     if (vornScan_Line(line, " vertices %d", &count) != 1) return vornWorld_LineError("expected 'vertices N'");
-    if (!vornWorld_CountOk(count) || static_cast<uint32_t>(count) > world->vertexCount)
+    if (!vornWorld_CountFits(count, vornWorld_MinLineBytes(2)) || static_cast<uint32_t>(count) > world->vertexCount)
         return vornWorld_LineError("a sector lists more vertices than the world has");
     sector->vertexIndices =
         static_cast<int32_t*>(vornWorld_AllocArray(static_cast<size_t>(count), sizeof(int32_t)));
@@ -127,7 +131,8 @@ int vornSector_ReadSection(vornWorld* world, int mode)
     if (!world || mode != 0) return 0;
     if (world->sectors) return vornWorld_LineError("a second sectors section");
     int32_t count = 0;
-    if (vornWorld_ScanLine(" world sectors %d", &count) != 1 || !vornWorld_CountOk(count))
+    if (vornWorld_ScanLine(" world sectors %d", &count) != 1 ||
+        !vornWorld_CountFits(count, SECTOR_MIN_BYTES))
         return vornWorld_LineError("expected 'world sectors N'");
     world->sectors =
         static_cast<vornSector*>(vornWorld_AllocArray(static_cast<size_t>(count), sizeof(vornSector)));

@@ -16,6 +16,9 @@ namespace
 // geometry, lighting and texture modes, adjoin, extra light and the vertex count.
 constexpr int SURFACE_FIXED_WORDS = 10;
 constexpr int ADJOIN_WORDS = 4;
+// A surface takes its line of at least three vertices and its normal line.
+constexpr size_t SURFACE_MIN_BYTES = vornWorld_MinLineBytes(SURFACE_FIXED_WORDS + 3 * VORNSURFACE_MIN_VERTICES) +
+                                     vornWorld_MinLineBytes(4);
 
 vornSurface* changed[VORNSURFACE_SYNC_QUEUE];
 int changedCount = 0;
@@ -34,7 +37,8 @@ const char* Word(int i)
 int ReadAdjoins(vornWorld* world)
 {
     int32_t count = 0;
-    if (vornWorld_ScanLine(" world adjoins %d", &count) != 1 || !vornWorld_CountOk(count))
+    if (vornWorld_ScanLine(" world adjoins %d", &count) != 1 ||
+        !vornWorld_CountFits(count, vornWorld_MinLineBytes(ADJOIN_WORDS)))
         return vornWorld_LineError("expected 'world adjoins N'");
     world->adjoins =
         static_cast<vornAdjoin*>(vornWorld_AllocArray(static_cast<size_t>(count), sizeof(vornAdjoin)));
@@ -161,7 +165,8 @@ int vornSurface_ReadSection(vornWorld* world)
     if (!world) return 0;
     if (!ReadAdjoins(world)) return 0;
     int32_t count = 0;
-    if (vornWorld_ScanLine(" world surfaces %d", &count) != 1 || !vornWorld_CountOk(count))
+    if (vornWorld_ScanLine(" world surfaces %d", &count) != 1 ||
+        !vornWorld_CountFits(count, SURFACE_MIN_BYTES))
         return vornWorld_LineError("expected 'world surfaces N'");
     world->surfaces =
         static_cast<vornSurface*>(vornWorld_AllocArray(static_cast<size_t>(count), sizeof(vornSurface)));

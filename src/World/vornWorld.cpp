@@ -5,6 +5,8 @@
 #include "vornScan.h"
 #include "vornSector.h"
 #include "vornSurface.h"
+#include "vornTemplate.h"
+#include "vornThing.h"
 
 #include "tsColormap.h"
 #include "tsMaterial.h"
@@ -159,7 +161,8 @@ int Validate(const vornWorld* world)
 int ReadColormaps(vornWorld* world)
 {
     int32_t count = 0;
-    if (vornWorld_ScanLine(" world colormaps %d", &count) != 1 || !vornWorld_CountOk(count))
+    if (vornWorld_ScanLine(" world colormaps %d", &count) != 1 ||
+        !vornWorld_CountFits(count, vornWorld_MinLineBytes(2)))
         return vornWorld_LineError("expected 'world colormaps N'");
     world->colormaps =
         static_cast<tsColormap*>(vornWorld_AllocArray(static_cast<size_t>(count), sizeof(tsColormap)));
@@ -189,7 +192,8 @@ int ReadColormaps(vornWorld* world)
 int ReadVertices(vornWorld* world)
 {
     int32_t count = 0;
-    if (vornWorld_ScanLine(" world vertices %d", &count) != 1 || !vornWorld_CountOk(count))
+    if (vornWorld_ScanLine(" world vertices %d", &count) != 1 ||
+        !vornWorld_CountFits(count, vornWorld_MinLineBytes(4)))
         return vornWorld_LineError("expected 'world vertices N'");
     world->vertices =
         static_cast<tsVector3*>(vornWorld_AllocArray(static_cast<size_t>(count), sizeof(tsVector3)));
@@ -208,7 +212,8 @@ int ReadVertices(vornWorld* world)
 int ReadTexVertices(vornWorld* world)
 {
     int32_t count = 0;
-    if (vornWorld_ScanLine(" world texture vertices %d", &count) != 1 || !vornWorld_CountOk(count))
+    if (vornWorld_ScanLine(" world texture vertices %d", &count) != 1 ||
+        !vornWorld_CountFits(count, vornWorld_MinLineBytes(3)))
         return vornWorld_LineError("expected 'world texture vertices N'");
     world->texVertices =
         static_cast<tsVector2*>(vornWorld_AllocArray(static_cast<size_t>(count), sizeof(tsVector2)));
@@ -254,6 +259,8 @@ int vornWorld_Startup()
     vornWorld_RegisterSection("copyright", vornWorld_ReadCopyright);
     vornWorld_RegisterSection("header", vornWorld_ReadHeader);
     vornWorld_RegisterSection("sectors", vornSector_ReadSection);
+    vornWorld_RegisterSection("things", vornThing_ReadSection);
+    vornWorld_RegisterSection("templates", vornTemplate_ReadSection);
     vornWorld_RegisterSection("materials", vornMaterial_ReadSection);
     started = true;
     return 1;
@@ -434,7 +441,9 @@ void vornWorld_Free(vornWorld* world)
         FreeArray(world->colormaps);
     }
     world->colormapCount = 0;
+    vornThing_FreeWorld(world);
     vornSector_FreeWorld(world);
+    vornTemplate_FreeWorld(world);
     FreeArray(world->vertices);
     FreeArray(world->transformedVertices);
     FreeArray(world->vertexWork2);
@@ -507,7 +516,7 @@ uint32_t vornWorld_Checksum(const vornWorld* world, uint32_t seed)
     uint32_t h = seed;
     if (hooks.checksumScripts) h = hooks.checksumScripts(world, h);
     h = ChecksumVertices(world, h);
-    if (hooks.checksumTemplates) h = hooks.checksumTemplates(world, h);
+    h = vornTemplate_ChecksumWorld(world, h);
     if (vornWorld_static && hooks.checksumScripts) h = hooks.checksumScripts(vornWorld_static, h);
     return h;
 }
@@ -658,7 +667,7 @@ void* vornWorld_AllocArray(size_t count, size_t size)
     return block;
 }
 
-int vornWorld_CountOk(int32_t count)
+int vornWorld_CountFits(int32_t count, size_t minBytes)
 {
-    return count >= 0 && count <= VORNWORLD_MAX_COUNT ? 1 : 0;
+    return count >= 0 && count <= VORNWORLD_MAX_COUNT && stdConffile_CountFits(count, minBytes) ? 1 : 0;
 }

@@ -7,6 +7,8 @@
 // A world's arrays are sized once from the counts in its file and never move while it is loaded: the
 // resource hashes keep pointers to the records' own names, and records point at one another.
 
+#include "vornThing.h"
+
 #include "tsVector.h"
 
 #include <cstddef>
@@ -35,7 +37,8 @@ constexpr uint32_t VORNWORLD_FINALIZED = 0x2;
 constexpr int VORNWORLD_NAME_SIZE = 32;
 constexpr int VORNWORLD_MAX_SECTIONS = 32;
 constexpr int VORNWORLD_SECTION_NAME_SIZE = 32;
-// Any count read from a world file above this is damage, refused before anything is allocated.
+// Any count read from a world file above this is damage, refused before anything is allocated (as is
+// any count whose records could not fit in the rest of the file).
 constexpr int32_t VORNWORLD_MAX_COUNT = 0x100000;
 
 // The notice every world file carries in its "copyright" section: this many lines of this many
@@ -161,12 +164,11 @@ struct vornWorldHooks
     void (*freeAIClasses)(vornWorld* world); // AI classes and their hash entries
     // Chains the world checksum over the world's compiled scripts.
     uint32_t (*checksumScripts)(const vornWorld* world, uint32_t seed);
-    // Chains it over the world's templates.
-    uint32_t (*checksumTemplates)(const vornWorld* world, uint32_t seed);
     void (*findPlayers)(vornWorld* world);  // finalise: the players module finds the player things
     void (*attachThings)(vornWorld* world); // finalise: things that start attached to the floor
     void (*setupPlayers)(vornWorld* world); // the players' level set-up
     void (*installPlayerEffects)();         // the local player's palette effects
+    vornThingHooks things;                  // what the thing module needs of the modules above
 };
 
 // Rows of the memory statistics, in the order the "mem" command reads them; the last two are unused.
@@ -258,5 +260,13 @@ int vornWorld_ScanLine(const char* format, ...) __attribute__((format(scanf, 1, 
 int vornWorld_LineError(const char* what);
 // A zeroed host block of count elements, or null (also for count 0 or a product that overflows).
 void* vornWorld_AllocArray(size_t count, size_t size);
-// A count read from a file is usable when 0 <= count <= VORNWORLD_MAX_COUNT.
-int vornWorld_CountOk(int32_t count);
+// A count read from the open file is usable when 0 <= count <= VORNWORLD_MAX_COUNT and that many
+// records of at least minBytes bytes each fit in what is left of the file, so an absurd count is
+// refused before anything is allocated for it.
+int vornWorld_CountFits(int32_t count, size_t minBytes);
+// The fewest bytes a line of `words` words can take: one character each and a blank between them, the
+// last line of a file possibly without its line end.
+constexpr size_t vornWorld_MinLineBytes(int words)
+{
+    return words > 0 ? static_cast<size_t>(2 * words - 1) : 1;
+}

@@ -271,6 +271,26 @@ TEST_F(ConffileTest, RawReadsCountWholeRequestsOnly)
     stdConffile_Close(); // nothing open: nothing happens
 }
 
+TEST_F(ConffileTest, CountsAreBelievedOnlyWhenTheirRecordsFitInTheRestOfTheFile)
+{
+    ASSERT_EQ(stdConffile_OpenMode(Fixture("raw.bin").c_str(), "rb"), 1); // "RAW" and one more byte
+    EXPECT_EQ(stdConffile_BytesLeft(), 4u);
+    EXPECT_EQ(stdConffile_CountFits(2, 2), 1);
+    EXPECT_EQ(stdConffile_CountFits(3, 2), 0);
+    EXPECT_EQ(stdConffile_CountFits(4, 0), 1) << "a record takes at least a byte";
+    EXPECT_EQ(stdConffile_CountFits(5, 0), 0);
+    EXPECT_EQ(stdConffile_CountFits(0, 100), 1);
+    EXPECT_EQ(stdConffile_CountFits(-1, 1), 0);
+    char bytes[3];
+    ASSERT_EQ(stdConffile_Read(bytes, 3), 1);
+    EXPECT_EQ(stdConffile_BytesLeft(), 1u);
+    EXPECT_EQ(stdConffile_Read(bytes, 1), 1) << "asking for the size kept the reading position";
+    EXPECT_EQ(stdConffile_BytesLeft(), 0u);
+    stdConffile_Close();
+    EXPECT_EQ(stdConffile_BytesLeft(), 0u);
+    EXPECT_EQ(stdConffile_CountFits(1, 1), 0);
+}
+
 TEST_F(ConffileTest, OutputFileWritesWholeTexts)
 {
     const fs::path path =

@@ -58,11 +58,11 @@ class vornWorldRegistry : public WorldTest
 TEST_F(vornWorldRegistry, StartupRegistersTheWorldsOwnSectionsInOrder)
 {
     EXPECT_EQ(1, vornWorld_IsStarted());
-    const char* expected[] = {"georesource", "copyright", "header", "sectors", "materials"};
-    ASSERT_EQ(5, vornWorld_GetSectionCount());
-    for (int i = 0; i < 5; ++i)
+    const char* expected[] = {"georesource", "copyright", "header", "sectors", "things", "templates", "materials"};
+    ASSERT_EQ(7, vornWorld_GetSectionCount());
+    for (int i = 0; i < 7; ++i)
         EXPECT_STREQ(expected[i], vornWorld_GetSection(i)->name);
-    EXPECT_EQ(nullptr, vornWorld_GetSection(5));
+    EXPECT_EQ(nullptr, vornWorld_GetSection(7));
     EXPECT_EQ(nullptr, vornWorld_GetSection(-1));
 }
 
@@ -477,7 +477,7 @@ INSTANTIATE_TEST_SUITE_P(OneLineEdits, vornWorldDamaged, ::testing::ValuesIn(dam
 
 TEST_F(vornWorldLoad, UnknownSectionsAndStrayLinesAreSkipped)
 {
-    const std::string text = "stray line before any section\nsection: templates\nworld templates 3\n"
+    const std::string text = "stray line before any section\nsection: trains\nworld trains 3\n"
                              "section: nonsense\n" +
                              Fixture("ozl/tworooms.ozl") + "section: " + std::string(40, 'z') +
                              "\nworld sectors 5\n";

@@ -9,6 +9,8 @@
 
 #include "vornMaterial.h"
 #include "vornMode.h"
+#include "vornTemplate.h"
+#include "vornThing.h"
 #include "vornWorld.h"
 
 #include "tsColormap.h"
@@ -81,12 +83,16 @@ protected:
         vornMode_Clear();
         vornWorld_Startup();
         vornMaterial_Startup();
+        vornThing_Startup();
+        vornTemplate_Startup();
         vornWorld_SetEpisodeName("");
     }
 
     ~WorldTest() override
     {
         vornWorld_Shutdown();
+        vornTemplate_Shutdown();
+        vornThing_Shutdown();
         vornMaterial_Shutdown();
         vornWorld_SetProgressCallback(nullptr);
         vornMode_Clear();

@@ -1,0 +1,1333 @@
+#include "vornThing.h"
+
+#include "vornMode.h"
+#include "vornScan.h"
+#include "vornSector.h"
+#include "vornSurface.h"
+#include "vornTemplate.h"
+#include "vornWorld.h"
+
+#include "tsFace.h"
+
+#include "stdConffile.h"
+#include "stdCore.h"
+#include "stdHashTable.h"
+#include "stdString.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr int KEYWORD_HASH_SIZE = 146;
+constexpr int THING_LINE_WORDS = 10; // index, template, name, x, y, z, pitch, yaw, roll, sector
+constexpr uint32_t FREE_NET_ID = ~0u;
+constexpr int COLLIDE_TYPES = 4;
+
+const char* const typeNames[VORNTHING_TYPE_COUNT] = {"free",      "camera", "actor", "weapon",
+                                                      "debris",    "item",   "explosion", "cog",
+                                                      "ghost",     "corpse", "player",    "particle"};
+
+// Keyword ids are their place in this list, from 1.
+const char* const keywords[VORNTHING_KEYWORD_COUNT] = {
+    "type",         "collide",       "move",           "size",         "thingflags",   "timer",
+    "light",        "attach",        "soundclass",     "model3d",      "sprite",       "surfdrag",
+    "airdrag",      "staticdrag",    "mass",           "height",       "physflags",    "maxrotvel",
+    "maxvel",       "vel",           "angvel",         "typeflags",    "health",       "maxthrust",
+    "maxrotthrust", "jumpspeed",     "weapon",         "weapon2",      "damage",       "mindamage",
+    "damageclass",  "explode",       "frame",          "numframes",    "puppet",       "blasttime",
+    "force",        "maxlight",      "range",          "flashrgb",     "aiclass",      "cog",
+    "respawn",      "material",      "rate",           "count",        "elementsize",  "particle",
+    "maxhealth",    "movesize",      "orientspeed",    "buoyancy",     "eyeoffset",    "minheadpitch",
+    "maxheadpitch", "fireoffset",    "lightoffset",    "lightintensity", "points",     "debris",
+    "creatething",  "trailthing",    "trailcylradius", "trailrandangle", "minsize",    "pitchrange",
+    "yawrange",     "error",         "fov",            "chance",       "orient",       "fleshhit"};
+
+enum eKeyword
+{
+    KW_TYPE = 1,
+    KW_COLLIDE,
+    KW_MOVE,
+    KW_SIZE,
+    KW_THINGFLAGS,
+    KW_TIMER,
+    KW_LIGHT,
+    KW_ATTACH,
+    KW_SOUNDCLASS,
+    KW_MODEL3D,
+    KW_SPRITE,
+    KW_PUPPET = 35,
+    KW_AICLASS = 41,
+    KW_COG = 42,
+    KW_PARTICLE = 48,
+    KW_MOVESIZE = 50,
+    KW_CREATETHING = 61,
+    KW_ORIENT = 71,
+};
+
+tHashTable* keywordHash = nullptr;
+uint32_t freeStack[VORNTHING_MAX];
+uint32_t freeCount = 0;
+uint32_t signatureSerial = 1;
+uint16_t netSerial = 1;
+vornThingGameTickFn gameTickHook = nullptr;
+struct tSyncEntry
+{
+    vornThing* thing;
+    uint32_t mask;
+};
+tSyncEntry syncList[VORNTHING_SYNC_SLOTS];
+int syncCount = 0;
+bool started = false;
+// Set while a whole world's things go: no script hears of them leaving.
+bool quietFree = false;
+
+const vornThingHooks& Hooks()
+{
+    return vornWorld_GetHooks()->things;
+}
+
+vornWorld* World()
+{
+    return vornWorld_current;
+}
+
+bool InUse(const vornThing* thing)
+{
+    return thing && thing->type != VORNTHING_FREE;
+}
+
+bool IsPhysics(const vornThing* thing)
+{
+    return thing->moveType == VORNTHING_MOVE_PHYSICS;
+}
+
+bool Silent(const vornThing* thing)
+{
+    return (thing->flags & (VORNTHING_DORMANT | VORNTHING_REMOTE)) != 0;
+}
+
+uint32_t NextSignature()
+{
+    const uint32_t signature = signatureSerial;
+    if (++signatureSerial == 0) signatureSerial = 1;
+    return signature;
+}
+
+uint32_t NextNetId()
+{
+    if (netSerial == 0) netSerial = 1;
+    const int slot = Hooks().localPlayerSlot ? Hooks().localPlayerSlot() : 0;
+    const uint32_t id = (static_cast<uint32_t>(slot + 1) << 16) | netSerial;
+    ++netSerial;
+    return id;
+}
+
+bool Multiplayer()
+{
+    return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER) != 0;
+}
+
+tsVector3 Add(tsVector3 a, tsVector3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+
+tsVector3 Sub(tsVector3 a, tsVector3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+tsVector3 Scale(tsVector3 a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+
+float Dot(tsVector3 a, tsVector3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// A vector of the matrix's own frame in world space, and back (the transpose of a rotation).
+tsVector3 ToWorld(const tsMatrix34& m, tsVector3 v)
+{
+    return Add(Add(Scale(m.right, v.x), Scale(m.forward, v.y)), Scale(m.up, v.z));
+}
+
+tsVector3 ToLocal(const tsMatrix34& m, tsVector3 v)
+{
+    return {Dot(m.right, v), Dot(m.forward, v), Dot(m.up, v)};
+}
+
+// What a carrier moves at: its physics velocity, or its path direction times speed.
+tsVector3 CarrierVelocity(const vornThing* carrier)
+{
+    if (carrier->moveType == VORNTHING_MOVE_PHYSICS) return carrier->physics.velocity;
+    if (carrier->moveType == VORNTHING_MOVE_PATH) return Scale(carrier->path.direction, carrier->path.speed);
+    return tsVector3{};
+}
+
+void MarkRemoved(vornThing* thing)
+{
+    thing->flags |= VORNTHING_REMOVE;
+    if ((thing->flags & VORNTHING_HAS_COG) && !(thing->flags & VORNTHING_REMOTE) && Hooks().thingMessage)
+        Hooks().thingMessage(VORNTHING_MSG_REMOVED, thing, nullptr, 0.0f, 0.0f);
+}
+
+void PlaySound(vornThing* thing, int mode)
+{
+    if (thing->soundClass && Hooks().soundMode) Hooks().soundMode(thing, mode);
+}
+
+void FreePathFrames(vornThing* thing)
+{
+    if (thing->path.frames) stdCore_host->free(thing->path.frames);
+    thing->path.frames = nullptr;
+    thing->path.frameCapacity = 0;
+    thing->path.frameCount = 0;
+}
+
+// Frees what the render part owns and forgets it, whether or not a render hook is there to do it.
+void FreeRender(vornThing* thing)
+{
+    if (Hooks().renderFree) Hooks().renderFree(thing);
+    vornThingRender& render = thing->render;
+    render.kind = VORNTHING_RENDER_NONE;
+    render.object = nullptr;
+    render.nodeMatrices = nullptr;
+    render.cloud = nullptr;
+    render.mixer = nullptr;
+}
+
+void Unlink(vornThing* thing)
+{
+    if (!thing->sector) return;
+    if (thing->prevInSector)
+        thing->prevInSector->nextInSector = thing->nextInSector;
+    else
+        thing->sector->firstThing = thing->nextInSector;
+    if (thing->nextInSector) thing->nextInSector->prevInSector = thing->prevInSector;
+    thing->sector = nullptr;
+    thing->nextInSector = nullptr;
+    thing->prevInSector = nullptr;
+}
+
+// Steps 2 to 5 of every removal: links, owned data, identity. The slot keeps its index.
+void Release(vornThing* thing)
+{
+    if (thing->attachFlags) vornThing_Detach(thing);
+    // Things riding on this one would keep pointing at a free slot.
+    vornThing_DetachAll(thing);
+    if (thing->sector)
+    {
+        if (quietFree)
+            Unlink(thing);
+        else
+            vornThing_LeaveSector(thing);
+        // A script that moved the thing during its exit message linked it elsewhere: unlink anyway.
+        Unlink(thing);
+    }
+    FreePathFrames(thing);
+    if (thing->controlType == VORNTHING_CONTROL_AI && thing->aiActor && Hooks().aiActorFree)
+        Hooks().aiActorFree(thing);
+    thing->aiActor = nullptr;
+    if (thing->type == VORNTHING_PARTICLE && Hooks().particleFree) Hooks().particleFree(thing);
+    if (thing->animClass && thing->puppet && Hooks().puppetFree) Hooks().puppetFree(thing);
+    thing->puppet = nullptr;
+    FreeRender(thing);
+    if (Hooks().releaseSound) Hooks().releaseSound(thing);
+    thing->type = VORNTHING_FREE;
+    thing->signature = 0;
+    thing->netId = FREE_NET_ID;
+}
+
+void PushFree(uint32_t index)
+{
+    if (freeCount < VORNTHING_MAX) freeStack[freeCount++] = index;
+}
+
+void LowerHighest(vornWorld* world, uint32_t index)
+{
+    if (world->highestThing != static_cast<int32_t>(index)) return;
+    int32_t i = static_cast<int32_t>(index) - 1;
+    while (i >= 0 && !InUse(&world->things[i]))
+        --i;
+    world->highestThing = i;
+}
+
+bool PopFree(vornWorld* world, uint32_t* index)
+{
+    while (freeCount > 0)
+    {
+        const uint32_t i = freeStack[--freeCount];
+        // The stack may hold an index that a world-file line or a rebuild has since filled.
+        if (i >= world->thingCapacity || InUse(&world->things[i])) continue;
+        if (static_cast<int32_t>(i) > world->highestThing) world->highestThing = static_cast<int32_t>(i);
+        *index = i;
+        return true;
+    }
+    return false;
+}
+
+vornThing* TakeSlot(uint32_t type)
+{
+    vornWorld* world = World();
+    if (!world || !world->things) return nullptr;
+    uint32_t index = 0;
+    if (PopFree(world, &index)) return &world->things[index];
+    if (type == VORNTHING_DEBRIS || type == VORNTHING_EXPLOSION || type == VORNTHING_PARTICLE) return nullptr;
+    const uint32_t last = world->thingCapacity < VORNTHING_RECLAIM_SLOTS ? world->thingCapacity
+                                                                          : VORNTHING_RECLAIM_SLOTS;
+    for (uint32_t i = 0; i < last; ++i)
+    {
+        vornThing* t = &world->things[i];
+        if (!InUse(t)) continue;
+        const bool shortLived =
+            (t->type == VORNTHING_DEBRIS || t->type == VORNTHING_PARTICLE) && t->lifetimeMs != 0;
+        if ((t->flags & VORNTHING_REMOVE) || shortLived) vornThing_FreeNow(t);
+    }
+    if (PopFree(world, &index)) return &world->things[index];
+    return nullptr;
+}
+
+// --- parameters ---
+
+bool ReadNonNegative(const char* value, float* out)
+{
+    float f = 0.0f;
+    if (!vornScan_Float(value, &f) || f < 0.0f) return false;
+    *out = f;
+    return true;
+}
+
+int ReadGeneric(vornThing* thing, int keyword, const char* value)
+{
+    const vornThingHooks& hooks = Hooks();
+    switch (keyword)
+    {
+    case KW_TYPE:
+    {
+        uint32_t type = VORNTHING_FREE;
+        for (uint32_t i = 0; i < VORNTHING_TYPE_COUNT; ++i)
+            if (std::strcmp(value, typeNames[i]) == 0) type = i;
+        thing->type = type;
+        if (type == VORNTHING_ACTOR) thing->controlType = VORNTHING_CONTROL_AI;
+        if (type == VORNTHING_EXPLOSION) thing->controlType = VORNTHING_CONTROL_EXPLOSION;
+        if (type == VORNTHING_PARTICLE) thing->controlType = VORNTHING_CONTROL_PARTICLE;
+        return 1;
+    }
+    case KW_COLLIDE:
+    {
+        int32_t collide = 0;
+        if (!vornScan_Int(value, &collide) || collide < 0 || collide >= COLLIDE_TYPES) return 0;
+        thing->collideType = collide;
+        return 1;
+    }
+    case KW_MOVE:
+        if (std::strcmp(value, "physics") == 0)
+            thing->moveType = VORNTHING_MOVE_PHYSICS;
+        else if (std::strcmp(value, "path") == 0)
+            thing->moveType = VORNTHING_MOVE_PATH;
+        else if (std::strcmp(value, "none") == 0)
+            thing->moveType = VORNTHING_MOVE_NONE;
+        else
+            return 0;
+        return 1;
+    case KW_SIZE:
+    {
+        float size = 0.0f;
+        if (!ReadNonNegative(value, &size)) return 0;
+        thing->moveSize = size;
+        thing->collideSize = size;
+        return 1;
+    }
+    case KW_THINGFLAGS:
+        return vornScan_Hex(value, &thing->flags);
+    case KW_TIMER:
+    {
+        float seconds = 0.0f;
+        if (!ReadNonNegative(value, &seconds)) return 0;
+        // In single precision, as the record holds seconds: "timer=0.04" lives 40 ms, not 39.
+        const float ms = seconds * 1000.0f;
+        thing->lifetimeMs = ms >= 4294967040.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(ms);
+        return 1;
+    }
+    case KW_LIGHT:
+    {
+        float light = 0.0f;
+        if (!ReadNonNegative(value, &light)) return 0;
+        thing->light = light;
+        thing->currentLight = light;
+        thing->flags |= VORNTHING_EMITS_LIGHT;
+        return 1;
+    }
+    case KW_SOUNDCLASS:
+        thing->soundClass =
+            std::strcmp(value, "none") != 0 && hooks.loadSoundClass ? hooks.loadSoundClass(value) : nullptr;
+        return 1;
+    case KW_MODEL3D:
+    {
+        FreeRender(thing);
+        float radius = 0.0f;
+        void* model = hooks.loadModel ? hooks.loadModel(value, &radius) : nullptr;
+        if (!model || (hooks.renderShow && !hooks.renderShow(thing, VORNTHING_RENDER_MODEL, model)))
+            return STD_REPORT(printError, "Could not load model '%s' specified on line %d.\n", value,
+                              stdConffile_lineNumber);
+        thing->render.kind = VORNTHING_RENDER_MODEL;
+        thing->render.object = model;
+        if (thing->moveSize == 0.0f) thing->moveSize = radius;
+        if (thing->collideSize == 0.0f) thing->collideSize = radius;
+        return 1;
+    }
+    case KW_SPRITE:
+    {
+        FreeRender(thing);
+        void* sprite = hooks.loadSprite ? hooks.loadSprite(value) : nullptr;
+        if (!sprite || (hooks.renderShow && !hooks.renderShow(thing, VORNTHING_RENDER_SPRITE, sprite)))
+            return STD_REPORT(printError, "Could not create sprite %s, line %d.\n", value,
+                              stdConffile_lineNumber);
+        thing->render.kind = VORNTHING_RENDER_SPRITE;
+        thing->render.object = sprite;
+        return 1;
+    }
+    case KW_PUPPET:
+        thing->animClass = hooks.loadAnimClass ? hooks.loadAnimClass(value) : nullptr;
+        if (thing->animClass && !thing->render.mixer && hooks.renderNewMixer) hooks.renderNewMixer(thing);
+        return 1;
+    case KW_AICLASS:
+        thing->controlType = VORNTHING_CONTROL_AI;
+        thing->aiClass = hooks.loadAIClass ? hooks.loadAIClass(value) : nullptr;
+        if (thing->aiActor && thing->aiClass && hooks.setAIClass) hooks.setAIClass(thing, thing->aiClass);
+        return 1;
+    case KW_COG:
+        thing->classCog = hooks.createCog ? hooks.createCog(value) : nullptr;
+        if (thing->classCog) thing->flags |= VORNTHING_HAS_COG;
+        return 1;
+    case KW_PARTICLE:
+    {
+        void* cloud = hooks.loadParticle ? hooks.loadParticle(value) : nullptr;
+        if (cloud)
+        {
+            FreeRender(thing);
+            if (!hooks.renderShow || hooks.renderShow(thing, VORNTHING_RENDER_PARTICLES, cloud))
+            {
+                thing->render.kind = VORNTHING_RENDER_PARTICLES;
+                thing->render.object = cloud;
+            }
+        }
+        return 1;
+    }
+    case KW_MOVESIZE:
+    {
+        float size = 0.0f;
+        if (!ReadNonNegative(value, &size)) return 0;
+        if (thing->type != VORNTHING_ACTOR && thing->type != VORNTHING_PLAYER) thing->moveSize = size;
+        return 1;
+    }
+    case KW_CREATETHING:
+        thing->createThing = vornTemplate_GetByName(value);
+        return 1;
+    case KW_ORIENT:
+    {
+        tsVector3 angles{};
+        int end = 0;
+        if (vornScan_Line(value, "(%f/%f/%f)%n", &angles.x, &angles.y, &angles.z, &end) != 3 || value[end])
+            return 0;
+        tsMatrix_BuildRotate34(&thing->orientation, &angles);
+        thing->orientation.pos = tsVector3{};
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+int TypeReader(uint32_t type)
+{
+    switch (type)
+    {
+    case VORNTHING_ACTOR:
+    case VORNTHING_PLAYER: return VORNTHING_READ_ACTOR;
+    case VORNTHING_WEAPON: return VORNTHING_READ_WEAPON;
+    case VORNTHING_ITEM: return VORNTHING_READ_ITEM;
+    case VORNTHING_EXPLOSION: return VORNTHING_READ_EXPLOSION;
+    case VORNTHING_PARTICLE: return VORNTHING_READ_PARTICLE;
+    default: return -1;
+    }
+}
+
+bool Call(int reader, vornThing* thing, int keyword, const char* value)
+{
+    if (reader < 0) return false;
+    const auto fn = Hooks().readParam[reader];
+    return fn && fn(thing, keyword, value) != 0;
+}
+
+// A world-file thing line that must not stand (left out, or a parameter freed its type): unlinked and
+// released, its slot free for the rebuild of the free stack.
+void DropFromReader(vornThing* thing)
+{
+    Release(thing);
+    const uint32_t index = thing->index;
+    vornThing_Clear(thing);
+    thing->index = index;
+    thing->signature = 0;
+    thing->netId = FREE_NET_ID;
+}
+} // namespace
+
+int vornThing_Startup()
+{
+    if (started) return 0;
+    keywordHash = stdHashTable_New(KEYWORD_HASH_SIZE);
+    if (!keywordHash) return 0;
+    for (int i = 0; i < VORNTHING_KEYWORD_COUNT; ++i)
+        stdHashTable_Add(keywordHash, keywords[i], reinterpret_cast<void*>(static_cast<intptr_t>(i + 1)));
+    signatureSerial = 1;
+    netSerial = 1;
+    freeCount = 0;
+    syncCount = 0;
+    gameTickHook = nullptr;
+    started = true;
+    return 1;
+}
+
+void vornThing_Shutdown()
+{
+    if (keywordHash) stdHashTable_Free(keywordHash);
+    keywordHash = nullptr;
+    freeCount = 0;
+    syncCount = 0;
+    started = false;
+}
+
+void vornThing_SetGameTickHook(vornThingGameTickFn fn)
+{
+    if (fn) gameTickHook = fn;
+}
+
+vornThing* vornThing_GetByIndex(int32_t index)
+{
+    vornWorld* world = World();
+    if (!world || !world->things || index < 0 || static_cast<uint32_t>(index) >= world->thingCapacity)
+        return nullptr;
+    vornThing* thing = &world->things[index];
+    return InUse(thing) ? thing : nullptr;
+}
+
+vornThing* vornThing_GetById(int32_t id)
+{
+    vornWorld* world = World();
+    if (id < 0 || !world || !world->things) return nullptr;
+    const uint32_t wanted = static_cast<uint32_t>(id);
+    // A world-file thing sits at its own index; a run-time thing that took a removed one's slot does
+    // not answer to the removed one's id.
+    if (wanted < VORNTHING_WORLD_ID_LIMIT && wanted < world->thingCapacity)
+    {
+        vornThing* thing = &world->things[wanted];
+        if (InUse(thing) && thing->netId == wanted) return thing;
+    }
+    for (int32_t i = 0; i <= world->highestThing; ++i)
+    {
+        vornThing* thing = &world->things[i];
+        if (InUse(thing) && thing->netId == wanted) return thing;
+    }
+    return nullptr;
+}
+
+int vornThing_IsValid(const vornThing* thing)
+{
+    const vornWorld* world = World();
+    if (!thing || !world || !world->things) return 0;
+    const auto address = reinterpret_cast<uintptr_t>(thing);
+    const auto first = reinterpret_cast<uintptr_t>(world->things);
+    if (address < first || address >= first + world->thingCapacity * sizeof(vornThing)) return 0;
+    if ((address - first) % sizeof(vornThing) != 0) return 0;
+    return thing->index < VORNTHING_MAX && &world->things[thing->index] == thing ? 1 : 0;
+}
+
+vornThing* vornThing_GetBySignature(int32_t index, uint32_t signature)
+{
+    vornThing* thing = vornThing_GetByIndex(index);
+    return thing && signature != 0 && thing->signature == signature ? thing : nullptr;
+}
+
+vornThing* vornThing_GetRootParent(vornThing* thing)
+{
+    // A chain can be at most as long as the array; a damaged one that loops stops there.
+    for (uint32_t steps = 0; thing && steps < VORNTHING_MAX; ++steps)
+    {
+        vornThing* parent = thing->parent;
+        if (!parent || parent->signature != thing->parentSignature) break;
+        thing = parent;
+    }
+    return thing;
+}
+
+int vornThing_IsLasting(const vornThing* thing)
+{
+    if (!InUse(thing)) return 0;
+    if ((thing->type == VORNTHING_DEBRIS || thing->type == VORNTHING_PARTICLE) && thing->lifetimeMs) return 0;
+    return 1;
+}
+
+const char* vornThing_TypeName(uint32_t type)
+{
+    return type < VORNTHING_TYPE_COUNT ? typeNames[type] : "--invalid--";
+}
+
+void vornThing_Clear(vornThing* thing)
+{
+    if (!thing) return;
+    const uint32_t index = thing->index;
+    const uint32_t signature = thing->signature;
+    *thing = vornThing{};
+    thing->index = index;
+    thing->signature = signature;
+    tsMatrix_Identity34(&thing->orientation);
+    thing->render.owner = thing;
+}
+
+int vornThing_CopyTemplate(vornThing* thing, vornThing* templ)
+{
+    if (!thing) return 0;
+    if (!templ)
+    {
+        vornThing_Clear(thing);
+        thing->templ = nullptr;
+        return 1;
+    }
+    const uint32_t index = thing->index, netId = thing->netId, signature = thing->signature;
+    *thing = *templ;
+    thing->index = index;
+    thing->netId = netId;
+    thing->signature = signature;
+    thing->templ = templ;
+    // The copy stands nowhere yet, carries nothing and owns nothing of the template's.
+    thing->attachFlags = 0;
+    thing->attachedTo = nullptr;
+    thing->attachedFace = nullptr;
+    thing->sector = nullptr;
+    thing->nextInSector = thing->prevInSector = nullptr;
+    thing->firstAttached = thing->nextAttached = thing->prevAttached = nullptr;
+    thing->puppet = nullptr;
+    thing->aiActor = nullptr;
+    thing->render.owner = thing;
+    thing->render.nodeMatrices = nullptr;
+    thing->render.cloud = nullptr;
+    thing->render.mixer = nullptr;
+    thing->path.frames = nullptr;
+
+    bool ok = true;
+    if (Hooks().renderCopy && templ->render.kind != VORNTHING_RENDER_NONE) ok = Hooks().renderCopy(thing) != 0;
+    if (ok && thing->animClass && Hooks().renderNewMixer) ok = Hooks().renderNewMixer(thing) != 0;
+    if (ok && templ->path.frames && templ->path.frameCapacity > 0)
+    {
+        const size_t bytes = templ->path.frameCapacity * sizeof(vornPathFrame);
+        thing->path.frames = static_cast<vornPathFrame*>(stdCore_host->alloc(bytes));
+        if (thing->path.frames)
+            std::memcpy(thing->path.frames, templ->path.frames, bytes);
+        else
+            ok = false;
+    }
+    if (ok) return 1;
+    FreePathFrames(thing);
+    FreeRender(thing);
+    vornThing_Clear(thing);
+    return 0;
+}
+
+void vornThing_SetPosOrient(vornThing* thing, const tsVector3* position, const tsMatrix34* orientation)
+{
+    if (!thing) return;
+    if (position) thing->position = *position;
+    if (orientation)
+    {
+        thing->orientation = *orientation;
+        thing->orientation.pos = tsVector3{};
+    }
+}
+
+void vornThing_TypeSetup(vornThing* thing)
+{
+    if (!thing) return;
+    const vornThingHooks& hooks = Hooks();
+    if (thing->type == VORNTHING_ITEM && hooks.itemSetup) hooks.itemSetup(thing);
+    if (thing->type == VORNTHING_EXPLOSION && hooks.explosionStart) hooks.explosionStart(thing);
+    if (thing->type == VORNTHING_PARTICLE && hooks.particleSetup) hooks.particleSetup(thing);
+    if (thing->render.mixer && hooks.puppetNew) hooks.puppetNew(thing);
+    if (thing->controlType == VORNTHING_CONTROL_AI && hooks.aiActorNew) hooks.aiActorNew(thing);
+    PlaySound(thing, VORNTHING_SND_CREATE);
+    const vornWorld* world = World();
+    if (world && (world->flags & VORNWORLD_FINALIZED) && IsPhysics(thing) &&
+        (thing->physics.flags & (VORNPHYS_FLOOR_STICK_0x40 | VORNPHYS_FLOOR_STICK_0x80)) && hooks.attachToFloor)
+        hooks.attachToFloor(thing, 1);
+}
+
+vornThing* vornThing_CreateFromTemplate(vornThing* templ, const tsVector3* position,
+                                        const tsMatrix34* orientation, vornSector* sector, vornThing* parent)
+{
+    if (!templ || !position || !orientation) return nullptr;
+    vornThing* thing = TakeSlot(templ->type);
+    if (!thing) return nullptr;
+    vornWorld* world = World();
+    const uint32_t index = thing->index;
+    vornThing_Clear(thing);
+    thing->index = index;
+    thing->signature = NextSignature();
+    thing->netId = NextNetId();
+    const bool copied = vornThing_CopyTemplate(thing, templ) != 0;
+    if (!copied || thing->type == VORNTHING_FREE)
+    {
+        if (copied)
+        {
+            FreePathFrames(thing);
+            FreeRender(thing);
+        }
+        thing->type = VORNTHING_FREE;
+        thing->signature = 0;
+        thing->netId = FREE_NET_ID;
+        LowerHighest(world, index);
+        PushFree(index);
+        return nullptr;
+    }
+    thing->position = *position;
+    tsMatrix_Multiply34(&thing->orientation, orientation, &templ->orientation);
+    thing->orientation.pos = tsVector3{};
+    if (sector) vornThing_EnterSector(thing, sector, 1, 0);
+    if (parent)
+    {
+        thing->parent = parent;
+        thing->parentSignature = parent->signature;
+    }
+    vornThing_TypeSetup(thing);
+    if (IsPhysics(thing) && !(thing->physics.flags & VORNPHYS_WORLD_VELOCITY))
+        thing->physics.velocity = ToWorld(thing->orientation, thing->physics.velocity);
+    if (thing->classCog && Hooks().cogMessage)
+        Hooks().cogMessage(thing->classCog, VORNTHING_MSG_CREATED, VORNTHING_SENDER_THING,
+                           static_cast<int>(thing->index), VORNTHING_SENDER_THING, static_cast<int>(thing->index));
+    if (templ->createThing && templ->createThing != templ)
+    {
+        vornThing* child = vornThing_CreateFromTemplate(templ->createThing, position, orientation, sector, parent);
+        if (child && (thing->flags & VORNTHING_REMOTE)) child->flags |= VORNTHING_REMOTE;
+    }
+    return thing;
+}
+
+vornThing* vornThing_CreateAtThing(vornThing* templ, vornThing* other)
+{
+    if (!templ || !InUse(other)) return nullptr;
+    // The render objects' insertion offsets join the render library's records; until then things are
+    // made at the other's own position.
+    const tsVector3 position = other->position;
+    vornSector* sector = other->sector;
+    if (Hooks().traceToSector) sector = Hooks().traceToSector(&other->position, other->sector, &position);
+    vornThing* thing = vornThing_CreateFromTemplate(templ, &position, &other->orientation, sector, nullptr);
+    if (thing && thing->moveType == VORNTHING_MOVE_PATH && other->moveType == VORNTHING_MOVE_PATH &&
+        other->path.frames && other->path.frameCount > 0 && !thing->path.frames)
+    {
+        const size_t bytes = other->path.frameCapacity * sizeof(vornPathFrame);
+        thing->path.frames = static_cast<vornPathFrame*>(stdCore_host->alloc(bytes));
+        if (thing->path.frames)
+        {
+            std::memcpy(thing->path.frames, other->path.frames, bytes);
+            thing->path.frameCapacity = other->path.frameCapacity;
+            thing->path.frameCount = other->path.frameCount;
+            const tsVector3 shift = Sub(thing->position, other->position);
+            for (uint32_t i = 0; i < thing->path.frameCount; ++i)
+                thing->path.frames[i].position = Add(thing->path.frames[i].position, shift);
+        }
+    }
+    return thing;
+}
+
+void vornThing_Destroy(vornThing* thing)
+{
+    if (!InUse(thing)) return;
+    MarkRemoved(thing);
+}
+
+void vornThing_FreeNow(vornThing* thing)
+{
+    vornWorld* world = World();
+    if (!InUse(thing) || !vornThing_IsValid(thing)) return;
+    if (Multiplayer() && Hooks().isHost && Hooks().isHost() && thing->netId < VORNTHING_WORLD_ID_LIMIT &&
+        Hooks().recordRemoved)
+        Hooks().recordRemoved(thing);
+    Release(thing);
+    LowerHighest(world, thing->index);
+    PushFree(thing->index);
+}
+
+float vornThing_Damage(vornThing* thing, vornThing* source, float amount, uint32_t damageClass)
+{
+    if (!InUse(thing) || !(amount > 0.0f)) return 0.0f;
+    if (thing->flags & (VORNTHING_REMOVE | VORNTHING_DEAD | VORNTHING_DORMANT)) return 0.0f;
+    const vornThingHooks& hooks = Hooks();
+    if ((thing->flags & VORNTHING_HAS_COG) && !(thing->flags & VORNTHING_REMOTE) && hooks.thingMessage)
+        amount = hooks.thingMessage(VORNTHING_MSG_DAMAGED, thing, source, amount, static_cast<float>(damageClass));
+    if (amount > 0.0f)
+    {
+        if ((thing->type == VORNTHING_ACTOR || thing->type == VORNTHING_PLAYER) && hooks.actorDamage)
+            amount -= hooks.actorDamage(thing, source, amount, damageClass);
+        else if (thing->type == VORNTHING_WEAPON && hooks.weaponDamage)
+            amount = hooks.weaponDamage(thing, source, amount, damageClass);
+    }
+    return amount;
+}
+
+void vornThing_FreeWorld(vornWorld* world)
+{
+    if (!world) return;
+    if (world->things)
+    {
+        quietFree = true;
+        for (uint32_t i = 0; i < world->thingCapacity; ++i)
+            if (InUse(&world->things[i])) Release(&world->things[i]);
+        quietFree = false;
+        stdCore_host->free(world->things);
+    }
+    world->things = nullptr;
+    world->thingCapacity = 0;
+    world->highestThing = -1;
+    if (world == vornWorld_current)
+    {
+        freeCount = 0;
+        syncCount = 0;
+    }
+}
+
+void vornThing_FreeAll(vornWorld* world)
+{
+    if (!world || !world->things) return;
+    quietFree = true;
+    for (uint32_t i = 0; i < world->thingCapacity; ++i)
+        if (InUse(&world->things[i])) Release(&world->things[i]);
+    quietFree = false;
+    world->highestThing = -1;
+    syncCount = 0;
+    if (world == vornWorld_current) vornThing_RebuildFreeList();
+}
+
+void vornThing_RebuildFreeList()
+{
+    vornWorld* world = World();
+    freeCount = 0;
+    if (!world || !world->things) return;
+    world->highestThing = -1;
+    for (int32_t i = static_cast<int32_t>(world->thingCapacity) - 1; i >= 0; --i)
+    {
+        if (InUse(&world->things[i]))
+        {
+            if (world->highestThing < 0) world->highestThing = i;
+        }
+        else
+            PushFree(static_cast<uint32_t>(i));
+    }
+}
+
+void vornThing_MarkSync(vornThing* thing, uint32_t mask)
+{
+    if (!thing) return;
+    for (int i = 0; i < syncCount; ++i)
+        if (syncList[i].thing == thing)
+        {
+            syncList[i].mask |= mask;
+            return;
+        }
+    if (syncCount < VORNTHING_SYNC_SLOTS) syncList[syncCount++] = {thing, mask};
+}
+
+void vornThing_SendSync()
+{
+    const auto send = Hooks().sendSync;
+    for (int i = 0; i < syncCount && send; ++i)
+    {
+        const tSyncEntry& entry = syncList[i];
+        if (entry.mask & VORNTHING_SYNC_FULL)
+            send(entry.thing, VORNTHING_SYNC_FULL);
+        else
+        {
+            if (entry.mask & VORNTHING_SYNC_STATE) send(entry.thing, VORNTHING_SYNC_STATE);
+            if (entry.mask & VORNTHING_SYNC_POSITION) send(entry.thing, VORNTHING_SYNC_POSITION);
+        }
+    }
+    syncCount = 0;
+}
+
+int vornThing_GetSyncCount()
+{
+    return syncCount;
+}
+
+uint32_t vornThing_GetSignatureSerial()
+{
+    return signatureSerial;
+}
+
+void vornThing_SetSignatureSerial(uint32_t serial)
+{
+    signatureSerial = serial ? serial : 1;
+}
+
+void vornThing_SetNetSerial(uint16_t serial)
+{
+    netSerial = serial;
+}
+
+int vornThing_FindKeyword(const char* key)
+{
+    if (!key || !keywordHash) return 0;
+    return static_cast<int>(reinterpret_cast<intptr_t>(stdHashTable_Find(keywordHash, key)));
+}
+
+int vornThing_ParseParam(const tConffileArg* arg, vornThing* thing)
+{
+    if (!arg || !arg->key || !arg->value || !thing) return 0;
+    const int keyword = vornThing_FindKeyword(arg->key);
+    if (keyword == 0) return 0;
+    const char* value = arg->value;
+    if (ReadGeneric(thing, keyword, value)) return 1;
+    if (Call(TypeReader(thing->type), thing, keyword, value)) return 1;
+    if (thing->moveType == VORNTHING_MOVE_PHYSICS && Call(VORNTHING_READ_PHYSICS, thing, keyword, value)) return 1;
+    if (thing->moveType == VORNTHING_MOVE_PATH && Call(VORNTHING_READ_PATH, thing, keyword, value)) return 1;
+    if (thing->controlType == VORNTHING_CONTROL_AI && Call(VORNTHING_READ_AI, thing, keyword, value)) return 1;
+    return 0;
+}
+
+int vornThing_ReadSection(vornWorld* world, int mode)
+{
+    if (!world || mode != 0) return 0;
+    if (world->things) return vornWorld_LineError("a second things section");
+    signatureSerial = 1;
+    int32_t count = 0;
+    if (vornWorld_ScanLine(" world things %d", &count) != 1 || count < 0)
+        return vornWorld_LineError("expected 'world things N'");
+    // The capacity is the level's limit for the whole play, so it is not bounded by the lines that
+    // follow; it is bounded by what identity checks accept.
+    if (static_cast<uint32_t>(count) > VORNTHING_MAX)
+    {
+        STD_REPORT(printWarning, "World file '%s': %d things asked for, %u kept.\n", stdConffile_GetFileName(),
+                   count, VORNTHING_MAX);
+        count = static_cast<int32_t>(VORNTHING_MAX);
+    }
+    world->highestThing = -1;
+    if (count > 0)
+    {
+        world->things = static_cast<vornThing*>(vornWorld_AllocArray(static_cast<size_t>(count), sizeof(vornThing)));
+        if (!world->things) return vornWorld_LineError("out of memory for the things");
+    }
+    world->thingCapacity = static_cast<uint32_t>(count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        vornThing* thing = &world->things[i];
+        thing->index = static_cast<uint32_t>(i);
+        vornThing_Clear(thing);
+        thing->netId = FREE_NET_ID;
+    }
+    // The world being loaded is the one whose free stack this is.
+    vornWorld* const current = vornWorld_current;
+    vornWorld_current = world;
+    vornThing_RebuildFreeList();
+
+    const int32_t difficulty = vornMode_block.difficulty < 0 ? 0 : vornMode_block.difficulty > 2 ? 2 : vornMode_block.difficulty;
+    const uint32_t leaveOut = (VORNTHING_NOT_EASY << difficulty) |
+                              (Multiplayer() ? VORNTHING_NOT_MULTIPLAYER : VORNTHING_NOT_SINGLE);
+    int result = 1;
+    for (;;)
+    {
+        if (!stdConffile_ReadArgs())
+        {
+            result = vornWorld_LineError("the things section has no 'end'");
+            break;
+        }
+        const tConffileArgs& args = stdConffile_args;
+        if (std::strcmp(args.args[0].key, "end") == 0) break;
+        if (args.count < THING_LINE_WORDS) continue;
+        int32_t index = -1, sectorIndex = -1;
+        tsVector3 position{}, angles{};
+        if (vornScan_Line(args.args[0].key, "%d", &index) != 1 || !vornScan_Int(args.args[9].key, &sectorIndex) ||
+            !vornScan_Float(args.args[3].key, &position.x) || !vornScan_Float(args.args[4].key, &position.y) ||
+            !vornScan_Float(args.args[5].key, &position.z) || !vornScan_Float(args.args[6].key, &angles.x) ||
+            !vornScan_Float(args.args[7].key, &angles.y) || !vornScan_Float(args.args[8].key, &angles.z))
+            continue;
+        if (sectorIndex < 0 || static_cast<uint32_t>(sectorIndex) >= world->sectorCount) continue;
+        if (index < 0 || static_cast<uint32_t>(index) >= world->thingCapacity) continue;
+        vornThing* thing = &world->things[index];
+        // A slot already filled keeps its thing: overwriting it would leave it linked in its sector
+        // with its owned data lost.
+        if (InUse(thing)) continue;
+        // A thing of no known template would be a cleared record of no type linked into a sector.
+        vornThing* templ = vornTemplate_GetByName(args.args[1].key);
+        if (!templ) continue;
+        if (!vornThing_CopyTemplate(thing, templ) || thing->type == VORNTHING_FREE)
+        {
+            DropFromReader(thing);
+            continue;
+        }
+        thing->position = position;
+        tsMatrix_BuildRotate34(&thing->orientation, &angles);
+        thing->orientation.pos = tsVector3{};
+        vornThing_EnterSector(thing, &world->sectors[sectorIndex], 1, 1);
+        vornThing_TypeSetup(thing);
+        thing->signature = NextSignature();
+        thing->netId = static_cast<uint32_t>(index);
+        for (int i = THING_LINE_WORDS; i < args.count; ++i)
+            vornThing_ParseParam(&args.args[i], thing);
+        if ((thing->flags & leaveOut) || thing->type == VORNTHING_FREE)
+            DropFromReader(thing);
+        else
+            stdString_SafeCopy(thing->name, args.args[2].key, sizeof thing->name);
+    }
+    vornThing_RebuildFreeList();
+    vornWorld_current = current;
+    if (current != world && current) vornThing_RebuildFreeList();
+    return result;
+}
+
+// --- the per-frame update ---
+
+void vornThing_TickAll(float frameSeconds, uint32_t frameMs)
+{
+    vornWorld* world = World();
+    if (!world || !world->things) return;
+    const vornThingHooks& hooks = Hooks();
+    const int32_t last = world->highestThing;
+    for (int32_t i = 0; i <= last && static_cast<uint32_t>(i) < world->thingCapacity; ++i)
+    {
+        vornThing* thing = &world->things[i];
+        if (!InUse(thing)) continue;
+        const uint32_t signature = thing->signature;
+        // A step that removed or replaced the thing ends its frame.
+        auto gone = [&] { return !InUse(thing) || thing->signature != signature; };
+        if (thing->flags & VORNTHING_REMOVE)
+        {
+            vornThing_FreeNow(thing);
+            continue;
+        }
+        if (thing->lifetimeMs)
+        {
+            if (thing->lifetimeMs > frameMs)
+                thing->lifetimeMs -= frameMs;
+            else
+            {
+                // Expired once; the type's handler may give it a new lifetime.
+                thing->lifetimeMs = 0;
+                switch (thing->type)
+                {
+                case VORNTHING_ACTOR:
+                case VORNTHING_WEAPON:
+                case VORNTHING_ITEM:
+                case VORNTHING_CORPSE:
+                case VORNTHING_PARTICLE:
+                    if (hooks.expire[thing->type]) hooks.expire[thing->type](thing);
+                    break;
+                case VORNTHING_PLAYER: break;
+                default: MarkRemoved(thing); break;
+                }
+                if (gone()) continue;
+            }
+        }
+        if (thing->flags & VORNTHING_DORMANT) continue;
+        if ((thing->flags & (VORNTHING_PULSE | VORNTHING_TIMER)) && hooks.cogTickThing) hooks.cogTickThing(thing);
+        if (gone()) continue;
+        if (thing->controlType == VORNTHING_CONTROL_AI && hooks.aiTick) hooks.aiTick(thing, frameSeconds);
+        if (thing->controlType == VORNTHING_CONTROL_EXPLOSION && hooks.explosionTick)
+            hooks.explosionTick(thing, frameSeconds);
+        if (thing->controlType == VORNTHING_CONTROL_PARTICLE && hooks.particleTick)
+            hooks.particleTick(thing, frameSeconds);
+        if (gone()) continue;
+        if (thing->type == VORNTHING_ACTOR && hooks.actorAirTick) hooks.actorAirTick(thing, frameMs);
+        if (thing->type == VORNTHING_WEAPON && hooks.weaponTick) hooks.weaponTick(thing, frameSeconds);
+        if (thing->type == VORNTHING_PLAYER)
+        {
+            if (hooks.playerTick) hooks.playerTick(thing, frameSeconds);
+            if (!gone() && hooks.actorAirTick) hooks.actorAirTick(thing, frameMs);
+        }
+        if (gone()) continue;
+        if (gameTickHook && thing->gameFlags) gameTickHook(thing);
+        if (gone()) continue;
+        if (thing->moveType == VORNTHING_MOVE_PHYSICS && hooks.physicsTick) hooks.physicsTick(thing, frameSeconds);
+        if (thing->moveType == VORNTHING_MOVE_PATH && hooks.pathTick) hooks.pathTick(thing, frameSeconds);
+        if (gone()) continue;
+        vornThing_MoveStep(thing, frameSeconds, frameMs);
+        if (gone()) continue;
+        if (hooks.puppetTick) hooks.puppetTick(thing, frameSeconds);
+    }
+}
+
+void vornThing_MoveStep(vornThing* thing, float frameSeconds, uint32_t)
+{
+    if (!InUse(thing) || (thing->attachFlags & VORNTHING_HELD)) return;
+    const vornThingHooks& hooks = Hooks();
+    const bool physics = IsPhysics(thing);
+    tsVector3 d = physics ? thing->physics.displacement : tsVector3{};
+    const int flags = physics ? 0 : 4;
+    if ((thing->attachFlags & VORNTHING_ON_SURFACE) && thing->attachedTo)
+    {
+        const auto* surface = static_cast<const vornSurface*>(thing->attachedTo);
+        if ((surface->flags & VORNSURFACE_SCROLLING) && hooks.surfaceSlide)
+        {
+            tsVector3 slide{};
+            hooks.surfaceSlide(surface, &slide);
+            d = Add(d, Scale(slide, frameSeconds));
+        }
+    }
+    thing->moveRemaining = d;
+    if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f)
+    {
+        if (physics && (thing->attachFlags & (VORNTHING_ON_FACE | VORNTHING_ON_THING)) && thing->attachedTo &&
+            static_cast<const vornThing*>(thing->attachedTo)->moveType == VORNTHING_MOVE_PATH && hooks.attachToFloor)
+            hooks.attachToFloor(thing, 0);
+        return;
+    }
+    const float length = std::sqrt(Dot(d, d));
+    const tsVector3 direction = Scale(d, 1.0f / length);
+    thing->moveDistance = hooks.collideMove ? hooks.collideMove(thing, &direction, length, flags) : 0.0f;
+}
+
+void vornThing_MoveToSector(vornThing* thing, vornSector* sector, int quiet)
+{
+    if (!thing || !sector || thing->sector == sector) return;
+    if (thing->sector)
+    {
+        vornThing_LeaveSector(thing);
+        // Its exit message moved it somewhere already: that move stands.
+        if (thing->sector) return;
+    }
+    vornThing_EnterSector(thing, sector, 0, quiet);
+}
+
+void vornThing_LeaveSector(vornThing* thing)
+{
+    if (!thing || !thing->sector) return;
+    vornSector* sector = thing->sector;
+    if ((sector->flags & VORNSECTOR_REPORTS) && !Silent(thing) && Hooks().sectorMessage)
+    {
+        const tsVector3 before = thing->position;
+        Hooks().sectorMessage(VORNTHING_MSG_EXITED, sector, thing);
+        const tsVector3 after = thing->position;
+        if (before.x != after.x || before.y != after.y || before.z != after.z) return;
+        if (thing->sector != sector) return;
+    }
+    Unlink(thing);
+}
+
+void vornThing_EnterSector(vornThing* thing, vornSector* sector, int noWaterMessages, int noEnteredMessage)
+{
+    if (!thing || !sector) return;
+    if (thing->sector) Unlink(thing);
+    thing->prevInSector = nullptr;
+    thing->nextInSector = sector->firstThing;
+    if (sector->firstThing) sector->firstThing->prevInSector = thing;
+    sector->firstThing = thing;
+    thing->sector = sector;
+    const int quiet = (noWaterMessages || noEnteredMessage) ? 1 : 0;
+    if (sector->flags & VORNSECTOR_UNDERWATER)
+    {
+        if (IsPhysics(thing) && thing->attachFlags && !(thing->attachFlags & VORNTHING_HELD)) vornThing_Detach(thing);
+        if (!(thing->flags & VORNTHING_UNDERWATER)) vornThing_EnterWater(thing, quiet);
+    }
+    else if (thing->flags & VORNTHING_UNDERWATER)
+        vornThing_LeaveWater(thing, quiet);
+    if (!noEnteredMessage && (sector->flags & VORNSECTOR_REPORTS) && !Silent(thing) && Hooks().sectorMessage)
+        Hooks().sectorMessage(VORNTHING_MSG_ENTERED, sector, thing);
+}
+
+namespace
+{
+void ReportSplash(vornThing* thing, int sourceIndex)
+{
+    const vornWorld* world = World();
+    vornThing* player = world ? world->localPlayer : nullptr;
+    if (!player || !(thing->flags & VORNTHING_REPORTS_SPLASH) || (thing->flags & VORNTHING_REMOTE)) return;
+    const auto send = Hooks().cogMessage;
+    if (!send) return;
+    const int index = static_cast<int>(thing->index);
+    if (player->classCog) send(player->classCog, VORNTHING_MSG_SPLASH, VORNTHING_SENDER_THING, index, 0, sourceIndex);
+    if (player->captureCog)
+        send(player->captureCog, VORNTHING_MSG_SPLASH, VORNTHING_SENDER_THING, index, 0, sourceIndex);
+}
+} // namespace
+
+void vornThing_EnterWater(vornThing* thing, int quiet)
+{
+    if (!thing) return;
+    thing->flags |= VORNTHING_UNDERWATER;
+    if (thing->animClass && Hooks().puppetSwim) Hooks().puppetSwim(thing, 1);
+    if (thing->flags & VORNTHING_DIES_IN_WATER)
+    {
+        MarkRemoved(thing);
+        return;
+    }
+    if (quiet) return;
+    PlaySound(thing, IsPhysics(thing) && thing->physics.velocity.z > -1.0f ? VORNTHING_SND_ENTER_WATER_SLOW
+                                                                           : VORNTHING_SND_ENTER_WATER);
+    ReportSplash(thing, 1);
+    if (IsPhysics(thing)) thing->physics.velocity.z *= 0.25f;
+}
+
+void vornThing_LeaveWater(vornThing* thing, int quiet)
+{
+    if (!thing) return;
+    thing->flags &= ~VORNTHING_UNDERWATER;
+    if (thing->animClass && Hooks().puppetSwim) Hooks().puppetSwim(thing, 0);
+    const tsVector3 v = thing->physics.velocity;
+    PlaySound(thing, IsPhysics(thing) && std::sqrt(Dot(v, v)) < 1.0f ? VORNTHING_SND_EXIT_WATER_SLOW
+                                                                     : VORNTHING_SND_EXIT_WATER);
+    if (thing->flags & VORNTHING_DIES_OUT_OF_WATER)
+    {
+        MarkRemoved(thing);
+        return;
+    }
+    if (quiet) return;
+    ReportSplash(thing, 0);
+}
+
+namespace
+{
+int LandingSound(uint32_t surfaceFlags)
+{
+    if (!(surfaceFlags & (VORNSURFACE_METAL | VORNSURFACE_WATER | VORNSURFACE_PUDDLE | VORNSURFACE_EARTH |
+                          VORNSURFACE_EARTH2)))
+        return VORNTHING_SND_LAND_HARD;
+    if (surfaceFlags & VORNSURFACE_METAL) return VORNTHING_SND_LAND_METAL;
+    if (surfaceFlags & VORNSURFACE_WATER) return VORNTHING_SND_LAND_WATER;
+    if (surfaceFlags & VORNSURFACE_PUDDLE) return VORNTHING_SND_LAND_PUDDLE;
+    return VORNTHING_SND_LAND_EARTH;
+}
+
+// Returns whether the landing hurt.
+void HardLanding(vornThing* thing, tsVector3 normal)
+{
+    const float impact = -Dot(thing->physics.velocity, normal);
+    if (impact > VORNTHING_FALL_DAMAGE_IMPACT)
+    {
+        if (Hooks().fallDamage) Hooks().fallDamage(thing, impact);
+        PlaySound(thing, VORNTHING_SND_LAND_HURT);
+    }
+}
+
+void LinkToCarrier(vornThing* thing, vornThing* carrier)
+{
+    thing->prevAttached = nullptr;
+    thing->nextAttached = carrier->firstAttached;
+    if (carrier->firstAttached) carrier->firstAttached->prevAttached = thing;
+    carrier->firstAttached = thing;
+    thing->attachedTo = carrier;
+    thing->relativeOffset = ToLocal(carrier->orientation, Sub(thing->position, carrier->position));
+    if ((carrier->flags & VORNTHING_HAS_COG) && !Silent(thing) && Hooks().thingMessage)
+        Hooks().thingMessage(VORNTHING_MSG_ENTERED, carrier, thing, 0.0f, 0.0f);
+}
+} // namespace
+
+void vornThing_AttachToSurface(vornThing* thing, vornSurface* surface, int quiet)
+{
+    if (!thing || !surface) return;
+    if ((thing->attachFlags & VORNTHING_ON_SURFACE) && thing->attachedTo == surface) return;
+    const bool transfer = thing->attachFlags != 0;
+    if (transfer) vornThing_Detach(thing);
+    thing->attachFlags = VORNTHING_ON_SURFACE;
+    const vornWorld* world = World();
+    if (world && world->vertices && surface->face.vertexIndices && surface->face.vertexCount > 0)
+    {
+        const int32_t v = surface->face.vertexIndices[0];
+        if (v >= 0 && static_cast<uint32_t>(v) < world->vertexCount) thing->contactPoint = world->vertices[v];
+    }
+    thing->attachedFace = &surface->face;
+    thing->attachedTo = surface;
+    thing->physics.flags &= ~VORNPHYS_LANDED;
+    if (IsPhysics(thing) && (surface->flags & VORNSURFACE_SCROLLING) && Hooks().surfaceSlide)
+    {
+        tsVector3 slide{};
+        Hooks().surfaceSlide(surface, &slide);
+        thing->physics.velocity = Sub(thing->physics.velocity, slide);
+    }
+    if ((surface->flags & VORNSURFACE_REPORTS) && !Silent(thing) && Hooks().surfaceMessage)
+        Hooks().surfaceMessage(VORNTHING_MSG_ENTERED, surface, thing);
+    if (quiet || transfer) return;
+    HardLanding(thing, surface->face.normal);
+    PlaySound(thing, LandingSound(surface->flags));
+    if (IsPhysics(thing) && thing->animClass && !(thing->physics.flags & VORNPHYS_NO_LAND_ANIM) && Hooks().puppetPlay)
+        Hooks().puppetPlay(thing, VORNTHING_PUPPET_LAND);
+}
+
+void vornThing_AttachToThingFace(vornThing* thing, vornThing* carrier, tsFace* face,
+                                 const tsVector3* carrierVertices, int quiet)
+{
+    if (!thing || !carrier || !face || thing == carrier) return;
+    if ((thing->attachFlags & VORNTHING_ON_FACE) && thing->attachedTo == carrier && thing->attachedFace == face)
+        return;
+    const bool transfer = thing->attachFlags != 0;
+    if (transfer) vornThing_Detach(thing);
+    thing->attachFlags = VORNTHING_ON_FACE;
+    thing->attachedFace = face;
+    if (carrierVertices && face->vertexIndices && face->vertexCount > 0 && face->vertexIndices[0] >= 0)
+        thing->contactPoint = carrierVertices[face->vertexIndices[0]];
+    if (IsPhysics(thing)) thing->physics.velocity = Sub(thing->physics.velocity, CarrierVelocity(carrier));
+    LinkToCarrier(thing, carrier);
+    if (quiet || transfer) return;
+    HardLanding(thing, ToWorld(carrier->orientation, face->normal));
+    PlaySound(thing, (carrier->flags & VORNTHING_LANDS_METAL)   ? VORNTHING_SND_LAND_METAL
+                     : (carrier->flags & VORNTHING_LANDS_EARTH) ? VORNTHING_SND_LAND_EARTH
+                                                                : VORNTHING_SND_LAND_HARD);
+}
+
+void vornThing_AttachToThing(vornThing* thing, vornThing* carrier)
+{
+    if (!thing || !carrier || thing == carrier) return;
+    if ((thing->attachFlags & VORNTHING_ON_THING) && thing->attachedTo == carrier) return;
+    if (thing->attachFlags) vornThing_Detach(thing);
+    thing->attachFlags = VORNTHING_ON_THING;
+    LinkToCarrier(thing, carrier);
+}
+
+void vornThing_Detach(vornThing* thing)
+{
+    if (!thing || !thing->attachFlags) return;
+    const vornThingHooks& hooks = Hooks();
+    if ((thing->attachFlags & (VORNTHING_ON_FACE | VORNTHING_ON_THING)) && thing->attachedTo)
+    {
+        vornThing* carrier = static_cast<vornThing*>(thing->attachedTo);
+        if (IsPhysics(thing)) thing->physics.velocity = Add(thing->physics.velocity, CarrierVelocity(carrier));
+        if ((carrier->flags & VORNTHING_HAS_COG) && !(thing->flags & VORNTHING_REMOTE) && hooks.thingMessage)
+            hooks.thingMessage(VORNTHING_MSG_EXITED, carrier, thing, 0.0f, 0.0f);
+        if (thing->prevAttached)
+            thing->prevAttached->nextAttached = thing->nextAttached;
+        else if (carrier->firstAttached == thing)
+            carrier->firstAttached = thing->nextAttached;
+        if (thing->nextAttached) thing->nextAttached->prevAttached = thing->prevAttached;
+    }
+    else if ((thing->attachFlags & VORNTHING_ON_SURFACE) && thing->attachedTo)
+    {
+        vornSurface* surface = static_cast<vornSurface*>(thing->attachedTo);
+        if (IsPhysics(thing) && (surface->flags & VORNSURFACE_SCROLLING) && hooks.surfaceSlide)
+        {
+            tsVector3 slide{};
+            hooks.surfaceSlide(surface, &slide);
+            thing->physics.velocity = Add(thing->physics.velocity, slide);
+        }
+        if ((surface->flags & VORNSURFACE_REPORTS) && !(thing->flags & VORNTHING_REMOTE) && hooks.surfaceMessage)
+            hooks.surfaceMessage(VORNTHING_MSG_EXITED, surface, thing);
+    }
+    thing->attachFlags = 0;
+    thing->contactPoint = tsVector3{};
+    thing->attachedFace = nullptr;
+    thing->waterDistance = 0.0f;
+    thing->relativeOffset = tsVector3{};
+    thing->attachedTo = nullptr;
+    thing->nextAttached = nullptr;
+    thing->prevAttached = nullptr;
+}
+
+void vornThing_DetachAll(vornThing* carrier)
+{
+    if (!carrier) return;
+    // Bounded by the array: a damaged list that loops cannot hang the frame.
+    for (uint32_t steps = 0; carrier->firstAttached && steps <= VORNTHING_MAX; ++steps)
+    {
+        vornThing* rider = carrier->firstAttached;
+        vornThing_Detach(rider);
+        if (carrier->firstAttached == rider) carrier->firstAttached = rider->nextAttached;
+    }
+}

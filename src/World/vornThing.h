@@ -1,0 +1,506 @@
+#pragma once
+// Things: every object of a level (the player, actors, projectiles, items, explosions, debris,
+// particle clouds, cameras, script anchors) lives in one fixed-capacity array of the current world.
+// This module holds the record every engine module reads, the array with its free stack, the three
+// identities of a thing (array index, network id, signature), creation from a template and removal,
+// the key=value parameters of the world file's "things" and "templates" lines, the "things" section,
+// the per-frame update, and how things enter and leave sectors and attach to surfaces and carriers.
+//
+// The modules that sit above the world (physics, puppets, scripts, AI, players, sound, the network)
+// are reached through the thing hooks of the world's hook table; an empty hook skips its step.
+
+#include "tsMatrix.h"
+#include "tsVector.h"
+
+#include <cstdint>
+
+struct tConffileArg;
+struct tsFace;
+struct vornAIActor;
+struct vornAIClassRecord;
+struct vornAnimClass;
+struct vornCogInstance;
+struct vornPlayerInfo;
+struct vornPuppetState;
+struct vornSector;
+struct vornSoundClass;
+struct vornSurface;
+struct vornWorld;
+
+// What a thing is.
+enum eThingType : uint32_t
+{
+    VORNTHING_FREE = 0,
+    VORNTHING_CAMERA = 1,
+    VORNTHING_ACTOR = 2,
+    VORNTHING_WEAPON = 3,
+    VORNTHING_DEBRIS = 4,
+    VORNTHING_ITEM = 5,
+    VORNTHING_EXPLOSION = 6,
+    VORNTHING_COG = 7,
+    VORNTHING_GHOST = 8,
+    VORNTHING_CORPSE = 9,
+    VORNTHING_PLAYER = 10,
+    VORNTHING_PARTICLE = 11,
+    VORNTHING_TYPE_COUNT = 12
+};
+
+constexpr int32_t VORNTHING_MOVE_NONE = 0;
+constexpr int32_t VORNTHING_MOVE_PHYSICS = 1;
+constexpr int32_t VORNTHING_MOVE_PATH = 2;
+
+constexpr int32_t VORNTHING_CONTROL_NONE = 0;
+constexpr int32_t VORNTHING_CONTROL_AI = 2;
+constexpr int32_t VORNTHING_CONTROL_EXPLOSION = 6;
+constexpr int32_t VORNTHING_CONTROL_PARTICLE = 7;
+
+// Thing flags. Bits not named here are carried and saved but mean nothing to the engine.
+constexpr uint32_t VORNTHING_EMITS_LIGHT = 0x1;
+constexpr uint32_t VORNTHING_REMOVE = 0x2; // freed when the per-frame update reaches it
+constexpr uint32_t VORNTHING_BOUNCE_OFF = 0x4;
+constexpr uint32_t VORNTHING_WITH_SURFACES = 0x8;
+constexpr uint32_t VORNTHING_NOT_DRAWN = 0x10;
+constexpr uint32_t VORNTHING_SEARCH_0x40 = 0x40;
+constexpr uint32_t VORNTHING_SEARCH_0x80 = 0x80;
+constexpr uint32_t VORNTHING_REMOTE = 0x100; // driven by another machine
+constexpr uint32_t VORNTHING_DEAD = 0x200;
+constexpr uint32_t VORNTHING_HAS_COG = 0x400;
+constexpr uint32_t VORNTHING_NO_CRUSH = 0x800;
+constexpr uint32_t VORNTHING_NOT_EASY = 0x1000; // left out at difficulty 0; 0x2000 at 1, 0x4000 at 2
+constexpr uint32_t VORNTHING_NOT_MULTIPLAYER = 0x8000;
+constexpr uint32_t VORNTHING_NOT_SINGLE = 0x10000;
+constexpr uint32_t VORNTHING_PULSE = 0x20000;
+constexpr uint32_t VORNTHING_TIMER = 0x40000;
+constexpr uint32_t VORNTHING_DORMANT = 0x80000;
+constexpr uint32_t VORNTHING_SIGHTED = 0x100000;
+constexpr uint32_t VORNTHING_GAME_DRAW = 0x200000;
+constexpr uint32_t VORNTHING_LANDS_METAL = 0x400000;
+constexpr uint32_t VORNTHING_LANDS_EARTH = 0x800000;
+constexpr uint32_t VORNTHING_UNDERWATER = 0x2000000;
+constexpr uint32_t VORNTHING_SMOOTH = 0x4000000;
+constexpr uint32_t VORNTHING_DIES_IN_WATER = 0x8000000;
+constexpr uint32_t VORNTHING_DIES_OUT_OF_WATER = 0x10000000;
+constexpr uint32_t VORNTHING_REPORTS_SPLASH = 0x20000000;
+
+// Attach flags.
+constexpr uint32_t VORNTHING_ON_SURFACE = 0x1;
+constexpr uint32_t VORNTHING_ON_FACE = 0x2;
+constexpr uint32_t VORNTHING_ON_THING = 0x4;
+constexpr uint32_t VORNTHING_HELD = 0x8; // at a fixed offset from its carrier, moved only with it
+
+// Physics flags the thing module itself reads.
+constexpr uint32_t VORNPHYS_FLOOR_STICK_0x40 = 0x40;
+constexpr uint32_t VORNPHYS_FLOOR_STICK_0x80 = 0x80;
+constexpr uint32_t VORNPHYS_LANDED = 0x100;
+constexpr uint32_t VORNPHYS_NO_LAND_ANIM = 0x10000;
+constexpr uint32_t VORNPHYS_WORLD_VELOCITY = 0x20000;
+
+// Identity checks of the scripts and the network accept indices below this, so no world may hold more
+// things.
+constexpr uint32_t VORNTHING_MAX = 640;
+constexpr uint32_t VORNTHING_WORLD_ID_LIMIT = 0x10000; // net ids of world-file things stay below
+constexpr int VORNTHING_NAME_SIZE = 32;
+constexpr int VORNTHING_RECLAIM_SLOTS = 12; // slots a full array looks at for things it may free
+constexpr int VORNTHING_SYNC_SLOTS = 16;
+constexpr uint32_t VORNTHING_SYNC_POSITION = 0x1;
+constexpr uint32_t VORNTHING_SYNC_STATE = 0x2;
+constexpr uint32_t VORNTHING_SYNC_FULL = 0x4;
+constexpr int VORNTHING_KEYWORD_COUNT = 72;
+constexpr int32_t VORNTEMPLATE_STATIC_INDEX = 0x8000;
+constexpr int VORNTEMPLATE_HASH_SIZE = 512;
+
+// The script messages the thing module sends.
+constexpr int VORNTHING_MSG_REMOVED = 2;
+constexpr int VORNTHING_MSG_ENTERED = 6;
+constexpr int VORNTHING_MSG_EXITED = 7;
+constexpr int VORNTHING_MSG_DAMAGED = 10;
+constexpr int VORNTHING_MSG_CREATED = 15;
+constexpr int VORNTHING_MSG_SPLASH = 39;
+constexpr int VORNTHING_SENDER_THING = 3; // sender type of a thing
+
+// Sound-class modes the thing module plays.
+constexpr int VORNTHING_SND_CREATE = 1;
+constexpr int VORNTHING_SND_ENTER_WATER = 26;
+constexpr int VORNTHING_SND_ENTER_WATER_SLOW = 27;
+constexpr int VORNTHING_SND_EXIT_WATER = 28;
+constexpr int VORNTHING_SND_EXIT_WATER_SLOW = 29;
+constexpr int VORNTHING_SND_LAND_HARD = 40;
+constexpr int VORNTHING_SND_LAND_METAL = 41;
+constexpr int VORNTHING_SND_LAND_WATER = 42;
+constexpr int VORNTHING_SND_LAND_PUDDLE = 43;
+constexpr int VORNTHING_SND_LAND_EARTH = 44;
+constexpr int VORNTHING_SND_LAND_HURT = 45;
+constexpr int VORNTHING_PUPPET_LAND = 20; // the puppet submode of a landing
+constexpr float VORNTHING_FALL_DAMAGE_IMPACT = 2.5f;
+
+// The drawable part. Kept to what the world needs until the render library's render thing joins it:
+// what it shows, and the owned per-copy data (node matrices, cloud, track mixer) that the render hooks
+// make and free.
+enum eThingRenderKind : int32_t
+{
+    VORNTHING_RENDER_NONE = 0,
+    VORNTHING_RENDER_MODEL = 1,
+    VORNTHING_RENDER_CAMERA = 2,
+    VORNTHING_RENDER_SPRITE = 4,
+    VORNTHING_RENDER_PARTICLES = 5,
+    VORNTHING_RENDER_BEAM = 6
+};
+
+struct vornThing;
+
+struct vornThingRender
+{
+    int32_t kind;         // eThingRenderKind
+    void* object;         // the model, sprite or particle cloud shown (shared, owned by its cache)
+    void* nodeMatrices;   // owned: one matrix per model node
+    void* cloud;          // owned: this thing's own particle cloud
+    void* mixer;          // owned: the track mixer
+    vornThing* owner;
+};
+
+struct vornThingActor
+{
+    uint32_t typeFlags;
+    float health;
+    float maxHealth;
+    float jumpSpeed;
+    float maxThrust;
+    float maxRotThrust;
+    vornThing* weapon; // templates
+    vornThing* weapon2;
+    vornThing* explode;
+    tsVector3 headAngles;
+    tsVector3 eyeOffset;
+    float minHeadPitch;
+    float maxHeadPitch;
+    tsVector3 fireOffset;
+    tsVector3 lightOffset;
+    float lightIntensity;
+    float chance;
+    float fov;
+    float error;
+    vornPlayerInfo* player;
+    float speedBonus;
+    tsVector3 light2Offset;
+    float light2Intensity;
+    uint32_t voiceBusyUntilMs;
+};
+
+struct vornThingWeapon
+{
+    uint32_t typeFlags;
+    uint32_t damageClass;
+    float damage;
+    vornThing* explode; // templates
+    vornThing* fleshHit;
+    float rate;
+    float minDamage;
+    vornThing* trailThing;
+    float elementSize;
+    float trailCylRadius;
+    float trailRandAngle;
+    float range;
+    float force;
+};
+
+constexpr int VORNTHING_BACKPACK_SIZE = 16;
+
+struct vornThingItem
+{
+    uint32_t typeFlags;
+    float respawnSeconds;
+    tsVector3 spawnPosition;
+    vornSector* spawnSector;
+    uint32_t backpackCount;
+    struct
+    {
+        int32_t bin;
+        float amount;
+    } backpack[VORNTHING_BACKPACK_SIZE];
+};
+
+constexpr int VORNTHING_DEBRIS_TEMPLATES = 4;
+
+struct vornThingExplosion
+{
+    uint32_t typeFlags;
+    float range;
+    float force;
+    uint32_t blastTimeMs;
+    float maxLight;
+    float damage;
+    uint32_t damageClass;
+    int32_t flashRgb[3];
+    vornThing* debris[VORNTHING_DEBRIS_TEMPLATES];
+};
+
+struct vornThingParticle
+{
+    uint32_t typeFlags;
+    int32_t count;
+    void* material; // tsMaterial
+    float elementSize;
+    float growthSpeed;
+    float minSize;
+    float range;
+    float pitchRange;
+    float yawRange;
+    float rate;
+    float sizeFactor;
+    float age;
+};
+
+struct vornThingPhysics
+{
+    uint32_t flags; // VORNPHYS_ flags
+    tsVector3 velocity;
+    tsVector3 angularVelocity;
+    tsVector3 thrust;
+    tsVector3 rotThrust;
+    float mass;
+    float height;
+    float airDrag;
+    float surfaceDrag;
+    float staticDrag;
+    float maxRotVelocity;
+    float maxVelocity;
+    float orientSpeed;
+    float buoyancy;
+    tsVector3 gravityChange;
+    tsVector3 displacement; // this frame's move, computed by physics
+};
+
+// One key position of a path: where and how the thing stands.
+struct vornPathFrame
+{
+    tsVector3 position;
+    tsVector3 angles; // pitch, yaw, roll
+};
+
+struct vornThingPath
+{
+    uint32_t frameCapacity;
+    uint32_t frameCount;
+    vornPathFrame* frames; // owned by each thing and template
+    uint32_t flags;
+    tsVector3 direction;
+    float remainingTime;
+    float speed;
+    tsMatrix34 startOrientation;
+};
+
+struct vornThing
+{
+    uint32_t flags;   // VORNTHING_ flags
+    uint32_t index;   // place in its array; kept when the record is cleared
+    uint32_t netId;   // ~0 in a free slot
+    uint32_t type;    // eThingType
+    int32_t moveType; // VORNTHING_MOVE_
+    int32_t controlType;
+    uint32_t lifetimeMs; // time left before it expires; 0 = none
+    uint32_t timerDueMs;
+    uint32_t pulsePeriodMs;
+    uint32_t nextPulseMs;
+    int32_t collideType;
+    float moveSize;
+    float collideSize;
+
+    // The attachment block, cleared whole on detach.
+    uint32_t attachFlags; // VORNTHING_ON_ and VORNTHING_HELD
+    tsVector3 contactPoint;
+    tsFace* attachedFace;
+    float waterDistance;
+    tsVector3 relativeOffset;
+    void* attachedTo; // a vornSurface (on a surface) or a vornThing (on a face or a thing)
+
+    vornSector* sector;
+    vornThing* nextInSector;
+    vornThing* prevInSector;
+    vornThing* firstAttached;
+    vornThing* nextAttached;
+    vornThing* prevAttached;
+
+    uint32_t signature; // never 0 while in use
+    vornThing* templ;
+    vornThing* createThing; // template made together with this one
+    vornThing* parent;
+    uint32_t parentSignature;
+    tsMatrix34 orientation; // right, look, up; the translation row stays zero
+    tsVector3 position;
+    vornThingRender render;
+    tsVector3 viewPosition;
+    float light;
+    float currentLight;
+    uint32_t lastDrawnFrame;
+    vornSoundClass* soundClass;
+    vornAnimClass* animClass;
+    vornPuppetState* puppet;
+
+    vornThingActor actor; // actors and players
+    vornThingWeapon weapon;
+    vornThingItem item;
+    vornThingExplosion explosion;
+    vornThingParticle particle;
+
+    vornThingPhysics physics;
+    vornThingPath path;
+    float moveDistance;     // how far the last move went
+    tsVector3 moveRemaining; // what is left of this frame's move, shortened by collisions
+
+    vornAIClassRecord* aiClass;
+    vornAIActor* aiActor;
+    char name[VORNTHING_NAME_SIZE];
+    vornCogInstance* classCog;
+    vornCogInstance* captureCog;
+    void* gameData;
+    uint32_t gameFlags;
+    float userValue;
+};
+
+// The readers a parameter is routed to after the generic one.
+enum eThingParamReader
+{
+    VORNTHING_READ_ACTOR,
+    VORNTHING_READ_WEAPON,
+    VORNTHING_READ_ITEM,
+    VORNTHING_READ_EXPLOSION,
+    VORNTHING_READ_PARTICLE,
+    VORNTHING_READ_PHYSICS,
+    VORNTHING_READ_PATH,
+    VORNTHING_READ_AI,
+    VORNTHING_READER_COUNT
+};
+
+// What the thing module needs of the modules above the world, filled by them at their start-up
+// (part of the world's hook table). Every slot may be null: its step is skipped.
+struct vornThingHooks
+{
+    // Parameters: the type, movement and AI readers (keyword id, value text); non-zero = taken.
+    int (*readParam[VORNTHING_READER_COUNT])(vornThing* thing, int keyword, const char* value);
+    // Resources named by parameters; null when not found.
+    void* (*loadModel)(const char* name, float* radius);
+    void* (*loadSprite)(const char* name);
+    void* (*loadParticle)(const char* name);
+    vornSoundClass* (*loadSoundClass)(const char* name);
+    vornAnimClass* (*loadAnimClass)(const char* name);
+    vornAIClassRecord* (*loadAIClass)(const char* name);
+    vornCogInstance* (*createCog)(const char* name);
+    void (*setAIClass)(vornThing* thing, vornAIClassRecord* aiClass); // an existing AI actor takes it
+
+    // The render thing: show an object (after its old data was freed), give a copy its own node
+    // matrices, cloud and mixer, make a mixer, free everything it owns.
+    int (*renderShow)(vornThing* thing, int32_t kind, void* object);
+    int (*renderCopy)(vornThing* thing);
+    int (*renderNewMixer)(vornThing* thing);
+    void (*renderFree)(vornThing* thing);
+
+    // Type set-up and the free steps.
+    void (*itemSetup)(vornThing* thing);
+    void (*explosionStart)(vornThing* thing);
+    void (*particleSetup)(vornThing* thing);
+    void (*particleFree)(vornThing* thing);
+    void (*puppetNew)(vornThing* thing);
+    void (*puppetFree)(vornThing* thing);
+    void (*aiActorNew)(vornThing* thing);
+    void (*aiActorFree)(vornThing* thing);
+    void (*attachToFloor)(vornThing* thing, int force);
+    void (*releaseSound)(vornThing* thing);
+    void (*recordRemoved)(vornThing* thing); // a multiplayer host remembers removed world things
+    int (*isHost)();
+    int (*localPlayerSlot)();
+
+    // Scripts.
+    float (*thingMessage)(int message, vornThing* thing, vornThing* source, float param0, float param1);
+    void (*sectorMessage)(int message, vornSector* sector, vornThing* thing);
+    void (*surfaceMessage)(int message, vornSurface* surface, vornThing* thing);
+    void (*cogMessage)(vornCogInstance* cog, int message, int senderType, int senderIndex, int sourceType,
+                       int sourceIndex);
+    void (*cogTickThing)(vornThing* thing);
+
+    // Sound and puppets.
+    void (*soundMode)(vornThing* thing, int mode);
+    void (*puppetSwim)(vornThing* thing, int swimming);
+    void (*puppetPlay)(vornThing* thing, int submode);
+    void (*puppetTick)(vornThing* thing, float seconds);
+
+    // Expiry by type, and the per-frame steps by control type, type and movement.
+    void (*expire[VORNTHING_TYPE_COUNT])(vornThing* thing);
+    void (*aiTick)(vornThing* thing, float seconds);
+    void (*explosionTick)(vornThing* thing, float seconds);
+    void (*particleTick)(vornThing* thing, float seconds);
+    void (*actorAirTick)(vornThing* thing, uint32_t ms);
+    void (*weaponTick)(vornThing* thing, float seconds);
+    void (*playerTick)(vornThing* thing, float seconds);
+    void (*physicsTick)(vornThing* thing, float seconds);
+    void (*pathTick)(vornThing* thing, float seconds);
+    // Moves along a unit direction with collision; returns the distance moved.
+    float (*collideMove)(vornThing* thing, const tsVector3* direction, float length, int flags);
+    void (*surfaceSlide)(const vornSurface* surface, tsVector3* out);
+    void (*fallDamage)(vornThing* thing, float impact);
+    // Damage the actors' and weapons' own handlers take; returns what is left.
+    float (*actorDamage)(vornThing* thing, vornThing* source, float amount, uint32_t damageClass);
+    float (*weaponDamage)(vornThing* thing, vornThing* source, float amount, uint32_t damageClass);
+    vornSector* (*traceToSector)(const tsVector3* from, vornSector* sector, const tsVector3* to);
+    // The multiplayer state stream.
+    void (*sendSync)(vornThing* thing, uint32_t mask);
+};
+
+using vornThingGameTickFn = void (*)(vornThing* thing);
+
+int vornThing_Startup();
+void vornThing_Shutdown();
+void vornThing_SetGameTickHook(vornThingGameTickFn fn);
+
+// Lookups: the current world's thing at an index (null for a free slot or out of range), by network
+// id, and whether a pointer is a live slot of the current world's array.
+vornThing* vornThing_GetByIndex(int32_t index);
+vornThing* vornThing_GetById(int32_t id);
+int vornThing_IsValid(const vornThing* thing);
+// A thing by index and signature: null unless the slot still holds that incarnation.
+vornThing* vornThing_GetBySignature(int32_t index, uint32_t signature);
+vornThing* vornThing_GetRootParent(vornThing* thing);
+int vornThing_IsLasting(const vornThing* thing);
+const char* vornThing_TypeName(uint32_t type);
+
+void vornThing_Clear(vornThing* thing);
+// 1, or 0 when a copy of the template's owned data could not be made (the thing is then cleared).
+int vornThing_CopyTemplate(vornThing* thing, vornThing* templ);
+void vornThing_SetPosOrient(vornThing* thing, const tsVector3* position, const tsMatrix34* orientation);
+void vornThing_TypeSetup(vornThing* thing);
+vornThing* vornThing_CreateFromTemplate(vornThing* templ, const tsVector3* position,
+                                        const tsMatrix34* orientation, vornSector* sector, vornThing* parent);
+vornThing* vornThing_CreateAtThing(vornThing* templ, vornThing* other);
+void vornThing_Destroy(vornThing* thing);
+void vornThing_FreeNow(vornThing* thing);
+float vornThing_Damage(vornThing* thing, vornThing* source, float amount, uint32_t damageClass);
+void vornThing_FreeWorld(vornWorld* world);
+void vornThing_FreeAll(vornWorld* world);
+void vornThing_RebuildFreeList();
+void vornThing_MarkSync(vornThing* thing, uint32_t mask);
+void vornThing_SendSync();
+int vornThing_GetSyncCount();
+
+// The signature serial and the 16-bit network serial (tests and saved games set them).
+uint32_t vornThing_GetSignatureSerial();
+void vornThing_SetSignatureSerial(uint32_t serial);
+void vornThing_SetNetSerial(uint16_t serial);
+
+// Parameters and the "things" section.
+int vornThing_ParseParam(const tConffileArg* arg, vornThing* thing);
+int vornThing_FindKeyword(const char* key); // 1..72, or 0
+int vornThing_ReadSection(vornWorld* world, int mode);
+
+// The per-frame update, sectors, water and attachment.
+void vornThing_TickAll(float frameSeconds, uint32_t frameMs);
+void vornThing_MoveStep(vornThing* thing, float frameSeconds, uint32_t frameMs);
+void vornThing_MoveToSector(vornThing* thing, vornSector* sector, int quiet);
+void vornThing_LeaveSector(vornThing* thing);
+void vornThing_EnterSector(vornThing* thing, vornSector* sector, int noWaterMessages, int noEnteredMessage);
+void vornThing_EnterWater(vornThing* thing, int quiet);
+void vornThing_LeaveWater(vornThing* thing, int quiet);
+void vornThing_AttachToSurface(vornThing* thing, vornSurface* surface, int quiet);
+void vornThing_AttachToThingFace(vornThing* thing, vornThing* carrier, tsFace* face,
+                                 const tsVector3* carrierVertices, int quiet);
+void vornThing_AttachToThing(vornThing* thing, vornThing* carrier);
+void vornThing_Detach(vornThing* thing);
+void vornThing_DetachAll(vornThing* carrier);

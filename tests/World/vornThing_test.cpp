@@ -1,0 +1,623 @@
+#include "vornThing.h"
+
+#include "worldTest.h"
+
+#include "vornSector.h"
+#include "vornSurface.h"
+#include "vornTemplate.h"
+
+#include "stdConffile.h"
+#include "stdCore.h"
+#include "stdRect.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using worldTest::EditLine;
+using worldTest::Fixture;
+
+namespace
+{
+// Everything the hooks hear, in order.
+std::vector<std::string> heard;
+
+void Hear(const std::string& what)
+{
+    heard.push_back(what);
+}
+
+std::string Join()
+{
+    std::string text;
+    for (const std::string& s : heard)
+        text += (text.empty() ? "" : " ") + s;
+    return text;
+}
+
+// A stand-in resource: any non-null pointer the hooks can hand back.
+int fakeResource = 0;
+vornSoundClass* const fakeSound = reinterpret_cast<vornSoundClass*>(&fakeResource);
+vornCogInstance* const fakeCog = reinterpret_cast<vornCogInstance*>(&fakeResource);
+
+vornThingHooks RecordingHooks()
+{
+    vornThingHooks h{};
+    h.loadSoundClass = [](const char*) { return fakeSound; };
+    h.createCog = [](const char*) { return fakeCog; };
+    h.thingMessage = [](int m, vornThing* t, vornThing* s, float a, float) -> float
+    {
+        Hear("thing" + std::to_string(m) + ":" + t->name + (s ? std::string("<") + s->name : ""));
+        return a;
+    };
+    h.sectorMessage = [](int m, vornSector* sector, vornThing* t)
+    { Hear("sector" + std::to_string(m) + ":" + std::to_string(sector->index) + ":" + t->name); };
+    h.surfaceMessage = [](int m, vornSurface* s, vornThing* t)
+    { Hear("surface" + std::to_string(m) + ":" + std::to_string(s->index) + ":" + t->name); };
+    h.cogMessage = [](vornCogInstance*, int m, int, int sender, int, int source)
+    { Hear("cog" + std::to_string(m) + ":" + std::to_string(sender) + "/" + std::to_string(source)); };
+    h.soundMode = [](vornThing*, int mode) { Hear("sound" + std::to_string(mode)); };
+    h.puppetSwim = [](vornThing*, int on) { Hear(on ? "swim" : "dry"); };
+    h.fallDamage = [](vornThing*, float) { Hear("hurt"); };
+    h.cogTickThing = [](vornThing*) { Hear("cog"); };
+    h.aiTick = [](vornThing*, float) { Hear("ai"); };
+    h.actorAirTick = [](vornThing*, uint32_t) { Hear("air"); };
+    h.physicsTick = [](vornThing* t, float)
+    {
+        Hear("physics");
+        t->physics.displacement = tsVector3{0.0f, 0.0f, 0.5f};
+    };
+    h.collideMove = [](vornThing*, const tsVector3*, float length, int) -> float
+    {
+        Hear("move");
+        return length;
+    };
+    h.puppetTick = [](vornThing*, float) { Hear("puppet"); };
+    return h;
+}
+
+std::string Templates()
+{
+    return "section: templates\n"
+           "world templates 8\n"
+           "_base none type=ghost\n"
+           "_actor _base type=actor size=0.5 thingflags=0x400 move=physics cog=a.cog\n"
+           "walker _actor collide=1 timer=2.5\n"
+           "walker _actor size=9\n"
+           "nothing none collide=2\n"
+           "lamp _base light=0.5 orient=(0/90/0) soundclass=hum.snd\n"
+           "rock none type=debris timer=1\n"
+           "end\n";
+}
+
+std::string Things(const std::string& lines, int capacity = 8)
+{
+    return "section: things\nworld things " + std::to_string(capacity) + "\n" + lines + "end\n";
+}
+
+const char* const standardThings = "0: walker w0 1.0 1.0 0.5 0 0 0 0\n"
+                                   "1: lamp l1 3.0 1.0 1.0 0 90 0 1 thingflags=0x2000\n"
+                                   "2: unknown u2 1 1 1 0 0 0 0\n"
+                                   "0: lamp dup 1 1 1 0 0 0 0\n"
+                                   "3: walker short 1 1 1 0 0 0\n"
+                                   "9: walker out 1 1 1 0 0 0 0\n"
+                                   "4: walker far 1 1 1 0 0 0 7\n"
+                                   "5: walker w5 1 1 1 0 0 0 1 type=free\n"
+                                   "6: lamp l6 3 1 1 0 0 0 1\n";
+} // namespace
+
+class vornThingTest : public WorldTest
+{
+protected:
+    void SetUp() override
+    {
+        WriteAssets();
+        heard.clear();
+        vornWorldHooks hooks{};
+        hooks.things = RecordingHooks();
+        vornWorld_SetHooks(&hooks);
+    }
+
+    vornWorld* Load(const std::string& things, const std::string& edit = "", const std::string& with = "")
+    {
+        std::string text = Fixture("ozl/tworooms.ozl");
+        if (!edit.empty()) text = EditLine(text, edit, with);
+        WriteWorld("things.ozl", text + Templates() + things);
+        int ok = 0;
+        vornWorld* world = LoadCurrent("things.ozl", &ok);
+        EXPECT_EQ(1, ok) << TestHost::errors;
+        heard.clear();
+        return ok ? world : nullptr;
+    }
+
+    static int CountIn(const vornSector& sector)
+    {
+        int n = 0;
+        for (vornThing* t = sector.firstThing; t; t = t->nextInSector)
+            ++n;
+        return n;
+    }
+
+    static tsMatrix34 Identity()
+    {
+        tsMatrix34 m;
+        tsMatrix_Identity34(&m);
+        return m;
+    }
+};
+
+TEST_F(vornThingTest, TemplatesCopyTheirBaseSkipRepeatsAndDropLinesWithoutAType)
+{
+    vornWorld* world = Load(Things(""));
+    ASSERT_NE(nullptr, world);
+    EXPECT_EQ(5u, world->templateCount);
+    EXPECT_EQ(8u, world->templateCapacity);
+    vornThing* walker = vornTemplate_GetByName("walker");
+    ASSERT_NE(nullptr, walker);
+    EXPECT_EQ(VORNTHING_ACTOR, walker->type);
+    EXPECT_EQ(VORNTHING_CONTROL_AI, walker->controlType);
+    EXPECT_EQ(VORNTHING_MOVE_PHYSICS, walker->moveType);
+    EXPECT_FLOAT_EQ(0.5f, walker->moveSize); // the repeated line's size=9 changed nothing
+    EXPECT_EQ(1, walker->collideType);
+    EXPECT_EQ(2500u, walker->lifetimeMs);
+    EXPECT_EQ(fakeCog, walker->classCog);
+    EXPECT_EQ(0x400u, walker->flags);
+    EXPECT_EQ(2u, walker->index);
+    EXPECT_EQ(nullptr, vornTemplate_GetByName("nothing"));
+    EXPECT_EQ(nullptr, vornTemplate_GetByName("none"));
+    // Index 0 is the placeholder that no index lookup returns.
+    EXPECT_EQ(nullptr, vornTemplate_GetByIndex(0));
+    EXPECT_EQ(vornTemplate_GetByName("_actor"), vornTemplate_GetByIndex(1));
+    EXPECT_EQ(nullptr, vornTemplate_GetByIndex(5));
+    vornThing* lamp = vornTemplate_GetByName("lamp");
+    EXPECT_EQ(VORNTHING_EMITS_LIGHT, lamp->flags);
+    EXPECT_NEAR(1.0f, lamp->orientation.right.y, 1e-5f); // yaw 90
+    EXPECT_EQ(fakeSound, lamp->soundClass);
+}
+
+TEST_F(vornThingTest, ThingLinesFillTheirSlotsAndBadLinesAreSkipped)
+{
+    vornMode_block.difficulty = 0;
+    vornWorld* world = Load(Things(standardThings));
+    ASSERT_NE(nullptr, world);
+    EXPECT_EQ(8u, world->thingCapacity);
+    vornThing* w0 = vornThing_GetByIndex(0);
+    ASSERT_NE(nullptr, w0);
+    EXPECT_STREQ("w0", w0->name);
+    EXPECT_EQ(VORNTHING_ACTOR, w0->type); // the duplicate index did not overwrite it
+    EXPECT_EQ(0u, w0->netId);
+    EXPECT_EQ(1u, w0->signature);
+    EXPECT_EQ(vornTemplate_GetByName("walker"), w0->templ);
+    EXPECT_EQ(&world->sectors[0], w0->sector);
+    EXPECT_FLOAT_EQ(0.5f, w0->position.z);
+    for (int skipped : {2, 3, 4, 5, 7})
+        EXPECT_EQ(nullptr, vornThing_GetByIndex(skipped)) << skipped;
+    vornThing* l1 = vornThing_GetByIndex(1);
+    ASSERT_NE(nullptr, l1);
+    EXPECT_EQ(2u, l1->signature);
+    EXPECT_NEAR(1.0f, l1->orientation.right.y, 1e-5f);
+    EXPECT_EQ(6, world->highestThing);
+    EXPECT_EQ(1, CountIn(world->sectors[0]));
+    EXPECT_EQ(2, CountIn(world->sectors[1])); // l1 and l6; w5 lost its type and left again
+    EXPECT_EQ(world->things[6].signature, 4u); // w5 used serial 3 before it was dropped
+    EXPECT_EQ("", TestHost::errors);
+}
+
+TEST_F(vornThingTest, DifficultyAndGameKindLeaveThingsOut)
+{
+    struct
+    {
+        int difficulty;
+        uint32_t submode;
+        bool kept;
+    } cases[] = {{0, 0, true}, {1, 0, false}, {2, 0, true}, {0, VORNMODE_SUBMODE_MULTIPLAYER, true}};
+    for (const auto& c : cases)
+    {
+        vornMode_block.difficulty = c.difficulty;
+        vornMode_block.submodeFlags = c.submode;
+        vornWorld* world = Load(Things("1: lamp l1 3 1 1 0 0 0 1 thingflags=0x2000\n"
+                                       "2: lamp mp 3 1 1 0 0 0 1 thingflags=0x8000\n"
+                                       "3: lamp sp 3 1 1 0 0 0 1 thingflags=0x10000\n"));
+        ASSERT_NE(nullptr, world);
+        EXPECT_EQ(c.kept, vornThing_GetByIndex(1) != nullptr) << c.difficulty;
+        const bool multi = c.submode != 0;
+        EXPECT_EQ(!multi, vornThing_GetByIndex(2) != nullptr) << c.difficulty;
+        EXPECT_EQ(multi, vornThing_GetByIndex(3) != nullptr) << c.difficulty;
+        EXPECT_EQ((c.kept ? 1 : 0) + 1, CountIn(world->sectors[1])) << c.difficulty;
+    }
+    vornMode_block.submodeFlags = 0;
+}
+
+TEST_F(vornThingTest, CreationTakesTheLowestFreeSlotAndRemovalGivesItBackLastInFirstOut)
+{
+    vornWorld* world = Load(Things("0: walker w0 1 1 1 0 0 0 0\n"));
+    ASSERT_NE(nullptr, world);
+    vornThing* walker = vornTemplate_GetByName("walker");
+    const tsVector3 at{1.0f, 1.0f, 1.0f};
+    const tsMatrix34 m = Identity();
+    vornThing* a = vornThing_CreateFromTemplate(walker, &at, &m, &world->sectors[0], nullptr);
+    vornThing* b = vornThing_CreateFromTemplate(walker, &at, &m, &world->sectors[0], a);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(1u, a->index);
+    EXPECT_EQ(2u, b->index);
+    EXPECT_EQ(2u, a->signature);
+    EXPECT_EQ(0x10001u, a->netId); // player slot 0: 1 << 16 | the network serial
+    EXPECT_EQ(0x10002u, b->netId);
+    EXPECT_EQ(a, vornThing_GetById(0x10002 - 1));
+    EXPECT_EQ(2, world->highestThing);
+    EXPECT_EQ(3, CountIn(world->sectors[0]));
+    EXPECT_EQ(a, vornThing_GetRootParent(b));
+    EXPECT_EQ("cog15:1/1 cog15:2/2", Join());
+
+    heard.clear();
+    vornThing_Destroy(b);
+    EXPECT_EQ("thing2:walker", Join()); // removed, to a thing with a class cog (named as its template)
+    vornThing_TickAll(0.03f, 30);
+    EXPECT_EQ(nullptr, vornThing_GetByIndex(2));
+    EXPECT_EQ(1, world->highestThing);
+    EXPECT_EQ(2, CountIn(world->sectors[0]));
+    vornThing_FreeNow(a);
+    EXPECT_EQ(0, world->highestThing);
+
+    // Freed 2, then 1: slot 1 comes back first.
+    vornThing* c = vornThing_CreateFromTemplate(walker, &at, &m, &world->sectors[0], nullptr);
+    vornThing* d = vornThing_CreateFromTemplate(walker, &at, &m, &world->sectors[0], nullptr);
+    EXPECT_EQ(1u, c->index);
+    EXPECT_EQ(2u, d->index);
+    // The stale parent link of the reused slot no longer counts.
+    b->parent = a;
+    b->parentSignature = 2;
+    EXPECT_EQ(b, vornThing_GetRootParent(b));
+}
+
+TEST_F(vornThingTest, SignaturesAndNetworkSerialsSkipZeroWhenTheyWrap)
+{
+    vornWorld* world = Load(Things("", 4));
+    ASSERT_NE(nullptr, world);
+    vornThing* walker = vornTemplate_GetByName("walker");
+    const tsVector3 at{1.0f, 1.0f, 1.0f};
+    const tsMatrix34 m = Identity();
+    vornThing_SetSignatureSerial(0xFFFFFFFFu);
+    vornThing_SetNetSerial(0xFFFF);
+    vornThing* a = vornThing_CreateFromTemplate(walker, &at, &m, &world->sectors[0], nullptr);
+    vornThing* b = vornThing_CreateFromTemplate(walker, &at, &m, &world->sectors[0], nullptr);
+    EXPECT_EQ(0xFFFFFFFFu, a->signature);
+    EXPECT_EQ(1u, b->signature);
+    EXPECT_EQ(0x1FFFFu, a->netId);
+    EXPECT_EQ(0x10001u, b->netId);
+    EXPECT_EQ(b, vornThing_GetBySignature(1, 1));
+    EXPECT_EQ(nullptr, vornThing_GetBySignature(1, 2));
+}
+
+TEST_F(vornThingTest, AFullArrayRefusesDebrisButReclaimsPendingSlotsForOthers)
+{
+    vornWorld* world = Load(Things("", 3));
+    ASSERT_NE(nullptr, world);
+    const tsVector3 at{1.0f, 1.0f, 1.0f};
+    const tsMatrix34 m = Identity();
+    vornThing* rock = vornTemplate_GetByName("rock");
+    vornThing* walker = vornTemplate_GetByName("walker");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(nullptr, vornThing_CreateFromTemplate(rock, &at, &m, &world->sectors[0], nullptr));
+    EXPECT_EQ(nullptr, vornThing_CreateFromTemplate(rock, &at, &m, &world->sectors[0], nullptr));
+    // The rocks have a lifetime left: an actor may take their slots.
+    vornThing* taker = vornThing_CreateFromTemplate(walker, &at, &m, &world->sectors[0], nullptr);
+    ASSERT_NE(nullptr, taker);
+    EXPECT_EQ(2u, taker->index); // the last reclaimed slot is popped first
+    EXPECT_EQ(1, CountIn(world->sectors[0]));
+}
+
+TEST_F(vornThingTest, TheUpdateRunsItsStepsInOrderAndExpiresLifetimes)
+{
+    vornWorld* world = Load(Things("0: walker w0 1 1 1 0 0 0 0\n1: lamp l1 3 1 1 0 0 0 1 timer=0.04\n"));
+    ASSERT_NE(nullptr, world);
+    vornThing* w0 = vornThing_GetByIndex(0);
+    w0->flags |= VORNTHING_PULSE;
+    w0->gameFlags = 1;
+    vornThing_SetGameTickHook([](vornThing*) { Hear("game"); });
+    w0->lifetimeMs = 0;
+    vornThing_TickAll(0.03f, 30);
+    EXPECT_EQ("cog ai air game physics move puppet puppet", Join());
+    EXPECT_FLOAT_EQ(0.5f, w0->moveDistance);
+    vornThing* l1 = vornThing_GetByIndex(1);
+    EXPECT_EQ(10u, l1->lifetimeMs); // 40 - 30
+    EXPECT_EQ(0u, l1->flags & VORNTHING_REMOVE);
+    heard.clear();
+    vornThing_TickAll(0.03f, 30);
+    EXPECT_NE(0u, l1->flags & VORNTHING_REMOVE); // a ghost whose time is up: removed next frame
+    vornThing_TickAll(0.03f, 30);
+    EXPECT_EQ(nullptr, vornThing_GetByIndex(1));
+
+    // A dormant thing only ages.
+    heard.clear();
+    w0->flags |= VORNTHING_DORMANT;
+    vornThing_TickAll(0.03f, 30);
+    EXPECT_EQ("", Join());
+}
+
+TEST_F(vornThingTest, WaterAndReportingSectorsSendTheirMessagesInOrder)
+{
+    // Sector 1 becomes a reporting water sector; sector 0 reports too.
+    vornWorld* world = Load(Things("0: walker w0 1 1 1 0 0 0 0\n"), "flags 0x9", "flags 0x6");
+    ASSERT_NE(nullptr, world);
+    world->sectors[0].flags |= VORNSECTOR_REPORTS;
+    vornThing* w0 = vornThing_GetByIndex(0);
+    w0->soundClass = fakeSound;
+    w0->physics.velocity = tsVector3{0.0f, 0.0f, -4.0f};
+    w0->flags |= VORNTHING_REPORTS_SPLASH;
+    world->localPlayer = w0;
+    w0->classCog = fakeCog;
+
+    vornThing_MoveToSector(w0, &world->sectors[1], 0);
+    EXPECT_EQ("sector7:0:w0 sound26 cog39:0/1 sector6:1:w0", Join());
+    EXPECT_NE(0u, w0->flags & VORNTHING_UNDERWATER);
+    EXPECT_FLOAT_EQ(-1.0f, w0->physics.velocity.z);
+
+    heard.clear();
+    vornThing_MoveToSector(w0, &world->sectors[1], 0); // already there: nothing
+    EXPECT_EQ("", Join());
+
+    w0->physics.velocity = tsVector3{0.0f, 0.0f, 0.5f};
+    vornThing_MoveToSector(w0, &world->sectors[0], 1); // quiet: no entered, no splash
+    EXPECT_EQ("sector7:1:w0 sound29", Join());
+    EXPECT_EQ(0u, w0->flags & VORNTHING_UNDERWATER);
+
+    // A thing that dies in water is marked for removal on the way in.
+    heard.clear();
+    w0->flags |= VORNTHING_DIES_IN_WATER;
+    vornThing_MoveToSector(w0, &world->sectors[1], 0);
+    EXPECT_EQ("sector7:0:w0 thing2:w0 sector6:1:w0", Join());
+    EXPECT_NE(0u, w0->flags & VORNTHING_REMOVE);
+}
+
+TEST_F(vornThingTest, LandingsHurtOnlyAboveTheThresholdAndPickTheSurfacesSound)
+{
+    vornWorld* world = Load(Things("0: walker w0 1 1 1 0 0 0 0\n"));
+    ASSERT_NE(nullptr, world);
+    vornThing* w0 = vornThing_GetByIndex(0);
+    w0->soundClass = fakeSound;
+    vornSurface* floor = &world->surfaces[0]; // normal +z
+    floor->flags |= VORNSURFACE_REPORTS | VORNSURFACE_METAL;
+
+    w0->physics.velocity = tsVector3{0.0f, 0.0f, -2.5f};
+    vornThing_AttachToSurface(w0, floor, 0);
+    EXPECT_EQ("surface6:0:w0 sound41", Join());
+    EXPECT_EQ(VORNTHING_ON_SURFACE, w0->attachFlags);
+    EXPECT_EQ(&floor->face, w0->attachedFace);
+    EXPECT_FLOAT_EQ(world->vertices[floor->face.vertexIndices[0]].x, w0->contactPoint.x);
+
+    heard.clear();
+    vornThing_AttachToSurface(w0, floor, 0); // already there
+    vornThing_Detach(w0);
+    EXPECT_EQ("surface7:0:w0", Join());
+    EXPECT_EQ(0u, w0->attachFlags);
+
+    heard.clear();
+    floor->flags &= ~VORNSURFACE_METAL;
+    w0->physics.velocity = tsVector3{0.0f, 0.0f, -2.6f};
+    vornThing_AttachToSurface(w0, floor, 0);
+    EXPECT_EQ("surface6:0:w0 hurt sound45 sound40", Join());
+
+    // Moving onto another surface is a transfer, not a landing.
+    heard.clear();
+    vornThing_AttachToSurface(w0, &world->surfaces[6], 0);
+    EXPECT_EQ("surface7:0:w0", Join());
+}
+
+TEST_F(vornThingTest, ThingsRideCarriersAndAreLetGoWhenTheCarrierGoes)
+{
+    vornWorld* world = Load(Things("0: walker w0 1 1 1 0 0 0 0\n1: walker w1 1 1 2 0 0 0 0\n"
+                                   "2: walker w2 1 1 3 0 0 0 0\n"));
+    ASSERT_NE(nullptr, world);
+    vornThing* carrier = vornThing_GetByIndex(0);
+    vornThing* a = vornThing_GetByIndex(1);
+    vornThing* b = vornThing_GetByIndex(2);
+    carrier->physics.velocity = tsVector3{1.0f, 0.0f, 0.0f};
+    vornThing_AttachToThing(a, carrier);
+    vornThing_AttachToThing(b, carrier);
+    EXPECT_EQ(b, carrier->firstAttached); // newest first
+    EXPECT_EQ(a, b->nextAttached);
+    EXPECT_FLOAT_EQ(2.0f, b->relativeOffset.z);
+    EXPECT_EQ("thing6:w0<w1 thing6:w0<w2", Join());
+    heard.clear();
+    vornThing_FreeNow(carrier);
+    EXPECT_EQ("thing7:w0<w2 thing7:w0<w1", Join());
+    EXPECT_EQ(0u, a->attachFlags);
+    EXPECT_EQ(nullptr, a->attachedTo);
+    EXPECT_FLOAT_EQ(1.0f, a->physics.velocity.x); // the carrier's velocity goes with it
+}
+
+namespace
+{
+int renderCopies = 0;
+}
+
+TEST_F(vornThingTest, EveryCopyOwnsItsRenderDataAndPathFrames)
+{
+    vornWorldHooks hooks{};
+    hooks.things = RecordingHooks();
+    hooks.things.renderCopy = [](vornThing* t)
+    {
+        ++renderCopies;
+        t->render.nodeMatrices = stdCore_host->alloc(48);
+        return 1;
+    };
+    hooks.things.renderNewMixer = [](vornThing* t)
+    {
+        t->render.mixer = stdCore_host->alloc(16);
+        return 1;
+    };
+    hooks.things.renderFree = [](vornThing* t)
+    {
+        if (t->render.nodeMatrices) stdCore_host->free(t->render.nodeMatrices);
+        if (t->render.mixer) stdCore_host->free(t->render.mixer);
+    };
+    vornWorld_SetHooks(&hooks);
+    vornWorld* world = Load(Things("", 4));
+    ASSERT_NE(nullptr, world);
+    const int before = CountingAllocator::Live();
+
+    vornThing* templ = vornTemplate_GetByName("walker");
+    templ->render.kind = VORNTHING_RENDER_MODEL;
+    templ->render.nodeMatrices = stdCore_host->alloc(48);
+    templ->animClass = reinterpret_cast<vornAnimClass*>(&fakeResource);
+    templ->render.mixer = stdCore_host->alloc(16);
+    templ->moveType = VORNTHING_MOVE_PATH;
+    templ->path.frameCapacity = 3;
+    templ->path.frameCount = 2;
+    templ->path.frames = static_cast<vornPathFrame*>(stdCore_host->alloc(3 * sizeof(vornPathFrame)));
+    templ->path.frames[1] = vornPathFrame{{1, 2, 3}, {4, 5, 6}};
+
+    renderCopies = 0;
+    const tsVector3 at{1.0f, 1.0f, 1.0f};
+    const tsMatrix34 m = Identity();
+    vornThing* a = vornThing_CreateFromTemplate(templ, &at, &m, &world->sectors[0], nullptr);
+    vornThing* b = vornThing_CreateFromTemplate(templ, &at, &m, &world->sectors[0], nullptr);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(2, renderCopies);
+    EXPECT_NE(templ->render.nodeMatrices, a->render.nodeMatrices);
+    EXPECT_NE(a->render.nodeMatrices, b->render.nodeMatrices);
+    EXPECT_NE(templ->render.mixer, a->render.mixer);
+    EXPECT_NE(a->render.mixer, b->render.mixer);
+    EXPECT_NE(templ->path.frames, a->path.frames);
+    EXPECT_NE(a->path.frames, b->path.frames);
+    EXPECT_FLOAT_EQ(5.0f, b->path.frames[1].angles.y);
+    EXPECT_EQ(a, a->render.owner);
+
+    vornThing_FreeNow(a);
+    vornThing_FreeNow(b);
+    EXPECT_NE(nullptr, templ->path.frames); // the template keeps its own
+    vornWorld_FreeCurrent();
+    EXPECT_LT(CountingAllocator::Live(), before); // the template's blocks went with the world
+}
+
+TEST_F(vornThingTest, IdentitiesAnswerOnlyForTheirOwnThing)
+{
+    vornWorld* world = Load(Things("0: walker w0 1 1 1 0 0 0 0\n3: walker w3 1 1 1 0 0 0 0\n"));
+    ASSERT_NE(nullptr, world);
+    vornThing* w3 = vornThing_GetByIndex(3);
+    EXPECT_EQ(w3, vornThing_GetById(3));
+    EXPECT_EQ(nullptr, vornThing_GetById(-1));
+    EXPECT_EQ(1, vornThing_IsValid(w3));
+    EXPECT_EQ(0, vornThing_IsValid(vornTemplate_GetByName("walker")));
+    vornThing_FreeNow(w3);
+    EXPECT_EQ(nullptr, vornThing_GetById(3));
+    // A run-time thing that takes slot 3 does not answer to the removed world thing's id.
+    const tsVector3 at{1.0f, 1.0f, 1.0f};
+    const tsMatrix34 m = Identity();
+    vornThing* made = vornThing_CreateFromTemplate(vornTemplate_GetByName("walker"), &at, &m,
+                                                   &world->sectors[0], nullptr);
+    ASSERT_EQ(3u, made->index);
+    EXPECT_EQ(nullptr, vornThing_GetById(3));
+    EXPECT_EQ(made, vornThing_GetById(static_cast<int32_t>(made->netId)));
+    EXPECT_STREQ("--invalid--", vornThing_TypeName(12));
+    EXPECT_STREQ("particle", vornThing_TypeName(VORNTHING_PARTICLE));
+}
+
+TEST_F(vornThingTest, TheCapacityStopsAtWhatIdentityChecksAllow)
+{
+    vornWorld* world = Load(Things("700: walker far 1 1 1 0 0 0 0\n639: walker last 1 1 1 0 0 0 0\n", 5000));
+    ASSERT_NE(nullptr, world);
+    EXPECT_EQ(VORNTHING_MAX, world->thingCapacity);
+    EXPECT_NE(nullptr, vornThing_GetByIndex(639));
+    EXPECT_NE(std::string::npos, TestHost::warnings.find("5000 things asked for"));
+}
+
+TEST_F(vornThingTest, TheTemplateChecksumJoinsTheWorldChecksum)
+{
+    vornWorld* world = Load(Things(""));
+    ASSERT_NE(nullptr, world);
+    const uint32_t full = vornWorld_Checksum(world, 7);
+    uint32_t templates = 0;
+    // The vertices come first; each template chains its words on.
+    const uint32_t withoutTemplates = [&]
+    {
+        const uint32_t count = world->templateCount;
+        world->templateCount = 0;
+        const uint32_t h = vornWorld_Checksum(world, 7);
+        world->templateCount = count;
+        return h;
+    }();
+    templates = vornTemplate_ChecksumWorld(world, withoutTemplates);
+    EXPECT_EQ(templates, full);
+    EXPECT_NE(withoutTemplates, full);
+
+    // One template's words, little-endian, in the documented order.
+    const vornThing* walker = vornTemplate_GetByName("walker");
+    std::vector<uint8_t> bytes;
+    auto word = [&](uint32_t w)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
+    };
+    auto real = [&](float f)
+    {
+        uint32_t w = 0;
+        std::memcpy(&w, &f, 4);
+        word(w);
+    };
+    word(walker->flags);
+    word(walker->type);
+    word(static_cast<uint32_t>(walker->moveType));
+    word(static_cast<uint32_t>(walker->controlType));
+    word(walker->physics.flags);
+    real(walker->physics.airDrag);
+    real(walker->physics.surfaceDrag);
+    real(walker->physics.staticDrag);
+    real(walker->physics.mass);
+    real(walker->physics.height);
+    word(walker->actor.typeFlags);
+    real(walker->actor.health);
+    real(walker->actor.maxHealth);
+    real(walker->actor.jumpSpeed);
+    real(walker->actor.maxThrust);
+    real(walker->actor.maxRotThrust);
+    EXPECT_EQ(stdRect_Checksum(bytes.data(), bytes.size(), 3), vornTemplate_Checksum(walker, 3));
+}
+
+TEST_F(vornThingTest, ParametersFallThroughToTheReaderOfTheTypeAndMovement)
+{
+    vornWorldHooks hooks{};
+    hooks.things = RecordingHooks();
+    hooks.things.readParam[VORNTHING_READ_ACTOR] = [](vornThing*, int keyword, const char* value)
+    {
+        Hear("actor" + std::to_string(keyword) + "=" + value);
+        return keyword == 23 ? 1 : 0; // health
+    };
+    hooks.things.readParam[VORNTHING_READ_PHYSICS] = [](vornThing*, int keyword, const char*)
+    {
+        Hear("physics" + std::to_string(keyword));
+        return 1;
+    };
+    vornWorld_SetHooks(&hooks);
+    vornThing thing{};
+    vornThing_Clear(&thing);
+    char line[] = "type=actor move=physics health=5 mass=2 size=-1 collide=4 attach=1 bogus=3 movesize=2";
+    const int n = stdConffile_ParseArgs(line);
+    int results[16] = {};
+    for (int i = 0; i < n; ++i)
+        results[i] = vornThing_ParseParam(&stdConffile_args.args[i], &thing);
+    const int expected[] = {1, 1, 1, 1, 1, 1, 1, 0, 1};
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(expected[i], results[i]) << stdConffile_args.args[i].key;
+    // size=-1 and collide=4 were refused by the generic reader and fell through to physics.
+    EXPECT_EQ("actor23=5 actor15=2 physics15 actor4=-1 physics4 actor2=4 physics2 actor8=1 physics8", Join());
+    EXPECT_FLOAT_EQ(0.0f, thing.moveSize); // an actor's movesize is accepted and ignored
+    EXPECT_EQ(VORNTHING_CONTROL_AI, thing.controlType);
+    EXPECT_EQ(72, vornThing_FindKeyword("fleshhit"));
+    EXPECT_EQ(0, vornThing_FindKeyword("bogus"));
+}
+
+TEST_F(vornThingTest, LoadingAndFreeingWorldsWithThingsLeaksNothing)
+{
+    const int before = CountingAllocator::Live();
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_NE(nullptr, Load(Things(standardThings)));
+        vornWorld_FreeCurrent();
+    }
+    vornWorld_Delete(vornWorld_current);
+    EXPECT_EQ(before, CountingAllocator::Live());
+}
