@@ -570,6 +570,9 @@ bool Save(const Store& store)
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     MakeFolders(folder);
 
+    // The new text reaches the disk under a name of its own before the rename puts it in the file's
+    // place: after a crash the file is the old one or the new one, never a part of either. Whether
+    // the rename itself survived the crash matters less than a second sync on every write.
     std::string temporary = path + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) return false;
@@ -580,13 +583,6 @@ bool Save(const Store& store)
     {
         unlink(temporary.c_str());
         return false;
-    }
-    // The rename itself must reach the disk too.
-    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0)
-    {
-        fsync(folderFd);
-        close(folderFd);
     }
     if (&store != &cache) cache = store;
     cachePath = named;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,19 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+// Every sync the program asks of the system, by the path of what was synced: this test program's
+// own fsync stands in front of the C library's.
+std::vector<std::string> synced;
+
+extern "C" int fsync(int fd)
+{
+    std::error_code error;
+    synced.push_back(fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string());
+    using tSync = int (*)(int);
+    static const auto real = reinterpret_cast<tSync>(dlsym(RTLD_NEXT, "fsync"));
+    return real ? real(fd) : -1;
+}
 
 namespace
 {
@@ -127,6 +141,27 @@ TEST_F(PlatSettings, TypedValuesRoundTripThroughTheFile)
             "string \"CD Path\" = \"C:\\\\Games\\\\\\\"Quoted\\\" \\ttab\\nline\\x01\\x7f caf\xc3\xa9\"\n"));
     EXPECT_EQ(1,
               std::distance(fs::directory_iterator(fs::path(file).parent_path()), fs::directory_iterator()));
+}
+
+TEST_F(PlatSettings, AWriteSyncsOnceAndReplacesTheFileWhole)
+{
+    ASSERT_EQ(platSettings_CreateKey(KEY), 1);
+    for (int i = 0; i < 3; ++i)
+    {
+        synced.clear();
+        const uint32_t value = 0x11223344u + static_cast<uint32_t>(i);
+        ASSERT_EQ(platSettings_Write(KEY, "Number", PLATSETTINGS_INT, &value, 4), 1);
+        // The new text reaches the disk under a name of its own before it takes the file's place:
+        // a crash leaves the old file or the new one, never a part.
+        ASSERT_EQ(synced.size(), 1u) << i;
+        EXPECT_EQ(synced[0].rfind(file + ".", 0), 0u) << synced[0];
+        Reload();
+        EXPECT_EQ(Get("Number"), Bytes(value));
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"settings"}); // no temporary file stays behind
 }
 
 TEST_F(PlatSettings, NamesMatchWithoutRegardToCaseAndKeepTheirSpelling)
