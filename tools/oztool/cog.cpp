@@ -56,6 +56,5 @@ int Compile(const char* path)
 int ozTool_CogMain(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[0], "compile") == 0) return Compile(argv[1]);
-    std::fprintf(stderr, "usage: oztool cog compile FILE.cog\n");
-    return 1;
+    return OZTOOL_USAGE;
 }
