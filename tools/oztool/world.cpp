@@ -24,11 +24,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-constexpr const char* WORLD_USAGE =
-    "usage: oztool world box [--rooms N] [--size W D H] [--material NAME] [--colormap NAME] OUT.ozl\n"
-    "       oztool world check [-path DIR] NAME.ozl\n"
-    "       oztool world info FILE.ozl\n";
-
 struct tBoxWorld
 {
     int rooms = 2;
@@ -256,11 +251,7 @@ int Box(int argc, char** argv)
         else
             break;
     }
-    if (i != argc - 1)
-    {
-        std::fputs(WORLD_USAGE, stderr);
-        return 1;
-    }
+    if (i != argc - 1 || ozTool_IsOptionLike(argv[argc - 1])) return OZTOOL_USAGE;
     return WriteBox(box, argv[argc - 1]) ? 0 : 1;
 }
 
@@ -320,11 +311,7 @@ int Check(int argc, char** argv)
         folder = argv[1];
         i = 2;
     }
-    if (argc - i != 1)
-    {
-        std::fputs(WORLD_USAGE, stderr);
-        return 1;
-    }
+    if (argc - i != 1) return OZTOOL_USAGE;
     std::error_code error;
     fs::current_path(folder, error);
     if (error)
@@ -368,6 +355,5 @@ int ozTool_WorldMain(int argc, char** argv)
     if (argc >= 1 && std::strcmp(argv[0], "box") == 0) return Box(argc - 1, argv + 1);
     if (argc >= 1 && std::strcmp(argv[0], "check") == 0) return Check(argc - 1, argv + 1);
     if (argc == 2 && std::strcmp(argv[0], "info") == 0) return Info(argv[1]);
-    std::fputs(WORLD_USAGE, stderr);
-    return 1;
+    return OZTOOL_USAGE;
 }
