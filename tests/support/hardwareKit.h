@@ -113,7 +113,7 @@ public:
     bool Ok() const { return ok; }
 
     // The world pass as software draws it: the span buffer, writing depth.
-    std::vector<uint32_t> Software(const std::function<void()>& queue)
+    std::vector<uint32_t> Software(const std::function<void()>& queue, bool convert = true)
     {
         Use(0);
         tsRender_SetSpanBufferMode(1);
@@ -122,6 +122,7 @@ public:
         std::fill(depth.begin(), depth.end(), 0);
         queue();
         tsCache_Flush();
+        if (!convert) return {};
         std::vector<uint32_t> out(colour.size());
         for (size_t i = 0; i < colour.size(); ++i)
         {
