@@ -236,6 +236,11 @@ void vornWorld_Free(vornWorld* world);
 void vornWorld_FreeCurrent();
 int vornWorld_IsCurrentLoaded();
 
+// Told the name of every section the loader skips as unknown (cut to 31 characters), for tools that
+// report what a file holds.
+using vornWorldSkipFn = void (*)(const char* name);
+void vornWorld_SetSkipCallback(vornWorldSkipFn fn);
+
 using vornWorldProgressFn = void (*)(float percent);
 void vornWorld_SetProgressCallback(vornWorldProgressFn fn);
 void vornWorld_ReportProgress(float percent);
