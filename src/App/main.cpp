@@ -1,8 +1,12 @@
-// The process entry: hands the command line to the main-window module. Until the game layer exists,
+// The process entry: hands the arguments to the main-window module. Until the game layer exists,
 // a small stand-in game opens the display, shows a test picture with a cycling palette, and ends
 // when the window is closed or after "-frames N" pictures.
 //
 //   orielzenith [-fullscreen] [-frames N]
+//
+// The command line is read as the game's start-up reads it: words compared without regard to
+// ASCII case, a value in the next word, and any word it does not know ends the program with
+// "Error in arguments.", the banner and exit code 3.
 
 #include "stdColor.h"
 #include "stdCore.h"
@@ -13,19 +17,36 @@
 #include "stdWindow.h"
 
 #include "platEvents.h"
+#include "platSystem.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace
 {
 constexpr int FRAME_MS = 16;
+constexpr int EXIT_BANNER = 3;
+constexpr int MAX_FRAMES = 1000000;
+
+struct tProgramVersion
+{
+    int major;
+    int minor;
+    char release; // a letter, or blank
+};
+constexpr tProgramVersion PROGRAM_VERSION = {1, 0, ' '};
+
+// What the command line asks for.
+struct tCommandLine
+{
+    int device = STDDISPLAY_DEVICE_WINDOWED;
+    int framesWanted = -1; // none: until the window is closed
+};
 
 tHostServices hostServices;
 uint8_t palette[768];
 uint8_t cycled[768];
-int framesWanted = -1;
+tCommandLine options;
 int framesShown;
 uint32_t lastFrameMs;
 bool closing;
@@ -44,26 +65,67 @@ void DrawTestPicture(tVBuffer* buffer)
     stdDisplay_VBufferUnlock(buffer);
 }
 
-int Startup(char* commandLine)
+// The banner goes through the message printer, which is still the platform's default at this
+// point, one line per call.
+[[noreturn]] void EndWithBanner()
 {
-    int device = STDDISPLAY_DEVICE_WINDOWED;
-    for (char* word = std::strtok(commandLine, " \t"); word; word = std::strtok(nullptr, " \t"))
+    stdCore_host->printMessage("\n");
+    stdCore_host->printMessage("Cobalt Tides II: Oriel Zenith v%d.%02d%c\n", PROGRAM_VERSION.major,
+                               PROGRAM_VERSION.minor, PROGRAM_VERSION.release);
+    stdCore_host->printMessage("Copyright (c) Fenwarde Entertainment Company. All rights reserved.\n");
+    stdCore_host->printMessage("Build %s %s\n", __DATE__, __TIME__);
+    stdCore_host->printMessage("\n");
+    stdCore_host->printMessage("\n");
+    platSystem_Exit(EXIT_BANNER);
+}
+
+bool SameWord(const char* a, const char* b)
+{
+    for (;; ++a, ++b)
     {
-        if (!std::strcmp(word, "-fullscreen"))
-            device = 1;
-        else if (!std::strcmp(word, "-frames"))
+        const char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a + 32) : *a;
+        const char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b + 32) : *b;
+        if (x != y) return false;
+        if (!x) return true;
+    }
+}
+
+// The words after the program's name, as the system passed them. A bad command line ends the
+// process here.
+tCommandLine ParseCommandLine(int argc, char** argv)
+{
+    tCommandLine parsed;
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* word = argv[i];
+        if (SameWord(word, "-fullscreen"))
+            parsed.device = 1;
+        else if (SameWord(word, "-frames"))
         {
-            const char* value = std::strtok(nullptr, " \t");
+            const char* value = i + 1 < argc ? argv[++i] : nullptr;
             char* end = nullptr;
-            const long frames = value ? std::strtol(value, &end, 10) : -1;
-            if (!value || *end || frames < 0 || frames > 1000000)
+            const bool digits = value && *value >= '0' && *value <= '9';
+            const long frames = digits ? std::strtol(value, &end, 10) : -1;
+            if (!digits || *end || frames > MAX_FRAMES)
             {
-                stdCore_host->printError("-frames needs a number of pictures from 0 to 1000000.\n");
-                return 0;
+                stdCore_host->printError("-frames needs a number of pictures from 0 to %d.\n", MAX_FRAMES);
+                EndWithBanner();
             }
-            framesWanted = static_cast<int>(frames);
+            parsed.framesWanted = static_cast<int>(frames);
+        }
+        else
+        {
+            stdCore_host->printError("Error in arguments.\n");
+            EndWithBanner();
         }
     }
+    return parsed;
+}
+
+int Startup(int argc, char** argv)
+{
+    options = ParseCommandLine(argc, argv);
+    const int device = options.device;
 
     for (int i = 0; i < 240; ++i)
     {
@@ -101,7 +163,7 @@ void Tick()
         std::memcpy(cycled + i * 3, palette + ((i + shift) % 240) * 3, 3);
     std::memcpy(cycled + 240 * 3, palette + 240 * 3, 16 * 3);
     stdDisplay_SetPalette(cycled);
-    if (++framesShown >= framesWanted && framesWanted >= 0 && !closing)
+    if (++framesShown >= options.framesWanted && options.framesWanted >= 0 && !closing)
     {
         closing = true;
         platEvents_Post(stdWin95_GetWindow(), PLATMSG_CLOSE, 0, 0);
@@ -124,14 +186,8 @@ int main(int argc, char** argv)
     stdCore_Startup(&hostServices);
     stdMemory_Startup();
 
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i)
-    {
-        if (i > 1) commandLine += ' ';
-        commandLine += argv[i];
-    }
     stdWindow_SetGame(&GAME);
-    const int code = stdWindow_Run(commandLine.data(), "Oriel Zenith");
+    const int code = stdWindow_Run(argc, argv, "Oriel Zenith");
 
     stdMemory_Shutdown();
     stdCore_Shutdown();

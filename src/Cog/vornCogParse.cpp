@@ -503,7 +503,8 @@ int32_t vornCogParse_LexString(const char* text, size_t length)
     }
     vornCogSymbol* symbol = vornCogParse_AddSymbol(table, nullptr);
     symbol->text = copy;
-    const vornCogValue value = {VORNCOG_TYPE_STRING, static_cast<uint32_t>(symbol->id), 0, 0};
+    const vornCogValue value = {VORNCOG_TYPE_STRING, static_cast<uint32_t>(symbol->id),
+                                static_cast<uint32_t>(compiling->index), 0};
     vornCogParse_SetSymbolValue(symbol, &value);
     return symbol->id;
 }
@@ -599,6 +600,7 @@ int vornCogParse_Load(const char* path, vornCogScript* script, int keepDescripti
     if (!path || !script) return 0;
     if (!stdConffile_Open(path)) return 0;
     *script = {};
+    script->index = VORNCOG_NO_SCRIPT;
     stdString_SafeCopy(script->name, stdCore_FilePart(path), sizeof script->name);
     ResetLabels();
     compiling = script;
@@ -609,13 +611,25 @@ int vornCogParse_Load(const char* path, vornCogScript* script, int keepDescripti
         if (HasValue(stdConffile_args.args[0])) ReadHex(stdConffile_args.args[0].value, &script->flags);
         ok = stdConffile_ReadArgs() != 0;
     }
-    ok = ok && FirstKeyIs("symbols");
+    if (!(ok && FirstKeyIs("symbols")))
+    {
+        ok = false;
+        stdCore_Report(stdCore_host->printError, path, stdConffile_lineNumber,
+                       "Script has no \"symbols\" line.");
+    }
     if (ok) ok = (script->symbols = vornCogParse_NewSymbolTable(VORNCOG_SCRIPT_SYMBOLS)) != nullptr;
     if (ok)
     {
         while (stdConffile_ReadArgs() && !FirstKeyIs("end"))
             ReadDeclaration(script, stdConffile_args, keepDescriptions);
-        ok = stdConffile_ReadArgs() && FirstKeyIs("code") && vornCogParse_CompileCode(script);
+        if (!(stdConffile_ReadArgs() && FirstKeyIs("code")))
+        {
+            ok = false;
+            stdCore_Report(stdCore_host->printError, path, stdConffile_lineNumber,
+                           "Script has no \"code\" line after its symbols.");
+        }
+        else
+            ok = vornCogParse_CompileCode(script);
     }
     if (ok)
         for (uint32_t i = 0; i < script->handlerCount; ++i)
@@ -633,6 +647,19 @@ int vornCogParse_Load(const char* path, vornCogScript* script, int keepDescripti
         return 0;
     }
     return 1;
+}
+
+void vornCogParse_SetScriptIndex(vornCogScript* script, int32_t index)
+{
+    if (!script) return;
+    script->index = index;
+    // Only literals hold strings in a freshly compiled table; they name their owner by this index.
+    if (script->symbols)
+        for (uint32_t i = 0; i < script->symbols->count; ++i)
+        {
+            vornCogValue& value = script->symbols->entries[i].value;
+            if (value.type == VORNCOG_TYPE_STRING) value.data1 = static_cast<uint32_t>(index);
+        }
 }
 
 void vornCogParse_FreeScript(vornCogScript* script)

@@ -54,12 +54,18 @@ vornCogSymbolTable* vornCogParse_CopySymbolTable(const vornCogSymbolTable* table
 
 // Compiling ----------------------------------------------------------------------------------------
 
-// Compiles the .cog file at path into script (zeroed first). 1 on success; 0 leaves script zeroed.
+// Compiles the .cog file at path into script (zeroed first; index VORNCOG_NO_SCRIPT). 1 on success;
+// 0 leaves script zeroed. A file without its "symbols" or "code" line is refused with a message
+// naming the file.
 int vornCogParse_Load(const char* path, vornCogScript* script, int keepDescriptions);
 
 // Parses the code section of the file the data-file reader has open, from the line after "code", and
 // emits the code. 1 or 0. Only meaningful inside vornCogParse_Load.
 int vornCogParse_CompileCode(vornCogScript* script);
+
+// Records where the script sits (its world position, VORNCOG_STATIC_INDEX in the static world) in
+// the script and in the owner word of each of its string literals.
+void vornCogParse_SetScriptIndex(vornCogScript* script, int32_t index);
 
 // Frees what a compiled script owns (code, symbol table, reference descriptions) and zeroes it.
 void vornCogParse_FreeScript(vornCogScript* script);

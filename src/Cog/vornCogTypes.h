@@ -83,7 +83,9 @@ constexpr int32_t VORNCOG_EXEC_NESTED = 4;
 // A tagged value of four 32-bit words, copied by value everywhere.
 //   verb:   data0 = verb registry index (from 1)   symbol: data0 = symbol id
 //   flex:   data0 = float bits                 int:    data0 = the int
-//   string: data0 = id of the symbol owning the text
+//   string: data0 = id of the literal symbol holding the text, data1 = index of the script that owns
+//           that symbol (its world position, VORNCOG_STATIC_INDEX in the static world), so a string
+//           stored in a global by one script reads back as the same text in any other
 //   vector: data0..2 = float bits of x, y, z
 struct vornCogValue
 {
@@ -157,9 +159,13 @@ struct vornCogReference
     char defaultText[VORNCOG_NAME_SIZE];
 };
 
+// The owner index of a script compiled outside any world (a tool, a test).
+constexpr int32_t VORNCOG_NO_SCRIPT = -1;
+
 struct vornCogScript
 {
     uint32_t flags;
+    int32_t index; // position in its world's script array, VORNCOG_STATIC_INDEX in the static world
     char name[VORNCOG_NAME_SIZE];
     uint32_t* code;
     uint32_t codeLength; // words, the final return included

@@ -1,11 +1,20 @@
 #pragma once
-// The script virtual machine's instruction set: one word holding the opcode, then its operand words.
-// The compiler emits these, the machine runs them, and the disassembler prints them.
+// The script virtual machine: the instruction set (one word holding the opcode, then its operand
+// words) that the compiler emits and the disassembler prints, the interpreter that runs it for one
+// instance at a time, and the typed pops and pushes through which verbs take arguments and give
+// results. A wrong or missing argument never stops a script: the pops return failure values.
 
 #include "vornCogTypes.h"
 
 #include <cstddef>
 #include <cstdint>
+
+struct tsKeyframe;
+struct tsMaterial;
+struct vornAIClassRecord;
+struct vornSector;
+struct vornSound;
+struct vornSurface;
 
 constexpr uint32_t VORNCOG_OP_NOP = 0;
 constexpr uint32_t VORNCOG_OP_PUSHINT = 1;    // int
@@ -75,3 +84,51 @@ void vornCogVM_EscapeText(const char* text, char* out, size_t size);
 // whose operands run past the end is printed with "<truncated>" and the end is returned.
 uint32_t vornCogVM_Disassemble(const uint32_t* code, uint32_t codeLength, uint32_t pc,
                                const vornCogSymbolTable* symbols, char* text, size_t size);
+
+// Running ------------------------------------------------------------------------------------------
+
+// 1 when a handler may start on the instance now: it has a free call frame (or is idle) and fewer
+// than VORNCOG_MAX_NESTING handlers are running.
+int vornCogVM_CanStartHandler(const vornCogInstance* instance);
+// Starts the script's handler with that index (a busy instance saves its context in a call frame
+// first) and runs it; returns the exec state it is left in. A handler whose label was never placed,
+// or one that cannot start (see above), does nothing.
+int32_t vornCogVM_RunHandler(vornCogInstance* instance, uint32_t handlerIndex);
+// Runs from pc while the exec state stays running; 1.
+int vornCogVM_Run(vornCogInstance* instance);
+// Handlers running right now, over all instances.
+int vornCogVM_GetNesting();
+
+// Typed pops and pushes -------------------------------------------------------------------------------
+
+// The top value resolved (a symbol reference becomes the symbol's value). 0 and nothing written on an
+// empty stack or for a reference to no symbol.
+int vornCogVM_PopValue(vornCogInstance* instance, vornCogValue* out);
+// The top value as it stands, unresolved; 0 on an empty stack.
+int vornCogVM_PopRaw(vornCogInstance* instance, vornCogValue* out);
+float vornCogVM_PopFloat(vornCogInstance* instance); // 0.0 unless an int or a flex
+int32_t vornCogVM_PopInt(vornCogInstance* instance); // a flex rounded toward minus infinity; -1 unless a number
+// 1 and the vector, else 0 and the zero vector.
+int vornCogVM_PopVector(vornCogInstance* instance, float out[3]);
+// The text of a symbol holding a string; it belongs to its script. Null otherwise.
+const char* vornCogVM_PopString(vornCogInstance* instance);
+vornCogInstance* vornCogVM_PopCog(vornCogInstance* instance);
+vornThing* vornCogVM_PopThing(vornCogInstance* instance);
+vornThing* vornCogVM_PopTemplate(vornCogInstance* instance);
+vornSound* vornCogVM_PopSound(vornCogInstance* instance);
+vornSector* vornCogVM_PopSector(vornCogInstance* instance);
+vornSurface* vornCogVM_PopSurface(vornCogInstance* instance);
+tsMaterial* vornCogVM_PopMaterial(vornCogInstance* instance);
+void* vornCogVM_PopModel(vornCogInstance* instance);
+tsKeyframe* vornCogVM_PopKeyframe(vornCogInstance* instance);
+vornAIClassRecord* vornCogVM_PopAIClass(vornCogInstance* instance);
+
+// A push onto a full stack drops the bottom value first. The pushes return the new depth.
+int vornCogVM_PushValue(vornCogInstance* instance, const vornCogValue* value);
+int vornCogVM_PushInt(vornCogInstance* instance, int32_t value);
+int vornCogVM_PushFloat(vornCogInstance* instance, float value);
+int vornCogVM_PushVector(vornCogInstance* instance, const float vector[3]);
+
+// The symbol a reference id names for the instance (its own copy below VORNCOG_GLOBAL_ID_BASE, the
+// global table from there on), or null.
+vornCogSymbol* vornCogVM_GetSymbol(const vornCogInstance* instance, int32_t id);

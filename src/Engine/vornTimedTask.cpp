@@ -125,6 +125,25 @@ void vornTimedTask_FreeEvent(vornTimedEvent* event)
     Release(index);
 }
 
+int vornTimedTask_RemoveEvents(int slot, int (*match)(const uint32_t* payload, void* context), void* context)
+{
+    if (!match) return 0;
+    int removed = 0;
+    for (vornTimedEvent** link = &queue; *link;)
+    {
+        vornTimedEvent* event = *link;
+        if (event->slot == slot && match(event->payload, context))
+        {
+            *link = event->next;
+            Release(IndexOf(event));
+            ++removed;
+        }
+        else
+            link = &event->next;
+    }
+    return removed;
+}
+
 void vornTimedTask_Tick()
 {
     const uint32_t now = vornTime_gameTimeMs;

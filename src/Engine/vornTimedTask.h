@@ -49,6 +49,9 @@ int vornTimedTask_Schedule(int slot, const uint32_t* payload, uint32_t delayMs);
 // Takes an event out of the queue (when it is there) and returns it to the free events; a pointer
 // that is not one of the table's events, or an event already free, is ignored.
 void vornTimedTask_FreeEvent(vornTimedEvent* event);
+// Takes out of the queue and frees every event of the slot for which match returns non-zero (a
+// script's killed timers); returns how many went.
+int vornTimedTask_RemoveEvents(int slot, int (*match)(const uint32_t* payload, void* context), void* context);
 void vornTimedTask_Tick();
 
 // The queue's first event (null when empty) and the number pending, for saves and tests.

@@ -107,6 +107,13 @@ void ChannelFromMask(uint32_t mask, int32_t* bits, int32_t* shift, int32_t* loss
 }
 } // namespace
 
+tColorFormat stdColor_Bgr24Format()
+{
+    tColorFormat format;
+    stdColor_FormatFromMasks(&format, 24, 0x0000FF, 0x00FF00, 0xFF0000, 0);
+    return format;
+}
+
 int stdColor_FormatsEqual(const tColorFormat* a, const tColorFormat* b)
 {
     return std::memcmp(a, b, sizeof(tColorFormat)) == 0;

@@ -11,6 +11,12 @@ constexpr int STDCOLOR_RGBA = 2;
 constexpr int STDCOLOR_PALETTE_BYTES = 768; // 256 entries of red, green, blue
 
 // A pixel format. A channel's loss is how many low bits an 8-bit value of it loses in this format.
+//
+// Pixels of 16 and 32 bits are little-endian words. A 24-bit pixel is three bytes with the FIRST as
+// the most significant (b0 << 16 | b1 << 8 | b2): every reader, writer and converter of 24-bit pixels
+// follows this one rule (stdColor_ConvertPixels, the display's presentation, the .bmp reader and
+// writer). A .bmp file stores blue, green, red, so its frames have red at shift 0 and blue at shift 16
+// (stdColor_Bgr24Format).
 struct tColorFormat
 {
     int32_t colorMode; // STDCOLOR_INDEXED, STDCOLOR_RGB or STDCOLOR_RGBA
@@ -21,6 +27,10 @@ struct tColorFormat
     int32_t alphaBits, alphaShift, alphaLoss;
 };
 static_assert(sizeof(tColorFormat) == 14 * 4);
+
+// The 24-bit layout whose bytes are blue, green, red: red mask 0x0000FF, green 0x00FF00, blue
+// 0xFF0000 under the rule above.
+tColorFormat stdColor_Bgr24Format();
 
 // 1 when all fourteen words are equal.
 int stdColor_FormatsEqual(const tColorFormat* a, const tColorFormat* b);

@@ -6,6 +6,26 @@
 #include <cstdlib>
 #include <cstring>
 
+// Under AddressSanitizer every byte of a pool that no caller owns is poisoned: block headers, free
+// blocks and the rounding slack after each payload. Otherwise an overrun from one small block into the
+// next, or a write into a freed block, stays inside one big host allocation and goes unseen.
+#if defined(__SANITIZE_ADDRESS__)
+#define STDMEMORY_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STDMEMORY_ASAN 1
+#endif
+#endif
+
+#ifdef STDMEMORY_ASAN
+#include <sanitizer/asan_interface.h>
+// The allocator's own bookkeeping lives in the poisoned bytes (headers, free-list links), so the
+// functions that keep it are built without the checks; they touch nothing a caller owns.
+#define STDMEMORY_BOOKKEEPING __attribute__((no_sanitize("address")))
+#else
+#define STDMEMORY_BOOKKEEPING
+#endif
+
 tMemoryStats stdMemory_stats;
 
 namespace
@@ -53,15 +73,29 @@ struct tHeapHeader
 static_assert(sizeof(tHeapHeader) == STDMEMORY_POOL_HEADER);
 
 tPoolDescriptor pools[STDMEMORY_NUM_POOLS];
+
+void Poison([[maybe_unused]] const void* p, [[maybe_unused]] size_t n)
+{
+#ifdef STDMEMORY_ASAN
+    ASAN_POISON_MEMORY_REGION(p, n);
+#endif
+}
+
+void Unpoison([[maybe_unused]] const void* p, [[maybe_unused]] size_t n)
+{
+#ifdef STDMEMORY_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+#endif
+}
 int started;
 int leakReportEnabled;
 
-uint16_t SizeOf(const tMemoryPoolHeader* h)
+STDMEMORY_BOOKKEEPING uint16_t SizeOf(const tMemoryPoolHeader* h)
 {
     return h->size & STDMEMORY_BLOCK_SIZE_MASK;
 }
 
-bool IsUsed(const tMemoryPoolHeader* h)
+STDMEMORY_BOOKKEEPING bool IsUsed(const tMemoryPoolHeader* h)
 {
     return (h->size & STDMEMORY_BLOCK_USED) != 0;
 }
@@ -81,17 +115,17 @@ uint16_t OffsetOf(const tPoolDescriptor& pool, const tMemoryPoolHeader* h)
     return static_cast<uint16_t>(reinterpret_cast<const uint8_t*>(h) - pool.base);
 }
 
-uint16_t NextFree(const tMemoryPoolHeader* h)
+STDMEMORY_BOOKKEEPING uint16_t NextFree(const tMemoryPoolHeader* h)
 {
     return static_cast<uint16_t>(h->owner & 0xFFFF);
 }
 
-uint16_t PrevFree(const tMemoryPoolHeader* h)
+STDMEMORY_BOOKKEEPING uint16_t PrevFree(const tMemoryPoolHeader* h)
 {
     return static_cast<uint16_t>((h->owner & ~LINK_TAG) >> 16);
 }
 
-void SetLinks(tMemoryPoolHeader* h, uint16_t prev, uint16_t next)
+STDMEMORY_BOOKKEEPING void SetLinks(tMemoryPoolHeader* h, uint16_t prev, uint16_t next)
 {
     h->owner = LINK_TAG | static_cast<uint32_t>(prev) << 16 | next;
 }
@@ -126,7 +160,7 @@ int LastClass(const tPoolDescriptor& pool)
 }
 
 // Files a free block under the class of its current size.
-void LinkFree(tPoolDescriptor& pool, tMemoryPoolHeader* h)
+STDMEMORY_BOOKKEEPING void LinkFree(tPoolDescriptor& pool, tMemoryPoolHeader* h)
 {
     const int c = ClassOf(SizeOf(h));
     const uint16_t offset = OffsetOf(pool, h);
@@ -142,7 +176,7 @@ void LinkFree(tPoolDescriptor& pool, tMemoryPoolHeader* h)
 }
 
 // Takes a free block out of its list; its size must still be the one it was filed under.
-void UnlinkFree(tPoolDescriptor& pool, tMemoryPoolHeader* h)
+STDMEMORY_BOOKKEEPING void UnlinkFree(tPoolDescriptor& pool, tMemoryPoolHeader* h)
 {
     const uint16_t prev = PrevFree(h);
     const uint16_t next = NextFree(h);
@@ -164,14 +198,18 @@ void UnlinkFree(tPoolDescriptor& pool, tMemoryPoolHeader* h)
     }
 }
 
-uint32_t OwnerWordOf(const void* payload)
+STDMEMORY_BOOKKEEPING uint32_t OwnerWordOf(const void* payload)
 {
+    // Byte by byte: the library's copy would be checked, and a bogus pointer need not be aligned.
     uint32_t owner;
-    memcpy(&owner, static_cast<const uint8_t*>(payload) - sizeof(uint32_t), sizeof owner);
+    const uint8_t* from = static_cast<const uint8_t*>(payload) - sizeof owner;
+    auto* to = reinterpret_cast<uint8_t*>(&owner);
+    for (size_t i = 0; i < sizeof owner; i++)
+        to[i] = from[i];
     return owner;
 }
 
-void* HeapAlloc(size_t n)
+STDMEMORY_BOOKKEEPING void* HeapAlloc(size_t n)
 {
     // The header's size word is 32 bits: a request whose total does not fit is refused.
     if (n > UINT32_MAX - sizeof(tHeapHeader)) return nullptr;
@@ -179,6 +217,7 @@ void* HeapAlloc(size_t n)
     if (!block) return nullptr;
     block->total = static_cast<uint32_t>(n + sizeof(tHeapHeader));
     block->owner = 0;
+    Poison(block, sizeof *block);
     return block + 1;
 }
 
@@ -187,7 +226,12 @@ tHeapHeader* HeapHeaderOf(void* payload)
     return static_cast<tHeapHeader*>(payload) - 1;
 }
 
-int CreatePool(int index)
+STDMEMORY_BOOKKEEPING size_t HeapPayloadBytes(void* payload)
+{
+    return HeapHeaderOf(payload)->total - sizeof(tHeapHeader);
+}
+
+STDMEMORY_BOOKKEEPING int CreatePool(int index)
 {
     auto* base = static_cast<uint8_t*>(malloc(STDMEMORY_POOL_BYTES));
     if (!base) return 0;
@@ -205,12 +249,13 @@ int CreatePool(int index)
     pool.hint = At(base, 0);
     pool.largest = POOL_END - STDMEMORY_POOL_HEADER;
     pool.created = 1;
+    Poison(base, STDMEMORY_POOL_BYTES);
     return 1;
 }
 
 // Makes the hint the first (lowest) free block of the greatest size; a header-only block holds
 // nothing, so it never becomes the hint.
-void RefreshHint(tPoolDescriptor& pool)
+STDMEMORY_BOOKKEEPING void RefreshHint(tPoolDescriptor& pool)
 {
     pool.hint = nullptr;
     pool.largest = 0;
@@ -234,7 +279,7 @@ void RefreshHint(tPoolDescriptor& pool)
     pool.largest = best - STDMEMORY_POOL_HEADER;
 }
 
-tMemoryPoolHeader* PoolAlloc(int index, uint16_t need)
+STDMEMORY_BOOKKEEPING tMemoryPoolHeader* PoolAlloc(int index, uint16_t need)
 {
     tPoolDescriptor& pool = pools[index];
 
@@ -280,7 +325,7 @@ tMemoryPoolHeader* PoolAlloc(int index, uint16_t need)
 // The pool block in front of a payload whose owner word names a pool, or null when the header is not
 // one this allocator could have handed out. Only memory inside the named pool is read, so a stale or
 // foreign pointer is refused without touching anything it cannot vouch for.
-tMemoryPoolHeader* ValidPoolBlock(void* payload, uint32_t owner, tPoolDescriptor** poolOut)
+STDMEMORY_BOOKKEEPING tMemoryPoolHeader* ValidPoolBlock(void* payload, uint32_t owner, tPoolDescriptor** poolOut)
 {
     if (owner < 1 || owner > static_cast<uint32_t>(STDMEMORY_NUM_POOLS)) return nullptr;
     tPoolDescriptor& pool = pools[owner - 1];
@@ -310,10 +355,11 @@ void WarnBogus()
     if (stdCore_host) STD_REPORT(printWarning, "%s", BOGUS_FREE_TEXT);
 }
 
-void PoolFree(tPoolDescriptor& pool, tMemoryPoolHeader* h)
+STDMEMORY_BOOKKEEPING void PoolFree(tPoolDescriptor& pool, tMemoryPoolHeader* h)
 {
     uint16_t size = SizeOf(h);
     tMemoryPoolHeader* start = h;
+    Poison(h + 1, size - STDMEMORY_POOL_HEADER);
 
     tMemoryPoolHeader* next = Step(h, size);
     if (SizeOf(next) != 0 && !IsUsed(next)) // the terminator has size 0 and is never merged
@@ -339,6 +385,7 @@ void PoolFree(tPoolDescriptor& pool, tMemoryPoolHeader* h)
     {
         if (size == POOL_END)
         {
+            Unpoison(pool.base, STDMEMORY_POOL_BYTES);
             free(pool.base);
             pool.base = nullptr;
             pool.hint = nullptr;
@@ -386,6 +433,7 @@ void* stdMemory_Alloc(size_t n)
 
     tMemoryPoolHeader* block = PoolAlloc(index, static_cast<uint16_t>(m + STDMEMORY_POOL_HEADER));
     if (!block) return HeapAlloc(m);
+    Unpoison(block + 1, n); // the rounding slack after the payload stays poisoned
     return block + 1;
 }
 
@@ -395,6 +443,7 @@ void stdMemory_Free(void* payload)
     const uint32_t owner = OwnerWordOf(payload);
     if (owner == 0)
     {
+        Unpoison(HeapHeaderOf(payload), sizeof(tHeapHeader));
         free(HeapHeaderOf(payload));
         return;
     }
@@ -421,7 +470,7 @@ void* stdMemory_Realloc(void* payload, size_t n)
     const uint32_t owner = OwnerWordOf(payload);
     if (owner == 0)
     {
-        oldPayload = HeapHeaderOf(payload)->total - sizeof(tHeapHeader);
+        oldPayload = HeapPayloadBytes(payload);
     }
     else
     {
@@ -437,7 +486,11 @@ void* stdMemory_Realloc(void* payload, size_t n)
 
     void* moved = stdMemory_Alloc(n);
     if (!moved) return nullptr;
-    memcpy(moved, payload, n < oldPayload ? n : oldPayload);
+    // The whole old block is copied, slack included (the caller's size is not recorded), and freed
+    // right after, which poisons it again.
+    const size_t kept = n < oldPayload ? n : oldPayload;
+    Unpoison(payload, kept);
+    memcpy(moved, payload, kept);
     stdMemory_Free(payload);
     return moved;
 }
@@ -484,11 +537,19 @@ tMemoryBlockHeader* TrackedHeaderOf(void* payload)
     return static_cast<tMemoryBlockHeader*>(payload) - 1;
 }
 
+uint8_t* TrailingGuardOf(tMemoryBlockHeader* h)
+{
+    return reinterpret_cast<uint8_t*>(h + 1) + h->size;
+}
+
+// The trailing guard is poisoned while the block is live, so a sanitizer build reports the overrun
+// that a release build only leaves in the guard; it is unpoisoned before the host gets the block back.
 void WriteTrailingGuard(tMemoryBlockHeader* h)
 {
     // The payload size need not be a multiple of 4, so the trailing word may sit unaligned.
     const uint32_t guard = STDMEMORY_GUARD;
-    memcpy(reinterpret_cast<uint8_t*>(h + 1) + h->size, &guard, sizeof guard);
+    memcpy(TrailingGuardOf(h), &guard, sizeof guard);
+    Poison(TrailingGuardOf(h), sizeof guard);
 }
 
 void NotePeak()
@@ -536,6 +597,7 @@ void stdMemory_TrackedFree(void* payload)
     if (!payload) return;
     tMemoryBlockHeader* h = TrackedHeaderOf(payload);
     memset(payload, TRACKED_FREED_FILL, static_cast<size_t>(h->size));
+    Unpoison(TrailingGuardOf(h), sizeof(uint32_t));
     if (h->prev) h->prev->next = h->next;
     if (h->next) h->next->prev = h->prev;
     stdMemory_stats.bytesAllocated -= h->size;
@@ -555,8 +617,13 @@ void* stdMemory_TrackedRealloc(void* payload, size_t n, const char* sourceFile, 
 
     tMemoryBlockHeader* old = TrackedHeaderOf(payload);
     const int32_t oldSize = old->size;
+    Unpoison(TrailingGuardOf(old), sizeof(uint32_t));
     auto* h = static_cast<tMemoryBlockHeader*>(stdCore_host->realloc(old, n + STDMEMORY_TRACKED_OVERHEAD));
-    if (!h) return nullptr;
+    if (!h)
+    {
+        Poison(TrailingGuardOf(old), sizeof(uint32_t));
+        return nullptr;
+    }
 
     h->self = h;
     h->size = static_cast<int32_t>(n);

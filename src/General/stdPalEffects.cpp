@@ -94,7 +94,9 @@ tPalEffect Combine()
         for (int k = 0; k < 3; ++k)
         {
             if (s.params.filter[k]) c.filter[k] = 1;
-            c.tint[k] += s.params.tint[k];
+            // Scripts set tints too: a strength that is no number tints nothing, rather than making
+            // the sum differ from itself and the palette be rebuilt on every update.
+            if (std::isfinite(s.params.tint[k])) c.tint[k] += s.params.tint[k];
             add[k] += s.params.add[k];
         }
         if (s.params.fade < c.fade) c.fade = s.params.fade;

@@ -98,13 +98,15 @@ bool FindBlind(const std::string& folder, std::string_view part, std::string& fo
 bool Resolve(const char* name, std::string& path, int flags = PLATFILE_TRUSTED)
 {
     if (!name || !*name) return false;
+    // A name from data is relative to the game folder: it may neither climb out of it nor start
+    // somewhere else.
+    if ((flags & PLATFILE_FROM_DATA) && !platFile_IsSafeName(name)) return false;
     const bool absolute = IsSeparator(name[0]);
     const auto parts = Components(name);
     path = absolute ? "/" : "";
     bool lost = false; // once a folder is missing nothing below it can be looked up
     for (std::string_view part : parts)
     {
-        if (part == ".." && (flags & PLATFILE_FROM_DATA)) return false;
         std::string next = path;
         if (!next.empty() && next.back() != '/') next += '/';
         std::string chosen(part);
@@ -500,13 +502,19 @@ void platFile_FindClose(tPlatFind* find)
     delete find;
 }
 
+const char* platFile_FolderFromEnv(const char* variable)
+{
+    const char* value = variable ? std::getenv(variable) : nullptr;
+    return value && value[0] == '/' ? value : nullptr;
+}
+
 const char* platFile_UserFolder()
 {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (data && data[0] == '/')
+    const char* data = platFile_FolderFromEnv("XDG_DATA_HOME");
+    const char* home = platFile_FolderFromEnv("HOME");
+    if (data)
         userFolder = std::string(data) + "/orielzenith";
-    else if (home && home[0])
+    else if (home)
         userFolder = std::string(home) + "/.local/share/orielzenith";
     else
         return nullptr;

@@ -15,10 +15,11 @@
 
 struct tPlatFile;
 
-// How a name may be taken apart (flags). Names the program builds itself may climb with `..`;
-// names read from data files or received from peers may not.
+// How a name may be taken apart (flags). Names the program builds itself may climb with `..` and
+// start anywhere; names read from data files or received from peers are relative to the game folder
+// (the working directory) and stay inside it.
 constexpr int PLATFILE_TRUSTED = 0;
-constexpr int PLATFILE_FROM_DATA = 1; // refuses any `..` component
+constexpr int PLATFILE_FROM_DATA = 1; // refuses what platFile_IsSafeName refuses: `..`, absolute, "X:"
 constexpr int PLATFILE_NO_LINK = 2;   // a search refuses to list a folder that is a symbolic link
 
 // Opens with a C library mode string ("r", "rb", "rt", "r+b", "w", "wb", "wt", "w+", "a", ...);
@@ -96,9 +97,14 @@ tPlatFind* platFile_FindOpen(const char* pattern, int flags);
 int platFile_FindNext(tPlatFind* find, tPlatFindEntry* entry);
 void platFile_FindClose(tPlatFind* find);
 
+// A folder named by an environment variable (HOME, XDG_*): null when it is unset, empty or relative,
+// which the base-directory rules say to ignore: a relative one would put the user's files under
+// whatever folder the program was started in.
+const char* platFile_FolderFromEnv(const char* variable);
+
 // The folder where the program writes what it keeps for the player: $XDG_DATA_HOME/orielzenith, or
-// ~/.local/share/orielzenith when that is unset or not absolute. It is created when missing. Null
-// when there is no home to put it in or it cannot be created.
+// $HOME/.local/share/orielzenith, each taken only when absolute (platFile_FolderFromEnv). It is
+// created when missing. Null when there is no home to put it in or it cannot be created.
 const char* platFile_UserFolder();
 
 // Whether two names are the same without regard to ASCII case, the way this layer matches names.

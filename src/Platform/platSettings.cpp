@@ -450,13 +450,13 @@ const char* PathInUse()
 {
     if (overridden) return overridePath.c_str();
     const char* named = std::getenv("OZ_SETTINGS_FILE");
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
+    const char* config = platFile_FolderFromEnv("XDG_CONFIG_HOME");
+    const char* home = platFile_FolderFromEnv("HOME");
     if (named && *named)
         currentPath = named;
-    else if (config && config[0] == '/')
+    else if (config)
         currentPath = std::string(config) + "/orielzenith/settings";
-    else if (home && *home)
+    else if (home)
         currentPath = std::string(home) + "/.config/orielzenith/settings";
     else
         return nullptr;

@@ -1,8 +1,8 @@
 #pragma once
 // The host's settings store: named keys of typed values, kept in one human-readable text file.
 //
-// The file is $XDG_CONFIG_HOME/orielzenith/settings (~/.config/orielzenith/settings when that is
-// unset or not absolute). The environment variable OZ_SETTINGS_FILE names another file, and
+// The file is $XDG_CONFIG_HOME/orielzenith/settings ($HOME/.config/orielzenith/settings when that is
+// unset or not absolute; a HOME that is not absolute is no home either). The environment variable OZ_SETTINGS_FILE names another file, and
 // platSettings_SetFile overrides both (tests use it). A key is a section headed by its name in
 // brackets; each value is one line:
 //

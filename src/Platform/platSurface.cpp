@@ -30,7 +30,6 @@ int visiblePitch;
 uint8_t palette[768];
 std::vector<uint32_t> rgb;
 bool dirty;
-bool erased;
 
 void MakeChannel(tChannel* c, uint32_t mask)
 {
@@ -103,12 +102,13 @@ void Convert()
     }
 }
 
+// The picture fills the window's frame; the bars left around it by the window's own shape are black.
 void Show()
 {
     if (!renderer) return;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    if (!erased && texture) SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    if (texture) SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
 }
 
@@ -152,7 +152,6 @@ int platSurface_Open(tPlatWindow* target, int w, int h, int bpp, uint32_t redMas
     rgb.assign(static_cast<size_t>(w) * h, 0xFF000000u);
     visible = nullptr;
     dirty = false;
-    erased = false;
     return 1;
 }
 
@@ -182,7 +181,10 @@ void platSurface_SetPalette(const uint8_t* entries, int first, int count)
 {
     if (!entries || first < 0 || count <= 0 || first > 256 - count) return;
     std::memcpy(palette + first * 3, entries, static_cast<size_t>(count) * 3);
-    if (isOpen && bitsPerPixel == 8) platSurface_Present();
+    // Shown with the frame's own picture, or at the next flush: a present waits for the display's
+    // refresh, and a fade that presented every palette as well as every picture would run at half
+    // speed.
+    if (isOpen && bitsPerPixel == 8) dirty = true;
 }
 
 const uint8_t* platSurface_GetPalette()
@@ -204,7 +206,6 @@ int platSurface_Present()
 {
     if (!isOpen) return 0;
     dirty = false;
-    erased = false;
     Convert();
     platTest_RecordFrame(width, height, bitsPerPixel, visible, visiblePitch, palette, rgb.data());
     if (texture) SDL_UpdateTexture(texture, nullptr, rgb.data(), width * 4);
@@ -217,11 +218,15 @@ void platSurface_Refresh(tPlatWindow* target)
     if (isOpen && target == window) Show();
 }
 
+// The screen is the display's memory, which the window shows whatever happened to the window: an
+// erase clears what lies under the picture and shows nothing by itself. The refresh of the same
+// paint puts the last picture back, so a window exposed while the program is not drawing (another
+// program has the focus) shows the picture, not black.
 void platSurface_Erase(tPlatWindow* target)
 {
-    if (!isOpen || target != window) return;
-    erased = true;
-    Show();
+    if (!isOpen || target != window || !renderer) return;
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
 }
 
 void platSurface_Detach(tPlatWindow* target)

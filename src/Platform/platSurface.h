@@ -17,8 +17,8 @@ int platSurface_IsOpen();
 // The memory the screen shows from now on (null: a black screen).
 void platSurface_SetVisible(const void* pixels, int pitch);
 
-// Replaces palette entries first .. first + count - 1 (count * 3 bytes of red, green, blue) and
-// shows the result at once.
+// Replaces palette entries first .. first + count - 1 (count * 3 bytes of red, green, blue); an
+// 8-bit screen shows the result with the next present or flush, whichever comes first.
 void platSurface_SetPalette(const uint8_t* entries, int first, int count);
 const uint8_t* platSurface_GetPalette();
 
@@ -28,7 +28,8 @@ int platSurface_Flush();
 // Shows the visible memory now.
 int platSurface_Present();
 
-// For the window's paint: shows the last picture again, or black after an erase.
+// For the window's paint: the refresh shows the last picture again; the erase before it clears the
+// window's backing without showing anything, so a paint never leaves the window black.
 void platSurface_Refresh(tPlatWindow* window);
 void platSurface_Erase(tPlatWindow* window);
 // The window is going away: stop drawing into it (the surface stays open without a window).

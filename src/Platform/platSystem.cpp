@@ -1,5 +1,7 @@
 #include "platSystem.h"
 
+#include "platTest.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +59,7 @@ uint32_t platSystem_TimeMs()
 
 void platSystem_LocalTime(tPlatLocalTime* out)
 {
+    if (platTest_LocalTime(out)) return;
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

@@ -29,7 +29,7 @@ void platSystem_SetMessageBoxHandler(tPlatMessageBoxFn handler);
 // Milliseconds from an arbitrary origin, monotonic, wrapping at 2^32.
 uint32_t platSystem_TimeMs();
 
-// The local calendar time.
+// The local calendar time (a test may set the clock: platTest_SetLocalTime).
 struct tPlatLocalTime
 {
     int year;   // e.g. 2026

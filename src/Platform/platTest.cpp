@@ -14,6 +14,9 @@ namespace
 bool virtualClock;
 uint32_t virtualNow;
 
+bool fixedLocalTime;
+tPlatLocalTime localTime;
+
 bool capturing;
 int32_t shown;
 int32_t frameWidth, frameHeight, frameBits;
@@ -32,6 +35,14 @@ void platTest_SetHeadless(const char* videoDriver)
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
 }
 
+void platTest_SetVideoDriver(const char* videoDriver)
+{
+    if (videoDriver)
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, videoDriver, SDL_HINT_OVERRIDE);
+    else
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+}
+
 void platTest_UseVirtualClock(int on, uint32_t startMs)
 {
     virtualClock = on != 0;
@@ -46,6 +57,19 @@ void platTest_AdvanceClock(uint32_t ms)
 uint32_t platTest_TimeMs()
 {
     return virtualClock ? virtualNow : platSystem_TimeMs();
+}
+
+void platTest_SetLocalTime(const tPlatLocalTime* time)
+{
+    fixedLocalTime = time != nullptr;
+    if (time) localTime = *time;
+}
+
+int platTest_LocalTime(tPlatLocalTime* out)
+{
+    if (!fixedLocalTime) return 0;
+    *out = localTime;
+    return 1;
 }
 
 void platTest_InjectKey(tPlatWindow* window, int keyCode, int down)
@@ -78,6 +102,68 @@ void platTest_InjectClose(tPlatWindow* window)
     platEvents_Post(window, PLATMSG_CLOSE, 0, 0);
 }
 
+int platTest_PushSystemEvent(const tPlatTestEvent* event)
+{
+    if (!event || !platWindow_IsStarted()) return 0;
+    SDL_Window* sdl = platWindow_SdlWindow(event->window);
+    // An id no window of ours has stands for someone else's window.
+    const Uint32 id = sdl ? SDL_GetWindowID(sdl) : 0xFFFFFFu;
+    SDL_Event e{};
+    switch (event->kind)
+    {
+    case PLATTEST_EVENT_KEY:
+        e.type = event->down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = id;
+        e.key.state = event->down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = static_cast<SDL_Scancode>(event->code);
+        e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+        break;
+    case PLATTEST_EVENT_TEXT:
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = id;
+        if (event->text) SDL_strlcpy(e.text.text, event->text, sizeof e.text.text);
+        break;
+    case PLATTEST_EVENT_MOUSE_MOTION:
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = id;
+        e.motion.x = event->x;
+        e.motion.y = event->y;
+        break;
+    case PLATTEST_EVENT_MOUSE_BUTTON:
+        e.type = event->down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = id;
+        e.button.button = static_cast<Uint8>(event->code);
+        e.button.state = event->down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = event->x;
+        e.button.y = event->y;
+        break;
+    case PLATTEST_EVENT_FOCUS_GAINED:
+    case PLATTEST_EVENT_FOCUS_LOST:
+    case PLATTEST_EVENT_EXPOSED:
+    case PLATTEST_EVENT_RESIZED:
+    case PLATTEST_EVENT_CLOSE:
+    {
+        static constexpr Uint8 WINDOW_EVENT[] = {SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_LOST,
+                                                 SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SIZE_CHANGED,
+                                                 SDL_WINDOWEVENT_CLOSE};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = id;
+        e.window.event = WINDOW_EVENT[event->kind - PLATTEST_EVENT_FOCUS_GAINED];
+        e.window.data1 = event->x;
+        e.window.data2 = event->y;
+        break;
+    }
+    case PLATTEST_EVENT_QUIT:
+        e.type = SDL_QUIT;
+        break;
+    default:
+        return 0;
+    }
+    e.common.timestamp = SDL_GetTicks();
+    return SDL_PushEvent(&e) == 1;
+}
+
 void platTest_CaptureFrames(int on)
 {
     capturing = on != 0;
@@ -90,6 +176,24 @@ int platTest_GetFrame(tPlatTestFrame* frame)
 {
     if (!capturing || !shown) return 0;
     *frame = {shown, frameWidth, frameHeight, frameBits, framePixels.data(), framePalette, frameRgb.data()};
+    return 1;
+}
+
+int platTest_ReadWindowPixel(tPlatWindow* window, int x, int y, uint32_t* argb)
+{
+    // The software renderer draws into the window's own frame buffer, which keeps the last picture
+    // it presented.
+    SDL_Window* sdl = platWindow_SdlWindow(window);
+    SDL_Surface* surface = sdl ? SDL_GetWindowSurface(sdl) : nullptr;
+    if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h) return 0;
+    const int bytes = surface->format->BytesPerPixel;
+    const uint8_t* p = static_cast<const uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch +
+                       static_cast<ptrdiff_t>(x) * bytes;
+    uint32_t value = 0;
+    std::memcpy(&value, p, static_cast<size_t>(bytes > 4 ? 4 : bytes));
+    uint8_t r, g, b;
+    SDL_GetRGB(value, surface->format, &r, &g, &b);
+    *argb = 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
     return 1;
 }
 

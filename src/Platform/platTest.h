@@ -3,6 +3,8 @@
 // clock that moves only when told, input and window events fed in as if the system had sent them,
 // and the last picture the screen showed.
 
+#include "platSystem.h"
+
 #include <cstdint>
 
 struct tPlatWindow;
@@ -10,12 +12,20 @@ struct tPlatWindow;
 // Chooses SDL's video driver ("offscreen" or "dummy") and the silent audio driver, with software
 // rendering; call before platWindow_Startup.
 void platTest_SetHeadless(const char* videoDriver);
+// Asks for a video driver by name as SDL_VIDEODRIVER does; null asks for none (the environment's
+// SDL_VIDEODRIVER, if any, then decides).
+void platTest_SetVideoDriver(const char* videoDriver);
 
 // The test clock. While it runs, platTest_TimeMs (which fits the host table's getTimeMs slot) and
 // the message times read it; otherwise they read the system's monotonic clock.
 void platTest_UseVirtualClock(int on, uint32_t startMs);
 void platTest_AdvanceClock(uint32_t ms);
 uint32_t platTest_TimeMs();
+
+// The calendar clock. While one is set, platSystem_LocalTime reads it; null goes back to the
+// system's own.
+void platTest_SetLocalTime(const tPlatLocalTime* time);
+int platTest_LocalTime(tPlatLocalTime* out); // 1 with the time set, 0 when none is
 
 // Input as the system would deliver it. Key codes are set-1 scan codes, 0x80 for extended keys.
 void platTest_InjectKey(tPlatWindow* window, int keyCode, int down);
@@ -27,6 +37,33 @@ void platTest_InjectMouseButton(tPlatWindow* window, int button, int down, int x
 void platTest_InjectFocus(tPlatWindow* window);
 // The user closes the window (its close box, or the window manager).
 void platTest_InjectClose(tPlatWindow* window);
+
+// The same input and window events as real events of the system, put in its event queue: the next
+// message-queue peek reads them as it reads everything the system sends.
+enum : int
+{
+    PLATTEST_EVENT_KEY,          // code: the key's USB usage id (the system's scan code); down
+    PLATTEST_EVENT_TEXT,         // text: UTF-8
+    PLATTEST_EVENT_MOUSE_MOTION, // x, y
+    PLATTEST_EVENT_MOUSE_BUTTON, // code: the system's button (1 left, 2 middle, 3 right, 4...); down; x, y
+    PLATTEST_EVENT_FOCUS_GAINED,
+    PLATTEST_EVENT_FOCUS_LOST,
+    PLATTEST_EVENT_EXPOSED,
+    PLATTEST_EVENT_RESIZED, // x, y: the new size
+    PLATTEST_EVENT_CLOSE,
+    PLATTEST_EVENT_QUIT, // the system asks the program to end (no window)
+};
+struct tPlatTestEvent
+{
+    int kind;
+    tPlatWindow* window; // null: a window the program does not have
+    int code;
+    int down;
+    int x, y;
+    const char* text;
+};
+// 1 when the event was queued (the video must be started).
+int platTest_PushSystemEvent(const tPlatTestEvent* event);
 
 // Frame capture: while on, every picture the screen shows is kept (the last one only).
 void platTest_CaptureFrames(int on);
@@ -41,6 +78,10 @@ struct tPlatTestFrame
 };
 // 0 when nothing was shown since capture was switched on.
 int platTest_GetFrame(tPlatTestFrame* frame);
+
+// What the window shows at (x, y) of its client area, as 0xAARRGGBB: 1 when it could be read (a
+// window shown through the software renderer, as platTest_SetHeadless sets up).
+int platTest_ReadWindowPixel(tPlatWindow* window, int x, int y, uint32_t* argb);
 
 // Called by the screen for every picture it shows.
 void platTest_RecordFrame(int width, int height, int bitsPerPixel, const void* pixels, int pitch,

@@ -94,6 +94,27 @@ int ShowSdlBox(tPlatWindow* owner, const char* title, const char* text, int styl
     return answer;
 }
 
+bool IsHeadlessDriver(const char* driver)
+{
+    return !driver || !SDL_strcasecmp(driver, "dummy") || !SDL_strcasecmp(driver, "offscreen");
+}
+
+// Whether the run named this driver itself: SDL_VIDEODRIVER or the hint, a list separated by commas.
+bool DriverAsked(const char* driver)
+{
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!driver || !asked) return false;
+    const size_t length = std::strlen(driver);
+    for (const char* p = asked; *p;)
+    {
+        const char* end = std::strchr(p, ',');
+        const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        if (n == length && !SDL_strncasecmp(p, driver, n)) return true;
+        p += n + (end ? 1 : 0);
+    }
+    return false;
+}
+
 int MessageBoxForSystem(const char* title, const char* text, int style)
 {
     return platWindow_MessageBox(platWindow_First(), title, text, style);
@@ -113,6 +134,18 @@ int platWindow_Startup()
         platSystem_DebugOutput("No display: ");
         platSystem_DebugOutput(SDL_GetError());
         platSystem_DebugOutput("\n");
+        return 0;
+    }
+    // When no window system answers, SDL falls back on a driver that shows nothing: a program that
+    // nobody can see or close would then run until killed. Only a run that asked for such a driver
+    // (tests, servers) gets one.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (IsHeadlessDriver(driver) && !DriverAsked(driver))
+    {
+        platSystem_DebugOutput("No display: no window system could be reached (set SDL_VIDEODRIVER=dummy "
+                               "or offscreen to run without one)\n");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_WasInit(0) == 0) SDL_Quit();
         return 0;
     }
     started = true;
@@ -147,8 +180,7 @@ int platWindow_IsStarted()
 int platWindow_IsHeadless()
 {
     if (!started) return 1;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return !driver || !std::strcmp(driver, "dummy") || !std::strcmp(driver, "offscreen");
+    return IsHeadlessDriver(SDL_GetCurrentVideoDriver());
 }
 
 void platWindow_ScreenSize(int* width, int* height)
@@ -352,7 +384,13 @@ void platWindow_SetInstanceFolder(const char* folder)
 int platWindow_ClaimInstance(const char* name)
 {
     const char* folder = instanceFolder.empty() ? platFile_UserFolder() : instanceFolder.c_str();
-    std::string file = std::string(folder ? folder : "") + "/";
+    if (!folder)
+    {
+        platSystem_DebugOutput("No user folder to keep the instance lock in (HOME is not set): a second "
+                               "copy of the program is not kept from starting.\n");
+        return 1;
+    }
+    std::string file = std::string(folder) + "/";
     for (const char* p = name && *name ? name : "instance"; *p; ++p)
     {
         const char c = *p;
@@ -361,7 +399,7 @@ int platWindow_ClaimInstance(const char* name)
         file += plain ? c : '_';
     }
     file += ".lock";
-    const int fd = folder ? open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644) : -1;
+    const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
     {
         platSystem_DebugOutput(("Cannot create the instance lock " + file + "\n").c_str());

@@ -14,7 +14,9 @@ constexpr uint32_t PLATWINDOW_POPUP = 0x1;  // borderless, covering the screen
 constexpr uint32_t PLATWINDOW_FRAMED = 0x2; // a title bar and border around a client area of the given size
 constexpr uint32_t PLATWINDOW_VISIBLE = 0x10;
 
-// Starts the system's video and events; 0 when there is no display to open windows on.
+// Starts the system's video and events; 0 when there is no display to open windows on. A driver
+// that shows nothing (dummy, offscreen) counts as a display only when the run asked for it by name
+// (SDL_VIDEODRIVER, or platTest_SetHeadless).
 int platWindow_Startup();
 // Destroys what windows are left without sending them anything, and stops the video.
 void platWindow_Shutdown();
@@ -37,8 +39,8 @@ void platWindow_Show(tPlatWindow* window, int show);
 
 // Calls the window's procedure now.
 intptr_t platWindow_Send(tPlatWindow* window, uint32_t kind, uintptr_t wParam, intptr_t lParam);
-// Closing destroys, the set-cursor request sets the arrow, erasing clears to black, painting erases
-// (unless the procedure says it did) and shows the screen again.
+// Closing destroys, the set-cursor request sets the arrow, erasing clears the backing to black,
+// painting erases (unless the procedure says it did) and shows the screen's last picture again.
 intptr_t platWindow_DefaultProc(tPlatWindow* window, uint32_t kind, uintptr_t wParam, intptr_t lParam);
 
 // Moves the focus to one of our windows, or away from the program when null, sending the activation

@@ -4,11 +4,17 @@
 #include "tsMaterial.h"
 #include "tsRender.h"
 #include "tsSpanBuffer.h"
+#include "tsCamera.h"
+
+#include "std3D.h"
+#include "stdDisplay.h"
+#include "stdPalEffects.h"
 
 #include "stdFloat.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 tsPolygon tsCache_polygons[TSCACHE_MAX_POLYGONS];
 uint32_t tsCache_polygonCount;
@@ -31,9 +37,8 @@ const tsRasterFillers emptyFillers{};
 const tsRasterFillers* fillers = &emptyFillers;
 const tsRasterFillers* fillersZ = &emptyFillers;
 
-// The span buffer is part of this library; the 3-D device's path is installed by its own module when
-// it starts.
-const tsCachePaths builtInPaths{nullptr, tsSpanBuffer_Reset, tsSpanBuffer_Flush};
+// The span buffer and the hardware path are part of this library.
+const tsCachePaths builtInPaths{tsCache_DrawHardware, tsSpanBuffer_Reset, tsSpanBuffer_Flush};
 const tsCachePaths* paths = &builtInPaths;
 
 uint32_t FreeEntries(uint32_t used)
@@ -46,14 +51,6 @@ float LightLevel(float v, float floor)
 {
     const float c = v > 1.0f ? 1.0f : (v >= 0.0f ? v : 0.0f);
     return (c > floor ? c : floor) * TSCACHE_LEVELS;
-}
-
-// A cel a textured filler can draw from: a texture with one to four mip levels, the first present.
-bool HasUsableTexture(const tsMaterialCel* cel)
-{
-    if (!cel || !(cel->flags & TSMATERIALCEL_TEXTURED) || !cel->texture) return false;
-    const tsTexture* texture = cel->texture;
-    return texture->mipCount >= 1 && texture->mipCount <= TSMATERIAL_MAX_MIPS && texture->mips[0];
 }
 
 // What steps 1 to 5 of the dispatch decide for one polygon.
@@ -80,7 +77,7 @@ int Choose(tsPolygon* polygon, tChoice* out)
     // A material without cels, or a damaged one with an empty slot, gives no cel at all; a cel whose
     // texture cannot be drawn from is painted flat with its colour.
     if (polygon->material) out->cel = tsMaterial_GetCel(polygon->material, polygon->celIndex);
-    if (out->geometry == TS_GEOMETRY_TEXTURE && !HasUsableTexture(out->cel))
+    if (out->geometry == TS_GEOMETRY_TEXTURE && !tsMaterial_TextureUsable(out->cel))
         out->geometry = TS_GEOMETRY_SOLID;
 
     if (out->geometry != TS_GEOMETRY_SOLID && out->geometry != TS_GEOMETRY_TEXTURE) return 1;
@@ -358,4 +355,266 @@ const tsCachePaths* tsCache_SetPaths(const tsCachePaths* table)
     const tsCachePaths* previous = paths;
     paths = table ? table : &builtInPaths;
     return previous;
+}
+
+// The hardware path ------------------------------------------------------------------------------------
+
+namespace
+{
+constexpr int TSCACHE_HW_TRIANGLES = 1024;
+constexpr uint32_t TSCACHE_HW_BASE_FLAGS = STD3D_PERSPECTIVE | STD3D_DITHER | STD3D_SUBPIXEL | STD3D_SUBPIXEL_X;
+constexpr int TSCACHE_HW_TRANSLUCENT_ALPHA = 90;
+constexpr float TSCACHE_HW_W_SCALE = 0.03125f;
+
+tD3DVertex hwVertices[STD3D_MAX_VERTICES];
+tD3DTriangle hwSolid[TSCACHE_HW_TRIANGLES];
+tD3DTriangle hwTextured[TSCACHE_HW_TRIANGLES];
+int hwVertexCount, hwSolidCount, hwTexturedCount;
+
+// What the palette effect asks of every vertex colour in one flush.
+struct tHardwareEffect
+{
+    bool filter;
+    bool tint;
+    float delta[3];
+    const tPalEffect* effect;
+};
+
+void ExecuteHardwareBatch()
+{
+    if (!std3D_AddVertices(hwVertices, hwVertexCount))
+    {
+        std3D_ExecuteBatch();
+        std3D_BeginBatch();
+        std3D_AddVertices(hwVertices, hwVertexCount);
+    }
+    std3D_EmitProcessVertices();
+    if (tsRender_GetDepthMode() == TS_DEPTH_TEST)
+        std::stable_sort(hwTextured, hwTextured + hwTexturedCount,
+                         [](const tD3DTriangle& a, const tD3DTriangle& b) { return tsCache_CompareTexture(&a, &b) < 0; });
+    if (hwSolidCount > 0) std3D_EmitTriangles(hwSolid, hwSolidCount);
+    if (hwTexturedCount > 0) std3D_EmitTriangles(hwTextured, hwTexturedCount);
+    std3D_ExecuteBatch();
+}
+
+int Channel(float v)
+{
+    // Clamped before the conversion: a colormap tint above 1 brightens up to white rather than
+    // wrapping round to a dark value.
+    if (!(v > 0.0f)) return 0;
+    return v >= 255.0f ? 255 : static_cast<int>(v);
+}
+
+uint32_t VertexColour(int rgb[3], int alpha, const tsColormap* colormap, const tHardwareEffect& fx, uint32_t* flags)
+{
+    float c[3] = {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2])};
+    if (colormap && colormap != tsColormap_display)
+    {
+        for (int i = 0; i < 3; ++i)
+            c[i] = static_cast<float>(Channel(colormap->tint[i] * c[i]));
+        *flags |= STD3D_RGB;
+    }
+    if (fx.filter)
+        for (int i = 0; i < 3; ++i)
+            if (fx.effect->filter[i] == 0) c[i] = 0.0f;
+    if (fx.tint)
+        for (int i = 0; i < 3; ++i)
+            c[i] += std::trunc(c[i] * fx.delta[i]);
+    if (fx.effect->fade < 1.0f)
+        for (float& v : c)
+            v = std::trunc(v * fx.effect->fade);
+    return static_cast<uint32_t>(alpha) << 24 | static_cast<uint32_t>(Channel(c[0])) << 16 |
+           static_cast<uint32_t>(Channel(c[1])) << 8 | static_cast<uint32_t>(Channel(c[2]));
+}
+
+float HardwareLight(float v, float floor, float scale)
+{
+    const float c = v > 1.0f ? 1.0f : (v >= 0.0f ? v : 0.0f);
+    return (c > floor ? c : floor) * scale;
+}
+} // namespace
+
+int tsCache_CompareTexture(const tD3DTriangle* a, const tD3DTriangle* b)
+{
+    const int alphaA = a->texture && a->texture->alpha, alphaB = b->texture && b->texture->alpha;
+    if (alphaA != alphaB) return alphaA - alphaB;
+    const std::less<const tD3DTexture*> before;
+    if (before(a->texture, b->texture)) return -1;
+    if (before(b->texture, a->texture)) return 1;
+    return 0;
+}
+
+void tsCache_BeginHardwareBatch()
+{
+    std3D_BeginBatch();
+    hwVertexCount = hwSolidCount = hwTexturedCount = 0;
+}
+
+void tsCache_FlushHardwareBatch()
+{
+    if (hwVertexCount > 0) ExecuteHardwareBatch();
+    hwVertexCount = hwSolidCount = hwTexturedCount = 0;
+}
+
+int tsCache_DrawHardware()
+{
+    if (!std3D_deviceOpen || !std3D_device) return 0;
+    const tPalEffect* effect = tsRender_GetPaletteEffect();
+    tHardwareEffect fx{};
+    fx.effect = effect;
+    fx.filter = effect->filter[0] != 0 || effect->filter[1] != 0 || effect->filter[2] != 0;
+    fx.tint = effect->tint[0] > 0.0f || effect->tint[1] > 0.0f || effect->tint[2] > 0.0f;
+    if (fx.tint)
+    {
+        const float* t = effect->tint;
+        fx.delta[0] = t[0] - (t[1] + t[2]) * 0.5f;
+        fx.delta[1] = t[1] - (t[0] + t[2]) * 0.5f;
+        fx.delta[2] = t[2] - (t[0] + t[1]) * 0.5f;
+    }
+    uint32_t baseFlags = TSCACHE_HW_BASE_FLAGS;
+    switch (tsRender_GetDepthMode())
+    {
+    case TS_DEPTH_WRITE: baseFlags |= STD3D_DEPTH_WRITE; break;
+    case TS_DEPTH_TEST: baseFlags |= STD3D_DEPTH_TEST | STD3D_DEPTH_WRITE; break;
+    default: break;
+    }
+    if (fx.tint || fx.filter) baseFlags |= STD3D_RGB;
+    const tsCamera* camera = tsCamera_current;
+    const float farDist = camera && camera->frustum ? camera->frustum->farDist : 0.0f;
+    const float depthScale = farDist > 0.0f ? 1.0f / farDist : 1.0f;
+    const bool greater = std3D_DepthGreater() != 0;
+    const bool canBlend = std3D_device->canBlend || std3D_device->stippledAlphaOnly;
+    const bool alphaKey = std3D_device->alphaTextures != 0;
+    const int capacity = std3D_GetMaxVertices();
+    const int maxGeometry = tsRender_GetMaxGeometryMode(), maxLighting = tsRender_GetMaxLightingMode();
+    const bool ambientFloor = (tsRender_GetFlags() & TS_RENDER_AMBIENT_FLOOR) != 0;
+
+    tsCache_BeginHardwareBatch();
+    for (uint32_t p = 0; p < tsCache_polygonCount; ++p)
+    {
+        tsPolygon* polygon = &tsCache_polygons[p];
+        const int n = polygon->vertexCount;
+        if (n < 3 || n > TSCACHE_MAX_VERTICES) continue;
+        if (hwVertexCount + n >= capacity)
+        {
+            ExecuteHardwareBatch();
+            tsCache_BeginHardwareBatch();
+        }
+        int32_t geometry = std::min(polygon->geometryMode, maxGeometry);
+        const int32_t lighting = std::min(polygon->lightingMode, maxLighting);
+        uint32_t flags = baseFlags;
+        int alpha = 255;
+        // Chosen for each polygon on its own: one translucent polygon must not turn every later
+        // texture of the flush into its variant.
+        int variant = 0;
+        if (polygon->faceFlags & TSPOLYGON_TRANSLUCENT)
+        {
+            alpha = TSCACHE_HW_TRANSLUCENT_ALPHA;
+            flags |= STD3D_ALPHA_BLEND;
+            if (!canBlend)
+            {
+                alpha = 255;
+                variant = 1;
+            }
+        }
+        if (!polygon->material) continue;
+        tsMaterialCel* cel = tsMaterial_GetCel(polygon->material, polygon->celIndex);
+        if (!cel) continue;
+        const bool textured = HasUsableTexture(cel);
+        if (geometry == TS_GEOMETRY_TEXTURE && !textured) geometry = TS_GEOMETRY_SOLID;
+
+        tD3DTexture* entry = nullptr;
+        float sizeX = 1.0f, sizeY = 1.0f;
+        if (textured)
+        {
+            tsTexture* texture = cel->texture;
+            const int level = tsRender_MipLevelForDepth(polygon->nearZ, texture->mipCount);
+            if ((texture->flags & TSTEXTURE_COLOR_KEY) && alphaKey) flags |= STD3D_ALPHA_MODULATE;
+            if (!tsMaterial_CacheTexture(texture, level, variant))
+            {
+                // The batch's own textures cannot be evicted: an empty batch frees them all.
+                ExecuteHardwareBatch();
+                tsCache_BeginHardwareBatch();
+                if (!tsMaterial_CacheTexture(texture, level, variant)) return 0;
+            }
+            entry = &texture->cache[level][variant ? 1 : 0];
+            int w = 0, h = 0;
+            std3D_ClampTextureSize(texture->mips[level]->format.width, texture->mips[level]->format.height, &w, &h);
+            sizeX = static_cast<float>(w << level);
+            sizeY = static_cast<float>(h << level);
+        }
+        if (geometry != TS_GEOMETRY_SOLID && geometry != TS_GEOMETRY_TEXTURE) continue;
+        if (lighting < TS_LIGHTING_FULL || lighting > TS_LIGHTING_GOURAUD) continue;
+        const bool solid = geometry == TS_GEOMETRY_SOLID;
+        const tsColormap* colormap = polygon->colormap ? polygon->colormap : tsColormap_display;
+        if (solid && !colormap) continue;
+
+        const float scale = solid ? TSCACHE_LEVELS : 255.0f;
+        const float floor = ambientFloor ? HardwareLight(polygon->ambient, 0.0f, 1.0f) : 0.0f;
+        if (lighting == TS_LIGHTING_NONE)
+            polygon->faceLight = HardwareLight(polygon->extraLight, floor, scale);
+        else if (lighting == TS_LIGHTING_DIFFUSE)
+            polygon->faceLight = HardwareLight(polygon->extraLight + polygon->faceLight, floor, scale);
+        else if (lighting == TS_LIGHTING_GOURAUD && polygon->intensities)
+            for (int i = 0; i < n; ++i)
+                polygon->intensities[i] = HardwareLight(polygon->extraLight + polygon->intensities[i], floor, scale);
+        if (solid) flags |= STD3D_RGB;
+
+        const int first = hwVertexCount;
+        for (int i = 0; i < n; ++i)
+        {
+            const tsVector3& v = polygon->vertices[i];
+            tD3DVertex& out = hwVertices[first + i];
+            out.x = std::ceil(v.x);
+            out.y = std::ceil(v.y);
+            const float rz = v.z != 0.0f ? 1.0f / v.z : 0.0f;
+            out.z = rz * depthScale;
+            if (!greater) out.z = 1.0f - out.z;
+            out.rhw = rz * TSCACHE_HW_W_SCALE;
+            out.specular = 0;
+            const float level = lighting == TS_LIGHTING_GOURAUD && polygon->intensities ? polygon->intensities[i]
+                                                                                         : polygon->faceLight;
+            int rgb[3];
+            if (solid)
+            {
+                int index = cel->colour & 255;
+                if (lighting != TS_LIGHTING_FULL && colormap->lightTable)
+                    index = colormap->lightTable[(static_cast<int>(level) & 63) * 256 + index];
+                for (int c = 0; c < 3; ++c)
+                    rgb[c] = colormap->palette[index * 3 + c];
+                out.u = out.v = 0.0f;
+            }
+            else
+            {
+                const int grey = lighting == TS_LIGHTING_FULL ? 255 : static_cast<int>(level);
+                rgb[0] = rgb[1] = rgb[2] = grey;
+                out.u = polygon->texVertices[i].x / sizeX;
+                out.v = polygon->texVertices[i].y / sizeY;
+            }
+            out.colour = VertexColour(rgb, alpha, colormap, fx, &flags);
+        }
+        hwVertexCount += n;
+
+        // Triangles zig-zag between the two ends of the vertex ring, keeping its winding.
+        tD3DTriangle* list = entry ? hwTextured : hwSolid;
+        int& count = entry ? hwTexturedCount : hwSolidCount;
+        int a = n - 1, k = 1, j = 0;
+        for (int t = 0; t <= n - 3; ++t)
+        {
+            list[count++] = tD3DTriangle{{first + a, first + k, first + j}, static_cast<int32_t>(flags), entry};
+            if (t % 2 == 0)
+            {
+                j = k;
+                ++k;
+            }
+            else
+            {
+                j = a;
+                --a;
+            }
+        }
+    }
+    if (hwVertexCount > 0) ExecuteHardwareBatch();
+    hwVertexCount = hwSolidCount = hwTexturedCount = 0;
+    return 1;
 }

@@ -20,6 +20,7 @@ struct tsColormap;
 struct tsMaterial;
 struct tsMaterialCel;
 struct tsSpanPoly;
+struct tD3DTriangle;
 
 constexpr int TSCACHE_MAX_POLYGONS = 1024;
 constexpr int TSCACHE_POOL_SIZE = 32768; // entries of each vertex pool
@@ -155,3 +156,15 @@ struct tsCachePaths
 // one, which names the paths built into the library (tsSpanBuffer_Reset so far; the span buffer's flush
 // and the 3-D device's path are added to it where they are defined).
 const tsCachePaths* tsCache_SetPaths(const tsCachePaths* paths);
+
+// The hardware path: every queued polygon as transformed-and-lit vertices and triangles in the 3-D
+// device's batches, coloured per vertex from its colormap, light and the frame's palette effect, with
+// its texture made resident in the device's cache. 0 when a texture could not be made resident even
+// in an empty batch (the rest of the queue is dropped; the flush still empties it).
+int tsCache_DrawHardware();
+void tsCache_BeginHardwareBatch();
+// Executes the batch being built when it holds any vertex, without beginning another.
+void tsCache_FlushHardwareBatch();
+// The order of textured triangles under depth testing: textures loaded without alpha first, then by
+// cache entry, so that equal textures are neighbours. Negative, 0 or positive.
+int tsCache_CompareTexture(const tD3DTriangle* a, const tD3DTriangle* b);

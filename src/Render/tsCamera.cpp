@@ -4,6 +4,7 @@
 #include "tsLight.h"
 #include "tsRender.h"
 
+#include "std3D.h"
 #include "stdDisplay.h"
 #include "stdMath.h"
 #include "stdRect.h"
@@ -305,8 +306,12 @@ void tsCamera_ClearDepth()
     if (!camera || !camera->canvas) return;
     const tsCanvas* canvas = camera->canvas;
     if (!(canvas->flags & TSCANVAS_DEPTH_BUFFER)) return;
-    // The Direct3D path keeps its depth in the 3-D device; its clear joins here with that layer.
-    if (tsRender_GetDisplayKind() > 0) return;
+    // The hardware path keeps its depth in the 3-D device.
+    if (tsRender_GetDisplayKind() > 0)
+    {
+        std3D_ClearZBuffer();
+        return;
+    }
     if (!canvas->depthBuffer) return;
     if (canvas->flags & TSCANVAS_EXPLICIT_RECT)
     {

@@ -2,6 +2,7 @@
 
 #include "tsRender.h"
 
+#include "std3D.h"
 #include "stdBytes.h"
 #include "stdColor.h"
 #include "stdCore.h"
@@ -200,9 +201,9 @@ int tsColormap_SetCurrent(tsColormap* colormap)
     tsColormap_current = colormap;
     if (!tsColormap_display && colormap)
     {
-        // On the 3-D path the display palette also becomes the texture palettes; that joins with
-        // the device layer.
         tsColormap_display = colormap;
+        // On the 3-D path the display palette is also what 8-bit textures are expanded through.
+        if (tsRender_GetDisplayKind() > 0) std3D_MakeTexturePalettes(colormap->palette, TSCOLORMAP_TEXTURE_ALPHA);
     }
     return 1;
 }
@@ -210,7 +211,11 @@ int tsColormap_SetCurrent(tsColormap* colormap)
 int tsColormap_SetDisplay(tsColormap* colormap)
 {
     if (!colormap) return 0;
-    if (colormap != tsColormap_display) tsColormap_display = colormap;
+    if (colormap != tsColormap_display)
+    {
+        tsColormap_display = colormap;
+        if (tsRender_GetDisplayKind() > 0) std3D_MakeTexturePalettes(colormap->palette, TSCOLORMAP_TEXTURE_ALPHA);
+    }
     return 1;
 }
 

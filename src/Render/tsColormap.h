@@ -24,6 +24,8 @@ constexpr size_t TSCOLORMAP_TRANSLUCENCY_BYTES = TSCOLORMAP_COLOURS * TSCOLORMAP
 constexpr size_t TSCOLORMAP_INVERSE_BYTES = 65536;
 constexpr size_t TSCOLORMAP_TABLE_ALIGN = 256; // every table row starts on a 256-byte boundary
 constexpr int32_t TSCOLORMAP_VERSION = 30;
+// The alpha of translucent textures on a device that cannot blend vertex alpha.
+constexpr int TSCOLORMAP_TEXTURE_ALPHA = 90;
 constexpr size_t TSCOLORMAP_HEADER_BYTES = 64;
 
 constexpr const char* TSCOLORMAP_GREYRAMP_NAME = "GREYRAMP.CMP";

@@ -108,6 +108,8 @@ int ReadTexture(const tMatFile& f, const tsMaterial* material, tsTexture* textur
     texture->widthMask = width - 1;
     texture->heightMask = height - 1;
     texture->mipCount = mipCount;
+    for (auto& entries : texture->cache)
+        entries[0] = entries[1] = tD3DTexture{};
     for (int level = 0; level < mipCount; ++level)
     {
         tVideoFormat format{};
@@ -290,11 +292,19 @@ void tsMaterial_FreeEntry(tsMaterial* material)
     if (material->textures)
     {
         for (int i = 0; i < material->textureCount; ++i)
+        {
+            // A resident copy would stay linked in the device's cache after its record is gone.
+            for (auto& entries : material->textures[i].cache)
+            {
+                std3D_ReleaseTexture(&entries[0]);
+                std3D_ReleaseTexture(&entries[1]);
+            }
             for (tVBuffer*& mip : material->textures[i].mips)
             {
                 if (mip) stdDisplay_VBufferFree(mip);
                 mip = nullptr;
             }
+        }
         tsRender_Free(material->textures);
     }
     tsRender_Free(material->palette);
@@ -375,4 +385,54 @@ tsMaterialCel* tsMaterial_GetCel(const tsMaterial* material, int celIndex)
     if (!material || material->celCount <= 0) return nullptr;
     const int index = celIndex == -1 ? material->currentCel : celIndex;
     return material->cels[std::clamp(index, 0, std::min(material->celCount, TSMATERIAL_MAX_CELS) - 1)];
+}
+
+int tsMaterial_TextureUsable(const tsMaterialCel* cel)
+{
+    if (!cel || !(cel->flags & TSMATERIALCEL_TEXTURED) || !cel->texture) return 0;
+    const tsTexture* texture = cel->texture;
+    if (texture->log2Width < 0 || texture->log2Width > TSMATERIAL_MAX_LOG2_SIZE) return 0;
+    const int32_t width = int32_t{1} << texture->log2Width;
+    const int32_t height = texture->heightMask + 1;
+    if (texture->widthMask != width - 1) return 0;
+    if (height < 1 || height > (int32_t{1} << TSMATERIAL_MAX_LOG2_SIZE) || (height & (height - 1)) != 0) return 0;
+    // As the loader has it: every level at least one texel wide and high.
+    if (texture->mipCount < 1 || texture->mipCount > TSMATERIAL_MAX_MIPS) return 0;
+    if ((width >> (texture->mipCount - 1)) < 1 || (height >> (texture->mipCount - 1)) < 1) return 0;
+    for (int32_t level = 0; level < texture->mipCount; ++level)
+    {
+        // The texel fetch addresses packed 8-bit rows of exactly the level's width.
+        const tVBuffer* mip = texture->mips[level];
+        if (!mip || !mip->pixels || mip->format.colorFormat.bitsPerPixel != 8) return 0;
+        if (mip->format.bytesPerRow != (width >> level) || mip->format.height < (height >> level)) return 0;
+    }
+    return 1;
+}
+
+int tsMaterial_CacheTexture(tsTexture* texture, int level, int variant)
+{
+    if (!texture || level < 0 || level >= texture->mipCount || level >= TSMATERIAL_MAX_MIPS || !texture->mips[level])
+        return 0;
+    tD3DTexture* entry = &texture->cache[level][variant ? 1 : 0];
+    if (entry->loaded)
+    {
+        std3D_TouchTexture(entry);
+        return 1;
+    }
+    return std3D_LoadTexture(texture->mips[level], entry, (texture->flags & TSTEXTURE_COLOR_KEY) != 0, variant);
+}
+
+void tsMaterial_ResetCache(tsMaterial* material)
+{
+    if (!material || !material->textures) return;
+    for (int i = 0; i < material->textureCount; ++i)
+        for (auto& entries : material->textures[i].cache)
+            for (tD3DTexture& entry : entries)
+            {
+                // The device let go of its copy when it purged: only the marks are left to clear.
+                entry.loaded = 0;
+                entry.handle = 0;
+                entry.stamp = 0;
+                entry.older = entry.newer = nullptr;
+            }
 }

@@ -6,6 +6,7 @@
 // The engine loads materials once per world through a load hook (its material cache); without a hook
 // the render library allocates and frees them itself.
 
+#include "std3D.h"
 #include "stdColor.h"
 
 #include <cstdint>
@@ -23,6 +24,9 @@ constexpr int TSMATERIAL_MAX_MIPS = 4;
 // Limits a file is held to: textures beyond these are refused as damaged.
 constexpr int TSMATERIAL_MAX_TEXTURES = 256;
 constexpr int TSMATERIAL_MAX_TEXTURE_SIZE = 2048;
+// The largest texture side the software rasterisers address (log2), keeping every texel shift and mask
+// inside 32 bits.
+constexpr int TSMATERIAL_MAX_LOG2_SIZE = 15;
 constexpr int32_t TSMATERIAL_VERSION = 50;
 constexpr int TSMATERIAL_HEADER_BYTES = 76;
 constexpr int TSMATERIAL_CEL_BYTES = 24;
@@ -39,6 +43,9 @@ struct tsTexture
     int32_t heightMask;
     int32_t mipCount;                    // 1..4
     tVBuffer* mips[TSMATERIAL_MAX_MIPS]; // level 0 full size, each further level half as wide and high
+    // The 3-D device's copies of each level: [level][0] the plain texture, [level][1] the variant the
+    // hardware path asks for when the device cannot blend a translucent polygon's colours.
+    tD3DTexture cache[TSMATERIAL_MAX_MIPS][2];
 };
 
 struct tsMaterialCel
@@ -83,6 +90,20 @@ void tsMaterial_Free(tsMaterial* material);
 void tsMaterial_FreeEntry(tsMaterial* material);
 int tsMaterial_Write(const char* path, const tsMaterial* material);
 
+// The hardware path: makes the level resident in the 3-D device's texture cache (the plain entry for
+// variant 0, the variant entry otherwise), or touches it when it is. 0 when it cannot be made
+// resident, or the texture has no such level.
+int tsMaterial_CacheTexture(tsTexture* texture, int level, int variant);
+// Marks every cache entry of the material's textures as not resident (after the device's cache was
+// purged).
+void tsMaterial_ResetCache(tsMaterial* material);
+
 // The cel a polygon draws: celIndex -1 means the current cel; either is clamped into the cel range.
 // Null for a null material or one without cels.
 tsMaterialCel* tsMaterial_GetCel(const tsMaterial* material, int celIndex);
+
+// 1 when the software rasterisers can draw from the cel's texture: a textured cel whose texture has
+// one to four levels of power-of-two sizes agreeing with its masks, each level at least one texel and
+// held in an 8-bit video buffer of packed rows. The one rule of every drawing path: a textured polygon
+// whose cel fails it is painted with the cel's colour instead.
+int tsMaterial_TextureUsable(const tsMaterialCel* cel);

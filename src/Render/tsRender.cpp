@@ -7,6 +7,7 @@
 #include "tsRasterPolyZ.h"
 #include "tsSpanBuffer.h"
 
+#include "std3D.h"
 #include "stdHostServices.h"
 #include "stdPalEffects.h"
 
@@ -278,12 +279,11 @@ void tsRender_BeginFrame()
     tsModel3_NewFrame();
     ++frameStamp;
     tsCamera_ClearDepth();
-    // With a display kind above 0 the 3-D device's scene begins here; that path joins with the
-    // device layer.
+    if (displayKind > 0) std3D_BeginScene();
 }
 
 void tsRender_EndFrame()
 {
     tsCache_Flush();
-    // The 3-D device's scene ends here on the Direct3D path.
+    if (displayKind > 0) std3D_EndScene();
 }

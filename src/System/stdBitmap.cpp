@@ -408,42 +408,22 @@ tBitmap* stdBitmap_Convert24To16(tBitmap* bitmap)
     if (!bitmap || bitmap->colorFormat.bitsPerPixel != 24) return bitmap;
     tColorFormat rgb555;
     stdColor_FormatFromMasks(&rgb555, 16, 0x7C00, 0x03E0, 0x001F, 0);
-    auto pack = [](uint32_t b0, uint32_t b1, uint32_t b2) -> uint16_t
-    { return static_cast<uint16_t>((b2 >> 3) << 10 | (b1 >> 3) << 5 | (b0 >> 3)); };
+    // Each frame is read through its own format, by the one 24-bit rule of the colour converters, so
+    // a frame from a .bmp file (blue, green, red) and one in any other layout both keep their colours.
     for (int32_t i = 0; i < bitmap->numFrames; ++i)
     {
         tVBuffer* old = bitmap->frames[i];
         if (!old || old->format.colorFormat.bitsPerPixel != 24) continue;
-        tVideoFormat format{};
-        format.width = old->format.width;
-        format.height = old->format.height;
-        format.colorFormat = rgb555;
-        tVBuffer* frame = stdDisplay_VBufferNew(&format, 0, 0, old->palette);
+        tVBuffer* frame = stdDisplay_VBufferConvert(&rgb555, old); // frees the old frame
         if (!frame)
-        {
-            STD_REPORT(printError, "Unable to allocate memory for new tVBuffer\n");
             stdCore_host->assertFail("Unable to allocate a new frame when converting image from 24 to 16bpp.",
                                      __FILE__, __LINE__);
-        }
-        stdDisplay_VBufferLock(old);
-        for (int32_t y = 0; y < format.height; ++y)
-        {
-            const uint8_t* in = old->pixels + static_cast<ptrdiff_t>(y) * old->format.bytesPerRow;
-            uint8_t* out = frame->pixels + static_cast<ptrdiff_t>(y) * frame->format.bytesPerRow;
-            for (int32_t x = 0; x < format.width; ++x, in += 3)
-            {
-                const uint16_t v = pack(in[0], in[1], in[2]);
-                out[2 * x] = static_cast<uint8_t>(v);
-                out[2 * x + 1] = static_cast<uint8_t>(v >> 8);
-            }
-        }
-        stdDisplay_VBufferUnlock(old);
-        stdDisplay_VBufferFree(old);
         bitmap->frames[i] = frame;
     }
     // The key is a pixel like the others: left in 24 bits it would match nothing in the new frames.
-    const uint32_t key = static_cast<uint32_t>(bitmap->colorKey);
-    bitmap->colorKey = pack(key & 0xFF, (key >> 8) & 0xFF, (key >> 16) & 0xFF);
+    const tColorFormat old = bitmap->colorFormat;
+    bitmap->colorKey =
+        static_cast<int32_t>(stdColor_ConvertPixel(&rgb555, static_cast<uint32_t>(bitmap->colorKey), &old));
     for (int32_t i = 0; i < bitmap->numFrames; ++i)
         if (bitmap->frames[i] && (bitmap->flags & STDBITMAP_FLAG_COLORKEY))
             stdDisplay_VBufferSetColorKey(bitmap->frames[i], bitmap->colorKey);

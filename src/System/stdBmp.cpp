@@ -2,15 +2,21 @@
 
 #include "stdBitmap.h"
 #include "stdBytes.h"
+#include "stdColor.h"
 #include "stdCore.h"
 #include "stdImage.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 namespace
 {
-constexpr uint32_t BMP_HEADERS_SIZE = 54;
+constexpr uint32_t BMP_FILE_HEADER_SIZE = 14;
 constexpr uint32_t BMP_INFO_SIZE = 40;
+constexpr uint32_t BMP_HEADERS_SIZE = BMP_FILE_HEADER_SIZE + BMP_INFO_SIZE;
+constexpr uint32_t BMP_RLE8 = 1;
 constexpr int32_t BMP_PIXELS_PER_METRE = 2834; // 72 dots per inch
 
 uint32_t PaddedRow(uint32_t bytes)
@@ -18,11 +24,12 @@ uint32_t PaddedRow(uint32_t bytes)
     return (bytes + 3u) & ~3u;
 }
 
-tColorFormat Rgb24()
+// Whether a 24-bit frame already holds blue, green, red bytes, as the file stores them.
+bool IsFileLayout(const tColorFormat& f)
 {
-    tColorFormat format;
-    stdColor_FormatFromMasks(&format, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
-    return format;
+    const tColorFormat file = stdColor_Bgr24Format();
+    return f.redBits == file.redBits && f.redShift == file.redShift && f.greenBits == file.greenBits &&
+           f.greenShift == file.greenShift && f.blueBits == file.blueBits && f.blueShift == file.blueShift;
 }
 
 bool Damaged(const char* name)
@@ -30,6 +37,91 @@ bool Damaged(const char* name)
     STD_REPORT(printError, "Unable to read all the data from your BMP file.  It may be corrupted. ('%s')\n",
                name);
     return false;
+}
+
+// Information headers this reader takes: the 40-byte one and its later extensions (channel masks,
+// then colour space and gamma, then rendering intent and a colour profile), which common tools write
+// by default. Each begins with the same 40 bytes, all an uncompressed or RLE8 picture needs.
+bool KnownInfoSize(uint32_t size)
+{
+    return size == BMP_INFO_SIZE || size == 52 || size == 56 || size == 108 || size == 124;
+}
+
+const char* CompressionName(uint32_t compression)
+{
+    switch (compression)
+    {
+    case BMP_RLE8:
+        return "RLE8";
+    case 2:
+        return "RLE4";
+    case 3:
+        return "bit fields";
+    case 4:
+        return "JPEG";
+    case 5:
+        return "PNG";
+    default:
+        return "an unknown method";
+    }
+}
+
+// RLE8: pairs of a count and a colour, or a 0 and an escape (end of row, end of picture, a move
+// right and down, or a literal run padded to an even length). Rows come in file order, `width` bytes
+// each in `pixels` (zeroed: what the data skips stays colour 0). Runs that cross the right edge are
+// cut there. False when the data ends before the picture does.
+bool DecodeRle8(const uint8_t* data, size_t size, int32_t width, int32_t rows, std::vector<uint8_t>* pixels)
+{
+    size_t pos = 0;
+    int64_t x = 0, y = 0;
+    auto put = [&](const uint8_t* literal, uint8_t colour, int64_t count)
+    {
+        if (y < rows && x < width)
+        {
+            const int64_t n = std::min<int64_t>(count, width - x);
+            uint8_t* at = pixels->data() + y * width + x;
+            if (literal)
+                std::memcpy(at, literal, static_cast<size_t>(n));
+            else
+                std::memset(at, colour, static_cast<size_t>(n));
+        }
+        x = std::min<int64_t>(x + count, width);
+    };
+    while (y < rows)
+    {
+        if (size - pos < 2) return false;
+        const uint8_t count = data[pos], value = data[pos + 1];
+        pos += 2;
+        if (count > 0)
+        {
+            put(nullptr, value, count);
+            continue;
+        }
+        switch (value)
+        {
+        case 0: // end of row
+            x = 0;
+            ++y;
+            break;
+        case 1: // end of picture
+            return true;
+        case 2: // move
+            if (size - pos < 2) return false;
+            x = std::min<int64_t>(x + data[pos], width);
+            y += data[pos + 1];
+            pos += 2;
+            break;
+        default: // literal run
+        {
+            const size_t padded = value + (value & 1u);
+            if (size - pos < value) return false;
+            put(data + pos, 0, value);
+            pos += std::min(padded, size - pos);
+            break;
+        }
+        }
+    }
+    return true;
 }
 
 bool ReadBmp(const char* name, const std::vector<uint8_t>& data, tBitmap* bitmap, int surface,
@@ -40,6 +132,20 @@ bool ReadBmp(const char* name, const std::vector<uint8_t>& data, tBitmap* bitmap
     stdBytes_Skip(&r, 8); // file size, reserved words: nothing depends on them
     const uint32_t pixelOffset = stdBytes_ReadU32(&r);
     const uint32_t infoSize = stdBytes_ReadU32(&r);
+    if (!stdBytes_ReaderOk(&r) || b0 != 'B' || b1 != 'M')
+    {
+        STD_REPORT(printError, "Error: '%s' is not a BMP file.\n", name);
+        return false;
+    }
+    if (!KnownInfoSize(infoSize))
+    {
+        STD_REPORT(
+            printError,
+            "Error: '%s' has a BMP information header of %u bytes; only headers of 40, 52, 56, 108 and "
+            "124 bytes are supported.\n",
+            name, infoSize);
+        return false;
+    }
     const int32_t width = stdBytes_ReadI32(&r);
     const int32_t height = stdBytes_ReadI32(&r);
     stdBytes_ReadU16(&r); // planes
@@ -47,10 +153,11 @@ bool ReadBmp(const char* name, const std::vector<uint8_t>& data, tBitmap* bitmap
     const uint32_t compression = stdBytes_ReadU32(&r);
     stdBytes_Skip(&r, 12); // image size and resolutions
     const uint32_t colorsUsed = stdBytes_ReadU32(&r);
-    stdBytes_ReadU32(&r); // colours important
-    if (!stdBytes_ReaderOk(&r) || b0 != 'B' || b1 != 'M' || infoSize != BMP_INFO_SIZE)
+    stdBytes_ReadU32(&r);                        // colours important
+    stdBytes_Skip(&r, infoSize - BMP_INFO_SIZE); // what the longer headers add
+    if (!stdBytes_ReaderOk(&r))
     {
-        STD_REPORT(printError, "Error: '%s' is not a BMP file.\n", name);
+        STD_REPORT(printError, "Error: '%s' is cut short inside its BMP headers.\n", name);
         return false;
     }
     if (bits == 16)
@@ -68,23 +175,28 @@ bool ReadBmp(const char* name, const std::vector<uint8_t>& data, tBitmap* bitmap
         STD_REPORT(printError, "This BMP file uses a bit-depth which I do not support yet.\n");
         return false;
     }
-    if (compression != 0)
+    const bool rle8 = compression == BMP_RLE8 && bits == 8;
+    if (compression != 0 && !rle8)
     {
-        STD_REPORT(printError, "This BMP file is compressed, which I do not support yet.\n");
+        STD_REPORT(printError,
+                   "Error: '%s' is a %d-bit BMP file compressed as %s; only uncompressed pictures and 8-bit "
+                   "RLE8 pictures are supported.\n",
+                   name, bits, CompressionName(compression));
         return false;
     }
     // The height's sign gives the row order; INT32_MIN has no magnitude of its own.
-    if (width <= 0 || width > STDIMAGE_MAX_SIZE || height == 0 || height < -STDIMAGE_MAX_SIZE ||
-        height > STDIMAGE_MAX_SIZE)
+    if (width <= 0 || height == 0 || height == INT32_MIN)
     {
         STD_REPORT(printError, "Error: Bad BMP picture size %d x %d in '%s'.\n", width, height, name);
         return false;
     }
     const int32_t rows = height < 0 ? -height : height;
+    if (!stdImage_CheckSize(name, width, rows)) return false;
 
     uint8_t* palette = nullptr;
     uint32_t tableBytes = 0;
-    tColorFormat format = Rgb24();
+    // The pixel bytes stay as the file stores them: blue, green, red.
+    tColorFormat format = stdColor_Bgr24Format();
     if (bits == 8)
     {
         // A table may list fewer than 256 entries; more would not fit the palette.
@@ -109,18 +221,31 @@ bool ReadBmp(const char* name, const std::vector<uint8_t>& data, tBitmap* bitmap
 
     // The pixels start where the header says, which may leave a gap after the colour table, but never
     // inside the headers or the table.
-    const uint64_t start = pixelOffset ? pixelOffset : BMP_HEADERS_SIZE + tableBytes;
+    const uint64_t headers = BMP_FILE_HEADER_SIZE + infoSize + tableBytes;
+    const uint64_t start = pixelOffset ? pixelOffset : headers;
     const uint32_t rowBytes = static_cast<uint32_t>(width) * (bits / 8u);
-    const uint64_t needed = static_cast<uint64_t>(PaddedRow(rowBytes)) * (rows - 1) + rowBytes;
-    if (start < BMP_HEADERS_SIZE + tableBytes || start > data.size() || needed > data.size() - start)
+    const uint64_t needed = rle8 ? 0 : static_cast<uint64_t>(PaddedRow(rowBytes)) * (rows - 1) + rowBytes;
+    if (start < headers || start > data.size() || needed > data.size() - start)
     {
         if (palette) stdCore_host->free(palette);
         return Damaged(name);
     }
+    std::vector<uint8_t> decoded;
+    if (rle8)
+    {
+        decoded.assign(static_cast<size_t>(width) * rows, 0);
+        if (!DecodeRle8(data.data() + start, data.size() - start, width, rows, &decoded))
+        {
+            if (palette) stdCore_host->free(palette);
+            return Damaged(name);
+        }
+    }
     if (!stdImage_InitBitmap(bitmap, name, width, rows, &format, palette, surface, videoMemory)) return false;
     // A positive height stores the bottom row first.
-    const ptrdiff_t stride = static_cast<ptrdiff_t>(PaddedRow(rowBytes));
-    const uint8_t* top = data.data() + start + (height > 0 ? stride * (rows - 1) : 0);
+    const ptrdiff_t stride =
+        rle8 ? static_cast<ptrdiff_t>(width) : static_cast<ptrdiff_t>(PaddedRow(rowBytes));
+    const uint8_t* first = rle8 ? decoded.data() : data.data() + start;
+    const uint8_t* top = first + (height > 0 ? stride * (rows - 1) : 0);
     if (!stdImage_FillFrame(bitmap->frames[0], top, height > 0 ? -stride : stride, rowBytes))
     {
         STD_REPORT(printError, "Unable to lock VBuffer memory.\n");
@@ -206,10 +331,21 @@ int stdBmp_Write(const char* name, tBitmap* bitmap)
             stdBytes_WriteU8(&w, entry ? entry[0] : 0);
             stdBytes_WriteU8(&w, 0);
         }
+    // A 24-bit frame in another layout is turned into the file's blue, green, red on the way out, so
+    // that every viewer sees the colours the frame's format describes.
+    const bool convert = !indexed && !IsFileLayout(color);
+    const tColorFormat fileLayout = stdColor_Bgr24Format();
+    std::vector<uint8_t> converted(convert ? rowBytes : 0);
     if (!stdDisplay_VBufferLock(frame)) return 0;
     for (uint32_t i = 0; i < height; ++i)
     {
-        stdBytes_WriteBytes(&w, stdImage_Row(frame, static_cast<int32_t>(height - 1 - i)), rowBytes);
+        const uint8_t* row = stdImage_Row(frame, static_cast<int32_t>(height - 1 - i));
+        if (convert)
+        {
+            stdColor_ConvertPixels(converted.data(), &fileLayout, row, &color, static_cast<int>(width));
+            row = converted.data();
+        }
+        stdBytes_WriteBytes(&w, row, rowBytes);
         stdBytes_WriteZeros(&w, stride - rowBytes);
     }
     stdDisplay_VBufferUnlock(frame);

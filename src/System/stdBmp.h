@@ -6,7 +6,9 @@
 // pixels), a 40-byte information header (its size, width, height, planes, bits per pixel,
 // compression, image size, two resolutions, colours used, colours important), for 8-bit pictures a
 // colour table of blue, green, red, 0 entries, then the rows bottom-up (top-down when the height is
-// negative), each padded to a multiple of 4 bytes. A 24-bit pixel is the bytes blue, green, red.
+// negative), each padded to a multiple of 4 bytes. A 24-bit pixel is the bytes blue, green, red: the
+// reader keeps them as they are, in stdColor_Bgr24Format (red at shift 0 under the 24-bit rule of
+// stdColor.h).
 
 struct tBitmap;
 
@@ -14,5 +16,6 @@ struct tBitmap;
 tBitmap* stdBmp_Load(const char* name, int surface, int videoMemory);
 // Reads into a cleared record; 1, or 0 with an error and the record left cleared.
 int stdBmp_Read(const char* name, tBitmap* bitmap, int surface, int videoMemory);
-// Writes the first frame (8-bit indexed with the bitmap's palette, or 24-bit); 1 or 0.
+// Writes the first frame (8-bit indexed with the bitmap's palette, or 24-bit RGB in any channel
+// layout, stored as blue, green, red); 1 or 0.
 int stdBmp_Write(const char* name, tBitmap* bitmap);

@@ -183,12 +183,12 @@ tBitmap* LoadGif(const char* name, const std::vector<uint8_t>& data, int surface
     const int32_t width = stdBytes_ReadU16(&r);
     const int32_t height = stdBytes_ReadU16(&r);
     const uint8_t flags = stdBytes_ReadU8(&r);
-    if (!stdBytes_ReaderOk(&r) || width < 1 || height < 1 || width > STDIMAGE_MAX_SIZE ||
-        height > STDIMAGE_MAX_SIZE)
+    if (!stdBytes_ReaderOk(&r) || width < 1 || height < 1)
     {
         Damaged(name, "bad image size");
         return nullptr;
     }
+    if (!stdImage_CheckSize(name, width, height)) return nullptr;
     if (flags & GIF_TABLE_FLAG)
     {
         if (!ReadTable(&r, flags, palette))

@@ -169,6 +169,16 @@ int stdImage_WriteFile(const char* name, const std::vector<uint8_t>& data)
     return 1;
 }
 
+int stdImage_CheckSize(const char* name, int32_t width, int32_t height)
+{
+    if (width <= STDIMAGE_MAX_SIZE && height <= STDIMAGE_MAX_SIZE) return 1;
+    STD_REPORT(
+        printError,
+        "Error: '%s' holds a picture of %d x %d pixels; pictures up to %d x %d pixels are supported.\n", name,
+        width, height, STDIMAGE_MAX_SIZE, STDIMAGE_MAX_SIZE);
+    return 0;
+}
+
 tColorFormat stdImage_IndexedFormat()
 {
     tColorFormat format;

@@ -36,6 +36,11 @@ int stdImage_ReadFile(const char* name, std::vector<uint8_t>* data);
 // Writes the bytes as the whole file ("wb"); reports a failed open or a short write and gives 0.
 int stdImage_WriteFile(const char* name, const std::vector<uint8_t>& data);
 
+// 1 when a picture of width x height (each at least 1, as the caller has checked) is within
+// STDIMAGE_MAX_SIZE; otherwise reports that the file holds a picture larger than this program takes
+// (a real reason, not damage) and gives 0.
+int stdImage_CheckSize(const char* name, int32_t width, int32_t height);
+
 // The 8-bit indexed pixel format of every paletted image file.
 tColorFormat stdImage_IndexedFormat();
 

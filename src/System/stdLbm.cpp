@@ -167,11 +167,12 @@ tBitmap* LoadLbm(const char* name, const std::vector<uint8_t>& data, int surface
     }
     const int32_t width = BigU16(header.data), height = BigU16(header.data + 2);
     const uint8_t compression = header.data[10];
-    if (width < 1 || height < 1 || width > STDIMAGE_MAX_SIZE || height > STDIMAGE_MAX_SIZE)
+    if (width < 1 || height < 1)
     {
         Damaged(name, "bad picture size");
         return nullptr;
     }
+    if (!stdImage_CheckSize(name, width, height)) return nullptr;
     if (compression > 1)
     {
         STD_REPORT(printError, "Error: IFF file '%s' uses compression %d, which is not supported.\n", name,

@@ -76,12 +76,12 @@ tBitmap* LoadPcx(const char* name, const std::vector<uint8_t>& data, int surface
         return nullptr;
     }
     const int32_t width = xmax - xmin + 1, height = ymax - ymin + 1;
-    if (xmax < xmin || ymax < ymin || width > STDIMAGE_MAX_SIZE || height > STDIMAGE_MAX_SIZE ||
-        bytesPerLine < width)
+    if (xmax < xmin || ymax < ymin || bytesPerLine < width)
     {
         Damaged(name, "bad picture size");
         return nullptr;
     }
+    if (!stdImage_CheckSize(name, width, height)) return nullptr;
     // One encoded pair gives at most 63 pixels: a picture larger than that could ever fill is refused
     // before it is allocated.
     const uint64_t total = static_cast<uint64_t>(bytesPerLine) * height;

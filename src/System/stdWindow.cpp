@@ -90,7 +90,7 @@ void stdWindow_SetGame(const tWindowGame* newGame)
     game = newGame;
 }
 
-int stdWindow_Run(char* commandLine, const char* title)
+int stdWindow_Run(int argc, char** argv, const char* title)
 {
     for (tHandlerSlot& slot : handlers)
         slot = {};
@@ -110,15 +110,17 @@ int stdWindow_Run(char* commandLine, const char* title)
         platSystem_Exit(-1);
     }
 
-    // Without a display the program goes on without a window, as the game's own start-up decides.
+    // Without a window nobody could see the program or close it: it stops before the game starts.
     stdWindow_fullScreen = 1;
     mainWindow = nullptr;
     if (platWindow_Startup())
         mainWindow = platWindow_Create(title, PLATWINDOW_POPUP | PLATWINDOW_VISIBLE, 0, 0, stdWindow_WndProc);
     stdWin95_SetWindow(mainWindow);
 
-    int result = 0;
-    if (game && game->startup && game->startup(commandLine))
+    int result = STDWINDOW_EXIT_FAILURE;
+    if (!mainWindow)
+        platSystem_DebugOutput("The program cannot run without a window of its own.\n");
+    else if (game && game->startup && game->startup(argc, argv))
     {
         running = 1;
         while (!quit)

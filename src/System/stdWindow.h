@@ -11,11 +11,12 @@
 struct tPlatWindow;
 
 // The game layer sits above this module and is reached through this table, registered before the
-// run: its start-up takes the (writable) command line and returns 0 to end the program at once; its
-// shutdown runs when the window is destroyed; its tick is the idle step.
+// run: its start-up takes the arguments as the system passed them to the process (argv[0] the
+// program's name) and returns 0 to end the program at once; its shutdown runs when the window is
+// destroyed; its tick is the idle step.
 struct tWindowGame
 {
-    int (*startup)(char* commandLine);
+    int (*startup)(int argc, char** argv);
     void (*shutdown)();
     void (*tick)();
 };
@@ -37,8 +38,10 @@ extern int stdWindow_fullScreen;
 
 // Refuses to run beside another copy of the program with the same title (the process ends with
 // exit code -1 before any window exists), opens the window, starts the game and runs the loop until
-// the quit message. Returns the quit code, or 0 when the game's start-up failed.
-int stdWindow_Run(char* commandLine, const char* title);
+// the quit message. Returns the quit code, or STDWINDOW_EXIT_FAILURE when there is no display to
+// open the window on (the game is not started) or the game's start-up failed.
+constexpr int STDWINDOW_EXIT_FAILURE = 1;
+int stdWindow_Run(int argc, char** argv, const char* title);
 
 // One turn of the loop for nested loops: the tick when nothing is waiting (result 0); otherwise
 // every waiting message is handled, until the queue is empty (0) or the quit message was taken

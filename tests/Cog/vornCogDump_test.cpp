@@ -1,6 +1,7 @@
 // The scripts of tests/fixtures/cog compile to the listings kept beside them (NAME.listing, the
-// compiler's own earlier output). After a deliberate change of the compiler or of the verbs these
-// tests register, run the tests once with OZ_REGENERATE=1 to rewrite the listings, and review the diff.
+// compiler's own earlier output), compiled against the real global table. After a deliberate change
+// of the compiler or of the registered verbs, run the tests once with OZ_REGENERATE=1 to rewrite the
+// listings, and review the diff.
 
 #include "cogTest.h"
 
@@ -14,28 +15,9 @@
 
 namespace
 {
-int TestVerb(vornCogInstance*)
-{
-    return 0;
-}
-
-// Verbs the fixture scripts call, in the order that fixes their global ids.
-constexpr const char* testVerbs[] = {
-    "print",        "printint",     "printflex",   "printvector", "sleep",  "setpulse",  "settimer",
-    "getsenderref", "getsourceref", "getsenderid", "sendmessage", "rand",   "vectoradd", "vectorscale",
-    "vectorset",    "heapnew",      "heapset",     "heapget",     "bitset", "bittest",
-};
-
 class CogFixtureTest : public CogTest
 {
 protected:
-    void SetUp() override
-    {
-        CogTest::SetUp();
-        for (const char* name : testVerbs)
-            ASSERT_TRUE(vornCog_RegisterVerb(vornCog_globalTable, TestVerb, name));
-    }
-
     static std::string Listing(const vornCogScript* script)
     {
         std::string text;

@@ -370,12 +370,12 @@ TEST_F(CogLoaderTest, MissingSectionsFailTheLoad)
 
 TEST_F(CogLoaderTest, NameIsTheLastPathComponent)
 {
-    const vornCogScript* script = CompileSource("symbols\nend\ncode\n;", "Door_Script.cog");
+    const vornCogScript* script =
+        CompileSource("symbols\nend\ncode\n;", "Door_Script_with_a_name_longer_than_the_field.cog");
     ASSERT_NE(script, nullptr);
     const std::string name = script->name;
-    EXPECT_EQ(name.size(), 31u); // the scratch file name is longer: cut to 31
-    EXPECT_EQ(name.find('/'), std::string::npos);
-    EXPECT_EQ(name.rfind("cog_CogLoaderTest_", 0), 0u);
+    EXPECT_EQ(name, "Door_Script_with_a_name_longer_"); // cut to 31
+    EXPECT_EQ(script->index, VORNCOG_NO_SCRIPT);
 }
 
 TEST_F(CogLoaderTest, KeywordsOfTheSectionsInAnyCase)

@@ -127,3 +127,181 @@ TEST_F(CogDisassemblyTest, SymbolOperandsAreNamedThroughTheTables)
                                        " (global2); pushsymbol 0 (a); assign; ret");
 }
 } // namespace
+
+#include "cogWorld.h"
+
+namespace
+{
+class CogMachineTest : public CogWorldTest
+{
+protected:
+    // Runs code as a startup handler of a fresh level instance; the console output.
+    std::string Run(const std::string& code, const std::string& declarations = "")
+    {
+        Take();
+        ResetLevel();
+        vornCogInstance* instance =
+            Make("symbols\nmessage startup\n" + declarations + "end\ncode\nstartup:\n" + code + "\nreturn;\nend\n",
+                 "run" + std::to_string(++made) + ".cog");
+        if (!instance) return "did not compile: " + TestHost::errors;
+        vornCog_SendMessage(instance, VORNCOG_MSG_STARTUP, 0, 0, 0, 0, 0);
+        return Take();
+    }
+    int made = 0;
+};
+
+TEST_F(CogMachineTest, OperatorsPopsAndFailureValues)
+{
+    const struct
+    {
+        const char* code;
+        const char* output;
+    } cases[] = {
+        {"printflex(7 / 2);", "3.500000"},
+        {"printflex(7 / 0);", "0.000000"},
+        {"printint(1 % 0 == 1 % 0);", "0"}, // not a number
+        {"printflex(-7 % 3);", "-1.000000"},
+        {"printflex(7.5 % -2);", "1.500000"},
+        {"printflex(2 - 5 * 3);", "-13.000000"},
+        {"printflex(-(2));", "-2.000000"},
+        {"printint(1.5 < 1.7);", "1"},
+        {"printint(1.7 > 1.5);", "1"},
+        {"printint(1.5 <= 1.5);", "1"},
+        {"printint(1.4 >= 1.5);", "0"},
+        {"printint(1.5 == 1.7);", "0"},
+        {"printint(2 == 2.0);", "1"},
+        {"printint(1.5 != 1.7);", "0"}, // both floor to 1
+        {"printint(0.5 != 0);", "0"},
+        {"printint(-0.5 != 0);", "1"}, // floors to -1
+        {"printint(!0);", "1"},
+        {"printint(!2.5);", "0"},
+        {"printint(2 && 0.5);", "0"},
+        {"printint(0 || 3);", "1"},
+        {"printint(6 & 3);", "2"},
+        {"printint(6 | 3);", "7"},
+        {"printint(6 ^ 3);", "5"},
+        {"printint(2.7 & 255);", "2"},
+        {"printint(-0.5 & 255);", "255"},
+        {"printint('1 2 3' & 7);", "7"},      // a vector pops as int -1
+        {"printflex('1 2 3' + 1);", "1.000000"}, // and as flex 0
+        {"printint();", "-1"},                  // an empty stack
+        {"printflex();", "0.000000"},
+        {"printvector();", "Bad vector"},
+        {"printint(undeclared);", "0"},
+        {"a = b = 3; printflex(a + b);", "6.000000"},
+        {"x[2] = 5; printflex(z);", "5.000000"},
+        {"x[-2] = 5; x[3] = 5; printflex(x[-2] + x[3] + y + z);", "0.000000"},
+        {"user3 = 1; printint(user3);", "30"}, // message names of the global table are not the script's
+        {"global0[-1] = 5; printint(trigger);", "40"},
+        {"global0[15] = 5; global0[16] = 6; printflex(global15 + global0[16]);", "5.000000"},
+        {"sleep = 1; printint(1); sleep(0); printint(2);", "1"}, // verbs too; the sleep still sleeps
+        {"if (1) printint(1); else printint(2);", "1"},
+        {"i = 0; do i = i + 1; while (i < 4); printflex(i);", "4.000000"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Run(c.code, c.code[0] == 'x' ? "flex x local\nflex y local\nflex z local\n" : ""), c.output)
+            << c.code;
+    }
+}
+
+TEST_F(CogMachineTest, FullStackDropsTheOldestValue)
+{
+    vornCogInstance* instance = Make("symbols\nend\ncode\nreturn;\nend\n", "stack.cog");
+    ASSERT_NE(instance, nullptr);
+    for (int i = 1; i <= 65; ++i)
+        EXPECT_EQ(vornCogVM_PushInt(instance, i), i <= 64 ? i : 64);
+    ASSERT_EQ(instance->stackDepth, 64u);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(vornCogValue_GetInt(instance->stack[i]), i + 2);
+    for (int i = 65; i >= 2; --i)
+        EXPECT_EQ(vornCogVM_PopInt(instance), i);
+    EXPECT_EQ(vornCogVM_PopInt(instance), -1);
+    EXPECT_EQ(vornCogVM_PopString(instance), nullptr);
+    EXPECT_EQ(vornCogVM_PopCog(instance), nullptr);
+}
+
+TEST_F(CogMachineTest, FourFramesThenCallsAreSkipped)
+{
+    const std::string calls = "call a; print(\"done\"); return;\n"
+                              "a: printint(1); call b; printint(-1); return;\n"
+                              "b: printint(2); call c; printint(-2); return;\n"
+                              "c: printint(3); call d; printint(-3); return;\n"
+                              "d: printint(4); call e; printint(-4); return;\n"
+                              "e: printint(5); return;";
+    EXPECT_EQ(Run(calls), "1234-4-3-2-1done");
+}
+
+// A message that finds four frames saved is dropped; the interrupted handler keeps its own sender.
+TEST_F(CogMachineTest, MessageWithEveryFrameTakenIsDropped)
+{
+    const std::string code = "call a; return;\n"
+                             "a: call b; return;\n"
+                             "b: call c; return;\n"
+                             "c: call d; return;\n"
+                             "d: sendmessage(getselfcog(), user0); printint(getsendertype()); return;\n"
+                             "user0: print(\"nested\"); return;";
+    EXPECT_EQ(Run(code, "message user0\n"), "0");
+    // With a frame to spare the nested handler runs and leaves its sender behind.
+    EXPECT_EQ(Run("call d; return;\nd: sendmessage(getselfcog(), user0); printint(getsendertype()); return;\n"
+                  "user0: print(\"nested\"); return;",
+                  "message user0\n"),
+              "nested9");
+    vornCogInstance* traced = Make("flags=0x1\nsymbols\nmessage startup\nmessage user0\nend\ncode\n"
+                                   "startup: call a; return;\na: call b; return;\nb: call c; return;\n"
+                                   "c: call d; return;\nd: sendmessage(getselfcog(), user0); return;\n"
+                                   "user0: return;\nend\n",
+                                   "traced.cog");
+    ASSERT_NE(traced, nullptr);
+    Take();
+    vornCog_SendMessage(traced, VORNCOG_MSG_STARTUP, 0, 0, 0, 0, 0);
+    EXPECT_NE(Take().find("Cog traced.cog: Message 27 dropped, too many nested messages.\n"), std::string::npos);
+    EXPECT_EQ(traced->execState, VORNCOG_EXEC_STOPPED);
+    EXPECT_EQ(traced->callDepth, 0u);
+}
+
+// Handlers that message each other in a ring stop at the global nesting limit, not in a crash.
+TEST_F(CogMachineTest, PingPongStopsAtTheNestingLimit)
+{
+    const std::string ring = "symbols\nmessage user0\nend\ncode\nuser0:\n"
+                             "global0 = global0 + 1;\n"
+                             "sendmessage((getselfcog() + 1) % 30, user0);\nreturn;\nend\n";
+    for (int i = 0; i < 30; ++i)
+        ASSERT_NE(Make(ring, "ring.cog"), nullptr);
+    EXPECT_EQ(level->scriptCount, 1u); // one compiled script serves every instance
+    vornCog_SendMessage(vornCog_GetInstance(0), VORNCOG_MSG_USER0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(vornCogValue_GetFlex(vornCogParse_FindSymbol(vornCog_globalTable, "global0")->value),
+              static_cast<float>(VORNCOG_MAX_NESTING));
+    EXPECT_EQ(vornCogVM_GetNesting(), 0);
+    for (uint32_t i = 0; i < level->instanceCount; ++i)
+        EXPECT_EQ(level->instances[i].execState, VORNCOG_EXEC_STOPPED) << i;
+}
+
+// A string stored in a global by one script reads back as that script's text in another, even where
+// the reader has a literal of its own under the same symbol id.
+TEST_F(CogMachineTest, StringValuesNameTheirOwnerScript)
+{
+    vornCogInstance* writer = Make("symbols\nmessage startup\nend\ncode\nstartup: global0 = \"hello from a\"; "
+                                   "global1 = \"second\";\nend\n",
+                                   "writer.cog", staticWorld);
+    vornCogInstance* reader = Make("symbols\nmessage user0\nend\ncode\nuser0: print(\"reader's own\"); "
+                                   "print(global0); print(global1);\nend\n",
+                                   "reader.cog");
+    ASSERT_NE(writer, nullptr);
+    ASSERT_NE(reader, nullptr);
+    const vornCogValue* literal = &reader->symbols->entries[1].value;
+    ASSERT_EQ(literal->type, VORNCOG_TYPE_STRING);
+    vornCog_SendMessage(writer, VORNCOG_MSG_STARTUP, 0, 0, 0, 0, 0);
+    const vornCogValue stored = vornCogParse_FindSymbol(vornCog_globalTable, "global0")->value;
+    EXPECT_EQ(stored.type, VORNCOG_TYPE_STRING);
+    EXPECT_EQ(stored.data0, literal->data0); // the same id in both scripts
+    EXPECT_EQ(stored.data1, static_cast<uint32_t>(VORNCOG_STATIC_INDEX));
+    Take();
+    vornCog_SendMessage(reader, VORNCOG_MSG_USER0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(Take(), "reader's ownhello from asecond");
+    // A string whose owner is gone reads as nothing, never as another text.
+    vornCogParse_FindSymbol(vornCog_globalTable, "global0")->value.data1 = 7;
+    vornCog_SendMessage(reader, VORNCOG_MSG_USER0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(Take(), "reader's ownsecond");
+}
+} // namespace

@@ -68,7 +68,11 @@ const tGolden expressionGoldens[] = {
     // Assignment: the target is any unary; the value is pushed after it; chains nest to the right;
     // a comma list leaves every value in order.
     {"a = 1;", "pushsymbol 0 (a); pushint 1; assign; ret"},
-    {"a = b = c;", "pushsymbol 0 (a); pushsymbol 1 (b); pushsymbol 2 (c); assign; assign; ret"},
+    // A chain pushes the inner target again, so the outer assignment finds a value.
+    {"a = b = c;", "pushsymbol 0 (a); pushsymbol 1 (b); pushsymbol 2 (c); assign; pushsymbol 1 (b); assign; ret"},
+    {"a = (b[2] = 1);",
+     "pushsymbol 0 (a); pushsymbol 1 (b); pushint 2; index; pushint 1; assign; pushsymbol 1 (b); pushint 2; index; "
+     "assign; ret"},
     {"a[1] = 2;", "pushsymbol 0 (a); pushint 1; index; pushint 2; assign; ret"},
     {"-a = 1;", "pushsymbol 0 (a); neg; pushint 1; assign; ret"},
     {"(a) = 1;", "pushsymbol 0 (a); pushint 1; assign; ret"},

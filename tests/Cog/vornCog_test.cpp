@@ -1,6 +1,10 @@
 #include "cogTest.h"
 
 #include <bit>
+#include <fstream>
+
+#include "stdConffile.h"
+#include "stdString.h"
 #include <string>
 
 namespace
@@ -19,8 +23,33 @@ int OtherVerb(vornCogInstance*)
     return 0;
 }
 
-TEST_F(CogCoreTest, StartupRegistersMessagesThenGlobals)
+// The documented registration order of the general group: it fixes every verb's symbol id, which
+// compiled code, saved games and peers rely on.
+constexpr const char* generalVerbs[] = {
+    "sleep", "rand", "randvec", "getsenderref", "getsendertype", "getsenderid", "getsourcetype", "getsourceref",
+    "getthingcount", "getgravity", "setgravity", "getleveltime", "getgametime", "getflexgametime",
+    "getthingtemplatecount", "setpulse", "settimer", "settimerex", "killtimerex", "reset", "materialanim",
+    "stopanim", "stopsurfaceanim", "getsurfaceanim", "surfaceanim", "getkeylen", "loadtemplate", "loadkeyframe",
+    "loadmodel", "print", "printint", "printflex", "printvector", "vectoradd", "vectorsub", "vectordot",
+    "vectorcross", "vectorset", "vectorlen", "vectorscale", "vectordist", "vectorx", "vectory", "vectorz",
+    "vectornorm", "getvornmode", "getdifficulty", "setsubmodeflags", "getsubmodeflags", "clearsubmodeflags",
+    "setdebugmodeflags", "getdebugmodeflags", "cleardebugmodeflags", "bitset", "bittest", "bitclear",
+    "fireprojectile", "activateweapon", "deactivateweapon", "setmountwait", "setfirewait", "selectweapon",
+    "assignweapon", "autoselectweapon", "getweaponpriority", "setcurweapon", "getcurweapon", "getcurweaponmode",
+    "changefirerate", "sendmessage", "sendmessageex", "returnex", "getparam", "setparam", "enableirmode",
+    "disableirmode", "setinvflags", "setmapmodeflags", "getmapmodeflags", "clearmapmodeflags", "newcoloreffect",
+    "freecoloreffect", "modifycoloreffect", "adddynamictint", "adddynamicadd", "getmaterialcel", "setmaterialcel",
+    "setcamerafocus", "getprimaryfocus", "getsecondaryfocus", "setcurrentcamera", "getcurrentcamera",
+    "cyclecamera", "setpovshake", "setcamerastateflags", "getcamerastateflags", "heapnew", "heapset", "heapget",
+    "heapfree", "getselfcog", "getmastercog", "setmastercog", "setmultimodeflags", "getmultimodeflags",
+    "clearmultimodeflags", "ismulti", "isserver", "setteamscore", "getteamscore", "settimelimit", "gettimelimit",
+    "setscorelimit", "getscorelimit", "sendtrigger", "autosavegame",
+};
+constexpr uint32_t startupCount = std::size(generalVerbs) + 41 + 16;
+
+TEST_F(CogCoreTest, StartupRegistersVerbsThenMessagesThenGlobals)
 {
+    ASSERT_EQ(std::size(generalVerbs), 116u);
     const struct
     {
         const char* name;
@@ -40,8 +69,19 @@ TEST_F(CogCoreTest, StartupRegistersMessagesThenGlobals)
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->idBase, 256);
     EXPECT_EQ(table->capacity, 512u);
-    ASSERT_EQ(table->count, std::size(messages) + 16);
+    ASSERT_EQ(table->count, startupCount);
     uint32_t position = 0;
+    for (const char* verb : generalVerbs)
+    {
+        SCOPED_TRACE(verb);
+        const vornCogSymbol& symbol = table->entries[position];
+        EXPECT_STREQ(symbol.name, verb);
+        EXPECT_EQ(symbol.id, 256 + static_cast<int32_t>(position));
+        EXPECT_EQ(symbol.value.type, VORNCOG_TYPE_VERB);
+        EXPECT_EQ(symbol.value.data0, position + 1);
+        EXPECT_NE(vornCog_GetVerb(symbol.value.data0), nullptr);
+        ++position;
+    }
     for (const auto& message : messages)
     {
         SCOPED_TRACE(message.name);
@@ -70,12 +110,12 @@ TEST_F(CogCoreTest, StartupTwiceKeepsOneTable)
     vornCogSymbolTable* table = vornCog_globalTable;
     EXPECT_TRUE(vornCog_Startup());
     EXPECT_EQ(vornCog_globalTable, table);
-    EXPECT_EQ(table->count, 57u);
+    EXPECT_EQ(table->count, startupCount);
     vornCog_Shutdown();
     EXPECT_EQ(vornCog_globalTable, nullptr);
     EXPECT_FALSE(vornCog_IsStarted());
     ASSERT_TRUE(vornCog_Startup());
-    EXPECT_EQ(vornCog_globalTable->count, 57u);
+    EXPECT_EQ(vornCog_globalTable->count, startupCount);
 }
 
 // A verb value holds the verb's index in the registry, never its address: whatever a saved game or a
@@ -89,14 +129,14 @@ TEST_F(CogCoreTest, VerbsAreRegistryIndices)
     ASSERT_NE(count, nullptr);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(count->value.type, VORNCOG_TYPE_VERB);
-    EXPECT_EQ(count->value.data0, 1u);
-    EXPECT_EQ(other->value.data0, 2u);
-    EXPECT_EQ(vornCog_GetVerbCount(), 2);
+    EXPECT_EQ(count->value.data0, 117u);
+    EXPECT_EQ(other->value.data0, 118u);
+    EXPECT_EQ(vornCog_GetVerbCount(), 118);
     EXPECT_EQ(vornCog_GetVerb(count->value.data0), &CountingVerb);
     EXPECT_EQ(vornCog_GetVerb(other->value.data0), &OtherVerb);
     // A zeroed value (type verb, index 0) and indices the registry does not hold name nothing.
     for (uint32_t index :
-         {0u, 3u, 512u, 0xFFFFFFFFu, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&CountingVerb))})
+         {0u, 119u, 512u, 0xFFFFFFFFu, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&CountingVerb))})
         EXPECT_EQ(vornCog_GetVerb(index), nullptr);
 }
 
@@ -107,7 +147,7 @@ TEST_F(CogCoreTest, FirstRegistrationOfANameStays)
     const vornCogSymbol* found = vornCogParse_FindSymbol(vornCog_globalTable, "dup");
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(vornCog_GetVerb(found->value.data0), &CountingVerb);
-    EXPECT_EQ(vornCog_globalTable->count, 59u);
+    EXPECT_EQ(vornCog_globalTable->count, startupCount + 2);
 }
 
 TEST_F(CogCoreTest, FullGlobalTableRefusesRegistration)
@@ -119,14 +159,12 @@ TEST_F(CogCoreTest, FullGlobalTableRefusesRegistration)
     EXPECT_FALSE(vornCog_RegisterVerb(vornCog_globalTable, CountingVerb, "toomany"));
     EXPECT_NE(TestHost::errors.find("No space for COG symbol toomany."), std::string::npos);
     EXPECT_FALSE(vornCog_RegisterMessage(vornCog_globalTable, 41, "late"));
-    EXPECT_EQ(vornCog_GetVerbCount(), 0);
+    EXPECT_EQ(vornCog_GetVerbCount(), 116);
     EXPECT_EQ(vornCogParse_FindSymbol(vornCog_globalTable, "toomany"), nullptr);
 }
 
 TEST_F(CogCoreTest, RegisteredVerbsAreCalledByName)
 {
-    ASSERT_TRUE(vornCog_RegisterVerb(vornCog_globalTable, CountingVerb, "sleep"));
-    ASSERT_TRUE(vornCog_RegisterVerb(vornCog_globalTable, OtherVerb, "getsenderref"));
     const vornCogSymbol* sleep = vornCogParse_FindSymbol(vornCog_globalTable, "sleep");
     const vornCogSymbol* sender = vornCogParse_FindSymbol(vornCog_globalTable, "getsenderref");
     const std::string code = "pushflex 0.5; pushsymbol " + std::to_string(sleep->id) +
@@ -136,5 +174,142 @@ TEST_F(CogCoreTest, RegisteredVerbsAreCalledByName)
     // A message line naming a verb declares nothing.
     EXPECT_EQ(CodeOf(";", "message sleep\n"), "ret");
     EXPECT_EQ(scripts.back()->handlerCount, 0u);
+}
+} // namespace
+
+#include "cogWorld.h"
+
+#include <filesystem>
+
+namespace
+{
+class CogLevelTest : public CogWorldTest
+{
+};
+
+// Value texts become symbol values by kind; references link by link id and mask unless nolink or
+// local; a line with fewer texts than references leaves the rest to their default texts.
+TEST_F(CogLevelTest, ReferencesResolveAndLink)
+{
+    const std::string source = "symbols\n"
+                               "thing t0=2\nthing t1 linkid=5 mask=0x8\nthing t2 nolink\nthing t3=4 local\n"
+                               "thing gone\nsector s0\nsurface f0\nflex f\nvector v\nvector w\nint n\ncog c\n"
+                               "thing late=6\n"
+                               "message touched\nmessage entered\nmessage damaged\nend\ncode\n"
+                               "touched: printint(getsenderid()); printint(getsourceref()); return;\n"
+                               "entered: printint(getsenderref() * 100 + getsenderid()); return;\n"
+                               "damaged: returnex(getparam(0) / 2); return;\nend\n";
+    vornCogInstance* instance = Make(source, "refs.cog");
+    ASSERT_NE(instance, nullptr);
+    // t0, t1, t2, gone, s0, f0, f, v, w, n, c; none for late.
+    const char* texts[] = {"1", "3", "5", "7", "1", "2", "1", "(1/2/3)", "1 2 3", "12", "32768"};
+    for (size_t i = 0; i < std::size(texts); ++i)
+        stdString_SafeCopy(instance->valueTexts[i], texts[i], VORNCOG_NAME_SIZE);
+    things[7].type = 0; // "gone" names a free slot
+    vornCogInstance* twin = Make(source, "refs.cog");
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->script, instance->script);
+    EXPECT_NE(twin->symbols, instance->symbols);
+
+    ASSERT_TRUE(vornCog_Open());
+    EXPECT_FALSE(vornCog_Open());
+    auto value = [&](const char* name) { return vornCogParse_FindSymbol(instance->script->symbols, name)->id; };
+    auto symbol = [&](const char* name) { return instance->symbols->entries[value(name)].value; };
+    EXPECT_EQ(vornCogValue_GetInt(symbol("t0")), 1);
+    EXPECT_EQ(vornCogValue_GetInt(symbol("t3")), 4);
+    EXPECT_EQ(vornCogValue_GetFlex(symbol("f")), 1.0f);
+    EXPECT_EQ(symbol("v").type, VORNCOG_TYPE_VECTOR);
+    EXPECT_EQ(std::bit_cast<float>(symbol("v").data2), 3.0f);
+    EXPECT_EQ(std::bit_cast<float>(symbol("w").data0), 0.0f); // blanks instead of slashes
+    EXPECT_EQ(vornCogValue_GetInt(symbol("n")), 12);
+    EXPECT_EQ(vornCogValue_GetInt(symbol("c")), 32768);
+    EXPECT_EQ(vornCogValue_GetInt(symbol("late")), 6); // no text: its default
+    // The twin had no texts: t0 falls back to 2; t3 stays local.
+    EXPECT_EQ(vornCogValue_GetInt(twin->symbols->entries[value("t0")].value), 2);
+
+    // Links: t0, t1 (linkid 5), late, s0, f0 of the first; of the twin, whose texts are empty, the
+    // default of t0, late, and index 0 for t1, gone, s0 and f0. Never t2, t3 or a free thing.
+    EXPECT_EQ(vornCog_GetLinkCount(VORNCOG_KIND_THING), 7);
+    EXPECT_EQ(vornCog_GetLinkCount(VORNCOG_KIND_SECTOR), 2);
+    EXPECT_EQ(vornCog_GetLinkCount(VORNCOG_KIND_SURFACE), 2);
+    EXPECT_TRUE(things[1].flags & VORNCOG_THING_LINKED);
+    EXPECT_FALSE(things[5].flags & VORNCOG_THING_LINKED);
+    EXPECT_TRUE(vornCog_IsThingLinked(AsThing(&things[3])));
+    EXPECT_FALSE(vornCog_IsThingLinked(AsThing(&things[4])));
+    EXPECT_TRUE(level->sectors[1].flags & VORNSECTOR_REPORTS);
+    EXPECT_TRUE(level->surfaces[2].flags & VORNSURFACE_REPORTS);
+
+    // The default mask lets a player (type 10) or no source through; mask 0x8 only things of type 3.
+    FakeThing player = {0, 1, 10, 0, nullptr, {}};
+    FakeThing actor = {4, 1, 3, 0, nullptr, {}};
+    Take();
+    vornCog_ThingMessage(AsThing(&things[1]), AsThing(&player), VORNCOG_MSG_TOUCHED);
+    vornCog_ThingMessage(AsThing(&things[1]), AsThing(&actor), VORNCOG_MSG_TOUCHED);
+    vornCog_ThingMessage(AsThing(&things[3]), AsThing(&player), VORNCOG_MSG_TOUCHED);
+    vornCog_ThingMessage(AsThing(&things[3]), AsThing(&actor), VORNCOG_MSG_TOUCHED);
+    vornCog_ThingMessage(AsThing(&things[3]), nullptr, VORNCOG_MSG_TOUCHED);
+    vornCog_ThingMessage(AsThing(&things[1]), nullptr, VORNCOG_MSG_TOUCHED);
+    EXPECT_EQ(Take(), "00" "54" "0-1");
+    // A reused slot (a new signature) no longer reaches the old links.
+    things[1].signature = 999;
+    vornCog_ThingMessage(AsThing(&things[1]), nullptr, VORNCOG_MSG_TOUCHED);
+    EXPECT_EQ(Take(), "");
+    vornCog_SectorMessage(&level->sectors[1], nullptr, VORNCOG_MSG_ENTERED);
+    vornCog_SurfaceMessage(&level->surfaces[2], nullptr, VORNCOG_MSG_ENTERED);
+    EXPECT_EQ(Take(), "100200");
+
+    // The damage chain: the thing "late" is linked by both instances, each halving what it gets.
+    EXPECT_EQ(vornCog_ThingMessageEx(AsThing(&things[6]), nullptr, VORNCOG_MSG_DAMAGED, 10, 0, 0, 0), 2.5f);
+    EXPECT_EQ(vornCog_ThingMessageEx(AsThing(&things[5]), nullptr, VORNCOG_MSG_DAMAGED, 10, 0, 0, 0), 10.0f);
+    EXPECT_EQ(vornCog_SectorMessageEx(&level->sectors[2], nullptr, VORNCOG_MSG_DAMAGED, 10, 0, 0, 0), 0.0f);
+    EXPECT_EQ(vornCog_SectorMessageEx(&level->sectors[1], nullptr, VORNCOG_MSG_DAMAGED, 10, 0, 0, 0), 5.0f);
+
+    vornCog_Close();
+    EXPECT_EQ(vornCog_GetLinkCount(VORNCOG_KIND_THING), 0);
+    vornCog_CmdStatus("2");
+    EXPECT_EQ(Take(), "Error, bad parameters.\n");
+    vornCog_CmdStatus("1");
+    EXPECT_EQ(Take().rfind("Cog #1: Name:refs.cog  Script refs.cog\n  Symbol 0: 't0'  = 2\n", 0), 0u);
+}
+
+// The sections read their count lines, compile each script once and refuse a cogs line without a
+// script name.
+TEST_F(CogLevelTest, SectionsOfTheWorldFile)
+{
+    std::filesystem::create_directories(folder.Path("cog"));
+    std::ofstream(folder.Path("cog/a.cog")) << "symbols\nthing t\nthing u local\nflex f\nend\ncode\nreturn;\nend\n";
+    std::ofstream(folder.Path("cog/bad.cog")) << "symbols\nend\n";
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    vornWorld* world = vornWorld_New();
+    auto section = [&](const std::string& text, int (*reader)(vornWorld*, int))
+    {
+        std::ofstream("section.txt") << text;
+        if (!stdConffile_Open("section.txt")) return -1;
+        const int result = reader(world, 0);
+        stdConffile_Close();
+        return result;
+    };
+    EXPECT_EQ(section("world scripts 3\n0: a.cog\n1: bad.cog\n2: a.cog\nend\n", vornCog_ReadScriptsSection), 1);
+    EXPECT_EQ(world->scriptCount, 1u);
+    EXPECT_EQ(world->scriptCapacity, 3u);
+    EXPECT_EQ(section("world scripts 0\n", vornCog_ReadScriptsSection), 1);
+    EXPECT_EQ(section("world cogs 4\n0: a.cog 5 1.5 extra\n1: bad.cog 3\n1: a.cog\nend\n", vornCog_ReadCogsSection), 1);
+    ASSERT_EQ(world->instanceCount, 2u);
+    EXPECT_STREQ(world->instances[0].valueTexts[0], "5");
+    EXPECT_STREQ(world->instances[0].valueTexts[1], "1.5"); // the local reference takes none
+    EXPECT_STREQ(world->instances[0].valueTexts[2], "");
+    EXPECT_EQ(world->instances[1].index, 1);
+    EXPECT_EQ(world->instances[0].script, world->instances[1].script);
+    vornCog_FreeWorld(world);
+    EXPECT_EQ(section("world cogs 2\n0:\nend\n", vornCog_ReadCogsSection), 0);
+    vornCog_FreeWorld(world);
+    EXPECT_EQ(section("world things 2\n", vornCog_ReadCogsSection), 0);
+    // A count far beyond what the file could describe allocates for the file, not for the count.
+    EXPECT_EQ(section("world cogs 1000000\nend\n", vornCog_ReadCogsSection), 1);
+    EXPECT_LT(world->instanceCapacity, 100u);
+    EXPECT_EQ(vornCog_ReadCogsSection(world, 1), 0);
+    vornWorld_Delete(world);
+    std::filesystem::current_path(here);
 }
 } // namespace

@@ -189,3 +189,27 @@ TEST_F(vornTimedTaskTest, ClosingDropsEventsOnlyWhileOpenAndStartingTwiceIsRefus
     vornTimedTask_Close(); // not open: nothing happens
     EXPECT_EQ(1, vornTimedTask_GetPendingCount());
 }
+
+TEST_F(vornTimedTaskTest, RemovingEventsTakesOnlyTheMatchingOnesOfTheSlotAndFreesThem)
+{
+    vornTimedTask_Set(1, Record<1>, 0, 2);
+    vornTimedTask_Set(2, Record<2>, 0, 2);
+    for (uint32_t word = 10; word < 14; ++word)
+        ASSERT_EQ(1, Schedule(1, word, 5));
+    ASSERT_EQ(1, Schedule(2, 11, 5));
+    auto odd = [](const uint32_t* payload, void* context) -> int {
+        ++*static_cast<int*>(context);
+        return payload[0] & 1;
+    };
+    int asked = 0;
+    EXPECT_EQ(2, vornTimedTask_RemoveEvents(1, odd, &asked));
+    EXPECT_EQ(4, asked); // the other slot's event is never offered
+    EXPECT_EQ(3, vornTimedTask_GetPendingCount());
+    EXPECT_EQ(0, vornTimedTask_RemoveEvents(1, nullptr, nullptr));
+    At(6);
+    ASSERT_EQ(3u, calls.size());
+    EXPECT_EQ(10u, calls[0].word0);
+    EXPECT_EQ(12u, calls[1].word0);
+    EXPECT_EQ(2, calls[2].slot);
+    EXPECT_EQ(0, vornTimedTask_GetPendingCount());
+}

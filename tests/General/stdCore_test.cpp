@@ -1,7 +1,9 @@
 #include "stdCore.h"
 #include "stdPlatform.h"
 
+#include "platCpu.h"
 #include "platSystem.h"
+#include "platTest.h"
 
 #include "support/testHost.h"
 
@@ -90,7 +92,11 @@ TEST_F(StdCore, ControlWordsKeepTheMasksAndSetTheDocumentedHighByte)
 TEST_F(StdCore, ShutdownRestoresTheSavedWord)
 {
     const uint16_t saved = stdCore_fpuSaved;
+    // Whatever word a conversion left loaded, the unit goes back to the one found at start-up.
+    platCpu_LoadFpuControlWord(stdCore_fpuChop);
+    ASSERT_EQ(platCpu_FpuControlWord(), stdCore_fpuChop);
     stdCore_Shutdown();
+    EXPECT_EQ(platCpu_FpuControlWord(), saved);
     EXPECT_FALSE(stdCore_IsStarted());
     EXPECT_EQ(saved, stdCore_fpuSaved);
     stdCore_Startup(&host.table); // the fixture shuts down again
@@ -241,6 +247,33 @@ TEST(StdPlatform, FormatTimeHasTheDocumentedShapeAndIsCut)
     char tiny[4];
     stdPlatform_FormatTime(tiny, sizeof tiny);
     EXPECT_EQ(3u, std::strlen(tiny));
+}
+
+TEST(StdPlatform, FormatTimeShowsTheHourOnATwelveHourClock)
+{
+    struct Case
+    {
+        int hour;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "3/9/07 12:05am"}, {1, "3/9/07 1:05am"},  {11, "3/9/07 11:05am"}, {12, "3/9/07 12:05pm"},
+        {13, "3/9/07 1:05pm"}, {23, "3/9/07 11:05pm"},
+    };
+    for (const Case& c : cases)
+    {
+        const tPlatLocalTime at{2007, 3, 9, c.hour, 5, 59};
+        platTest_SetLocalTime(&at);
+        char text[32];
+        stdPlatform_FormatTime(text, sizeof text);
+        EXPECT_STREQ(text, c.text) << c.hour;
+    }
+    const tPlatLocalTime newYear{2100, 12, 31, 0, 0, 0};
+    platTest_SetLocalTime(&newYear);
+    char text[32];
+    stdPlatform_FormatTime(text, sizeof text);
+    EXPECT_STREQ(text, "12/31/00 12:00am");
+    platTest_SetLocalTime(nullptr);
 }
 
 TEST(StdPlatformDeathTest, AssertPrintsShowsTheBoxAndExitsWithOne)

@@ -121,6 +121,60 @@ TEST(stdMath, SinCosFollowsTheFunctionsAllAround)
     stdMath_SinCos(-3.0e38f, &s, nullptr);
 }
 
+// The table value at full-circle step k, by quarter, as the lookup rule gives it: the mirrored
+// quarters read entry 4095 - r, one entry short of the true mirror image 4096 - r.
+enum class Row
+{
+    Sine,
+    Cosine,
+    Tangent
+};
+float RuleValue(Row row, int k)
+{
+    k &= STDMATH_CIRCLE_STEPS - 1;
+    const int q = k / STDMATH_TABLE_SIZE, r = k % STDMATH_TABLE_SIZE;
+    const auto& S = stdMath_sinTable;
+    const auto& T = stdMath_tanTable;
+    switch (row)
+    {
+    case Row::Sine:
+        return q == 0 ? S[r] : q == 1 ? S[4095 - r] : q == 2 ? -S[r] : -S[4095 - r];
+    case Row::Cosine:
+        return q == 0 ? S[4095 - r] : q == 1 ? -S[r] : q == 2 ? -S[4095 - r] : S[r];
+    default:
+        return q == 0 || q == 2 ? T[r] : -T[4095 - r];
+    }
+}
+
+float RuleLookup(Row row, float t)
+{
+    const int i = static_cast<int>(t);
+    const float f = t - std::floor(t);
+    const float v0 = RuleValue(row, i), v1 = RuleValue(row, i + 1);
+    return v0 + (v1 - v0) * f;
+}
+
+TEST(stdMath, MirroredQuartersReadEntry4095MinusR)
+{
+    // Every quarter, its ends included; the values are exact, so reading a neighbouring entry shows.
+    for (int i = -36000; i <= 36000; ++i)
+    {
+        const float a = static_cast<float>(i) * 0.01f;
+        const float w = stdMath_WrapAngle360(a);
+        float s, c;
+        stdMath_SinCos(a, &s, &c);
+        ASSERT_EQ(s, RuleLookup(Row::Sine, w * 45.511112f)) << a;
+        ASSERT_EQ(c, RuleLookup(Row::Cosine, w * 45.511112f)) << a;
+        ASSERT_EQ(stdMath_Tan(a), RuleLookup(Row::Tangent, w / 360.0f * 16384.0f)) << a;
+    }
+    // Just short of 180 degrees the sine reads entry 0 twice: exactly 0, where the true mirror would
+    // give a value near 0.0002.
+    float s, c;
+    stdMath_SinCos(179.99f, &s, &c);
+    EXPECT_EQ(s, 0.0f);
+    EXPECT_EQ(stdMath_Tan(179.99f), -stdMath_tanTable[0]);
+}
+
 TEST(stdMath, TangentFollowsTheFunction)
 {
     EXPECT_EQ(stdMath_Tan(45.0f), 1.0f);

@@ -1,5 +1,6 @@
 #include "stdMemory.h"
 
+#include "support/sanitizer.h"
 #include "support/testHost.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ constexpr const char* BOGUS_TEXT = "Attempting to dispose a bogus or already-dis
 tMemoryPoolHeader HeaderAt(const void* payload, ptrdiff_t offset = 0)
 {
     tMemoryPoolHeader h;
-    memcpy(&h, static_cast<const uint8_t*>(payload) - sizeof h + offset, sizeof h);
+    RawCopy(&h, static_cast<const uint8_t*>(payload) - sizeof h + offset, sizeof h);
     return h;
 }
 
@@ -123,7 +124,7 @@ TEST_F(MemoryPoolTest, LargeRequestsComeFromTheHeapWithTheirTotalInTheHeader)
     EXPECT_NE(HeaderAt(pooled).owner, 0u);
 
     uint32_t words[2];
-    memcpy(words, Bytes(large) - 8, sizeof words);
+    RawCopy(words, Bytes(large) - 8, sizeof words);
     EXPECT_EQ(words[0], 4105u);
     EXPECT_EQ(words[1], 0u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(large) % 8, 0u);
@@ -235,16 +236,16 @@ TEST_F(MemoryPoolTest, BogusFreesWarnAndChangeNothing)
     };
 
     std::vector<uint8_t> before(Bytes(kept) + 48 - Bytes(freed) + 8);
-    memcpy(before.data(), Bytes(freed) - 8, before.size());
+    RawCopy(before.data(), Bytes(freed) - 8, before.size());
     for (const Case& c : cases)
     {
         TestHost::Clear();
         stdMemory_Free(c.payload);
         EXPECT_NE(TestHost::warnings.find(BOGUS_TEXT), std::string::npos) << c.what;
-        EXPECT_EQ(memcmp(before.data(), Bytes(freed) - 8, before.size()), 0) << c.what;
+        EXPECT_TRUE(RawEqual(before.data(), Bytes(freed) - 8, before.size())) << c.what;
 
         EXPECT_EQ(stdMemory_Realloc(c.payload, 8), nullptr) << c.what;
-        EXPECT_EQ(memcmp(before.data(), Bytes(freed) - 8, before.size()), 0) << c.what;
+        EXPECT_TRUE(RawEqual(before.data(), Bytes(freed) - 8, before.size())) << c.what;
     }
     EXPECT_EQ(stdMemory_Alloc(16), freed) << "the hole is still free and still fits exactly";
     stdMemory_Free(freed);
@@ -702,7 +703,7 @@ protected:
     static uint32_t TrailingGuard(void* payload, size_t n)
     {
         uint32_t guard;
-        memcpy(&guard, Bytes(payload) + n, sizeof guard);
+        RawCopy(&guard, Bytes(payload) + n, sizeof guard);
         return guard;
     }
 };
@@ -856,4 +857,84 @@ TEST_F(TrackedMemoryTest, StartupZeroesTheTotals)
     EXPECT_EQ(stdMemory_stats.peakBytes, 0);
     EXPECT_EQ(stdMemory_stats.head.next, nullptr);
 }
+
+#ifdef OZ_TEST_ASAN
+// Every byte of a pool that no caller owns is poisoned in sanitizer builds, so a stray access inside
+// one pool is reported as surely as one past a heap block. Each case runs in a child process that the
+// sanitizer must stop with its report.
+struct PoisonCase
+{
+    const char* what;
+    void (*access)();
+};
+
+volatile uint8_t sink;
+
+void Touch(void* p, ptrdiff_t offset)
+{
+    static_cast<volatile uint8_t*>(p)[offset] = 0x5A;
+}
+
+const PoisonCase POISON_CASES[] = {
+    {"16 bytes past a 768-byte block",
+     [] {
+         void* p = stdMemory_Alloc(768);
+         void* next = stdMemory_Alloc(768);
+         (void)next;
+         for (ptrdiff_t i = 0; i < 16; i++)
+             Touch(p, 768 + i);
+     }},
+    {"the rounding slack after a 5-byte payload", [] { Touch(stdMemory_Alloc(5), 5); }},
+    {"a read past the payload",
+     [] { sink = static_cast<volatile uint8_t*>(stdMemory_Alloc(40))[40]; }},
+    {"the header in front of a block", [] { Touch(stdMemory_Alloc(32), -1); }},
+    {"a freed block",
+     [] {
+         void* p = stdMemory_Alloc(64);
+         void* fence = stdMemory_Alloc(8); // keeps the pool alive
+         (void)fence;
+         stdMemory_Free(p);
+         Touch(p, 0);
+     }},
+    {"the free space after the last block", [] { Touch(stdMemory_Alloc(8), 64); }},
+    {"the header of a heap block", [] { Touch(stdMemory_Alloc(5000), -2); }},
+    {"the guard after a tracked block", [] { Touch(stdMemory_TrackedAlloc(10, "t.cpp", 1), 10); }},
+};
+
+TEST(MemoryPoisonDeathTest, StrayAccessesInsideThePoolsAreReported)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const PoisonCase& c : POISON_CASES)
+        EXPECT_DEATH(
+            {
+                TestHost host;
+                c.access();
+            },
+            "AddressSanitizer: use-after-poison")
+            << c.what;
+}
+
+TEST(MemoryPoisonDeathTest, OwnedBytesStayUsable)
+{
+    // The same blocks as above, used to the last byte they own: nothing is reported.
+    TestHost host;
+    void* p = stdMemory_Alloc(768);
+    void* q = stdMemory_Alloc(5);
+    void* large = stdMemory_Alloc(5000);
+    void* tracked = stdMemory_TrackedAlloc(10, "t.cpp", 1);
+    memset(p, 1, 768);
+    memset(q, 2, 5);
+    memset(large, 3, 5000);
+    memset(tracked, 4, 10);
+    void* grown = stdMemory_Realloc(q, 700); // copies the whole old block, slack included
+    memset(grown, 5, 700);
+    tracked = stdMemory_TrackedRealloc(tracked, 300, "t.cpp", 2);
+    memset(tracked, 6, 300);
+    stdMemory_TrackedFree(tracked);
+    for (void* b : {p, grown, large})
+        stdMemory_Free(b);
+    EXPECT_TRUE(TestHost::warnings.empty());
+    EXPECT_EQ(stdMemory_LivePools(), 0);
+}
+#endif
 } // namespace

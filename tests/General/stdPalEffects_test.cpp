@@ -191,6 +191,28 @@ TEST_F(PalEffects, SlotNumbersOutsideTheTableAreIgnored)
     EXPECT_TRUE(shown.empty());
 }
 
+TEST_F(PalEffects, ATintThatIsNoNumberTintsNothing)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const int bad = stdPalEffects_NewEffect(0);
+    stdPalEffects_SetTint(bad, nan, inf, -inf);
+    for (int frame = 0; frame < 3; ++frame)
+        stdPalEffects_Update(ramp);
+    EXPECT_TRUE(shown.empty()); // nothing changed, nothing put on the display
+    EXPECT_EQ(stdPalEffects_GetState()->changed, 0);
+
+    // Beside a real tint it adds nothing: the palette is the real tint's, put there once.
+    stdPalEffects_SetTint(stdPalEffects_NewEffect(0), 0.5f, 0.0f, 0.0f);
+    const std::vector<uint8_t> tinted = UpdateOnce();
+    EXPECT_EQ(tinted[100 * 3], 150);
+    EXPECT_EQ(tinted[100 * 3 + 1], 76); // -25 + 0.5 truncated toward zero
+    EXPECT_EQ(tinted[100 * 3 + 2], 76);
+    shown.clear();
+    stdPalEffects_Update(ramp);
+    stdPalEffects_Update(ramp);
+    EXPECT_TRUE(shown.empty());
+}
+
 TEST_F(PalEffects, WildValuesStayInRange)
 {
     const int a = stdPalEffects_NewEffect(0);

@@ -95,19 +95,34 @@ TEST_F(PlatFile, CreatingMatchesFoldersAndKeepsTheNewNamesCase)
     EXPECT_EQ(nullptr, platFile_Open(Dos("misc\\ai").c_str(), "rb")); // a folder is no file
 }
 
-TEST_F(PlatFile, NamesFromDataMayNotClimb)
+TEST_F(PlatFile, NamesFromDataStayInTheGameFolder)
 {
     folder.Write("a/x.txt", "x");
     folder.Write("b/y.txt", "y");
-    const std::string climbing = Dos("a\\..\\b\\y.txt");
-    tPlatFile* trusted = platFile_Open(climbing.c_str(), "rb");
-    EXPECT_NE(nullptr, trusted);
-    platFile_Close(trusted);
-    EXPECT_EQ(nullptr, platFile_OpenSafe(climbing.c_str(), "rb"));
-    EXPECT_EQ(nullptr, platFile_OpenEx(climbing.c_str(), "rb", PLATFILE_FROM_DATA));
-    char path[512];
-    EXPECT_EQ(0, platFile_Resolve(climbing.c_str(), path, sizeof path, PLATFILE_FROM_DATA));
-    EXPECT_EQ(nullptr, platFile_FindOpen(Dos("a\\..\\b\\*.*").c_str(), PLATFILE_FROM_DATA));
+    // Names from data are relative to the game folder, which is the working directory.
+    const std::string here = fs::relative(folder.Path()).string() + "\\";
+    tPlatFile* inside = platFile_OpenSafe((here + "B\\y.txt").c_str(), "rb");
+    EXPECT_NE(nullptr, inside);
+    platFile_Close(inside);
+
+    // Climbing out, or starting somewhere else, is for the program's own names only.
+    for (const std::string& name : {here + "a\\..\\b\\y.txt", Dos("b\\y.txt"), folder.Path("b/y.txt")})
+    {
+        tPlatFile* trusted = platFile_Open(name.c_str(), "rb");
+        EXPECT_NE(nullptr, trusted) << name;
+        platFile_Close(trusted);
+        EXPECT_EQ(nullptr, platFile_OpenSafe(name.c_str(), "rb")) << name;
+        EXPECT_EQ(nullptr, platFile_OpenEx(name.c_str(), "rb", PLATFILE_FROM_DATA)) << name;
+        char path[512];
+        EXPECT_EQ(0, platFile_Resolve(name.c_str(), path, sizeof path, PLATFILE_FROM_DATA)) << name;
+    }
+    EXPECT_EQ(nullptr, platFile_OpenSafe("C:\\x.txt", "wb"));
+    EXPECT_FALSE(fs::exists("C:\\x.txt"));
+    EXPECT_EQ(nullptr, platFile_FindOpen((here + "a\\..\\b\\*.*").c_str(), PLATFILE_FROM_DATA));
+    EXPECT_EQ(nullptr, platFile_FindOpen(Dos("b\\*.*").c_str(), PLATFILE_FROM_DATA));
+    tPlatFind* find = platFile_FindOpen((here + "b\\*.txt").c_str(), PLATFILE_FROM_DATA);
+    EXPECT_NE(nullptr, find);
+    platFile_FindClose(find);
 
     const std::pair<const char*, int> names[] = {
         {"mat\\rock.mat", 1}, {"a/b/c", 1},       {"..", 0},    {"a\\..\\b", 0},  {"../x", 0},
@@ -356,6 +371,19 @@ TEST_F(PlatFile, UserFolderFollowsXdgDataHomeAndIsCreated)
         ScopedEnv home("HOME", nullptr);
         EXPECT_EQ(nullptr, platFile_UserFolder());
     }
+    // A relative or empty home counts as none: nothing is made under the working directory.
+    const std::string relativeHome = fs::relative(folder.Path("relhome")).string();
+    for (const char* data : {static_cast<const char*>(nullptr), "", "relative/data"})
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", data);
+        for (const char* home : {relativeHome.c_str(), ""})
+        {
+            ScopedEnv h("HOME", home);
+            EXPECT_EQ(nullptr, platFile_UserFolder()) << home;
+        }
+    }
+    EXPECT_FALSE(folder.Exists("relhome"));
+    EXPECT_FALSE(fs::exists("relative"));
 }
 
 TEST_F(PlatFile, MkDirAllMakesEveryMissingFolder)

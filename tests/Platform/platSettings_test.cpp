@@ -301,5 +301,20 @@ TEST_F(PlatSettings, TheFileComesFromTheSetterTheEnvironmentOrXdg)
         EXPECT_EQ(nullptr, platSettings_File());
         EXPECT_EQ(0, platSettings_CreateKey(KEY));
     }
+    {
+        // A relative or empty home is no home: the settings are not written under the working
+        // directory.
+        const std::string relativeHome = std::filesystem::relative(folder.Path("relhome")).string();
+        for (const char* config : {"", "relative/config"})
+            for (const char* home : {relativeHome.c_str(), ""})
+            {
+                ScopedEnv c("XDG_CONFIG_HOME", config);
+                ScopedEnv h("HOME", home);
+                EXPECT_EQ(nullptr, platSettings_File()) << home;
+                EXPECT_EQ(0, platSettings_CreateKey(KEY)) << home;
+            }
+        EXPECT_FALSE(folder.Exists("relhome"));
+        EXPECT_FALSE(std::filesystem::exists("relative"));
+    }
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "platSurface.h"
 
+#include "platEvents.h"
 #include "platTest.h"
 #include "platWindow.h"
 
@@ -50,16 +51,32 @@ TEST_F(Surface, EightBitPicturesGoThroughThePalette)
     const uint32_t rgb[] = {0xFF0A141E, 0xFFFF0080, 0xFF000000, 0xFFFF0080, 0xFF0A141E, 0xFF0A141E};
     EXPECT_EQ(std::memcmp(f.rgb, rgb, sizeof rgb), 0);
 
-    // A palette change shows at once; a range leaves the other entries alone.
+    // A palette change shows at the next flush, once; a range leaves the other entries alone.
     const int before = f.shown;
     const uint8_t white[3] = {255, 255, 255};
     platSurface_SetPalette(white, 0, 1);
+    EXPECT_EQ(Frame().shown, before);
+    platSurface_Flush();
+    platSurface_Flush();
     const tPlatTestFrame g = Frame();
     EXPECT_EQ(g.shown, before + 1);
     EXPECT_EQ(g.rgb[2], 0xFFFFFFFFu);
     EXPECT_EQ(g.rgb[0], 0xFF0A141Eu);
     platSurface_SetPalette(white, 255, 2); // past the end: refused
+    platSurface_Flush();
     EXPECT_EQ(Frame().shown, before + 1);
+
+    // A frame that changes the palette and presents its picture presents once: on a display that
+    // waits for its refresh, a fade must not take two refreshes a frame.
+    const uint8_t grey[3] = {128, 128, 128};
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        platSurface_SetPalette(grey, 6, 1);
+        platSurface_Present();
+        platSurface_Flush(); // the message pump that follows the frame
+        EXPECT_EQ(Frame().shown, before + 1 + frame);
+    }
+    EXPECT_EQ(Frame().rgb[1], 0xFF808080u);
 }
 
 TEST_F(Surface, RgbPicturesExpandTheirChannels)
@@ -137,5 +154,41 @@ TEST_F(Surface, ShowsInAWindowUnderTheOffscreenDriver)
     EXPECT_EQ(platSurface_IsOpen(), 1);
     EXPECT_EQ(platSurface_Present(), 1);
     platWindow_Shutdown();
+}
+TEST_F(Surface, APaintShowsTheLastPicture)
+{
+    platTest_SetHeadless("dummy");
+    ASSERT_EQ(platWindow_Startup(), 1);
+    tPlatWindow* w = platWindow_Create("paint", PLATWINDOW_FRAMED | PLATWINDOW_VISIBLE, 64, 48, nullptr);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(platSurface_Open(w, 64, 48, 8, 0, 0, 0), 1);
+    uint8_t palette[768] = {};
+    palette[3] = 200, palette[4] = 10, palette[5] = 20;
+    platSurface_SetPalette(palette, 0, 256);
+    std::vector<uint8_t> pixels(64 * 48, 1);
+    platSurface_SetVisible(pixels.data(), 64);
+    ASSERT_EQ(platSurface_Present(), 1);
+    uint32_t shown = 0;
+    ASSERT_EQ(platTest_ReadWindowPixel(w, 10, 10, &shown), 1);
+    EXPECT_EQ(shown, 0xFFC80A14u);
+
+    // The window is exposed while nothing draws (another program has the focus): the paint taken
+    // from the queue, with its erase, must leave the picture on show.
+    const int frames = Frame().shown;
+    platWindow_Invalidate(w);
+    tPlatMessage m;
+    while (platEvents_Peek(&m, PLATEVENTS_REMOVE))
+        platEvents_Dispatch(&m);
+    ASSERT_EQ(platTest_ReadWindowPixel(w, 10, 10, &shown), 1);
+    EXPECT_EQ(shown, 0xFFC80A14u);
+    platWindow_Send(w, PLATMSG_ERASEBKGND, 0, 0);
+    platWindow_Send(w, PLATMSG_PAINT, 0, 0);
+    ASSERT_EQ(platTest_ReadWindowPixel(w, 63, 47, &shown), 1);
+    EXPECT_EQ(shown, 0xFFC80A14u);
+    EXPECT_EQ(Frame().shown, frames); // shown again, not drawn again
+
+    platWindow_Destroy(w);
+    platWindow_Shutdown();
+    platEvents_Clear();
 }
 } // namespace

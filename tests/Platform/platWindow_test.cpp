@@ -183,6 +183,51 @@ TEST_F(Windows, HeadlessMessageBoxesTakeTheDefault)
     EXPECT_TRUE(seen.empty()); // nothing was shown, so nothing lost the focus
 }
 
+// No window system reachable: the environment of a machine without a display.
+struct NoDisplay
+{
+    ScopedEnv x11{"DISPLAY", nullptr};
+    ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};
+    ScopedEnv driver{"SDL_VIDEODRIVER", nullptr};
+    ~NoDisplay() { platTest_SetVideoDriver(nullptr); }
+};
+
+TEST(platWindow, WithoutADisplayStartupFailsUnlessAHeadlessDriverWasAskedFor)
+{
+    NoDisplay none;
+    {
+        // A window system named but not there.
+        platTest_SetVideoDriver("x11");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(platWindow_Startup(), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("No display: ", 0), 0u);
+        EXPECT_EQ(platWindow_IsStarted(), 0);
+    }
+    {
+        // Nothing named: SDL's own choice must not be a driver that shows nothing.
+        platTest_SetVideoDriver(nullptr);
+        testing::internal::CaptureStderr();
+        const int started = platWindow_Startup();
+        const std::string printed = testing::internal::GetCapturedStderr();
+        if (started)
+        {
+            EXPECT_EQ(platWindow_IsHeadless(), 0) << "a driver that shows nothing was taken unasked";
+            platWindow_Shutdown();
+        }
+        else
+            EXPECT_NE(printed.find("No display: "), std::string::npos);
+        EXPECT_EQ(platWindow_IsStarted(), 0);
+    }
+    // Asked for by name, in any case and in a list of choices, a headless driver is a display.
+    for (const char* asked : {"offscreen", "dummy", "x11,offscreen"})
+    {
+        platTest_SetVideoDriver(asked);
+        EXPECT_EQ(platWindow_Startup(), 1) << asked;
+        EXPECT_EQ(platWindow_IsHeadless(), 1) << asked;
+        platWindow_Shutdown();
+    }
+}
+
 TEST(platWindow, OneInstanceAtATime)
 {
     TestFolder user;
@@ -203,9 +248,23 @@ TEST(platWindow, OneInstanceAtATime)
         platWindow_ReleaseInstance();
     }
 
-    // A lock that cannot be made does not keep the program from starting.
+    // A lock that cannot be made does not keep the program from starting; the message names the
+    // file that was tried.
     platWindow_SetInstanceFolder("/proc/no/such/folder");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(platWindow_ClaimInstance("x"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot create the instance lock /proc/no/such/folder/x.lock\n");
     platWindow_SetInstanceFolder(nullptr);
+
+    // Without a user folder no file is tried, and the message names none.
+    {
+        ScopedEnv data("XDG_DATA_HOME", nullptr);
+        ScopedEnv home("HOME", nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(platWindow_ClaimInstance("x"), 1);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed.find(".lock"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("No user folder"), std::string::npos) << printed;
+    }
 }
 } // namespace

@@ -5,6 +5,8 @@
 #include "tsMaterial.h"
 #include "tsRender.h"
 
+#include "stdDisplay.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -124,8 +126,13 @@ struct CacheTest : ::testing::Test
         previousPaths = tsCache_SetPaths(&recordingPaths);
         calls.clear();
 
+        // One 8-bit texel: the smallest texture the drawing paths accept.
         texture.mipCount = 1;
-        texture.mips[0] = reinterpret_cast<tVBuffer*>(&texture); // never read by the recording fillers
+        texelBuffer.pixels = &texel;
+        texelBuffer.format.width = texelBuffer.format.height = 1;
+        texelBuffer.format.bytesPerRow = 1;
+        texelBuffer.format.colorFormat.bitsPerPixel = 8;
+        texture.mips[0] = &texelBuffer;
         texturedCel.flags = TSMATERIALCEL_TEXTURED;
         texturedCel.texture = &texture;
         flatCel.colour = 17;
@@ -171,6 +178,8 @@ struct CacheTest : ::testing::Test
     const tsRasterFillers* previousFillers = nullptr;
     const tsRasterFillers* previousFillersZ = nullptr;
     const tsCachePaths* previousPaths = nullptr;
+    uint8_t texel = 1;
+    tVBuffer texelBuffer{};
     tsTexture texture{};
     tsMaterialCel texturedCel{};
     tsMaterialCel flatCel{};

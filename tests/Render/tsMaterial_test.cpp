@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -357,5 +358,85 @@ TEST_F(MaterialTest, WriteRefusesAnIncompleteRecord)
     EXPECT_NE(std::string::npos, TestHost::errors.find("w_out.mat"));
     tsMaterial_FreeEntry(&m);
     EXPECT_EQ(0, CountingAllocator::Live());
+}
+} // namespace
+
+namespace
+{
+// A texture of the given size and levels over memory of its own, packed 8-bit rows.
+struct OwnTexture
+{
+    OwnTexture(int log2Width, int log2Height, int mips)
+    {
+        texture.log2Width = log2Width;
+        texture.widthMask = (1 << log2Width) - 1;
+        texture.heightMask = (1 << log2Height) - 1;
+        texture.mipCount = mips;
+        for (int level = 0; level < mips; ++level)
+        {
+            const int w = std::max((1 << log2Width) >> level, 1), h = std::max((1 << log2Height) >> level, 1);
+            storage[level].assign(static_cast<size_t>(w) * h, 1);
+            buffers[level].pixels = storage[level].data();
+            buffers[level].format.width = w;
+            buffers[level].format.height = h;
+            buffers[level].format.bytesPerRow = w;
+            buffers[level].format.colorFormat.bitsPerPixel = 8;
+            texture.mips[level] = &buffers[level];
+        }
+        cel.flags = TSMATERIALCEL_TEXTURED;
+        cel.texture = &texture;
+    }
+    std::vector<uint8_t> storage[TSMATERIAL_MAX_MIPS];
+    tVBuffer buffers[TSMATERIAL_MAX_MIPS]{};
+    tsTexture texture{};
+    tsMaterialCel cel{};
+};
+
+TEST(MaterialTextureCheck, OneRuleDecidesWhatTheRasterisersCanDrawFrom)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(OwnTexture&)> damage;
+    };
+    const Case cases[] = {
+        {"flat cel", [](OwnTexture& t) { t.cel.flags = 0; }},
+        {"no texture", [](OwnTexture& t) { t.cel.texture = nullptr; }},
+        {"no levels", [](OwnTexture& t) { t.texture.mipCount = 0; }},
+        {"five levels", [](OwnTexture& t) { t.texture.mipCount = 5; }},
+        {"more levels than the height allows", [](OwnTexture& t) { t.texture.heightMask = 1; }},
+        {"more levels than the width allows", [](OwnTexture& t) { t.texture.mipCount = 4; }},
+        {"width mask disagrees", [](OwnTexture& t) { t.texture.widthMask = 31; }},
+        {"negative log2 width", [](OwnTexture& t) { t.texture.log2Width = -1; }},
+        {"too wide to address",
+         [](OwnTexture& t)
+         {
+             t.texture.log2Width = 16;
+             t.texture.widthMask = 65535;
+         }},
+        {"height not a power of two", [](OwnTexture& t) { t.texture.heightMask = 5; }},
+        {"a level missing", [](OwnTexture& t) { t.texture.mips[2] = nullptr; }},
+        {"a level without pixels", [](OwnTexture& t) { t.buffers[1].pixels = nullptr; }},
+        {"16-bit level 0", [](OwnTexture& t) { t.buffers[0].format.colorFormat.bitsPerPixel = 16; }},
+        {"16-bit last level", [](OwnTexture& t) { t.buffers[2].format.colorFormat.bitsPerPixel = 16; }},
+        {"rows padded", [](OwnTexture& t) { t.buffers[1].format.bytesPerRow = 5; }},
+        {"rows short", [](OwnTexture& t) { t.buffers[1].format.bytesPerRow = 1; }},
+        {"too few rows", [](OwnTexture& t) { t.buffers[2].format.height = 1; }},
+    };
+    {
+        OwnTexture good(3, 3, 3);
+        EXPECT_EQ(1, tsMaterial_TextureUsable(&good.cel));
+        OwnTexture single(0, 0, 1);
+        EXPECT_EQ(1, tsMaterial_TextureUsable(&single.cel));
+        OwnTexture tall(1, 4, 2);
+        EXPECT_EQ(1, tsMaterial_TextureUsable(&tall.cel));
+        EXPECT_EQ(0, tsMaterial_TextureUsable(nullptr));
+    }
+    for (const Case& c : cases)
+    {
+        OwnTexture t(2, 3, 3);
+        c.damage(t);
+        EXPECT_EQ(0, tsMaterial_TextureUsable(&t.cel)) << c.name;
+    }
 }
 } // namespace

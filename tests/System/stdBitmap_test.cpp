@@ -233,24 +233,38 @@ TEST_F(BitmapTest, IndexedToAnotherIndexedFormatChangesNothing)
     stdBitmap_Free(bitmap);
 }
 
-TEST_F(BitmapTest, Converts24BitFramesTo555AndLeavesOtherDepthsAlone)
+// A 24-bit pixel is three bytes, the first the most significant: the frame's own masks say which
+// byte is red, so the two layouts below give the same 16-bit colours from mirrored bytes.
+TEST_F(BitmapTest, Converts24BitFramesTo555ThroughTheirOwnLayoutAndLeavesOtherDepthsAlone)
 {
-    const tColorFormat rgb24 = Format(24, 0xFF0000, 0x00FF00, 0x0000FF);
-    tBitmap* bitmap = stdImage_NewBitmap("deep", 2, 1, &rgb24, nullptr, 0, 0);
-    bitmap->flags = STDBITMAP_FLAG_COLORKEY;
-    const uint8_t bytes[6] = {0xF8, 0x08, 0x80, 0xFF, 0xFF, 0xFF};
-    std::memcpy(bitmap->frames[0]->pixels, bytes, sizeof bytes);
-    bitmap->colorKey = 0xFF0000; // bytes 0, 0, 0xFF
-    ASSERT_EQ(stdBitmap_Convert24To16(bitmap), bitmap);
-    EXPECT_EQ(bitmap->colorFormat.bitsPerPixel, 16);
-    EXPECT_EQ(bitmap->colorFormat.redShift, 10);
-    uint16_t out[2];
-    std::memcpy(out, bitmap->frames[0]->pixels, sizeof out);
-    EXPECT_EQ(out[0], (0x80 >> 3) << 10 | (0x08 >> 3) << 5 | (0xF8 >> 3));
-    EXPECT_EQ(out[1], 0x7FFF);
-    EXPECT_EQ(bitmap->colorKey, 0x7C00);
-    EXPECT_EQ(bitmap->frames[0]->colorKey, 0x7C00);
-    stdBitmap_Free(bitmap);
+    struct Layout
+    {
+        const char* what;
+        tColorFormat format;
+        uint8_t pixels[6];
+    };
+    const Layout layouts[] = {
+        {"red first", Format(24, 0xFF0000, 0x00FF00, 0x0000FF), {0xF8, 0x08, 0x80, 0xFF, 0xFF, 0xFF}},
+        {"blue first, as a .bmp file", stdColor_Bgr24Format(), {0x80, 0x08, 0xF8, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const Layout& layout : layouts)
+    {
+        SCOPED_TRACE(layout.what);
+        tBitmap* bitmap = stdImage_NewBitmap("deep", 2, 1, &layout.format, nullptr, 0, 0);
+        bitmap->flags = STDBITMAP_FLAG_COLORKEY;
+        std::memcpy(bitmap->frames[0]->pixels, layout.pixels, sizeof layout.pixels);
+        bitmap->colorKey = static_cast<int32_t>(stdColor_PackRgb(&layout.format, 255, 0, 0)); // red
+        ASSERT_EQ(stdBitmap_Convert24To16(bitmap), bitmap);
+        EXPECT_EQ(bitmap->colorFormat.bitsPerPixel, 16);
+        EXPECT_EQ(bitmap->colorFormat.redShift, 10);
+        uint16_t out[2];
+        std::memcpy(out, bitmap->frames[0]->pixels, sizeof out);
+        EXPECT_EQ(out[0], (0xF8 >> 3) << 10 | (0x08 >> 3) << 5 | (0x80 >> 3));
+        EXPECT_EQ(out[1], 0x7FFF);
+        EXPECT_EQ(bitmap->colorKey, 0x7C00);
+        EXPECT_EQ(bitmap->frames[0]->colorKey, 0x7C00);
+        stdBitmap_Free(bitmap);
+    }
 
     tBitmap* indexed = MakeIndexed(2, 2, [](int, int) { return uint8_t{3}; });
     ASSERT_EQ(stdBitmap_Convert24To16(indexed), indexed);

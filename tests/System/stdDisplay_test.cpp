@@ -285,6 +285,13 @@ protected:
         tPlatTestFrame f{};
         return platTest_GetFrame(&f) ? f.shown : 0;
     }
+    // The frame after the next turn of the message pump, where a changed palette reaches the screen.
+    static tPlatTestFrame Pumped()
+    {
+        tPlatMessage m;
+        platEvents_Peek(&m, PLATEVENTS_NOREMOVE);
+        return Frame();
+    }
 };
 
 TEST_F(Display, DeviceList)
@@ -605,26 +612,26 @@ TEST_F(Display, PalettesOnTheScreen)
     EXPECT_EQ(std::memcmp(Frame().palette, ramp, 768), 0);
 
     ASSERT_EQ(stdDisplay_SetGammaLevel(10), 1);
-    EXPECT_EQ(Frame().palette[128 * 3], 188); // shown at once
+    EXPECT_EQ(Pumped().palette[128 * 3], 188); // shown at the next pump
 
     const uint8_t entries[6] = {128, 0, 0, 0, 128, 0};
     EXPECT_EQ(stdDisplay_SetPaletteRange(entries, 10, 2), 1);
     EXPECT_EQ(stdDisplay_GetPalette()[10 * 3], 188);
     EXPECT_EQ(stdDisplay_GetPalette()[11 * 3 + 1], 188);
-    EXPECT_EQ(Frame().palette[11 * 3 + 1], 188);
+    EXPECT_EQ(Pumped().palette[11 * 3 + 1], 188);
     EXPECT_EQ(Frame().palette[12 * 3], stdDisplay_GetPalette()[12 * 3]);
     EXPECT_EQ(stdDisplay_SetPaletteRange(entries, 255, 2), 0);
     EXPECT_EQ(stdDisplay_SetPaletteRange(entries, -1, 2), 0);
 
     EXPECT_EQ(stdDisplay_SetBlackPalette(), 1);
     const uint8_t black[768] = {};
-    EXPECT_EQ(std::memcmp(Frame().palette, black, 768), 0);
+    EXPECT_EQ(std::memcmp(Pumped().palette, black, 768), 0);
 
     // The palette effects put their palette on the screen through the display.
     stdPalEffects_Startup(stdDisplay_SetPalette);
     stdPalEffects_SetAdd(stdPalEffects_NewEffect(0), 0, 0, 40);
     stdPalEffects_Update(stdDisplay_GetPalette());
-    EXPECT_EQ(Frame().palette[2], 40);
+    EXPECT_EQ(Pumped().palette[2], 40);
     stdPalEffects_FreeAll();
     stdPalEffects_Shutdown();
 
@@ -634,7 +641,7 @@ TEST_F(Display, PalettesOnTheScreen)
     ASSERT_EQ(stdDisplay_SetMode(ModeIndex(320, 200, 8), ramp, 0), 1);
     const int before = Shown();
     EXPECT_EQ(stdDisplay_SetPaletteRange(entries, 10, 2), 1);
+    EXPECT_EQ(Pumped().palette[10 * 3], 10);
     EXPECT_EQ(Shown(), before);
-    EXPECT_EQ(Frame().palette[10 * 3], 10);
 }
 } // namespace

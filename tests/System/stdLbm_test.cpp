@@ -205,7 +205,9 @@ TEST_F(LbmTest, RefusesDamagedFiles)
         {"no body", patched(ODD_WIDTH, 54, 'X'), "no pixels"},
         {"body longer than the file", patched(ODD_WIDTH, 61, 200), "past the end"},
         {"zero width", WithBody(0, 1, 1, {0, 1}), "bad picture size"},
-        {"wider than the limit", WithBody(20000, 1, 0, {0, 1}), "bad picture size"},
+        {"wider than the limit", WithBody(20000, 1, 0, {0, 1}),
+         "20000 x 1 pixels; "
+         "pictures up to 16384 x 16384 pixels are supported"},
         {"largest picture, tiny body", WithBody(16384, 16384, 1, {0xFF, 1}), "cut short"},
         {"unpacked body too short", WithBody(4, 2, 0, {1, 2, 3}), "cut short"},
         {"packed rows cut short", WithBody(4, 2, 1, {0xFD, 1}), "cut short"},

@@ -139,7 +139,9 @@ TEST_F(PcxTest, RefusesDamagedFiles)
         {"line shorter than the picture", with(Header(0, 0, 7, 0, 2), {1, 2}, true), "bad picture size"},
         {"largest picture in a small file", with(Header(0, 0, 16383, 16383, 16384), {1, 2}, true),
          "cut short"},
-        {"larger than the limit", with(Header(0, 0, 30000, 0, 30001), {1, 2}, true), "bad picture size"},
+        {"larger than the limit", with(Header(0, 0, 30000, 0, 30001), {1, 2}, true),
+         "30001 x 1 pixels; "
+         "pictures up to 16384 x 16384 pixels are supported"},
         {"pixels cut short", with(Header(0, 0, 1, 0, 2), {1}, false), "cut short"},
         {"run without its byte", with(Header(0, 0, 1, 0, 2), {0xC2}, false), "cut short"},
         {"palette missing", Bytes(good.begin(), good.end() - 100), "palette is missing"},

@@ -6,6 +6,7 @@
 #include "platTest.h"
 #include "platWindow.h"
 
+#include "support/scopedEnv.h"
 #include "support/testFolder.h"
 #include "support/testHost.h"
 
@@ -25,9 +26,12 @@ bool startupResult;
 std::function<void(int)> onTick;
 std::function<void()> onStartup;
 
-int GameStartup(char* commandLine)
+int GameStartup(int argc, char** argv)
 {
-    logged += std::string("S(") + commandLine + ")";
+    logged += "S(";
+    for (int i = 0; i < argc; ++i)
+        logged += std::string(i ? "|" : "") + argv[i];
+    logged += ")";
     if (onStartup) onStartup();
     return startupResult;
 }
@@ -78,7 +82,9 @@ class Window : public ::testing::Test
 protected:
     TestHost host;
     TestFolder user; // tests run side by side: each has its own lock folder
-    char commandLine[32] = "-frames 3";
+    // As the system passes them: a word with a blank inside stays one word.
+    char arguments[3][16] = {"orielzenith", "-frames", "3 4"};
+    char* argv[4] = {arguments[0], arguments[1], arguments[2], nullptr};
 
     void SetUp() override
     {
@@ -99,7 +105,7 @@ protected:
         stdWindow_SetSuspendResume(nullptr, nullptr);
         platWindow_SetInstanceFolder(nullptr);
     }
-    int Run() { return stdWindow_Run(commandLine, "Window test"); }
+    int Run() { return stdWindow_Run(3, argv, "Window test"); }
 };
 
 TEST_F(Window, IdleTurnsTickOnceAndDestroyEndsTheLoop)
@@ -112,7 +118,7 @@ TEST_F(Window, IdleTurnsTickOnceAndDestroyEndsTheLoop)
         if (n == 7) CloseMain(); // idle in between: the tick runs turn after turn
     };
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(logged, "S(-frames 3)TM1TM2TM3TM8M9TTTD");
+    EXPECT_EQ(logged, "S(orielzenith|-frames|3 4)TM1TM2TM3TM8M9TTTD");
     EXPECT_EQ(shutdowns, 1);
     EXPECT_EQ(Main(), nullptr);
     EXPECT_EQ(stdWindow_active, 0);
@@ -126,11 +132,29 @@ TEST_F(Window, QuitCodeIsTheResult)
     EXPECT_EQ(shutdowns, 0); // only the window's destruction shuts the game down
 }
 
-TEST_F(Window, FailedStartupEndsAtOnce)
+TEST_F(Window, FailedStartupEndsAtOnceWithAFailure)
 {
     startupResult = false;
-    EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(logged, "S(-frames 3)");
+    EXPECT_EQ(Run(), STDWINDOW_EXIT_FAILURE);
+    EXPECT_EQ(logged, "S(orielzenith|-frames|3 4)");
+}
+
+TEST_F(Window, WithoutADisplayTheGameNeverStarts)
+{
+    ScopedEnv display("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    platTest_SetVideoDriver("x11");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(), STDWINDOW_EXIT_FAILURE);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    platTest_SetHeadless("dummy");
+    EXPECT_EQ(logged, "");
+    EXPECT_NE(printed.find("No display: "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("without a window"), std::string::npos) << printed;
+    // The lock is given back: the next run starts.
+    startupResult = false;
+    EXPECT_EQ(Run(), STDWINDOW_EXIT_FAILURE);
+    EXPECT_EQ(logged, "S(orielzenith|-frames|3 4)");
 }
 
 TEST_F(Window, DialogsTakeTheirMessages)
@@ -161,7 +185,7 @@ TEST_F(Window, DialogsTakeTheirMessages)
     };
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(dialogLog, "UKKC");
-    EXPECT_EQ(logged, "S(-frames 3)TM1TTD"); // the main window saw only its own message
+    EXPECT_EQ(logged, "S(orielzenith|-frames|3 4)TM1TTD"); // the main window saw only its own message
 }
 
 TEST_F(Window, DialogListHoldsSixteen)
@@ -308,6 +332,41 @@ TEST_F(Window, SuspendAndResumeOncePerTransition)
     stdWindow_GetSuspendResume(&s, &r);
     EXPECT_EQ(s, Suspend);
     EXPECT_EQ(r, Resume);
+}
+
+TEST_F(Window, RepeatedActivationMessagesSuspendAndResumeOnce)
+{
+    // The system may tell the window the same activation state twice in a row (a box opened over a
+    // dialog, a click on an already active window): only a change of state is a transition.
+    static tPlatWindow* dialog;
+    suspends = resumes = 0;
+    onStartup = []
+    {
+        dialog = platWindow_Create("dialog", PLATWINDOW_FRAMED, 100, 50, DialogProc);
+        stdWindow_SetSuspendResume(Suspend, Resume);
+    };
+    onTick = [](int)
+    {
+        const intptr_t other = reinterpret_cast<intptr_t>(dialog);
+        platWindow_Send(Main(), PLATMSG_ACTIVATE, PLATWA_INACTIVE, other);
+        platWindow_Send(Main(), PLATMSG_ACTIVATE, PLATWA_INACTIVE, other);
+        EXPECT_EQ(suspends, 1);
+        EXPECT_EQ(stdWindow_active, 0);
+        platWindow_Send(Main(), PLATMSG_ACTIVATE, PLATWA_ACTIVE, other);
+        platWindow_Send(Main(), PLATMSG_ACTIVATE, PLATWA_ACTIVE, other);
+        EXPECT_EQ(resumes, 1);
+        EXPECT_EQ(stdWindow_active, 1);
+        // A click that activates resumes as well, once.
+        platWindow_Send(Main(), PLATMSG_ACTIVATE, PLATWA_INACTIVE, other);
+        platWindow_Send(Main(), PLATMSG_ACTIVATE, PLATWA_CLICKACTIVE, 0);
+        platWindow_Send(Main(), PLATMSG_ACTIVATE, PLATWA_CLICKACTIVE, 0);
+        EXPECT_EQ(suspends, 2);
+        EXPECT_EQ(resumes, 2);
+        CloseMain();
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(suspends, 2);
+    EXPECT_EQ(resumes, 2);
 }
 
 TEST_F(Window, NestedLoopsPumpAndSeeTheQuit)

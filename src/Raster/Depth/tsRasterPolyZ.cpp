@@ -106,7 +106,6 @@ constexpr int KEYED = TSRASTER_KEYED;
 constexpr int TRANSLUCENT_KEYED = TSRASTER_TRANSLUCENT | TSRASTER_KEYED;
 
 constexpr int32_t LIGHT_ROW_MAX = TSCOLORMAP_LIGHT_LEVELS - 1;
-constexpr int32_t MAX_LOG2_WIDTH = 15; // keeps every texel shift and mask inside 32 bits
 
 enum class Geometry
 {
@@ -709,28 +708,14 @@ int32_t MipLevel(float nearestDepth)
 // ---------------------------------------------------------------------------------------------------
 // Fillers
 
-// A texture the set-ups and spans can read: one to four levels, power-of-two sizes within the shifts.
-bool UsableTexture(const tsTexture* texture)
-{
-    if (!texture || texture->mipCount < 1 || texture->mipCount > TSMATERIAL_MAX_MIPS) return false;
-    if (texture->log2Width < 0 || texture->log2Width > MAX_LOG2_WIDTH) return false;
-    if (texture->widthMask != (1 << texture->log2Width) - 1) return false;
-    const int32_t h = texture->heightMask;
-    return h >= 0 && h < (1 << MAX_LOG2_WIDTH) && (h & (h + 1)) == 0;
-}
-
-// Texture state of the level the set-up chose. False when that level is missing or its buffer is
-// smaller than the masks reach.
+// Texture state of the level the set-up chose, from a texture the render library found usable. False
+// when the texture has no such level.
 bool LoadMip(const tsTexture* texture, bool plain, Geometry g)
 {
     const int32_t level = tsRasterPolyZ_mipLevel;
+    if (level < 0 || level >= texture->mipCount) return false;
     const int32_t log2Width = texture->log2Width - level;
-    if (log2Width < 0) return false;
     const tVBuffer* mip = texture->mips[level];
-    if (!mip || !mip->pixels) return false;
-    const uint32_t rows = (static_cast<uint32_t>(texture->heightMask) >> level) + 1;
-    if (mip->format.bytesPerRow != (1 << log2Width) || static_cast<uint32_t>(mip->format.height) < rows)
-        return false;
 
     tsRasterPolyZ_texels = mip->pixels;
     if (plain) tsRasterPolyZ_texWidth = mip->format.bytesPerRow;
@@ -791,7 +776,7 @@ template <Geometry G, tsRasterLight Light> tsRasterSpanFn ChooseSpan()
 template <Geometry G, tsRasterLight Light, int Blend>
 void FillTextured(tsPolygon* polygon, tsMaterialCel* cel, float level)
 {
-    if (!cel || !UsableTexture(cel->texture)) return;
+    if (!tsMaterial_TextureUsable(cel)) return;
     const tsTexture* texture = cel->texture;
     if constexpr ((Blend & TRANSLUCENT) != 0)
     {

@@ -158,31 +158,21 @@ const uint8_t* DisplayTranslucency()
     return tsColormap_display ? tsColormap_display->translucencyTable : nullptr;
 }
 
-// A texture whose description the span addressing can trust: one to four levels, power-of-two sizes
-// that agree with the log2 width.
+// The cel's texture when the rasterisers can draw from it (the render library's one rule).
 const tsTexture* UsableTexture(const tsMaterialCel* cel)
 {
-    if (!cel || !cel->texture) return nullptr;
-    const tsTexture* texture = cel->texture;
-    if (texture->mipCount < 1 || texture->mipCount > TS_MAX_MIP_LEVELS) return nullptr;
-    if (texture->log2Width < 0 || texture->log2Width > 15) return nullptr;
-    if (texture->widthMask != (1 << texture->log2Width) - 1) return nullptr;
-    const int32_t heightMask = texture->heightMask;
-    if (heightMask < 0 || heightMask > 0xffff || ((heightMask + 1) & heightMask) != 0) return nullptr;
-    return texture;
+    return tsMaterial_TextureUsable(cel) ? cel->texture : nullptr;
 }
 
-// Loads the texture state of the chosen mip level; 0 when that level is missing, not 8-bit, or smaller
-// than the masks would address. The plain fillers also keep the row width, the key of their width families.
+// Loads the texture state of the chosen mip level of a usable texture; 0 when the texture has no such
+// level. The plain fillers also keep the row width, the key of their width families.
 bool LoadMipState(const tsTexture* texture, bool plain)
 {
     const int32_t level = tsRasterPoly_mipLevel;
-    if (level < 0 || level >= texture->mipCount || level > texture->log2Width) return false;
+    if (level < 0 || level >= texture->mipCount) return false;
     const tVBuffer* mip = texture->mips[level];
-    if (!mip || !mip->pixels || mip->format.colorFormat.bitsPerPixel != 8) return false;
     const int32_t widthMask = texture->widthMask >> level;
     const int32_t heightMask = texture->heightMask >> level;
-    if (mip->format.bytesPerRow < widthMask + 1 || mip->format.height < heightMask + 1) return false;
 
     tsRasterPoly_texels = mip->pixels;
     if (plain) tsRasterPoly_texRowWidth = mip->format.bytesPerRow;

@@ -70,31 +70,6 @@ float LightLevel(float light, float floor)
     return (c > floor ? c : floor) * TSSPANBUFFER_LEVELS;
 }
 
-// A textured cel the span drawers can read: power-of-two sizes that agree with the masks, and every
-// mip level an 8-bit memory buffer holding the packed rows the texel fetch addresses. Anything else
-// is painted with the cel's colour rather than read past its buffer.
-bool UsableTexture(const tsMaterialCel* cel)
-{
-    if (!cel || !(cel->flags & TSMATERIALCEL_TEXTURED) || !cel->texture) return false;
-    const tsTexture* texture = cel->texture;
-    if (texture->mipCount < 1 || texture->mipCount > TSMATERIAL_MAX_MIPS) return false;
-    if (texture->log2Width < 0 || texture->log2Width > 16) return false;
-    const int64_t width = int64_t{1} << texture->log2Width;
-    const int64_t height = int64_t{texture->heightMask} + 1;
-    if (texture->widthMask != width - 1 || height < 1 || (height & (height - 1)) != 0) return false;
-    // Levels narrower than a texel are never drawn (the set-ups stop at the last whole one).
-    const int levels = std::min(texture->mipCount, texture->log2Width + 1);
-    for (int i = 0; i < levels; ++i)
-    {
-        const tVBuffer* mip = texture->mips[i];
-        if (!mip || !mip->pixels || mip->format.colorFormat.bitsPerPixel != 8) return false;
-        const int64_t w = width >> i, h = std::max<int64_t>(height >> i, 1);
-        if (mip->format.bytesPerRow < w || int64_t{mip->format.bytesPerRow} * mip->format.height < w * h)
-            return false;
-    }
-    return true;
-}
-
 using tsSetupFn = void (*)(tsSpanPoly* record, tsMaterialCel* cel);
 using tsSetupLevelFn = void (*)(tsSpanPoly* record, tsMaterialCel* cel, float level);
 
@@ -284,7 +259,7 @@ int tsSpanBuffer_CanvasFits(const tsCanvas* canvas)
 }
 
 int tsSpanBuffer_SetupEdgeRows(tsSpanEdge* edge, const tsSpanPoly* record, int a, int b,
-                               tsSpanEdgeFrame* frame)
+                               tsSpanEdgeFrame* frame, int divide)
 {
     const tsVector3* v = record->polygon->vertices;
     const int32_t ra = ceilToInt(v[a].y);
@@ -317,16 +292,19 @@ int tsSpanBuffer_SetupEdgeRows(tsSpanEdge* edge, const tsSpanPoly* record, int a
     // slope to reach the first row it keeps.
     const bool oneRow = bottom - top == 1;
     frame->stepped = oneRow ? 0 : 1;
+    frame->divide = divide;
     if (oneRow)
     {
         frame->inv = 0.0f;
+        frame->height = 0.0f;
         frame->slope = 0.0f;
         frame->xFirst = xp;
         edge->x = tsSpanBuffer_Fixed(xp);
         return 1;
     }
-    frame->inv = 1.0f / (v[q].y - yp);
-    frame->slope = (v[q].x - xp) * frame->inv;
+    frame->height = v[q].y - yp;
+    frame->inv = 1.0f / frame->height;
+    frame->slope = divide ? (v[q].x - xp) / frame->height : (v[q].x - xp) * frame->inv;
     frame->xFirst = frame->slope * frame->pre + xp;
     edge->dx = tsSpanBuffer_Fixed(frame->slope);
     edge->x = tsSpanBuffer_Fixed(frame->xFirst);
@@ -348,7 +326,7 @@ int tsSpanBuffer_SetupPolygon(tsPolygon* polygon)
 
     tsMaterialCel* cel =
         polygon->material ? tsMaterial_GetCel(polygon->material, polygon->celIndex) : nullptr;
-    if (geometry == TS_GEOMETRY_TEXTURE && !UsableTexture(cel)) geometry = TS_GEOMETRY_SOLID;
+    if (geometry == TS_GEOMETRY_TEXTURE && !tsMaterial_TextureUsable(cel)) geometry = TS_GEOMETRY_SOLID;
 
     // Which row of the set-up table the modes select; no row, no drawing.
     bool selected = false;

@@ -167,6 +167,8 @@ struct tsSpanEdgeFrame
     int32_t lower;
     float pre;
     float inv;
+    float height; // yq - yp
+    int32_t divide; // 1: slopes are differences divided by the height, not times its reciprocal
     float slope;  // dx/dy
     float xFirst; // x on the first row, before the conversion to 16.16
     int32_t stepped;
@@ -211,6 +213,8 @@ void tsSpanBuffer_ResolveRow();
 void tsSpanBuffer_DrawPendingLists();
 
 // The rule every mode's edge set-up starts with: rows, side, pre-step and 16.16 x and dx, the rows
-// cut to those of the current flush's canvas. 0 when the edge covers none of them.
+// cut to those of the current flush's canvas. 0 when the edge covers none of them. The perspective
+// modes divide each difference by the edge's height (divide = 1); the others multiply by its
+// reciprocal, which can differ in the last unit.
 int tsSpanBuffer_SetupEdgeRows(tsSpanEdge* edge, const tsSpanPoly* record, int a, int b,
-                               tsSpanEdgeFrame* frame);
+                               tsSpanEdgeFrame* frame, int divide = 0);

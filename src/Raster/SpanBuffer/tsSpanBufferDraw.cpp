@@ -5,6 +5,7 @@
 #include "tsCanvas.h"
 #include "tsColormap.h"
 #include "tsMaterial.h"
+#include "tsRasterPolyZ.h"
 #include "tsRender.h"
 
 #include "stdDisplay.h"
@@ -40,7 +41,6 @@ constexpr int32_t TSSPANBUFFERDRAW_BIAS_DOWN = 0x7fff; // ... or down
 constexpr int TSSPANBUFFERDRAW_ANY_WIDTH = -1;         // a family member that reads its v shift
 constexpr int TSSPANBUFFERDRAW_RUN = 16;               // pixels per division of the perspective drawers
 constexpr int TSSPANBUFFERDRAW_LEVEL_ROWS = 64;
-constexpr uint32_t TSSPANBUFFERDRAW_MAX_DEPTH = 0xFFFF;
 
 enum class Light
 {
@@ -81,12 +81,12 @@ inline uint8_t* DepthAt(int32_t x, int32_t y)
            2 * static_cast<ptrdiff_t>(x);
 }
 
-// The stored depth of a 16.16 1/z: larger is nearer. A point so near that the value would pass 16 bits
-// (nearer than 1/64 with shift 6) stays the nearest value instead of wrapping round to the farthest.
+// The stored depth of a 16.16 1/z, by the depth-buffered rasteriser's own rule, so that its later
+// passes compare like with like: larger is nearer; a point so near that the value would pass 16 bits
+// stays the nearest, and an accumulator stepped below zero (far along a receding polygon) the farthest.
 inline uint16_t DepthValue(uint32_t z, int shift)
 {
-    const uint32_t value = z >> shift;
-    return static_cast<uint16_t>(value < TSSPANBUFFERDRAW_MAX_DEPTH ? value : TSSPANBUFFERDRAW_MAX_DEPTH);
+    return static_cast<uint16_t>(tsRasterPolyZ_DepthValue(static_cast<int32_t>(z), shift));
 }
 
 inline void StoreDepth(uint8_t* p, uint16_t value)
@@ -149,7 +149,7 @@ inline void Interpolate(const tsSpanEdgeFrame& frame, float upper, float lower, 
 {
     if (frame.stepped)
     {
-        *step = (lower - upper) * frame.inv;
+        *step = frame.divide ? (lower - upper) / frame.height : (lower - upper) * frame.inv;
         *start = *step * frame.pre + upper;
     }
     else
@@ -241,7 +241,7 @@ int SetupEdgePersp(tsSpanEdge* edge, tsSpanPoly* record, int a, int b, tsSpanEdg
                    tsSpanEdgeStepFn right)
 {
     tsSpanEdgeFrame frame;
-    if (!tsSpanBuffer_SetupEdgeRows(edge, record, a, b, &frame)) return 0;
+    if (!tsSpanBuffer_SetupEdgeRows(edge, record, a, b, &frame, 1)) return 0;
     edge->step = edge->isLeft ? left : right;
     if (edge->isLeft)
     {

@@ -71,7 +71,8 @@ void tsSpanBufferDraw_DrawListSolidFlat(tsSpanPoly* record);
 void tsSpanBufferDraw_DrawListSolidGouraud(tsSpanPoly* record);
 
 // Depth of one span from its 1/z and tsSpanBufferDraw_dInvZdxFixed: the shift-6 writer and the one
-// for the current canvas's shift. A value too large for 16 bits is stored as 0xFFFF, the nearest.
+// for the current canvas's shift. A value too large for 16 bits is stored as 0xFFFF, the nearest, and one
+// below zero as 0, the farthest.
 void tsSpanBufferDraw_WriteSpanDepth(const tsSpan* span);
 void tsSpanBufferDraw_WriteSpanDepthShift(const tsSpan* span);
 

@@ -165,6 +165,53 @@ TEST_F(DrawTest, DepthNearerThanTheBufferHoldsSaturates)
     EXPECT_EQ(0xFFFF, s.Depth(1, 1));
 }
 
+TEST(SpanBufferDepth, SlopedPolygonsStoreTheirDepthAndNothingFarWrapsToNearest)
+{
+    // A wall receding from depth 150 to 300 across a 640-pixel row: the per-pixel depth step is
+    // floored to -1/65536, which walks the 16.16 accumulator below zero long before the right edge.
+    // Past that point the stored value is the farthest (0), never the nearest, so whatever is drawn
+    // there later still shows.
+    SpanScene s(640, 4);
+    for (int solidOrTextured = 0; solidOrTextured < 2; ++solidOrTextured)
+    {
+        s.ClearDepth(DEPTH_CLEAR);
+        rasterKit::Texture t(3, 3, 1);
+        rasterKit::Cel flat(5);
+        rasterKit::Polygon wall(s.scene, {{0, 0, 150, 0, 0}, {640, 0, 300, 64, 0}, {640, 4, 300, 64, 8},
+                                          {0, 4, 150, 0, 8}});
+        tsPolygon* p = s.Queue(wall, solidOrTextured ? t.get() : flat.get());
+        p->geometryMode = solidOrTextured ? TS_GEOMETRY_TEXTURE : TS_GEOMETRY_SOLID;
+        p->textureMode = TS_TEXTURE_AFFINE; // the row sweep's floored step, as for solid records
+        s.Flush();
+        for (int y = 0; y < 4; ++y)
+        {
+            // The left end stores 1/150 in 16.16 shifted by 6; from there the value only falls.
+            EXPECT_EQ(static_cast<int>(std::floor(65536.0f / 150.0f)) >> 6, s.Depth(0, y)) << y;
+            for (int x = 1; x < 640; ++x)
+                ASSERT_LE(s.Depth(x, y), s.Depth(x - 1, y)) << solidOrTextured << " at " << x << "," << y;
+            EXPECT_EQ(0, s.Depth(639, y)) << solidOrTextured;
+        }
+    }
+
+    // Keyed spans store the same value under the texels they draw.
+    rasterKit::Texture keyed(3, 3, 1, true);
+    tsSpanBufferDraw_mipLevel = 0;
+    tsSpanBufferDraw_texels = keyed.mips[0].pixels;
+    tsSpanBufferDraw_log2Width = 3;
+    tsSpanBufferDraw_uMask = 7u << 16;
+    tsSpanBufferDraw_vMask = 7u << 3;
+    tsSpanBufferDraw_dInvZdxFixed = -100;
+    tsSpan span = MakeSpan(0, 4, 0);
+    span.invZ = 200.0f / 65536.0f; // 200, 100, 0, -100 in 16.16
+    s.ClearDepth(DEPTH_CLEAR);
+    s.scene.canvas.depthShift = 0;
+    tsSpanBufferDraw_SpanAffineFullKeyed(&span);
+    EXPECT_EQ(200, s.Depth(0, 0));
+    EXPECT_EQ(100, s.Depth(1, 0));
+    EXPECT_EQ(0, s.Depth(2, 0));
+    EXPECT_EQ(0, s.Depth(3, 0));
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Untextured modes.
 
@@ -785,6 +832,50 @@ TEST_F(DrawTest, PerspectiveEdgesCarryThePlaneDownTheLeftSide)
     EXPECT_EQ(5.0f, right.invZ);
     EXPECT_EQ(6.0f, right.uOverZ);
     EXPECT_EQ(7, right.light);
+}
+
+TEST(SpanBufferPerspectiveEdges, SlopesDivideByTheHeight)
+{
+    // The perspective edges divide the x and light differences by the edge's height; the other modes
+    // multiply by its reciprocal. For these vertices the two differ in the last 16.16 unit of the
+    // step (worked out in single precision).
+    SpanScene s(64, 16);
+    const float xp = 12.1f, yp = 0.25f, xq = 22.2399979f, yq = 8.81999969f;
+    const float lp = 0.375f, lq = 28.7999992f;
+    rasterKit::Texture t(4, 4, 1);
+    rasterKit::Polygon poly(s.scene, {{xp, yp, 2, 0, 0, lp}, {40, 0.5f, 2, 16, 0, 0}, {xq, yq, 2, 0, 16, lq}});
+    for (bool gouraud : {false, true})
+    {
+        tsSpanPoly r{};
+        r.polygon = poly.get();
+        tsSpanBuffer_Reset();
+        if (gouraud)
+            tsSpanBufferDraw_SetupPerspGouraud(&r, t.get());
+        else
+            tsSpanBufferDraw_SetupPerspFull(&r, t.get());
+        tsSpanEdge edge{};
+        ASSERT_EQ(1, r.setupEdge(&edge, &r, 0, 2));
+        const float pre = 1.0f - yp;
+        const float slope = (xq - xp) / (yq - yp);
+        EXPECT_EQ(77541, edge.dx) << gouraud;
+        EXPECT_EQ(tsSpanBuffer_Fixed(slope), edge.dx);
+        EXPECT_EQ(tsSpanBuffer_Fixed(slope * pre + xp), edge.x);
+        if (gouraud)
+        {
+            const float dl = (lq - lp) / (yq - yp);
+            EXPECT_EQ(217369, edge.dLight);
+            EXPECT_EQ(tsSpanBuffer_Fixed(dl * pre + lp), edge.light);
+        }
+    }
+
+    // The affine modes keep the reciprocal.
+    tsSpanPoly affine{};
+    affine.polygon = poly.get();
+    tsSpanBufferDraw_SetupAffineGouraud(&affine, t.get());
+    tsSpanEdge edge{};
+    ASSERT_EQ(1, affine.setupEdge(&edge, &affine, 0, 2));
+    EXPECT_EQ(77542, edge.dx);
+    EXPECT_EQ(217370, edge.dLight);
 }
 
 // ---------------------------------------------------------------------------------------------------

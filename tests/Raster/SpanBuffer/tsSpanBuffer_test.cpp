@@ -953,3 +953,43 @@ TEST(SpanBufferScene, ThingsDrawnLaterHideBehindNearerWalls)
                                   {{0, '.'}, {1, 'a'}, {2, 't'}, {3, '='}}));
 }
 } // namespace
+
+namespace
+{
+TEST(TextureCheck, EveryDrawingPathPaintsAnUndrawableTextureWithItsCelColour)
+{
+    // A textured polygon whose texture no rasteriser can read (here a 16-bit one) is drawn solid with
+    // the cel's colour by the span buffer and by both per-polygon paths alike; a readable one is
+    // textured by all three.
+    for (bool damaged : {false, true})
+    {
+        for (int path = 0; path < 3; ++path)
+        {
+            spanBufferTest::SpanScene s(8, 8);
+            s.ClearDepth(0); // the farthest, for the depth-tested path
+            rasterKit::Texture t(3, 3, 1);
+            t.cel.colour = 200;
+            if (damaged) t.mips[0].format.colorFormat.bitsPerPixel = 16;
+            rasterKit::Polygon poly(s.scene, {{0, 0, 1, 0, 0}, {8, 0, 1, 8, 0}, {8, 8, 1, 8, 8}, {0, 8, 1, 0, 8}});
+            tsPolygon* p = s.Queue(poly, t.get());
+            p->geometryMode = TS_GEOMETRY_TEXTURE;
+            p->lightingMode = TS_LIGHTING_FULL;
+            p->textureMode = TS_TEXTURE_PERSPECTIVE;
+            if (path == 0)
+                s.Flush();
+            else
+            {
+                tsCache_Reset();
+                if (path == 1)
+                    tsCache_DrawPolygon(p);
+                else
+                    tsCache_DrawPolygonZ(p);
+            }
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    ASSERT_EQ(damaged ? 200 : rasterKit::Texel(0, x, y), s.scene.At(x, y))
+                        << "path " << path << " damaged " << damaged << " at " << x << "," << y;
+        }
+    }
+}
+} // namespace

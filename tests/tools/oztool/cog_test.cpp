@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -72,6 +74,71 @@ TEST_F(CogToolTest, FailuresPrintTheCompilerMessage)
 
     const ToolRun usage = RunTool(scratch, {"cog", "run"});
     EXPECT_EQ(usage.exitCode, 1);
-    EXPECT_NE(usage.err.find("usage: oztool cog compile FILE.cog"), std::string::npos);
+    EXPECT_NE(usage.err.find("usage: oztool cog run FILE.cog"), std::string::npos);
+    const ToolRun help = RunTool(scratch, {"cog", "run", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("usage: oztool cog run FILE.cog"), std::string::npos);
+    const ToolRun compileHelp = RunTool(scratch, {"cog", "compile", "--help"});
+    EXPECT_EQ(compileHelp.exitCode, 0);
+    EXPECT_EQ(compileHelp.err, "");
+}
+
+TEST_F(CogToolTest, RunRefusesWhatItCannotRun)
+{
+    const std::string good = Put("good.cog", "symbols\nmessage startup\nend\ncode\nstartup: print(\"hi\");\nend\n");
+    const ToolRun noCode = RunTool(scratch, {"cog", "run", good, Put("nocode.cog", "symbols\nend\n")});
+    EXPECT_EQ(noCode.exitCode, 1);
+    EXPECT_EQ(noCode.out, "");
+    EXPECT_NE(noCode.err.find("nocode.cog(2): Script has no \"code\" line after its symbols."), std::string::npos)
+        << noCode.err;
+    const ToolRun noSymbols = RunTool(scratch, {"cog", "run", Put("nosymbols.cog", "flags=0x1\ncode\nend\n")});
+    EXPECT_EQ(noSymbols.exitCode, 1);
+    EXPECT_NE(noSymbols.err.find("nosymbols.cog(2): Script has no \"symbols\" line."), std::string::npos)
+        << noSymbols.err;
+    const ToolRun message = RunTool(scratch, {"cog", "run", good, "-msg", "sleep"});
+    EXPECT_EQ(message.exitCode, 1);
+    EXPECT_NE(message.err.find("'sleep' is not a script message"), std::string::npos);
+    for (const char* time : {"-1", "x", "nan", "1e9"})
+    {
+        const ToolRun bad = RunTool(scratch, {"cog", "run", good, "-time", time});
+        EXPECT_EQ(bad.exitCode, 1) << time;
+        EXPECT_EQ(bad.out, "") << time;
+    }
+    const ToolRun ok = RunTool(scratch, {"cog", "run", good, "-msg", "STARTUP", "-time", "0.5"});
+    EXPECT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_EQ(ok.out, "hi\nhi\n");
+}
+
+// Each NAME.args of tests/fixtures/cog/run holds the words after "oztool cog run" (script names
+// relative to that folder); NAME.out is the console output they give. After a deliberate change, run
+// once with OZ_REGENERATE=1 and review the diff.
+TEST_F(CogToolTest, RunTranscripts)
+{
+    const char* fixtures = std::getenv("OZ_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    const fs::path folder = fs::path(fixtures) / "cog" / "run";
+    const bool regenerate = std::getenv("OZ_REGENERATE") != nullptr;
+    int compared = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+    {
+        if (entry.path().extension() != ".args") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream argsFile(entry.path());
+        std::vector<std::string> args = {"cog", "run"};
+        for (std::string word; argsFile >> word;)
+            args.push_back(word.size() > 4 && word.ends_with(".cog") ? (folder / word).string() : word);
+        const ToolRun run = RunTool(scratch, args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        fs::path expectedPath = entry.path();
+        expectedPath.replace_extension(".out");
+        if (regenerate) std::ofstream(expectedPath, std::ios::binary) << run.out;
+        std::ifstream in(expectedPath, std::ios::binary);
+        ASSERT_TRUE(in.good()) << "missing " << expectedPath;
+        const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(run.out, expected);
+        ++compared;
+    }
+    EXPECT_GE(compared, 5);
 }
 } // namespace

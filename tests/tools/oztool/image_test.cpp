@@ -39,22 +39,41 @@ TEST(ImageTool, ConvertsThroughEveryFormatAndKeepsPixelsAndPalette)
 TEST(ImageTool, KeepsTrueColourPicturesWhereTheFormatAllowsThem)
 {
     TestFolder folder;
-    // A 1 x 1 24-bit BMP: headers, then one blue-green-red pixel padded to 4 bytes.
+    // A 2 x 1 24-bit BMP: headers, then a pure red and a pure blue pixel as the file stores them
+    // (blue, green, red each), padded to 8 bytes.
     std::string bmp = "BM";
-    bmp += std::string("\x3A\x00\x00\x00", 4) + std::string(4, '\0') + std::string("\x36\x00\x00\x00", 4);
-    bmp += std::string("\x28\x00\x00\x00", 4) + std::string("\x01\x00\x00\x00", 4) +
+    bmp += std::string("\x3E\x00\x00\x00", 4) + std::string(4, '\0') + std::string("\x36\x00\x00\x00", 4);
+    bmp += std::string("\x28\x00\x00\x00", 4) + std::string("\x02\x00\x00\x00", 4) +
            std::string("\x01\x00\x00\x00", 4);
-    bmp += std::string("\x01\x00\x18\x00", 4) + std::string(24, '\0');
-    bmp += std::string("\x10\x20\x30\x00", 4);
+    bmp += std::string("\x01\x00\x18\x00", 4) + std::string(4, '\0'); // 1 plane, 24 bits, no compression
+    bmp += std::string("\x08\x00\x00\x00\x12\x0B\x00\x00\x12\x0B\x00\x00", 12); // image size, 72 dpi
+    bmp += std::string(8, '\0');
+    const std::string pixels("\x00\x00\xFF\xFF\x00\x00", 6);
+    bmp += pixels + std::string(2, '\0');
     folder.Write("deep.bmp", bmp);
     const ToolRun info = RunTool(folder.Path(), {"image", "info", folder.Path("deep.bmp")});
     ASSERT_EQ(info.exitCode, 0) << info.err;
-    EXPECT_EQ(info.out, "width 1\nheight 1\nbits per pixel 24\npalette no\n");
+    EXPECT_EQ(info.out, "width 2\nheight 1\nbits per pixel 24\npalette no\n");
 
+    // Into a .bm file by either verb: the bytes as they were, in a format whose red is the third byte.
     ASSERT_EQ(RunTool(folder.Path(), {"image", "convert", folder.Path("deep.bmp"), folder.Path("deep.bm")})
                   .exitCode,
               0);
-    EXPECT_EQ(folder.Read("deep.bm").substr(136), "\x10\x20\x30");
+    EXPECT_EQ(folder.Read("deep.bm").substr(136), pixels);
+    const ToolRun made =
+        RunTool(folder.Path(), {"bm", "make", folder.Path("made.bm"), folder.Path("deep.bmp")});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(folder.Read("made.bm"), folder.Read("deep.bm"));
+    const ToolRun dump = RunTool(folder.Path(), {"bm", "dump", folder.Path("made.bm")});
+    EXPECT_NE(dump.out.find("format rgb 24 bits (red 8<<0, green 8<<8, blue 8<<16, alpha 0<<0)"),
+              std::string::npos)
+        << dump.out;
+    // And back to a .bmp file: the same bytes a viewer reads as red and blue.
+    ASSERT_EQ(RunTool(folder.Path(), {"image", "convert", folder.Path("made.bm"), folder.Path("back.bmp")})
+                  .exitCode,
+              0);
+    EXPECT_EQ(folder.Read("back.bmp"), bmp);
+
     const ToolRun pcx =
         RunTool(folder.Path(), {"image", "convert", folder.Path("deep.bmp"), folder.Path("deep.pcx")});
     EXPECT_EQ(pcx.exitCode, 1);
