@@ -22,8 +22,9 @@ const tOzToolOption BM_OPTIONS[] = {{"--palette", 1}, {"--key", 1},   {"--pos", 
                                     {"--type", 1},    {"--split", 1}, {}};
 const tOzToolOption SFT_OPTIONS[] = {{"--ink", 1},   {"--key", 1},   {"--shadow", 1},  {"--spacing", 1},
                                      {"--space", 1}, {"--scale", 1}, {"--palette", 1}, {}};
-const tOzToolOption WORLD_OPTIONS[] = {{"--rooms", 1},    {"--size", 3}, {"--material", 1},
-                                       {"--colormap", 1}, {"-path", 1},  {}};
+const tOzToolOption WORLD_OPTIONS[] = {{"--rooms", 1},    {"--size", 3},   {"--material", 1}, {"--colormap", 1},
+                                       {"--template", 1}, {"--thing", 1}, {"--things", 1},   {"-path", 1},
+                                       {}};
 const tOzToolOption COG_OPTIONS[] = {{"-msg", 1}, {"-time", 1}, {}};
 const tOzToolOption MODEL_OPTIONS[] = {{"-path", 1}, {}};
 } // namespace
@@ -49,9 +50,13 @@ const tOzToolVerb ozTool_verbs[] = {
      "FILE.pal]\ndump FILE.sft",
      SFT_OPTIONS, ozTool_SftMain},
     {"world",
-     "box [--rooms N] [--size W D H] [--material NAME] [--colormap NAME] OUT.ozl\ncheck [-path DIR] "
+     "box [--rooms N] [--size W D H] [--material NAME] [--colormap NAME] [--template 'NAME BASE [key=value ...]']... "
+      "[--things N] [--thing 'TEMPLATE NAME ROOM [key=value ...]']... OUT.ozl   (a thing stands at the middle of its "
+      "room's floor; --things sets the level's thing capacity)\ncheck [-path DIR] "
      "NAME.ozl\ninfo "
      "FILE.ozl",
      WORLD_OPTIONS, ozTool_WorldMain},
+    {"model", "make DESCRIPTION OUT.3do\ndump [-path DIR] FILE.3do", MODEL_OPTIONS, ozTool_ModelMain},
+    {"key", "make DESCRIPTION OUT.key\ndump FILE.key", nullptr, ozTool_KeyMain},
 };
 const int ozTool_verbCount = static_cast<int>(sizeof ozTool_verbs / sizeof ozTool_verbs[0]);
