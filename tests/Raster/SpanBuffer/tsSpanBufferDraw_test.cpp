@@ -370,6 +370,16 @@ TEST_F(GradientTest, TheGradientTriangleIsChosenAsDocumented)
         // Neither next to the other: the vertex after the top one decides, and it is far from the
         // line between them, so forwards.
         {{{10, 0, 1, 0, 0}, {30, 2, 1, 5, 5}, {20, 8, 1, 1, 8}, {2, 5, 1, 40, 2}, {4, 1, 1, 11, 7}}, 0, 2, 1},
+        // The vertex after the top one within a pixel of both ends in x: backwards.
+        {{{10, 0, 1, 0, 0}, {11, 3, 1, 7, 0}, {10.5f, 10, 1, 3, 0}, {2, 6, 1, 20, 0}, {4, 2, 1, 11, 0}}, 0, 2, 3},
+        // ... or within a pixel of the line from the top to the bottom vertex in y: backwards.
+        {{{10, 0, 1, 0, 0}, {20, 5.5f, 1, 7, 0}, {30, 10, 1, 3, 0}, {12, 9, 1, 20, 0}, {5, 4, 1, 11, 0}}, 0, 2, 4},
+        // A vertical line from top to bottom: every vertex is off it, forwards.
+        {{{10, 0, 1, 0, 0}, {25, 5, 1, 7, 0}, {10, 10, 1, 3, 0}, {2, 5, 1, 20, 0}}, 0, 2, 1},
+        // Of equal distances from the midline the vertex met first is kept.
+        {{{10, 0, 1, 0, 0}, {30, 3, 1, 7, 0}, {30, 7, 1, 3, 0}, {10, 10, 1, 20, 0}, {0, 5, 1, 11, 0}}, 0, 3, 1},
+        // Walking backwards over vertices on the midline only, the vertex after the top one stays.
+        {{{10, 0, 1, 0, 0}, {11, 4, 1, 7, 0}, {10, 10, 1, 3, 0}, {10, 6, 1, 20, 0}}, 0, 2, 1},
     };
     for (const Case& c : cases)
     {
