@@ -783,6 +783,14 @@ TEST(SpanBufferCanvas, ACanvasBeyondTheTablesIsRefused)
     small.format.height = 4;
     canvas.scene.canvas.depthBuffer = &small;
     EXPECT_EQ(0, tsSpanBuffer_CanvasFits(&canvas.scene.canvas));
+    // A depth shift the machine cannot make is a damaged canvas.
+    canvas.scene.canvas.depthBuffer = &canvas.depth;
+    for (int shift : {-1, 0, 31, 32})
+    {
+        canvas.scene.canvas.depthShift = shift;
+        EXPECT_EQ(shift >= 0 && shift <= 31 ? 1 : 0, tsSpanBuffer_CanvasFits(&canvas.scene.canvas)) << shift;
+    }
+    canvas.scene.canvas.depthShift = 6;
     canvas.scene.canvas.depthBuffer = nullptr;
     EXPECT_EQ(1, tsSpanBuffer_CanvasFits(&canvas.scene.canvas));
     canvas.scene.buffer.format.colorFormat.bitsPerPixel = 16;
