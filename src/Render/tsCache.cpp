@@ -336,6 +336,14 @@ int tsCache_DrawCustom(tsPolygon* polygon)
     return 1;
 }
 
+int tsCache_ChoosePolygon(tsPolygon* polygon, tsPolygonChoice* choice)
+{
+    tChoice c;
+    const int result = Choose(polygon, &c);
+    *choice = {c.geometry, c.lighting, c.texture, c.cel, c.level};
+    return result;
+}
+
 const tsRasterFillers* tsCache_SetFillers(const tsRasterFillers* table)
 {
     const tsRasterFillers* previous = fillers;
