@@ -125,7 +125,7 @@ int32_t ReadCountLine(const char* what)
         return -1;
     char* end = nullptr;
     const long count = std::strtol(stdConffile_args.args[2].key, &end, 10);
-    if (end == stdConffile_args.args[2].key || !vornWorld_CountOk(static_cast<int32_t>(count)) ||
+    if (end == stdConffile_args.args[2].key || count < 0 || count > VORNWORLD_MAX_COUNT ||
         count != static_cast<int32_t>(count))
         return -1;
     return static_cast<int32_t>(count);

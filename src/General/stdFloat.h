@@ -1,8 +1,9 @@
 #pragma once
 // Exact float-to-integer conversions and round-toward-zero single-precision arithmetic, computed in
-// ordinary round-to-nearest double precision so that no caller ever switches the hardware rounding
+// ordinary round-to-nearest double precision so that no caller has to switch the hardware rounding
 // mode. The rasterisers call these per pixel and per span, so they stay inline, branch-light and free
-// of library calls.
+// of library calls. Where a hot loop does nothing but chopped arithmetic, stdFloat_ChopScope sets the
+// processor's own rounding to toward-zero instead; the helpers stay the reference it is tested against.
 //
 // Conversions give INT32_MIN, the x87 "integer indefinite", for NaN and for any value whose rounded
 // result does not fit in 32 bits; the range test comes before the cast, which is then always defined.
@@ -11,6 +12,14 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+// The SSE unit rounds single- and double-precision arithmetic by the mode in its control register.
+#define STDFLOAT_HARDWARE_CHOP 1
+#else
+#define STDFLOAT_HARDWARE_CHOP 0
+#endif
 
 // Everything below relies on double arithmetic being carried out at double precision (SSE2), not at
 // x87 extended precision, and on the default round-to-nearest mode.
@@ -113,3 +122,34 @@ inline float chopDiv(float a, float b)
 {
     return chopFloat(static_cast<double>(a) / static_cast<double>(b));
 }
+
+// For its lifetime the processor rounds every float and double operation toward zero, as chopFloat
+// and its companions compute; the mode it found comes back when it goes. Nested scopes cost a read of
+// the control register. Code that relies on it must be compiled with -frounding-math, so the compiler
+// neither folds nor moves float arithmetic as if the mode were round-to-nearest, and must make its
+// float work a call away from the scope's start (a function the scope's owner calls). Without SSE
+// the scope does nothing and STDFLOAT_HARDWARE_CHOP is 0: callers then use the helpers above.
+class stdFloat_ChopScope
+{
+public:
+#if STDFLOAT_HARDWARE_CHOP
+    stdFloat_ChopScope() : saved(_mm_getcsr())
+    {
+        if ((saved & _MM_ROUND_MASK) != _MM_ROUND_TOWARD_ZERO)
+            _mm_setcsr((saved & ~_MM_ROUND_MASK) | _MM_ROUND_TOWARD_ZERO);
+    }
+    ~stdFloat_ChopScope()
+    {
+        if ((saved & _MM_ROUND_MASK) != _MM_ROUND_TOWARD_ZERO) _mm_setcsr(saved);
+    }
+#else
+    stdFloat_ChopScope() = default;
+#endif
+    stdFloat_ChopScope(const stdFloat_ChopScope&) = delete;
+    stdFloat_ChopScope& operator=(const stdFloat_ChopScope&) = delete;
+
+private:
+#if STDFLOAT_HARDWARE_CHOP
+    unsigned int saved;
+#endif
+};

@@ -2,6 +2,7 @@
 
 #include "stdBytes.h"
 #include "stdCore.h"
+#include "stdHostFile.h"
 #include "stdString.h"
 #include "stdWide.h"
 
@@ -34,12 +35,6 @@ void ReleaseArchive(tGobArchive* archive)
     archive->current = nullptr;
 }
 
-// Reads exactly count bytes of the archive file.
-bool ReadExact(stdFile_t file, void* buffer, size_t count)
-{
-    return gobHost.fileRead(file, buffer, count) == count;
-}
-
 // Reads the directory and checks every field of it against the file it came from: the directory is
 // input like any other, and a damaged one must never send a member read outside the file.
 bool ReadDirectory(tGobArchive* archive)
@@ -58,7 +53,7 @@ bool ReadDirectory(tGobArchive* archive)
     }
 
     uint8_t header[STDGOB_HEADER_SIZE];
-    if (!ReadExact(file, header, sizeof header))
+    if (!stdHostFile_ReadExact(&gobHost, file, header, sizeof header))
     {
         STD_REPORT(printError, "Error: Truncated header in gob file '%s'.\n", archive->path);
         return false;
@@ -86,7 +81,7 @@ bool ReadDirectory(tGobArchive* archive)
 
     uint8_t countBytes[4];
     if (gobHost.fileSeek(file, directoryOffset, STDFILE_SEEK_SET) != 0 ||
-        !ReadExact(file, countBytes, sizeof countBytes))
+        !stdHostFile_ReadExact(&gobHost, file, countBytes, sizeof countBytes))
     {
         STD_REPORT(printError, "Error: Truncated directory in gob file '%s'.\n", archive->path);
         return false;
@@ -111,7 +106,7 @@ bool ReadDirectory(tGobArchive* archive)
     for (int32_t i = 0; i < count; ++i)
     {
         uint8_t raw[STDGOB_ENTRY_SIZE];
-        if (!ReadExact(file, raw, sizeof raw))
+        if (!stdHostFile_ReadExact(&gobHost, file, raw, sizeof raw))
         {
             STD_REPORT(printError, "Error: Truncated directory in gob file '%s'.\n", archive->path);
             return false;

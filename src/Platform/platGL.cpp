@@ -149,8 +149,12 @@ GLuint Compile(GLenum kind, const char* source)
     return shader;
 }
 
+bool MakeCurrentContext();
+
 bool MakeContext()
 {
+    // The display stays initialised once it is: see platGL_Close.
+    if (display != EGL_NO_DISPLAY) return MakeCurrentContext();
     // Mesa's surfaceless platform needs no display server; elsewhere the default display may do.
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (clientExtensions && std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless") &&
@@ -164,6 +168,11 @@ bool MakeContext()
         display = EGL_NO_DISPLAY;
         return Fail("EGL does not initialise");
     }
+    return MakeCurrentContext();
+}
+
+bool MakeCurrentContext()
+{
     if (!eglBindAPI(EGL_OPENGL_API)) return Fail("EGL offers no OpenGL");
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
                                        EGL_NONE};
@@ -359,7 +368,7 @@ int platGL_Open(int w, int h)
 void platGL_Close()
 {
     if (!isOpen) return;
-    if (context != EGL_NO_CONTEXT)
+    if (context != EGL_NO_CONTEXT && eglGetCurrentContext() == context)
     {
         for (const tTextureInfo& t : textures)
             glDeleteTextures(1, &t.name);
@@ -370,15 +379,17 @@ void platGL_Close()
         if (colourBuffer) glDeleteRenderbuffers(1, &colourBuffer);
         if (depthBuffer) glDeleteRenderbuffers(1, &depthBuffer);
         if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
+    }
+    if (context != EGL_NO_CONTEXT)
+    {
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display, context);
     }
-    if (display != EGL_NO_DISPLAY) eglTerminate(display);
-    eglReleaseThread();
+    // The display is not terminated: that would unload the driver with what it keeps for the
+    // process (its compiled shaders), and the next open would only load it again.
     textures.clear();
     program = vertexBuffer = indexBuffer = vertexArray = colourBuffer = depthBuffer = framebuffer = 0;
     context = EGL_NO_CONTEXT;
-    display = EGL_NO_DISPLAY;
     isOpen = false;
 }
 

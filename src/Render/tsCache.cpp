@@ -520,7 +520,7 @@ int tsCache_DrawHardware()
         if (!polygon->material) continue;
         tsMaterialCel* cel = tsMaterial_GetCel(polygon->material, polygon->celIndex);
         if (!cel) continue;
-        const bool textured = HasUsableTexture(cel);
+        const bool textured = tsMaterial_TextureUsable(cel) != 0;
         if (geometry == TS_GEOMETRY_TEXTURE && !textured) geometry = TS_GEOMETRY_SOLID;
 
         tD3DTexture* entry = nullptr;

@@ -9,8 +9,11 @@
 // what lets the span buffer resolve visibility across it and lets a pass be sorted far to near.
 //
 // The per-polygon paths reach the fillers through one table per rasteriser (tsCache_SetFillers,
-// tsCache_SetFillersZ) and the other paths through tsCache_SetPaths, so the render library does not
-// depend on which drawing code is linked in, and a test can watch the choices with recording tables.
+// tsCache_SetFillersZ), which the rasterisers install when the render library starts them, and the
+// whole-queue paths through tsCache_SetPaths. The software rasterisers are built into this library
+// with it (the flush names the span buffer's reset and flush directly, and the fillers read the
+// render library's state); the tables let the 3-D device's path be added where it is defined and let
+// a test watch the choices with recording tables.
 
 #include "tsVector.h"
 

@@ -6,6 +6,7 @@
 #include "stdBytes.h"
 #include "stdColor.h"
 #include "stdCore.h"
+#include "stdHostFile.h"
 #include "stdString.h"
 
 #include <algorithm>
@@ -36,8 +37,8 @@ int Nearest(const uint8_t* palette, float r, float g, float b)
 
 uint16_t Pack(const tColorFormat* f, int r, int g, int b)
 {
-    return static_cast<uint16_t>(stdColor_PackRgb(f, static_cast<uint32_t>(r), static_cast<uint32_t>(g),
-                                                  static_cast<uint32_t>(b)));
+    return static_cast<uint16_t>(
+        stdColor_PackRgb(f, static_cast<uint32_t>(r), static_cast<uint32_t>(g), static_cast<uint32_t>(b)));
 }
 
 int RoundChannel(float v)
@@ -71,11 +72,6 @@ void ReleaseTables(tsColormap* colormap)
     colormap->inverseTable = nullptr;
 }
 
-int ReadExact(stdFile_t file, void* buffer, size_t count)
-{
-    return tsRender_host->fileRead(file, buffer, count) == count;
-}
-
 // Reads the tables the header's flags promise. 0 when the file is cut short or a table cannot be
 // allocated; what was allocated stays in the record for the caller to release.
 int ReadTables(stdFile_t file, tsColormap* colormap)
@@ -93,24 +89,30 @@ int ReadTables(stdFile_t file, tsColormap* colormap)
             colormap->translucencyTable =
                 AllocAligned(TSCOLORMAP_TRANSLUCENCY_BYTES, &colormap->translucencyTableBlock);
             if (!colormap->translucencyTable) return 0;
-            if (!ReadExact(file, colormap->translucencyTable, TSCOLORMAP_TRANSLUCENCY_BYTES)) return 0;
+            if (!stdHostFile_ReadExact(tsRender_host, file, colormap->translucencyTable,
+                                       TSCOLORMAP_TRANSLUCENCY_BYTES))
+                return 0;
             // Only the first inverse table (5-6-5) is kept; the 5-5-5 one after it is not read.
             colormap->inverseTable = static_cast<uint8_t*>(tsRender_Alloc(TSCOLORMAP_INVERSE_BYTES));
             if (!colormap->inverseTable) return 0;
-            if (!ReadExact(file, colormap->inverseTable, TSCOLORMAP_INVERSE_BYTES)) return 0;
+            if (!stdHostFile_ReadExact(tsRender_host, file, colormap->inverseTable, TSCOLORMAP_INVERSE_BYTES))
+                return 0;
         }
         return 1;
     }
 
     colormap->lightTable = AllocAligned(TSCOLORMAP_LIGHT_TABLE_BYTES, &colormap->lightTableBlock);
     if (!colormap->lightTable) return 0;
-    if (!ReadExact(file, colormap->lightTable, TSCOLORMAP_LIGHT_TABLE_BYTES)) return 0;
+    if (!stdHostFile_ReadExact(tsRender_host, file, colormap->lightTable, TSCOLORMAP_LIGHT_TABLE_BYTES))
+        return 0;
     if (colormap->flags & TSCOLORMAP_TRANSLUCENT)
     {
         colormap->translucencyTable =
             AllocAligned(TSCOLORMAP_TRANSLUCENCY_BYTES, &colormap->translucencyTableBlock);
         if (!colormap->translucencyTable) return 0;
-        if (!ReadExact(file, colormap->translucencyTable, TSCOLORMAP_TRANSLUCENCY_BYTES)) return 0;
+        if (!stdHostFile_ReadExact(tsRender_host, file, colormap->translucencyTable,
+                                   TSCOLORMAP_TRANSLUCENCY_BYTES))
+            return 0;
     }
     return 1;
 }
@@ -153,7 +155,7 @@ int tsColormap_LoadEntry(const char* path, tsColormap* colormap)
     stdString_SafeCopy(colormap->name, stdCore_FilePart(path), sizeof(colormap->name));
 
     uint8_t header[TSCOLORMAP_HEADER_BYTES];
-    const int whole = ReadExact(file, header, sizeof(header));
+    const int whole = stdHostFile_ReadExact(tsRender_host, file, header, sizeof(header));
     tByteReader reader = stdBytes_Reader(header, sizeof(header));
     uint8_t magic[4];
     stdBytes_ReadBytes(&reader, magic, sizeof(magic));
@@ -170,7 +172,8 @@ int tsColormap_LoadEntry(const char* path, tsColormap* colormap)
         return 1;
     }
 
-    if (!ReadExact(file, colormap->palette, sizeof(colormap->palette)) || !ReadTables(file, colormap))
+    if (!stdHostFile_ReadExact(tsRender_host, file, colormap->palette, sizeof(colormap->palette)) ||
+        !ReadTables(file, colormap))
     {
         tsRender_host->fileClose(file);
         STD_REPORT(printWarning, "Colormap '%s' is damaged or short; using the grey ramp.\n", path);

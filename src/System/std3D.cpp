@@ -23,9 +23,9 @@ constexpr int GL_MAX_TEXTURE = 256;
 int GLEnumerate(tD3DDevice* devices, int max)
 {
     if (max < 1) return 0;
-    // Only a context that can really be made counts as a device.
-    if (platGL_IsOpen()) return 0;
-    if (!platGL_Open(16, 16)) return 0;
+    // Only a context that can really be made counts as a device; an open one plainly can.
+    const bool probe = !platGL_IsOpen();
+    if (probe && !platGL_Open(16, 16)) return 0;
     tD3DDevice& d = devices[0];
     d = tD3DDevice{};
     d.hardware = 1;
@@ -43,7 +43,7 @@ int GLEnumerate(tD3DDevice* devices, int max)
     stdString_SafeCopy(d.name, "OpenGL", sizeof d.name);
     stdString_SafeCopy(d.description, platGL_Renderer(), sizeof d.description);
     std::memcpy(d.guid, "OZ-OPENGL-3.3-CORE", 16);
-    platGL_Close();
+    if (probe) platGL_Close();
     return 1;
 }
 

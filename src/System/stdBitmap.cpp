@@ -3,7 +3,7 @@
 #include "stdBytes.h"
 #include "stdCore.h"
 #include "stdFnames.h"
-#include "stdImage.h"
+#include "stdHostFile.h"
 #include "stdString.h"
 
 #include <cstring>
@@ -22,29 +22,6 @@ void* Alloc(size_t size)
 void Free(void* block)
 {
     if (block) stdCore_host->free(block);
-}
-
-bool ReadExact(stdFile_t file, void* buffer, size_t count)
-{
-    return count == 0 || stdCore_host->fileRead(file, buffer, count) == count;
-}
-
-bool WriteExact(stdFile_t file, const void* buffer, size_t count)
-{
-    if (count == 0 || stdCore_host->fileWrite(file, buffer, count) == count) return true;
-    STD_REPORT(printError, "Error: Unable to write %d bytes to file.\n", static_cast<int>(count));
-    return false;
-}
-
-// Bytes between the handle's position and the end of its file: -1 when the file slots cannot tell
-// (the reads then find a short file themselves), -2 when the position could not be put back.
-int64_t BytesLeft(stdFile_t file)
-{
-    const long here = stdCore_host->fileTell(file);
-    if (here < 0 || stdCore_host->fileSeek(file, 0, STDFILE_SEEK_END) != 0) return -1;
-    const long end = stdCore_host->fileTell(file);
-    if (stdCore_host->fileSeek(file, here, STDFILE_SEEK_SET) != 0) return -2;
-    return end >= here ? static_cast<int64_t>(end - here) : -1;
 }
 
 int BytesPerPixel(const tColorFormat& format)
@@ -82,7 +59,7 @@ bool ReadFrames(stdFile_t file, tBitmap* bitmap, int surface, int videoMemory, i
     for (int32_t i = 0; i < bitmap->numFrames; ++i)
     {
         uint8_t head[BITMAP_FRAME_HEADER_SIZE];
-        if (!ReadExact(file, head, sizeof head)) return Truncated();
+        if (!stdHostFile_ReadExact(stdCore_host, file, head, sizeof head)) return Truncated();
         tByteReader r = stdBytes_Reader(head, sizeof head);
         const int32_t width = stdBytes_ReadI32(&r);
         const int32_t height = stdBytes_ReadI32(&r);
@@ -117,8 +94,9 @@ bool ReadFrames(stdFile_t file, tBitmap* bitmap, int surface, int videoMemory, i
         }
         bool ok = true;
         for (int32_t y = 0; y < height && ok; ++y)
-            ok = ReadExact(file, frame->pixels + static_cast<ptrdiff_t>(y) * frame->format.bytesPerRow,
-                           rowBytes);
+            ok = stdHostFile_ReadExact(stdCore_host, file,
+                                       frame->pixels + static_cast<ptrdiff_t>(y) * frame->format.bytesPerRow,
+                                       rowBytes);
         stdDisplay_VBufferUnlock(frame);
         if (!ok) return Truncated();
         if (bitmap->flags & STDBITMAP_FLAG_COLORKEY) stdDisplay_VBufferSetColorKey(frame, bitmap->colorKey);
@@ -132,7 +110,7 @@ bool ReadFrames(stdFile_t file, tBitmap* bitmap, int surface, int videoMemory, i
 bool ReadBitmap(stdFile_t file, tBitmap* bitmap, int surface, int videoMemory)
 {
     uint8_t header[STDBITMAP_HEADER_SIZE];
-    if (!ReadExact(file, header, sizeof header)) return Truncated();
+    if (!stdHostFile_ReadExact(stdCore_host, file, header, sizeof header)) return Truncated();
     tByteReader r = stdBytes_Reader(header, sizeof header);
     char magic[4];
     stdBytes_ReadBytes(&r, magic, sizeof magic);
@@ -172,7 +150,7 @@ bool ReadBitmap(stdFile_t file, tBitmap* bitmap, int surface, int videoMemory)
                    format.colorMode, format.bitsPerPixel);
         return false;
     }
-    const int64_t left = BytesLeft(file);
+    const int64_t left = stdHostFile_BytesLeft(stdCore_host, file);
     if (left == -2) return Truncated();
     const int64_t least =
         static_cast<int64_t>(count) * BITMAP_FRAME_HEADER_SIZE + ((flags & STDBITMAP_FLAG_PALETTE) ? 768 : 0);
@@ -208,7 +186,7 @@ bool ReadBitmap(stdFile_t file, tBitmap* bitmap, int surface, int videoMemory)
             STD_REPORT(printError, "Error: Out of memory trying to load bitmap.\n");
             return false;
         }
-        if (!ReadExact(file, bitmap->palette, 768)) return Truncated();
+        if (!stdHostFile_ReadExact(stdCore_host, file, bitmap->palette, 768)) return Truncated();
         for (int32_t i = 0; i < count; ++i)
             bitmap->frames[i]->palette = bitmap->palette;
     }
@@ -250,7 +228,7 @@ bool WriteBitmap(stdFile_t file, tBitmap* bitmap)
     for (int i = 0; i < 14; ++i)
         stdBytes_WriteI32(&w, words[i]);
     stdBytes_WriteZeros(&w, BITMAP_HEADER_PAD);
-    if (!WriteExact(file, header, sizeof header)) return false;
+    if (!stdHostFile_WriteExact(stdCore_host, file, header, sizeof header)) return false;
 
     for (int32_t i = 0; i < bitmap->numFrames; ++i)
     {
@@ -259,20 +237,22 @@ bool WriteBitmap(stdFile_t file, tBitmap* bitmap)
         tByteWriter fw = stdBytes_Writer(head, sizeof head);
         stdBytes_WriteI32(&fw, frame->format.width);
         stdBytes_WriteI32(&fw, frame->format.height);
-        if (!WriteExact(file, head, sizeof head)) return false;
+        if (!stdHostFile_WriteExact(stdCore_host, file, head, sizeof head)) return false;
         if (!stdDisplay_VBufferLock(frame)) return false;
         const size_t rowBytes = static_cast<size_t>(frame->format.width) * bytes;
         bool ok = true;
         for (int32_t y = 0; y < frame->format.height && ok; ++y)
-            ok = WriteExact(file, frame->pixels + static_cast<ptrdiff_t>(y) * frame->format.bytesPerRow,
-                            rowBytes);
+            ok = stdHostFile_WriteExact(stdCore_host, file,
+                                        frame->pixels + static_cast<ptrdiff_t>(y) * frame->format.bytesPerRow,
+                                        rowBytes);
         stdDisplay_VBufferUnlock(frame);
         if (!ok) return false;
     }
     if (bitmap->flags & STDBITMAP_FLAG_PALETTE)
     {
         static const uint8_t black[768] = {};
-        if (!WriteExact(file, bitmap->palette ? bitmap->palette : black, 768)) return false;
+        if (!stdHostFile_WriteExact(stdCore_host, file, bitmap->palette ? bitmap->palette : black, 768))
+            return false;
     }
     return true;
 }
@@ -365,9 +345,13 @@ int stdBitmap_WriteToFile(stdFile_t file, tBitmap* bitmap)
 int stdBitmap_Write(const char* path, tBitmap* bitmap)
 {
     if (!path || !bitmap) return 0;
-    const stdFile_t file = stdImage_OpenToWrite(path, "Error: Invalid write filename '%s'.\n");
-    if (!file) return 0;
-    return stdImage_CloseWritten(file, path, WriteBitmap(file, bitmap));
+    const stdFile_t file = stdCore_host->fileOpen(path, "wb+");
+    if (!file)
+    {
+        STD_REPORT(printError, "Error: Invalid write filename '%s'.\n", path);
+        return 0;
+    }
+    return stdHostFile_CloseWritten(file, path, WriteBitmap(file, bitmap));
 }
 
 int stdBitmap_ConvertFormat(const tColorFormat* format, tBitmap* bitmap)

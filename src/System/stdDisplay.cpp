@@ -1,5 +1,6 @@
 #include "stdDisplay.h"
 
+#include "std3D.h"
 #include "stdCore.h"
 #include "stdWin95.h"
 #include "stdWindow.h"
@@ -810,6 +811,17 @@ tDisplayEnv* stdDisplayEnv_Build()
         }
         std::memcpy(e.modes, stdDisplay_modes, sizeof(tVideoMode) * stdDisplay_numModes);
         e.numModes = stdDisplay_numModes;
+        // A machine without a 3-D device still has its display: its devices simply list none.
+        if (stdDisplay_numModes > 0 && IsFullScreenDevice() && std3D_EnumerateDevices())
+        {
+            e.d3dDevices = static_cast<tD3DDevice*>(Alloc(sizeof(tD3DDevice) * std3D_numDevices));
+            if (e.d3dDevices)
+            {
+                std::memcpy(e.d3dDevices, std3D_devices, sizeof(tD3DDevice) * std3D_numDevices);
+                e.numD3DDevices = std3D_numDevices;
+            }
+            std3D_ReleaseDirect3D();
+        }
         stdDisplay_CloseDevice();
     }
     stdDisplay_Shutdown();

@@ -3,7 +3,7 @@
 #include "stdBytes.h"
 #include "stdCore.h"
 #include "stdFnames.h"
-#include "stdImage.h"
+#include "stdHostFile.h"
 #include "stdString.h"
 
 #include <algorithm>
@@ -168,26 +168,6 @@ int CountLines(const tFont* font, const char16_t* text, int x, const tRect* rect
     return lines;
 }
 
-// Bytes between the handle's position and the end of its file, or -1 when the file slots cannot tell.
-int64_t BytesLeft(stdFile_t file)
-{
-    const long here = stdCore_host->fileTell(file);
-    if (here < 0 || stdCore_host->fileSeek(file, 0, STDFILE_SEEK_END) != 0) return -1;
-    const long end = stdCore_host->fileTell(file);
-    if (stdCore_host->fileSeek(file, here, STDFILE_SEEK_SET) != 0) return -2;
-    return end >= here ? static_cast<int64_t>(end - here) : -1;
-}
-
-bool ReadExact(stdFile_t file, void* buffer, size_t count)
-{
-    return count == 0 || stdCore_host->fileRead(file, buffer, count) == count;
-}
-
-bool WriteExact(stdFile_t file, const void* buffer, size_t count)
-{
-    return count == 0 || stdCore_host->fileWrite(file, buffer, count) == count;
-}
-
 size_t GlyphCount(uint16_t first, uint16_t last)
 {
     return static_cast<size_t>(last) - first + 1;
@@ -228,7 +208,8 @@ bool ReadGlyphs(stdFile_t file, const char* path, tFontRange* range)
 {
     const size_t n = GlyphCount(range->first, range->last);
     std::vector<uint8_t> bytes(n * FONT_GLYPH_BYTES);
-    if (!ReadExact(file, bytes.data(), bytes.size())) return Refuse(path, "it is cut short");
+    if (!stdHostFile_ReadExact(stdCore_host, file, bytes.data(), bytes.size()))
+        return Refuse(path, "it is cut short");
     tByteReader r = stdBytes_Reader(bytes.data(), bytes.size());
     for (size_t i = 0; i < n; ++i)
     {
@@ -245,7 +226,7 @@ bool ReadGlyphs(stdFile_t file, const char* path, tFontRange* range)
 bool ReadRangeHead(stdFile_t file, const char* path, int64_t* left, uint16_t* first, uint16_t* last)
 {
     uint8_t head[FONT_RANGE_HEAD_BYTES];
-    if (!ReadExact(file, head, sizeof head)) return Refuse(path, "it is cut short");
+    if (!stdHostFile_ReadExact(stdCore_host, file, head, sizeof head)) return Refuse(path, "it is cut short");
     tByteReader r = stdBytes_Reader(head, sizeof head);
     *first = stdBytes_ReadU16(&r);
     *last = stdBytes_ReadU16(&r);
@@ -263,7 +244,8 @@ bool ReadRangeHead(stdFile_t file, const char* path, int64_t* left, uint16_t* fi
 bool ReadFont(stdFile_t file, const char* path, int surface, int videoMemory, tFont** out)
 {
     uint8_t header[STDFONT_HEADER_SIZE];
-    if (!ReadExact(file, header, sizeof header)) return Refuse(path, "it is cut short");
+    if (!stdHostFile_ReadExact(stdCore_host, file, header, sizeof header))
+        return Refuse(path, "it is cut short");
     tByteReader r = stdBytes_Reader(header, sizeof header);
     char magic[4];
     stdBytes_ReadBytes(&r, magic, sizeof magic);
@@ -279,7 +261,7 @@ bool ReadFont(stdFile_t file, const char* path, int surface, int videoMemory, tF
         return Refuse(path, "bad spacing or space width");
     if (rangeCount < 1 || rangeCount > STDFONT_MAX_RANGES)
         return Refuse(path, "bad number of character ranges");
-    int64_t left = BytesLeft(file);
+    int64_t left = stdHostFile_BytesLeft(stdCore_host, file);
     if (left == -2) return Refuse(path, "it cannot be read");
 
     uint16_t first, last;
@@ -330,7 +312,7 @@ bool WriteFont(stdFile_t file, const tFont* font)
     stdBytes_WriteU16(&w, 0);
     stdBytes_WriteI32(&w, rangeCount);
     stdBytes_WriteZeros(&w, 16);
-    if (!WriteExact(file, header, sizeof header)) return false;
+    if (!stdHostFile_WriteExact(stdCore_host, file, header, sizeof header)) return false;
     for (const tFontRange* range = &font->range; range; range = range->next)
     {
         std::vector<uint8_t> bytes;
@@ -342,7 +324,7 @@ bool WriteFont(stdFile_t file, const tFont* font)
             stdBytes_WriteI32(&rw, range->glyphs[i].x);
             stdBytes_WriteI32(&rw, range->glyphs[i].width);
         }
-        if (!WriteExact(file, bytes.data(), bytes.size())) return false;
+        if (!stdHostFile_WriteExact(stdCore_host, file, bytes.data(), bytes.size())) return false;
     }
     return stdBitmap_WriteToFile(file, font->strip) != 0;
 }
@@ -371,9 +353,13 @@ tFont* stdFont_Load(const char* path, int surface, int videoMemory)
 int stdFont_Write(const char* path, const tFont* font)
 {
     if (!path || !font || !font->strip) return 0;
-    const stdFile_t file = stdImage_OpenToWrite(path, "Error: Unable to open font file '%s' for writing.\n");
-    if (!file) return 0;
-    return stdImage_CloseWritten(file, path, WriteFont(file, font));
+    const stdFile_t file = stdCore_host->fileOpen(path, "wb+");
+    if (!file)
+    {
+        STD_REPORT(printError, "Error: Unable to open font file '%s' for writing.\n", path);
+        return 0;
+    }
+    return stdHostFile_CloseWritten(file, path, WriteFont(file, font));
 }
 
 void stdFont_Free(tFont* font)

@@ -302,21 +302,3 @@ void stdImage_PutPalette(std::vector<uint8_t>* out, const uint8_t* palette)
     else
         out->resize(out->size() + STDCOLOR_PALETTE_BYTES, 0);
 }
-
-stdFile_t stdImage_OpenToWrite(const char* path, const char* openFailure)
-{
-    const stdFile_t file = stdCore_host->fileOpen(path, "wb+");
-    if (!file) STD_REPORT(printError, openFailure, path);
-    return file;
-}
-
-int stdImage_CloseWritten(stdFile_t file, const char* path, bool written)
-{
-    const bool closed = stdCore_host->fileClose(file) == 0;
-    if (!written || !closed)
-    {
-        STD_REPORT(printError, "Error writing to file '%s'.\n", path);
-        return 0;
-    }
-    return 1;
-}

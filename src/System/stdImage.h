@@ -4,7 +4,6 @@
 // host file slots, the one-frame bitmap every image file becomes, the limits a damaged file is held to).
 
 #include "stdDisplay.h"
-#include "stdHostServices.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -71,13 +70,6 @@ tBitmap* stdImage_NewIndexedBitmap(const char* path, int32_t width, int32_t heig
 tVBuffer* stdImage_IndexedFrameToWrite(const tBitmap* bitmap, const char* formatName);
 // Appends the 768 palette bytes, or as many zeros when there is no palette.
 void stdImage_PutPalette(std::vector<uint8_t>* out, const uint8_t* palette);
-
-// A file opened "wb+" for a writer that writes through the handle; a failed open is reported with
-// openFailure, a format taking the path. Null then.
-stdFile_t stdImage_OpenToWrite(const char* path, const char* openFailure);
-// Closes what stdImage_OpenToWrite opened; a failed write (written false) or close is reported and
-// gives 0.
-int stdImage_CloseWritten(stdFile_t file, const char* path, bool written);
 
 // Row y of a frame that is locked (memory buffers always are).
 inline uint8_t* stdImage_Row(tVBuffer* frame, int32_t y)

@@ -1290,7 +1290,8 @@ void vornThing_Detach(vornThing* thing)
     {
         vornThing* carrier = static_cast<vornThing*>(thing->attachedTo);
         if (IsPhysics(thing)) thing->physics.velocity = Add(thing->physics.velocity, CarrierVelocity(carrier));
-        if ((carrier->flags & VORNTHING_HAS_COG) && !(thing->flags & VORNTHING_REMOTE) && hooks.thingMessage)
+        if ((carrier->flags & VORNTHING_HAS_COG) && !(thing->flags & VORNTHING_REMOTE) && hooks.thingMessage &&
+            !quietFree)
             hooks.thingMessage(VORNTHING_MSG_EXITED, carrier, thing, 0.0f, 0.0f);
         if (thing->prevAttached)
             thing->prevAttached->nextAttached = thing->nextAttached;
@@ -1307,7 +1308,8 @@ void vornThing_Detach(vornThing* thing)
             hooks.surfaceSlide(surface, &slide);
             thing->physics.velocity = Add(thing->physics.velocity, slide);
         }
-        if ((surface->flags & VORNSURFACE_REPORTS) && !(thing->flags & VORNTHING_REMOTE) && hooks.surfaceMessage)
+        if ((surface->flags & VORNSURFACE_REPORTS) && !(thing->flags & VORNTHING_REMOTE) && hooks.surfaceMessage &&
+            !quietFree)
             hooks.surfaceMessage(VORNTHING_MSG_EXITED, surface, thing);
     }
     thing->attachFlags = 0;

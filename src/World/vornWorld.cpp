@@ -68,6 +68,7 @@ vornWorldSection sections[VORNWORLD_MAX_SECTIONS];
 int sectionCount = 0;
 vornWorldHooks hooks;
 vornWorldProgressFn progressCallback = nullptr;
+vornWorldSkipFn skipCallback = nullptr;
 char episodeName[VORNWORLD_NAME_SIZE];
 bool currentLoaded = false;
 bool copyrightMatched = false;
@@ -381,9 +382,12 @@ int vornWorld_Load(vornWorld* world, const char* fileName)
         int end = 0;
         if (vornScan_Line(line, " section: %31s%n", name, &end) != 1) continue;
         // A word longer than a section name can be matches none, and its lines are skipped.
-        if (line[end] != '\0' && !IsBlank(line[end])) continue;
-        const int slot = vornWorld_FindSection(name);
-        if (slot < 0) continue;
+        const int slot = line[end] != '\0' && !IsBlank(line[end]) ? -1 : vornWorld_FindSection(name);
+        if (slot < 0)
+        {
+            if (skipCallback) skipCallback(name);
+            continue;
+        }
         const uint32_t start = stdCore_host->getTimeMs();
         if (!sections[slot].handler(world, 0))
         {
@@ -468,6 +472,11 @@ void vornWorld_FreeCurrent()
 int vornWorld_IsCurrentLoaded()
 {
     return currentLoaded && vornWorld_current ? 1 : 0;
+}
+
+void vornWorld_SetSkipCallback(vornWorldSkipFn fn)
+{
+    skipCallback = fn;
 }
 
 void vornWorld_SetProgressCallback(vornWorldProgressFn fn)
@@ -665,6 +674,11 @@ void* vornWorld_AllocArray(size_t count, size_t size)
     void* block = stdCore_host->alloc(count * size);
     if (block) std::memset(block, 0, count * size);
     return block;
+}
+
+int vornWorld_CountOk(int32_t count)
+{
+    return count >= 0 && count <= VORNWORLD_MAX_COUNT ? 1 : 0;
 }
 
 int vornWorld_CountFits(int32_t count, size_t minBytes)

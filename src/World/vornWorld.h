@@ -236,6 +236,11 @@ void vornWorld_Free(vornWorld* world);
 void vornWorld_FreeCurrent();
 int vornWorld_IsCurrentLoaded();
 
+// Told the name of every section the loader skips as unknown (cut to 31 characters), for tools that
+// report what a file holds.
+using vornWorldSkipFn = void (*)(const char* name);
+void vornWorld_SetSkipCallback(vornWorldSkipFn fn);
+
 using vornWorldProgressFn = void (*)(float percent);
 void vornWorld_SetProgressCallback(vornWorldProgressFn fn);
 void vornWorld_ReportProgress(float percent);
@@ -264,6 +269,9 @@ void* vornWorld_AllocArray(size_t count, size_t size);
 // records of at least minBytes bytes each fit in what is left of the file, so an absurd count is
 // refused before anything is allocated for it.
 int vornWorld_CountFits(int32_t count, size_t minBytes);
+// The range check alone (0 <= count <= VORNWORLD_MAX_COUNT), for readers that bound their counts
+// against the file themselves.
+int vornWorld_CountOk(int32_t count);
 // The fewest bytes a line of `words` words can take: one character each and a blank between them, the
 // last line of a file possibly without its line end.
 constexpr size_t vornWorld_MinLineBytes(int words)

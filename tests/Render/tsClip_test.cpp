@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <vector>
 
@@ -205,16 +207,36 @@ TEST_F(ClipTest, AttributesFollowTheCrossings)
 TEST_F(ClipTest, WidenedPlanesKeepHalfAPixelOutside)
 {
     // Screen x 0 is half a pixel left of the exact left plane of this 640-pixel view (which meets the
-    // screen at x 0.5), and half a pixel inside the widened one.
+    // screen at x 0.5), and half a pixel inside the widened one; screen y 0 likewise for the top plane.
+    // Every perspective clip but the exact one keeps such a polygon whole.
     const float f = camera->focalLength;
     const float x = (0.0f - canvas.centreX) * 10.0f / f;
-    const tsVector3 tri[3] = {{x, 10, 0}, {5, 10, 0}, {0, 10, 3}};
-    tsVector3 exact[TSCLIP_MAX_VERTICES] = {tri[0], tri[1], tri[2]};
-    tsVector3 wide[TSCLIP_MAX_VERTICES] = {tri[0], tri[1], tri[2]};
-    EXPECT_EQ(4, tsClip_FacePersp(camera->frustum, exact, 3));
-    EXPECT_EQ(TSCLIP_LEFT, tsClip_report);
-    EXPECT_EQ(3, tsClip_FacePerspAlt(camera->frustum, wide, 3));
-    EXPECT_EQ(0u, tsClip_report);
+    const float z = (canvas.centreY - 0.0f) * 10.0f / f;
+    const tsVector3 left[3] = {{x, 10, 0}, {5, 10, 0}, {0, 10, 3}};
+    const tsVector3 top[3] = {{0, 10, z}, {5, 10, 0}, {-5, 10, 0}};
+    using Clip = std::function<int(tsVector3*)>;
+    tsVector2 tex[TSCLIP_MAX_VERTICES]{};
+    float light[TSCLIP_MAX_VERTICES]{};
+    const tsClipFrustum* fr = camera->frustum;
+    const std::pair<const char*, Clip> widened[] = {
+        {"alt", [&](tsVector3* v) { return tsClip_FacePerspAlt(fr, v, 3); }},
+        {"intensity", [&](tsVector3* v) { return tsClip_FaceIntensityPersp(fr, v, light, 3); }},
+        {"texture", [&](tsVector3* v) { return tsClip_FaceTexPersp(fr, v, tex, 3); }},
+        {"texture and intensity", [&](tsVector3* v) { return tsClip_FaceTexIntensityPersp(fr, v, tex, light, 3); }},
+    };
+    for (const tsVector3* tri : {left, top})
+    {
+        const uint32_t plane = tri == left ? TSCLIP_LEFT : TSCLIP_TOP;
+        tsVector3 exact[TSCLIP_MAX_VERTICES] = {tri[0], tri[1], tri[2]};
+        EXPECT_EQ(4, tsClip_FacePersp(fr, exact, 3));
+        EXPECT_EQ(plane, tsClip_report);
+        for (const auto& [name, clip] : widened)
+        {
+            tsVector3 wide[TSCLIP_MAX_VERTICES] = {tri[0], tri[1], tri[2]};
+            EXPECT_EQ(3, clip(wide)) << name << " " << plane;
+            EXPECT_EQ(0u, tsClip_report) << name << " " << plane;
+        }
+    }
 }
 
 TEST_F(ClipTest, PolygonSizesAndBadArguments)

@@ -213,8 +213,10 @@ TEST_F(Draw2DTest, Circles)
     tsDraw2D_Circle(nullptr, 5, 5, 3.0f, 90.0f, 5, TSDRAW2D_SOLID);
     EXPECT_PICTURE(std::vector<std::string>(11, "..........."), p);
 
-    // A huge circle around the canvas is clipped, not refused.
-    tsDraw2D_Circle(&p.canvas, 5, 5, 1000.0f, 1.0f, 5, TSDRAW2D_SOLID);
-    EXPECT_PICTURE(std::vector<std::string>(11, "..........."), p);
+    // A huge circle crossing the canvas is clipped, not refused: its top runs along one row.
+    tsDraw2D_Circle(&p.canvas, 5, 1005, 1000.0f, 1.0f, 5, TSDRAW2D_SOLID);
+    std::vector<std::string> crossing(11, "...........");
+    crossing[6] = "###########";
+    EXPECT_PICTURE(crossing, p);
 }
 } // namespace

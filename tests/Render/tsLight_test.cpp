@@ -157,6 +157,40 @@ TEST_F(FaceFixture, FlatFaceLightIgnoresLightsBehindThePlane)
                                                                       &face, vertices, ATTENUATION));
 }
 
+TEST_F(FaceFixture, FaceLightRulesOfBothFormulas)
+{
+    // Both face formulas stop adding once the sum reaches 1, skip inactive lights and lights at or
+    // beyond their range (the normal-weighted one its range, the flat one its flat range), measured
+    // from the face's plane. Ranges here are set short of where attenuation alone would end a light.
+    const tsVector3 normal{0.0f, 0.0f, 1.0f};
+    auto face3 = [&](Lights& l, const tsVector3* p, int n)
+    { return tsLight_CalcFaceIntensity(l.pointers.data(), p, n, &face, &normal, vertices, ATTENUATION); };
+    auto flat3 = [&](Lights& l, const tsVector3* p, int n)
+    { return tsLight_CalcFaceIntensityFlat(l.pointers.data(), p, n, &face, vertices, ATTENUATION); };
+    for (int flat = 0; flat < 2; ++flat)
+    {
+        auto light = [&](Lights& l, const tsVector3* p, int n) { return flat ? flat3(l, p, n) : face3(l, p, n); };
+        SCOPED_TRACE(flat ? "flat" : "normal-weighted");
+
+        Lights three({1.0f, 1.0f, 1.0f});
+        const tsVector3 above[3] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+        EXPECT_FLOAT_EQ(1.6f, light(three, above, 3)); // 0.8 + 0.8: the third is not consulted
+
+        Lights one({1.0f});
+        const tsVector3 at2{0, 0, 2}, at3{0, 0, 3}, at1{0, 0, 1};
+        (flat ? one.records[0].flatRange : one.records[0].range) = 2.0f;
+        EXPECT_EQ(0.0f, light(one, &at2, 1)); // exactly at the range
+        EXPECT_EQ(0.0f, light(one, &at3, 1));
+        EXPECT_FLOAT_EQ(0.8f, light(one, &at1, 1));
+        // The other formula's range does not apply.
+        (flat ? one.records[0].range : one.records[0].flatRange) = 0.5f;
+        EXPECT_FLOAT_EQ(0.8f, light(one, &at1, 1));
+
+        one.records[0].active = 0;
+        EXPECT_EQ(0.0f, light(one, &at1, 1));
+    }
+}
+
 TEST_F(FaceFixture, FaceWithoutVerticesGetsNoLight)
 {
     Lights lights({1.0f});

@@ -108,7 +108,7 @@ MatSpec FullSpec()
     MatSpec spec;
     spec.type = TSMATERIAL_TEXTURED | TSMATERIAL_HAS_PALETTE;
     spec.cels = {{0, 17, 0}, {TSMATERIALCEL_TEXTURED, 0, 2}, {TSMATERIALCEL_TEXTURED, 5, 0}};
-    spec.textures = {{64, 64, TSTEXTURE_COLOR_KEY, 7, 0, 4}, {8, 4, 0, 0, 3, 1}, {4, 4, 0, 0, 0, 2}};
+    spec.textures = {{64, 64, TSTEXTURE_COLOR_KEY, 7, 9, 4}, {8, 4, 0, 0, 3, 1}, {4, 4, 0, 0, 0, 2}};
     return spec;
 }
 
@@ -172,11 +172,14 @@ TEST_F(MaterialTest, ReadsCelsTexturesMipsAndPalette)
         EXPECT_EQ(64 >> level, mip->format.width);
         EXPECT_EQ(64 >> level, mip->format.height);
         EXPECT_EQ(64 >> level, mip->format.bytesPerRow);
-        EXPECT_EQ(0, mip->colorKey);
+        EXPECT_EQ(9, mip->colorKey) << "level " << level; // every level of a keyed texture keeps the key
         const int count = (64 >> level) * (64 >> level);
         for (int i = 0; i < count; ++i)
             ASSERT_EQ(Texel(0, level, i), mip->pixels[i]) << "level " << level << " texel " << i;
     }
+    EXPECT_EQ(9, t.transparentColour);
+    // A texture without the key flag leaves its transparent colour unused.
+    EXPECT_EQ(0, m->textures[1].mips[0]->colorKey);
     EXPECT_EQ(3, m->textures[1].log2Width);
     EXPECT_EQ(3, m->textures[1].heightMask);
     EXPECT_EQ(Texel(2, 1, 3), m->textures[2].mips[1]->pixels[3]);

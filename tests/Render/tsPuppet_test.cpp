@@ -357,6 +357,28 @@ TEST_F(PuppetTest, TracksBlendByPriorityAndWeight)
     mixer->tracks[th].flags &= ~TS_TRACK_PLAYING;
     tsPuppet_BuildJoints(&thing, &identity);
     ExpectVector(thing.joints[0].pos, 0, 8, 1);
+    tsPuppet_RemoveTrack(mixer, tw);
+    tsPuppet_RemoveTrack(mixer, th);
+
+    // A half-weight top track over a second level of two full-weight tracks: that level is averaged
+    // first, then fills the other half.
+    const int top = tsPuppet_AddTrack(mixer, &high.kf, 0, 5);
+    const int l1 = tsPuppet_AddTrack(mixer, &walk.kf, 1, 1);
+    const int l2 = tsPuppet_AddTrack(mixer, &a.kf, 1, 1);
+    tsPuppet_SetTrackWeight(mixer, top, 0.5f);
+    tsPuppet_ResumeTrack(mixer, l1);
+    tsPuppet_ResumeTrack(mixer, l2);
+    tsPuppet_BuildJoints(&thing, &identity);
+    ExpectVector(thing.joints[0].pos, 2.5f, 2, 1);
+
+    // A track between the two levels replaces the second one; one below both counts for nothing.
+    tsPuppet_SetTrackPriorities(mixer, l2, 3, 3);
+    tsPuppet_BuildJoints(&thing, &identity);
+    ExpectVector(thing.joints[0].pos, 3, 0, 1);
+    tsPuppet_SetTrackPriorities(mixer, l1, -1, -1);
+    tsPuppet_SetTrackPriorities(mixer, l2, -1, -1);
+    tsPuppet_BuildJoints(&thing, &identity);
+    ExpectVector(thing.joints[0].pos, 2, 0, 1);
 }
 
 TEST_F(PuppetTest, MarkersFireAsTimePassesThemIncludingAcrossTheLoop)

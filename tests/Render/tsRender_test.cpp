@@ -121,6 +121,23 @@ TEST_F(RenderTest, FramesAdvanceTheStampAndResetTheCounters)
     EXPECT_EQ(2u, tsRender_GetFrameStamp());
 }
 
+TEST_F(RenderTest, EndingAFrameDrawsWhatIsQueued)
+{
+    tsRender_Open(0);
+    tsRender_BeginFrame();
+    tsPolygon* p = tsCache_AllocPolygon();
+    ASSERT_NE(nullptr, p);
+    p->vertices[0] = {1.0f, 1.0f, 2.0f};
+    p->vertices[1] = {9.0f, 1.0f, 2.0f};
+    p->vertices[2] = {5.0f, 7.0f, 2.0f};
+    ASSERT_EQ(1, tsCache_SubmitPolygon(0, 3, TSCACHE_POOL_VERTICES));
+    ASSERT_EQ(1u, tsCache_polygonCount);
+    tsRender_EndFrame();
+    EXPECT_EQ(0u, tsCache_polygonCount);
+    EXPECT_EQ(0u, tsCache_vertexPoolUsed);
+    EXPECT_EQ(1u, tsRender_GetPolygonsDrawn());
+}
+
 TEST_F(RenderTest, MipLevelKeepsTheLargerLevelOnAThreshold)
 {
     const float distances[4] = {10.0f, 20.0f, 40.0f, 80.0f};

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-using record3D::log;
+using record3D::record;
 using record3D::Record3D;
 
 namespace
@@ -109,8 +109,8 @@ TEST_F(Std3D, DepthComparisonAndClearFollowTheDevice)
         Record3D device(320, 240, d);
         ASSERT_TRUE(device.Ok());
         EXPECT_EQ(std3D_ClearZBuffer(), 1);
-        ASSERT_EQ(log.clears.size(), 1u);
-        EXPECT_EQ(log.clears[0], c.clear);
+        ASSERT_EQ(record.clears.size(), 1u);
+        EXPECT_EQ(record.clears[0], c.clear);
         // Triangles that test depth use the device's comparison.
         tD3DVertex v[3] = {Vertex(0, 0), Vertex(1, 0), Vertex(0, 1)};
         const tD3DTriangle t{{0, 1, 2}, 0x33, nullptr};
@@ -120,7 +120,7 @@ TEST_F(Std3D, DepthComparisonAndClearFollowTheDevice)
         std3D_EmitTriangles(&t, 1);
         std3D_EmitTriangles(&tested, 1);
         std3D_ExecuteBatch();
-        const std::string listing = log.batches.at(0).Listing();
+        const std::string listing = record.batches.at(0).Listing();
         EXPECT_NE(listing.find("state depthFunc " + std::to_string(c.function)), std::string::npos) << listing;
     }
 }
@@ -135,7 +135,7 @@ TEST_F(Std3D, DeviceWithoutDepthBuffersOpensOnlyWithoutDepth)
     }
     ASSERT_EQ(record3D::SetDisplayMode(320, 240, 16), 1);
     const tStd3DDriver* previous = std3D_SetDriver(&record3D::driver);
-    log.device = d;
+    record.device = d;
     ASSERT_EQ(std3D_EnumerateDevices(), 1);
     EXPECT_EQ(std3D_OpenDevice(0, 0), 1);
     EXPECT_EQ(std3D_ClearZBuffer(), 0); // no depth buffer to clear
@@ -147,7 +147,7 @@ TEST_F(Std3D, DeviceWithoutDepthBuffersOpensOnlyWithoutDepth)
 TEST_F(Std3D, OpeningNeedsAListedDeviceAndAMode)
 {
     const tStd3DDriver* previous = std3D_SetDriver(&record3D::driver);
-    log.device = record3D::DefaultDevice();
+    record.device = record3D::DefaultDevice();
     ASSERT_EQ(std3D_EnumerateDevices(), 1);
     EXPECT_EQ(std3D_OpenDevice(0, 1), 0); // no display mode
     ASSERT_EQ(record3D::SetDisplayMode(320, 240, 16), 1);
@@ -166,8 +166,8 @@ TEST_F(Std3D, FullRenderStateFromTheInitialWord)
     ASSERT_TRUE(device.Ok());
     EXPECT_EQ(std3D_GetRenderFlags(), STD3D_INITIAL_FLAGS);
     ASSERT_EQ(std3D_SetRenderState(STD3D_INITIAL_FLAGS), 1);
-    ASSERT_EQ(log.stateOnly.size(), 1u);
-    EXPECT_EQ(log.stateOnly[0].Listing(), "state perspective 1\n"
+    ASSERT_EQ(record.stateOnly.size(), 1u);
+    EXPECT_EQ(record.stateOnly[0].Listing(), "state perspective 1\n"
                                           "state magLinear 1\n"
                                           "state minLinear 1\n"
                                           "state subpixel 1\n"
@@ -197,7 +197,7 @@ TEST_F(Std3D, FullRenderStateFromTheInitialWord)
 TEST_F(Std3D, FindDeviceScoresPerspectiveDepthAndColourModels)
 {
     const tStd3DDriver* previous = std3D_SetDriver(&record3D::driver);
-    log.device = record3D::DefaultDevice();
+    record.device = record3D::DefaultDevice();
     ASSERT_EQ(std3D_EnumerateDevices(), 1);
     tD3DDevice wanted{};
     wanted.hardware = 1;
@@ -222,15 +222,15 @@ TEST_F(Std3D, OpenForDisplayFallsBackToSoftwareWithAMessage)
 
     const tStd3DDriver* previous = std3D_SetDriver(&record3D::driver);
     ASSERT_EQ(record3D::SetDisplayMode(320, 240, 16), 1);
-    log.device = record3D::DefaultDevice();
-    log.failOpen = true;
+    record.device = record3D::DefaultDevice();
+    record.failOpen = true;
     EXPECT_EQ(std3D_OpenForDisplay(1, 1), 0);
     EXPECT_NE(TestHost::warnings.find("drawing in software"), std::string::npos) << TestHost::warnings;
     EXPECT_EQ(std3D_deviceOpen, 0);
 
     // A software emulation loses the flags it cannot afford; the texture minimum comes from the setting.
-    log.failOpen = false;
-    log.device.hardware = 0;
+    record.failOpen = false;
+    record.device.hardware = 0;
     EXPECT_EQ(std3D_OpenForDisplay(1, 8), 1);
     EXPECT_EQ(std3D_GetRenderFlags(), STD3D_INITIAL_FLAGS & ~STD3D_HARDWARE_ONLY_FLAGS);
     int w = 0, h = 0;
@@ -260,8 +260,8 @@ TEST_F(Std3D, RunsWriteOnlyTheStateGroupsThatChange)
     ASSERT_EQ(std3D_EmitProcessVertices(), 1);
     ASSERT_EQ(std3D_EmitTriangles(triangles, 3), 1);
     ASSERT_EQ(std3D_ExecuteBatch(), 1);
-    ASSERT_EQ(log.batches.size(), 1u);
-    EXPECT_EQ(log.batches[0].Listing(), "state sourceBlend 5\n"
+    ASSERT_EQ(record.batches.size(), 1u);
+    EXPECT_EQ(record.batches[0].Listing(), "state sourceBlend 5\n"
                                         "state destBlend 6\n"
                                         "state textureBlend 2\n"
                                         "state blend 1\n"
@@ -272,8 +272,8 @@ TEST_F(Std3D, RunsWriteOnlyTheStateGroupsThatChange)
                                         "state textureBlend 2\n"
                                         "state blend 0\n"
                                         "triangles 6 1\n");
-    EXPECT_EQ(log.batches[0].Triangles(), (std::vector<std::vector<int>>{{0, 1, 2}, {0, 2, 3}, {2, 1, 0}}));
-    EXPECT_EQ(log.batches[0].vertices.size(), 4u);
+    EXPECT_EQ(record.batches[0].Triangles(), (std::vector<std::vector<int>>{{0, 1, 2}, {0, 2, 3}, {2, 1, 0}}));
+    EXPECT_EQ(record.batches[0].vertices.size(), 4u);
 
     // The next batch sets its first texture again, though the last one ended with it; the flag word
     // carries over, so no state is written.
@@ -281,7 +281,7 @@ TEST_F(Std3D, RunsWriteOnlyTheStateGroupsThatChange)
     std3D_AddVertices(v, 4);
     std3D_EmitTriangles(&triangles[2], 1);
     std3D_ExecuteBatch();
-    EXPECT_EQ(log.batches[1].Listing(), "state texture 7\ntriangles 0 1\n");
+    EXPECT_EQ(record.batches[1].Listing(), "state texture 7\ntriangles 0 1\n");
 }
 
 TEST_F(Std3D, StateGroupsForColourDepthAndFog)
@@ -300,7 +300,7 @@ TEST_F(Std3D, StateGroupsForColourDepthAndFog)
     std3D_AddVertices(v, 3);
     std3D_EmitTriangles(triangles, 4);
     std3D_ExecuteBatch();
-    EXPECT_EQ(log.batches.at(0).Listing(), "state mono 0\n"
+    EXPECT_EQ(record.batches.at(0).Listing(), "state mono 0\n"
                                            "state texture 0\n"
                                            "triangles 0 1\n"
                                            "state depthFunc 5\n"
@@ -340,8 +340,8 @@ TEST_F(Std3D, PaletteOverlayColourAndAlpha)
         std3D_SetViewport(&view);
         std3D_DrawPaletteOverlay();
         stdPalEffects_Shutdown();
-        ASSERT_EQ(log.batches.size(), 1u);
-        const record3D::Batch& b = log.batches[0];
+        ASSERT_EQ(record.batches.size(), 1u);
+        const record3D::Batch& b = record.batches[0];
         ASSERT_EQ(b.vertices.size(), 4u);
         const float corners[4][2] = {{10, 20}, {110, 20}, {110, 70}, {10, 70}};
         for (int i = 0; i < 4; ++i)
@@ -352,8 +352,8 @@ TEST_F(Std3D, PaletteOverlayColourAndAlpha)
             EXPECT_EQ(b.vertices[i].z, 0.0f);
         }
         EXPECT_EQ(b.Triangles(), (std::vector<std::vector<int>>{{0, 1, 2}, {0, 2, 3}}));
-        EXPECT_EQ(log.scenesBegun, 1);
-        EXPECT_EQ(log.scenesEnded, 1);
+        EXPECT_EQ(record.scenesBegun, 1);
+        EXPECT_EQ(record.scenesEnded, 1);
     }
 }
 
@@ -371,16 +371,16 @@ TEST_F(Std3D, PaletteOverlayWithoutBlendingGoesThroughATemporaryTexture)
     stdPalEffects_Update(palette);
     std3D_DrawPaletteOverlay();
     stdPalEffects_Shutdown();
-    ASSERT_EQ(log.uploads.size(), 1u);
-    const record3D::Upload& u = log.uploads[0];
+    ASSERT_EQ(record.uploads.size(), 1u);
+    const record3D::Upload& u = record.uploads[0];
     EXPECT_EQ(u.width, 32);
     EXPECT_EQ(u.height, 32);
     EXPECT_EQ(u.format, PLATGL_TEXTURE_ARGB4444);
     EXPECT_EQ(u.texels[0], 0x2F70); // alpha 36 >> 4, red 15, green 7, blue 0
-    ASSERT_EQ(log.batches.size(), 1u);
-    for (const tD3DVertex& v : log.batches[0].vertices)
+    ASSERT_EQ(record.batches.size(), 1u);
+    for (const tD3DVertex& v : record.batches[0].vertices)
         EXPECT_EQ(v.colour, 0xFFFFFFFFu);
-    EXPECT_EQ(log.releases, std::vector<uint32_t>{u.handle});
+    EXPECT_EQ(record.releases, std::vector<uint32_t>{u.handle});
     int32_t after = 0;
     std3D_GetTextureMemory(nullptr, &after);
     EXPECT_EQ(after, free);
@@ -397,7 +397,7 @@ TEST_F(Std3D, NoOverlayWithoutAnAdd)
     stdPalEffects_Update(palette);
     std3D_DrawPaletteOverlay();
     stdPalEffects_Shutdown();
-    EXPECT_TRUE(log.batches.empty());
+    EXPECT_TRUE(record.batches.empty());
 }
 
 // Texture formats, tables and the cache --------------------------------------------------------------
@@ -434,19 +434,19 @@ TEST_F(Std3D, UploadsGoThroughThePaletteTables)
     ASSERT_EQ(std3D_LoadTexture(&source.buffer, &plain, 0, 0), 1);
     ASSERT_EQ(std3D_LoadTexture(&source.buffer, &keyed, 1, 0), 1);
     ASSERT_EQ(std3D_LoadTexture(&source.buffer, &translucent, 1, 1), 1);
-    ASSERT_EQ(log.uploads.size(), 3u);
+    ASSERT_EQ(record.uploads.size(), 3u);
     // Texel (1, 0) is index 1: (1, 254, 0).
-    EXPECT_EQ(log.uploads[0].format, PLATGL_TEXTURE_RGB565);
-    EXPECT_EQ(log.uploads[0].texels[1], (0 << 11) | (63 << 5) | 0);
+    EXPECT_EQ(record.uploads[0].format, PLATGL_TEXTURE_RGB565);
+    EXPECT_EQ(record.uploads[0].texels[1], (0 << 11) | (63 << 5) | 0);
     EXPECT_EQ(plain.alpha, 0);
     // Index 0 is transparent in the keyed formats, every other index opaque, or alpha 90 >> 4 = 5.
-    EXPECT_EQ(log.uploads[1].format, PLATGL_TEXTURE_ARGB1555);
-    EXPECT_EQ(log.uploads[1].texels[0], 0x03E0);
-    EXPECT_EQ(log.uploads[1].texels[1], 0x8000 | 0x03E0);
+    EXPECT_EQ(record.uploads[1].format, PLATGL_TEXTURE_ARGB1555);
+    EXPECT_EQ(record.uploads[1].texels[0], 0x03E0);
+    EXPECT_EQ(record.uploads[1].texels[1], 0x8000 | 0x03E0);
     EXPECT_EQ(keyed.alpha, 1);
-    EXPECT_EQ(log.uploads[2].format, PLATGL_TEXTURE_ARGB4444);
-    EXPECT_EQ(log.uploads[2].texels[0] >> 12, 0);
-    EXPECT_EQ(log.uploads[2].texels[1] >> 12, 5);
+    EXPECT_EQ(record.uploads[2].format, PLATGL_TEXTURE_ARGB4444);
+    EXPECT_EQ(record.uploads[2].texels[0] >> 12, 0);
+    EXPECT_EQ(record.uploads[2].texels[1] >> 12, 5);
     EXPECT_EQ(translucent.width, 4);
     EXPECT_EQ(translucent.height, 2);
     EXPECT_EQ(translucent.texels, 8);
@@ -461,7 +461,7 @@ TEST_F(Std3D, LargeSourcesKeepTheirLeftColumns)
     Source source(300, 20);
     tD3DTexture t{};
     ASSERT_EQ(std3D_LoadTexture(&source.buffer, &t, 0, 0), 1);
-    const record3D::Upload& u = log.uploads.at(0);
+    const record3D::Upload& u = record.uploads.at(0);
     EXPECT_EQ(u.width, 256);
     EXPECT_EQ(u.height, 20);
     tColorFormat f;
@@ -483,7 +483,7 @@ TEST_F(Std3D, SquareOnlyDevicesTileTheSource)
     Source source(16, 8);
     tD3DTexture t{};
     ASSERT_EQ(std3D_LoadTexture(&source.buffer, &t, 0, 0), 1);
-    const record3D::Upload& u = log.uploads.at(0);
+    const record3D::Upload& u = record.uploads.at(0);
     EXPECT_EQ(u.width, 16);
     EXPECT_EQ(u.height, 16);
     for (int x = 0; x < 16; ++x)
@@ -534,7 +534,7 @@ TEST_F(Std3D, EvictionFreesTheOldestUntilTheTextureFits)
     EXPECT_EQ(free, 0);
     std3D_BeginBatch();
     ASSERT_EQ(std3D_LoadTexture(&large.buffer, &big, 0, 0), 1);
-    EXPECT_EQ(log.releases, (std::vector<uint32_t>{1u, 2u}));
+    EXPECT_EQ(record.releases, (std::vector<uint32_t>{1u, 2u}));
     EXPECT_EQ(t[0].loaded, 0);
     EXPECT_EQ(t[1].loaded, 0);
     EXPECT_EQ(t[2].loaded, 1);
@@ -560,12 +560,12 @@ TEST_F(Std3D, TexturesOfTheCurrentBatchAreNeverEvicted)
     std3D_TouchTexture(&t[0]);
     EXPECT_EQ(std3D_GetOldestTexture(), &t[1]);
     EXPECT_EQ(std3D_LoadTexture(&small.buffer, &t[2], 0, 0), 0);
-    EXPECT_TRUE(log.releases.empty());
+    EXPECT_TRUE(record.releases.empty());
     EXPECT_EQ(t[2].loaded, 0);
     // In a new batch the least recently used one goes.
     std3D_BeginBatch();
     ASSERT_EQ(std3D_LoadTexture(&small.buffer, &t[2], 0, 0), 1);
-    EXPECT_EQ(log.releases, std::vector<uint32_t>{2u}); // t[1]'s
+    EXPECT_EQ(record.releases, std::vector<uint32_t>{2u}); // t[1]'s
     EXPECT_EQ(t[1].loaded, 0);
     EXPECT_EQ(t[0].loaded, 1);
 }
@@ -585,7 +585,7 @@ TEST_F(Std3D, ANewPaletteSendsTheTexturesBackForUpload)
     std3D_MakeTexturePalettes(palette.data(), 90);
     EXPECT_EQ(t.loaded, 0);
     EXPECT_EQ(std3D_GetCachedTextureCount(), 0);
-    EXPECT_EQ(log.releases.size(), 1u);
+    EXPECT_EQ(record.releases.size(), 1u);
 }
 
 TEST_F(Std3D, ClosingReleasesEveryCachedTexture)
@@ -600,7 +600,7 @@ TEST_F(Std3D, ClosingReleasesEveryCachedTexture)
         ASSERT_EQ(std3D_LoadTexture(&source.buffer, &t[0], 0, 0), 1);
         ASSERT_EQ(std3D_LoadTexture(&source.buffer, &t[1], 1, 0), 1);
         std3D_CloseDevice();
-        EXPECT_EQ(log.releases.size(), 2u);
+        EXPECT_EQ(record.releases.size(), 2u);
     }
     EXPECT_EQ(t[0].loaded, 0);
     EXPECT_EQ(t[1].loaded, 0);
@@ -614,11 +614,11 @@ TEST_F(Std3D, FailedUploadLeavesTheRecordUnloaded)
     std3D_MakeTexturePalettes(palette.data(), 90);
     Source source(8, 8), wide(8, 8, 32);
     tD3DTexture t{};
-    log.failUploads = true;
+    record.failUploads = true;
     EXPECT_EQ(std3D_LoadTexture(&source.buffer, &t, 0, 0), 0);
     EXPECT_EQ(t.loaded, 0);
     EXPECT_EQ(std3D_GetCachedTextureCount(), 0);
-    log.failUploads = false;
+    record.failUploads = false;
     EXPECT_EQ(std3D_LoadTexture(&wide.buffer, &t, 0, 0), 0); // only 8- and 16-bit sources
 }
 
@@ -629,6 +629,6 @@ TEST_F(Std3D, EndSceneCopiesThePictureIntoAnRgbBackBuffer)
     ASSERT_TRUE(device.Ok());
     EXPECT_EQ(std3D_BeginScene(), 1);
     EXPECT_EQ(std3D_EndScene(), 1);
-    EXPECT_EQ(log.scenesBegun, 1);
-    EXPECT_EQ(log.scenesEnded, 1);
+    EXPECT_EQ(record.scenesBegun, 1);
+    EXPECT_EQ(record.scenesEnded, 1);
 }

@@ -1,5 +1,8 @@
 #include "stdDisplay.h"
 
+#include "std3D.h"
+#include "support/record3D.h"
+
 #include "stdPalEffects.h"
 #include "stdWin95.h"
 
@@ -396,14 +399,20 @@ TEST_F(Display, PlanarModesFollowThePlainModesOfTheirWidth)
 
 TEST_F(Display, EnvironmentListsEveryDevice)
 {
+    // The full-screen device lists the 3-D devices there are: here the recording one.
+    const tStd3DDriver* previous = std3D_SetDriver(&record3D::driver);
+    record3D::record.device = record3D::DefaultDevice();
     tDisplayEnv* env = stdDisplayEnv_Build();
+    std3D_SetDriver(previous);
     ASSERT_NE(env, nullptr);
     ASSERT_EQ(env->numDevices, 2);
     EXPECT_EQ(env->devices[0].numModes, 9);
     EXPECT_EQ(env->devices[0].modes[8].format.colorFormat.bitsPerPixel, 16);
     EXPECT_EQ(env->devices[1].numModes, 16);
-    EXPECT_EQ(env->devices[1].numD3DDevices, 0);
-    EXPECT_EQ(env->devices[1].d3dDevices, nullptr);
+    EXPECT_EQ(env->devices[0].numD3DDevices, 0);
+    EXPECT_EQ(env->devices[0].d3dDevices, nullptr);
+    ASSERT_EQ(env->devices[1].numD3DDevices, 1);
+    EXPECT_STREQ(env->devices[1].d3dDevices[0].name, "recorder");
     EXPECT_EQ(stdDisplay_deviceOpen, 0);
     stdDisplayEnv_Free(env);
 }

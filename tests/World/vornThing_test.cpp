@@ -426,6 +426,12 @@ TEST_F(vornThingTest, ThingsRideCarriersAndAreLetGoWhenTheCarrierGoes)
     EXPECT_EQ(0u, a->attachFlags);
     EXPECT_EQ(nullptr, a->attachedTo);
     EXPECT_FLOAT_EQ(1.0f, a->physics.velocity.x); // the carrier's velocity goes with it
+
+    // Closing the level lets riders go without a word to scripts that are closed already.
+    vornThing_AttachToThing(b, a);
+    heard.clear();
+    vornWorld_FreeCurrent();
+    EXPECT_EQ("", Join());
 }
 
 namespace

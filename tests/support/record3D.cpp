@@ -6,20 +6,20 @@
 
 namespace record3D
 {
-Log log;
+Log record;
 
 namespace
 {
 int Enumerate(tD3DDevice* devices, int max)
 {
     if (max < 1) return 0;
-    devices[0] = log.device;
+    devices[0] = record.device;
     return 1;
 }
 
 int Open(const tD3DDevice*, int, int, int)
 {
-    return log.failOpen ? 0 : 1;
+    return record.failOpen ? 0 : 1;
 }
 
 void Close() {}
@@ -38,16 +38,16 @@ int Formats(tD3DTextureFormat* formats, int max)
 
 int CreateTexture(int width, int height, int format, const uint16_t* texels, uint32_t* handle)
 {
-    if (log.failUploads) return 0;
-    *handle = log.nextHandle++;
-    log.uploads.push_back({width, height, format, *handle,
+    if (record.failUploads) return 0;
+    *handle = record.nextHandle++;
+    record.uploads.push_back({width, height, format, *handle,
                            std::vector<uint16_t>(texels, texels + static_cast<size_t>(width) * height)});
     return 1;
 }
 
 void ReleaseTexture(uint32_t handle)
 {
-    log.releases.push_back(handle);
+    record.releases.push_back(handle);
 }
 
 int Execute(const tD3DVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount,
@@ -60,26 +60,26 @@ int Execute(const tD3DVertex* vertices, int vertexCount, const uint16_t* indices
     bool drawn = vertexCount > 0;
     for (const tD3DInstruction& in : b.instructions)
         drawn = drawn || in.op == PLATGL_OP_TRIANGLES;
-    (drawn ? log.batches : log.stateOnly).push_back(std::move(b));
+    (drawn ? record.batches : record.stateOnly).push_back(std::move(b));
     return 1;
 }
 
 int ClearDepth(int x, int y, int w, int h, float value)
 {
-    log.clears.push_back(std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
+    record.clears.push_back(std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
                          std::to_string(h) + " " + std::to_string(static_cast<int>(value)));
     return 1;
 }
 
 int BeginScene()
 {
-    ++log.scenesBegun;
+    ++record.scenesBegun;
     return 1;
 }
 
 int EndScene()
 {
-    ++log.scenesEnded;
+    ++record.scenesEnded;
     return 1;
 }
 
@@ -175,13 +175,13 @@ void CloseDisplay()
 
 Record3D::Record3D(int width, int height, const tD3DDevice& device, int32_t textureMemory)
 {
-    log = Log{};
-    log.device = device;
+    record = Log{};
+    record.device = device;
     previous = std3D_SetDriver(&driver);
     std3D_SetTextureMemory(textureMemory);
     std3D_SetTextureLimits(1, 1, 256, 256);
     ok = SetDisplayMode(width, height, 16) && std3D_EnumerateDevices() && std3D_OpenDevice(0, 1);
-    log.Clear();
+    record.Clear();
 }
 
 Record3D::~Record3D()

@@ -49,7 +49,7 @@ struct Log
     void Clear();
 };
 
-extern Log log;
+extern Log record;
 extern const tStd3DDriver driver;
 
 const char* StateName(uint32_t state);

@@ -223,6 +223,7 @@ bool ReadPalette(const char* path, std::vector<uint8_t>* palette)
 int Make(int argc, char** argv)
 {
     const char* out = argv[0];
+    if (ozTool_IsOptionLike(out)) return OZTOOL_USAGE;
     std::vector<uint8_t> palette;
     long key = -1, type = 0, x = 0, y = 0, split = 1;
     std::vector<tFramePixels> frames;
@@ -287,6 +288,15 @@ int Make(int argc, char** argv)
             std::fprintf(stderr, "oztool: all frames of a bitmap must have one pixel format\n");
             return 1;
         }
+
+    // A key is a pixel value of the frames: an 8-bit picture has no index above 255.
+    const long keyMax = format.bitsPerPixel >= 32 ? INT32_MAX : (1L << format.bitsPerPixel) - 1;
+    if (key > keyMax)
+    {
+        std::fprintf(stderr, "oztool: --key %ld is not a pixel value of the picture (%d bits: 0 to %ld)\n",
+                     key, format.bitsPerPixel, keyMax);
+        return 1;
+    }
 
     uint8_t* owned = nullptr;
     if (!palette.empty())
@@ -364,10 +374,5 @@ int ozTool_BmMain(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[0], "make") == 0) return Make(argc - 1, argv + 1);
     if (argc == 2 && std::strcmp(argv[0], "dump") == 0) return Dump(argv[1]);
-    std::fprintf(
-        stderr,
-        "usage: oztool bm make OUT.bm [--palette FILE] [--key INDEX] [--pos X Y] [--type T] [--split N]\n"
-        "                     SOURCE...   (image files, or .txt text pictures)\n"
-        "       oztool bm dump FILE.bm\n");
-    return 1;
+    return OZTOOL_USAGE;
 }

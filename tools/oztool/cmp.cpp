@@ -17,10 +17,6 @@
 
 namespace
 {
-constexpr const char* CMP_USAGE = "usage: oztool cmp make PALETTE.txt|--builtin OUT.cmp [--fade R,G,B] "
-                                  "[--tint R,G,B] [--translucent ALPHA]\n"
-                                  "       oztool cmp dump FILE.cmp\n";
-
 bool ParseTriple(const char* text, float* out)
 {
     char* end = nullptr;
@@ -36,8 +32,7 @@ bool ParseTriple(const char* text, float* out)
 
 int Usage()
 {
-    std::fprintf(stderr, "%s", CMP_USAGE);
-    return 1;
+    return OZTOOL_USAGE;
 }
 
 int Make(int argc, char** argv)

@@ -226,10 +226,6 @@ int ozTool_CogMain(int argc, char** argv)
         if (!ParseRunArgs(argc - 1, argv + 1, &run, &exitCode)) return exitCode;
         return RunScripts(run);
     }
-    if (argc == 2 && std::strcmp(argv[0], "compile") == 0 && std::strcmp(argv[1], "--help") != 0)
-        return Compile(argv[1]);
-    const bool help = argc >= 1 && std::strcmp(argv[argc - 1], "--help") == 0;
-    std::fprintf(help ? stdout : stderr,
-                 "usage: oztool cog compile FILE.cog\n       oztool cog run FILE.cog... [-msg NAME]... [-time SECONDS]\n");
-    return help ? 0 : 1;
+    if (argc == 2 && std::strcmp(argv[0], "compile") == 0) return Compile(argv[1]);
+    return OZTOOL_USAGE;
 }

@@ -142,8 +142,5 @@ int ozTool_GobMain(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[0], "pack") == 0) return Pack(argv[1], argv[2]);
     if (argc == 2 && std::strcmp(argv[0], "list") == 0) return List(argv[1]);
     if (argc == 3 && std::strcmp(argv[0], "cat") == 0) return Cat(argv[1], argv[2]);
-    std::fprintf(stderr, "usage: oztool gob pack FOLDER ARCHIVE.gob\n"
-                         "       oztool gob list ARCHIVE.gob\n"
-                         "       oztool gob cat ARCHIVE.gob MEMBER\n");
-    return 1;
+    return OZTOOL_USAGE;
 }

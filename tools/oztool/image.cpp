@@ -49,7 +49,5 @@ int ozTool_ImageMain(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[0], "convert") == 0) return Convert(argv[1], argv[2]);
     if (argc == 2 && std::strcmp(argv[0], "info") == 0) return Info(argv[1]);
-    std::fprintf(stderr, "usage: oztool image convert IN OUT   (.bmp .pcx .gif .lbm .bm, by extension)\n"
-                         "       oztool image info FILE\n");
-    return 1;
+    return OZTOOL_USAGE;
 }

@@ -30,9 +30,6 @@
 
 namespace
 {
-constexpr const char* MAT_USAGE = "usage: oztool mat make DESCRIPTION OUT.mat\n"
-                                  "       oztool mat dump FILE.mat\n";
-
 struct tTextureDesc
 {
     std::string kind;
@@ -325,7 +322,7 @@ int ozTool_MatMain(int argc, char** argv)
     else if (argc == 2 && std::strcmp(argv[0], "dump") == 0)
         result = Dump(argv[1]);
     else
-        std::fprintf(stderr, "%s", MAT_USAGE);
+        result = OZTOOL_USAGE;
     tsRender_Shutdown();
     return result;
 }

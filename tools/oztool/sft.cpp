@@ -213,6 +213,7 @@ tFont* BuildFont(const tOptions& o)
 int Make(int argc, char** argv)
 {
     const char* out = argv[0];
+    if (ozTool_IsOptionLike(out)) return OZTOOL_USAGE;
     tOptions o;
     for (int i = 1; i < argc; ++i)
     {
@@ -285,9 +286,5 @@ int ozTool_SftMain(int argc, char** argv)
 {
     if (argc >= 1 && argc % 2 == 0 && std::strcmp(argv[0], "make") == 0) return Make(argc - 1, argv + 1);
     if (argc == 2 && std::strcmp(argv[0], "dump") == 0) return Dump(argv[1]);
-    std::fprintf(stderr,
-                 "usage: oztool sft make OUT.sft [--ink INDEX] [--key INDEX] [--shadow INDEX] [--spacing N]\n"
-                 "                      [--space N] [--scale N] [--palette FILE.pal]\n"
-                 "       oztool sft dump FILE.sft\n");
-    return 1;
+    return OZTOOL_USAGE;
 }

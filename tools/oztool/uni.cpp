@@ -37,6 +37,5 @@ int Dump(const char* path)
 int ozTool_UniMain(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[0], "dump") == 0) return Dump(argv[1]);
-    std::fprintf(stderr, "usage: oztool uni dump FILE.uni\n");
-    return 1;
+    return OZTOOL_USAGE;
 }

@@ -1,4 +1,4 @@
-// Every verb oztool knows, in the order --help lists them.
+// Every verb oztool knows, in the order --help lists them, with their usage and options.
 
 #include "oztool.h"
 
@@ -14,21 +14,49 @@ int ozTool_WorldMain(int argc, char** argv);
 int ozTool_ModelMain(int argc, char** argv);
 int ozTool_KeyMain(int argc, char** argv);
 
+namespace
+{
+const tOzToolOption CMP_OPTIONS[] = {
+    {"--builtin", 0}, {"--fade", 1}, {"--tint", 1}, {"--translucent", 1}, {}};
+const tOzToolOption BM_OPTIONS[] = {{"--palette", 1}, {"--key", 1},   {"--pos", 2},
+                                    {"--type", 1},    {"--split", 1}, {}};
+const tOzToolOption SFT_OPTIONS[] = {{"--ink", 1},   {"--key", 1},   {"--shadow", 1},  {"--spacing", 1},
+                                     {"--space", 1}, {"--scale", 1}, {"--palette", 1}, {}};
+const tOzToolOption WORLD_OPTIONS[] = {{"--rooms", 1},    {"--size", 3},   {"--material", 1}, {"--colormap", 1},
+                                       {"--template", 1}, {"--thing", 1}, {"--things", 1},   {"-path", 1},
+                                       {}};
+const tOzToolOption COG_OPTIONS[] = {{"-msg", 1}, {"-time", 1}, {}};
+const tOzToolOption MODEL_OPTIONS[] = {{"-path", 1}, {}};
+} // namespace
+
 const tOzToolVerb ozTool_verbs[] = {
-    {"gob", "pack FOLDER ARCHIVE.gob | list ARCHIVE.gob | cat ARCHIVE.gob MEMBER", ozTool_GobMain},
-    {"uni", "dump FILE.uni", ozTool_UniMain},
-    {"cmp", "make PALETTE.txt|--builtin OUT.cmp [--fade R,G,B] [--tint R,G,B] [--translucent ALPHA] | dump FILE.cmp",
-     ozTool_CmpMain},
-    {"mat", "make DESCRIPTION OUT.mat | dump FILE.mat", ozTool_MatMain},
-    {"cog", "compile FILE.cog | run FILE.cog... [-msg NAME]... [-time SECONDS]", ozTool_CogMain},
-    {"image", "convert IN OUT | info FILE   (.bmp .pcx .gif .lbm .bm)", ozTool_ImageMain},
-    {"bm", "make OUT.bm [--palette F] [--key N] [--pos X Y] [--type T] [--split N] SOURCE... | dump FILE.bm",
-     ozTool_BmMain},
-    {"sft", "make OUT.sft [--ink N] [--key N] [--shadow N] [--spacing N] [--space N] [--scale N] | dump FILE.sft",
-     ozTool_SftMain},
-    {"world", "box [--rooms N] [--size W D H] [--material M] OUT.ozl | check [-path DIR] NAME.ozl | info FILE.ozl",
-     ozTool_WorldMain},
-    {"model", "make DESCRIPTION OUT.3do | dump [-path DIR] FILE.3do", ozTool_ModelMain},
-    {"key", "make DESCRIPTION OUT.key | dump FILE.key", ozTool_KeyMain},
+    {"gob", "pack FOLDER ARCHIVE.gob\nlist ARCHIVE.gob\ncat ARCHIVE.gob MEMBER", nullptr, ozTool_GobMain},
+    {"uni", "dump FILE.uni", nullptr, ozTool_UniMain},
+    {"cmp",
+     "make PALETTE.txt|--builtin OUT.cmp [--fade R,G,B] [--tint R,G,B] [--translucent ALPHA]\ndump FILE.cmp",
+     CMP_OPTIONS, ozTool_CmpMain},
+    {"mat", "make DESCRIPTION OUT.mat\ndump FILE.mat", nullptr, ozTool_MatMain},
+    {"cog", "compile FILE.cog\nrun FILE.cog... [-msg NAME]... [-time SECONDS]", COG_OPTIONS, ozTool_CogMain},
+    {"image", "convert IN OUT   (.bmp .pcx .gif .lbm .bm, by extension)\ninfo FILE", nullptr,
+     ozTool_ImageMain},
+    {"bm",
+     "make OUT.bm [--palette FILE] [--key N] [--pos X Y] [--type T] [--split N] SOURCE...   (image files, or "
+     ".txt "
+     "text pictures)\ndump FILE.bm",
+     BM_OPTIONS, ozTool_BmMain},
+    {"sft",
+     "make OUT.sft [--ink INDEX] [--key INDEX] [--shadow INDEX] [--spacing N] [--space N] [--scale N] "
+     "[--palette "
+     "FILE.pal]\ndump FILE.sft",
+     SFT_OPTIONS, ozTool_SftMain},
+    {"world",
+     "box [--rooms N] [--size W D H] [--material NAME] [--colormap NAME] [--template 'NAME BASE [key=value ...]']... "
+      "[--things N] [--thing 'TEMPLATE NAME ROOM [key=value ...]']... OUT.ozl   (a thing stands at the middle of its "
+      "room's floor; --things sets the level's thing capacity)\ncheck [-path DIR] "
+     "NAME.ozl\ninfo "
+     "FILE.ozl",
+     WORLD_OPTIONS, ozTool_WorldMain},
+    {"model", "make DESCRIPTION OUT.3do\ndump [-path DIR] FILE.3do", MODEL_OPTIONS, ozTool_ModelMain},
+    {"key", "make DESCRIPTION OUT.key\ndump FILE.key", nullptr, ozTool_KeyMain},
 };
 const int ozTool_verbCount = static_cast<int>(sizeof ozTool_verbs / sizeof ozTool_verbs[0]);

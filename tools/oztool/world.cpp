@@ -4,6 +4,8 @@
 #include "oztool.h"
 
 #include "vornMaterial.h"
+#include "vornTemplate.h"
+#include "vornThing.h"
 #include "vornWorld.h"
 
 #include "tsRender.h"
@@ -19,15 +21,11 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace
 {
 namespace fs = std::filesystem;
-
-constexpr const char* WORLD_USAGE =
-    "usage: oztool world box [--rooms N] [--size W D H] [--material NAME] [--colormap NAME] OUT.ozl\n"
-    "       oztool world check [-path DIR] NAME.ozl\n"
-    "       oztool world info FILE.ozl\n";
 
 struct tBoxWorld
 {
@@ -35,7 +33,39 @@ struct tBoxWorld
     float width = 4.0f, depth = 4.0f, height = 3.0f; // x, y and z extent of each room
     std::string material;                            // empty: the surfaces have none
     std::string colormap = "dflt.cmp";
+    std::vector<std::string> templates; // "NAME BASE key=value ...", written as they stand
+    struct Thing
+    {
+        std::string templ, name;
+        int room;
+        std::string params;
+    };
+    std::vector<Thing> things;
+    int thingCapacity = 0; // 0: room for the things placed and 32 more
 };
+
+// One word of a description, or the rest of it after the first `words` words.
+std::vector<std::string> Words(const std::string& text)
+{
+    std::vector<std::string> words;
+    size_t pos = 0;
+    while (pos < text.size())
+    {
+        const size_t start = text.find_first_not_of(" \t", pos);
+        if (start == std::string::npos) break;
+        size_t end = text.find_first_of(" \t", start);
+        if (end == std::string::npos) end = text.size();
+        words.push_back(text.substr(start, end - start));
+        pos = end;
+    }
+    return words;
+}
+
+// A word the world file would read as something else (a comment, a section line, an empty word).
+bool PlainWord(const std::string& word)
+{
+    return !word.empty() && word.find_first_of("#\n\r") == std::string::npos && word.size() < 64;
+}
 
 struct tVec
 {
@@ -216,6 +246,33 @@ bool WriteBox(const tBoxWorld& box, const char* path)
             line(fmt("%d: %d", k, r * 4 + k));
         line(fmt("surfaces %d 6", r * 6));
     }
+    if (!box.templates.empty())
+    {
+        line("");
+        line("section: templates");
+        line(fmt("world templates %d", static_cast<int>(box.templates.size())));
+        for (const std::string& t : box.templates)
+            line(t);
+        line("end");
+    }
+    if (!box.things.empty() || box.thingCapacity > 0)
+    {
+        const int capacity =
+            box.thingCapacity > 0 ? box.thingCapacity : static_cast<int>(box.things.size()) + 32;
+        line("");
+        line("section: things");
+        line(fmt("world things %d", capacity));
+        for (size_t i = 0; i < box.things.size(); ++i)
+        {
+            const tBoxWorld::Thing& t = box.things[i];
+            const float x = (t.room + 0.5f) * box.width, y = 0.5f * box.depth, z = 0.0f;
+            std::string text = fmt("%d: %s %s %f %f %f 0 0 0 %d", static_cast<int>(i), t.templ.c_str(),
+                                   t.name.c_str(), x, y, z, t.room);
+            if (!t.params.empty()) text += " " + t.params;
+            line(text);
+        }
+        line("end");
+    }
     stdConffile_CloseWrite();
     if (!ok) std::fprintf(stderr, "oztool: writing '%s' failed\n", path);
     return ok;
@@ -253,14 +310,44 @@ int Box(int argc, char** argv)
             box.material = argv[++i];
         else if (option == "--colormap" && i + 1 < argc - 1)
             box.colormap = argv[++i];
+        else if (option == "--template" && i + 1 < argc - 1)
+        {
+            const std::vector<std::string> words = Words(argv[++i]);
+            bool plain = words.size() >= 2;
+            for (const std::string& w : words)
+                plain = plain && PlainWord(w);
+            if (!plain) break;
+            std::string text;
+            for (const std::string& w : words)
+                text += (text.empty() ? "" : " ") + w;
+            box.templates.push_back(text);
+        }
+        else if (option == "--thing" && i + 1 < argc - 1)
+        {
+            const std::vector<std::string> words = Words(argv[++i]);
+            bool plain = words.size() >= 3;
+            for (const std::string& w : words)
+                plain = plain && PlainWord(w);
+            char* end = nullptr;
+            const long room = plain ? std::strtol(words[2].c_str(), &end, 10) : -1;
+            if (!plain || !end || *end || room < 0 || room >= box.rooms) break;
+            tBoxWorld::Thing thing{words[0], words[1], static_cast<int>(room), ""};
+            for (size_t w = 3; w < words.size(); ++w)
+                thing.params += (thing.params.empty() ? "" : " ") + words[w];
+            box.things.push_back(thing);
+        }
+        else if (option == "--things" && i + 1 < argc - 1)
+        {
+            box.thingCapacity = std::atoi(argv[++i]);
+            if (box.thingCapacity < 1 || box.thingCapacity > static_cast<int>(VORNTHING_MAX)) break;
+        }
         else
             break;
     }
-    if (i != argc - 1)
-    {
-        std::fputs(WORLD_USAGE, stderr);
-        return 1;
-    }
+    // A room named before --rooms changed the count is checked again against the final count.
+    for (const tBoxWorld::Thing& thing : box.things)
+        if (thing.room >= box.rooms) i = -1;
+    if (i != argc - 1 || ozTool_IsOptionLike(argv[argc - 1])) return OZTOOL_USAGE;
     return WriteBox(box, argv[argc - 1]) ? 0 : 1;
 }
 
@@ -282,6 +369,12 @@ int QuietMessage(const char*, ...)
     return 1;
 }
 
+std::vector<std::string> skippedSections;
+void NoteSkipped(const char* name)
+{
+    skippedSections.push_back(name);
+}
+
 int Summarise(const char* name)
 {
     // The loader's timing lines are for the engine console, not for this report.
@@ -290,6 +383,10 @@ int Summarise(const char* name)
     tsRender_Startup(stdCore_host);
     vornWorld_Startup();
     vornMaterial_Startup();
+    vornThing_Startup();
+    vornTemplate_Startup();
+    skippedSections.clear();
+    vornWorld_SetSkipCallback(NoteSkipped);
     vornWorld* world = vornWorld_New();
     vornWorld_current = world;
     const int loaded = world && vornWorld_Load(world, name);
@@ -302,9 +399,19 @@ int Summarise(const char* name)
         std::printf("sectors: %u\n", world->sectorCount);
         std::printf("colormaps: %u\n", world->colormapCount);
         std::printf("materials: %u\n", world->materialCount);
+        std::printf("templates: %u\n", world->templateCount);
+        uint32_t placed = 0;
+        for (uint32_t i = 0; world->things && i < world->thingCapacity; ++i)
+            if (world->things[i].type != VORNTHING_FREE) ++placed;
+        std::printf("things: %u\n", placed);
         std::printf("checksum: %08x\n", vornWorld_Checksum(world, 0));
+        for (const std::string& skipped : skippedSections)
+            std::printf("skipped: %s\n", skipped.c_str());
     }
+    vornWorld_SetSkipCallback(nullptr);
     vornWorld_Shutdown();
+    vornTemplate_Shutdown();
+    vornThing_Shutdown();
     vornMaterial_Shutdown();
     tsRender_Shutdown();
     stdCore_host->printMessage = printMessage;
@@ -320,11 +427,7 @@ int Check(int argc, char** argv)
         folder = argv[1];
         i = 2;
     }
-    if (argc - i != 1)
-    {
-        std::fputs(WORLD_USAGE, stderr);
-        return 1;
-    }
+    if (argc - i != 1) return OZTOOL_USAGE;
     std::error_code error;
     fs::current_path(folder, error);
     if (error)
@@ -368,6 +471,5 @@ int ozTool_WorldMain(int argc, char** argv)
     if (argc >= 1 && std::strcmp(argv[0], "box") == 0) return Box(argc - 1, argv + 1);
     if (argc >= 1 && std::strcmp(argv[0], "check") == 0) return Check(argc - 1, argv + 1);
     if (argc == 2 && std::strcmp(argv[0], "info") == 0) return Info(argv[1]);
-    std::fputs(WORLD_USAGE, stderr);
-    return 1;
+    return OZTOOL_USAGE;
 }

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 
 int32_t tsSpanBufferDraw_mipLevel;
 const uint8_t* tsSpanBufferDraw_texels;
@@ -402,6 +403,31 @@ struct tPerspFixed
     uint32_t u, v, du, dv;
 };
 
+// Single precision rounded toward zero: the exact helpers, the reference...
+struct ChopHelpers
+{
+    static float Add(float a, float b) { return chopAdd(a, b); }
+    static float Sub(float a, float b) { return chopSub(a, b); }
+    static float Mul(float a, float b) { return chopMul(a, b); }
+    static float Div(float a, float b) { return chopDiv(a, b); }
+};
+
+// ... or the processor's own operations, inside a stdFloat_ChopScope (this unit is compiled with
+// -frounding-math).
+struct ChopHardware
+{
+    static float Add(float a, float b) { return a + b; }
+    static float Sub(float a, float b) { return a - b; }
+    static float Mul(float a, float b) { return a * b; }
+    static float Div(float a, float b) { return a / b; }
+};
+
+#if STDFLOAT_HARDWARE_CHOP
+using ChopFast = ChopHardware;
+#else
+using ChopFast = ChopHelpers;
+#endif
+
 // x times 65536. A product with a power of two is exact under any rounding, short of an overflow, where
 // the truncation after it gives the integer indefinite either way: no chopping is needed.
 inline float Scale16(float x)
@@ -409,13 +435,13 @@ inline float Scale16(float x)
     return x * 65536.0f;
 }
 
-inline void ConvertChop(tPerspFixed* f, float u0, float v0, float u1, float v1, float scale)
+template <class A> inline void ConvertChop(tPerspFixed* f, float u0, float v0, float u1, float v1, float scale)
 {
     const int mip = tsSpanBufferDraw_mipLevel;
     f->u = static_cast<uint32_t>((truncToInt(Scale16(u0)) >> mip) + tsSpanBufferDraw_uBias);
     f->v = static_cast<uint32_t>((truncToInt(Scale16(v0)) >> mip) + tsSpanBufferDraw_vBias);
-    f->du = static_cast<uint32_t>(truncToInt(chopMul(chopSub(u1, u0), scale)) >> mip);
-    f->dv = static_cast<uint32_t>(truncToInt(chopMul(chopSub(v1, v0), scale)) >> mip);
+    f->du = static_cast<uint32_t>(truncToInt(A::Mul(A::Sub(u1, u0), scale)) >> mip);
+    f->dv = static_cast<uint32_t>(truncToInt(A::Mul(A::Sub(v1, v0), scale)) >> mip);
 }
 
 // n pixels, each with its own light row. The stepping runs in locals: the byte stores could alias
@@ -472,7 +498,9 @@ inline uint8_t* DrawRun(uint8_t* dst, tPerspFixed* f, uint32_t* light, uint32_t 
     }
 }
 
-template <Light L, int VShift> void SpanPersp(const tsSpan* span)
+// Called a function away from the rounding scope its member sets, so that no float operation of it
+// can be scheduled before the mode changes.
+template <Light L, int VShift, class A> [[gnu::noinline]] void SpanPersp(const tsSpan* span)
 {
     const tTexture tx = CurrentTexture();
     const int mip = tsSpanBufferDraw_mipLevel;
@@ -485,47 +513,47 @@ template <Light L, int VShift> void SpanPersp(const tsSpan* span)
         dLight = static_cast<uint32_t>(span->dLight);
     }
 
-    const float z = chopDiv(1.0f, span->invZ);
-    float u = chopMul(span->uOverZ, z);
-    float v = chopMul(span->vOverZ, z);
+    const float z = A::Div(1.0f, span->invZ);
+    float u = A::Mul(span->uOverZ, z);
+    float v = A::Mul(span->vOverZ, z);
     float invZ, uz, vz; // 16 columns right of the first pixel of the segment being drawn
     tPerspFixed f{0, 0, 0, 0};
 
     if (plan.lead > 0)
     {
         const float n = static_cast<float>(plan.lead);
-        invZ = chopAdd(chopMul(n, tsSpanBufferDraw_dInvZdx), span->invZ);
-        uz = chopAdd(chopMul(n, tsSpanBufferDraw_dUZdx), span->uOverZ);
-        vz = chopAdd(chopMul(n, tsSpanBufferDraw_dVZdx), span->vOverZ);
+        invZ = A::Add(A::Mul(n, tsSpanBufferDraw_dInvZdx), span->invZ);
+        uz = A::Add(A::Mul(n, tsSpanBufferDraw_dUZdx), span->uOverZ);
+        vz = A::Add(A::Mul(n, tsSpanBufferDraw_dVZdx), span->vOverZ);
         const float scale = Scale16(tsSpanBuffer_recipFloat[plan.lead]);
-        const float ze = chopDiv(1.0f, invZ);
-        const float ue = chopMul(uz, ze), ve = chopMul(vz, ze);
-        ConvertChop(&f, u, v, ue, ve, scale);
+        const float ze = A::Div(1.0f, invZ);
+        const float ue = A::Mul(uz, ze), ve = A::Mul(vz, ze);
+        ConvertChop<A>(&f, u, v, ue, ve, scale);
         dst = DrawPixels<L, VShift>(dst, plan.lead, &f, &light, dLight, tx);
         u = ue;
         v = ve;
-        invZ = chopAdd(invZ, tsSpanBufferDraw_dInvZdx16);
-        uz = chopAdd(uz, tsSpanBufferDraw_dUZdx16);
-        vz = chopAdd(vz, tsSpanBufferDraw_dVZdx16);
+        invZ = A::Add(invZ, tsSpanBufferDraw_dInvZdx16);
+        uz = A::Add(uz, tsSpanBufferDraw_dUZdx16);
+        vz = A::Add(vz, tsSpanBufferDraw_dVZdx16);
     }
     else
     {
-        invZ = chopAdd(span->invZ, tsSpanBufferDraw_dInvZdx16);
-        uz = chopAdd(span->uOverZ, tsSpanBufferDraw_dUZdx16);
-        vz = chopAdd(span->vOverZ, tsSpanBufferDraw_dVZdx16);
+        invZ = A::Add(span->invZ, tsSpanBufferDraw_dInvZdx16);
+        uz = A::Add(span->uOverZ, tsSpanBufferDraw_dUZdx16);
+        vz = A::Add(span->vOverZ, tsSpanBufferDraw_dVZdx16);
     }
 
     for (int32_t r = 0; r < plan.runs; ++r)
     {
-        const float ze = chopDiv(1.0f, invZ);
-        const float ue = chopMul(uz, ze), ve = chopMul(vz, ze);
-        ConvertChop(&f, u, v, ue, ve, 4096.0f);
-        invZ = chopAdd(invZ, tsSpanBufferDraw_dInvZdx16);
+        const float ze = A::Div(1.0f, invZ);
+        const float ue = A::Mul(uz, ze), ve = A::Mul(vz, ze);
+        ConvertChop<A>(&f, u, v, ue, ve, 4096.0f);
+        invZ = A::Add(invZ, tsSpanBufferDraw_dInvZdx16);
         dst = DrawRun<L, VShift>(dst, &f, &light, dLight, tx);
         u = ue;
         v = ve;
-        uz = chopAdd(uz, tsSpanBufferDraw_dUZdx16);
-        vz = chopAdd(vz, tsSpanBufferDraw_dVZdx16);
+        uz = A::Add(uz, tsSpanBufferDraw_dUZdx16);
+        vz = A::Add(vz, tsSpanBufferDraw_dVZdx16);
     }
 
     if (plan.tail == 1)
@@ -545,14 +573,22 @@ template <Light L, int VShift> void SpanPersp(const tsSpan* span)
         const int32_t m = plan.tail - 1;
         const float mf = static_cast<float>(m);
         const float it =
-            chopAdd(chopSub(chopMul(mf, tsSpanBufferDraw_dInvZdx), tsSpanBufferDraw_dInvZdx16), invZ);
-        const float ut = chopAdd(chopSub(chopMul(mf, tsSpanBufferDraw_dUZdx), tsSpanBufferDraw_dUZdx16), uz);
-        const float vt = chopAdd(chopSub(chopMul(mf, tsSpanBufferDraw_dVZdx), tsSpanBufferDraw_dVZdx16), vz);
+            A::Add(A::Sub(A::Mul(mf, tsSpanBufferDraw_dInvZdx), tsSpanBufferDraw_dInvZdx16), invZ);
+        const float ut = A::Add(A::Sub(A::Mul(mf, tsSpanBufferDraw_dUZdx), tsSpanBufferDraw_dUZdx16), uz);
+        const float vt = A::Add(A::Sub(A::Mul(mf, tsSpanBufferDraw_dVZdx), tsSpanBufferDraw_dVZdx16), vz);
         const float scale = Scale16(tsSpanBuffer_recipFloat[m]);
-        const float ze = chopDiv(1.0f, it);
-        ConvertChop(&f, u, v, chopMul(ut, ze), chopMul(vt, ze), scale);
+        const float ze = A::Div(1.0f, it);
+        ConvertChop<A>(&f, u, v, A::Mul(ut, ze), A::Mul(vt, ze), scale);
         DrawPixels<L, VShift>(dst, plan.tail, &f, &light, dLight, tx);
     }
+}
+
+// A plain perspective member: the span in the processor's toward-zero rounding, which the list
+// drawers already set for a whole record.
+template <Light L, int VShift> void SpanPerspMember(const tsSpan* span)
+{
+    const stdFloat_ChopScope chop;
+    SpanPersp<L, VShift, ChopFast>(span);
 }
 
 // The keyed perspective spans: the same cutting, in ordinary rounding with floor conversions, the key
@@ -831,8 +867,13 @@ void DrawListPlain(tsSpanPoly* record, Light light, bool persp, const tsSpanBuff
 {
     LoadTexture(record, light, persp);
     tsSpanBufferDraw_spanFn = family[tsSpanBufferDraw_WidthIndex(record->texWidth)];
-    for (const tsSpan* s = record->spanHead; s; s = s->next)
-        tsSpanBufferDraw_spanFn(s);
+    {
+        // The perspective members round toward zero; one change of mode serves the whole record.
+        std::optional<stdFloat_ChopScope> chop;
+        if (persp) chop.emplace();
+        for (const tsSpan* s = record->spanHead; s; s = s->next)
+            tsSpanBufferDraw_spanFn(s);
+    }
     WriteListDepth(record);
 }
 
@@ -1448,87 +1489,87 @@ void tsSpanBufferDraw_SpanPerspGouraudKeyed(const tsSpan* span)
 
 void tsSpanBufferDraw_SpanPerspFullWAny(const tsSpan* s)
 {
-    SpanPersp<Light::Full, TSSPANBUFFERDRAW_ANY_WIDTH>(s);
+    SpanPerspMember<Light::Full, TSSPANBUFFERDRAW_ANY_WIDTH>(s);
 }
 void tsSpanBufferDraw_SpanPerspFullW8(const tsSpan* s)
 {
-    SpanPersp<Light::Full, 13>(s);
+    SpanPerspMember<Light::Full, 13>(s);
 }
 void tsSpanBufferDraw_SpanPerspFullW16(const tsSpan* s)
 {
-    SpanPersp<Light::Full, 12>(s);
+    SpanPerspMember<Light::Full, 12>(s);
 }
 void tsSpanBufferDraw_SpanPerspFullW32(const tsSpan* s)
 {
-    SpanPersp<Light::Full, 11>(s);
+    SpanPerspMember<Light::Full, 11>(s);
 }
 void tsSpanBufferDraw_SpanPerspFullW64(const tsSpan* s)
 {
-    SpanPersp<Light::Full, 10>(s);
+    SpanPerspMember<Light::Full, 10>(s);
 }
 void tsSpanBufferDraw_SpanPerspFullW128(const tsSpan* s)
 {
-    SpanPersp<Light::Full, 9>(s);
+    SpanPerspMember<Light::Full, 9>(s);
 }
 void tsSpanBufferDraw_SpanPerspFullW256(const tsSpan* s)
 {
-    SpanPersp<Light::Full, 8>(s);
+    SpanPerspMember<Light::Full, 8>(s);
 }
 void tsSpanBufferDraw_SpanPerspFlatWAny(const tsSpan* s)
 {
-    SpanPersp<Light::Flat, TSSPANBUFFERDRAW_ANY_WIDTH>(s);
+    SpanPerspMember<Light::Flat, TSSPANBUFFERDRAW_ANY_WIDTH>(s);
 }
 void tsSpanBufferDraw_SpanPerspFlatW8(const tsSpan* s)
 {
-    SpanPersp<Light::Flat, 13>(s);
+    SpanPerspMember<Light::Flat, 13>(s);
 }
 void tsSpanBufferDraw_SpanPerspFlatW16(const tsSpan* s)
 {
-    SpanPersp<Light::Flat, 12>(s);
+    SpanPerspMember<Light::Flat, 12>(s);
 }
 void tsSpanBufferDraw_SpanPerspFlatW32(const tsSpan* s)
 {
-    SpanPersp<Light::Flat, 11>(s);
+    SpanPerspMember<Light::Flat, 11>(s);
 }
 void tsSpanBufferDraw_SpanPerspFlatW64(const tsSpan* s)
 {
-    SpanPersp<Light::Flat, 10>(s);
+    SpanPerspMember<Light::Flat, 10>(s);
 }
 void tsSpanBufferDraw_SpanPerspFlatW128(const tsSpan* s)
 {
-    SpanPersp<Light::Flat, 9>(s);
+    SpanPerspMember<Light::Flat, 9>(s);
 }
 void tsSpanBufferDraw_SpanPerspFlatW256(const tsSpan* s)
 {
-    SpanPersp<Light::Flat, 8>(s);
+    SpanPerspMember<Light::Flat, 8>(s);
 }
 void tsSpanBufferDraw_SpanPerspGouraudWAny(const tsSpan* s)
 {
-    SpanPersp<Light::Gouraud, TSSPANBUFFERDRAW_ANY_WIDTH>(s);
+    SpanPerspMember<Light::Gouraud, TSSPANBUFFERDRAW_ANY_WIDTH>(s);
 }
 void tsSpanBufferDraw_SpanPerspGouraudW8(const tsSpan* s)
 {
-    SpanPersp<Light::Gouraud, 13>(s);
+    SpanPerspMember<Light::Gouraud, 13>(s);
 }
 void tsSpanBufferDraw_SpanPerspGouraudW16(const tsSpan* s)
 {
-    SpanPersp<Light::Gouraud, 12>(s);
+    SpanPerspMember<Light::Gouraud, 12>(s);
 }
 void tsSpanBufferDraw_SpanPerspGouraudW32(const tsSpan* s)
 {
-    SpanPersp<Light::Gouraud, 11>(s);
+    SpanPerspMember<Light::Gouraud, 11>(s);
 }
 void tsSpanBufferDraw_SpanPerspGouraudW64(const tsSpan* s)
 {
-    SpanPersp<Light::Gouraud, 10>(s);
+    SpanPerspMember<Light::Gouraud, 10>(s);
 }
 void tsSpanBufferDraw_SpanPerspGouraudW128(const tsSpan* s)
 {
-    SpanPersp<Light::Gouraud, 9>(s);
+    SpanPerspMember<Light::Gouraud, 9>(s);
 }
 void tsSpanBufferDraw_SpanPerspGouraudW256(const tsSpan* s)
 {
-    SpanPersp<Light::Gouraud, 8>(s);
+    SpanPerspMember<Light::Gouraud, 8>(s);
 }
 
 const tsSpanBufferDrawSpanFn tsSpanBufferDraw_familyPerspFull[TSSPANBUFFERDRAW_FAMILY_SIZE] = {
@@ -1544,3 +1585,13 @@ const tsSpanBufferDrawSpanFn tsSpanBufferDraw_familyPerspGouraud[TSSPANBUFFERDRA
     tsSpanBufferDraw_SpanPerspGouraudW16,  tsSpanBufferDraw_SpanPerspGouraudW32,
     tsSpanBufferDraw_SpanPerspGouraudW64,  tsSpanBufferDraw_SpanPerspGouraudW128,
     tsSpanBufferDraw_SpanPerspGouraudW256};
+
+void tsSpanBufferDraw_SpanPerspReference(const tsSpan* span, int lighting)
+{
+    if (lighting == TS_LIGHTING_FULL)
+        SpanPersp<Light::Full, TSSPANBUFFERDRAW_ANY_WIDTH, ChopHelpers>(span);
+    else if (lighting == TS_LIGHTING_GOURAUD)
+        SpanPersp<Light::Gouraud, TSSPANBUFFERDRAW_ANY_WIDTH, ChopHelpers>(span);
+    else
+        SpanPersp<Light::Flat, TSSPANBUFFERDRAW_ANY_WIDTH, ChopHelpers>(span);
+}

@@ -169,7 +169,7 @@ void tsSpanBufferDraw_SpanPerspFlatKeyed(const tsSpan* span);
 void tsSpanBufferDraw_SpanPerspGouraudKeyed(const tsSpan* span);
 
 // Perspective width families: one division per run of 16 pixels, in single precision rounded toward
-// zero.
+// zero, which they have the processor do (stdFloat_ChopScope).
 void tsSpanBufferDraw_SpanPerspFullWAny(const tsSpan* span);
 void tsSpanBufferDraw_SpanPerspFullW8(const tsSpan* span);
 void tsSpanBufferDraw_SpanPerspFullW16(const tsSpan* span);
@@ -195,3 +195,8 @@ void tsSpanBufferDraw_SpanPerspGouraudW256(const tsSpan* span);
 extern const tsSpanBufferDrawSpanFn tsSpanBufferDraw_familyPerspFull[TSSPANBUFFERDRAW_FAMILY_SIZE];
 extern const tsSpanBufferDrawSpanFn tsSpanBufferDraw_familyPerspFlat[TSSPANBUFFERDRAW_FAMILY_SIZE];
 extern const tsSpanBufferDrawSpanFn tsSpanBufferDraw_familyPerspGouraud[TSSPANBUFFERDRAW_FAMILY_SIZE];
+
+// The plain perspective span of a lighting mode (TS_LIGHTING_), any width, computed with the exact
+// round-toward-zero helpers of stdFloat.h instead of the processor's rounding: the reference the width
+// families must match byte for byte.
+void tsSpanBufferDraw_SpanPerspReference(const tsSpan* span, int lighting);

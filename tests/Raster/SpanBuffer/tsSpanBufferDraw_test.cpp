@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -725,6 +727,62 @@ TEST_F(DrawTest, PerspectiveWidthMembersEqualTheAnyWidthMember)
             for (int x = 0; x < 64; ++x)
                 ASSERT_EQ(DEPTH_CLEAR, s.Depth(x, 2));
         }
+}
+
+TEST_F(DrawTest, PerspectiveMembersRoundingInHardwareMatchTheExactHelpers)
+{
+    // The width families have the processor round toward zero; the exact helpers of stdFloat.h are the
+    // reference. Random spans, planes, levels and biases must give the same bytes both ways, and the
+    // processor's rounding mode must be round-to-nearest again after every span.
+    std::mt19937 random(20261214);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    auto integer = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const struct
+    {
+        const Family* family;
+        int lighting;
+    } groups[] = {{&PERSP_FULL, TS_LIGHTING_FULL}, {&PERSP_FLAT, TS_LIGHTING_DIFFUSE},
+                  {&PERSP_GOURAUD, TS_LIGHTING_GOURAUD}};
+    rasterKit::Texture wide(6, 6, 4, false, rasterKit::Noise);
+    rasterKit::Texture odd(3, 5, 2, false, rasterKit::Noise);
+    for (const auto& g : groups)
+        for (int i = 0; i < 1500; ++i)
+        {
+            rasterKit::Texture& t = i % 5 == 0 ? odd : wide;
+            Use(t, integer(0, t.texture.mipCount - 1), integer(0, 1) ? 0x8000 : 0x7fff,
+                integer(0, 1) ? 0x8000 : 0x7fff);
+            UsePlane(uniform(-0.002f, 0.002f), uniform(-0.9f, 0.9f), uniform(-0.9f, 0.9f));
+            tsSpanBufferDraw_lightRow = g.lighting == TS_LIGHTING_DIFFUSE
+                                            ? s.scene.colormap.lightTable + integer(0, 63) * 256
+                                            : s.scene.colormap.lightTable;
+            const int x = integer(0, 63);
+            tsSpan span = MakeSpan(x, integer(1, 64 - x), integer(0, 7));
+            span.invZ = uniform(0.15f, 1.0f);
+            span.uOverZ = uniform(-300.0f, 300.0f);
+            span.vOverZ = uniform(-300.0f, 300.0f);
+            span.light = integer(0, 63 * ONE);
+            span.dLight = integer(-ONE, ONE);
+
+            s.scene.Fill(0);
+            tsSpanBufferDraw_SpanPerspReference(&span, g.lighting);
+            const std::vector<uint8_t> reference = s.scene.Image();
+            s.scene.Fill(0);
+            (*g.family)[tsSpanBufferDraw_WidthIndex(tsSpanBufferDraw_texWidth)](&span);
+            ASSERT_EQ(FE_TONEAREST, std::fegetround());
+            ASSERT_EQ("", s.scene.CompareImage(reference)) << "span " << i << " at " << span.x << " of "
+                                                            << span.count << " lighting " << g.lighting;
+        }
+
+    // Nor does a whole record's list drawer leave the mode changed.
+    rasterKit::Polygon poly(s.scene, {{1, 1, 2, 0, 0}, {50, 1, 4, 16, 0}, {40, 7, 3, 16, 16}});
+    tsSpanPoly r{};
+    r.polygon = poly.get();
+    tsSpanBufferDraw_SetupPerspFull(&r, wide.get());
+    tsSpan span = MakeSpan(2, 40, 3);
+    span.invZ = 0.4f;
+    r.spanHead = &span;
+    r.drawList(&r);
+    EXPECT_EQ(FE_TONEAREST, std::fegetround());
 }
 
 TEST_F(DrawTest, PerspectiveGouraudRunsLightPixelPairs)

@@ -103,4 +103,20 @@ TEST(BmTool, ReportsBadPicturesAndFiles)
     EXPECT_NE(dump.err.find("Bad signature"), std::string::npos) << dump.err;
     EXPECT_EQ(RunTool(folder.Path(), {"bm"}).exitCode, 1);
 }
+
+// The key is a pixel value: an 8-bit picture has indices 0 to 255 and no more.
+TEST(BmTool, RefusesAKeyThePictureCannotHold)
+{
+    TestFolder folder;
+    folder.Write("dot.txt", "legend . 0\npixels\n.\n");
+    const ToolRun over = RunTool(folder.Path(), {"bm", "make", "dot.bm", "--key", "256", "dot.txt"});
+    EXPECT_EQ(over.exitCode, 1);
+    EXPECT_NE(over.err.find("--key 256 is not a pixel value of the picture (8 bits: 0 to 255)"), std::string::npos)
+        << over.err;
+    EXPECT_FALSE(folder.Exists("dot.bm"));
+    const ToolRun top = RunTool(folder.Path(), {"bm", "make", "dot.bm", "--key", "255", "dot.txt"});
+    ASSERT_EQ(top.exitCode, 0) << top.err;
+    EXPECT_NE(RunTool(folder.Path(), {"bm", "dump", "dot.bm"}).out.find("color key 255\n"),
+              std::string::npos);
+}
 } // namespace

@@ -74,10 +74,10 @@ TEST_F(CogToolTest, FailuresPrintTheCompilerMessage)
 
     const ToolRun usage = RunTool(scratch, {"cog", "run"});
     EXPECT_EQ(usage.exitCode, 1);
-    EXPECT_NE(usage.err.find("usage: oztool cog run FILE.cog"), std::string::npos);
+    EXPECT_NE(usage.err.find("oztool cog run FILE.cog"), std::string::npos);
     const ToolRun help = RunTool(scratch, {"cog", "run", "--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("usage: oztool cog run FILE.cog"), std::string::npos);
+    EXPECT_NE(help.out.find("oztool cog run FILE.cog"), std::string::npos);
     const ToolRun compileHelp = RunTool(scratch, {"cog", "compile", "--help"});
     EXPECT_EQ(compileHelp.exitCode, 0);
     EXPECT_EQ(compileHelp.err, "");

@@ -34,12 +34,13 @@ inline std::string ToolReadFile(const std::filesystem::path& path)
     return text.str();
 }
 
-// The shell records the exit code in a file, so no process-status decoding is needed here.
+// The shell records the exit code in a file, so no process-status decoding is needed here. The tool
+// runs inside the scratch folder, so a file it writes under a relative name stays there.
 inline ToolRun RunTool(const std::filesystem::path& scratch, const std::vector<std::string>& args)
 {
     const std::filesystem::path out = scratch / "tool.out", err = scratch / "tool.err",
                                 code = scratch / "tool.code";
-    std::string command = ToolQuote(OZTOOL_PATH);
+    std::string command = "cd " + ToolQuote(scratch.string()) + " && " + ToolQuote(OZTOOL_PATH);
     for (const std::string& arg : args)
         command += " " + ToolQuote(arg);
     command += " >" + ToolQuote(out.string()) + " 2>" + ToolQuote(err.string()) + "; echo $? >" +

@@ -52,14 +52,17 @@ TEST(SftTool, ScalesAndShadowsTheFont)
 TEST(SftTool, RefusesBadOptionsAndFiles)
 {
     TestFolder folder;
-    const char* bad[][2] = {{"--scale", "0"}, {"--scale", "9"}, {"--ink", "256"}, {"--color", "3"}};
+    const char* bad[][3] = {{"--scale", "0", "bad option"},
+                            {"--scale", "9", "bad option"},
+                            {"--ink", "256", "bad option"},
+                            {"--color", "3", "'--color' is not an option of 'sft'"}};
     for (const auto& option : bad)
     {
         SCOPED_TRACE(option[0]);
         const ToolRun run =
             RunTool(folder.Path(), {"sft", "make", folder.Path("x.sft"), option[0], option[1]});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_NE(run.err.find("bad option"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(option[2]), std::string::npos) << run.err;
     }
     folder.Write("not.sft", "SFNT but not much else");
     const ToolRun dump = RunTool(folder.Path(), {"sft", "dump", folder.Path("not.sft")});

@@ -181,7 +181,8 @@ TEST_F(WorldToolTest, CheckLoadsTheGeneratedWorldThroughTheEngine)
     ToolRun run = RunTool(scratch, {"world", "check", "-path", scratch.string(), "four.ozl"});
     ASSERT_EQ(0, run.exitCode) << run.err;
     EXPECT_NE(std::string::npos, run.out.find("vertices: 20\ntexture vertices: 4\nadjoins: 6\nsurfaces: 24\n"
-                                              "sectors: 4\ncolormaps: 1\nmaterials: 0\nchecksum: "))
+                                              "sectors: 4\ncolormaps: 1\nmaterials: 0\ntemplates: 0\nthings: 0\n"
+                                              "checksum: "))
         << run.out;
     // No colormap file: the loader warns and carries on with the grey ramp.
     EXPECT_NE(std::string::npos, run.err.find("not found; using the grey ramp"));
@@ -196,6 +197,39 @@ TEST_F(WorldToolTest, CheckLoadsTheGeneratedWorldThroughTheEngine)
     ToolRun taller = RunTool(scratch, {"world", "check", "-path", scratch.string(), "taller.ozl"});
     ASSERT_EQ(0, taller.exitCode);
     EXPECT_NE(run.out.substr(run.out.find("checksum")), taller.out.substr(taller.out.find("checksum")));
+}
+
+TEST_F(WorldToolTest, BoxPlacesTemplatesAndThingsAndCheckCountsThemAndNamesSkippedSections)
+{
+    const fs::path out = scratch / "ozl" / "placed.ozl";
+    ToolRun box = RunTool(scratch, {"world", "box", "--rooms", "2", "--template", "_base none type=ghost",
+                                    "--template", "lamp _base light=0.5", "--template", "empty none",
+                                    "--thing", "lamp l0 0", "--thing", "lamp l1 1 thingflags=0x10000",
+                                    "--thing", "lamp l2 1", "--thing", "nosuch n3 0", out.string()});
+    ASSERT_EQ(0, box.exitCode) << box.err;
+    std::ofstream(out, std::ios::app) << "section: trains\nworld trains 2\nsection: oz\n";
+    ToolRun run = RunTool(scratch, {"world", "check", "-path", scratch.string(), "placed.ozl"});
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    // "empty" sets no type and is dropped; l1 is left out of single play; n3 names no template.
+    EXPECT_NE(std::string::npos, run.out.find("materials: 0\ntemplates: 2\nthings: 2\nchecksum: ")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("\nskipped: trains\nskipped: oz\n")) << run.out;
+
+    // The templates join the checksum.
+    ToolRun other = RunTool(scratch, {"world", "box", "--rooms", "2", "--template", "_base none type=ghost",
+                                      "--template", "lamp _base light=0.5 thingflags=0x5",
+                                      (scratch / "ozl" / "other.ozl").string()});
+    ASSERT_EQ(0, other.exitCode);
+    ToolRun plain = RunTool(scratch, {"world", "check", "-path", scratch.string(), "other.ozl"});
+    EXPECT_NE(run.out.substr(run.out.find("checksum"), 18), plain.out.substr(plain.out.find("checksum"), 18));
+
+    for (const char* bad : {"--thing", "--template"})
+    {
+        ToolRun refused = RunTool(scratch, {"world", "box", bad, "x", (scratch / "ozl" / "bad.ozl").string()});
+        EXPECT_EQ(1, refused.exitCode) << bad;
+        EXPECT_NE(std::string::npos, refused.err.find("usage: oztool world")) << bad;
+    }
+    ToolRun room = RunTool(scratch, {"world", "box", "--thing", "lamp l 2", (scratch / "ozl" / "bad.ozl").string()});
+    EXPECT_EQ(1, room.exitCode); // two rooms by default: room 2 does not exist
 }
 
 TEST_F(WorldToolTest, AWorldThatDoesNotLoadReportsTheParseProblem)
