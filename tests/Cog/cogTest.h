@@ -3,6 +3,7 @@
 // written to a scratch folder and compiled through the real loader, and their code as one line of
 // disassembly.
 
+#include "support/testFolder.h"
 #include "support/testHost.h"
 
 #include "vornCog.h"
@@ -21,6 +22,7 @@ class CogTest : public ::testing::Test
 {
 protected:
     TestHost host;
+    TestFolder folder;
     std::vector<std::unique_ptr<vornCogScript>> scripts;
 
     void SetUp() override
@@ -37,12 +39,12 @@ protected:
         vornCog_Shutdown();
     }
 
-    // A file of the scratch folder, unique to the running test.
-    static std::string WriteFile(const std::string& name, const std::string& text)
+    // A file of the test's own scratch folder, named after the running test.
+    std::string WriteFile(const std::string& name, const std::string& text)
     {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::string path =
-            ::testing::TempDir() + "cog_" + info->test_suite_name() + "_" + info->name() + "_" + name;
+            folder.Path(std::string("cog_") + info->test_suite_name() + "_" + info->name() + "_" + name);
         std::ofstream out(path, std::ios::binary);
         out << text;
         return path;
