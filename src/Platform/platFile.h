@@ -15,6 +15,12 @@
 
 struct tPlatFile;
 
+// Both `\` and `/` separate the components of a name, here and in every module that takes names apart.
+constexpr bool platFile_IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
 // How a name may be taken apart (flags). Names the program builds itself may climb with `..`;
 // names read from data files or received from peers may not.
 constexpr int PLATFILE_TRUSTED = 0;
@@ -100,6 +106,11 @@ void platFile_FindClose(tPlatFind* find);
 // ~/.local/share/orielzenith when that is unset or not absolute. It is created when missing. Null
 // when there is no home to put it in or it cannot be created.
 const char* platFile_UserFolder();
+
+// Makes a folder of the host and every missing folder above it, the new ones with the permission
+// bits given. The path is the host's own (`/` between folders, taken as it stands, as
+// platFile_Resolve gives it). 1 when the folder exists at the end.
+int platFile_MakeHostFolders(const char* hostPath, unsigned mode);
 
 // Whether two names are the same without regard to ASCII case, the way this layer matches names.
 bool platFile_SameNameBlind(std::string_view a, std::string_view b);

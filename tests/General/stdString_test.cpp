@@ -223,9 +223,9 @@ TEST_F(stdStringTest, WideInsertStaysInsideItsBuffer)
 
 TEST_F(stdStringTest, ToLowerOnlyTouchesAToZ)
 {
-    char text[] = "MiXeD 123 \xC9[Z]";
+    char text[] = "MiXeD 123 \xC9[Z]@A`{";
     EXPECT_EQ(stdString_ToLower(text), text);
-    EXPECT_STREQ(text, "mixed 123 \xC9[z]");
+    EXPECT_STREQ(text, "mixed 123 \xC9[z]@a`{");
     EXPECT_EQ(stdString_ToLower(nullptr), nullptr);
 }
 
