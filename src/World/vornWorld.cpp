@@ -78,9 +78,7 @@ bool SameName(const char* a, const char* b)
 {
     for (; *a && *b; ++a, ++b)
     {
-        const char ca = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-        const char cb = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
-        if (ca != cb) return false;
+        if (stdString_LowerChar(*a) != stdString_LowerChar(*b)) return false;
     }
     return *a == *b;
 }

@@ -8,6 +8,7 @@
 #include "stdRect.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 using worldTest::EditLine;
@@ -85,11 +86,10 @@ TEST_F(vornWorldRegistry, ANameRegisteredAgainInOtherCaseReplacesItsHandler)
 
 TEST_F(vornWorldRegistry, TheThirtyThirdSectionIsRefused)
 {
-    char name[16];
     for (int i = vornWorld_GetSectionCount(); i < VORNWORLD_MAX_SECTIONS; ++i)
     {
-        std::snprintf(name, sizeof name, "extra%d", i);
-        ASSERT_EQ(1, vornWorld_RegisterSection(name, DummyReader)) << i;
+        const std::string name = "extra" + std::to_string(i);
+        ASSERT_EQ(1, vornWorld_RegisterSection(name.c_str(), DummyReader)) << i;
     }
     EXPECT_EQ(0, vornWorld_RegisterSection("onetoomany", DummyReader));
     EXPECT_EQ(-1, vornWorld_FindSection("onetoomany"));
