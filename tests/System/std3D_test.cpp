@@ -392,8 +392,13 @@ TEST_F(Std3D, NoOverlayWithoutAnAdd)
     Record3D device;
     ASSERT_TRUE(device.Ok());
     stdPalEffects_Startup(nullptr);
-    stdPalEffects_SetFade(stdPalEffects_NewEffect(1), 0.5f);
+    const int slot = stdPalEffects_NewEffect(1);
+    stdPalEffects_SetFade(slot, 0.5f);
     uint8_t palette[768] = {};
+    stdPalEffects_Update(palette);
+    std3D_DrawPaletteOverlay();
+    // A darkening add has no largest positive channel to scale by: a translucent quad cannot show it.
+    stdPalEffects_SetAdd(slot, -40, -20, 0);
     stdPalEffects_Update(palette);
     std3D_DrawPaletteOverlay();
     stdPalEffects_Shutdown();
@@ -542,6 +547,13 @@ TEST_F(Std3D, EvictionFreesTheOldestUntilTheTextureFits)
     std3D_GetTextureMemory(nullptr, &free);
     EXPECT_EQ(free, 3 * 4096 - 4096 - 5000);
     EXPECT_EQ(std3D_GetCachedTextureCount(), 2);
+    // A texture larger than the whole card fails at once, leaving the cache alone.
+    Source huge(128, 128);
+    tD3DTexture none{};
+    std3D_BeginBatch();
+    EXPECT_EQ(std3D_LoadTexture(&huge.buffer, &none, 0, 0), 0);
+    EXPECT_EQ(std3D_GetCachedTextureCount(), 2);
+    EXPECT_EQ(record.releases.size(), 2u);
 }
 
 TEST_F(Std3D, TexturesOfTheCurrentBatchAreNeverEvicted)
