@@ -1,10 +1,14 @@
 #include "std3D.h"
 
 #include "support/record3D.h"
+#include "support/testFolder.h"
 #include "support/testHost.h"
 
 #include "stdDisplay.h"
 #include "stdPalEffects.h"
+#include "stdRegistry.h"
+
+#include "platSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +245,38 @@ TEST_F(Std3D, OpenForDisplayFallsBackToSoftwareWithAMessage)
     std3D_SetTextureLimits(1, 1, 256, 256);
     std3D_SetDriver(previous);
     record3D::CloseDisplay();
+}
+
+TEST_F(Std3D, TheTextureBudgetComesFromTheSettings)
+{
+    TestFolder folder;
+    const std::string file = folder.Path("settings");
+    platSettings_SetFile(file.c_str());
+    stdRegistry_Startup();
+    ASSERT_EQ(stdRegistry_Open(STDREGISTRY_LOCAL_MACHINE, "Software\\Oz\\Test", "1.0"), 1);
+    const tStd3DDriver* previous = std3D_SetDriver(&record3D::driver);
+    ASSERT_EQ(record3D::SetDisplayMode(320, 240, 16), 1);
+    record3D::record.device = record3D::DefaultDevice();
+    const struct
+    {
+        int setting;
+        int32_t total;
+    } cases[] = {{12345, 12345}, {-5, STD3D_DEFAULT_TEXTURE_MEMORY}};
+    for (const auto& c : cases)
+    {
+        stdRegistry_WriteInt(STD3D_TEXTURE_MEMORY_SETTING, c.setting);
+        ASSERT_EQ(std3D_OpenForDisplay(1, 1), 1);
+        int32_t total = 0;
+        std3D_GetTextureMemory(&total, nullptr);
+        EXPECT_EQ(total, c.total) << c.setting;
+        std3D_CloseDevice();
+    }
+    std3D_SetTextureMemory(0);
+    std3D_SetDriver(previous);
+    record3D::CloseDisplay();
+    stdRegistry_Close();
+    stdRegistry_Shutdown();
+    platSettings_SetFile(nullptr);
 }
 
 // Batches ------------------------------------------------------------------------------------------------
