@@ -33,6 +33,7 @@ struct Room
     uint32_t wallFlags = VORNSURFACE_SOLID;
     tsVector3 thrust{};
     int above = -1; // the room standing on this one's ceiling (same x and y extent, flat floor)
+    float floorSplit = 0; // when inside x0..x1, a flat floor is made of two faces meeting there
 
     float FloorAt(float x) const { return floor0 + (floor1 - floor0) * (x - x0) / (x1 - x0); }
 };
@@ -134,6 +135,14 @@ struct Level
             {
                 floor.adjoinTo = below;
                 floor.pair = PairOf(below, static_cast<int>(i), 1);
+            }
+            if (below < 0 && f0 == f1 && r.floorSplit > r.x0 && r.floorSplit < r.x1)
+            {
+                Face second = floor;
+                floor.points = {{r.x0, r.y0, f0}, {r.floorSplit, r.y0, f0}, {r.floorSplit, r.y1, f0}, {r.x0, r.y1, f0}};
+                second.points = {{r.floorSplit, r.y0, f0}, {r.x1, r.y0, f0}, {r.x1, r.y1, f0}, {r.floorSplit, r.y1, f0}};
+                out.push_back(floor);
+                floor = second;
             }
             out.push_back(floor);
             Face ceiling{{{r.x0, r.y0, c}, {r.x1, r.y0, c}, {r.x1, r.y1, c}, {r.x0, r.y1, c}},
