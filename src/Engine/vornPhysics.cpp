@@ -392,9 +392,26 @@ int HookParam(vornThing* thing, int keyword, const char* value)
     return vornPhysics_ParseParam(thing, keyword, value);
 }
 
+// A finalised world puts the things that keep to their floor onto it, forced. The searches read the
+// current world's vertices, so the world being finalised is current meanwhile.
+void AttachThings(vornWorld* world)
+{
+    if (!world || !world->things) return;
+    vornWorld* const previous = vornWorld_current;
+    vornWorld_current = world;
+    for (uint32_t i = 0; i < world->thingCapacity; ++i)
+    {
+        vornThing* thing = &world->things[i];
+        if (thing->type == VORNTHING_FREE || thing->moveType != VORNTHING_MOVE_PHYSICS) continue;
+        if (thing->physics.flags & (VORNPHYS_FLOOR_SNAP | VORNPHYS_ORIENTED_FLOOR_SEARCH)) vornPhysics_AttachToFloor(thing, 1);
+    }
+    vornWorld_current = previous;
+}
+
 void InstallThingHooks(bool on)
 {
     vornWorldHooks worldHooks = *vornWorld_GetHooks();
+    worldHooks.attachThings = on ? AttachThings : nullptr;
     worldHooks.things.physicsTick = on ? vornPhysics_Tick : nullptr;
     worldHooks.things.attachToFloor = on ? HookAttachToFloor : nullptr;
     worldHooks.things.readParam[VORNTHING_READ_PHYSICS] = on ? HookParam : nullptr;

@@ -36,8 +36,8 @@ constexpr uint32_t VORNPHYS_ACTOR_NO_THRUST = 0x40000; // actor type flag: it ca
 constexpr float VORNPHYS_PLAYER_STEP = 0.02f;          // the fixed sub-step of a player in flight
 constexpr float VORNPHYS_WATER_SURFACE_REACH = 0.05f;  // how far above a player the water surface is sought
 
-// Start-up installs the thing hooks of the physics step, the floor attach and the physics keywords;
-// the shutdown takes them out again.
+// Start-up installs the thing hooks of the physics step, the floor attach and the physics keywords, and
+// the world's finalise step that puts floor-keeping things on their floors; the shutdown takes them out.
 int vornPhysics_Startup();
 void vornPhysics_Shutdown();
 

@@ -252,3 +252,22 @@ TEST_F(vornPhysicsTest, PhysicsKeywordsReadTheirValuesAndRefuseTheRest)
     EXPECT_EQ(1, vornThing_ParseParam(&arg, &t));
     EXPECT_FLOAT_EQ(2.0f, t.physics.airDrag);
 }
+
+TEST_F(vornPhysicsTest, AFinalisedWorldPutsItsFloorKeepingThingsOnTheirFloors)
+{
+    Build(levelKit::Row(1));
+    vornThing* keeper = Make(Body(), {2, 2, 0.4f}, 0);
+    vornThing loose = Body();
+    loose.physics.flags = VORNPHYS_GRAVITY;
+    vornThing* faller = Make(loose, {1, 1, 0.4f}, 0);
+    ASSERT_EQ(VORNTHING_ON_SURFACE, keeper->attachFlags); // at its creation
+    EXPECT_EQ(0u, faller->attachFlags);
+    vornThing_Detach(keeper);
+    // The world being finalised need not be current: the step makes it so while it searches.
+    vornWorld_current = nullptr;
+    vornWorld_GetHooks()->attachThings(world);
+    vornWorld_current = world;
+    EXPECT_EQ(VORNTHING_ON_SURFACE, keeper->attachFlags);
+    EXPECT_EQ(&world->sectors[0].firstSurface[0], keeper->attachedTo);
+    EXPECT_EQ(0u, faller->attachFlags);
+}
