@@ -13,6 +13,7 @@ int ozTool_SftMain(int argc, char** argv);
 int ozTool_WorldMain(int argc, char** argv);
 int ozTool_ModelMain(int argc, char** argv);
 int ozTool_KeyMain(int argc, char** argv);
+int ozTool_PupMain(int argc, char** argv);
 
 namespace
 {
@@ -58,5 +59,6 @@ const tOzToolVerb ozTool_verbs[] = {
      WORLD_OPTIONS, ozTool_WorldMain},
     {"model", "make DESCRIPTION OUT.3do\ndump [-path DIR] FILE.3do", MODEL_OPTIONS, ozTool_ModelMain},
     {"key", "make DESCRIPTION OUT.key\ndump FILE.key", nullptr, ozTool_KeyMain},
+    {"pup", "dump [-path DIR] FILE.pup   (keyframes from DIR's 3do\\key)", MODEL_OPTIONS, ozTool_PupMain},
 };
 const int ozTool_verbCount = static_cast<int>(sizeof ozTool_verbs / sizeof ozTool_verbs[0]);
