@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 using record3D::record;
@@ -491,6 +492,19 @@ TEST_F(Std3D, UploadsGoThroughThePaletteTables)
     EXPECT_EQ(translucent.width, 4);
     EXPECT_EQ(translucent.height, 2);
     EXPECT_EQ(translucent.texels, 8);
+}
+
+TEST_F(Std3D, SixteenBitSourcesGoUpUnchanged)
+{
+    Record3D device;
+    ASSERT_TRUE(device.Ok());
+    Source source(3, 2, 16);
+    const uint16_t pixels[6] = {0x0001, 0xF800, 0x07E0, 0x001F, 0x1234, 0xFFFF};
+    std::memcpy(source.pixels.data(), pixels, sizeof pixels);
+    tD3DTexture t{};
+    ASSERT_EQ(std3D_LoadTexture(&source.buffer, &t, 0, 0), 1);
+    EXPECT_EQ(record.uploads.at(0).texels, std::vector<uint16_t>(pixels, pixels + 6));
+    EXPECT_EQ(record.uploads[0].format, PLATGL_TEXTURE_RGB565);
 }
 
 TEST_F(Std3D, LargeSourcesKeepTheirLeftColumns)
