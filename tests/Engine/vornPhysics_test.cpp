@@ -271,3 +271,24 @@ TEST_F(vornPhysicsTest, AFinalisedWorldPutsItsFloorKeepingThingsOnTheirFloors)
     EXPECT_EQ(&world->sectors[0].firstSurface[0], keeper->attachedTo);
     EXPECT_EQ(0u, faller->attachFlags);
 }
+
+TEST_F(vornPhysicsTest, ALandingHurtsByTheFallDamageRuleNotAtEverySpeedAboveTwoAndAHalf)
+{
+    Build(levelKit::Row(1));
+    vornSurface* floor = &world->sectors[0].firstSurface[0];
+    struct Case
+    {
+        float speed;
+        float damage;
+    };
+    // The landing passes impacts above 2.5 on; the fall damage itself starts where (v - 2.5)^2 x 45 > 1.
+    for (const Case& c : {Case{2.5f, 0}, Case{2.6f, 0}, Case{2.7f, 1.8f}, Case{3.0f, 11.25f}})
+    {
+        vornThing* t = Make(Body(), {2, 2, 1.5f}, 0);
+        t->physics.velocity = {0, 0, -c.speed};
+        physicsTest::damage.clear();
+        vornThing_AttachToSurface(t, floor, 0);
+        EXPECT_NEAR(c.damage, Total(t, VORNCOLLIDE_DAMAGE_FALL), 1e-3f) << c.speed;
+        vornThing_FreeNow(t);
+    }
+}
