@@ -49,44 +49,14 @@ bool overflowReported = false;
 bool firstContact = false;
 tsVector3 firstContactNormal{};
 
-tsVector3 Add(tsVector3 a, tsVector3 b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-tsVector3 Sub(tsVector3 a, tsVector3 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-tsVector3 Scale(tsVector3 a, float s)
-{
-    return {a.x * s, a.y * s, a.z * s};
-}
-
-float Dot(tsVector3 a, tsVector3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-float Length(tsVector3 a)
-{
-    return std::sqrt(Dot(a, a));
-}
-
 bool NonZero(tsVector3 a)
 {
     return a.x != 0.0f || a.y != 0.0f || a.z != 0.0f;
 }
 
-float Tiny(float value)
-{
-    return std::fabs(value) <= VORNINTERSECT_EPSILON ? 0.0f : value;
-}
-
 tsVector3 ToWorld(const tsMatrix34& m, tsVector3 v)
 {
-    return Add(Add(Scale(m.right, v.x), Scale(m.forward, v.y)), Scale(m.up, v.z));
+    return tsVector_Add(tsVector_Add(tsVector_Scale(m.right, v.x), tsVector_Scale(m.forward, v.y)), tsVector_Scale(m.up, v.z));
 }
 
 bool IsPhysics(const vornThing* thing)
@@ -218,7 +188,7 @@ void CollectSurfaces(tLevel& level, const tSearch& search, vornSector* sector)
 {
     const tsVector3* vertices = WorldVertices();
     if (!vertices || !sector->firstSurface) return;
-    const tsVector3 end = Add(search.from, Scale(search.dir, search.length));
+    const tsVector3 end = tsVector_Add(search.from, tsVector_Scale(search.dir, search.length));
     const float r = search.radius;
     if (sector->flags & VORNSECTOR_COLLIDE_BOX)
     {
@@ -261,13 +231,13 @@ void CollectSurfaces(tLevel& level, const tSearch& search, vornSector* sector)
         if (flags & VORNCOLLIDE_SECTORS_ONLY) continue;
         if ((flags & VORNCOLLIDE_FLOORS) && !(surface->flags & VORNSURFACE_FLOOR)) continue;
         const tsVector3 planePoint = vertices[surface->face.vertexIndices[0]];
-        if (Dot(Sub(end, planePoint), surface->face.normal) > r) continue;
+        if (tsVector_Dot(tsVector_Sub(end, planePoint), surface->face.normal) > r) continue;
         float dist = 0.0f;
         tsVector3 normal{};
         const int code = vornIntersect_SweepFace(&search.from, &search.dir, search.length, r, &surface->face, vertices,
                                                  &dist, &normal, flags);
         if (!code) continue;
-        if (!(flags & VORNCOLLIDE_ANY_SIDE) && !(Dot(search.dir, normal) < 0.0f)) continue;
+        if (!(flags & VORNCOLLIDE_ANY_SIDE) && !(tsVector_Dot(search.dir, normal) < 0.0f)) continue;
         if (vornCollideHit* hit = Append(level))
         {
             hit->flags = static_cast<uint32_t>(code) | VORNCOLLIDE_HIT_SURFACE;
@@ -474,10 +444,10 @@ vornSector* vornCollide_TraceToSector(vornSector* sector, const tsVector3* from,
 {
     if (!sector || !from || !to) return sector;
     if (vornIntersect_PointInSector(to, 0.0f, sector)) return sector;
-    const tsVector3 delta = Sub(*to, *from);
-    const float length = Length(delta);
+    const tsVector3 delta = tsVector_Sub(*to, *from);
+    const float length = tsVector_Length(delta);
     if (length <= 0.0f) return sector;
-    const tsVector3 dir = Scale(delta, 1.0f / length);
+    const tsVector3 dir = tsVector_Scale(delta, 1.0f / length);
     vornCollide_Search(sector, nullptr, from, &dir, length, radius, VORNCOLLIDE_NO_THINGS);
     vornSector* reached = sector;
     while (vornCollideHit* hit = vornCollide_NextHit())
@@ -487,7 +457,7 @@ vornSector* vornCollide_TraceToSector(vornSector* sector, const tsVector3* from,
             reached = hit->surface->adjoin->sector;
             continue;
         }
-        *to = Add(*from, Scale(dir, hit->distance));
+        *to = tsVector_Add(*from, tsVector_Scale(dir, hit->distance));
         break;
     }
     vornCollide_EndSearch();
@@ -497,10 +467,10 @@ vornSector* vornCollide_TraceToSector(vornSector* sector, const tsVector3* from,
 int vornCollide_CanSee(vornThing* thing, vornThing* target, int movementOnly)
 {
     if (!thing || !target || !thing->sector) return 0;
-    const tsVector3 delta = Sub(target->position, thing->position);
-    const float length = Length(delta);
+    const tsVector3 delta = tsVector_Sub(target->position, thing->position);
+    const float length = tsVector_Length(delta);
     if (length <= 0.0f) return 1;
-    const tsVector3 dir = Scale(delta, 1.0f / length);
+    const tsVector3 dir = tsVector_Scale(delta, 1.0f / length);
     const int flags = movementOnly ? 0x2022 : 0x2122;
     vornCollide_Search(thing->sector, nullptr, &thing->position, &dir, length, 0.0f, flags);
     int seen = 1;
@@ -539,7 +509,7 @@ float vornCollide_MoveThing(vornThing* thing, const tsVector3* dirIn, float dist
                 if ((child->attachFlags & VORNTHING_ON_FACE) && child->attachedTo == thing && child->attachedFace)
                 {
                     const tsVector3 n = ToWorld(thing->orientation, child->attachedFace->normal);
-                    if (Tiny(Dot(n, dir)) <= 0.0f) holds = false;
+                    if (vornIntersect_Tiny(tsVector_Dot(n, dir)) <= 0.0f) holds = false;
                 }
                 if (holds)
                 {
@@ -570,13 +540,13 @@ float vornCollide_MoveThing(vornThing* thing, const tsVector3* dirIn, float dist
         {
             vornCollideHit* hit = vornCollide_NextHit();
             if (!hit) break;
-            if (hit->distance != 0.0f) thing->position = Add(startPos, Scale(dir, hit->distance));
-            thing->moveRemaining = dist > hit->distance ? Scale(dir, dist - hit->distance) : tsVector3{};
+            if (hit->distance != 0.0f) thing->position = tsVector_Add(startPos, tsVector_Scale(dir, hit->distance));
+            thing->moveRemaining = dist > hit->distance ? tsVector_Scale(dir, dist - hit->distance) : tsVector3{};
             float share = -1.0f;
             if (physics && (thing->physics.flags & VORNCOLLIDE_PHYS_BOUNCE) && NonZero(thing->physics.gravityChange))
             {
                 share = 1.0f - hit->distance / dist;
-                thing->physics.velocity = Sub(thing->physics.velocity, Scale(thing->physics.gravityChange, share));
+                thing->physics.velocity = tsVector_Sub(thing->physics.velocity, tsVector_Scale(thing->physics.gravityChange, share));
             }
             if (hit->flags & VORNCOLLIDE_HIT_THING)
             {
@@ -603,13 +573,13 @@ float vornCollide_MoveThing(vornThing* thing, const tsVector3* dirIn, float dist
                 handled = handler(thing, hit->surface, hit);
             }
             if (share >= 0.0f)
-                thing->moveRemaining = Scale(thing->physics.velocity, share * vornTime_frameSeconds);
+                thing->moveRemaining = tsVector_Scale(thing->physics.velocity, share * vornTime_frameSeconds);
             lastDistance = hit->distance;
         }
         vornCollide_EndSearch();
         if (!handled)
         {
-            thing->position = Add(startPos, Scale(dir, dist));
+            thing->position = tsVector_Add(startPos, tsVector_Scale(dir, dist));
             thing->moveRemaining = tsVector3{};
             total += dist;
             dist = 0.0f;
@@ -618,10 +588,10 @@ float vornCollide_MoveThing(vornThing* thing, const tsVector3* dirIn, float dist
         {
             total += lastDistance;
             ++passes;
-            const float left = Length(thing->moveRemaining);
+            const float left = tsVector_Length(thing->moveRemaining);
             if (NonZero(thing->moveRemaining) && left > VORNINTERSECT_EPSILON)
             {
-                dir = Scale(thing->moveRemaining, 1.0f / left);
+                dir = tsVector_Scale(thing->moveRemaining, 1.0f / left);
                 dist = left;
             }
             else
@@ -643,7 +613,7 @@ float vornCollide_MoveThing(vornThing* thing, const tsVector3* dirIn, float dist
     for (vornThing* child = thing->firstAttached; child; child = child->nextAttached)
     {
         if (!(child->attachFlags & VORNTHING_HELD)) continue;
-        child->position = Add(ToWorld(thing->orientation, child->relativeOffset), thing->position);
+        child->position = tsVector_Add(ToWorld(thing->orientation, child->relativeOffset), thing->position);
         if (child->sector != thing->sector) vornThing_MoveToSector(child, thing->sector, 0);
     }
 
@@ -670,15 +640,15 @@ void vornCollide_MoveAttachedThings(vornThing* thing, const tsMatrix34* rotation
     for (vornThing* child = thing->firstAttached; child;)
     {
         vornThing* next = child->nextAttached;
-        const tsVector3 offset = Sub(child->position, thing->position);
+        const tsVector3 offset = tsVector_Sub(child->position, thing->position);
         child->orientation.pos = offset;
         vornCollide_MoveAttachedThings(child, rotation);
-        const tsVector3 change = Sub(child->orientation.pos, offset);
+        const tsVector3 change = tsVector_Sub(child->orientation.pos, offset);
         child->orientation.pos = tsVector3{};
         if (!(child->attachFlags & VORNTHING_HELD) && NonZero(change))
         {
-            const float length = Length(change);
-            const tsVector3 dir = Scale(change, 1.0f / length);
+            const float length = tsVector_Length(change);
+            const tsVector3 dir = tsVector_Scale(change, 1.0f / length);
             vornCollide_MoveThing(child, &dir, length, 0);
         }
         child = next;
@@ -708,11 +678,11 @@ void vornCollide_TransformAttachedThings(vornThing* thing, const tsMatrix34* tra
         tsMatrix34 relative, moved;
         tsMatrix_Multiply34(&relative, &inverse, &child->orientation);
         tsMatrix_Multiply34(&moved, &t, &relative);
-        const tsVector3 change = Sub(moved.pos, child->position);
+        const tsVector3 change = tsVector_Sub(moved.pos, child->position);
         if (NonZero(change))
         {
-            const float length = Length(change);
-            const tsVector3 dir = Scale(change, 1.0f / length);
+            const float length = tsVector_Length(change);
+            const tsVector3 dir = tsVector_Scale(change, 1.0f / length);
             vornCollide_MoveThing(child, &dir, length, VORNCOLLIDE_CARRIED);
         }
         vornCollide_TransformAttachedThings(child, &moved);
@@ -729,7 +699,7 @@ int vornCollide_RespondToNormal(vornThing* thing, const tsVector3* normal, float
 {
     if (!thing || !normal || !IsPhysics(thing)) return 0;
     const tsVector3 n = *normal;
-    const float p = Tiny(-Dot(thing->moveRemaining, n));
+    const float p = vornIntersect_Tiny(-tsVector_Dot(thing->moveRemaining, n));
     if (p <= 0.0f) return 0;
     vornThingPhysics& body = thing->physics;
     const float k = (body.flags & VORNCOLLIDE_PHYS_BOUNCE) ? 1.9f : 1.0001f;
@@ -737,26 +707,26 @@ int vornCollide_RespondToNormal(vornThing* thing, const tsVector3* normal, float
     {
         firstContact = true;
         firstContactNormal = n;
-        const float v = -Dot(body.velocity, n);
+        const float v = -tsVector_Dot(body.velocity, n);
         if (v > 0.0f)
         {
-            body.velocity = Add(body.velocity, Scale(n, k * v));
+            body.velocity = tsVector_Add(body.velocity, tsVector_Scale(n, k * v));
             if (!noFallDamage && v > VORNCOLLIDE_FALL_SPEED) vornCollide_FallDamage(thing, v);
         }
-        thing->moveRemaining = Add(thing->moveRemaining, Scale(n, k * p));
+        thing->moveRemaining = tsVector_Add(thing->moveRemaining, tsVector_Scale(n, k * p));
         return 1;
     }
     // A second contact where the first one left the thing: slide along the crease of the two planes.
-    thing->moveRemaining = Add(thing->moveRemaining, Scale(n, p));
-    const float v = -Dot(body.velocity, n);
-    if (v > 0.0f) body.velocity = Add(body.velocity, Scale(n, v));
-    tsVector3 crease = Sub(firstContactNormal, Scale(n, Dot(firstContactNormal, n)));
+    thing->moveRemaining = tsVector_Add(thing->moveRemaining, tsVector_Scale(n, p));
+    const float v = -tsVector_Dot(body.velocity, n);
+    if (v > 0.0f) body.velocity = tsVector_Add(body.velocity, tsVector_Scale(n, v));
+    tsVector3 crease = tsVector_Sub(firstContactNormal, tsVector_Scale(n, tsVector_Dot(firstContactNormal, n)));
     tsVector_Normalize3(&crease);
     firstContactNormal = crease;
-    const float w = -Dot(body.velocity, crease);
-    if (w > 0.0f) body.velocity = Add(body.velocity, Scale(crease, w));
-    const float u = -Dot(thing->moveRemaining, crease);
-    if (u > 0.0f) thing->moveRemaining = Add(thing->moveRemaining, Scale(crease, u));
+    const float w = -tsVector_Dot(body.velocity, crease);
+    if (w > 0.0f) body.velocity = tsVector_Add(body.velocity, tsVector_Scale(crease, w));
+    const float u = -tsVector_Dot(thing->moveRemaining, crease);
+    if (u > 0.0f) thing->moveRemaining = tsVector_Add(thing->moveRemaining, tsVector_Scale(crease, u));
     return 1;
 }
 
@@ -773,7 +743,7 @@ void vornCollide_FallDamage(vornThing* thing, float speed)
 int vornCollide_BounceSurface(vornThing* thing, vornSurface* surface, vornCollideHit* hit)
 {
     if (!thing || !surface || !hit || !IsPhysics(thing)) return 0;
-    const float approach = -Dot(thing->physics.velocity, hit->normal);
+    const float approach = -tsVector_Dot(thing->physics.velocity, hit->normal);
     if (!vornCollide_RespondToNormal(thing, &hit->normal, hit->distance, surface->flags & VORNSURFACE_NO_FALL_DAMAGE))
         return 0;
     if ((surface->flags & VORNSURFACE_REPORTS) && !(thing->flags & VORNTHING_REMOTE))
@@ -807,18 +777,18 @@ int vornCollide_BounceThings(vornThing* thing, vornThing* other, vornCollideHit*
     {
         if (HasMass(o))
         {
-            float r = Tiny(Dot(Sub(o->physics.velocity, m->physics.velocity), n));
+            float r = vornIntersect_Tiny(tsVector_Dot(tsVector_Sub(o->physics.velocity, m->physics.velocity), n));
             if (r <= 0.0f) return 0;
             if (!(m->physics.flags & VORNCOLLIDE_PHYS_BOUNCE)) r *= 0.5f;
             if (!(o->physics.flags & VORNCOLLIDE_PHYS_BOUNCE)) r *= 0.5f;
             const float mm = m->physics.mass, mo = o->physics.mass;
             const float j = 2.0f * mm * mo / (mm + mo);
-            const tsVector3 impulse = Scale(n, r * j), back = Scale(impulse, -1.0f);
+            const tsVector3 impulse = tsVector_Scale(n, r * j), back = tsVector_Scale(impulse, -1.0f);
             vornPhysics_ApplyImpulse(m, &impulse);
             vornPhysics_ApplyImpulse(o, &back);
             return vornCollide_RespondToNormal(m, &n, hit->distance, 0);
         }
-        const float s = -Dot(m->physics.velocity, n);
+        const float s = -tsVector_Dot(m->physics.velocity, n);
         if (!vornCollide_RespondToNormal(m, &n, hit->distance, 0)) return 0;
         if (s > 0.15f)
             PlaySound(m, (o->flags & VORNTHING_LANDS_METAL) ? VORNCOLLIDE_SND_HIT_METAL : VORNCOLLIDE_SND_HIT_HARD,
@@ -827,10 +797,10 @@ int vornCollide_BounceThings(vornThing* thing, vornThing* other, vornCollideHit*
     }
     if (HasMass(o))
     {
-        const float p = Tiny(Dot(m->moveRemaining, n));
+        const float p = vornIntersect_Tiny(tsVector_Dot(m->moveRemaining, n));
         if (p >= 0.0f) return 0;
         const float d = -p * 1.0001f;
-        const tsVector3 away = Scale(n, -1.0f);
+        const tsVector3 away = tsVector_Scale(n, -1.0f);
         const float moved = vornCollide_MoveThing(o, &away, d, 0);
         if (moved < d)
         {
@@ -847,7 +817,7 @@ int vornCollide_ImpactThing(vornThing* thing, vornThing* other, vornCollideHit* 
 {
     if (!thing || !other || !hit) return 0;
     if (reversed) return vornCollide_BounceThings(thing, other, hit, 1);
-    const float s = IsPhysics(thing) ? -Dot(thing->physics.velocity, hit->normal) : 0.0f;
+    const float s = IsPhysics(thing) ? -tsVector_Dot(thing->physics.velocity, hit->normal) : 0.0f;
     if (!vornCollide_BounceThings(thing, other, hit, 0)) return 0;
     if (s > 0.25f) vornThing_Damage(other, thing, thing->physics.mass * 0.3f * s, VORNCOLLIDE_DAMAGE_IMPACT);
     return 1;

@@ -13,36 +13,6 @@
 
 namespace
 {
-tsVector3 Add(tsVector3 a, tsVector3 b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-tsVector3 Sub(tsVector3 a, tsVector3 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-tsVector3 Scale(tsVector3 a, float s)
-{
-    return {a.x * s, a.y * s, a.z * s};
-}
-
-float Dot(tsVector3 a, tsVector3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-float Length(tsVector3 a)
-{
-    return std::sqrt(Dot(a, a));
-}
-
-float Tiny(float value)
-{
-    return std::fabs(value) <= VORNINTERSECT_EPSILON ? 0.0f : value;
-}
-
 // The two axes a face is projected to, chosen so that every face runs the same way round in its
 // projection whatever side of the dominant axis its normal points to.
 struct tProjection
@@ -119,7 +89,7 @@ int vornIntersect_PointInSector(const tsVector3* point, float radius, const vorn
         const bool opening = surface.adjoin && (surface.adjoin->flags & VORNADJOIN_PASSABLE);
         if (!wall && !opening) continue;
         if (!FaceUsable(&surface.face, world->vertices)) continue;
-        const float d = Tiny(Dot(Sub(p, Vertex(&surface.face, world->vertices, 0)), surface.face.normal));
+        const float d = vornIntersect_Tiny(tsVector_Dot(tsVector_Sub(p, Vertex(&surface.face, world->vertices, 0)), surface.face.normal));
         if (d < radius) return 0;
     }
     return 1;
@@ -128,11 +98,11 @@ int vornIntersect_PointInSector(const tsVector3* point, float radius, const vorn
 int vornIntersect_SweepFacePlane(const tsVector3* from, const tsVector3* dir, float length, float radius,
                                  const tsVector3* normal, const tsVector3* planePoint, float* distOut, int flags)
 {
-    float h = Tiny(Dot(Sub(*from, *planePoint), *normal));
+    float h = vornIntersect_Tiny(tsVector_Dot(tsVector_Sub(*from, *planePoint), *normal));
     if (h < 0.0f) return 0;
     h -= radius;
     if (h > length) return 0;
-    const float approach = -Dot(*dir, *normal);
+    const float approach = -tsVector_Dot(*dir, *normal);
     if (h < 0.0f)
     {
         *distOut = (flags & VORNINTERSECT_ANY_SIDE) ? h + radius : 0.0f;
@@ -185,10 +155,10 @@ int vornIntersect_NearestEdgePoint(const tsVector3* point, float radius, const t
             if (!(edgeMask & (vornEdgeMask{1} << (VORNINTERSECT_MASK_BITS - 1)))) continue;
             if (EdgeSide(axes, p, a, b, false) >= 0.0f) continue;
         }
-        tsVector3 e = Sub(b, a);
-        const float length = Length(e);
-        if (length > 0.0f) e = Scale(e, 1.0f / length);
-        const float t = Dot(Sub(p, a), e);
+        tsVector3 e = tsVector_Sub(b, a);
+        const float length = tsVector_Length(e);
+        if (length > 0.0f) e = tsVector_Scale(e, 1.0f / length);
+        const float t = tsVector_Dot(tsVector_Sub(p, a), e);
         if (t < -radius || t - radius > length) continue;
         tsVector3 closest;
         int kind = VORNINTERSECT_EDGE;
@@ -203,8 +173,8 @@ int vornIntersect_NearestEdgePoint(const tsVector3* point, float radius, const t
             kind = VORNINTERSECT_VERTEX;
         }
         else
-            closest = Add(a, Scale(e, t));
-        const float d = Length(Sub(p, closest));
+            closest = tsVector_Add(a, tsVector_Scale(e, t));
+        const float d = tsVector_Length(tsVector_Sub(p, closest));
         if (d <= radius && d < best)
         {
             best = d;
@@ -223,10 +193,10 @@ int vornIntersect_SweepFace(const tsVector3* from, const tsVector3* dir, float l
     const tsVector3 planePoint = Vertex(face, vertices, 0);
     float dist = 0.0f;
     if (!vornIntersect_SweepFacePlane(from, dir, length, radius, &face->normal, &planePoint, &dist, flags)) return 0;
-    if (!(flags & VORNINTERSECT_ANY_SIDE) && Dot(face->normal, *dir) >= 0.0f) return 0;
-    tsVector3 p = dist != 0.0f ? Add(*from, Scale(*dir, dist)) : *from;
-    const float off = Tiny(Dot(Sub(p, planePoint), face->normal));
-    if (off != 0.0f) p = Sub(p, Scale(face->normal, off));
+    if (!(flags & VORNINTERSECT_ANY_SIDE) && tsVector_Dot(face->normal, *dir) >= 0.0f) return 0;
+    tsVector3 p = dist != 0.0f ? tsVector_Add(*from, tsVector_Scale(*dir, dist)) : *from;
+    const float off = vornIntersect_Tiny(tsVector_Dot(tsVector_Sub(p, planePoint), face->normal));
+    if (off != 0.0f) p = tsVector_Sub(p, tsVector_Scale(face->normal, off));
     vornEdgeMask mask = 0;
     if (!vornIntersect_FaceContainsPoint(&p, radius, face, vertices, &mask)) return 0;
     int code = VORNINTERSECT_FACE;
@@ -240,9 +210,9 @@ int vornIntersect_SweepFace(const tsVector3* from, const tsVector3* dir, float l
             *normalOut = face->normal;
         else
         {
-            tsVector3 n = Sub(*from, closest);
-            const float l = Length(n);
-            *normalOut = l > 0.0f ? Scale(n, 1.0f / l) : face->normal;
+            tsVector3 n = tsVector_Sub(*from, closest);
+            const float l = tsVector_Length(n);
+            *normalOut = l > 0.0f ? tsVector_Scale(n, 1.0f / l) : face->normal;
         }
     }
     return code;
@@ -257,7 +227,7 @@ int vornIntersect_SweepFaceEdges(const tsVector3* from, const tsVector3* dir, fl
     if (!vornIntersect_SweepFacePlane(from, dir, length, radius, &face->normal, &planePoint, &dist, flags)) return 0;
     *distOut = dist;
     if (radius != 0.0f) return VORNINTERSECT_FACE;
-    const tsVector3 p = Add(*from, Scale(*dir, dist));
+    const tsVector3 p = tsVector_Add(*from, tsVector_Scale(*dir, dist));
     vornEdgeMask mask = 0;
     if (!vornIntersect_FaceContainsPoint(&p, 0.0f, face, vertices, &mask)) return 0;
     if (!mask) return VORNINTERSECT_FACE;
@@ -270,13 +240,13 @@ int vornIntersect_SweepSphere(const tsVector3* from, const tsVector3* dir, float
                               int flags)
 {
     const float r = radius + otherRadius;
-    const tsVector3 w = Sub(*centre, *from);
+    const tsVector3 w = tsVector_Sub(*centre, *from);
     if (length != 0.0f)
     {
-        const float t = Dot(*dir, w);
+        const float t = tsVector_Dot(*dir, w);
         if (t >= 0.0f && t <= r + length)
         {
-            const float c = Length(Sub(*centre, Add(*from, Scale(*dir, t))));
+            const float c = tsVector_Length(tsVector_Sub(*centre, tsVector_Add(*from, tsVector_Scale(*dir, t))));
             if (c >= r) return 0;
             const float entry = t - std::sqrt(r * r - c * c);
             // A start inside the sphere, and an entry beyond the travel, count as a touch at 0.
@@ -285,7 +255,7 @@ int vornIntersect_SweepSphere(const tsVector3* from, const tsVector3* dir, float
         }
         if (!allowInside) return 0;
     }
-    const float d = Length(w);
+    const float d = tsVector_Length(w);
     if (d >= r) return 0;
     *distOut = (flags & VORNINTERSECT_ANY_SIDE) ? d : 0.0f;
     return 1;
@@ -309,7 +279,7 @@ int vornIntersect_SweepMesh(const tsVector3* from, const tsVector3* dir, float l
         tsVector3 n{};
         const int r = vornIntersect_SweepFace(from, dir, best, radius, face, mesh->vertices, &d, &n, 0);
         if (!r) continue;
-        const float facing = Dot(face->normal, *dir);
+        const float facing = tsVector_Dot(face->normal, *dir);
         if (d < best || (bestCode != VORNINTERSECT_FACE && r == VORNINTERSECT_FACE) || facing < bestDot)
         {
             best = d;
@@ -346,7 +316,7 @@ int vornIntersect_SweepModel(const vornThing* mover, const tsVector3* from, cons
         return 0;
     if (!faces)
     {
-        tsVector3 n = Sub(Add(*from, Scale(*dir, dist)), other->position);
+        tsVector3 n = tsVector_Sub(tsVector_Add(*from, tsVector_Scale(*dir, dist)), other->position);
         tsVector_Normalize3(&n);
         *distOut = dist;
         if (normalOut) *normalOut = n;
@@ -370,7 +340,7 @@ int vornIntersect_SweepModel(const vornThing* mover, const tsVector3* from, cons
     }
     else
     {
-        const tsVector3 back = Scale(*dir, -1.0f);
+        const tsVector3 back = tsVector_Scale(*dir, -1.0f);
         tsMatrix_TransformPoint34(&localFrom, &other->position, &inverse);
         tsMatrix_TransformVector34(&localDir, &back, &inverse);
         localRadius = other->collideSize;
@@ -396,7 +366,7 @@ int vornIntersect_SweepModel(const vornThing* mover, const tsVector3* from, cons
     if (!code) return 0;
     tsVector3 world;
     tsMatrix_TransformVector34(&world, &normal, &frame);
-    if (!otherModel) world = Scale(world, -1.0f);
+    if (!otherModel) world = tsVector_Scale(world, -1.0f);
     *distOut = best;
     if (normalOut) *normalOut = world;
     return code | 1;

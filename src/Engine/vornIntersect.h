@@ -8,6 +8,7 @@
 
 #include "tsVector.h"
 
+#include <cmath>
 #include <cstdint>
 
 struct tsFace;
@@ -31,6 +32,11 @@ constexpr int32_t VORNINTERSECT_COLLIDE_FACES = 3;
 
 // A plane distance or vector component at most this far from 0 counts as 0.
 constexpr float VORNINTERSECT_EPSILON = 0.00001f;
+
+inline float vornIntersect_Tiny(float value)
+{
+    return std::fabs(value) <= VORNINTERSECT_EPSILON ? 0.0f : value;
+}
 
 // The edges of a face that a point lies outside of but within the radius. Bit i stands for the edge from
 // vertex i to vertex i + 1; the top bit stands for that edge and every later one, which the nearest

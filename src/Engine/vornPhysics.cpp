@@ -21,31 +21,6 @@ namespace
 {
 bool started = false;
 
-tsVector3 Add(tsVector3 a, tsVector3 b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-tsVector3 Sub(tsVector3 a, tsVector3 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-tsVector3 Scale(tsVector3 a, float s)
-{
-    return {a.x * s, a.y * s, a.z * s};
-}
-
-float Dot(tsVector3 a, tsVector3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-tsVector3 Cross(tsVector3 a, tsVector3 b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 tsVector3 Normalized(tsVector3 a)
 {
     tsVector_Normalize3(&a);
@@ -57,16 +32,11 @@ bool NonZero(tsVector3 a)
     return a.x != 0.0f || a.y != 0.0f || a.z != 0.0f;
 }
 
-float Tiny(float value)
-{
-    return std::fabs(value) <= VORNINTERSECT_EPSILON ? 0.0f : value;
-}
-
 void ZeroTiny(tsVector3* v)
 {
-    v->x = Tiny(v->x);
-    v->y = Tiny(v->y);
-    v->z = Tiny(v->z);
+    v->x = vornIntersect_Tiny(v->x);
+    v->y = vornIntersect_Tiny(v->y);
+    v->z = vornIntersect_Tiny(v->z);
 }
 
 float Clamp(float value, float lo, float hi)
@@ -76,7 +46,7 @@ float Clamp(float value, float lo, float hi)
 
 tsVector3 ToWorld(const tsMatrix34& m, tsVector3 v)
 {
-    return Add(Add(Scale(m.right, v.x), Scale(m.forward, v.y)), Scale(m.up, v.z));
+    return tsVector_Add(tsVector_Add(tsVector_Scale(m.right, v.x), tsVector_Scale(m.forward, v.y)), tsVector_Scale(m.up, v.z));
 }
 
 float Gravity()
@@ -105,7 +75,7 @@ bool GravityActs(const vornThing* thing)
 void Rotate(vornThing* thing, float seconds, bool turnVelocity)
 {
     vornThingPhysics& body = thing->physics;
-    const tsVector3 angles = Scale(body.angularVelocity, seconds);
+    const tsVector3 angles = tsVector_Scale(body.angularVelocity, seconds);
     if (!NonZero(angles)) return;
     tsMatrix34 rotation;
     tsMatrix_BuildRotate34(&rotation, &angles);
@@ -129,7 +99,7 @@ void RotationStep(vornThing* thing, float seconds, float angularDrag, bool turnV
     if (body.flags & VORNPHYS_ANGULAR_THRUST)
     {
         if (NonZero(body.angularVelocity)) vornPhysics_ApplyDrag(&body.angularVelocity, angularDrag, 0.0f, seconds);
-        body.angularVelocity = Add(body.angularVelocity, Scale(body.rotThrust, seconds));
+        body.angularVelocity = tsVector_Add(body.angularVelocity, tsVector_Scale(body.rotThrust, seconds));
         ClampRotation(body);
     }
     Rotate(thing, seconds, turnVelocity);
@@ -144,10 +114,10 @@ void StepInAir(vornThing* thing, float seconds)
     tsVector3 dv{};
     if (body.flags & VORNPHYS_USES_THRUST)
     {
-        if (!follow) body.thrust = Scale(body.thrust, 0.3f);
-        dv = ToWorld(thing->orientation, Scale(body.thrust, seconds));
+        if (!follow) body.thrust = tsVector_Scale(body.thrust, 0.3f);
+        dv = ToWorld(thing->orientation, tsVector_Scale(body.thrust, seconds));
     }
-    if (SectorThrustActs(thing)) dv = Add(dv, Scale(thing->sector->thrust, seconds));
+    if (SectorThrustActs(thing)) dv = tsVector_Add(dv, tsVector_Scale(thing->sector->thrust, seconds));
     if (GravityActs(thing))
     {
         float g = Gravity() * seconds;
@@ -155,9 +125,9 @@ void StepInAir(vornThing* thing, float seconds)
         dv.z -= g;
         body.gravityChange.z = -g;
     }
-    body.velocity = Add(body.velocity, dv);
+    body.velocity = tsVector_Add(body.velocity, dv);
     ZeroTiny(&body.velocity);
-    if (NonZero(body.velocity)) body.displacement = Scale(body.velocity, seconds);
+    if (NonZero(body.velocity)) body.displacement = tsVector_Scale(body.velocity, seconds);
 }
 
 void StepPlayerInAir(vornThing* thing, float seconds)
@@ -165,7 +135,7 @@ void StepPlayerInAir(vornThing* thing, float seconds)
     vornThingPhysics& body = thing->physics;
     const bool follow = (body.flags & VORNPHYS_FOLLOW_ROTATION) != 0;
     RotationStep(thing, seconds, body.airDrag + 0.2f, follow);
-    if (!follow) body.thrust = Scale(body.thrust, 0.3f);
+    if (!follow) body.thrust = tsVector_Scale(body.thrust, 0.3f);
     const float t = body.stepRemainder + seconds;
     const int steps = static_cast<int>(std::floor(t * 50.0f));
     body.stepRemainder = t - static_cast<float>(steps) * VORNPHYS_PLAYER_STEP;
@@ -173,8 +143,8 @@ void StepPlayerInAir(vornThing* thing, float seconds)
     {
         if (body.airDrag != 0.0f) vornPhysics_ApplyDrag(&body.velocity, body.airDrag, 0.0f, VORNPHYS_PLAYER_STEP);
         tsVector3 dv{};
-        if (body.flags & VORNPHYS_USES_THRUST) dv = ToWorld(thing->orientation, Scale(body.thrust, VORNPHYS_PLAYER_STEP));
-        if (SectorThrustActs(thing)) dv = Add(dv, Scale(thing->sector->thrust, VORNPHYS_PLAYER_STEP));
+        if (body.flags & VORNPHYS_USES_THRUST) dv = ToWorld(thing->orientation, tsVector_Scale(body.thrust, VORNPHYS_PLAYER_STEP));
+        if (SectorThrustActs(thing)) dv = tsVector_Add(dv, tsVector_Scale(thing->sector->thrust, VORNPHYS_PLAYER_STEP));
         if (GravityActs(thing))
         {
             float g = Gravity() * VORNPHYS_PLAYER_STEP;
@@ -182,8 +152,8 @@ void StepPlayerInAir(vornThing* thing, float seconds)
             dv.z -= g;
             body.gravityChange.z = -g;
         }
-        body.velocity = Add(body.velocity, dv);
-        body.displacement = Add(body.displacement, Scale(body.velocity, VORNPHYS_PLAYER_STEP));
+        body.velocity = tsVector_Add(body.velocity, dv);
+        body.displacement = tsVector_Add(body.displacement, tsVector_Scale(body.velocity, VORNPHYS_PLAYER_STEP));
     }
 }
 
@@ -195,10 +165,10 @@ void StepInWater(vornThing* thing, float seconds)
     tsVector3 dv{};
     if (body.flags & VORNPHYS_USES_THRUST)
     {
-        body.thrust = Scale(body.thrust, 0.6f);
-        dv = ToWorld(thing->orientation, Scale(body.thrust, seconds));
+        body.thrust = tsVector_Scale(body.thrust, 0.6f);
+        dv = ToWorld(thing->orientation, tsVector_Scale(body.thrust, seconds));
     }
-    if (SectorThrustActs(thing)) dv = Add(dv, Scale(thing->sector->thrust, seconds));
+    if (SectorThrustActs(thing)) dv = tsVector_Add(dv, tsVector_Scale(thing->sector->thrust, seconds));
     // Buoyancy scales gravity under water, whatever the mass; a swimmer at the surface floats.
     if ((body.flags & VORNPHYS_GRAVITY) &&
         (!(body.flags & VORNPHYS_AT_WATER_SURFACE) || (thing->flags & VORNTHING_DEAD)))
@@ -207,9 +177,9 @@ void StepInWater(vornThing* thing, float seconds)
         dv.z -= g;
         body.gravityChange.z -= g;
     }
-    body.velocity = Add(body.velocity, dv);
+    body.velocity = tsVector_Add(body.velocity, dv);
     ZeroTiny(&body.velocity);
-    if (NonZero(body.velocity)) body.displacement = Scale(body.velocity, seconds);
+    if (NonZero(body.velocity)) body.displacement = tsVector_Scale(body.velocity, seconds);
     if ((body.flags & VORNPHYS_AT_WATER_SURFACE) && body.thrust.z >= 0.0f)
     {
         const float reach = 0.2f * seconds;
@@ -229,7 +199,7 @@ void StepAttached(vornThing* thing, float seconds)
     {
         const auto* surface = static_cast<const vornSurface*>(thing->attachedTo);
         normal = surface->face.normal;
-        height = Dot(Sub(thing->position, thing->contactPoint), normal);
+        height = tsVector_Dot(tsVector_Sub(thing->position, thing->contactPoint), normal);
         friction = (surface->flags & VORNSURFACE_VERY_SLIPPERY) ? 0.1f
                    : (surface->flags & VORNSURFACE_SLIPPERY)    ? 0.3f
                                                                 : 1.0f;
@@ -238,8 +208,8 @@ void StepAttached(vornThing* thing, float seconds)
     {
         const auto* carrier = static_cast<const vornThing*>(thing->attachedTo);
         normal = ToWorld(carrier->orientation, thing->attachedFace->normal);
-        const tsVector3 contact = Add(ToWorld(carrier->orientation, thing->contactPoint), carrier->position);
-        height = Dot(Sub(thing->position, contact), normal);
+        const tsVector3 contact = tsVector_Add(ToWorld(carrier->orientation, thing->contactPoint), carrier->position);
+        height = tsVector_Dot(tsVector_Sub(thing->position, contact), normal);
     }
     float slope = 1.0f;
     if (body.flags & VORNPHYS_ALIGN_WORLD_UP)
@@ -269,7 +239,7 @@ void StepAttached(vornThing* thing, float seconds)
         const tsVector3 before = body.velocity;
         Rotate(thing, seconds, true);
         // On a slippery floor the body keeps going mostly the way it went.
-        if (friction < 1.0f) body.velocity = Add(Scale(body.velocity, friction), Scale(before, 1.0f - friction));
+        if (friction < 1.0f) body.velocity = tsVector_Add(tsVector_Scale(body.velocity, friction), tsVector_Scale(before, 1.0f - friction));
     }
     friction = Clamp(friction, 0.25f, 1.0f);
     if (NonZero(body.velocity) && body.surfaceDrag != 0.0f)
@@ -287,7 +257,7 @@ void StepAttached(vornThing* thing, float seconds)
     if ((body.flags & VORNPHYS_USES_THRUST) && NonZero(body.thrust))
     {
         const float k = (body.flags & VORNPHYS_CROUCHING) ? 0.8f * seconds : friction * seconds;
-        tsVector3 push = Scale(body.thrust, k);
+        tsVector3 push = tsVector_Scale(body.thrust, k);
         ZeroTiny(&push);
         if (NonZero(push)) dv = ToWorld(thing->orientation, push);
     }
@@ -300,16 +270,16 @@ void StepAttached(vornThing* thing, float seconds)
             StepInAir(thing, seconds);
             return;
         }
-        dv = Add(dv, Scale(thing->sector->thrust, seconds));
+        dv = tsVector_Add(dv, tsVector_Scale(thing->sector->thrust, seconds));
     }
-    body.velocity = Add(body.velocity, dv);
+    body.velocity = tsVector_Add(body.velocity, dv);
     if (thing->type == VORNTHING_PLAYER && (body.flags & VORNPHYS_GRAVITY) && slope < 1.0f &&
         (friction < 0.8f || NonZero(body.velocity)))
         body.velocity.z -= Gravity() * seconds * Clamp(1.0f - friction, 0.2f, 0.8f);
-    const float along = Dot(body.velocity, normal);
-    if (std::fabs(along) > VORNINTERSECT_EPSILON) body.velocity = Sub(body.velocity, Scale(normal, along));
+    const float along = tsVector_Dot(body.velocity, normal);
+    if (std::fabs(along) > VORNINTERSECT_EPSILON) body.velocity = tsVector_Sub(body.velocity, tsVector_Scale(normal, along));
     ZeroTiny(&body.velocity);
-    if (NonZero(body.velocity)) body.displacement = Scale(body.velocity, seconds);
+    if (NonZero(body.velocity)) body.displacement = tsVector_Scale(body.velocity, seconds);
     float delta;
     if (!(body.flags & VORNPHYS_CROUCHING))
         delta = height - vornPhysics_GetMoveSize(thing);
@@ -321,7 +291,7 @@ void StepAttached(vornThing* thing, float seconds)
         if (body.flags & VORNPHYS_ALIGN_WORLD_UP)
             body.displacement.z -= c;
         else
-            body.displacement = Sub(body.displacement, Scale(normal, c));
+            body.displacement = tsVector_Sub(body.displacement, tsVector_Scale(normal, c));
     }
 }
 
@@ -479,7 +449,7 @@ void vornPhysics_AttachToFloor(vornThing* thing, int force)
     }
     const vornThingPhysics& body = thing->physics;
     const bool oriented = (body.flags & VORNPHYS_ORIENTED_FLOOR_SEARCH) != 0;
-    const tsVector3 dir = oriented ? Scale(thing->orientation.up, -1.0f) : tsVector3{0.0f, 0.0f, -1.0f};
+    const tsVector3 dir = oriented ? tsVector_Scale(thing->orientation.up, -1.0f) : tsVector3{0.0f, 0.0f, -1.0f};
     const int flags = 0x2802 | (oriented ? 0 : VORNCOLLIDE_FLOORS);
     float reach;
     if (!force && !thing->attachFlags)
@@ -503,7 +473,7 @@ void vornPhysics_ApplyImpulse(vornThing* thing, const tsVector3* impulse)
     if (!thing || !impulse || thing->moveType != VORNTHING_MOVE_PHYSICS || !(thing->physics.mass > 0.0f)) return;
     vornThingPhysics& body = thing->physics;
     if (impulse->z / body.mass > 0.5f) vornThing_Detach(thing);
-    body.velocity = Add(body.velocity, Scale(*impulse, 1.0f / body.mass));
+    body.velocity = tsVector_Add(body.velocity, tsVector_Scale(*impulse, 1.0f / body.mass));
     body.flags |= VORNPHYS_IMPULSE;
 }
 
@@ -511,7 +481,7 @@ void vornPhysics_AlignToNormal(vornThing* thing, const tsVector3* normal, float 
 {
     if (!thing || !normal) return;
     tsMatrix34& m = thing->orientation;
-    const float e = 1.0f - Dot(m.up, *normal);
+    const float e = 1.0f - tsVector_Dot(m.up, *normal);
     if (std::fabs(e) <= VORNINTERSECT_EPSILON)
     {
         thing->physics.flags |= VORNPHYS_ALIGNED;
@@ -520,28 +490,28 @@ void vornPhysics_AlignToNormal(vornThing* thing, const tsVector3* normal, float 
     if (rate == 0.0f)
     {
         m.up = *normal;
-        m.right = Normalized(Cross(m.forward, m.up));
-        m.forward = Cross(m.up, m.right);
+        m.right = Normalized(tsVector_Cross(m.forward, m.up));
+        m.forward = tsVector_Cross(m.up, m.right);
         thing->physics.flags |= VORNPHYS_ALIGNED;
         return;
     }
-    m.up = Normalized(Add(m.up, Scale(*normal, rate * 10.0f)));
-    m.forward = Normalized(Cross(m.up, m.right));
-    m.right = Cross(m.forward, m.up);
+    m.up = Normalized(tsVector_Add(m.up, tsVector_Scale(*normal, rate * 10.0f)));
+    m.forward = Normalized(tsVector_Cross(m.up, m.right));
+    m.right = tsVector_Cross(m.forward, m.up);
 }
 
 void vornPhysics_ApplyNetCorrection(vornThing* thing, const tsVector3* position, vornSector* sector)
 {
     if (!thing || !position) return;
-    const tsVector3 error = Sub(Add(*position, Scale(thing->physics.velocity, 0.25f)), thing->position);
-    const float length = std::sqrt(Dot(error, error));
+    const tsVector3 error = tsVector_Sub(tsVector_Add(*position, tsVector_Scale(thing->physics.velocity, 0.25f)), thing->position);
+    const float length = std::sqrt(tsVector_Dot(error, error));
     if (length == 0.0f || length >= 0.5f)
     {
         thing->position = *position;
         if (sector) vornThing_MoveToSector(thing, sector, 0);
         return;
     }
-    thing->physics.velocity = Scale(error, 4.0f);
+    thing->physics.velocity = tsVector_Scale(error, 4.0f);
 }
 
 int vornPhysics_ParseParam(vornThing* thing, int keyword, const char* value)
@@ -599,13 +569,13 @@ float vornPhysics_GetMoveSize(const vornThing* thing)
 void vornPhysics_ApplyDrag(tsVector3* vector, float drag, float staticThreshold, float seconds)
 {
     if (!vector) return;
-    if (staticThreshold != 0.0f && std::sqrt(Dot(*vector, *vector)) < staticThreshold)
+    if (staticThreshold != 0.0f && std::sqrt(tsVector_Dot(*vector, *vector)) < staticThreshold)
     {
         *vector = tsVector3{};
         return;
     }
     if (drag == 0.0f) return;
     const float k = drag * seconds < 1.0f ? drag * seconds : 1.0f;
-    *vector = Sub(*vector, Scale(*vector, k));
+    *vector = tsVector_Sub(*vector, tsVector_Scale(*vector, k));
     ZeroTiny(vector);
 }
