@@ -12,6 +12,7 @@
 #include "stdString.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace
 {

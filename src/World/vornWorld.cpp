@@ -3,10 +3,12 @@
 #include "vornMaterial.h"
 #include "vornModel.h"
 #include "vornMode.h"
+#include "vornParticle.h"
 #include "vornPuppet.h"
 #include "vornResource.h"
 #include "vornScan.h"
 #include "vornSector.h"
+#include "vornSprite.h"
 #include "vornSurface.h"
 #include "vornTemplate.h"
 #include "vornThing.h"
@@ -270,6 +272,7 @@ int vornWorld_Startup()
     vornWorld_RegisterSection("templates", vornTemplate_ReadSection);
     vornWorld_RegisterSection("materials", vornMaterial_ReadSection);
     vornWorld_RegisterSection("models", vornModel_ReadSection);
+    vornWorld_RegisterSection("sprites", vornSprite_ReadSection);
     vornWorld_RegisterSection("keyframes", vornPuppet_ReadKeyframes);
     vornWorld_RegisterSection("animclass", vornPuppet_ReadAnimClasses);
     started = true;
@@ -457,6 +460,8 @@ void vornWorld_Free(vornWorld* world)
     vornThing_FreeWorld(world);
     vornSector_FreeWorld(world);
     vornModel_FreeWorld(world);
+    vornSprite_FreeWorld(world);
+    vornParticle_FreeWorld(world);
     vornPuppet_FreeKeyframes(world);
     vornTemplate_FreeWorld(world);
     FreeArray(world->vertices);
