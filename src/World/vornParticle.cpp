@@ -86,11 +86,7 @@ int vornParticle_Startup()
 {
     if (!hash) hash = stdHashTable_New(VORNPARTICLE_HASH_SIZE);
     if (!hash) return STD_REPORT(printError, "Failed to allocate memory for particless.\n");
-    keywords = {vornThing_FindKeyword("typeflags"),  vornThing_FindKeyword("count"),
-                vornThing_FindKeyword("material"),   vornThing_FindKeyword("elementsize"),
-                vornThing_FindKeyword("maxthrust"),  vornThing_FindKeyword("minsize"),
-                vornThing_FindKeyword("range"),      vornThing_FindKeyword("pitchrange"),
-                vornThing_FindKeyword("yawrange"),   vornThing_FindKeyword("rate")};
+    keywords = {};
     SetThingHooks(true);
     return 1;
 }
@@ -171,6 +167,13 @@ void vornParticle_FreeWorld(vornWorld* world)
 int vornParticle_ParseParam(vornThing* thing, int keyword, const char* value)
 {
     if (!thing || !value || keyword <= 0) return 0;
+    // Looked up on first use: the thing module's keyword table may start after this module.
+    if (!keywords.typeFlags)
+        keywords = {vornThing_FindKeyword("typeflags"), vornThing_FindKeyword("count"),
+                    vornThing_FindKeyword("material"),  vornThing_FindKeyword("elementsize"),
+                    vornThing_FindKeyword("maxthrust"), vornThing_FindKeyword("minsize"),
+                    vornThing_FindKeyword("range"),     vornThing_FindKeyword("pitchrange"),
+                    vornThing_FindKeyword("yawrange"),  vornThing_FindKeyword("rate")};
     vornThingParticle& p = thing->particle;
     if (keyword == keywords.typeFlags) return vornScan_Hex(value, &p.typeFlags);
     if (keyword == keywords.count) return vornScan_Int(value, &p.count);
