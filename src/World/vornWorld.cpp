@@ -14,7 +14,10 @@
 #include "vornThing.h"
 
 #include "tsColormap.h"
+#include "tsKeyframe.h"
 #include "tsMaterial.h"
+#include "tsModel3.h"
+#include "tsSprite.h"
 
 #include "stdConffile.h"
 #include "stdCore.h"
@@ -67,6 +70,8 @@ constexpr uint32_t MEM_ADJOIN_BYTES = 40;
 constexpr uint32_t MEM_SECTOR_BYTES = 152;
 constexpr uint32_t MEM_SECTOR_VERTEX_BYTES = 4;
 constexpr uint32_t MEM_ANIMCLASS_BYTES = 4200;
+constexpr uint32_t MEM_SPRITE_BYTES = 172;
+constexpr uint32_t MEM_SPRITE_VERTEX_BYTES = 20;
 constexpr uint32_t MEM_THING_BYTES = 688;
 
 vornWorldSection sections[VORNWORLD_MAX_SECTIONS];
@@ -574,15 +579,22 @@ void vornWorld_GetMemStats(const vornWorld* world, vornWorldMemStats* bytes, vor
     for (uint32_t i = 0; i < world->sectorCount; ++i)
         b[VORNWORLD_MEM_SECTORS] +=
             MEM_SECTOR_BYTES + MEM_SECTOR_VERTEX_BYTES * world->sectors[i].vertexCount;
-    // The byte totals of sounds, scripts, models, keyframes and sprites come from their own records.
+    // The byte totals of sounds and scripts come from their own records.
     c[VORNWORLD_MEM_SOUNDS] = world->soundCount;
     c[VORNWORLD_MEM_INSTANCES] = world->instanceCount;
     c[VORNWORLD_MEM_SCRIPTS] = world->scriptCount;
     c[VORNWORLD_MEM_MODELS] = world->modelCount;
+    for (uint32_t i = 0; i < world->modelCount; ++i)
+        b[VORNWORLD_MEM_MODELS] += static_cast<uint32_t>(vornModel_MemSize(&world->models[i]));
     c[VORNWORLD_MEM_KEYFRAMES] = world->keyframeCount;
+    for (uint32_t i = 0; i < world->keyframeCount; ++i)
+        b[VORNWORLD_MEM_KEYFRAMES] += static_cast<uint32_t>(vornPuppet_KeyframeMemSize(&world->keyframes[i]));
     c[VORNWORLD_MEM_ANIMCLASSES] = world->animClassCount;
     b[VORNWORLD_MEM_ANIMCLASSES] = world->animClassCount * MEM_ANIMCLASS_BYTES;
     c[VORNWORLD_MEM_SPRITES] = world->spriteCount;
+    for (uint32_t i = 0; i < world->spriteCount; ++i)
+        b[VORNWORLD_MEM_SPRITES] +=
+            MEM_SPRITE_BYTES + MEM_SPRITE_VERTEX_BYTES * static_cast<uint32_t>(world->sprites[i].face.vertexCount);
     c[VORNWORLD_MEM_TEMPLATES] = world->templateCount;
     b[VORNWORLD_MEM_TEMPLATES] = world->templateCount * MEM_THING_BYTES;
     c[VORNWORLD_MEM_THINGS] = world->thingCapacity;

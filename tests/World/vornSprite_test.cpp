@@ -146,6 +146,10 @@ TEST_F(vornSpriteTest, TheSectionLoadsItsLinesAndAFailureEndsTheLoad)
     ASSERT_EQ(1, ok) << TestHost::errors;
     EXPECT_EQ(2u, world->spriteCount);
     EXPECT_STREQ("default.spr", world->sprites[1].name);
+    vornWorldMemStats bytes, counts;
+    vornWorld_GetMemStats(world, &bytes, &counts);
+    EXPECT_EQ(2u, counts.values[VORNWORLD_MEM_SPRITES]);
+    EXPECT_EQ(2u * (172 + 20 * 4), bytes.values[VORNWORLD_MEM_SPRITES]);
     for (const char* lines : {"world sprites 1\n0: puff.spr\n1: glow.spr\nend\n", "world sprites 2\n0: puff.spr\n",
                               "world sprites x\nend\n"})
     {
