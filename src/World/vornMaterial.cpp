@@ -169,6 +169,13 @@ size_t vornMaterial_MemSize(const tsMaterial* material)
     return size;
 }
 
+void vornMaterial_RefreshAll()
+{
+    const vornWorld* world = vornWorld_current;
+    for (uint32_t i = 0; world && world->materials && i < world->materialCount; ++i)
+        tsMaterial_ResetCache(&world->materials[i]);
+}
+
 int vornMaterial_ReadSection(vornWorld* world, int mode)
 {
     if (!world || mode != 0) return 0;

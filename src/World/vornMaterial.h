@@ -32,6 +32,9 @@ tsMaterial* vornMaterial_GetByIndex(int32_t index);
 int32_t vornMaterial_GetIndex(const tsMaterial* material);
 void vornMaterial_FreeWorld(vornWorld* world);
 size_t vornMaterial_MemSize(const tsMaterial* material);
+// Lets the render library forget the texture-cache entries of every material of the current world
+// (the colormap changed, or the 3-D device purged its textures).
+void vornMaterial_RefreshAll();
 
 int vornMaterial_ReadSection(vornWorld* world, int mode);
 

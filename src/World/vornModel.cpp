@@ -11,6 +11,7 @@
 #include "stdHashTable.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace
 {

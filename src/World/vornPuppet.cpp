@@ -12,6 +12,7 @@
 #include "stdString.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace
 {
@@ -311,9 +312,10 @@ void vornPuppet_FreeKeyframes(vornWorld* world)
 size_t vornPuppet_KeyframeMemSize(const tsKeyframe* keyframe)
 {
     if (!keyframe) return 0;
-    size_t size = sizeof(tsKeyframe) + static_cast<size_t>(keyframe->nodeCount) * sizeof(tsKeyframeNode);
+    // The sizes the "mem" command has always reported: the record, its node slots and their entries.
+    size_t size = 132 + 44 * static_cast<size_t>(keyframe->nodeCount > 0 ? keyframe->nodeCount : 0);
     for (int32_t i = 0; keyframe->nodes && i < keyframe->nodeCount; ++i)
-        size += static_cast<size_t>(keyframe->nodes[i].entryCount) * sizeof(tsKeyframeEntry);
+        size += 56 * static_cast<size_t>(keyframe->nodes[i].entryCount > 0 ? keyframe->nodes[i].entryCount : 0);
     return size;
 }
 

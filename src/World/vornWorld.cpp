@@ -3,16 +3,21 @@
 #include "vornMaterial.h"
 #include "vornModel.h"
 #include "vornMode.h"
+#include "vornParticle.h"
 #include "vornPuppet.h"
 #include "vornResource.h"
 #include "vornScan.h"
 #include "vornSector.h"
+#include "vornSprite.h"
 #include "vornSurface.h"
 #include "vornTemplate.h"
 #include "vornThing.h"
 
 #include "tsColormap.h"
+#include "tsKeyframe.h"
 #include "tsMaterial.h"
+#include "tsModel3.h"
+#include "tsSprite.h"
 
 #include "stdConffile.h"
 #include "stdCore.h"
@@ -65,6 +70,8 @@ constexpr uint32_t MEM_ADJOIN_BYTES = 40;
 constexpr uint32_t MEM_SECTOR_BYTES = 152;
 constexpr uint32_t MEM_SECTOR_VERTEX_BYTES = 4;
 constexpr uint32_t MEM_ANIMCLASS_BYTES = 4200;
+constexpr uint32_t MEM_SPRITE_BYTES = 172;
+constexpr uint32_t MEM_SPRITE_VERTEX_BYTES = 20;
 constexpr uint32_t MEM_THING_BYTES = 688;
 
 vornWorldSection sections[VORNWORLD_MAX_SECTIONS];
@@ -268,6 +275,7 @@ int vornWorld_Startup()
     vornWorld_RegisterSection("templates", vornTemplate_ReadSection);
     vornWorld_RegisterSection("materials", vornMaterial_ReadSection);
     vornWorld_RegisterSection("models", vornModel_ReadSection);
+    vornWorld_RegisterSection("sprites", vornSprite_ReadSection);
     vornWorld_RegisterSection("keyframes", vornPuppet_ReadKeyframes);
     vornWorld_RegisterSection("animclass", vornPuppet_ReadAnimClasses);
     started = true;
@@ -455,6 +463,8 @@ void vornWorld_Free(vornWorld* world)
     vornThing_FreeWorld(world);
     vornSector_FreeWorld(world);
     vornModel_FreeWorld(world);
+    vornSprite_FreeWorld(world);
+    vornParticle_FreeWorld(world);
     vornPuppet_FreeKeyframes(world);
     vornTemplate_FreeWorld(world);
     FreeArray(world->vertices);
@@ -567,15 +577,22 @@ void vornWorld_GetMemStats(const vornWorld* world, vornWorldMemStats* bytes, vor
     for (uint32_t i = 0; i < world->sectorCount; ++i)
         b[VORNWORLD_MEM_SECTORS] +=
             MEM_SECTOR_BYTES + MEM_SECTOR_VERTEX_BYTES * world->sectors[i].vertexCount;
-    // The byte totals of sounds, scripts, models, keyframes and sprites come from their own records.
+    // The byte totals of sounds and scripts come from their own records.
     c[VORNWORLD_MEM_SOUNDS] = world->soundCount;
     c[VORNWORLD_MEM_INSTANCES] = world->instanceCount;
     c[VORNWORLD_MEM_SCRIPTS] = world->scriptCount;
     c[VORNWORLD_MEM_MODELS] = world->modelCount;
+    for (uint32_t i = 0; i < world->modelCount; ++i)
+        b[VORNWORLD_MEM_MODELS] += static_cast<uint32_t>(vornModel_MemSize(&world->models[i]));
     c[VORNWORLD_MEM_KEYFRAMES] = world->keyframeCount;
+    for (uint32_t i = 0; i < world->keyframeCount; ++i)
+        b[VORNWORLD_MEM_KEYFRAMES] += static_cast<uint32_t>(vornPuppet_KeyframeMemSize(&world->keyframes[i]));
     c[VORNWORLD_MEM_ANIMCLASSES] = world->animClassCount;
     b[VORNWORLD_MEM_ANIMCLASSES] = world->animClassCount * MEM_ANIMCLASS_BYTES;
     c[VORNWORLD_MEM_SPRITES] = world->spriteCount;
+    for (uint32_t i = 0; i < world->spriteCount; ++i)
+        b[VORNWORLD_MEM_SPRITES] +=
+            MEM_SPRITE_BYTES + MEM_SPRITE_VERTEX_BYTES * static_cast<uint32_t>(world->sprites[i].face.vertexCount);
     c[VORNWORLD_MEM_TEMPLATES] = world->templateCount;
     b[VORNWORLD_MEM_TEMPLATES] = world->templateCount * MEM_THING_BYTES;
     c[VORNWORLD_MEM_THINGS] = world->thingCapacity;

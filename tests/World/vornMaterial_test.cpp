@@ -133,3 +133,17 @@ TEST_F(vornMaterialTest, NamesThatReachOutsideTheResourceFoldersAreRefusedAndFal
     EXPECT_NE(std::string::npos, TestHost::errors.find("refused"));
     EXPECT_EQ(1u, world->materialCount);
 }
+
+TEST_F(vornMaterialTest, RefreshingForgetsTheTextureCacheMarksOfTheCurrentWorld)
+{
+    Loading(2);
+    tsMaterial* model = vornMaterial_Load("model.mat", 0, 0);
+    ASSERT_NE(nullptr, model);
+    ASSERT_GT(model->textureCount, 0);
+    tD3DTexture& entry = model->textures[0].cache[0][0];
+    entry.loaded = 1;
+    entry.stamp = 7;
+    vornMaterial_RefreshAll();
+    EXPECT_EQ(0, static_cast<int>(entry.loaded));
+    EXPECT_EQ(0u, static_cast<uint32_t>(entry.stamp));
+}

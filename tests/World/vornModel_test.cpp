@@ -197,6 +197,11 @@ TEST_F(vornModelSection, LinesLoadInOrderWithProgressAndFailedLoadsAreSkipped)
     ASSERT_EQ(2u, world->modelCount);
     EXPECT_STREQ("crate.3do", world->models[0].name);
     EXPECT_STREQ("lamp.3do", world->models[1].name);
+    vornWorldMemStats bytes, counts;
+    vornWorld_GetMemStats(world, &bytes, &counts);
+    EXPECT_EQ(2u, counts.values[VORNWORLD_MEM_MODELS]);
+    EXPECT_EQ(vornModel_MemSize(&world->models[0]) + vornModel_MemSize(&world->models[1]),
+              bytes.values[VORNWORLD_MEM_MODELS]);
     // The materials' 5 and 50; then 60 before the first line, 10 / count after each, 70 at the end (and
     // the loader's own 100).
     const std::vector<float> expected = {5.0f, 50.0f, 60.0f, 60.0f + 10.0f / 3, 60.0f + 20.0f / 3, 70.0f, 70.0f, 100.0f};

@@ -236,6 +236,11 @@ TEST_F(vornPuppetSections, KeyframesAndClassesLoadFromTheWorldFileAndFreeWithIt)
     EXPECT_STREQ("one.pup", world->animClasses[0].name);
     EXPECT_STREQ("two.pup", world->animClasses[1].name);
     EXPECT_EQ(world->animClasses[0].modes[0][1].keyframe, world->animClasses[1].modes[1][1].keyframe);
+    vornWorldMemStats bytes, counts;
+    vornWorld_GetMemStats(world, &bytes, &counts);
+    EXPECT_EQ(3u, counts.values[VORNWORLD_MEM_KEYFRAMES]);
+    EXPECT_EQ(3u * (132 + 44 + 56), bytes.values[VORNWORLD_MEM_KEYFRAMES]); // one node of one entry each
+    EXPECT_EQ(2u * 4200, bytes.values[VORNWORLD_MEM_ANIMCLASSES]);
     vornWorld_Delete(world);
     vornWorld_current = nullptr;
     EXPECT_EQ(before, CountingAllocator::Live());

@@ -10,7 +10,9 @@
 #include "vornMaterial.h"
 #include "vornMode.h"
 #include "vornModel.h"
+#include "vornParticle.h"
 #include "vornPuppet.h"
+#include "vornSprite.h"
 #include "vornTemplate.h"
 #include "vornThing.h"
 #include "vornWorld.h"
@@ -95,6 +97,8 @@ protected:
         vornMaterial_Startup();
         vornModel_Startup();
         vornPuppet_Startup();
+        vornSprite_Startup();
+        vornParticle_Startup();
         vornThing_Startup();
         vornTemplate_Startup();
         vornWorld_SetEpisodeName("");
@@ -105,6 +109,8 @@ protected:
         vornWorld_Shutdown();
         vornTemplate_Shutdown();
         vornThing_Shutdown();
+        vornParticle_Shutdown();
+        vornSprite_Shutdown();
         vornPuppet_Shutdown();
         vornModel_Shutdown();
         vornMaterial_Shutdown();

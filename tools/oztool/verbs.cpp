@@ -14,6 +14,7 @@ int ozTool_WorldMain(int argc, char** argv);
 int ozTool_ModelMain(int argc, char** argv);
 int ozTool_KeyMain(int argc, char** argv);
 int ozTool_PupMain(int argc, char** argv);
+int ozTool_SprMain(int argc, char** argv);
 int ozTool_ParMain(int argc, char** argv);
 
 namespace
@@ -61,6 +62,7 @@ const tOzToolVerb ozTool_verbs[] = {
      WORLD_OPTIONS, ozTool_WorldMain},
     {"model", "make DESCRIPTION OUT.3do\ndump [-path DIR] FILE.3do", MODEL_OPTIONS, ozTool_ModelMain},
     {"key", "make DESCRIPTION OUT.key\ndump FILE.key", nullptr, ozTool_KeyMain},
+    {"spr", "make DESCRIPTION OUT.spr\ndump FILE.spr", nullptr, ozTool_SprMain},
     {"pup", "dump [-path DIR] FILE.pup   (keyframes from DIR's 3do\\key)", MODEL_OPTIONS, ozTool_PupMain},
     {"par", "make DESCRIPTION OUT.par\ndump [-path DIR] FILE.par   (materials from DIR/mat)", PAR_OPTIONS,
      ozTool_ParMain},

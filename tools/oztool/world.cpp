@@ -5,7 +5,9 @@
 
 #include "vornMaterial.h"
 #include "vornModel.h"
+#include "vornParticle.h"
 #include "vornPuppet.h"
+#include "vornSprite.h"
 #include "vornTemplate.h"
 #include "vornThing.h"
 #include "vornWorld.h"
@@ -388,6 +390,8 @@ int Summarise(const char* name)
     vornModel_Startup();
     vornPuppet_Startup();
     vornThing_Startup();
+    vornSprite_Startup();
+    vornParticle_Startup();
     vornTemplate_Startup();
     skippedSections.clear();
     vornWorld_SetSkipCallback(NoteSkipped);
@@ -404,6 +408,8 @@ int Summarise(const char* name)
         std::printf("colormaps: %u\n", world->colormapCount);
         std::printf("materials: %u\n", world->materialCount);
         std::printf("models: %u\n", world->modelCount);
+        std::printf("sprites: %u\n", world->spriteCount);
+        std::printf("particle clouds: %u\n", world->particleCount);
         std::printf("keyframes: %u\n", world->keyframeCount);
         std::printf("anim classes: %u\n", world->animClassCount);
         std::printf("templates: %u\n", world->templateCount);
@@ -418,6 +424,8 @@ int Summarise(const char* name)
     vornWorld_SetSkipCallback(nullptr);
     vornWorld_Shutdown();
     vornTemplate_Shutdown();
+    vornParticle_Shutdown();
+    vornSprite_Shutdown();
     vornThing_Shutdown();
     vornPuppet_Shutdown();
     vornModel_Shutdown();

@@ -181,7 +181,8 @@ TEST_F(WorldToolTest, CheckLoadsTheGeneratedWorldThroughTheEngine)
     ToolRun run = RunTool(scratch, {"world", "check", "-path", scratch.string(), "four.ozl"});
     ASSERT_EQ(0, run.exitCode) << run.err;
     EXPECT_NE(std::string::npos, run.out.find("vertices: 20\ntexture vertices: 4\nadjoins: 6\nsurfaces: 24\n"
-                                              "sectors: 4\ncolormaps: 1\nmaterials: 0\nmodels: 0\nkeyframes: 0\n"
+                                              "sectors: 4\ncolormaps: 1\nmaterials: 0\nmodels: 0\nsprites: 0\n"
+                                              "particle clouds: 0\nkeyframes: 0\n"
                                               "anim classes: 0\ntemplates: 0\nthings: 0\n"
                                               "checksum: "))
         << run.out;
