@@ -4,6 +4,8 @@
 #include "vornMode.h"
 #include "vornScan.h"
 #include "vornSector.h"
+#include "vornSound.h"
+#include "vornSoundClass.h"
 #include "vornSurface.h"
 #include "vornTemplate.h"
 #include "vornThing.h"
@@ -263,6 +265,8 @@ int vornWorld_Startup()
     vornWorld_RegisterSection("things", vornThing_ReadSection);
     vornWorld_RegisterSection("templates", vornTemplate_ReadSection);
     vornWorld_RegisterSection("materials", vornMaterial_ReadSection);
+    vornWorld_RegisterSection("sounds", vornSound_ReadSection);
+    vornWorld_RegisterSection("soundclass", vornSoundClass_ReadSection);
     started = true;
     return 1;
 }
@@ -458,8 +462,10 @@ void vornWorld_Free(vornWorld* world)
     vornSurface_FreeWorld(world);
     FreeArray(world->vertexWork1);
     vornMaterial_FreeWorld(world);
+    vornSound_FreeWorld(world);
     if (hooks.freeScripts) hooks.freeScripts(world);
     if (hooks.freeAIClasses) hooks.freeAIClasses(world);
+    vornSoundClass_FreeWorld(world);
     world->flags &= ~VORNWORLD_FINALIZED;
 }
 
@@ -559,6 +565,8 @@ void vornWorld_GetMemStats(const vornWorld* world, vornWorldMemStats* bytes, vor
             MEM_SECTOR_BYTES + MEM_SECTOR_VERTEX_BYTES * world->sectors[i].vertexCount;
     // The byte totals of sounds, scripts, models, keyframes and sprites come from their own records.
     c[VORNWORLD_MEM_SOUNDS] = world->soundCount;
+    for (uint32_t i = 0; i < world->soundCount; ++i)
+        b[VORNWORLD_MEM_SOUNDS] += VORNSOUND_RECORD_BYTES + world->sounds[i].dataBytes;
     c[VORNWORLD_MEM_INSTANCES] = world->instanceCount;
     c[VORNWORLD_MEM_SCRIPTS] = world->scriptCount;
     c[VORNWORLD_MEM_MODELS] = world->modelCount;

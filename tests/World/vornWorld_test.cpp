@@ -58,11 +58,12 @@ class vornWorldRegistry : public WorldTest
 TEST_F(vornWorldRegistry, StartupRegistersTheWorldsOwnSectionsInOrder)
 {
     EXPECT_EQ(1, vornWorld_IsStarted());
-    const char* expected[] = {"georesource", "copyright", "header", "sectors", "things", "templates", "materials"};
-    ASSERT_EQ(7, vornWorld_GetSectionCount());
-    for (int i = 0; i < 7; ++i)
+    const char* expected[] = {"georesource", "copyright", "header",     "sectors",   "things",
+                              "templates",   "materials", "sounds", "soundclass"};
+    ASSERT_EQ(9, vornWorld_GetSectionCount());
+    for (int i = 0; i < 9; ++i)
         EXPECT_STREQ(expected[i], vornWorld_GetSection(i)->name);
-    EXPECT_EQ(nullptr, vornWorld_GetSection(7));
+    EXPECT_EQ(nullptr, vornWorld_GetSection(9));
     EXPECT_EQ(nullptr, vornWorld_GetSection(-1));
 }
 
