@@ -10,13 +10,16 @@ namespace
 constexpr float VOLUME_STEPS = 65535.0f; // the CD volume is a 16-bit word per channel
 
 bool open;
+bool ownsDisc;
 float savedVolume;
 } // namespace
 
 int stdMci_Startup()
 {
     if (open) return 1;
-    if (!platMusic_Startup(nullptr)) return 0;
+    // A disc the host opened already (a test's) is taken as it is.
+    ownsDisc = !platMusic_IsOpen();
+    if (ownsDisc && !platMusic_Startup(nullptr)) return 0;
     savedVolume = platMusic_GetVolume();
     open = true;
     return 1;
@@ -27,7 +30,7 @@ void stdMci_Shutdown()
     if (!open) return;
     platMusic_Stop();
     platMusic_SetVolume(savedVolume);
-    platMusic_Shutdown();
+    if (ownsDisc) platMusic_Shutdown();
     open = false;
 }
 
