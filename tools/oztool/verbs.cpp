@@ -13,6 +13,8 @@ int ozTool_SftMain(int argc, char** argv);
 int ozTool_WorldMain(int argc, char** argv);
 int ozTool_ModelMain(int argc, char** argv);
 int ozTool_KeyMain(int argc, char** argv);
+int ozTool_WavMain(int argc, char** argv);
+int ozTool_SndMain(int argc, char** argv);
 
 namespace
 {
@@ -58,5 +60,7 @@ const tOzToolVerb ozTool_verbs[] = {
      WORLD_OPTIONS, ozTool_WorldMain},
     {"model", "make DESCRIPTION OUT.3do\ndump [-path DIR] FILE.3do", MODEL_OPTIONS, ozTool_ModelMain},
     {"key", "make DESCRIPTION OUT.key\ndump FILE.key", nullptr, ozTool_KeyMain},
+    {"wav", "make DESCRIPTION OUT.wav\ninfo FILE.wav", nullptr, ozTool_WavMain},
+    {"snd", "dump FILE.snd", nullptr, ozTool_SndMain},
 };
 const int ozTool_verbCount = static_cast<int>(sizeof ozTool_verbs / sizeof ozTool_verbs[0]);
