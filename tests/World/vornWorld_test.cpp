@@ -60,7 +60,7 @@ TEST_F(vornWorldRegistry, StartupRegistersTheWorldsOwnSectionsInOrder)
 {
     EXPECT_EQ(1, vornWorld_IsStarted());
     const char* expected[] = {"georesource", "copyright", "header",    "sectors",   "things",
-                              "templates",   "materials", "models",    "sprites",   "keyframes", "animclass"};
+                              "templates",   "materials", "models",    "sprites",   "keyframes", "animclass", "sounds",    "soundclass"};
     const int count = static_cast<int>(std::size(expected));
     ASSERT_EQ(count, vornWorld_GetSectionCount());
     for (int i = 0; i < count; ++i)

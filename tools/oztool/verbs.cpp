@@ -16,6 +16,8 @@ int ozTool_KeyMain(int argc, char** argv);
 int ozTool_PupMain(int argc, char** argv);
 int ozTool_SprMain(int argc, char** argv);
 int ozTool_ParMain(int argc, char** argv);
+int ozTool_WavMain(int argc, char** argv);
+int ozTool_SndMain(int argc, char** argv);
 
 namespace
 {
@@ -66,5 +68,7 @@ const tOzToolVerb ozTool_verbs[] = {
     {"pup", "dump [-path DIR] FILE.pup   (keyframes from DIR's 3do\\key)", MODEL_OPTIONS, ozTool_PupMain},
     {"par", "make DESCRIPTION OUT.par\ndump [-path DIR] FILE.par   (materials from DIR/mat)", PAR_OPTIONS,
      ozTool_ParMain},
+    {"wav", "make DESCRIPTION OUT.wav\ninfo FILE.wav", nullptr, ozTool_WavMain},
+    {"snd", "dump FILE.snd", nullptr, ozTool_SndMain},
 };
 const int ozTool_verbCount = static_cast<int>(sizeof ozTool_verbs / sizeof ozTool_verbs[0]);
