@@ -1,5 +1,6 @@
 #include "vornCamera.h"
 
+#include "vornCollide.h"
 #include "vornRender.h"
 #include "vornTime.h"
 
@@ -46,61 +47,35 @@ float Dot(const tsVector3& a, const tsVector3& b)
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-// The built-in trace: from sector to sector through the adjoins things may pass, along the segment,
-// stopping the radius short of the first surface that closes the way. The sectors are convex, so the
-// segment leaves each through the nearest plane it runs toward.
-vornSector* WalkSegment(vornSector* sector, const tsVector3* from, tsVector3* to, float radius)
+// The camera's own collision search: adjoins crossed move the sector on; items, weapons and contacts
+// at distance 0 are passed over; anything else stops the camera at its contact.
+vornSector* CollideCameraTrace(const tsVector3* from, vornSector* sector, tsVector3* to, float radius)
 {
-    const vornWorld* world = vornWorld_current;
-    if (!sector || !from || !to || !world) return sector;
+    if (!from || !to || !sector) return sector;
     tsVector3 dir{to->x - from->x, to->y - from->y, to->z - from->z};
     const float length = tsVector_Normalize3(&dir);
     if (!(length > 0.0f)) return sector;
-    for (uint32_t steps = 0; steps <= world->sectorCount; ++steps)
+    vornCollide_Search(sector, nullptr, from, &dir, length, radius, 0x2A00);
+    while (vornCollideHit* hit = vornCollide_NextHit())
     {
-        vornSurface* exit = nullptr;
-        float exitAt = 0.0f, exitSlope = 0.0f;
-        for (uint32_t i = 0; i < sector->surfaceCount; ++i)
+        if (hit->flags & VORNCOLLIDE_HIT_CROSSING)
         {
-            vornSurface* surface = &sector->firstSurface[i];
-            const tsFace* face = &surface->face;
-            const float slope = Dot(dir, face->normal);
-            if (face->vertexCount < 1 || !(slope < 0.0f)) continue;
-            const tsVector3& v = world->vertices[face->vertexIndices[0]];
-            const tsVector3 toPlane{v.x - from->x, v.y - from->y, v.z - from->z};
-            const float t = Dot(toPlane, face->normal) / slope;
-            if (!exit || t < exitAt)
-            {
-                exit = surface;
-                exitAt = t;
-                exitSlope = slope;
-            }
-        }
-        if (!exit || exitAt >= length) return sector;
-        const vornAdjoin* adjoin = exit->adjoin;
-        if (adjoin && (adjoin->flags & VORNADJOIN_PASSABLE) && adjoin->sector)
-        {
-            sector = adjoin->sector;
+            if (hit->surface && hit->surface->adjoin && hit->surface->adjoin->sector)
+                sector = hit->surface->adjoin->sector;
             continue;
         }
-        const float stop = std::max(0.0f, exitAt - radius / -exitSlope);
-        *to = {from->x + dir.x * stop, from->y + dir.y * stop, from->z + dir.z * stop};
-        return sector;
+        if ((hit->flags & VORNCOLLIDE_HIT_THING) &&
+            (!hit->thing || hit->thing->type == VORNTHING_ITEM || hit->thing->type == VORNTHING_WEAPON ||
+             hit->distance == 0.0f))
+            continue;
+        *to = {from->x + dir.x * hit->distance, from->y + dir.y * hit->distance, from->z + dir.z * hit->distance};
+        break;
     }
+    vornCollide_EndSearch();
     return sector;
 }
 
-vornSector* BuiltInTraceToSector(vornSector* sector, const tsVector3* from, tsVector3* to, float radius)
-{
-    return WalkSegment(sector, from, to, radius);
-}
-
-vornSector* BuiltInCameraTrace(const tsVector3* from, vornSector* sector, tsVector3* to, float radius)
-{
-    return WalkSegment(sector, from, to, radius);
-}
-
-const vornCameraTrace BUILT_IN_TRACE{BuiltInTraceToSector, BuiltInCameraTrace};
+const vornCameraTrace BUILT_IN_TRACE{vornCollide_TraceToSector, CollideCameraTrace};
 vornCameraTrace trace = BUILT_IN_TRACE;
 
 void InitRenderCamera(vornCameraRec* camera)

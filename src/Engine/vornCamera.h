@@ -73,8 +73,8 @@ void vornCamera_Close();
 int vornCamera_IsOpen();
 void vornCamera_ResetForLevel();
 
-// Replaces the trace; null restores the built-in one, which walks the adjoins things can pass and stops
-// at the first surface that closes the way (it sees no things).
+// Replaces the trace; null restores the built-in one: the collision search's trace to a sector, and the
+// camera's own search.
 void vornCamera_SetTrace(const vornCameraTrace* trace);
 vornSector* vornCamera_TraceToSector(vornSector* sector, const tsVector3* from, tsVector3* to, float radius);
 vornSector* vornCamera_CameraTrace(const tsVector3* from, vornSector* sector, tsVector3* to, float radius);

@@ -170,8 +170,7 @@ struct tsCachePaths
 };
 
 // Installs the flush's whole-queue paths; returns the table it replaces. Null restores the built-in
-// one, which names the paths built into the library (tsSpanBuffer_Reset so far; the span buffer's flush
-// and the 3-D device's path are added to it where they are defined).
+// one: tsCache_DrawHardware, tsSpanBuffer_Reset and tsSpanBuffer_Flush.
 const tsCachePaths* tsCache_SetPaths(const tsCachePaths* paths);
 
 // The hardware path: every queued polygon as transformed-and-lit vertices and triangles in the 3-D

@@ -1,5 +1,11 @@
 #include "tsModel3.h"
 
+#include "tsCache.h"
+#include "tsCamera.h"
+#include "tsClip.h"
+#include "tsColormap.h"
+#include "tsDraw3D.h"
+#include "tsLight.h"
 #include "tsMaterial.h"
 #include "tsMath.h"
 #include "tsPuppet.h"
@@ -13,6 +19,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -735,4 +742,312 @@ int tsModel3_GetJointMatrix(tsThing* thing, const tsMatrix34* placement, int nod
     if (thing->jointStamp != tsRender_GetFrameStamp()) tsPuppet_BuildJoints(thing, placement);
     *out = thing->joints[node];
     return 1;
+}
+
+namespace
+{
+// Two intensities this close count as one light: the face is queued with a single level.
+constexpr float TSMODEL3_UNIFORM_LIGHT = 0.015625f;
+
+// The working state of one tsModel3_DrawThing, kept here so nothing is allocated while drawing.
+struct tModelDraw
+{
+    tsCamera* camera;
+    tsThing* thing;
+    tsModel3* model;
+    tsGeoset* geoset;
+    int32_t geometry, lighting, texture; // the thing's modes after the caps
+    tsVector3 eyeWorld;
+    int32_t lightCount; // gathered for the thing
+    tsLight* lights[TSCAMERA_MAX_LIGHTS];
+    tsVector3 lightPositions[TSCAMERA_MAX_LIGHTS]; // world space
+    // The mesh being drawn.
+    tsMesh* mesh;
+    int32_t meshGeometry, meshLighting, meshTexture;
+    int32_t meshClip;
+    int32_t meshLightCount;
+    tsLight* meshLights[TSCAMERA_MAX_LIGHTS];
+    tsVector3 meshLightPositions[TSCAMERA_MAX_LIGHTS]; // mesh space
+    tsVector3 eye;                                     // mesh space
+    tsVector3 cameraVertices[TSMESH_MAX_VERTICES];
+    tsVector3 clipped[TSCLIP_MAX_VERTICES];
+};
+tModelDraw draw;
+
+float Distance(const tsVector3& a, const tsVector3& b)
+{
+    tsVector3 d;
+    tsVector_Sub3(&d, &a, &b);
+    return tsVector_Length3(&d);
+}
+
+bool SameColormap()
+{
+    return tsColormap_current == tsColormap_display;
+}
+
+// The lighting a polygon is queued with, once its light is known: full ambient light needs no
+// lighting at all, and a light that is one level everywhere needs no gouraud shading.
+void ReduceLighting(tsPolygon* polygon, int32_t vertexCount)
+{
+    int32_t& lighting = polygon->lightingMode;
+    if (lighting == TS_LIGHTING_FULL) return;
+    if (polygon->ambient >= 1.0f)
+    {
+        if (SameColormap())
+            lighting = TS_LIGHTING_FULL;
+        else
+        {
+            lighting = TS_LIGHTING_DIFFUSE;
+            polygon->faceLight = 1.0f;
+        }
+    }
+    else if (lighting == TS_LIGHTING_DIFFUSE)
+    {
+        if (polygon->faceLight >= 1.0f && SameColormap())
+            lighting = TS_LIGHTING_FULL;
+        else if (polygon->faceLight <= 0.0f)
+            lighting = TS_LIGHTING_NONE;
+    }
+    else if (lighting == TS_LIGHTING_GOURAUD)
+    {
+        const float first = polygon->intensities[0];
+        for (int32_t i = 1; i < vertexCount; ++i)
+            if (std::fabs(polygon->intensities[i] - first) > TSMODEL3_UNIFORM_LIGHT) return;
+        if (first == 1.0f)
+        {
+            if (SameColormap())
+                lighting = TS_LIGHTING_FULL;
+            else
+            {
+                lighting = TS_LIGHTING_DIFFUSE;
+                polygon->faceLight = 1.0f;
+            }
+        }
+        else if (first == 0.0f)
+        {
+            lighting = TS_LIGHTING_NONE;
+            polygon->faceLight = 0.0f;
+        }
+        else
+        {
+            lighting = TS_LIGHTING_DIFFUSE;
+            polygon->faceLight = first;
+        }
+    }
+}
+
+bool VisibleChild(const tsThing* thing, const tsModel3* model, const tsHierarchyNode* child)
+{
+    return child->index >= 0 && child->index < model->nodeCount && !thing->hidden[child->index];
+}
+
+void DrawChildren(tsHierarchyNode* node)
+{
+    // The loader proved the hierarchy a tree; the child count still bounds the walk.
+    tsHierarchyNode* child = node->child;
+    for (int32_t i = 0; i < node->childCount && child; ++i, child = child->sibling)
+        if (VisibleChild(draw.thing, draw.model, child)) tsModel3_DrawNode(child);
+}
+
+void DrawNodeMesh(const tsHierarchyNode* node)
+{
+    if (node->mesh < 0 || node->mesh >= draw.geoset->meshCount) return;
+    if (node->index < 0 || node->index >= draw.model->nodeCount) return;
+    tsModel3_DrawMesh(&draw.geoset->meshes[node->mesh], &draw.thing->joints[node->index]);
+}
+} // namespace
+
+int tsModel3_DrawThing(tsThing* thing, const tsMatrix34* placement)
+{
+    tsCamera* camera = tsCamera_current;
+    if (!thing || !placement || !camera || !camera->frustum || !camera->projectList) return 0;
+    tsModel3* model = thing->kind == TS_THING_MODEL ? thing->model : nullptr;
+    if (!model || !model->nodes || model->nodeCount < 1 || !thing->joints || !thing->hidden) return 0;
+
+    tsVector3 centre;
+    tsMatrix_TransformPoint34(&centre, &placement->pos, &camera->viewMatrix);
+    const int clip = (tsRender_GetCullFlags() & TS_CULL_OBJECT)
+                         ? tsClip_SphereInView(camera->frustum, &centre, model->radius)
+                         : thing->clipState;
+    if (clip == TSCLIP_SPHERE_OUTSIDE) return 0;
+
+    tsGeoset* geoset = tsModel3_ChooseGeoset(model, thing->geosetOverride);
+    if (!geoset || !geoset->meshes) return 0;
+    if (thing->jointStamp != tsRender_GetFrameStamp()) tsPuppet_BuildJoints(thing, placement);
+
+    draw.camera = camera;
+    draw.thing = thing;
+    draw.model = model;
+    draw.geoset = geoset;
+    const bool floor = (tsRender_GetFlags() & TS_RENDER_AMBIENT_FLOOR) != 0;
+    draw.geometry = std::min(thing->geometryMode, tsRender_GetMaxGeometryMode());
+    draw.lighting = floor && camera->ambientLight >= 1.0f
+                        ? TS_LIGHTING_FULL
+                        : std::min(thing->lightingMode, tsRender_GetMaxLightingMode());
+    draw.texture = std::min(thing->textureMode, tsRender_GetMaxTextureMode());
+
+    // The eye as the view matrix places it, so the back-face rule always agrees with what is drawn.
+    tsMatrix34 eye;
+    tsMatrix_InvertOrtho34(&eye, &camera->viewMatrix);
+    draw.eyeWorld = eye.pos;
+
+    draw.lightCount = 0;
+    if (draw.lighting == TS_LIGHTING_DIFFUSE || draw.lighting == TS_LIGHTING_GOURAUD)
+    {
+        const int32_t count = std::clamp(camera->lightCount, 0, TSCAMERA_MAX_LIGHTS);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            tsLight* light = camera->lights[i];
+            if (light && Distance(camera->lightPositions[i], placement->pos) < light->range + model->radius)
+            {
+                draw.lights[draw.lightCount] = light;
+                draw.lightPositions[draw.lightCount] = camera->lightPositions[i];
+                ++draw.lightCount;
+            }
+        }
+    }
+
+    // Node 0 is the root: its own hide flag hides nothing.
+    tsHierarchyNode* root = &model->nodes[0];
+    DrawNodeMesh(root);
+    DrawChildren(root);
+    draw.thing = nullptr;
+    draw.mesh = nullptr;
+    ++thingsDrawn;
+    return 1;
+}
+
+void tsModel3_DrawNode(tsHierarchyNode* node)
+{
+    if (!node || !draw.thing) return;
+    DrawNodeMesh(node);
+    DrawChildren(node);
+}
+
+void tsModel3_DrawMesh(tsMesh* mesh, const tsMatrix34* joint)
+{
+    tsCamera* camera = draw.camera;
+    if (!mesh || !joint || !draw.thing || mesh->geometryMode == TS_GEOMETRY_NONE) return;
+    if (mesh->vertexCount < 0 || mesh->vertexCount > TSMESH_MAX_VERTICES || (mesh->vertexCount && !mesh->vertices))
+        return;
+
+    draw.meshClip = TSCLIP_SPHERE_CROSSING;
+    if (tsRender_GetCullFlags() & TS_CULL_MESH)
+    {
+        tsVector3 centre;
+        tsMatrix_TransformPoint34(&centre, &joint->pos, &camera->viewMatrix);
+        draw.meshClip = tsClip_SphereInView(camera->frustum, &centre, mesh->radius);
+        if (draw.meshClip == TSCLIP_SPHERE_OUTSIDE) return;
+    }
+
+    tsMatrix34 toCamera, toMesh;
+    tsMatrix_Multiply34(&toCamera, &camera->viewMatrix, joint);
+    tsMatrix_TransformPoints34(&toCamera, mesh->vertices, draw.cameraVertices, mesh->vertexCount);
+    tsMatrix_InvertOrtho34(&toMesh, joint);
+
+    draw.mesh = mesh;
+    draw.meshGeometry = std::min(mesh->geometryMode, draw.geometry);
+    draw.meshLighting = std::min(mesh->lightingMode, draw.lighting);
+    draw.meshTexture = std::min(mesh->textureMode, draw.texture);
+
+    draw.meshLightCount = 0;
+    if (draw.meshLighting == TS_LIGHTING_DIFFUSE || draw.meshLighting == TS_LIGHTING_GOURAUD)
+    {
+        for (int32_t i = 0; i < draw.lightCount; ++i)
+            if (Distance(draw.lightPositions[i], joint->pos) < draw.lights[i]->range + mesh->radius)
+            {
+                draw.meshLights[draw.meshLightCount] = draw.lights[i];
+                tsMatrix_TransformPoint34(&draw.meshLightPositions[draw.meshLightCount], &draw.lightPositions[i], &toMesh);
+                ++draw.meshLightCount;
+            }
+        if (draw.meshLighting == TS_LIGHTING_GOURAUD && mesh->vertexLights && mesh->vertexNormals &&
+            mesh->vertexIntensities)
+            tsLight_CalcVertexIntensities(draw.meshLights, draw.meshLightPositions, draw.meshLightCount,
+                                          mesh->vertexNormals, mesh->vertices, mesh->vertexIntensities,
+                                          mesh->vertexLights, mesh->vertexCount, camera->attenuation);
+    }
+
+    tsMatrix_TransformPoint34(&draw.eye, &draw.eyeWorld, &toMesh);
+    const bool cullBackFaces = (tsRender_GetFlags() & TS_RENDER_CULL_BACKFACES) != 0;
+    for (int32_t f = 0; f < mesh->faceCount && mesh->faces; ++f)
+    {
+        tsFace* face = &mesh->faces[f];
+        if (face->vertexCount < 1 || !face->vertexIndices) continue;
+        tsVector3 toEye;
+        tsVector_Sub3(&toEye, &draw.eye, &mesh->vertices[face->vertexIndices[0]]);
+        if (tsVector_Dot3(&toEye, &face->normal) > 0.0f)
+            tsModel3_DrawFace(face, 0);
+        else if ((face->type & TSFACE_DOUBLE_SIDED) || !cullBackFaces)
+            tsModel3_DrawFace(face, 1);
+    }
+}
+
+int tsModel3_DrawFace(tsFace* face, int reversed)
+{
+    tsMesh* mesh = draw.mesh;
+    tsCamera* camera = draw.camera;
+    if (!face || !mesh || !camera) return 0;
+    tsPolygon* polygon = tsCache_AllocPolygon();
+    if (!polygon) return 0;
+
+    const int32_t geometry = std::min(face->geometryMode, draw.meshGeometry);
+    int32_t lighting = std::min(face->lightingMode, draw.meshLighting);
+    const int32_t texture = std::min(face->textureMode, draw.meshTexture);
+
+    const tsDraw3DFace source{face->vertexCount, face->vertexIndices, face->texVertexIndices, draw.cameraVertices,
+                              mesh->texVertices,  mesh->vertexLights,  nullptr};
+    tsDraw3DVertices out{0, draw.clipped, polygon->texVertices, polygon->intensities};
+    const int count = draw.meshClip != TSCLIP_SPHERE_INSIDE
+                          ? tsDraw3D_ClipFace(camera->frustum, geometry, lighting, texture, &source, &out,
+                                              &face->textureOffset)
+                          : tsDraw3D_ClipFaceAttrs(geometry, lighting, texture, &source, &out, &face->textureOffset);
+    if (count < 3) return 0;
+
+    float level = 0.0f;
+    if (lighting == TS_LIGHTING_DIFFUSE)
+    {
+        tsVector3 normal = face->normal;
+        if (reversed) tsVector_Neg3InPlace(&normal);
+        level = tsLight_CalcFaceIntensity(draw.meshLights, draw.meshLightPositions, draw.meshLightCount, face,
+                                          &normal, mesh->vertices, camera->attenuation);
+    }
+    camera->projectList(polygon->vertices, draw.clipped, count);
+
+    polygon->faceFlags = static_cast<uint32_t>(face->type);
+    polygon->geometryMode = geometry;
+    polygon->lightingMode = lighting;
+    polygon->textureMode = texture;
+    polygon->material = face->material;
+    polygon->celIndex = face->cel;
+    polygon->ambient = (tsRender_GetFlags() & TS_RENDER_AMBIENT_FLOOR) ? camera->ambientLight : 0.0f;
+    polygon->faceLight = level;
+    polygon->extraLight = face->extraLight;
+    polygon->reversed = reversed;
+    ReduceLighting(polygon, count);
+    lighting = polygon->lightingMode;
+
+    uint32_t pools = TSCACHE_POOL_VERTICES;
+    if (geometry == TS_GEOMETRY_TEXTURE) pools |= TSCACHE_POOL_TEXVERTICES;
+    if (lighting == TS_LIGHTING_GOURAUD) pools |= TSCACHE_POOL_INTENSITIES;
+    return tsCache_SubmitPolygon(0, count, pools);
+}
+
+int tsModel3_ReplaceMesh(tsModel3* model, int geoset, int meshIndex, const tsMesh* mesh)
+{
+    if (!model || !mesh || geoset < 0 || geoset >= std::min(model->geosetCount, TSMODEL3_MAX_GEOSETS)) return 0;
+    tsGeoset& g = model->geosets[geoset];
+    if (!g.meshes || meshIndex < 0 || meshIndex >= g.meshCount) return 0;
+    g.meshes[meshIndex] = *mesh;
+    return 1;
+}
+
+int32_t tsModel3_LevelOfDetail(int32_t geosetCount, float z, const float distances[3])
+{
+    if (geosetCount <= 1 || !distances) return 0;
+    if (geosetCount == 2) return z < distances[1] ? 0 : 1;
+    if (geosetCount == 3) return z < distances[0] ? 0 : (z < distances[1] ? 1 : 2);
+    for (int32_t level = 0; level < 3; ++level)
+        if (z < distances[level]) return level;
+    return 3;
 }

@@ -132,6 +132,27 @@ void tsModel3_CalcRadius(tsModel3* model);
 void tsModel3_CalcFaceNormals(tsModel3* model);
 void tsModel3_CalcVertexNormals(tsModel3* model);
 
+// Drawing a model thing through the current camera into the polygon queue: the thing is culled as a
+// sphere, its geoset chosen, its modes narrowed by the render caps, lights near it gathered, and each
+// visible mesh transformed, back-face tested, clipped, lit and queued face by face, with the lighting
+// of each polygon reduced where its light is uniform or full. 1 when drawn, 0 when culled or when
+// there is nothing to draw it with (no current camera, no geoset, no joints).
+int tsModel3_DrawThing(tsThing* thing, const tsMatrix34* placement);
+// A node's mesh (when it has one) and its visible subtree, within a tsModel3_DrawThing.
+void tsModel3_DrawNode(tsHierarchyNode* node);
+// One mesh placed by a joint matrix, within a tsModel3_DrawThing.
+void tsModel3_DrawMesh(tsMesh* mesh, const tsMatrix34* joint);
+// One face of the mesh being drawn, reversed when seen from behind; 1 when a polygon was queued.
+int tsModel3_DrawFace(tsFace* face, int reversed);
+// Copies a mesh record over the model's mesh in that slot; the arrays are shared, not copied. 0 when
+// the slot does not exist.
+int tsModel3_ReplaceMesh(tsModel3* model, int geoset, int meshIndex, const tsMesh* mesh);
+
+// Level of detail: the geoset a model of geosetCount geosets draws at camera depth z, given the
+// world's distances d1..d3: two geosets switch at d2; three at d1 and d2; four or more at d1, d2 and
+// d3. A model of one geoset (or none) always draws geoset 0.
+int32_t tsModel3_LevelOfDetail(int32_t geosetCount, float z, const float distances[3]);
+
 // The joint matrix of one node of a model thing, rebuilt first when it is stale for this render
 // frame. 0 when the thing carries no model or the node does not exist.
 int tsModel3_GetJointMatrix(tsThing* thing, const tsMatrix34* placement, int node, tsMatrix34* out);

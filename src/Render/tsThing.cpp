@@ -1,8 +1,11 @@
 #include "tsThing.h"
 
+#include "tsBeam.h"
 #include "tsModel3.h"
+#include "tsParticle.h"
 #include "tsPuppet.h"
 #include "tsRender.h"
+#include "tsSprite.h"
 
 #include <cstring>
 
@@ -100,9 +103,14 @@ int tsThing_SetBeam(tsThing* thing, tsBeam* beam)
 int tsThing_Draw(tsThing* thing, const tsMatrix34* placement)
 {
     if (!thing || !placement || tsRender_GetMaxGeometryMode() <= TS_GEOMETRY_NONE) return 0;
-    // Models, sprites, particle clouds and beams have no drawing of their own in the library yet: a
-    // thing of any kind draws nothing until they do.
-    return 0;
+    switch (thing->kind)
+    {
+    case TS_THING_MODEL: return tsModel3_DrawThing(thing, placement);
+    case TS_THING_SPRITE: return thing->sprite ? tsSprite_Draw(thing, placement) : 0;
+    case TS_THING_PARTICLES: return thing->particles ? tsParticle_Draw(thing, placement) : 0;
+    case TS_THING_BEAM: return thing->beam ? tsBeam_Draw(thing, placement) : 0;
+    default: return 0; // cameras and the reserved kind are never drawn
+    }
 }
 
 void tsThing_FreeEntry(tsThing* thing)

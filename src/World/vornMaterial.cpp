@@ -1,5 +1,6 @@
 #include "vornMaterial.h"
 
+#include "vornResource.h"
 #include "vornScan.h"
 #include "vornWorld.h"
 
@@ -16,11 +17,13 @@
 
 namespace
 {
-constexpr int MATERIAL_PATH_SIZE = 160;
 constexpr int MATERIAL_FOLDER_SIZE = 128;
 constexpr int MATERIAL_LINE_WORDS = 4; // index, name, scale x, scale y
 
 tHashTable* hash = nullptr;
+tsMaterialLoadHook previousLoader = nullptr;
+tsMaterialFreeHook previousUnloader = nullptr;
+bool hooked = false;
 tsMaterial** list = nullptr;
 int32_t listCount = 0;
 
@@ -37,33 +40,51 @@ bool IsMaterialOf(const vornWorld* world, const tsMaterial* material)
 // emptied again after every failed attempt.
 bool LoadFromFolders(tsMaterial* slot, const char* name, int flagA, int flagB)
 {
-    const char* folders = VORNMATERIAL_FOLDERS;
-    while (folders && *folders)
+    // A name from data is looked for in the resource folders only (vornResource_MakePath says so once).
+    char path[VORNRESOURCE_PATH_SIZE];
+    if (!vornResource_MakePath(path, sizeof path, "", name)) return false;
+    char folder[MATERIAL_FOLDER_SIZE];
+    for (const char* rest = VORNMATERIAL_FOLDERS; (rest = vornResource_NextFolder(rest, folder, sizeof folder));)
     {
-        char folder[MATERIAL_FOLDER_SIZE];
-        folders = stdString_NextToken(folders, folder, sizeof folder, ";");
-        if (folders) ++folders;
-        if (!folder[0]) continue;
-        char path[MATERIAL_PATH_SIZE];
-        if (std::strlen(folder) + std::strlen(name) + 2 > sizeof path) continue;
-        stdFnames_Join(path, sizeof path, folder, name);
+        if (!folder[0] || !vornResource_MakePath(path, sizeof path, folder, name)) continue;
         if (tsMaterial_LoadEntry(path, slot, flagA, flagB)) return true;
         tsMaterial_FreeEntry(slot);
         *slot = tsMaterial{};
     }
     return false;
 }
+
+tsMaterial* LoadHook(const char* name, int flagA, int flagB)
+{
+    return vornMaterial_Load(name, flagA, flagB);
+}
+
+// Cached materials belong to their world; they go when it is freed.
+void FreeHook(tsMaterial*) {}
 } // namespace
 
 int vornMaterial_Startup()
 {
     if (!hash) hash = stdHashTable_New(VORNMATERIAL_HASH_SIZE);
-    return hash ? 1 : 0;
+    if (!hash) return 0;
+    if (!hooked)
+    {
+        previousLoader = tsMaterial_RegisterLoader(LoadHook);
+        previousUnloader = tsMaterial_RegisterUnloader(FreeHook);
+        hooked = true;
+    }
+    return 1;
 }
 
 void vornMaterial_Shutdown()
 {
     vornMaterial_FreeList();
+    if (hooked)
+    {
+        tsMaterial_RegisterLoader(previousLoader);
+        tsMaterial_RegisterUnloader(previousUnloader);
+        hooked = false;
+    }
     if (hash) stdHashTable_Free(hash);
     hash = nullptr;
 }

@@ -18,6 +18,8 @@ constexpr int32_t VORNMATERIAL_STATIC_INDEX = 0x8000;
 constexpr const char* VORNMATERIAL_FOLDERS = "mat;3do\\mat";
 constexpr const char* VORNMATERIAL_FALLBACK = "dflt.mat";
 
+// Creates the hash and becomes the render library's material loader (the cache owns every material, so
+// the library's free request does nothing); the shutdown puts the previous hooks back.
 int vornMaterial_Startup();
 void vornMaterial_Shutdown();
 

@@ -1,7 +1,10 @@
 #include "vornWorld.h"
 
 #include "vornMaterial.h"
+#include "vornModel.h"
 #include "vornMode.h"
+#include "vornPuppet.h"
+#include "vornResource.h"
 #include "vornScan.h"
 #include "vornSector.h"
 #include "vornSurface.h"
@@ -78,9 +81,7 @@ bool SameName(const char* a, const char* b)
 {
     for (; *a && *b; ++a, ++b)
     {
-        const char ca = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-        const char cb = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
-        if (ca != cb) return false;
+        if (stdString_LowerChar(*a) != stdString_LowerChar(*b)) return false;
     }
     return *a == *b;
 }
@@ -177,9 +178,12 @@ int ReadColormaps(vornWorld* world)
         if (vornWorld_ScanLine(" %d: %63s", &index, name) != 2)
             return vornWorld_LineError("expected 'N: colormap'");
         char path[VORNWORLD_PATH_SIZE];
-        stdFnames_Join(path, sizeof path, VORNWORLD_COLORMAP_FOLDER, name);
         tsColormap* colormap = &world->colormaps[i];
-        if (tsColormap_LoadEntry(path, colormap)) continue;
+        // A name that reaches outside the resource folders is refused like a missing file.
+        if (!vornResource_MakePath(path, sizeof path, VORNWORLD_COLORMAP_FOLDER, name))
+            stdString_SafeCopy(path, name, sizeof path);
+        else if (tsColormap_LoadEntry(path, colormap))
+            continue;
         // A missing colormap would leave the rasterisers without tables; the grey ramp keeps the
         // level drawable and the warning names what is missing.
         STD_REPORT(printWarning, "Colormap '%s' not found; using the grey ramp.\n", path);
@@ -263,6 +267,9 @@ int vornWorld_Startup()
     vornWorld_RegisterSection("things", vornThing_ReadSection);
     vornWorld_RegisterSection("templates", vornTemplate_ReadSection);
     vornWorld_RegisterSection("materials", vornMaterial_ReadSection);
+    vornWorld_RegisterSection("models", vornModel_ReadSection);
+    vornWorld_RegisterSection("keyframes", vornPuppet_ReadKeyframes);
+    vornWorld_RegisterSection("animclass", vornPuppet_ReadAnimClasses);
     started = true;
     return 1;
 }
@@ -447,6 +454,8 @@ void vornWorld_Free(vornWorld* world)
     world->colormapCount = 0;
     vornThing_FreeWorld(world);
     vornSector_FreeWorld(world);
+    vornModel_FreeWorld(world);
+    vornPuppet_FreeKeyframes(world);
     vornTemplate_FreeWorld(world);
     FreeArray(world->vertices);
     FreeArray(world->transformedVertices);
@@ -459,6 +468,7 @@ void vornWorld_Free(vornWorld* world)
     FreeArray(world->vertexWork1);
     vornMaterial_FreeWorld(world);
     if (hooks.freeScripts) hooks.freeScripts(world);
+    vornPuppet_FreeAnimClasses(world);
     if (hooks.freeAIClasses) hooks.freeAIClasses(world);
     world->flags &= ~VORNWORLD_FINALIZED;
 }

@@ -122,3 +122,14 @@ TEST_F(vornMaterialTest, FreeingAWorldLeaksNothingAndForgetsItsNames)
     tsMaterial* model = vornMaterial_Load("model.mat", 0, 0);
     EXPECT_EQ(&again->materials[0], model); // a fresh load, not a stale hash entry
 }
+
+TEST_F(vornMaterialTest, NamesThatReachOutsideTheResourceFoldersAreRefusedAndFallBack)
+{
+    WriteMaterial("outside.mat", false, false);
+    vornWorld* world = Loading(3);
+    tsMaterial* material = vornMaterial_Load("..\\..\\outside.mat", 0, 0);
+    ASSERT_NE(nullptr, material);
+    EXPECT_STREQ("dflt.mat", material->name);
+    EXPECT_NE(std::string::npos, TestHost::errors.find("refused"));
+    EXPECT_EQ(1u, world->materialCount);
+}

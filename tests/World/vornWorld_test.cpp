@@ -8,6 +8,7 @@
 #include "stdRect.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 using worldTest::EditLine;
@@ -58,11 +59,13 @@ class vornWorldRegistry : public WorldTest
 TEST_F(vornWorldRegistry, StartupRegistersTheWorldsOwnSectionsInOrder)
 {
     EXPECT_EQ(1, vornWorld_IsStarted());
-    const char* expected[] = {"georesource", "copyright", "header", "sectors", "things", "templates", "materials"};
-    ASSERT_EQ(7, vornWorld_GetSectionCount());
-    for (int i = 0; i < 7; ++i)
+    const char* expected[] = {"georesource", "copyright", "header",    "sectors",   "things",
+                              "templates",   "materials", "models",    "keyframes", "animclass"};
+    const int count = static_cast<int>(std::size(expected));
+    ASSERT_EQ(count, vornWorld_GetSectionCount());
+    for (int i = 0; i < count; ++i)
         EXPECT_STREQ(expected[i], vornWorld_GetSection(i)->name);
-    EXPECT_EQ(nullptr, vornWorld_GetSection(7));
+    EXPECT_EQ(nullptr, vornWorld_GetSection(count));
     EXPECT_EQ(nullptr, vornWorld_GetSection(-1));
 }
 
@@ -85,11 +88,10 @@ TEST_F(vornWorldRegistry, ANameRegisteredAgainInOtherCaseReplacesItsHandler)
 
 TEST_F(vornWorldRegistry, TheThirtyThirdSectionIsRefused)
 {
-    char name[16];
     for (int i = vornWorld_GetSectionCount(); i < VORNWORLD_MAX_SECTIONS; ++i)
     {
-        std::snprintf(name, sizeof name, "extra%d", i);
-        ASSERT_EQ(1, vornWorld_RegisterSection(name, DummyReader)) << i;
+        const std::string name = "extra" + std::to_string(i);
+        ASSERT_EQ(1, vornWorld_RegisterSection(name.c_str(), DummyReader)) << i;
     }
     EXPECT_EQ(0, vornWorld_RegisterSection("onetoomany", DummyReader));
     EXPECT_EQ(-1, vornWorld_FindSection("onetoomany"));
@@ -525,6 +527,18 @@ TEST_F(vornWorldLoad, AMissingColormapFallsBackToTheGreyRampWithAWarning)
     EXPECT_NE(std::string::npos, TestHost::warnings.find("absent.cmp"));
     EXPECT_NE(nullptr, world->colormaps[0].lightTable);
     EXPECT_EQ(&world->colormaps[0], world->sectors[1].colormap);
+}
+
+TEST_F(vornWorldLoad, AColormapNameThatLeavesTheResourceFoldersIsRefusedLikeAMissingOne)
+{
+    WriteColormap("dflt.cmp"); // reachable as misc\cmp\..\..\dflt.cmp, never to be read
+    WriteWorld("outcmp.ozl", EditLine(Fixture("ozl/tworooms.ozl"), "0: dflt.cmp", "0: ..\\..\\dflt.cmp"));
+    int ok = 0;
+    vornWorld* world = LoadCurrent("outcmp.ozl", &ok);
+    ASSERT_EQ(1, ok) << TestHost::errors;
+    EXPECT_NE(std::string::npos, TestHost::errors.find("refused"));
+    EXPECT_NE(std::string::npos, TestHost::warnings.find("using the grey ramp"));
+    EXPECT_NE(nullptr, world->colormaps[0].lightTable);
 }
 
 TEST_F(vornWorldLoad, FinaliseCallsTheHooksOfTheModulesAbove)

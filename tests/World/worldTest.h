@@ -9,6 +9,8 @@
 
 #include "vornMaterial.h"
 #include "vornMode.h"
+#include "vornModel.h"
+#include "vornPuppet.h"
 #include "vornTemplate.h"
 #include "vornThing.h"
 #include "vornWorld.h"
@@ -69,6 +71,14 @@ inline std::string EditLine(const std::string& text, const std::string& start, c
     }
     return "edit not applied: " + start;
 }
+// The copyright section every world file needs, for worlds written whole by a test.
+inline std::string Notice()
+{
+    std::string text = "section: copyright\n";
+    for (const char* line : vornWorld_copyrightNotice)
+        text += std::string(line) + "\n";
+    return text;
+}
 } // namespace worldTest
 
 class WorldTest : public ::testing::Test
@@ -83,6 +93,8 @@ protected:
         vornMode_Clear();
         vornWorld_Startup();
         vornMaterial_Startup();
+        vornModel_Startup();
+        vornPuppet_Startup();
         vornThing_Startup();
         vornTemplate_Startup();
         vornWorld_SetEpisodeName("");
@@ -93,6 +105,8 @@ protected:
         vornWorld_Shutdown();
         vornTemplate_Shutdown();
         vornThing_Shutdown();
+        vornPuppet_Shutdown();
+        vornModel_Shutdown();
         vornMaterial_Shutdown();
         vornWorld_SetProgressCallback(nullptr);
         vornMode_Clear();
@@ -148,6 +162,27 @@ protected:
         const int written = tsMaterial_Write(folder.Path(relative).c_str(), &material);
         if (texture.mips[0]) stdDisplay_VBufferFree(texture.mips[0]);
         ASSERT_EQ(1, written);
+    }
+
+    // A one-triangle model on one node, painted with the given material; its radius tells copies apart.
+    void WriteModel(const std::string& relative, const std::string& material, float radius = 1.5f)
+    {
+        folder.Write(relative, "section: header\n3do 2.1\nsection: modelresource\nmaterials 1\n0: " + material +
+                                   "\nsection: geometrydef\nradius " + std::to_string(radius) +
+                                   "\ninsert offset 0 0 0\ngeosets 1\ngeoset 0\nmeshes 1\nmesh 0\nname body\n"
+                                   "radius 1\ngeometrymode 3\nlightingmode 3\ntexturemode 0\nvertices 3\n"
+                                   "0: 0 0 0 1\n1: 1 0 0 1\n2: 0 1 0 1\ntexture vertices 0\nvertex normals\n"
+                                   "0: 0 0 1\n1: 0 0 1\n2: 0 0 1\nfaces 1\n0: 0 0x0 3 3 0 0.0 3 0,0 1,0 2,0\n"
+                                   "face normals\n0: 0 0 1\nsection: hierarchydef\nhierarchy nodes 1\n"
+                                   "0: 0x0 0x1 0 -1 -1 -1 0 0 0 0 0 0 0 0 0 0 root\n");
+    }
+
+    // A keyframe of `frames` frames driving node 0.
+    void WriteKeyframe(const std::string& relative, int frames = 10)
+    {
+        folder.Write(relative, "section: header\nflags 0\ntype 0x1\nframes " + std::to_string(frames) +
+                                   "\nfps 10.0\njoints 1\nsection: keyframe nodes\nnodes 1\nnode 0\n"
+                                   "mesh name body\nentries 1\n 0: 0 0x0 0 0 0 0 0 0\n    0 0 0 0 0 0\n");
     }
 
     void WriteWorld(const std::string& name, const std::string& text) { folder.Write("ozl/" + name, text); }

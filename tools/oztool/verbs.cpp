@@ -13,6 +13,8 @@ int ozTool_SftMain(int argc, char** argv);
 int ozTool_WorldMain(int argc, char** argv);
 int ozTool_ModelMain(int argc, char** argv);
 int ozTool_KeyMain(int argc, char** argv);
+int ozTool_PupMain(int argc, char** argv);
+int ozTool_ParMain(int argc, char** argv);
 
 namespace
 {
@@ -29,6 +31,7 @@ const tOzToolOption WORLD_OPTIONS[] = {{"--rooms", 1},    {"--size", 3, "box"}, 
                                        {"--look", 2},     {"--mode", 1},   {"--texels", 1}, {}};
 const tOzToolOption COG_OPTIONS[] = {{"-msg", 1}, {"-time", 1}, {}};
 const tOzToolOption MODEL_OPTIONS[] = {{"-path", 1}, {}};
+const tOzToolOption PAR_OPTIONS[] = {{"-path", 1}, {}};
 } // namespace
 
 const tOzToolVerb ozTool_verbs[] = {
@@ -63,5 +66,8 @@ const tOzToolVerb ozTool_verbs[] = {
      WORLD_OPTIONS, ozTool_WorldMain},
     {"model", "make DESCRIPTION OUT.3do\ndump [-path DIR] FILE.3do", MODEL_OPTIONS, ozTool_ModelMain},
     {"key", "make DESCRIPTION OUT.key\ndump FILE.key", nullptr, ozTool_KeyMain},
+    {"pup", "dump [-path DIR] FILE.pup   (keyframes from DIR's 3do\\key)", MODEL_OPTIONS, ozTool_PupMain},
+    {"par", "make DESCRIPTION OUT.par\ndump [-path DIR] FILE.par   (materials from DIR/mat)", PAR_OPTIONS,
+     ozTool_ParMain},
 };
 const int ozTool_verbCount = static_cast<int>(sizeof ozTool_verbs / sizeof ozTool_verbs[0]);

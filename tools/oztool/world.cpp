@@ -7,6 +7,8 @@
 #include "vornRender.h"
 
 #include "vornMaterial.h"
+#include "vornModel.h"
+#include "vornPuppet.h"
 #include "vornSector.h"
 #include "vornSurface.h"
 #include "vornTemplate.h"
@@ -431,6 +433,8 @@ int Summarise(const char* name)
     tsRender_Startup(stdCore_host);
     vornWorld_Startup();
     vornMaterial_Startup();
+    vornModel_Startup();
+    vornPuppet_Startup();
     vornThing_Startup();
     vornTemplate_Startup();
     skippedSections.clear();
@@ -447,6 +451,9 @@ int Summarise(const char* name)
         std::printf("sectors: %u\n", world->sectorCount);
         std::printf("colormaps: %u\n", world->colormapCount);
         std::printf("materials: %u\n", world->materialCount);
+        std::printf("models: %u\n", world->modelCount);
+        std::printf("keyframes: %u\n", world->keyframeCount);
+        std::printf("anim classes: %u\n", world->animClassCount);
         std::printf("templates: %u\n", world->templateCount);
         uint32_t placed = 0;
         for (uint32_t i = 0; world->things && i < world->thingCapacity; ++i)
@@ -460,6 +467,8 @@ int Summarise(const char* name)
     vornWorld_Shutdown();
     vornTemplate_Shutdown();
     vornThing_Shutdown();
+    vornPuppet_Shutdown();
+    vornModel_Shutdown();
     vornMaterial_Shutdown();
     tsRender_Shutdown();
     stdCore_host->printMessage = printMessage;
@@ -560,6 +569,8 @@ int DrawShot(const tShot& shot)
     tsRender_Startup(stdCore_host);
     vornWorld_Startup();
     vornMaterial_Startup();
+    vornModel_Startup();
+    vornPuppet_Startup();
     vornThing_Startup();
     vornTemplate_Startup();
     vornRender_Startup();
@@ -620,6 +631,8 @@ int DrawShot(const tShot& shot)
     vornWorld_Shutdown();
     vornTemplate_Shutdown();
     vornThing_Shutdown();
+    vornPuppet_Shutdown();
+    vornModel_Shutdown();
     vornMaterial_Shutdown();
     tsRender_Close();
     if (colour) stdDisplay_VBufferFree(colour);

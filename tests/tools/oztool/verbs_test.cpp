@@ -27,7 +27,7 @@ protected:
     }
 };
 
-const char* const VERBS[] = {"gob", "uni", "cmp", "mat", "cog", "image", "bm", "sft", "world"};
+const char* const VERBS[] = {"gob", "uni", "cmp", "mat", "cog", "image", "bm", "sft", "world", "par"};
 
 TEST_F(VerbRuleTest, HelpAnywhereShowsTheUsageAndWritesNothing)
 {

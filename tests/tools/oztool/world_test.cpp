@@ -181,7 +181,8 @@ TEST_F(WorldToolTest, CheckLoadsTheGeneratedWorldThroughTheEngine)
     ToolRun run = RunTool(scratch, {"world", "check", "-path", scratch.string(), "four.ozl"});
     ASSERT_EQ(0, run.exitCode) << run.err;
     EXPECT_NE(std::string::npos, run.out.find("vertices: 20\ntexture vertices: 4\nadjoins: 6\nsurfaces: 24\n"
-                                              "sectors: 4\ncolormaps: 1\nmaterials: 0\ntemplates: 0\nthings: 0\n"
+                                              "sectors: 4\ncolormaps: 1\nmaterials: 0\nmodels: 0\nkeyframes: 0\n"
+                                              "anim classes: 0\ntemplates: 0\nthings: 0\n"
                                               "checksum: "))
         << run.out;
     // No colormap file: the loader warns and carries on with the grey ramp.
@@ -211,7 +212,7 @@ TEST_F(WorldToolTest, BoxPlacesTemplatesAndThingsAndCheckCountsThemAndNamesSkipp
     ToolRun run = RunTool(scratch, {"world", "check", "-path", scratch.string(), "placed.ozl"});
     ASSERT_EQ(0, run.exitCode) << run.err;
     // "empty" sets no type and is dropped; l1 is left out of single play; n3 names no template.
-    EXPECT_NE(std::string::npos, run.out.find("materials: 0\ntemplates: 2\nthings: 2\nchecksum: ")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("anim classes: 0\ntemplates: 2\nthings: 2\nchecksum: ")) << run.out;
     EXPECT_NE(std::string::npos, run.out.find("\nskipped: trains\nskipped: oz\n")) << run.out;
 
     // The templates join the checksum.
