@@ -441,7 +441,7 @@ int vornWorld_Finalize(vornWorld* world)
         const size_t n = world->vertexCount;
         world->transformedVertices = static_cast<tsVector3*>(vornWorld_AllocArray(n, sizeof(tsVector3)));
         world->vertexWork1 = static_cast<uint32_t*>(vornWorld_AllocArray(n, sizeof(uint32_t)));
-        world->vertexWork2 = static_cast<uint32_t*>(vornWorld_AllocArray(n, sizeof(uint32_t)));
+        world->vertexWork2 = static_cast<float*>(vornWorld_AllocArray(n, sizeof(float)));
         world->vertexWork3 = static_cast<uint32_t*>(vornWorld_AllocArray(n, sizeof(uint32_t)));
         if (!world->transformedVertices || !world->vertexWork1 || !world->vertexWork2 || !world->vertexWork3)
             return 0;

@@ -316,13 +316,13 @@ TEST_F(vornWorldLoad, VisibilityMarksAreCleared)
     vornWorld* world = LoadCurrent("tworooms.ozl", &ok);
     ASSERT_EQ(1, ok);
     world->vertexWork1[3] = 9;
-    world->vertexWork2[3] = 9;
+    world->vertexWork2[3] = 9.0f;
     world->vertexWork3[11] = 9;
     world->surfaces[5].visStamp = 9;
     world->sectors[1].visStamp = 9;
     vornWorld_ResetVisMarks(world);
     EXPECT_EQ(0u, world->vertexWork1[3]);
-    EXPECT_EQ(9u, world->vertexWork2[3]); // not a stamp
+    EXPECT_EQ(9.0f, world->vertexWork2[3]); // not a stamp
     EXPECT_EQ(0u, world->vertexWork3[11]);
     EXPECT_EQ(0u, world->surfaces[5].visStamp);
     EXPECT_EQ(0u, world->sectors[1].visStamp);
