@@ -54,7 +54,8 @@ inline void PutText(Bytes* b, const char* text)
 // b with the `size` bytes at `at` replaced by value, least significant first.
 inline Bytes PatchedLE(Bytes b, size_t at, uint32_t value, int size)
 {
-    for (int i = 0; i < size; ++i)
+    // Bounded by the size, so an optimising build can see that no byte lands outside the copy.
+    for (int i = 0; i < size && at + i < b.size(); ++i)
         b[at + i] = static_cast<uint8_t>(value >> (8 * i));
     return b;
 }

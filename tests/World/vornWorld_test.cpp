@@ -85,7 +85,7 @@ TEST_F(vornWorldRegistry, ANameRegisteredAgainInOtherCaseReplacesItsHandler)
 
 TEST_F(vornWorldRegistry, TheThirtyThirdSectionIsRefused)
 {
-    char name[16];
+    char name[24]; // room for "extra" and any int
     for (int i = vornWorld_GetSectionCount(); i < VORNWORLD_MAX_SECTIONS; ++i)
     {
         std::snprintf(name, sizeof name, "extra%d", i);
