@@ -10,6 +10,15 @@
 
 using worldTest::Notice;
 
+namespace
+{
+std::vector<float> progressSeen;
+void RecordProgress(float percent)
+{
+    progressSeen.push_back(percent);
+}
+} // namespace
+
 class vornPuppetTest : public WorldTest
 {
 protected:
@@ -226,9 +235,13 @@ TEST_F(vornPuppetSections, KeyframesAndClassesLoadFromTheWorldFileAndFreeWithIt)
                             "section: animclass\nworld puppets 3\n0: one.pup\n1: absent.pup\n2: two.pup\n"
                             "3: one.pup\nend\n");
     const int before = CountingAllocator::Live();
+    progressSeen.clear();
+    vornWorld_SetProgressCallback(RecordProgress);
     int ok = 0;
     vornWorld* world = LoadCurrent("p.ozl", &ok);
     ASSERT_EQ(1, ok) << TestHost::errors;
+    // 80 before the first keyframe and 15 / count after each (never beyond 95), then the loader's 100.
+    EXPECT_EQ((std::vector<float>{80.0f, 83.75f, 87.5f, 100.0f}), progressSeen);
     EXPECT_EQ(4u, world->keyframeCapacity);
     EXPECT_EQ(3u, world->keyframeCount); // stand once, then walk and fire through the classes
     EXPECT_EQ(3u, world->animClassCapacity);
@@ -244,6 +257,17 @@ TEST_F(vornPuppetSections, KeyframesAndClassesLoadFromTheWorldFileAndFreeWithIt)
     vornWorld_Delete(world);
     vornWorld_current = nullptr;
     EXPECT_EQ(before, CountingAllocator::Live());
+}
+
+TEST_F(vornPuppetSections, KeyframeProgressStopsAtNinetyFive)
+{
+    WriteWorld("k.ozl", Notice() + "section: keyframes\nworld keyframes 1\n0: stand.key\nend\n");
+    progressSeen.clear();
+    vornWorld_SetProgressCallback(RecordProgress);
+    int ok = 0;
+    LoadCurrent("k.ozl", &ok);
+    ASSERT_EQ(1, ok) << TestHost::errors;
+    EXPECT_EQ((std::vector<float>{80.0f, 95.0f, 100.0f}), progressSeen);
 }
 
 TEST_F(vornPuppetSections, AKeyframeLineThatFailsOrOverflowsEndsTheLoad)
