@@ -9,6 +9,7 @@ float vornTime_frameSeconds = 0.0f;
 float vornTime_framesPerSecond = 0.0f;
 uint32_t vornTime_gameTimeMs = 0;
 float vornTime_gameTimeSeconds = 0.0f;
+uint32_t vornTime_frameCounter = 0;
 
 namespace
 {

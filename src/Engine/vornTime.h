@@ -15,6 +15,9 @@ extern float vornTime_frameSeconds;    // frame ms * 0.001
 extern float vornTime_framesPerSecond; // 1 / frame seconds; 0 right after a reset
 extern uint32_t vornTime_gameTimeMs;   // every frame ms since the last reset or set
 extern float vornTime_gameTimeSeconds; // game time ms * 0.001
+// The engine frame counter: advanced once per full tick, 0 when a level opens. Work that runs on one
+// frame in several (re-orthonormalising turning things) staggers itself by it.
+extern uint32_t vornTime_frameCounter;
 
 void vornTime_Tick();
 // Game time and frame values to 0; the next frame is measured from now.

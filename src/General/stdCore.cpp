@@ -1,6 +1,8 @@
 #include "stdCore.h"
 
+#include "stdFnames.h"
 #include "stdPlatform.h"
+#include "stdString.h"
 
 #include "platCpu.h"
 #include "platFile.h"
@@ -199,12 +201,7 @@ char16_t* stdCore_FileGetws(stdFile_t file, char16_t* buffer, int size)
 
 const char* stdCore_FilePart(const char* path)
 {
-    // Resource names separate folders with a backslash; paths of this host use the slash.
-    const char* part = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '\\' || *p == '/')
-            part = p + 1;
-    return part;
+    return stdFnames_FilePart(path);
 }
 
 int stdCore_Log2(int n)
@@ -270,9 +267,7 @@ int stdCore_ReadConfigLine(void*, stdFile_t file, char* buffer, int size)
         size_t length = std::strlen(buffer);
         if (length > 0 && buffer[length - 1] == '\n')
             buffer[--length] = '\0';
-        for (char* c = buffer; *c; ++c)
-            if (*c >= 'A' && *c <= 'Z')
-                *c = static_cast<char>(*c - 'A' + 'a');
+        stdString_ToLower(buffer);
         return 1;
     }
     return 0;

@@ -50,6 +50,7 @@ struct tCodeName
     const char* text;
 };
 
+// The same as stdFnames_FilePart, which it forwards to: the text after the last `\` or `/`.
 const char* stdCore_FilePart(const char* path);
 int stdCore_Log2(int n);
 int stdCore_LoadFilePrefix(const char* name, void* buffer, size_t n);

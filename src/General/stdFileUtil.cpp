@@ -9,11 +9,6 @@
 
 namespace
 {
-bool IsSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
-
 // "folder\name" in a new host block, or null.
 char* JoinNew(const char* folder, const char* name)
 {
@@ -28,11 +23,11 @@ bool RefusedTree(const char* folder)
 {
     if (!folder) return true;
     const char* end = folder + std::strlen(folder);
-    while (end > folder && IsSeparator(end[-1]))
+    while (end > folder && platFile_IsSeparator(end[-1]))
         --end;
     if (end == folder) return true;
     const char* last = end;
-    while (last > folder && !IsSeparator(last[-1]))
+    while (last > folder && !platFile_IsSeparator(last[-1]))
         --last;
     const size_t length = static_cast<size_t>(end - last);
     return (length == 1 && last[0] == '.') || (length == 2 && last[0] == '.' && last[1] == '.');

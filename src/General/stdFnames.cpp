@@ -1,14 +1,11 @@
 #include "stdFnames.h"
 
+#include "platFile.h"
+
 #include <cstring>
 
 namespace
 {
-bool IsSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
-
 // Copies at most size - 1 of the n characters and a terminator.
 void CopyCut(char* buffer, size_t size, const char* text, size_t n)
 {
@@ -44,7 +41,7 @@ const char* stdFnames_FilePart(const char* path)
     if (!path) return nullptr;
     const char* part = path;
     for (const char* p = path; *p; ++p)
-        if (IsSeparator(*p)) part = p + 1;
+        if (platFile_IsSeparator(*p)) part = p + 1;
     return part;
 }
 
@@ -95,7 +92,7 @@ void stdFnames_NameOnly(char* path)
     if (!path) return;
     const char* start = path;
     for (const char* p = path; *p; ++p)
-        if (IsSeparator(*p) || *p == ':') start = p + 1;
+        if (platFile_IsSeparator(*p) || *p == ':') start = p + 1;
     const char* dot = std::strrchr(start, '.');
     const size_t length = dot ? static_cast<size_t>(dot - start) : std::strlen(start);
     std::memmove(path, start, length);
@@ -124,7 +121,7 @@ char* stdFnames_CopyFolder(char* buffer, size_t size, const char* path)
     CopyCut(buffer, size, path, std::strlen(path));
     char* cut = nullptr;
     for (char* p = buffer; *p; ++p)
-        if (IsSeparator(*p)) cut = p;
+        if (platFile_IsSeparator(*p)) cut = p;
     if (cut) *cut = '\0';
     return cut;
 }
@@ -141,7 +138,7 @@ char* stdFnames_Append(char* folder, const char* name, size_t size)
     if (!folder || size == 0) return folder;
     const size_t length = BoundedLength(folder, size);
     if (length >= size) return folder; // no terminator within the size: nothing can be added safely
-    if (length > 0 && !IsSeparator(folder[length - 1]) && length + 1 < size)
+    if (length > 0 && !platFile_IsSeparator(folder[length - 1]) && length + 1 < size)
     {
         folder[length] = '\\';
         folder[length + 1] = '\0';

@@ -7,6 +7,9 @@
 #include <cstdint>
 
 #define OZ_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+// The assert slot never returns. The standard attribute cannot mark a function pointer, so the slot
+// and every handler installed in it carry the compilers' own, which is part of the type.
+#define OZ_NORETURN __attribute__((noreturn))
 
 // A file handle is an opaque non-zero word; whoever installs the file slots decides what it means.
 using stdFile_t = intptr_t;
@@ -23,7 +26,7 @@ struct tHostServices
     tPrintFn printWarning;
     tPrintFn printError;
     tPrintFn printDebug; // may be null: callers test it before every use
-    [[noreturn]] void (*assertFail)(const char* message, const char* sourceFile, int line);
+    void (*assertFail)(const char* message, const char* sourceFile, int line) OZ_NORETURN;
     intptr_t reserved;
 
     void* (*alloc)(size_t size);

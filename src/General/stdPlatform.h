@@ -10,7 +10,7 @@ int stdPlatform_Startup();
 void stdPlatform_FillHostServices(tHostServices* table);
 
 int stdPlatform_DebugPrintf(const char* format, ...) OZ_PRINTF(1, 2);
-[[noreturn]] void stdPlatform_Assert(const char* message, const char* sourceFile, int line);
+OZ_NORETURN void stdPlatform_Assert(const char* message, const char* sourceFile, int line);
 void stdPlatform_FormatTime(char* buffer, size_t size);
 
 // The printers' shared 1024-byte text buffer (the debugger printer and the console printer).

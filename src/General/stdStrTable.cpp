@@ -15,16 +15,11 @@ constexpr int STRTABLE_DISCARD_SIZE = 64;
 
 char16_t keyResult[STDSTRTABLE_KEY_RESULT_SIZE];
 
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Compares the first n characters of text with a lower-case word, ignoring case.
 bool StartsWithWord(const char* text, const char* word, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
-        if (!text[i] || LowerAscii(text[i]) != word[i]) return false;
+        if (!text[i] || stdString_LowerChar(text[i]) != word[i]) return false;
     return true;
 }
 

@@ -168,7 +168,7 @@ char* stdString_ToLower(char* text)
 {
     if (text)
         for (char* c = text; *c; ++c)
-            if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
+            *c = stdString_LowerChar(*c);
     return text;
 }
 

@@ -53,6 +53,12 @@ void stdString_WideDelete(char16_t* text, size_t index, size_t count);
 // index past the end of the text inserts at the end.
 void stdString_WideInsert(char16_t* text, size_t capacity, size_t index, const char16_t* insert);
 
+// A-Z as a-z, every other byte as it is: names and keywords of the data files are compared without
+// regard to ASCII case only, whatever the locale.
+constexpr char stdString_LowerChar(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 // Lowercases A-Z in place; returns text.
 char* stdString_ToLower(char* text);
 

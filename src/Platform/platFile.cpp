@@ -48,11 +48,6 @@ bool NameBefore(const char* a, const char* b)
     return std::strcmp(a, b) < 0;
 }
 
-bool IsSeparator(char c)
-{
-    return c == '/' || c == '\\';
-}
-
 // Splits a name into its components; empty and "." components say nothing and are dropped.
 std::vector<std::string_view> Components(std::string_view name)
 {
@@ -61,7 +56,7 @@ std::vector<std::string_view> Components(std::string_view name)
     while (start <= name.size())
     {
         size_t end = start;
-        while (end < name.size() && !IsSeparator(name[end]))
+        while (end < name.size() && !platFile_IsSeparator(name[end]))
             ++end;
         std::string_view part = name.substr(start, end - start);
         if (!part.empty() && part != ".") parts.push_back(part);
@@ -101,7 +96,7 @@ bool Resolve(const char* name, std::string& path, int flags = PLATFILE_TRUSTED)
     // A name from data is relative to the game folder: it may neither climb out of it nor start
     // somewhere else.
     if ((flags & PLATFILE_FROM_DATA) && !platFile_IsSafeName(name)) return false;
-    const bool absolute = IsSeparator(name[0]);
+    const bool absolute = platFile_IsSeparator(name[0]);
     const auto parts = Components(name);
     path = absolute ? "/" : "";
     bool lost = false; // once a folder is missing nothing below it can be looked up
@@ -189,18 +184,6 @@ size_t ReadText(FILE* stream, char* out, size_t count)
     return got;
 }
 
-void MakeFolders(const std::string& path, mode_t mode)
-{
-    for (size_t i = 1; i <= path.size(); ++i)
-    {
-        if (i == path.size() || path[i] == '/')
-        {
-            const std::string prefix = path.substr(0, i);
-            if (mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST) return;
-        }
-    }
-}
-
 bool MatchWild(const char* pattern, const char* name)
 {
     // Iterative match with one backtrack point: enough for '*' and '?'.
@@ -257,7 +240,7 @@ int platFile_Resolve(const char* name, char* path, size_t size, int flags)
 
 int platFile_IsSafeName(const char* name)
 {
-    if (!name || IsSeparator(name[0])) return 0;
+    if (!name || platFile_IsSeparator(name[0])) return 0;
     if (((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) && name[1] == ':')
         return 0;
     for (std::string_view part : Components(name))
@@ -422,9 +405,7 @@ int platFile_MkDirAll(const char* name)
 {
     std::string path;
     if (!Resolve(name, path)) return 0;
-    MakeFolders(path, 0777);
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return platFile_MakeHostFolders(path.c_str(), 0777);
 }
 
 int platFile_RmDir(const char* name)
@@ -444,7 +425,7 @@ tPlatFind* platFile_FindOpen(const char* pattern, int flags)
     if (!pattern) return nullptr;
     const std::string_view whole(pattern);
     size_t cut = whole.size();
-    while (cut > 0 && !IsSeparator(whole[cut - 1]))
+    while (cut > 0 && !platFile_IsSeparator(whole[cut - 1]))
         --cut;
     const std::string wild(whole.substr(cut));
     if (wild.empty()) return nullptr;
@@ -519,10 +500,22 @@ const char* platFile_UserFolder()
     else
         return nullptr;
     // The base folders are the user's own: those we have to make are private, as is usual for them.
-    MakeFolders(userFolder, 0700);
-    struct stat st;
-    if (stat(userFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    if (!platFile_MakeHostFolders(userFolder.c_str(), 0700)) return nullptr;
     return userFolder.c_str();
+}
+
+int platFile_MakeHostFolders(const char* hostPath, unsigned mode)
+{
+    if (!hostPath || !hostPath[0]) return 0;
+    const std::string path = hostPath;
+    for (size_t i = 1; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == '/')
+        {
+            // The first folder that cannot be made leaves the rest unmade.
+            if (mkdir(path.substr(0, i).c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) break;
+        }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool platFile_SameNameBlind(std::string_view a, std::string_view b)

@@ -15,6 +15,12 @@
 
 struct tPlatFile;
 
+// Both `\` and `/` separate the components of a name, here and in every module that takes names apart.
+constexpr bool platFile_IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
 // How a name may be taken apart (flags). Names the program builds itself may climb with `..` and
 // start anywhere; names read from data files or received from peers are relative to the game folder
 // (the working directory) and stay inside it.
@@ -106,6 +112,11 @@ const char* platFile_FolderFromEnv(const char* variable);
 // $HOME/.local/share/orielzenith, each taken only when absolute (platFile_FolderFromEnv). It is
 // created when missing. Null when there is no home to put it in or it cannot be created.
 const char* platFile_UserFolder();
+
+// Makes a folder of the host and every missing folder above it, the new ones with the permission
+// bits given. The path is the host's own (`/` between folders, taken as it stands, as
+// platFile_Resolve gives it). 1 when the folder exists at the end.
+int platFile_MakeHostFolders(const char* hostPath, unsigned mode);
 
 // Whether two names are the same without regard to ASCII case, the way this layer matches names.
 bool platFile_SameNameBlind(std::string_view a, std::string_view b);

@@ -155,6 +155,8 @@ bool MakeContext()
 {
     // The display stays initialised once it is: see platGL_Close.
     if (display != EGL_NO_DISPLAY) return MakeCurrentContext();
+    // Without an EGL library every EGL call would end the process: ask first.
+    if (!epoxy_has_egl()) return Fail("no EGL library");
     // Mesa's surfaceless platform needs no display server; elsewhere the default display may do.
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (clientExtensions && std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless") &&

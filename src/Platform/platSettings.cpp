@@ -539,12 +539,6 @@ bool WriteAll(int fd, const std::string& text)
     return true;
 }
 
-void MakeFolders(const std::string& folder)
-{
-    for (size_t i = 1; i <= folder.size(); ++i)
-        if (i == folder.size() || folder[i] == '/') mkdir(folder.substr(0, i).c_str(), 0700);
-}
-
 // Replaces the file with the store's text; the cache follows only when the new file is in place.
 bool Save(const Store& store)
 {
@@ -568,7 +562,7 @@ bool Save(const Store& store)
     }
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    MakeFolders(folder);
+    platFile_MakeHostFolders(folder.c_str(), 0700); // when it fails, so does the temporary file below
 
     // The new text reaches the disk under a name of its own before the rename puts it in the file's
     // place: after a crash the file is the old one or the new one, never a part of either. Whether

@@ -336,6 +336,14 @@ int tsCache_DrawCustom(tsPolygon* polygon)
     return 1;
 }
 
+int tsCache_ChoosePolygon(tsPolygon* polygon, tsPolygonChoice* choice)
+{
+    tChoice c;
+    const int result = Choose(polygon, &c);
+    *choice = {c.geometry, c.lighting, c.texture, c.cel, c.level};
+    return result;
+}
+
 const tsRasterFillers* tsCache_SetFillers(const tsRasterFillers* table)
 {
     const tsRasterFillers* previous = fillers;
@@ -432,6 +440,15 @@ float HardwareLight(float v, float floor, float scale)
     const float c = v > 1.0f ? 1.0f : (v >= 0.0f ? v : 0.0f);
     return (c > floor ? c : floor) * scale;
 }
+
+// The device converts any pixel format at upload, so the hardware path only needs a first level to
+// send; the software paths' stricter rule (8-bit packed rows) would paint 16-bit materials solid.
+bool HardwareTextureUsable(const tsMaterialCel* cel)
+{
+    if (!cel || !(cel->flags & TSMATERIALCEL_TEXTURED) || !cel->texture) return false;
+    const tsTexture* texture = cel->texture;
+    return texture->mipCount >= 1 && texture->mipCount <= TSMATERIAL_MAX_MIPS && texture->mips[0];
+}
 } // namespace
 
 int tsCache_CompareTexture(const tD3DTriangle* a, const tD3DTriangle* b)
@@ -520,7 +537,7 @@ int tsCache_DrawHardware()
         if (!polygon->material) continue;
         tsMaterialCel* cel = tsMaterial_GetCel(polygon->material, polygon->celIndex);
         if (!cel) continue;
-        const bool textured = tsMaterial_TextureUsable(cel) != 0;
+        const bool textured = HardwareTextureUsable(cel);
         if (geometry == TS_GEOMETRY_TEXTURE && !textured) geometry = TS_GEOMETRY_SOLID;
 
         tD3DTexture* entry = nullptr;

@@ -114,6 +114,20 @@ int tsCache_DrawPolygon(tsPolygon* polygon);  // rasteriser without depth buffer
 int tsCache_DrawPolygonZ(tsPolygon* polygon); // depth-buffered rasteriser
 int tsCache_DrawCustom(tsPolygon* polygon);   // the polygon's own customDraw
 
+// What the dispatch decides for one polygon before it picks a filler, shared with the span buffer's
+// set-up: the modes clamped to the caps, the cel (null without one; a textured cel no rasteriser can
+// read turns the geometry solid) and the light, rewritten into the polygon as levels 0..63 (faceLight
+// for lighting 0 and 1, the intensities for Gouraud). 0 when the geometry in effect is none.
+struct tsPolygonChoice
+{
+    int32_t geometry;
+    int32_t lighting;
+    int32_t texture;
+    tsMaterialCel* cel;
+    float level; // the one level of lighting 0 and 1, else 0
+};
+int tsCache_ChoosePolygon(tsPolygon* polygon, tsPolygonChoice* choice);
+
 // Filler signatures: the Flat groups take the light level 0..63 as a third argument.
 using tsFillFn = void (*)(tsPolygon* polygon, tsMaterialCel* cel);
 using tsFillLevelFn = void (*)(tsPolygon* polygon, tsMaterialCel* cel, float level);
@@ -156,8 +170,7 @@ struct tsCachePaths
 };
 
 // Installs the flush's whole-queue paths; returns the table it replaces. Null restores the built-in
-// one, which names the paths built into the library (tsSpanBuffer_Reset so far; the span buffer's flush
-// and the 3-D device's path are added to it where they are defined).
+// one: tsCache_DrawHardware, tsSpanBuffer_Reset and tsSpanBuffer_Flush.
 const tsCachePaths* tsCache_SetPaths(const tsCachePaths* paths);
 
 // The hardware path: every queued polygon as transformed-and-lit vertices and triangles in the 3-D

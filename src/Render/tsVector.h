@@ -6,6 +6,8 @@
 // These sit on the per-vertex paths of model drawing: no operation allocates, none checks its
 // pointers, and every result is computed in single precision.
 
+#include <cmath>
+
 struct tsVector2
 {
     float x;
@@ -26,6 +28,38 @@ struct tsVector4
     float z;
     float w;
 };
+
+// Value forms of the common operations, for arithmetic written as expressions: the same single
+// precision steps as the pointer forms below.
+inline tsVector3 tsVector_Add(tsVector3 a, tsVector3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+
+inline tsVector3 tsVector_Sub(tsVector3 a, tsVector3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+inline tsVector3 tsVector_Scale(tsVector3 a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+
+inline float tsVector_Dot(tsVector3 a, tsVector3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+inline float tsVector_Length(tsVector3 a)
+{
+    return std::sqrt(tsVector_Dot(a, a));
+}
+
+inline tsVector3 tsVector_Cross(tsVector3 a, tsVector3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 
 tsVector2* tsVector_Set2(tsVector2* dst, float x, float y);
 tsVector3* tsVector_Set3(tsVector3* dst, float x, float y, float z);

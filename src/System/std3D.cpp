@@ -3,6 +3,7 @@
 #include "stdCore.h"
 #include "stdDisplay.h"
 #include "stdPalEffects.h"
+#include "stdRegistry.h"
 #include "stdString.h"
 
 #include <algorithm>
@@ -417,6 +418,9 @@ int std3D_OpenForDisplay(int accel, int minTextureDimension)
 {
     if (!accel) return 0;
     if (std3D_deviceOpen) return 1;
+    // The video-memory budget is a setting of its own, in texels; a value that is not a positive
+    // number keeps the default.
+    std3D_SetTextureMemory(stdRegistry_ReadInt(STD3D_TEXTURE_MEMORY_SETTING, STD3D_DEFAULT_TEXTURE_MEMORY));
     if (!std3D_EnumerateDevices() || !std3D_OpenDevice(0, 1))
     {
         std3D_ReleaseDirect3D();

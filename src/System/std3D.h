@@ -50,6 +50,8 @@ constexpr int STD3D_MAX_TEXTURE_FORMATS = 8;
 constexpr int STD3D_OVERLAY_SIZE = 32;
 // The texture memory budget when no setting gives one, in texels.
 constexpr int32_t STD3D_DEFAULT_TEXTURE_MEMORY = 4 * 1024 * 1024;
+// The registry value that sets the budget, read by std3D_OpenForDisplay.
+constexpr const char* STD3D_TEXTURE_MEMORY_SETTING = "textureMemory";
 
 struct tD3DDevice
 {
@@ -146,8 +148,9 @@ void std3D_CloseDevice();
 int std3D_FindDevice(const tD3DDevice* criteria);
 
 // The display settings' choice of drawing path ("b3DAccel"): with accel set, lists the devices and
-// opens the first over the current mode; the display kind for tsRender_Open: 1 when the device is
-// open, 0 in software, with a message when acceleration was asked for and could not be had.
+// opens the first over the current mode, with the "textureMemory" setting (texels) as its texture
+// budget. The display kind for tsRender_Open: 1 when the device is open, 0 in software, with a
+// message when acceleration was asked for and could not be had.
 int std3D_OpenForDisplay(int accel, int minTextureDimension);
 
 uint32_t std3D_GetRenderFlags();

@@ -1,6 +1,8 @@
 #pragma once
-// Windows bitmap files (.bmp): uncompressed 8-bit paletted and 24-bit pictures, one frame. The
-// hardware display path saves its screenshots with the writer.
+// Windows bitmap files (.bmp): 8-bit paletted pictures (uncompressed or RLE8) and uncompressed
+// 24-bit ones, one frame. The hardware display path saves its screenshots with the writer, which
+// always writes the 40-byte information header; the reader also takes the longer ones (52, 56, 108
+// and 124 bytes) that common tools write, whose first 40 bytes are the same.
 //
 // The file, little-endian: a 14-byte file header ("BM", file size, two reserved words, offset of the
 // pixels), a 40-byte information header (its size, width, height, planes, bits per pixel,

@@ -33,17 +33,12 @@ struct tExtension
 constexpr tExtension EXTENSIONS[] = {
     {".lbm", Kind::Lbm}, {".pcx", Kind::Pcx}, {".gif", Kind::Gif}, {".bm", Kind::Bm}, {".bmp", Kind::Bmp}};
 
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Like a case-blind strncmp over 4 characters: equal up to a common end or through all four.
 bool SameExtension(const char* a, const char* b)
 {
     for (int i = 0; i < 4; ++i)
     {
-        if (Lower(a[i]) != Lower(b[i])) return false;
+        if (stdString_LowerChar(a[i]) != stdString_LowerChar(b[i])) return false;
         if (a[i] == 0) return true;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "stdRegistry.h"
 
 #include "stdCore.h"
+#include "stdString.h"
 
 #include "platSettings.h"
 
@@ -65,10 +66,7 @@ bool SameBlind(const char* a, size_t lengthA, const char* b)
     if (lengthA != std::strlen(b)) return false;
     for (size_t i = 0; i < lengthA; ++i)
     {
-        char ca = a[i], cb = b[i];
-        if (ca >= 'A' && ca <= 'Z') ca = static_cast<char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z') cb = static_cast<char>(cb - 'A' + 'a');
-        if (ca != cb) return false;
+        if (stdString_LowerChar(a[i]) != stdString_LowerChar(b[i])) return false;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "vornSector.h"
 
 #include "vornScan.h"
+#include "vornSound.h"
 #include "vornSurface.h"
 #include "vornWorld.h"
 
@@ -106,8 +107,8 @@ int ReadSector(vornWorld* world, vornSector* sector)
     char sound[SECTOR_SOUND_NAME_SIZE];
     if (line && vornScan_Line(line, "sound %63s %f", sound, &sector->ambientSoundVolume) == 2)
     {
-        // Kept without a sound until the sound cache exists to look the name up.
-        sector->ambientSound = nullptr;
+        // Looked up without loading its samples: they load when the camera first enters.
+        sector->ambientSound = vornSound_Load(sound, 0);
         line = vornWorld_ReadLine();
     }
     tsVector3& center = sector->center;

@@ -21,6 +21,7 @@ constexpr uint32_t VORNSECTOR_REPORTS = 0x4; // entering and leaving things are 
 constexpr uint32_t VORNSECTOR_THRUST = 0x8;
 constexpr uint32_t VORNSECTOR_ADJOINS_OFF = 0x80;
 constexpr uint32_t VORNSECTOR_COLLIDE_BOX = 0x1000;
+constexpr uint32_t VORNSECTOR_SEEN = 0x4000; // the world render driver has reached it this level
 constexpr uint32_t VORNSECTOR_CHANGED = 0x8000;
 
 constexpr int VORNSECTOR_SYNC_QUEUE = 16;

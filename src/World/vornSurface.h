@@ -53,6 +53,7 @@ struct vornSurface
     uint32_t flags;     // VORNSURFACE_ flags
     tsFace face;
     float* intensities; // one per vertex
+    uint32_t lastTouchMs; // when its scripts were last told that something touched it
 };
 
 struct vornAdjoin

@@ -128,42 +128,22 @@ bool Multiplayer()
     return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER) != 0;
 }
 
-tsVector3 Add(tsVector3 a, tsVector3 b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-tsVector3 Sub(tsVector3 a, tsVector3 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-tsVector3 Scale(tsVector3 a, float s)
-{
-    return {a.x * s, a.y * s, a.z * s};
-}
-
-float Dot(tsVector3 a, tsVector3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
 // A vector of the matrix's own frame in world space, and back (the transpose of a rotation).
 tsVector3 ToWorld(const tsMatrix34& m, tsVector3 v)
 {
-    return Add(Add(Scale(m.right, v.x), Scale(m.forward, v.y)), Scale(m.up, v.z));
+    return tsVector_Add(tsVector_Add(tsVector_Scale(m.right, v.x), tsVector_Scale(m.forward, v.y)), tsVector_Scale(m.up, v.z));
 }
 
 tsVector3 ToLocal(const tsMatrix34& m, tsVector3 v)
 {
-    return {Dot(m.right, v), Dot(m.forward, v), Dot(m.up, v)};
+    return {tsVector_Dot(m.right, v), tsVector_Dot(m.forward, v), tsVector_Dot(m.up, v)};
 }
 
 // What a carrier moves at: its physics velocity, or its path direction times speed.
 tsVector3 CarrierVelocity(const vornThing* carrier)
 {
     if (carrier->moveType == VORNTHING_MOVE_PHYSICS) return carrier->physics.velocity;
-    if (carrier->moveType == VORNTHING_MOVE_PATH) return Scale(carrier->path.direction, carrier->path.speed);
+    if (carrier->moveType == VORNTHING_MOVE_PATH) return tsVector_Scale(carrier->path.direction, carrier->path.speed);
     return tsVector3{};
 }
 
@@ -733,9 +713,9 @@ vornThing* vornThing_CreateAtThing(vornThing* templ, vornThing* other)
             std::memcpy(thing->path.frames, other->path.frames, bytes);
             thing->path.frameCapacity = other->path.frameCapacity;
             thing->path.frameCount = other->path.frameCount;
-            const tsVector3 shift = Sub(thing->position, other->position);
+            const tsVector3 shift = tsVector_Sub(thing->position, other->position);
             for (uint32_t i = 0; i < thing->path.frameCount; ++i)
-                thing->path.frames[i].position = Add(thing->path.frames[i].position, shift);
+                thing->path.frames[i].position = tsVector_Add(thing->path.frames[i].position, shift);
         }
     }
     return thing;
@@ -1070,7 +1050,7 @@ void vornThing_MoveStep(vornThing* thing, float frameSeconds, uint32_t)
         {
             tsVector3 slide{};
             hooks.surfaceSlide(surface, &slide);
-            d = Add(d, Scale(slide, frameSeconds));
+            d = tsVector_Add(d, tsVector_Scale(slide, frameSeconds));
         }
     }
     thing->moveRemaining = d;
@@ -1081,8 +1061,8 @@ void vornThing_MoveStep(vornThing* thing, float frameSeconds, uint32_t)
             hooks.attachToFloor(thing, 0);
         return;
     }
-    const float length = std::sqrt(Dot(d, d));
-    const tsVector3 direction = Scale(d, 1.0f / length);
+    const float length = std::sqrt(tsVector_Dot(d, d));
+    const tsVector3 direction = tsVector_Scale(d, 1.0f / length);
     thing->moveDistance = hooks.collideMove ? hooks.collideMove(thing, &direction, length, flags) : 0.0f;
 }
 
@@ -1173,7 +1153,7 @@ void vornThing_LeaveWater(vornThing* thing, int quiet)
     thing->flags &= ~VORNTHING_UNDERWATER;
     if (thing->animClass && Hooks().puppetSwim) Hooks().puppetSwim(thing, 0);
     const tsVector3 v = thing->physics.velocity;
-    PlaySound(thing, IsPhysics(thing) && std::sqrt(Dot(v, v)) < 1.0f ? VORNTHING_SND_EXIT_WATER_SLOW
+    PlaySound(thing, IsPhysics(thing) && std::sqrt(tsVector_Dot(v, v)) < 1.0f ? VORNTHING_SND_EXIT_WATER_SLOW
                                                                      : VORNTHING_SND_EXIT_WATER);
     if (thing->flags & VORNTHING_DIES_OUT_OF_WATER)
     {
@@ -1200,7 +1180,7 @@ int LandingSound(uint32_t surfaceFlags)
 // Returns whether the landing hurt.
 void HardLanding(vornThing* thing, tsVector3 normal)
 {
-    const float impact = -Dot(thing->physics.velocity, normal);
+    const float impact = -tsVector_Dot(thing->physics.velocity, normal);
     if (impact > VORNTHING_FALL_DAMAGE_IMPACT)
     {
         if (Hooks().fallDamage) Hooks().fallDamage(thing, impact);
@@ -1215,7 +1195,7 @@ void LinkToCarrier(vornThing* thing, vornThing* carrier)
     if (carrier->firstAttached) carrier->firstAttached->prevAttached = thing;
     carrier->firstAttached = thing;
     thing->attachedTo = carrier;
-    thing->relativeOffset = ToLocal(carrier->orientation, Sub(thing->position, carrier->position));
+    thing->relativeOffset = ToLocal(carrier->orientation, tsVector_Sub(thing->position, carrier->position));
     if ((carrier->flags & VORNTHING_HAS_COG) && !Silent(thing) && Hooks().thingMessage)
         Hooks().thingMessage(VORNTHING_MSG_ENTERED, carrier, thing, 0.0f, 0.0f);
 }
@@ -1241,7 +1221,7 @@ void vornThing_AttachToSurface(vornThing* thing, vornSurface* surface, int quiet
     {
         tsVector3 slide{};
         Hooks().surfaceSlide(surface, &slide);
-        thing->physics.velocity = Sub(thing->physics.velocity, slide);
+        thing->physics.velocity = tsVector_Sub(thing->physics.velocity, slide);
     }
     if ((surface->flags & VORNSURFACE_REPORTS) && !Silent(thing) && Hooks().surfaceMessage)
         Hooks().surfaceMessage(VORNTHING_MSG_ENTERED, surface, thing);
@@ -1264,7 +1244,7 @@ void vornThing_AttachToThingFace(vornThing* thing, vornThing* carrier, tsFace* f
     thing->attachedFace = face;
     if (carrierVertices && face->vertexIndices && face->vertexCount > 0 && face->vertexIndices[0] >= 0)
         thing->contactPoint = carrierVertices[face->vertexIndices[0]];
-    if (IsPhysics(thing)) thing->physics.velocity = Sub(thing->physics.velocity, CarrierVelocity(carrier));
+    if (IsPhysics(thing)) thing->physics.velocity = tsVector_Sub(thing->physics.velocity, CarrierVelocity(carrier));
     LinkToCarrier(thing, carrier);
     if (quiet || transfer) return;
     HardLanding(thing, ToWorld(carrier->orientation, face->normal));
@@ -1289,7 +1269,7 @@ void vornThing_Detach(vornThing* thing)
     if ((thing->attachFlags & (VORNTHING_ON_FACE | VORNTHING_ON_THING)) && thing->attachedTo)
     {
         vornThing* carrier = static_cast<vornThing*>(thing->attachedTo);
-        if (IsPhysics(thing)) thing->physics.velocity = Add(thing->physics.velocity, CarrierVelocity(carrier));
+        if (IsPhysics(thing)) thing->physics.velocity = tsVector_Add(thing->physics.velocity, CarrierVelocity(carrier));
         if ((carrier->flags & VORNTHING_HAS_COG) && !(thing->flags & VORNTHING_REMOTE) && hooks.thingMessage &&
             !quietFree)
             hooks.thingMessage(VORNTHING_MSG_EXITED, carrier, thing, 0.0f, 0.0f);
@@ -1306,7 +1286,7 @@ void vornThing_Detach(vornThing* thing)
         {
             tsVector3 slide{};
             hooks.surfaceSlide(surface, &slide);
-            thing->physics.velocity = Add(thing->physics.velocity, slide);
+            thing->physics.velocity = tsVector_Add(thing->physics.velocity, slide);
         }
         if ((surface->flags & VORNSURFACE_REPORTS) && !(thing->flags & VORNTHING_REMOTE) && hooks.surfaceMessage &&
             !quietFree)

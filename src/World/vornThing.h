@@ -268,6 +268,7 @@ struct vornThingPhysics
     float buoyancy;
     tsVector3 gravityChange;
     tsVector3 displacement; // this frame's move, computed by physics
+    float stepRemainder;    // time a player in flight carries to its next fixed step
 };
 
 // One key position of a path: where and how the thing stands.

@@ -9,6 +9,8 @@
 #include "vornScan.h"
 #include "vornSector.h"
 #include "vornSprite.h"
+#include "vornSound.h"
+#include "vornSoundClass.h"
 #include "vornSurface.h"
 #include "vornTemplate.h"
 #include "vornThing.h"
@@ -88,9 +90,7 @@ bool SameName(const char* a, const char* b)
 {
     for (; *a && *b; ++a, ++b)
     {
-        const char ca = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-        const char cb = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
-        if (ca != cb) return false;
+        if (stdString_LowerChar(*a) != stdString_LowerChar(*b)) return false;
     }
     return *a == *b;
 }
@@ -280,6 +280,8 @@ int vornWorld_Startup()
     vornWorld_RegisterSection("sprites", vornSprite_ReadSection);
     vornWorld_RegisterSection("keyframes", vornPuppet_ReadKeyframes);
     vornWorld_RegisterSection("animclass", vornPuppet_ReadAnimClasses);
+    vornWorld_RegisterSection("sounds", vornSound_ReadSection);
+    vornWorld_RegisterSection("soundclass", vornSoundClass_ReadSection);
     started = true;
     return 1;
 }
@@ -439,7 +441,7 @@ int vornWorld_Finalize(vornWorld* world)
         const size_t n = world->vertexCount;
         world->transformedVertices = static_cast<tsVector3*>(vornWorld_AllocArray(n, sizeof(tsVector3)));
         world->vertexWork1 = static_cast<uint32_t*>(vornWorld_AllocArray(n, sizeof(uint32_t)));
-        world->vertexWork2 = static_cast<uint32_t*>(vornWorld_AllocArray(n, sizeof(uint32_t)));
+        world->vertexWork2 = static_cast<float*>(vornWorld_AllocArray(n, sizeof(float)));
         world->vertexWork3 = static_cast<uint32_t*>(vornWorld_AllocArray(n, sizeof(uint32_t)));
         if (!world->transformedVertices || !world->vertexWork1 || !world->vertexWork2 || !world->vertexWork3)
             return 0;
@@ -479,9 +481,11 @@ void vornWorld_Free(vornWorld* world)
     vornSurface_FreeWorld(world);
     FreeArray(world->vertexWork1);
     vornMaterial_FreeWorld(world);
+    vornSound_FreeWorld(world);
     if (hooks.freeScripts) hooks.freeScripts(world);
     vornPuppet_FreeAnimClasses(world);
     if (hooks.freeAIClasses) hooks.freeAIClasses(world);
+    vornSoundClass_FreeWorld(world);
     world->flags &= ~VORNWORLD_FINALIZED;
 }
 
@@ -581,6 +585,8 @@ void vornWorld_GetMemStats(const vornWorld* world, vornWorldMemStats* bytes, vor
             MEM_SECTOR_BYTES + MEM_SECTOR_VERTEX_BYTES * world->sectors[i].vertexCount;
     // The byte totals of sounds and scripts come from their own records.
     c[VORNWORLD_MEM_SOUNDS] = world->soundCount;
+    for (uint32_t i = 0; i < world->soundCount; ++i)
+        b[VORNWORLD_MEM_SOUNDS] += VORNSOUND_RECORD_BYTES + world->sounds[i].dataBytes;
     c[VORNWORLD_MEM_INSTANCES] = world->instanceCount;
     c[VORNWORLD_MEM_SCRIPTS] = world->scriptCount;
     c[VORNWORLD_MEM_MODELS] = world->modelCount;

@@ -79,10 +79,10 @@ struct vornWorld
     uint32_t vertexCount;
     tsVector3* vertices;
     tsVector3* transformedVertices; // filled by the world render driver
-    // Work words of the world render driver, one per vertex; the first and third are frame stamps
-    // and are cleared with the visibility marks.
+    // Work words of the world render driver, one per vertex: the frame stamp of the transformation, the
+    // dynamic light and the frame stamp of that light. The stamps are cleared with the visibility marks.
     uint32_t* vertexWork1;
-    uint32_t* vertexWork2;
+    float* vertexWork2;
     uint32_t* vertexWork3;
 
     uint32_t texVertexCount;

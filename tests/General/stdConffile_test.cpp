@@ -1,11 +1,11 @@
 #include "stdConffile.h"
 
 #include "stdMemory.h"
+#include "support/testFolder.h"
 #include "support/testHost.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -293,8 +293,8 @@ TEST_F(ConffileTest, CountsAreBelievedOnlyWhenTheirRecordsFitInTheRestOfTheFile)
 
 TEST_F(ConffileTest, OutputFileWritesWholeTexts)
 {
-    const fs::path path =
-        fs::temp_directory_path() / ("stdConffile_out_" + std::to_string(std::random_device{}()) + ".txt");
+    TestFolder folder;
+    const fs::path path = folder.Path("out.txt");
     EXPECT_STREQ(stdConffile_GetWriteName(), "NOT_OPEN");
     EXPECT_EQ(stdConffile_WriteString("lost"), 0) << "no output file";
     EXPECT_EQ(stdConffile_Printf("%d", 1), 0);
@@ -320,7 +320,5 @@ TEST_F(ConffileTest, OutputFileWritesWholeTexts)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "header\nabc\nspeed=12 0.50\n" + longText + "\n%d%s\n");
-    in.close();
-    fs::remove(path);
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "platSystem.h"
 #include "platTest.h"
 
+#include "support/testFolder.h"
 #include "support/testHost.h"
 
 #include <gtest/gtest.h>
@@ -20,22 +21,14 @@ class StdCore : public ::testing::Test
 {
 protected:
     TestHost host;
+    TestFolder folder;
 
-    // A scratch file in the test's working folder, removed afterwards.
+    // A file of the test's own folder; its path.
     std::string WriteFile(const char* name, const std::string& bytes)
     {
-        FILE* f = std::fopen(name, "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-        created.push_back(name);
-        return name;
+        folder.Write(name, bytes);
+        return folder.Path(name);
     }
-    ~StdCore() override
-    {
-        for (auto& name : created)
-            std::remove(name.c_str());
-    }
-    std::vector<std::string> created;
 };
 
 TEST_F(StdCore, ReportComposesFileLineAndMessage)
@@ -105,31 +98,30 @@ TEST_F(StdCore, ShutdownRestoresTheSavedWord)
 
 TEST_F(StdCore, Log2CountsHalvings)
 {
-    const std::pair<int, int> cases[] = {{-5, 0}, {0, 0}, {1, 0}, {2, 1}, {3, 1}, {8, 3}, {15, 3}, {1024, 10}, {0x7FFFFFFF, 30}};
+    const std::pair<int, int> cases[] = {{-5, 0}, {0, 0},  {1, 0},     {2, 1},          {3, 1},
+                                         {8, 3},  {15, 3}, {1024, 10}, {0x7FFFFFFF, 30}};
     for (auto [n, expected] : cases)
         EXPECT_EQ(expected, stdCore_Log2(n)) << n;
 }
 
 TEST_F(StdCore, FileSizeOfMissingEmptyAndFilledFiles)
 {
-    EXPECT_EQ(0, stdCore_FileSize("no such file.bin"));
-    WriteFile("core_empty.bin", "");
-    EXPECT_EQ(0, stdCore_FileSize("core_empty.bin"));
-    WriteFile("core_five.bin", "12345");
-    EXPECT_EQ(5, stdCore_FileSize("core_five.bin"));
+    EXPECT_EQ(0, stdCore_FileSize(folder.Path("no such file.bin").c_str()));
+    EXPECT_EQ(0, stdCore_FileSize(WriteFile("core_empty.bin", "").c_str()));
+    EXPECT_EQ(5, stdCore_FileSize(WriteFile("core_five.bin", "12345").c_str()));
 }
 
 TEST_F(StdCore, FileSlotsRoundTripThroughTheTable)
 {
-    stdFile_t f = host.table.fileOpen("core_slots.txt", "wb");
+    const std::string path = folder.Path("core_slots.txt");
+    stdFile_t f = host.table.fileOpen(path.c_str(), "wb");
     ASSERT_NE(0, f);
-    created.push_back("core_slots.txt");
     EXPECT_EQ(6u, host.table.fileWrite(f, "line1\n", 6));
     EXPECT_EQ(0, host.table.filePrintf(f, "%s=%d\n", "two", 2));
     EXPECT_EQ(1u, stdCore_WriteByte(f, 0x1FF)); // only the low byte is written
     EXPECT_EQ(0, host.table.fileClose(f));
 
-    f = host.table.fileOpen("core_slots.txt", "rb");
+    f = host.table.fileOpen(path.c_str(), "rb");
     ASSERT_NE(0, f);
     char line[4];
     // A line longer than the buffer comes back in pieces of size - 1.
@@ -152,14 +144,14 @@ TEST_F(StdCore, FileSlotsRoundTripThroughTheTable)
 TEST_F(StdCore, BackslashesSeparateFolders)
 {
     WriteFile("core_slash.bin", "abc");
-    EXPECT_EQ(3, stdCore_FileSize(".\\core_slash.bin"));
+    EXPECT_EQ(3, stdCore_FileSize((folder.Path() + "\\.\\core_slash.bin").c_str()));
 }
 
 TEST_F(StdCore, WideLinesAreLittleEndianAndKeepTheirNewline)
 {
     const char bytes[] = {'h', 0, 'i', 0, '\n', 0, 0x3A, 0x26, 'x'}; // "hi\n", U+263A, a stray byte
-    WriteFile("core_wide.bin", std::string(bytes, sizeof bytes));
-    stdFile_t f = host.table.fileOpen("core_wide.bin", "rb");
+    stdFile_t f =
+        host.table.fileOpen(WriteFile("core_wide.bin", std::string(bytes, sizeof bytes)).c_str(), "rb");
     char16_t line[8];
     ASSERT_NE(nullptr, host.table.fileGetws(f, line, 8));
     EXPECT_EQ(std::u16string(u"hi\n"), line);
@@ -171,17 +163,18 @@ TEST_F(StdCore, WideLinesAreLittleEndianAndKeepTheirNewline)
 
 TEST_F(StdCore, LoadFilePrefix)
 {
-    WriteFile("core_prefix.bin", "ABCDEFG");
+    const std::string path = WriteFile("core_prefix.bin", "ABCDEFG");
     char buffer[4] = {};
-    EXPECT_EQ(1, stdCore_LoadFilePrefix("core_prefix.bin", buffer, 3));
+    EXPECT_EQ(1, stdCore_LoadFilePrefix(path.c_str(), buffer, 3));
     EXPECT_STREQ("ABC", buffer);
-    EXPECT_EQ(0, stdCore_LoadFilePrefix("missing.bin", buffer, 3));
+    EXPECT_EQ(0, stdCore_LoadFilePrefix(folder.Path("missing.bin").c_str(), buffer, 3));
 }
 
 TEST_F(StdCore, ReadConfigLineSkipsBlankAndCommentLinesAndLowercases)
 {
-    WriteFile("core_config.txt", "# comment\n\n   \t# indented comment\n  Key = VALUE\nlast");
-    stdFile_t f = host.table.fileOpen("core_config.txt", "r");
+    const std::string path =
+        WriteFile("core_config.txt", "# comment\n\n   \t# indented comment\n  Key = VALUE\nlast");
+    stdFile_t f = host.table.fileOpen(path.c_str(), "r");
     char line[64];
     ASSERT_EQ(1, stdCore_ReadConfigLine(nullptr, f, line, sizeof line));
     EXPECT_STREQ("  key = value", line);
@@ -287,13 +280,16 @@ TEST(StdPlatformDeathTest, SecondAssertWhileTheFirstIsShownEndsAtOnce)
 {
     TestHost host;
     // The box of the first assert raises a second one; that one must end the process without a box.
-    platSystem_SetMessageBoxHandler([](const char*, const char* text, int) {
-        std::fprintf(stderr, "box: %s", text);
-        stdPlatform_Assert("second", "b.cpp", 2);
-        std::fprintf(stderr, "second assert returned\n");
-        return 1;
-    });
-    EXPECT_EXIT(stdPlatform_Assert("first", "a.cpp", 1), testing::ExitedWithCode(1), "^box: a.cpp\\(1\\):  first\n$");
+    platSystem_SetMessageBoxHandler(
+        [](const char*, const char* text, int)
+        {
+            std::fprintf(stderr, "box: %s", text);
+            stdPlatform_Assert("second", "b.cpp", 2);
+            std::fprintf(stderr, "second assert returned\n");
+            return 1;
+        });
+    EXPECT_EXIT(stdPlatform_Assert("first", "a.cpp", 1), testing::ExitedWithCode(1),
+                "^box: a.cpp\\(1\\):  first\n$");
     platSystem_SetMessageBoxHandler(nullptr);
 }
 } // namespace

@@ -3,11 +3,11 @@
 #include "stdBytes.h"
 #include "stdCore.h"
 #include "stdMemory.h"
+#include "support/testFolder.h"
 #include "support/testHost.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -65,25 +65,20 @@ class GobTest : public ::testing::Test
 {
 protected:
     TestHost host;
-    fs::path folder;
+    TestFolder scratch;
+    const fs::path folder{scratch.Path()};
     tGobArchive* archive = nullptr;
 
     void SetUp() override
     {
         host.table.fileOpen = RecordingOpen;
         stdGob_Startup(&host.table);
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        // Unique per run: several test runs may share the machine.
-        folder = fs::temp_directory_path() /
-                 (std::string("stdGob_") + info->name() + "_" + std::to_string(std::random_device{}()));
-        fs::create_directories(folder);
     }
 
     void TearDown() override
     {
         stdGob_Free(archive);
         stdGob_Shutdown();
-        fs::remove_all(folder);
         EXPECT_EQ(stdMemory_LivePools(), 0) << "the archive left blocks behind";
     }
 

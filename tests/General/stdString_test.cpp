@@ -1,6 +1,7 @@
 #include "stdString.h"
 
 #include "stdCore.h"
+#include "support/testFolder.h"
 #include "support/testHost.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -223,9 +223,9 @@ TEST_F(stdStringTest, WideInsertStaysInsideItsBuffer)
 
 TEST_F(stdStringTest, ToLowerOnlyTouchesAToZ)
 {
-    char text[] = "MiXeD 123 \xC9[Z]";
+    char text[] = "MiXeD 123 \xC9[Z]@A`{";
     EXPECT_EQ(stdString_ToLower(text), text);
-    EXPECT_STREQ(text, "mixed 123 \xC9[z]");
+    EXPECT_STREQ(text, "mixed 123 \xC9[z]@a`{");
     EXPECT_EQ(stdString_ToLower(nullptr), nullptr);
 }
 
@@ -267,8 +267,8 @@ TEST_F(stdStringTest, FindFileInPathListTriesEachFolderInTurn)
 
 TEST_F(stdStringTest, FindFileInPathListThroughTheDefaultFileSlots)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("stdString_test_" + std::to_string(std::random_device{}()));
+    TestFolder scratch;
+    const std::filesystem::path folder = scratch.Path("found");
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "found.txt") << "x";
 

@@ -348,6 +348,20 @@ TEST_F(SystemEvents, FocusMovesActivateOnceTheBatchIsRead)
     EXPECT_EQ(sent[2].lParam, 0);
     EXPECT_EQ(activations(), "app1 app1 act1 ");
     EXPECT_EQ(platWindow_GetActive(), a);
+
+    // The system may report the gain before the loss: still one move, to the window that gained.
+    Push(PLATTEST_EVENT_FOCUS_GAINED, b);
+    Push(PLATTEST_EVENT_FOCUS_LOST, a);
+    TakeAll();
+    EXPECT_EQ(activations(), "act0 act1 ");
+    EXPECT_EQ(platWindow_GetActive(), b);
+    // A window that gains and loses the focus in one batch has lost it.
+    Push(PLATTEST_EVENT_FOCUS_GAINED, a);
+    Push(PLATTEST_EVENT_FOCUS_LOST, a);
+    Push(PLATTEST_EVENT_FOCUS_LOST, b);
+    TakeAll();
+    EXPECT_EQ(activations(), "app0 app0 act0 ");
+    EXPECT_EQ(platWindow_GetActive(), nullptr);
 }
 
 TEST_F(SystemEvents, ExposureClosingAndQuit)
@@ -378,6 +392,8 @@ TEST_F(SystemEvents, ExposureClosingAndQuit)
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].kind, PLATMSG_CLOSE);
     EXPECT_EQ(m[0].window, a);
+    EXPECT_EQ(m[0].wParam, 0u);
+    EXPECT_EQ(m[0].lParam, 0);
     EXPECT_TRUE(sent.empty()); // nothing of this was sent straight to a procedure
 }
 

@@ -394,4 +394,21 @@ TEST_F(PlatFile, MkDirAllMakesEveryMissingFolder)
     folder.Write("file", "x");
     EXPECT_EQ(0, platFile_MkDirAll(Dos("file\\below").c_str()));
 }
+
+// The host-path form the user folder and the settings file share: new folders get the bits asked
+// for, and a file in the way is a failure, not a folder.
+TEST_F(PlatFile, HostFoldersAreMadeWithTheirModeOrRefused)
+{
+    const std::string deep = folder.Path("private/inner");
+    EXPECT_EQ(1, platFile_MakeHostFolders(deep.c_str(), 0700));
+    EXPECT_EQ(fs::status(deep).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(folder.Path("private")).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(1, platFile_MakeHostFolders(deep.c_str(), 0700)); // already there
+    folder.Write("plain", "x");
+    EXPECT_EQ(0, platFile_MakeHostFolders(folder.Path("plain/below/more").c_str(), 0700));
+    EXPECT_FALSE(fs::exists(folder.Path("plain/below")));
+    EXPECT_EQ(0, platFile_MakeHostFolders("", 0700));
+    EXPECT_EQ(0, platFile_MakeHostFolders(nullptr, 0700));
+    EXPECT_TRUE(platFile_IsSeparator('/') && platFile_IsSeparator('\\') && !platFile_IsSeparator(':'));
+}
 } // namespace

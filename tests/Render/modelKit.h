@@ -6,8 +6,10 @@
 #include "tsModel3.h"
 #include "tsRender.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <vector>
 

@@ -51,9 +51,10 @@ inline void PutText(Bytes* b, const char* text)
         b->push_back(static_cast<uint8_t>(*text));
 }
 
-// b with the `size` bytes at `at` replaced by value, least significant first.
+// b with the `size` bytes at `at` replaced by value, least significant first (b grows to hold them).
 inline Bytes PatchedLE(Bytes b, size_t at, uint32_t value, int size)
 {
+    if (b.size() < at + static_cast<size_t>(size)) b.resize(at + static_cast<size_t>(size));
     for (int i = 0; i < size; ++i)
         b[at + i] = static_cast<uint8_t>(value >> (8 * i));
     return b;

@@ -1,13 +1,18 @@
 #include "std3D.h"
 
 #include "support/record3D.h"
+#include "support/testFolder.h"
 #include "support/testHost.h"
 
 #include "stdDisplay.h"
 #include "stdPalEffects.h"
+#include "stdRegistry.h"
+
+#include "platSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 using record3D::record;
@@ -243,6 +248,38 @@ TEST_F(Std3D, OpenForDisplayFallsBackToSoftwareWithAMessage)
     record3D::CloseDisplay();
 }
 
+TEST_F(Std3D, TheTextureBudgetComesFromTheSettings)
+{
+    TestFolder folder;
+    const std::string file = folder.Path("settings");
+    platSettings_SetFile(file.c_str());
+    stdRegistry_Startup();
+    ASSERT_EQ(stdRegistry_Open(STDREGISTRY_LOCAL_MACHINE, "Software\\Oz\\Test", "1.0"), 1);
+    const tStd3DDriver* previous = std3D_SetDriver(&record3D::driver);
+    ASSERT_EQ(record3D::SetDisplayMode(320, 240, 16), 1);
+    record3D::record.device = record3D::DefaultDevice();
+    const struct
+    {
+        int setting;
+        int32_t total;
+    } cases[] = {{12345, 12345}, {-5, STD3D_DEFAULT_TEXTURE_MEMORY}};
+    for (const auto& c : cases)
+    {
+        stdRegistry_WriteInt(STD3D_TEXTURE_MEMORY_SETTING, c.setting);
+        ASSERT_EQ(std3D_OpenForDisplay(1, 1), 1);
+        int32_t total = 0;
+        std3D_GetTextureMemory(&total, nullptr);
+        EXPECT_EQ(total, c.total) << c.setting;
+        std3D_CloseDevice();
+    }
+    std3D_SetTextureMemory(0);
+    std3D_SetDriver(previous);
+    record3D::CloseDisplay();
+    stdRegistry_Close();
+    stdRegistry_Shutdown();
+    platSettings_SetFile(nullptr);
+}
+
 // Batches ------------------------------------------------------------------------------------------------
 
 TEST_F(Std3D, RunsWriteOnlyTheStateGroupsThatChange)
@@ -392,8 +429,13 @@ TEST_F(Std3D, NoOverlayWithoutAnAdd)
     Record3D device;
     ASSERT_TRUE(device.Ok());
     stdPalEffects_Startup(nullptr);
-    stdPalEffects_SetFade(stdPalEffects_NewEffect(1), 0.5f);
+    const int slot = stdPalEffects_NewEffect(1);
+    stdPalEffects_SetFade(slot, 0.5f);
     uint8_t palette[768] = {};
+    stdPalEffects_Update(palette);
+    std3D_DrawPaletteOverlay();
+    // A darkening add has no largest positive channel to scale by: a translucent quad cannot show it.
+    stdPalEffects_SetAdd(slot, -40, -20, 0);
     stdPalEffects_Update(palette);
     std3D_DrawPaletteOverlay();
     stdPalEffects_Shutdown();
@@ -450,6 +492,19 @@ TEST_F(Std3D, UploadsGoThroughThePaletteTables)
     EXPECT_EQ(translucent.width, 4);
     EXPECT_EQ(translucent.height, 2);
     EXPECT_EQ(translucent.texels, 8);
+}
+
+TEST_F(Std3D, SixteenBitSourcesGoUpUnchanged)
+{
+    Record3D device;
+    ASSERT_TRUE(device.Ok());
+    Source source(3, 2, 16);
+    const uint16_t pixels[6] = {0x0001, 0xF800, 0x07E0, 0x001F, 0x1234, 0xFFFF};
+    std::memcpy(source.pixels.data(), pixels, sizeof pixels);
+    tD3DTexture t{};
+    ASSERT_EQ(std3D_LoadTexture(&source.buffer, &t, 0, 0), 1);
+    EXPECT_EQ(record.uploads.at(0).texels, std::vector<uint16_t>(pixels, pixels + 6));
+    EXPECT_EQ(record.uploads[0].format, PLATGL_TEXTURE_RGB565);
 }
 
 TEST_F(Std3D, LargeSourcesKeepTheirLeftColumns)
@@ -542,6 +597,13 @@ TEST_F(Std3D, EvictionFreesTheOldestUntilTheTextureFits)
     std3D_GetTextureMemory(nullptr, &free);
     EXPECT_EQ(free, 3 * 4096 - 4096 - 5000);
     EXPECT_EQ(std3D_GetCachedTextureCount(), 2);
+    // A texture larger than the whole card fails at once, leaving the cache alone.
+    Source huge(128, 128);
+    tD3DTexture none{};
+    std3D_BeginBatch();
+    EXPECT_EQ(std3D_LoadTexture(&huge.buffer, &none, 0, 0), 0);
+    EXPECT_EQ(std3D_GetCachedTextureCount(), 2);
+    EXPECT_EQ(record.releases.size(), 2u);
 }
 
 TEST_F(Std3D, TexturesOfTheCurrentBatchAreNeverEvicted)

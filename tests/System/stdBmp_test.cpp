@@ -309,6 +309,22 @@ TEST_F(BmpTest, RefusesDamagedAndUnsupportedFilesWithAMessage)
     ExpectRefusedOrLoaded(cases);
 }
 
+// Reading into a record: a file that is missing or refused gives 0 and leaves the record cleared.
+TEST_F(BmpTest, ReadIntoARecordFailsClearedOnAMissingOrRefusedFile)
+{
+    tBitmap record;
+    for (const char* name : {"absent.bmp", "in.bmp"})
+    {
+        SCOPED_TRACE(name);
+        WriteFileBytes(Path("in.bmp"), Bytes{'B', 'A'});
+        std::memset(&record, 0x55, sizeof record);
+        EXPECT_EQ(stdBmp_Read(Path(name).c_str(), &record, 0, 0), 0);
+        EXPECT_EQ(record.frames, nullptr);
+        EXPECT_EQ(record.palette, nullptr);
+        EXPECT_EQ(record.numFrames, 0);
+    }
+}
+
 TEST_F(BmpTest, WritingOtherDepthsOrToAnUnopenableFileFails)
 {
     ExpectRgb565Refused("wide.bmp", "Only 8-bit indexed and 24bpp");

@@ -8,6 +8,7 @@
 #include "stdRect.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 using worldTest::EditLine;
@@ -59,7 +60,7 @@ TEST_F(vornWorldRegistry, StartupRegistersTheWorldsOwnSectionsInOrder)
 {
     EXPECT_EQ(1, vornWorld_IsStarted());
     const char* expected[] = {"georesource", "copyright", "header",    "sectors",   "things",
-                              "templates",   "materials", "models",    "sprites",   "keyframes", "animclass"};
+                              "templates",   "materials", "models",    "sprites",   "keyframes", "animclass", "sounds",    "soundclass"};
     const int count = static_cast<int>(std::size(expected));
     ASSERT_EQ(count, vornWorld_GetSectionCount());
     for (int i = 0; i < count; ++i)
@@ -87,11 +88,10 @@ TEST_F(vornWorldRegistry, ANameRegisteredAgainInOtherCaseReplacesItsHandler)
 
 TEST_F(vornWorldRegistry, TheThirtyThirdSectionIsRefused)
 {
-    char name[16];
     for (int i = vornWorld_GetSectionCount(); i < VORNWORLD_MAX_SECTIONS; ++i)
     {
-        std::snprintf(name, sizeof name, "extra%d", i);
-        ASSERT_EQ(1, vornWorld_RegisterSection(name, DummyReader)) << i;
+        const std::string name = "extra" + std::to_string(i);
+        ASSERT_EQ(1, vornWorld_RegisterSection(name.c_str(), DummyReader)) << i;
     }
     EXPECT_EQ(0, vornWorld_RegisterSection("onetoomany", DummyReader));
     EXPECT_EQ(-1, vornWorld_FindSection("onetoomany"));
@@ -316,13 +316,13 @@ TEST_F(vornWorldLoad, VisibilityMarksAreCleared)
     vornWorld* world = LoadCurrent("tworooms.ozl", &ok);
     ASSERT_EQ(1, ok);
     world->vertexWork1[3] = 9;
-    world->vertexWork2[3] = 9;
+    world->vertexWork2[3] = 9.0f;
     world->vertexWork3[11] = 9;
     world->surfaces[5].visStamp = 9;
     world->sectors[1].visStamp = 9;
     vornWorld_ResetVisMarks(world);
     EXPECT_EQ(0u, world->vertexWork1[3]);
-    EXPECT_EQ(9u, world->vertexWork2[3]); // not a stamp
+    EXPECT_EQ(9.0f, world->vertexWork2[3]); // not a stamp
     EXPECT_EQ(0u, world->vertexWork3[11]);
     EXPECT_EQ(0u, world->surfaces[5].visStamp);
     EXPECT_EQ(0u, world->sectors[1].visStamp);

@@ -48,10 +48,10 @@ bool IsHelp(const char* word)
     return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0;
 }
 
-const tOzToolOption* FindOption(const tOzToolVerb* verb, const char* word)
+const tOzToolOption* FindOption(const tOzToolVerb* verb, const char* form, const char* word)
 {
     for (const tOzToolOption* o = verb->options; o && o->name; ++o)
-        if (std::strcmp(o->name, word) == 0) return o;
+        if (std::strcmp(o->name, word) == 0 && (!o->form || std::strcmp(o->form, form) == 0)) return o;
     return nullptr;
 }
 
@@ -72,7 +72,7 @@ int CheckArguments(const tOzToolVerb* verb, int argc, char** argv)
     for (int i = 0; i < argc; ++i)
     {
         if (!ozTool_IsOptionLike(argv[i])) continue;
-        const tOzToolOption* option = FindOption(verb, argv[i]);
+        const tOzToolOption* option = FindOption(verb, argv[0], argv[i]);
         if (!option)
         {
             std::fprintf(stderr, "oztool: '%s' is not an option of '%s'\n", argv[i], verb->name);

@@ -14,6 +14,9 @@ struct tOzToolOption
 {
     const char* name; // "--rooms", "-path"
     int values;       // how many words follow it
+    // The form (the verb's first word) the entry belongs to, for an option that two forms of one verb
+    // use with different counts of values; null for every form.
+    const char* form = nullptr;
 };
 
 struct tOzToolVerb

@@ -16,6 +16,8 @@ int ozTool_KeyMain(int argc, char** argv);
 int ozTool_PupMain(int argc, char** argv);
 int ozTool_SprMain(int argc, char** argv);
 int ozTool_ParMain(int argc, char** argv);
+int ozTool_WavMain(int argc, char** argv);
+int ozTool_SndMain(int argc, char** argv);
 
 namespace
 {
@@ -25,9 +27,11 @@ const tOzToolOption BM_OPTIONS[] = {{"--palette", 1}, {"--key", 1},   {"--pos", 
                                     {"--type", 1},    {"--split", 1}, {}};
 const tOzToolOption SFT_OPTIONS[] = {{"--ink", 1},   {"--key", 1},   {"--shadow", 1},  {"--spacing", 1},
                                      {"--space", 1}, {"--scale", 1}, {"--palette", 1}, {}};
-const tOzToolOption WORLD_OPTIONS[] = {{"--rooms", 1},    {"--size", 3},   {"--material", 1}, {"--colormap", 1},
+const tOzToolOption WORLD_OPTIONS[] = {{"--rooms", 1},    {"--size", 3, "box"}, {"--size", 2, "shot"},
+                                       {"--material", 1}, {"--colormap", 1},
                                        {"--template", 1}, {"--thing", 1}, {"--things", 1},   {"-path", 1},
-                                       {}};
+                                       {"--closed", 1},   {"--window", 1}, {"--sky", 1},      {"--at", 3},
+                                       {"--look", 2},     {"--mode", 1},   {"--texels", 1}, {}};
 const tOzToolOption COG_OPTIONS[] = {{"-msg", 1}, {"-time", 1}, {}};
 const tOzToolOption MODEL_OPTIONS[] = {{"-path", 1}, {}};
 const tOzToolOption PAR_OPTIONS[] = {{"-path", 1}, {}};
@@ -55,8 +59,11 @@ const tOzToolVerb ozTool_verbs[] = {
      SFT_OPTIONS, ozTool_SftMain},
     {"world",
      "box [--rooms N] [--size W D H] [--material NAME] [--colormap NAME] [--template 'NAME BASE [key=value ...]']... "
-      "[--things N] [--thing 'TEMPLATE NAME ROOM [key=value ...]']... OUT.ozl   (a thing stands at the middle of its "
-      "room's floor; --things sets the level's thing capacity)\ncheck [-path DIR] "
+      "[--things N] [--thing 'TEMPLATE NAME ROOM [key=value ...]']... [--closed ROOM]... [--window ROOM]... "
+      "[--sky horizon|ceiling] [--texels N] OUT.ozl   (a thing stands at the middle of its room's floor; --things sets the level's "
+      "thing capacity; --closed and --window make the opening from ROOM to the next a closed door or a translucent "
+      "window of the material; --texels spans each surface's texture over N texels)\nshot [-path DIR] NAME.ozl --at X Y Z --look YAW PITCH [--size W H] "
+      "[--mode flat|depth|span] OUT.bmp   (one frame from the point, drawn by the engine's renderer)\ncheck [-path DIR] "
      "NAME.ozl\ninfo "
      "FILE.ozl",
      WORLD_OPTIONS, ozTool_WorldMain},
@@ -66,5 +73,7 @@ const tOzToolVerb ozTool_verbs[] = {
     {"pup", "dump [-path DIR] FILE.pup   (keyframes from DIR's 3do\\key)", MODEL_OPTIONS, ozTool_PupMain},
     {"par", "make DESCRIPTION OUT.par\ndump [-path DIR] FILE.par   (materials from DIR/mat)", PAR_OPTIONS,
      ozTool_ParMain},
+    {"wav", "make DESCRIPTION OUT.wav\ninfo FILE.wav", nullptr, ozTool_WavMain},
+    {"snd", "dump FILE.snd", nullptr, ozTool_SndMain},
 };
 const int ozTool_verbCount = static_cast<int>(sizeof ozTool_verbs / sizeof ozTool_verbs[0]);

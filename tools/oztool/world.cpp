@@ -3,21 +3,33 @@
 
 #include "oztool.h"
 
+#include "vornCamera.h"
+#include "vornRender.h"
+
 #include "vornMaterial.h"
 #include "vornModel.h"
 #include "vornParticle.h"
 #include "vornPuppet.h"
+#include "vornSector.h"
+#include "vornSurface.h"
 #include "vornSprite.h"
 #include "vornTemplate.h"
 #include "vornThing.h"
 #include "vornWorld.h"
 
+#include "tsCanvas.h"
+#include "tsColormap.h"
 #include "tsRender.h"
+
+#include "stdBitmap.h"
+#include "stdBmp.h"
+#include "stdDisplay.h"
 
 #include "stdConffile.h"
 #include "stdCore.h"
 #include "stdString.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +58,17 @@ struct tBoxWorld
     };
     std::vector<Thing> things;
     int thingCapacity = 0; // 0: room for the things placed and 32 more
+    // Openings by the lower of their two rooms: closed ones do not render (a door of the material that
+    // things still pass), window ones show the material translucent.
+    std::vector<int> closed, windows;
+    uint32_t skyFlags = 0; // added to every ceiling: 0x200 horizon sky, 0x400 ceiling sky
+    float texels = 1.0f;   // texels across each surface's texture coordinates
 };
+
+bool Has(const std::vector<int>& list, int value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
 
 // One word of a description, or the rest of it after the first `words` words.
 std::vector<std::string> Words(const std::string& text)
@@ -125,11 +147,11 @@ void Wind(const tBoxWorld& box, tBoxSurface* s)
 void RoomSurfaces(const tBoxWorld& box, int room, tBoxSurface out[6])
 {
     const int lo = room, hi = room + 1;
-    const uint32_t wall = 0x4, floor = 0x5;
+    const uint32_t wall = 0x4, floor = 0x5, ceiling = wall | box.skyFlags;
     const int adjoinLow = room > 0 ? 2 * (room - 1) + 1 : -1;
     const int adjoinHigh = room < box.rooms - 1 ? 2 * room : -1;
     out[0] = {{Corner(lo, 0, 0), Corner(hi, 0, 0), Corner(hi, 1, 0), Corner(lo, 1, 0)}, {0, 0, 1}, floor, -1};
-    out[1] = {{Corner(lo, 0, 1), Corner(lo, 1, 1), Corner(hi, 1, 1), Corner(hi, 0, 1)}, {0, 0, -1}, wall, -1};
+    out[1] = {{Corner(lo, 0, 1), Corner(lo, 1, 1), Corner(hi, 1, 1), Corner(hi, 0, 1)}, {0, 0, -1}, ceiling, -1};
     out[2] = {{Corner(lo, 0, 0), Corner(lo, 1, 0), Corner(lo, 1, 1), Corner(lo, 0, 1)},
               {1, 0, 0},
               adjoinLow < 0 ? wall : 0u,
@@ -198,14 +220,14 @@ bool WriteBox(const tBoxWorld& box, const char* path)
     line("");
     line("world texture vertices 4");
     line("0: 0.0 0.0");
-    line("1: 1.0 0.0");
-    line("2: 1.0 1.0");
-    line("3: 0.0 1.0");
+    line(fmt("1: %f 0.0", box.texels));
+    line(fmt("2: %f %f", box.texels, box.texels));
+    line(fmt("3: 0.0 %f", box.texels));
     line("");
     const int adjoins = 2 * (rooms - 1);
     line(fmt("world adjoins %d", adjoins));
-    for (int i = 0; i < adjoins; ++i)
-        line(fmt("%d: 0x3 %d 0.0", i, i ^ 1)); // each opening's two sides name each other
+    for (int i = 0; i < adjoins; ++i) // each opening's two sides name each other
+        line(fmt("%d: 0x%x %d 0.0", i, Has(box.closed, i / 2) ? 0x2 : 0x3, i ^ 1));
     line("");
     line(fmt("world surfaces %d", rooms * 6));
     const int material = box.material.empty() ? -1 : 0;
@@ -216,9 +238,11 @@ bool WriteBox(const tBoxWorld& box, const char* path)
         for (int k = 0; k < 6; ++k)
         {
             const bool opening = s[k].adjoin >= 0;
-            line(fmt("%d: %d 0x%x 0x0 4 3 1 %d 0.0 4 %d,0 %d,1 %d,2 %d,3 1.0 1.0 1.0 1.0", r * 6 + k,
-                     opening ? -1 : material, s[k].flags, s[k].adjoin, s[k].corners[0], s[k].corners[1],
-                     s[k].corners[2], s[k].corners[3]));
+            const int pair = s[k].adjoin / 2;
+            const bool door = opening && Has(box.closed, pair), window = opening && Has(box.windows, pair);
+            line(fmt("%d: %d 0x%x 0x%x 4 3 1 %d 0.0 4 %d,0 %d,1 %d,2 %d,3 1.0 1.0 1.0 1.0", r * 6 + k,
+                     opening && !door && !window ? -1 : material, s[k].flags, window ? 0x2 : 0x0, s[k].adjoin,
+                     s[k].corners[0], s[k].corners[1], s[k].corners[2], s[k].corners[3]));
         }
     }
     for (int r = 0; r < rooms; ++r)
@@ -340,6 +364,27 @@ int Box(int argc, char** argv)
                 thing.params += (thing.params.empty() ? "" : " ") + words[w];
             box.things.push_back(thing);
         }
+        else if ((option == "--closed" || option == "--window") && i + 1 < argc - 1)
+        {
+            char* end = nullptr;
+            const long room = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || room < 0 || room > 1000) break;
+            (option == "--closed" ? box.closed : box.windows).push_back(static_cast<int>(room));
+        }
+        else if (option == "--texels" && i + 1 < argc - 1)
+        {
+            if (!ParseFloat(argv[++i], &box.texels)) break;
+        }
+        else if (option == "--sky" && i + 1 < argc - 1)
+        {
+            const std::string kind = argv[++i];
+            if (kind == "horizon")
+                box.skyFlags = 0x200;
+            else if (kind == "ceiling")
+                box.skyFlags = 0x400;
+            else
+                break;
+        }
         else if (option == "--things" && i + 1 < argc - 1)
         {
             box.thingCapacity = std::atoi(argv[++i]);
@@ -351,6 +396,9 @@ int Box(int argc, char** argv)
     // A room named before --rooms changed the count is checked again against the final count.
     for (const tBoxWorld::Thing& thing : box.things)
         if (thing.room >= box.rooms) i = -1;
+    for (const std::vector<int>* openings : {&box.closed, &box.windows})
+        for (int room : *openings)
+            if (room >= box.rooms - 1) i = -1;
     if (i != argc - 1 || ozTool_IsOptionLike(argv[argc - 1])) return OZTOOL_USAGE;
     return WriteBox(box, argv[argc - 1]) ? 0 : 1;
 }
@@ -481,10 +529,196 @@ int Info(const char* file)
     stdCore_host->fileOpen = hostOpen;
     return result;
 }
+// The sector whose surfaces all face the point (on a plane counts as inside), or null.
+vornSector* SectorAt(vornWorld* world, const tsVector3& p)
+{
+    for (uint32_t s = 0; s < world->sectorCount; ++s)
+    {
+        vornSector* sector = &world->sectors[s];
+        bool inside = sector->surfaceCount > 0;
+        for (uint32_t i = 0; inside && i < sector->surfaceCount; ++i)
+        {
+            const tsFace& face = sector->firstSurface[i].face;
+            if (face.vertexCount < 1) continue;
+            const tsVector3& v = world->vertices[face.vertexIndices[0]];
+            inside = (p.x - v.x) * face.normal.x + (p.y - v.y) * face.normal.y + (p.z - v.z) * face.normal.z >= 0.0f;
+        }
+        if (inside) return sector;
+    }
+    return nullptr;
+}
+
+bool ParseNumber(const char* text, float* out)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (!end || *end || !std::isfinite(value) || std::fabs(value) > 1.0e6) return false;
+    *out = static_cast<float>(value);
+    return true;
+}
+
+struct tShot
+{
+    const char* folder = ".";
+    const char* world = nullptr;
+    const char* out = nullptr;
+    tsVector3 at{};
+    float yaw = 0.0f, pitch = 0.0f;
+    int width = 320, height = 200;
+    std::string mode = "span";
+};
+
+// One frame of the world from the point, drawn by the engine's renderer, written as an 8-bit .bmp with
+// the world's first colormap's palette.
+int DrawShot(const tShot& shot)
+{
+    const tPrintFn printMessage = stdCore_host->printMessage;
+    stdCore_host->printMessage = QuietMessage;
+    tsRender_Startup(stdCore_host);
+    vornWorld_Startup();
+    vornMaterial_Startup();
+    vornModel_Startup();
+    vornPuppet_Startup();
+    vornThing_Startup();
+    vornTemplate_Startup();
+    vornRender_Startup();
+    vornCamera_Startup();
+    tsRender_Open(0);
+
+    const bool depth = shot.mode != "flat";
+    tVideoFormat format{};
+    format.width = shot.width;
+    format.height = shot.height;
+    format.colorFormat.bitsPerPixel = 8;
+    tVBuffer* colour = stdDisplay_VBufferNew(&format, 0, 0, nullptr);
+    format.colorFormat.bitsPerPixel = 16;
+    tVBuffer* depthBuffer = depth ? stdDisplay_VBufferNew(&format, 0, 0, nullptr) : nullptr;
+    tsCanvas canvas{};
+    vornWorld* world = vornWorld_New();
+    vornWorld_current = world;
+    int result = 1;
+    if (!colour || (depth && !depthBuffer))
+        std::fprintf(stderr, "oztool: no memory for a %d x %d picture\n", shot.width, shot.height);
+    else if (!world || !vornWorld_Load(world, shot.world))
+        std::fprintf(stderr, "oztool: cannot load '%s'\n", shot.world);
+    else if (vornSector* sector = SectorAt(world, shot.at); !sector)
+        std::fprintf(stderr, "oztool: the point %g %g %g lies in no sector\n", shot.at.x, shot.at.y, shot.at.z);
+    else
+    {
+        tsCanvas_Init(&canvas, depth ? TSCANVAS_DEPTH_BUFFER : 0, colour, depthBuffer, 0, 0, 0, 0,
+                      TSCANVAS_DEPTH_SHIFT);
+        stdDisplay_VBufferFill(colour, 0, nullptr);
+        if (depthBuffer) stdDisplay_VBufferFill(depthBuffer, 0, nullptr);
+        vornRender_Open();
+        vornRender_SetFlags(VORN_RENDER_VERTEX_LIGHTS | (shot.mode == "span" ? 0u : VORN_RENDER_NO_SPAN_BUFFER));
+        vornCamera_Open(&canvas, 1.0f);
+        vornCameraRec* held = vornCamera_GetSlot(2);
+        const tsVector3 angles{shot.pitch, shot.yaw, 0.0f};
+        tsMatrix_BuildFromAnglesAndPos34(&held->matrix, &angles, &shot.at);
+        held->eyeSector = sector;
+        vornCamera_SetCurrent(held);
+        vornRender_NextVisFrame();
+        vornCamera_Update(held);
+        vornCamera_ApplyCurrent();
+        vornRender_Close();
+        vornCamera_Close();
+
+        uint8_t palette[768];
+        std::memcpy(palette, world->colormaps[0].palette, sizeof palette);
+        tBitmap bitmap{};
+        bitmap.flags = STDBITMAP_FLAG_PALETTE;
+        bitmap.colorFormat = colour->format.colorFormat;
+        bitmap.palette = palette;
+        bitmap.numFrames = 1;
+        bitmap.frames = &colour;
+        result = stdBmp_Write(shot.out, &bitmap) ? 0 : 1;
+        if (result) std::fprintf(stderr, "oztool: cannot write '%s'\n", shot.out);
+    }
+    vornCamera_Shutdown();
+    vornRender_Shutdown();
+    vornWorld_Shutdown();
+    vornTemplate_Shutdown();
+    vornThing_Shutdown();
+    vornPuppet_Shutdown();
+    vornModel_Shutdown();
+    vornMaterial_Shutdown();
+    tsRender_Close();
+    if (colour) stdDisplay_VBufferFree(colour);
+    if (depthBuffer) stdDisplay_VBufferFree(depthBuffer);
+    tsRender_Shutdown();
+    stdCore_host->printMessage = printMessage;
+    return result;
+}
+
+int Shot(int argc, char** argv)
+{
+    tShot shot;
+    int i = 0;
+    if (argc >= 2 && std::strcmp(argv[0], "-path") == 0)
+    {
+        shot.folder = argv[1];
+        i = 2;
+    }
+    bool at = false, look = false;
+    for (; i < argc; ++i)
+    {
+        const std::string word = argv[i];
+        if (word == "--at" && i + 3 < argc)
+        {
+            if (!ParseNumber(argv[i + 1], &shot.at.x) || !ParseNumber(argv[i + 2], &shot.at.y) ||
+                !ParseNumber(argv[i + 3], &shot.at.z))
+                return OZTOOL_USAGE;
+            at = true;
+            i += 3;
+        }
+        else if (word == "--look" && i + 2 < argc)
+        {
+            if (!ParseNumber(argv[i + 1], &shot.yaw) || !ParseNumber(argv[i + 2], &shot.pitch)) return OZTOOL_USAGE;
+            look = true;
+            i += 2;
+        }
+        else if (word == "--size" && i + 2 < argc)
+        {
+            char* end1 = nullptr;
+            char* end2 = nullptr;
+            const long w = std::strtol(argv[i + 1], &end1, 10), h = std::strtol(argv[i + 2], &end2, 10);
+            if (*end1 || *end2 || w < 16 || h < 16 || w > 4096 || h > 4096) return OZTOOL_USAGE;
+            shot.width = static_cast<int>(w);
+            shot.height = static_cast<int>(h);
+            i += 2;
+        }
+        else if (word == "--mode" && i + 1 < argc)
+        {
+            shot.mode = argv[++i];
+            if (shot.mode != "flat" && shot.mode != "depth" && shot.mode != "span") return OZTOOL_USAGE;
+        }
+        else if (ozTool_IsOptionLike(argv[i]))
+            return OZTOOL_USAGE;
+        else if (!shot.world)
+            shot.world = argv[i];
+        else if (!shot.out)
+            shot.out = argv[i];
+        else
+            return OZTOOL_USAGE;
+    }
+    if (!shot.world || !shot.out || !at || !look) return OZTOOL_USAGE;
+    // The picture goes where it was asked for, before the game folder becomes the working folder.
+    std::error_code error;
+    const std::string out = fs::absolute(shot.out, error).string();
+    fs::current_path(shot.folder, error);
+    if (error)
+    {
+        std::fprintf(stderr, "oztool: cannot use '%s' as the game folder\n", shot.folder);
+        return 1;
+    }
+    shot.out = out.c_str();
+    return DrawShot(shot);
+}
 } // namespace
 
 int ozTool_WorldMain(int argc, char** argv)
 {
+    if (argc >= 1 && std::strcmp(argv[0], "shot") == 0) return Shot(argc - 1, argv + 1);
     if (argc >= 1 && std::strcmp(argv[0], "box") == 0) return Box(argc - 1, argv + 1);
     if (argc >= 1 && std::strcmp(argv[0], "check") == 0) return Check(argc - 1, argv + 1);
     if (argc == 2 && std::strcmp(argv[0], "info") == 0) return Info(argv[1]);

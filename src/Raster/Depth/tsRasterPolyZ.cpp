@@ -587,78 +587,14 @@ template <tsRasterLight Light, int Blend> void SpanPersp(const tsRasterEdge* lef
 // ---------------------------------------------------------------------------------------------------
 // Texture set-up
 
-// The three vertices whose plane gives the polygon's gradients: a triangle's own, else the top and
-// bottom vertex and, from one of the two sides between them, the vertex farthest across from their
-// middle, so that the triangle is as wide as the polygon allows.
+// The plane vertices of the polygon being filled.
 void GradientTriangle(int32_t* p1, int32_t* p2, int32_t* p3)
 {
-    const int32_t n = tsRasterPolyZ_vertexCount;
-    if (n == 3)
-    {
-        *p1 = 0;
-        *p2 = 1;
-        *p3 = 2;
-        return;
-    }
-    const tsVector3* p = tsRasterPolyZ_vertices;
-    const int32_t top = tsRasterPolyZ_topVertex;
-    const int32_t bottom = tsRasterPolyZ_bottomVertex;
-    const int32_t next = Wrap(top + 1);
-    const int32_t prev = Wrap(top - 1);
-    int32_t direction;
-    int32_t third;
-    if (next == bottom)
-    {
-        direction = -1;
-        third = prev;
-    }
-    else if (prev == bottom)
-    {
-        direction = 1;
-        third = next;
-    }
-    else
-    {
-        third = next;
-        // Whole pixels apart, as truncated integers: within one either way.
-        const int32_t offBottom = truncToInt(p[next].x - p[bottom].x);
-        const int32_t offTop = truncToInt(p[next].x - p[top].x);
-        if (offBottom > -2 && offBottom < 2 && offTop > -2 && offTop < 2)
-        {
-            // The next vertex lies on the vertical between top and bottom; look on the other side.
-            direction = -1;
-        }
-        else
-        {
-            const float run = p[bottom].x - p[top].x;
-            if (run == 0.0f)
-            {
-                direction = 1; // a vertical top-bottom line: every vertex is off it
-            }
-            else
-            {
-                const float r = std::fabs(
-                    p[next].y - (p[top].y + (p[next].x - p[top].x) * (p[bottom].y - p[top].y) / run));
-                direction = r < 1.0f ? -1 : 1;
-            }
-        }
-    }
-    const float middle = (p[top].x + p[bottom].x) * 0.5f;
-    float best = 0.0f;
-    // The walk is bounded by the vertex count in case top and bottom coincide.
-    int32_t i = Wrap(top + direction);
-    for (int32_t k = 0; i != bottom && k < n; ++k, i = Wrap(i + direction))
-    {
-        const float off = std::fabs(p[i].x - middle);
-        if (off > best)
-        {
-            best = off;
-            third = i;
-        }
-    }
-    *p1 = top;
-    *p2 = bottom;
-    *p3 = third;
+    const tsRasterPlaneVertices p = tsRaster_ChoosePlaneVertices(tsRasterPolyZ_vertices, tsRasterPolyZ_vertexCount,
+                                                                 tsRasterPolyZ_topVertex, tsRasterPolyZ_bottomVertex);
+    *p1 = p.top;
+    *p2 = p.bottom;
+    *p3 = p.third;
 }
 
 // The exact plane through the triangle's three values of a quantity, as screen gradients.
@@ -688,16 +624,6 @@ void Gradients(const Plane& t, float q1, float q2, float q3, float* dx, float* d
     }
     *dx = ((q2 - q3) * (t.y1 - t.y3) - (q1 - q3) * (t.y2 - t.y3)) * t.inv;
     *dy = ((q2 - q3) * (t.x1 - t.x3) - (q1 - q3) * (t.x2 - t.x3)) * (-t.inv);
-}
-
-// A coordinate growing to the right (or, with no change across, growing downward) rounds its halves
-// up; one falling rounds them down, so that a texel boundary falls on the same pixel from either
-// side.
-int32_t Bias(float dx, float dy)
-{
-    if (dx > 0.0f) return TSRASTER_BIAS_UP;
-    if (dx < 0.0f) return TSRASTER_BIAS_DOWN;
-    return dy < 0.0f ? TSRASTER_BIAS_DOWN : TSRASTER_BIAS_UP;
 }
 
 int32_t MipLevel(float nearestDepth)
@@ -852,8 +778,8 @@ void tsRasterPolyZ_SetupAffine(float nearestDepth)
     Gradients(plane, t[p1].x, t[p2].x, t[p3].x, &dudx, &dudy);
     Gradients(plane, t[p1].y, t[p2].y, t[p3].y, &dvdx, &dvdy);
     tsRasterPolyZ_mipLevel = MipLevel(nearestDepth);
-    tsRasterPolyZ_uBias = Bias(dudx, dudy);
-    tsRasterPolyZ_vBias = Bias(dvdx, dvdy);
+    tsRasterPolyZ_uBias = tsRaster_Bias(dudx, dudy);
+    tsRasterPolyZ_vBias = tsRaster_Bias(dvdx, dvdy);
 }
 
 void tsRasterPolyZ_SetupPersp(float nearestDepth)
@@ -883,8 +809,8 @@ void tsRasterPolyZ_SetupPersp(float nearestDepth)
     const float nuy = iz[p1] * tsRasterPolyZ_dUZdy - uz[p1] * tsRasterPolyZ_dInvZdy;
     const float nvx = iz[p1] * tsRasterPolyZ_dVZdx - vz[p1] * tsRasterPolyZ_dInvZdx;
     const float nvy = iz[p1] * tsRasterPolyZ_dVZdy - vz[p1] * tsRasterPolyZ_dInvZdy;
-    tsRasterPolyZ_uBias = Bias(nux, nuy);
-    tsRasterPolyZ_vBias = Bias(nvx, nvy);
+    tsRasterPolyZ_uBias = tsRaster_Bias(nux, nuy);
+    tsRasterPolyZ_vBias = tsRaster_Bias(nvx, nvy);
 }
 
 // -------------------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 // coordinate reads inside it.
 
 #include "tsSpanBuffer.h"
+#include "tsVector.h"
 
 #include <cstdint>
 
@@ -56,6 +57,24 @@ constexpr int TSRASTER_LIGHT_ROWS = 64;
 constexpr int TSRASTER_RUN = 16; // pixels between two divisions of a perspective row
 // A width family's member for any width takes its v shift at run time.
 constexpr int TSRASTER_ANY_WIDTH = -1;
+
+// The three vertices through which a polygon's texture planes are fitted: a triangle's own three, else
+// the top and bottom vertex and, on the side whose first vertex does not lie (within a pixel) on the
+// line between them, the vertex farthest in x from their middle. Shared by every textured set-up.
+struct tsRasterPlaneVertices
+{
+    int32_t top, bottom, third;
+};
+tsRasterPlaneVertices tsRaster_ChoosePlaneVertices(const tsVector3* vertices, int32_t count, int32_t top,
+                                                   int32_t bottom);
+
+// Rounding bias of a texture coordinate from the signs of its screen gradients: a coordinate halfway
+// between texels goes to the texel the span moves toward, or along a row where it does not change, the
+// one the rows move toward. Not a number counts as falling.
+template <typename T> inline int32_t tsRaster_Bias(T alongX, T alongY)
+{
+    return (alongX > 0 || (alongX == 0 && alongY >= 0)) ? TSRASTER_BIAS_UP : TSRASTER_BIAS_DOWN;
+}
 
 // Lighting groups and blend variants; the variant bits combine.
 enum class tsRasterLight

@@ -383,68 +383,14 @@ void Rows(tsRasterEdge* left, tsRasterEdge* right, Span span)
 // ---------------------------------------------------------------------------------------------------
 // Set-ups
 
-// The vertices A, B and the third one T through which the texture planes are fitted. A triangle uses
-// its own three vertices. Otherwise A and B are the top and bottom vertices and T is the vertex of
-// one side farthest in x from their midpoint; the side is the one whose first vertex does not lie
-// (within a pixel) on the line from A to B, so that the three do not fall in a line.
+// The plane vertices of the polygon being filled.
 void ChoosePlaneVertices(int32_t* a, int32_t* b, int32_t* t)
 {
-    if (tsRasterPoly_numVertices == 3)
-    {
-        *a = 0;
-        *b = 1;
-        *t = 2;
-        return;
-    }
-    const tsVector3* pos = tsRasterPoly_vertices;
-    const int32_t top = tsRasterPoly_topVertex;
-    const int32_t bottom = tsRasterPoly_bottomVertex;
-    const int32_t next = Successor(top, 1);
-    int32_t side;
-    int32_t third;
-    if (next == bottom)
-        side = -1;
-    else if (Successor(top, -1) == bottom)
-        side = 1;
-    else
-    {
-        const int32_t toB = truncToInt(pos[next].x - pos[bottom].x);
-        const int32_t toA = truncToInt(pos[next].x - pos[top].x);
-        if (toB >= -1 && toB <= 1 && toA >= -1 && toA <= 1)
-            side = -1;
-        else
-        {
-            const float lineY = pos[top].y + (pos[next].x - pos[top].x) * (pos[bottom].y - pos[top].y) /
-                                                 (pos[bottom].x - pos[top].x);
-            side = std::fabs(pos[next].y - lineY) < 1.0f ? -1 : 1;
-        }
-    }
-    // When the side was fixed by A and B being neighbours and no vertex of it lies off the midpoint,
-    // that side has no area; its first vertex serves as well as any.
-    third = (next == bottom || Successor(top, -1) == bottom) ? Successor(top, side) : next;
-    const float mid = (pos[top].x + pos[bottom].x) * 0.5f;
-    float farthest = 0.0f;
-    for (int32_t i = Successor(top, side); i != bottom; i = Successor(i, side))
-    {
-        const float distance = std::fabs(pos[i].x - mid);
-        if (distance > farthest)
-        {
-            farthest = distance;
-            third = i;
-        }
-    }
-    *a = top;
-    *b = bottom;
-    *t = third;
-}
-
-// Rounding bias of a texture coordinate: a coordinate halfway between texels goes to the one the span
-// moves toward, or, along a row where it does not change, the one the rows move toward.
-int32_t Bias(float dx, float dy)
-{
-    if (dx > 0.0f) return TSRASTER_BIAS_UP;
-    if (dx < 0.0f) return TSRASTER_BIAS_DOWN;
-    return dy < 0.0f ? TSRASTER_BIAS_DOWN : TSRASTER_BIAS_UP;
+    const tsRasterPlaneVertices p = tsRaster_ChoosePlaneVertices(tsRasterPoly_vertices, tsRasterPoly_numVertices,
+                                                                 tsRasterPoly_topVertex, tsRasterPoly_bottomVertex);
+    *a = p.top;
+    *b = p.bottom;
+    *t = p.third;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -889,8 +835,8 @@ void tsRasterPoly_SetupAffine(float nearestDepth)
     const float dvdy = -(vb * xa - va * xb) * k;
 
     tsRasterPoly_mipLevel = tsRender_MipLevelForDepth(nearestDepth, tsRasterPoly_maxMipLevel + 1);
-    tsRasterPoly_uBias = Bias(dudx, dudy);
-    tsRasterPoly_vBias = Bias(dvdx, dvdy);
+    tsRasterPoly_uBias = tsRaster_Bias(dudx, dudy);
+    tsRasterPoly_vBias = tsRaster_Bias(dvdx, dvdy);
 }
 
 void tsRasterPoly_SetupPersp(float nearestDepth)
@@ -926,13 +872,7 @@ void tsRasterPoly_SetupPersp(float nearestDepth)
     // numerator. Not a number counts as falling.
     const float oozA = tsRasterPoly_vertexOoz[a];
     auto bias = [&](float fozA, float dFozDx, float dFozDy)
-    {
-        const float sx = oozA * dFozDx - fozA * tsRasterPoly_dOozDx;
-        if (sx > 0.0f) return TSRASTER_BIAS_UP;
-        if (sx == 0.0f)
-            return oozA * dFozDy - fozA * tsRasterPoly_dOozDy >= 0.0f ? TSRASTER_BIAS_UP : TSRASTER_BIAS_DOWN;
-        return TSRASTER_BIAS_DOWN;
-    };
+    { return tsRaster_Bias(oozA * dFozDx - fozA * tsRasterPoly_dOozDx, oozA * dFozDy - fozA * tsRasterPoly_dOozDy); };
     tsRasterPoly_uBias = bias(tsRasterPoly_vertexUoz[a], tsRasterPoly_dUozDx, tsRasterPoly_dUozDy);
     tsRasterPoly_vBias = bias(tsRasterPoly_vertexVoz[a], tsRasterPoly_dVozDx, tsRasterPoly_dVozDy);
 }

@@ -43,7 +43,6 @@ int32_t colMax = TSSPANBUFFER_RECIP_SIZE - 2;
 // A canvas the span buffer cannot draw into is reported once, not on every flush.
 bool canvasReported = false;
 
-constexpr float TSSPANBUFFER_LEVELS = 63.0f;
 constexpr int32_t TSSPANBUFFER_FLAT_LIGHT_STEP = 1310;
 constexpr uint32_t TSSPANBUFFER_NO_ROW = 0xFFFFFFFF;
 
@@ -61,13 +60,6 @@ inline uint32_t PixelWidth(const tsSpanPoly* record)
     const tsSpanEdge* right = record->rightEdge ? record->rightEdge : left;
     const uint32_t w = static_cast<uint32_t>(CeilX(right->x) - CeilX(left->x)) >> 16;
     return w < static_cast<uint32_t>(TSSPANBUFFER_RECIP_SIZE) ? w : TSSPANBUFFER_RECIP_SIZE - 1;
-}
-
-// A light clamped into 0..1 and raised to the floor, as a level 0..63. NaN counts as no light.
-float LightLevel(float light, float floor)
-{
-    const float c = light > 1.0f ? 1.0f : (light >= 0.0f ? light : 0.0f);
-    return (c > floor ? c : floor) * TSSPANBUFFER_LEVELS;
 }
 
 using tsSetupFn = void (*)(tsSpanPoly* record, tsMaterialCel* cel);
@@ -319,14 +311,12 @@ int tsSpanBuffer_SetupPolygon(tsPolygon* polygon)
         polygon->vertexCount > TSSPANBUFFER_MAX_VERTICES)
         return 0;
 
-    int32_t geometry = std::min(polygon->geometryMode, tsRender_GetMaxGeometryMode());
-    const int32_t lighting = std::min(polygon->lightingMode, tsRender_GetMaxLightingMode());
-    const int32_t texture = std::min(polygon->textureMode, tsRender_GetMaxTextureMode());
-    if (geometry == TS_GEOMETRY_NONE) return 0;
-
-    tsMaterialCel* cel =
-        polygon->material ? tsMaterial_GetCel(polygon->material, polygon->celIndex) : nullptr;
-    if (geometry == TS_GEOMETRY_TEXTURE && !tsMaterial_TextureUsable(cel)) geometry = TS_GEOMETRY_SOLID;
+    // The dispatch's own choice of modes, cel and light levels.
+    tsPolygonChoice choice;
+    if (!tsCache_ChoosePolygon(polygon, &choice)) return 0;
+    const int32_t geometry = choice.geometry, lighting = choice.lighting, texture = choice.texture;
+    tsMaterialCel* cel = choice.cel;
+    const float level = choice.level;
 
     // Which row of the set-up table the modes select; no row, no drawing.
     bool selected = false;
@@ -350,30 +340,6 @@ int tsSpanBuffer_SetupPolygon(tsPolygon* polygon)
         if (geometry == TS_GEOMETRY_TEXTURE && !polygon->texVertices) return 0;
     }
     if (lit && lighting == TS_LIGHTING_GOURAUD && !polygon->intensities) return 0;
-
-    float level = 0.0f;
-    if (lit)
-    {
-        // Kept within 0..1 so that no level passes row 63 of a light table, whatever was stored.
-        float floor = 0.0f;
-        if (tsRender_GetFlags() & TS_RENDER_AMBIENT_FLOOR)
-            floor = polygon->ambient > 1.0f ? 1.0f : (polygon->ambient >= 0.0f ? polygon->ambient : 0.0f);
-        if (lighting == TS_LIGHTING_NONE)
-        {
-            level = LightLevel(polygon->extraLight, floor);
-            polygon->faceLight = level;
-        }
-        else if (lighting == TS_LIGHTING_DIFFUSE)
-        {
-            level = LightLevel(polygon->extraLight + polygon->faceLight, floor);
-            polygon->faceLight = level;
-        }
-        else
-        {
-            for (int32_t i = 0; i < polygon->vertexCount; ++i)
-                polygon->intensities[i] = LightLevel(polygon->intensities[i] + polygon->extraLight, floor);
-        }
-    }
 
     tsSpanPoly* record = &tsSpanBuffer_polys[tsSpanBuffer_polyCount];
     record->polygon = polygon;

@@ -5,6 +5,7 @@
 #include "tsCanvas.h"
 #include "tsColormap.h"
 #include "tsMaterial.h"
+#include "tsRaster.h"
 #include "tsRasterPolyZ.h"
 #include "tsRender.h"
 
@@ -37,8 +38,6 @@ tsSpanBufferDrawSpanFn tsSpanBufferDraw_spanFn;
 
 namespace
 {
-constexpr int32_t TSSPANBUFFERDRAW_BIAS_UP = 0x8000;   // a texel coordinate halfway between rounds up
-constexpr int32_t TSSPANBUFFERDRAW_BIAS_DOWN = 0x7fff; // ... or down
 constexpr int TSSPANBUFFERDRAW_ANY_WIDTH = -1;         // a family member that reads its v shift
 constexpr int TSSPANBUFFERDRAW_RUN = 16;               // pixels per division of the perspective drawers
 constexpr int TSSPANBUFFERDRAW_LEVEL_ROWS = 64;
@@ -714,12 +713,6 @@ void FillTexture(tsSpanPoly* record, const tsTexture* texture)
     record->vMask = (static_cast<uint32_t>(texture->heightMask) >> level) << record->log2Width;
 }
 
-inline int32_t Bias(double alongX, double alongY)
-{
-    return (alongX > 0.0 || (alongX == 0.0 && alongY >= 0.0)) ? TSSPANBUFFERDRAW_BIAS_UP
-                                                              : TSSPANBUFFERDRAW_BIAS_DOWN;
-}
-
 // The three vertices the gradients are taken from: the top one T, the bottom one B and the one S
 // farthest to the side of the line between them, walking the side the polygon bulges out on.
 struct tTriangle
@@ -744,44 +737,8 @@ tTriangle ChooseVertices(const tsPolygon* polygon)
             if (v[i].y > v[b].y) b = i;
         }
     }
-    auto next = [n](int i) { return i + 1 < n ? i + 1 : 0; };
-    auto prev = [n](int i) { return i > 0 ? i - 1 : n - 1; };
-
-    int s = -1;
-    bool backwards;
-    if (next(t) == b)
-        backwards = true;
-    else if (prev(t) == b)
-        backwards = false;
-    else
-    {
-        const int c = next(t);
-        s = c;
-        const double xt = v[t].x, yt = v[t].y, xb = v[b].x, yb = v[b].y, xc = v[c].x, yc = v[c].y;
-        const int32_t offT = truncToInt(xc - xt), offB = truncToInt(xc - xb);
-        if (offT >= -1 && offT <= 1 && offB >= -1 && offB <= 1)
-            backwards = true;
-        else if (xb != xt && std::fabs(yc - (yt + (yb - yt) / (xb - xt) * (xc - xt))) < 1.0)
-            backwards = true;
-        else
-            backwards = false;
-    }
-
-    const float xmid = (v[t].x + v[b].x) * 0.5f;
-    float best = 0.0f;
-    const int first = backwards ? prev(t) : next(t);
-    for (int i = first; i != b && i != t; i = backwards ? prev(i) : next(i))
-    {
-        const float distance = std::fabs(v[i].x - xmid);
-        if (distance > best)
-        {
-            s = i;
-            best = distance;
-        }
-    }
-    // Every vertex walked lies on the midline: any of them serves.
-    if (s < 0) s = first;
-    return {t, b, s};
+    const tsRasterPlaneVertices p = tsRaster_ChoosePlaneVertices(v, n, t, b);
+    return {p.top, p.bottom, p.third};
 }
 
 // Screen gradients of a per-vertex quantity over the triangle T, B, S, the differences taken from S.
@@ -1081,8 +1038,8 @@ void tsSpanBufferDraw_GradientsAffine(tsSpanPoly* record, int maxLevel)
     double dudx, dudy, dvdx, dvdy;
     Gradient(plane, uv[tri.t].x, uv[tri.b].x, uv[tri.s].x, &dudx, &dudy);
     Gradient(plane, uv[tri.t].y, uv[tri.b].y, uv[tri.s].y, &dvdx, &dvdy);
-    record->uBias = Bias(dudx, dudy);
-    record->vBias = Bias(dvdx, dvdy);
+    record->uBias = tsRaster_Bias(dudx, dudy);
+    record->vBias = tsRaster_Bias(dvdx, dvdy);
     record->mipLevel = tsRender_MipLevelForDepth(polygon->nearZ, maxLevel + 1);
 }
 
@@ -1115,9 +1072,9 @@ void tsSpanBufferDraw_GradientsPersp(tsSpanPoly* record, int maxLevel)
     const double izT = record->invZ[tri.t];
     const double uzT = record->uOverZ[tri.t], vzT = record->vOverZ[tri.t];
     record->uBias =
-        Bias(izT * record->dUZdx - uzT * record->dInvZdx, izT * record->dUZdy - uzT * record->dInvZdy);
+        tsRaster_Bias(izT * record->dUZdx - uzT * record->dInvZdx, izT * record->dUZdy - uzT * record->dInvZdy);
     record->vBias =
-        Bias(izT * record->dVZdx - vzT * record->dInvZdx, izT * record->dVZdy - vzT * record->dInvZdy);
+        tsRaster_Bias(izT * record->dVZdx - vzT * record->dInvZdx, izT * record->dVZdy - vzT * record->dInvZdy);
     record->mipLevel = tsRender_MipLevelForDepth(polygon->nearZ, maxLevel + 1);
 }
 

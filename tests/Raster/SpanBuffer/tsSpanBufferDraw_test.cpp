@@ -370,6 +370,16 @@ TEST_F(GradientTest, TheGradientTriangleIsChosenAsDocumented)
         // Neither next to the other: the vertex after the top one decides, and it is far from the
         // line between them, so forwards.
         {{{10, 0, 1, 0, 0}, {30, 2, 1, 5, 5}, {20, 8, 1, 1, 8}, {2, 5, 1, 40, 2}, {4, 1, 1, 11, 7}}, 0, 2, 1},
+        // The vertex after the top one within a pixel of both ends in x: backwards.
+        {{{10, 0, 1, 0, 0}, {11, 3, 1, 7, 0}, {10.5f, 10, 1, 3, 0}, {2, 6, 1, 20, 0}, {4, 2, 1, 11, 0}}, 0, 2, 3},
+        // ... or within a pixel of the line from the top to the bottom vertex in y: backwards.
+        {{{10, 0, 1, 0, 0}, {20, 5.5f, 1, 7, 0}, {30, 10, 1, 3, 0}, {12, 9, 1, 20, 0}, {5, 4, 1, 11, 0}}, 0, 2, 4},
+        // A vertical line from top to bottom: every vertex is off it, forwards.
+        {{{10, 0, 1, 0, 0}, {25, 5, 1, 7, 0}, {10, 10, 1, 3, 0}, {2, 5, 1, 20, 0}}, 0, 2, 1},
+        // Of equal distances from the midline the vertex met first is kept.
+        {{{10, 0, 1, 0, 0}, {30, 3, 1, 7, 0}, {30, 7, 1, 3, 0}, {10, 10, 1, 20, 0}, {0, 5, 1, 11, 0}}, 0, 3, 1},
+        // Walking backwards over vertices on the midline only, the vertex after the top one stays.
+        {{{10, 0, 1, 0, 0}, {11, 4, 1, 7, 0}, {10, 10, 1, 3, 0}, {10, 6, 1, 20, 0}}, 0, 2, 1},
     };
     for (const Case& c : cases)
     {
@@ -692,6 +702,64 @@ TEST_F(DrawTest, PerspectiveSegmentEndsAreTrue)
             }
         }
     }
+}
+
+// The worked examples of how a span is cut for its divisions, drawn: with a strongly curved u, a
+// pixel shows its true texel exactly where a stretch takes a divided coordinate (the span's first
+// pixel, every stretch's first pixel and the last pixel of a tail of two or more), and a pixel deep
+// inside a stretch, where the linear stepping strays by more than a texel, does not.
+TEST_F(DrawTest, PerspectiveSpansDivideWhereTheWorkedExamplesCut)
+{
+    struct Example
+    {
+        int x, count;
+        std::vector<int> stretches; // lengths: lead, runs, tail
+    };
+    const Example examples[] = {
+        {5, 40, {11, 16, 13}}, {0, 40, {16, 16, 8}}, {0, 32, {16, 16}}, {14, 3, {2, 1}}, {32, 1, {1}}};
+    rasterKit::Texture t(8, 1, 1, false, Column);
+    const float invZ0 = 1.0f, dInvZ = -0.02f, uz0 = 2.0f, dUZ = 2.0f;
+    for (tsSpanBufferDrawSpanFn member : {tsSpanBufferDraw_SpanPerspFullW256, tsSpanBufferDraw_SpanPerspFullKeyed})
+        for (const Example& e : examples)
+        {
+            s.scene.Fill(0);
+            Use(t, 0);
+            UsePlane(dInvZ, dUZ, 0.0f);
+            tsSpan span = MakeSpan(e.x, e.count, 0);
+            span.invZ = invZ0;
+            span.uOverZ = uz0;
+            span.vOverZ = 0.0f;
+            member(&span);
+            auto trueU = [&](double i) { return (uz0 + dUZ * i) / (invZ0 + dInvZ * i); };
+            int first = 0;
+            for (size_t k = 0; k < e.stretches.size(); ++k)
+            {
+                const int n = e.stretches[k];
+                const bool lastOfOne = k + 1 == e.stretches.size() && n == 1 && k > 0;
+                // The stretch steps towards the pixel after it, or a tail of two or more towards its
+                // own last pixel.
+                const int steps = k + 1 == e.stretches.size() && k > 0 ? n - 1 : n;
+                for (int j = 0; j < n; ++j)
+                {
+                    const int i = first + j;
+                    const int x = e.x + i;
+                    const double u = trueU(i);
+                    const int exact = static_cast<int>(std::floor(u + 0.5)) & 255;
+                    const bool divided = (j == 0 && !lastOfOne) || (steps == n - 1 && j == n - 1 && n >= 2);
+                    const double linear = steps > 0 ? trueU(first) + (trueU(first + steps) - trueU(first)) * j / steps
+                                                    : trueU(first);
+                    if (divided)
+                    {
+                        EXPECT_EQ(exact, At(x, 0)) << e.x << "+" << e.count << " at " << x;
+                    }
+                    else if (std::fabs(linear - u) > 1.5)
+                    {
+                        EXPECT_NE(exact, At(x, 0)) << e.x << "+" << e.count << " at " << x;
+                    }
+                }
+                first += n;
+            }
+        }
 }
 
 TEST_F(DrawTest, PerspectiveWidthMembersEqualTheAnyWidthMember)

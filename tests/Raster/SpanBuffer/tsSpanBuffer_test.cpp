@@ -593,6 +593,66 @@ TEST_F(SweepTest, NewEdgesMergeInFrontOfEqualX)
     EXPECT_EQ("A<C<B<A>C>B>", stepOrder);
 }
 
+TEST_F(SweepTest, AnOvertakingEdgeStopsBehindEqualX)
+{
+    // C's left edge falls 4 pixels a row, from 14 on row 2 to 10 on row 3: it overtakes both edges of
+    // B (at 11 and 13) and comes to rest after A's right edge, which stands at the same 10.
+    for (tsPolygon* p : {Rect(0, 0, 10, 6, 2, 2, 1), Rect(11, 0, 13, 6, 2, 2, 2),
+                         Add({{22, 0, 2}, {30, 0, 2}, {30, 5, 2}, {2, 5, 2}}, 3)})
+    {
+        p->flags |= TSPOLYGON_CUSTOM;
+        p->customSetup = LoggingSetup;
+    }
+    loggedRow = 3;
+    stepOrder.clear();
+    s.Flush();
+    EXPECT_EQ("A<A>C<B<B>C>", stepOrder);
+}
+
+// The light step of the first span a Gouraud record was given.
+int32_t firstLightStep;
+void RecordLightStep(tsSpanPoly* record)
+{
+    if (record->spanHead) firstLightStep = record->spanHead->dLight;
+}
+void LightStepSetup(tsSpanPoly* record, tsMaterialCel* cel, float)
+{
+    tsSpanBufferDraw_SetupSolidGouraud(record, cel);
+    record->drawList = RecordLightStep;
+}
+
+TEST_F(SweepTest, SmallLightFallsAcrossASpanAreDrawnFlat)
+{
+    // A 16-pixel span's light step is the edges' difference times 65536 / 16, truncated: a fall of
+    // less than 1310 / 65536 of a level per pixel is the truncation creeping and is drawn flat; 1310
+    // and more is a real fall, and rises are kept whatever their size.
+    struct Case
+    {
+        float left, right;
+        int32_t step;
+    };
+    const Case cases[] = {
+        {1.0f, 1.0f, 0},
+        {1.0f, 0.994931102f, 0},         // -1309
+        {1.0f, 0.994927227f, -1310},     // kept
+        {0.994931102f, 1.0f, 1308},      // a rise
+    };
+    for (const Case& c : cases)
+    {
+        tsCache_Reset();
+        polys.clear();
+        tsPolygon* p = Add({{0, 0, 2, 0, 0, c.left}, {16, 0, 2, 0, 0, c.right}, {16, 2, 2, 0, 0, c.right},
+                            {0, 2, 2, 0, 0, c.left}},
+                           4);
+        p->lightingMode = TS_LIGHTING_GOURAUD;
+        p->flags |= TSPOLYGON_CUSTOM;
+        p->customSetup = LightStepSetup;
+        firstLightStep = 12345;
+        s.Flush();
+        EXPECT_EQ(c.step, firstLightStep) << c.left << " " << c.right;
+    }
+}
+
 TEST(SpanBufferPools, AFullSpanPoolIsDrawnAndStartsAgain)
 {
     SpanScene tall(16, 800);
@@ -723,6 +783,14 @@ TEST(SpanBufferCanvas, ACanvasBeyondTheTablesIsRefused)
     small.format.height = 4;
     canvas.scene.canvas.depthBuffer = &small;
     EXPECT_EQ(0, tsSpanBuffer_CanvasFits(&canvas.scene.canvas));
+    // A depth shift the machine cannot make is a damaged canvas.
+    canvas.scene.canvas.depthBuffer = &canvas.depth;
+    for (int shift : {-1, 0, 31, 32})
+    {
+        canvas.scene.canvas.depthShift = shift;
+        EXPECT_EQ(shift >= 0 && shift <= 31 ? 1 : 0, tsSpanBuffer_CanvasFits(&canvas.scene.canvas)) << shift;
+    }
+    canvas.scene.canvas.depthShift = 6;
     canvas.scene.canvas.depthBuffer = nullptr;
     EXPECT_EQ(1, tsSpanBuffer_CanvasFits(&canvas.scene.canvas));
     canvas.scene.buffer.format.colorFormat.bitsPerPixel = 16;

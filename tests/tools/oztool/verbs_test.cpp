@@ -27,7 +27,7 @@ protected:
     }
 };
 
-const char* const VERBS[] = {"gob", "uni", "cmp", "mat", "cog", "image", "bm", "sft", "world", "par"};
+const char* const VERBS[] = {"gob", "uni", "cmp", "mat", "cog", "image", "bm", "sft", "world", "par", "model", "key", "spr", "pup", "wav", "snd"};
 
 TEST_F(VerbRuleTest, HelpAnywhereShowsTheUsageAndWritesNothing)
 {

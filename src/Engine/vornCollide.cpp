@@ -1,0 +1,824 @@
+#include "vornCollide.h"
+
+#include "vornActor.h"
+#include "vornIntersect.h"
+#include "vornPhysics.h"
+#include "vornTime.h"
+
+#include "vornSector.h"
+#include "vornSurface.h"
+#include "vornThing.h"
+#include "vornWorld.h"
+
+#include "tsFace.h"
+#include "tsModel3.h"
+
+#include "stdCore.h"
+
+#include <cmath>
+#include <initializer_list>
+
+namespace
+{
+struct tPairEntry
+{
+    vornCollideHandlerFn handler;
+    vornCollideStopFn stopTest;
+    int reversed;
+};
+
+struct tLevel
+{
+    int hitCount;
+    vornCollideHit hits[VORNCOLLIDE_MAX_HITS];
+    int sectorCount;
+    vornSector* sectors[VORNCOLLIDE_MAX_SECTORS];
+};
+
+bool started = false;
+tPairEntry matrix[VORNTHING_TYPE_COUNT][VORNTHING_TYPE_COUNT];
+vornCollideSurfaceFn surfaceHandlers[VORNTHING_TYPE_COUNT];
+vornCollideHooks hooks{};
+tLevel levels[VORNCOLLIDE_LEVELS];
+int current = -1;
+// Searches asked for while all four levels were open: each finds nothing and is closed by its own end.
+int overflow = 0;
+bool overflowReported = false;
+
+// The first contact of the move in progress; any nested move clears it.
+bool firstContact = false;
+tsVector3 firstContactNormal{};
+
+bool NonZero(tsVector3 a)
+{
+    return a.x != 0.0f || a.y != 0.0f || a.z != 0.0f;
+}
+
+tsVector3 ToWorld(const tsMatrix34& m, tsVector3 v)
+{
+    return tsVector_Add(tsVector_Add(tsVector_Scale(m.right, v.x), tsVector_Scale(m.forward, v.y)), tsVector_Scale(m.up, v.z));
+}
+
+bool IsPhysics(const vornThing* thing)
+{
+    return thing->moveType == VORNTHING_MOVE_PHYSICS;
+}
+
+bool HasMass(const vornThing* thing)
+{
+    return IsPhysics(thing) && thing->physics.mass != 0.0f;
+}
+
+const vornThingHooks& ThingHooks()
+{
+    return vornWorld_GetHooks()->things;
+}
+
+void PlaySound(vornThing* thing, int mode, float volume)
+{
+    if (!thing->soundClass) return;
+    if (hooks.playModeVolume)
+        hooks.playModeVolume(thing, mode, volume);
+    else if (ThingHooks().soundMode)
+        ThingHooks().soundMode(thing, mode);
+}
+
+const tsVector3* WorldVertices()
+{
+    return vornWorld_current ? vornWorld_current->vertices : nullptr;
+}
+
+tLevel* Level()
+{
+    return current >= 0 && overflow == 0 ? &levels[current] : nullptr;
+}
+
+bool Listed(const tLevel& level, const vornSector* sector)
+{
+    for (int i = 0; i < level.sectorCount; ++i)
+        if (level.sectors[i] == sector) return true;
+    return false;
+}
+
+vornCollideHit* Append(tLevel& level)
+{
+    if (level.hitCount >= VORNCOLLIDE_MAX_HITS) return nullptr;
+    vornCollideHit* hit = &level.hits[level.hitCount++];
+    *hit = vornCollideHit{};
+    return hit;
+}
+
+// The things of one search, its direction and reach; the length shrinks under stop tests.
+struct tSearch
+{
+    vornThing* mover;
+    tsVector3 from;
+    tsVector3 dir;
+    float length;
+    float radius;
+    int flags;
+};
+
+// A projectile that spares its siblings and its parent.
+bool SparesKin(const vornThing* weapon, const vornThing* other)
+{
+    if (weapon->type != VORNTHING_WEAPON || !(weapon->weapon.typeFlags & 0x1)) return false;
+    if (weapon->parent && weapon->parent == other->parent && weapon->parentSignature == other->parentSignature)
+        return true;
+    return weapon->parent == other && weapon->parentSignature == other->signature;
+}
+
+bool Carries(const vornThing* rider, const vornThing* carrier, int flags)
+{
+    return (rider->attachFlags & (VORNTHING_ON_FACE | VORNTHING_ON_THING)) && rider->attachedTo == carrier &&
+           ((rider->attachFlags & VORNTHING_HELD) || (flags & VORNCOLLIDE_CARRIED));
+}
+
+void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
+{
+    vornThing* mover = search.mover;
+    for (vornThing* t = sector->firstThing; t; t = t->nextInSector)
+    {
+        if (t->collideType == 0 || (t->flags & (VORNTHING_REMOVE | VORNTHING_DORMANT))) continue;
+        if ((search.flags & VORNCOLLIDE_THINGFLAG_80) && !(t->flags & VORNTHING_SEARCH_0x80)) continue;
+        if ((search.flags & VORNCOLLIDE_FLOORS) && !(t->flags & VORNTHING_SEARCH_0x40)) continue;
+        if ((search.flags & VORNCOLLIDE_COG_THINGS) && t->type != VORNTHING_COG) continue;
+        const tPairEntry* entry = nullptr;
+        if (mover)
+        {
+            if (t == mover) continue;
+            if (mover->type >= VORNTHING_TYPE_COUNT || t->type >= VORNTHING_TYPE_COUNT) continue;
+            entry = &matrix[mover->type][t->type];
+            if (!entry->handler) continue;
+            if ((mover->flags | t->flags) & VORNTHING_DEAD) continue;
+            if (SparesKin(mover, t) || SparesKin(t, mover)) continue;
+            if (Carries(mover, t, search.flags) || Carries(t, mover, search.flags)) continue;
+        }
+        float dist = 0.0f;
+        const tsMesh* mesh = nullptr;
+        const tsFace* face = nullptr;
+        tsVector3 normal{};
+        const int code = vornIntersect_SweepModel(mover, &search.from, &search.dir, search.length, search.radius, t,
+                                                  search.flags, &dist, &mesh, &face, &normal);
+        if (!code) continue;
+        if (vornCollideHit* hit = Append(level))
+        {
+            hit->flags = static_cast<uint32_t>(code) | VORNCOLLIDE_HIT_THING;
+            hit->thing = t;
+            hit->face = face;
+            hit->mesh = mesh;
+            hit->normal = normal;
+            hit->distance = dist;
+        }
+        if (entry && entry->stopTest && entry->stopTest(mover, t)) search.length = dist;
+    }
+}
+
+bool Passable(const vornAdjoin* adjoin, int flags)
+{
+    if (flags & VORNCOLLIDE_SECTORS_ONLY) return true;
+    if ((flags & (VORNCOLLIDE_VISIBLE_ADJOINS | VORNCOLLIDE_NEEDS_VISIBLE)) && !(adjoin->flags & VORNADJOIN_VISIBLE))
+        return false;
+    if ((flags & VORNCOLLIDE_PLAYER) && (flags & VORNCOLLIDE_VISIBLE_ADJOINS)) return true;
+    if ((flags & VORNCOLLIDE_PLAYER) && (adjoin->flags & VORNADJOIN_BLOCKS_PLAYERS)) return false;
+    return (flags & VORNCOLLIDE_VISIBLE_ADJOINS) || (adjoin->flags & VORNADJOIN_PASSABLE);
+}
+
+void CollectSurfaces(tLevel& level, const tSearch& search, vornSector* sector)
+{
+    const tsVector3* vertices = WorldVertices();
+    if (!vertices || !sector->firstSurface) return;
+    const tsVector3 end = tsVector_Add(search.from, tsVector_Scale(search.dir, search.length));
+    const float r = search.radius;
+    if (sector->flags & VORNSECTOR_COLLIDE_BOX)
+    {
+        const tsVector3 lo = sector->collideBox[0], hi = sector->collideBox[1];
+        if (end.x - r > lo.x && end.x + r < hi.x && end.y - r > lo.y && end.y + r < hi.y && end.z - r > lo.z &&
+            end.z + r < hi.z)
+            return;
+    }
+    const int flags = search.flags;
+    for (uint32_t i = 0; i < sector->surfaceCount; ++i)
+    {
+        vornSurface* surface = &sector->firstSurface[i];
+        if (!(surface->flags & VORNSURFACE_SOLID) && !surface->adjoin) continue;
+        if (!surface->face.vertexIndices || surface->face.vertexCount <= 0) continue;
+        if (surface->adjoin && Passable(surface->adjoin, flags))
+        {
+            float dist = 0.0f, centreDist = 0.0f;
+            const bool touches = vornIntersect_SweepFaceEdges(&search.from, &search.dir, search.length, r,
+                                                              &surface->face, vertices, &dist, flags) != 0;
+            const bool crosses = vornIntersect_SweepFaceEdges(&search.from, &search.dir, search.length, 0.0f,
+                                                              &surface->face, vertices, &centreDist, flags) != 0;
+            const bool sectorsOnly = (flags & VORNCOLLIDE_SECTORS_ONLY) && (flags & VORNCOLLIDE_NO_THINGS);
+            if (touches && surface->adjoin->sector && !Listed(level, surface->adjoin->sector) &&
+                (!sectorsOnly || crosses))
+                if (vornCollideHit* hit = Append(level))
+                {
+                    hit->flags = VORNCOLLIDE_HIT_ADJOIN;
+                    hit->surface = surface;
+                    hit->distance = dist;
+                }
+            if (!(flags & VORNCOLLIDE_NO_CROSSINGS) && crosses)
+                if (vornCollideHit* hit = Append(level))
+                {
+                    hit->flags = VORNCOLLIDE_HIT_CROSSING;
+                    hit->surface = surface;
+                    hit->distance = centreDist;
+                }
+            continue;
+        }
+        if (flags & VORNCOLLIDE_SECTORS_ONLY) continue;
+        if ((flags & VORNCOLLIDE_FLOORS) && !(surface->flags & VORNSURFACE_FLOOR)) continue;
+        const tsVector3 planePoint = vertices[surface->face.vertexIndices[0]];
+        if (tsVector_Dot(tsVector_Sub(end, planePoint), surface->face.normal) > r) continue;
+        float dist = 0.0f;
+        tsVector3 normal{};
+        const int code = vornIntersect_SweepFace(&search.from, &search.dir, search.length, r, &surface->face, vertices,
+                                                 &dist, &normal, flags);
+        if (!code) continue;
+        if (!(flags & VORNCOLLIDE_ANY_SIDE) && !(tsVector_Dot(search.dir, normal) < 0.0f)) continue;
+        if (vornCollideHit* hit = Append(level))
+        {
+            hit->flags = static_cast<uint32_t>(code) | VORNCOLLIDE_HIT_SURFACE;
+            hit->surface = surface;
+            hit->normal = normal;
+            hit->distance = dist;
+        }
+    }
+}
+
+void SetDefaults()
+{
+    for (auto& row : matrix)
+        for (tPairEntry& entry : row)
+            entry = tPairEntry{};
+    for (vornCollideSurfaceFn& handler : surfaceHandlers)
+        handler = nullptr;
+    for (uint32_t hit : {VORNTHING_ACTOR, VORNTHING_PLAYER, VORNTHING_COG})
+        vornCollide_SetPairHandler(VORNTHING_ACTOR, hit, vornActor_CollideThing, nullptr);
+    for (uint32_t hit : {VORNTHING_PLAYER, VORNTHING_COG})
+        vornCollide_SetPairHandler(VORNTHING_PLAYER, hit, vornCollide_BounceThings, nullptr);
+    for (uint32_t hit : {VORNTHING_ACTOR, VORNTHING_PLAYER})
+        vornCollide_SetPairHandler(VORNTHING_DEBRIS, hit, vornCollide_ImpactThing, nullptr);
+    vornCollide_SetPairHandler(VORNTHING_DEBRIS, VORNTHING_DEBRIS, vornCollide_BounceThings, nullptr);
+    vornCollide_SetSurfaceHandler(VORNTHING_ACTOR, vornActor_CollideSurface);
+}
+
+float HookMove(vornThing* thing, const tsVector3* dir, float length, int flags)
+{
+    return vornCollide_MoveThing(thing, dir, length, flags);
+}
+
+vornSector* HookTrace(const tsVector3* from, vornSector* sector, const tsVector3* to)
+{
+    tsVector3 end = *to;
+    return vornCollide_TraceToSector(sector, from, &end, 0.0f);
+}
+
+void InstallThingHooks(bool on)
+{
+    vornWorldHooks worldHooks = *vornWorld_GetHooks();
+    worldHooks.things.collideMove = on ? HookMove : nullptr;
+    worldHooks.things.fallDamage = on ? vornCollide_FallDamage : nullptr;
+    worldHooks.things.traceToSector = on ? HookTrace : nullptr;
+    vornWorld_SetHooks(&worldHooks);
+}
+} // namespace
+
+int vornCollide_Startup()
+{
+    if (started) return 0;
+    SetDefaults();
+    current = -1;
+    overflow = 0;
+    overflowReported = false;
+    firstContact = false;
+    InstallThingHooks(true);
+    started = true;
+    return 1;
+}
+
+void vornCollide_Shutdown()
+{
+    if (started) InstallThingHooks(false);
+    current = -1;
+    overflow = 0;
+    started = false;
+}
+
+void vornCollide_SetHooks(const vornCollideHooks* newHooks)
+{
+    hooks = newHooks ? *newHooks : vornCollideHooks{};
+}
+
+const vornCollideHooks* vornCollide_GetHooks()
+{
+    return &hooks;
+}
+
+void vornCollide_SetPairHandler(uint32_t typeA, uint32_t typeB, vornCollideHandlerFn handler,
+                                vornCollideStopFn stopTest)
+{
+    if (typeA >= VORNTHING_TYPE_COUNT || typeB >= VORNTHING_TYPE_COUNT) return;
+    matrix[typeA][typeB] = {handler, stopTest, 0};
+    if (typeA != typeB) matrix[typeB][typeA] = {handler, stopTest, 1};
+}
+
+void vornCollide_SetSurfaceHandler(uint32_t type, vornCollideSurfaceFn handler)
+{
+    if (type < VORNTHING_TYPE_COUNT) surfaceHandlers[type] = handler;
+}
+
+vornCollideHandlerFn vornCollide_GetPairHandler(uint32_t typeA, uint32_t typeB, int* reversed)
+{
+    if (typeA >= VORNTHING_TYPE_COUNT || typeB >= VORNTHING_TYPE_COUNT) return nullptr;
+    if (reversed) *reversed = matrix[typeA][typeB].reversed;
+    return matrix[typeA][typeB].handler;
+}
+
+float vornCollide_Search(vornSector* sector, vornThing* mover, const tsVector3* from, const tsVector3* dir,
+                         float length, float radius, int flags)
+{
+    if (current >= VORNCOLLIDE_LEVELS - 1 || overflow > 0)
+    {
+        // No level left: the search finds nothing, and its end closes nothing of the open ones.
+        ++overflow;
+        if (!overflowReported)
+        {
+            overflowReported = true;
+            STD_REPORT(printError, "Collision searches nested deeper than %d levels; the deeper ones find nothing.\n",
+                       VORNCOLLIDE_LEVELS);
+        }
+        return length;
+    }
+    tLevel& level = levels[++current];
+    level.hitCount = 0;
+    level.sectorCount = 0;
+    if (!sector || !from || !dir) return length;
+    level.sectors[level.sectorCount++] = sector;
+    tSearch search{mover, *from, *dir, length, radius, flags};
+    if (!(flags & VORNCOLLIDE_NO_THINGS)) CollectThings(level, search, sector);
+    CollectSurfaces(level, search, sector);
+    for (int i = 0; i < level.hitCount; ++i)
+    {
+        vornCollideHit& hit = level.hits[i];
+        if (hit.flags != VORNCOLLIDE_HIT_ADJOIN) continue;
+        hit.used = 1;
+        if (!(flags & VORNCOLLIDE_ANY_SIDE) && hit.distance > search.length) continue;
+        vornSector* far = hit.surface->adjoin->sector;
+        if (Listed(level, far) || level.sectorCount >= VORNCOLLIDE_MAX_SECTORS) continue;
+        level.sectors[level.sectorCount++] = far;
+        if (!(flags & VORNCOLLIDE_NO_THINGS)) CollectThings(level, search, far);
+        CollectSurfaces(level, search, far);
+    }
+    if ((flags & VORNCOLLIDE_NEIGHBOUR_THINGS) && search.length != 0.0f)
+    {
+        const int walked = level.sectorCount;
+        for (int i = 0; i < walked; ++i)
+            for (vornAdjoin* adjoin = level.sectors[i]->firstAdjoin; adjoin; adjoin = adjoin->next)
+            {
+                vornSector* far = adjoin->sector;
+                if (!(adjoin->flags & VORNADJOIN_PASSABLE) || !far || !far->firstThing) continue;
+                if (Listed(level, far) || level.sectorCount >= VORNCOLLIDE_MAX_SECTORS) continue;
+                level.sectors[level.sectorCount++] = far;
+                CollectThings(level, search, far);
+            }
+    }
+    return search.length;
+}
+
+vornCollideHit* vornCollide_NextHit()
+{
+    tLevel* level = Level();
+    if (!level) return nullptr;
+    vornCollideHit* best = nullptr;
+    for (int i = 0; i < level->hitCount; ++i)
+    {
+        vornCollideHit* hit = &level->hits[i];
+        if (hit->used) continue;
+        if (!best || hit->distance < best->distance)
+            best = hit;
+        else if (hit->distance == best->distance && (hit->flags & VORNCOLLIDE_HIT_FACE) &&
+                 (best->flags & (VORNCOLLIDE_HIT_EDGE | VORNCOLLIDE_HIT_VERTEX)))
+            best = hit;
+    }
+    if (!best)
+    {
+        level->hitCount = 0;
+        level->sectorCount = 0;
+        return nullptr;
+    }
+    best->used = 1;
+    return best;
+}
+
+void vornCollide_EndSearch()
+{
+    if (overflow > 0)
+    {
+        --overflow;
+        return;
+    }
+    if (current >= 0) --current;
+}
+
+int vornCollide_GetDepth()
+{
+    return current + 1 + overflow;
+}
+
+int vornCollide_GetSectorCount()
+{
+    const tLevel* level = Level();
+    return level ? level->sectorCount : 0;
+}
+
+vornSector* vornCollide_GetSector(int index)
+{
+    const tLevel* level = Level();
+    return level && index >= 0 && index < level->sectorCount ? level->sectors[index] : nullptr;
+}
+
+vornSector* vornCollide_TraceToSector(vornSector* sector, const tsVector3* from, tsVector3* to, float radius)
+{
+    if (!sector || !from || !to) return sector;
+    if (vornIntersect_PointInSector(to, 0.0f, sector)) return sector;
+    const tsVector3 delta = tsVector_Sub(*to, *from);
+    const float length = tsVector_Length(delta);
+    if (length <= 0.0f) return sector;
+    const tsVector3 dir = tsVector_Scale(delta, 1.0f / length);
+    vornCollide_Search(sector, nullptr, from, &dir, length, radius, VORNCOLLIDE_NO_THINGS);
+    vornSector* reached = sector;
+    while (vornCollideHit* hit = vornCollide_NextHit())
+    {
+        if (hit->flags & VORNCOLLIDE_HIT_CROSSING)
+        {
+            reached = hit->surface->adjoin->sector;
+            continue;
+        }
+        *to = tsVector_Add(*from, tsVector_Scale(dir, hit->distance));
+        break;
+    }
+    vornCollide_EndSearch();
+    return reached;
+}
+
+int vornCollide_CanSee(vornThing* thing, vornThing* target, int movementOnly)
+{
+    if (!thing || !target || !thing->sector) return 0;
+    const tsVector3 delta = tsVector_Sub(target->position, thing->position);
+    const float length = tsVector_Length(delta);
+    if (length <= 0.0f) return 1;
+    const tsVector3 dir = tsVector_Scale(delta, 1.0f / length);
+    const int flags = movementOnly ? 0x2022 : 0x2122;
+    vornCollide_Search(thing->sector, nullptr, &thing->position, &dir, length, 0.0f, flags);
+    int seen = 1;
+    while (vornCollideHit* hit = vornCollide_NextHit())
+    {
+        if ((hit->flags & VORNCOLLIDE_HIT_THING) && hit->thing == target) break;
+        if ((hit->flags & VORNCOLLIDE_HIT_THING) && hit->thing == thing) continue;
+        seen = 0;
+        break;
+    }
+    vornCollide_EndSearch();
+    return seen;
+}
+
+// --- moving things ---
+
+float vornCollide_MoveThing(vornThing* thing, const tsVector3* dirIn, float dist, int flags)
+{
+    if (!thing || !dirIn || !(dist > 0.0f)) return 0.0f;
+    if (thing->collideType == 0) flags |= VORNCOLLIDE_NO_THINGS | VORNCOLLIDE_SECTORS_ONLY;
+    if (thing->moveType == VORNTHING_MOVE_PATH) flags |= VORNCOLLIDE_SECTORS_ONLY;
+    if (thing->type == VORNTHING_PLAYER) flags |= VORNCOLLIDE_PLAYER;
+    if (!(flags & VORNCOLLIDE_NO_THINGS)) flags |= VORNCOLLIDE_NEIGHBOUR_THINGS;
+    tsVector3 dir = *dirIn;
+
+    // Riders go first: what stops them holds the carrier back, and what is lost hurts them.
+    for (vornThing* child = thing->firstAttached; child;)
+    {
+        vornThing* next = child->nextAttached;
+        if (!(child->attachFlags & VORNTHING_HELD))
+        {
+            const float moved = vornCollide_MoveThing(child, &dir, dist, VORNCOLLIDE_CARRIED);
+            if (moved < dist)
+            {
+                bool holds = true;
+                if ((child->attachFlags & VORNTHING_ON_FACE) && child->attachedTo == thing && child->attachedFace)
+                {
+                    const tsVector3 n = ToWorld(thing->orientation, child->attachedFace->normal);
+                    if (vornIntersect_Tiny(tsVector_Dot(n, dir)) <= 0.0f) holds = false;
+                }
+                if (holds)
+                {
+                    if (!(thing->flags & VORNTHING_NO_CRUSH))
+                        vornThing_Damage(child, thing, (dist - moved) * 100.0f, VORNCOLLIDE_DAMAGE_IMPACT);
+                    dist = moved;
+                }
+            }
+        }
+        child = next;
+    }
+
+    firstContact = false;
+    float total = 0.0f;
+    int passes = 0;
+    tsVector3 startPos = thing->position;
+    vornSector* startSector = thing->sector;
+    const bool physics = IsPhysics(thing);
+    while (dist != 0.0f)
+    {
+        if (passes >= VORNCOLLIDE_MAX_PASSES) break;
+        startPos = thing->position;
+        startSector = thing->sector;
+        vornCollide_Search(thing->sector, thing, &startPos, &dir, dist, thing->moveSize, flags);
+        int handled = 0;
+        float lastDistance = 0.0f;
+        while (!handled)
+        {
+            vornCollideHit* hit = vornCollide_NextHit();
+            if (!hit) break;
+            if (hit->distance != 0.0f) thing->position = tsVector_Add(startPos, tsVector_Scale(dir, hit->distance));
+            thing->moveRemaining = dist > hit->distance ? tsVector_Scale(dir, dist - hit->distance) : tsVector3{};
+            float share = -1.0f;
+            if (physics && (thing->physics.flags & VORNCOLLIDE_PHYS_BOUNCE) && NonZero(thing->physics.gravityChange))
+            {
+                share = 1.0f - hit->distance / dist;
+                thing->physics.velocity = tsVector_Sub(thing->physics.velocity, tsVector_Scale(thing->physics.gravityChange, share));
+            }
+            if (hit->flags & VORNCOLLIDE_HIT_THING)
+            {
+                int reversed = 0;
+                const vornCollideHandlerFn handler = vornCollide_GetPairHandler(thing->type, hit->thing->type, &reversed);
+                if (handler) handled = reversed ? handler(hit->thing, thing, hit, 1) : handler(thing, hit->thing, hit, 0);
+            }
+            else if (hit->flags & VORNCOLLIDE_HIT_CROSSING)
+            {
+                vornSurface* surface = hit->surface;
+                if ((surface->flags & VORNSURFACE_REPORTS) && ThingHooks().surfaceMessage)
+                    ThingHooks().surfaceMessage(VORNCOLLIDE_MSG_CROSSED, surface, thing);
+                const tsVector3 before = thing->position;
+                vornThing_MoveToSector(thing, surface->adjoin->sector, 0);
+                const tsVector3 after = thing->position;
+                // A script that moved the thing while it crossed ends this pass.
+                handled = before.x != after.x || before.y != after.y || before.z != after.z;
+            }
+            else
+            {
+                const vornCollideSurfaceFn handler =
+                    thing->type < VORNTHING_TYPE_COUNT && surfaceHandlers[thing->type] ? surfaceHandlers[thing->type]
+                                                                                        : vornCollide_BounceSurface;
+                handled = handler(thing, hit->surface, hit);
+            }
+            if (share >= 0.0f)
+                thing->moveRemaining = tsVector_Scale(thing->physics.velocity, share * vornTime_frameSeconds);
+            lastDistance = hit->distance;
+        }
+        vornCollide_EndSearch();
+        if (!handled)
+        {
+            thing->position = tsVector_Add(startPos, tsVector_Scale(dir, dist));
+            thing->moveRemaining = tsVector3{};
+            total += dist;
+            dist = 0.0f;
+        }
+        else
+        {
+            total += lastDistance;
+            ++passes;
+            const float left = tsVector_Length(thing->moveRemaining);
+            if (NonZero(thing->moveRemaining) && left > VORNINTERSECT_EPSILON)
+            {
+                dir = tsVector_Scale(thing->moveRemaining, 1.0f / left);
+                dist = left;
+            }
+            else
+                dist = 0.0f;
+        }
+        if (thing->flags & VORNTHING_REMOVE) return total;
+    }
+    if (passes >= VORNCOLLIDE_MAX_PASSES && physics) vornPhysics_StopMotion(thing);
+    if (total <= VORNINTERSECT_EPSILON) total = 0.0f;
+
+    if (physics && thing->collideType != 0 && thing->sector &&
+        !vornIntersect_PointInSector(&thing->position, 0.0f, thing->sector))
+    {
+        thing->position = startPos;
+        vornThing_MoveToSector(thing, startSector, 0);
+        if (thing->lifetimeMs) vornThing_Destroy(thing);
+    }
+
+    for (vornThing* child = thing->firstAttached; child; child = child->nextAttached)
+    {
+        if (!(child->attachFlags & VORNTHING_HELD)) continue;
+        child->position = tsVector_Add(ToWorld(thing->orientation, child->relativeOffset), thing->position);
+        if (child->sector != thing->sector) vornThing_MoveToSector(child, thing->sector, 0);
+    }
+
+    if (physics)
+    {
+        if (total == 0.0f) return 0.0f;
+        if (!(flags & VORNCOLLIDE_CARRIED))
+        {
+            const uint32_t attach = thing->attachFlags;
+            const float vz = thing->physics.velocity.z;
+            if (attach && !(attach & VORNTHING_HELD))
+                vornPhysics_AttachToFloor(thing, 0);
+            else if ((thing->physics.flags & VORNCOLLIDE_PHYS_FLOOR_SNAP) && vz >= -2.0f && vz <= 0.2f)
+                vornPhysics_AttachToFloor(thing, 0);
+        }
+    }
+    return total;
+}
+
+void vornCollide_MoveAttachedThings(vornThing* thing, const tsMatrix34* rotation)
+{
+    if (!thing || !rotation) return;
+    tsMatrix_MultiplyLeft34(&thing->orientation, rotation);
+    for (vornThing* child = thing->firstAttached; child;)
+    {
+        vornThing* next = child->nextAttached;
+        const tsVector3 offset = tsVector_Sub(child->position, thing->position);
+        child->orientation.pos = offset;
+        vornCollide_MoveAttachedThings(child, rotation);
+        const tsVector3 change = tsVector_Sub(child->orientation.pos, offset);
+        child->orientation.pos = tsVector3{};
+        if (!(child->attachFlags & VORNTHING_HELD) && NonZero(change))
+        {
+            const float length = tsVector_Length(change);
+            const tsVector3 dir = tsVector_Scale(change, 1.0f / length);
+            vornCollide_MoveThing(child, &dir, length, 0);
+        }
+        child = next;
+    }
+}
+
+void vornCollide_TransformAttachedThings(vornThing* thing, const tsMatrix34* transform)
+{
+    if (!thing || !transform) return;
+    tsMatrix34 t = *transform;
+    if (!thing->firstAttached)
+    {
+        if ((thing->index + vornTime_frameCounter) % 8 == 0) tsMatrix_Orthonormalize34(&t);
+        thing->orientation = t;
+        thing->orientation.pos = tsVector3{};
+        return;
+    }
+    tsMatrix_Orthonormalize34(&t);
+    t.pos = thing->position;
+    thing->orientation.pos = thing->position;
+    tsMatrix34 inverse;
+    tsMatrix_InvertOrtho34(&inverse, &thing->orientation);
+    for (vornThing* child = thing->firstAttached; child;)
+    {
+        vornThing* next = child->nextAttached;
+        child->orientation.pos = child->position;
+        tsMatrix34 relative, moved;
+        tsMatrix_Multiply34(&relative, &inverse, &child->orientation);
+        tsMatrix_Multiply34(&moved, &t, &relative);
+        const tsVector3 change = tsVector_Sub(moved.pos, child->position);
+        if (NonZero(change))
+        {
+            const float length = tsVector_Length(change);
+            const tsVector3 dir = tsVector_Scale(change, 1.0f / length);
+            vornCollide_MoveThing(child, &dir, length, VORNCOLLIDE_CARRIED);
+        }
+        vornCollide_TransformAttachedThings(child, &moved);
+        if (IsPhysics(child)) child->physics.flags &= ~VORNPHYS_ALIGNED;
+        child = next;
+    }
+    t.pos = tsVector3{};
+    thing->orientation = t;
+}
+
+// --- responses ---
+
+int vornCollide_RespondToNormal(vornThing* thing, const tsVector3* normal, float hitDistance, int noFallDamage)
+{
+    if (!thing || !normal || !IsPhysics(thing)) return 0;
+    const tsVector3 n = *normal;
+    const float p = vornIntersect_Tiny(-tsVector_Dot(thing->moveRemaining, n));
+    if (p <= 0.0f) return 0;
+    vornThingPhysics& body = thing->physics;
+    const float k = (body.flags & VORNCOLLIDE_PHYS_BOUNCE) ? 1.9f : 1.0001f;
+    if (hitDistance != 0.0f || !firstContact)
+    {
+        firstContact = true;
+        firstContactNormal = n;
+        const float v = -tsVector_Dot(body.velocity, n);
+        if (v > 0.0f)
+        {
+            body.velocity = tsVector_Add(body.velocity, tsVector_Scale(n, k * v));
+            if (!noFallDamage && v > VORNCOLLIDE_FALL_SPEED) vornCollide_FallDamage(thing, v);
+        }
+        thing->moveRemaining = tsVector_Add(thing->moveRemaining, tsVector_Scale(n, k * p));
+        return 1;
+    }
+    // A second contact where the first one left the thing: slide along the crease of the two planes.
+    thing->moveRemaining = tsVector_Add(thing->moveRemaining, tsVector_Scale(n, p));
+    const float v = -tsVector_Dot(body.velocity, n);
+    if (v > 0.0f) body.velocity = tsVector_Add(body.velocity, tsVector_Scale(n, v));
+    tsVector3 crease = tsVector_Sub(firstContactNormal, tsVector_Scale(n, tsVector_Dot(firstContactNormal, n)));
+    tsVector_Normalize3(&crease);
+    firstContactNormal = crease;
+    const float w = -tsVector_Dot(body.velocity, crease);
+    if (w > 0.0f) body.velocity = tsVector_Add(body.velocity, tsVector_Scale(crease, w));
+    const float u = -tsVector_Dot(thing->moveRemaining, crease);
+    if (u > 0.0f) thing->moveRemaining = tsVector_Add(thing->moveRemaining, tsVector_Scale(crease, u));
+    return 1;
+}
+
+void vornCollide_FallDamage(vornThing* thing, float speed)
+{
+    if (!thing) return;
+    const float over = speed - VORNCOLLIDE_FALL_SPEED;
+    const float damage = over * over * 45.0f;
+    if (!(damage > 1.0f)) return;
+    if (thing->soundClass && ThingHooks().soundMode) ThingHooks().soundMode(thing, VORNCOLLIDE_SND_HIT_DAMAGED);
+    vornThing_Damage(thing, thing, damage, VORNCOLLIDE_DAMAGE_FALL);
+}
+
+int vornCollide_BounceSurface(vornThing* thing, vornSurface* surface, vornCollideHit* hit)
+{
+    if (!thing || !surface || !hit || !IsPhysics(thing)) return 0;
+    const float approach = -tsVector_Dot(thing->physics.velocity, hit->normal);
+    if (!vornCollide_RespondToNormal(thing, &hit->normal, hit->distance, surface->flags & VORNSURFACE_NO_FALL_DAMAGE))
+        return 0;
+    if ((surface->flags & VORNSURFACE_REPORTS) && !(thing->flags & VORNTHING_REMOTE))
+    {
+        const uint32_t now = stdCore_host->getTimeMs();
+        if (now - surface->lastTouchMs >= VORNCOLLIDE_TOUCH_MS)
+        {
+            surface->lastTouchMs = now;
+            if (ThingHooks().surfaceMessage) ThingHooks().surfaceMessage(VORNCOLLIDE_MSG_TOUCHED, surface, thing);
+        }
+    }
+    if (approach > 0.15f)
+        PlaySound(thing, (surface->flags & VORNSURFACE_METAL) ? VORNCOLLIDE_SND_HIT_METAL : VORNCOLLIDE_SND_HIT_HARD,
+                  approach < 1.0f ? approach : 1.0f);
+    return 1;
+}
+
+int vornCollide_BounceThings(vornThing* thing, vornThing* other, vornCollideHit* hit, int reversed)
+{
+    if (!thing || !other || !hit) return 0;
+    vornThing* m = reversed ? other : thing;
+    vornThing* o = reversed ? thing : other;
+    const tsVector3 n = hit->normal;
+    const auto message = ThingHooks().thingMessage;
+    if (message && !(m->flags & VORNTHING_REMOTE))
+    {
+        if (m->flags & VORNTHING_HAS_COG) message(VORNCOLLIDE_MSG_TOUCHED, m, o, 0.0f, 0.0f);
+        if (o->flags & VORNTHING_HAS_COG) message(VORNCOLLIDE_MSG_TOUCHED, o, m, 0.0f, 0.0f);
+    }
+    if (HasMass(m))
+    {
+        if (HasMass(o))
+        {
+            float r = vornIntersect_Tiny(tsVector_Dot(tsVector_Sub(o->physics.velocity, m->physics.velocity), n));
+            if (r <= 0.0f) return 0;
+            if (!(m->physics.flags & VORNCOLLIDE_PHYS_BOUNCE)) r *= 0.5f;
+            if (!(o->physics.flags & VORNCOLLIDE_PHYS_BOUNCE)) r *= 0.5f;
+            const float mm = m->physics.mass, mo = o->physics.mass;
+            const float j = 2.0f * mm * mo / (mm + mo);
+            const tsVector3 impulse = tsVector_Scale(n, r * j), back = tsVector_Scale(impulse, -1.0f);
+            vornPhysics_ApplyImpulse(m, &impulse);
+            vornPhysics_ApplyImpulse(o, &back);
+            return vornCollide_RespondToNormal(m, &n, hit->distance, 0);
+        }
+        const float s = -tsVector_Dot(m->physics.velocity, n);
+        if (!vornCollide_RespondToNormal(m, &n, hit->distance, 0)) return 0;
+        if (s > 0.15f)
+            PlaySound(m, (o->flags & VORNTHING_LANDS_METAL) ? VORNCOLLIDE_SND_HIT_METAL : VORNCOLLIDE_SND_HIT_HARD,
+                      s < 1.0f ? s : 1.0f);
+        return 1;
+    }
+    if (HasMass(o))
+    {
+        const float p = vornIntersect_Tiny(tsVector_Dot(m->moveRemaining, n));
+        if (p >= 0.0f) return 0;
+        const float d = -p * 1.0001f;
+        const tsVector3 away = tsVector_Scale(n, -1.0f);
+        const float moved = vornCollide_MoveThing(o, &away, d, 0);
+        if (moved < d)
+        {
+            if (!(m->flags & VORNTHING_NO_CRUSH))
+                vornThing_Damage(o, m, (d - moved) * 100.0f, VORNCOLLIDE_DAMAGE_IMPACT);
+            m->moveRemaining = tsVector3{};
+        }
+        return 1;
+    }
+    return 1;
+}
+
+int vornCollide_ImpactThing(vornThing* thing, vornThing* other, vornCollideHit* hit, int reversed)
+{
+    if (!thing || !other || !hit) return 0;
+    if (reversed) return vornCollide_BounceThings(thing, other, hit, 1);
+    const float s = IsPhysics(thing) ? -tsVector_Dot(thing->physics.velocity, hit->normal) : 0.0f;
+    if (!vornCollide_BounceThings(thing, other, hit, 0)) return 0;
+    if (s > 0.25f) vornThing_Damage(other, thing, thing->physics.mass * 0.3f * s, VORNCOLLIDE_DAMAGE_IMPACT);
+    return 1;
+}

@@ -1,0 +1,313 @@
+#include "vornCollide.h"
+
+#include "physicsTest.h"
+
+#include "vornActor.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+const tsVector3 east{1, 0, 0};
+const tsVector3 down{0, 0, -1};
+
+// Everything the current search level hands out, nearest first.
+std::vector<vornCollideHit> Drain()
+{
+    std::vector<vornCollideHit> hits;
+    while (vornCollideHit* hit = vornCollide_NextHit())
+        hits.push_back(*hit);
+    return hits;
+}
+} // namespace
+
+class vornCollideTest : public PhysicsTest
+{
+};
+
+TEST_F(vornCollideTest, ARayThroughTwoOpeningsWalksThreeSectorsAndCrossesInOrder)
+{
+    Build(levelKit::Row(3));
+    const tsVector3 from{1, 2, 1};
+    EXPECT_FLOAT_EQ(20.0f, vornCollide_Search(&world->sectors[0], nullptr, &from, &east, 20, 0, 0));
+    ASSERT_EQ(3, vornCollide_GetSectorCount());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(&world->sectors[i], vornCollide_GetSector(i));
+    const std::vector<vornCollideHit> hits = Drain();
+    ASSERT_EQ(3u, hits.size());
+    EXPECT_EQ(VORNCOLLIDE_HIT_CROSSING, hits[0].flags);
+    EXPECT_FLOAT_EQ(3.0f, hits[0].distance);
+    EXPECT_EQ(&world->sectors[1], hits[0].surface->adjoin->sector);
+    EXPECT_EQ(VORNCOLLIDE_HIT_CROSSING, hits[1].flags);
+    EXPECT_FLOAT_EQ(7.0f, hits[1].distance);
+    EXPECT_EQ(VORNCOLLIDE_HIT_SURFACE | VORNCOLLIDE_HIT_FACE, hits[2].flags); // the far end wall
+    EXPECT_FLOAT_EQ(11.0f, hits[2].distance);
+    EXPECT_FLOAT_EQ(-1.0f, hits[2].normal.x);
+    // Once the hits ran out, the level hands out nothing more until the next search.
+    EXPECT_EQ(nullptr, vornCollide_NextHit());
+    EXPECT_EQ(0, vornCollide_GetSectorCount());
+    vornCollide_EndSearch();
+    EXPECT_EQ(0, vornCollide_GetDepth());
+    // Without crossings, and with a short reach that never touches the opening.
+    vornCollide_Search(&world->sectors[0], nullptr, &from, &east, 20, 0, VORNCOLLIDE_NO_CROSSINGS);
+    EXPECT_EQ(1u, Drain().size());
+    vornCollide_EndSearch();
+    vornCollide_Search(&world->sectors[0], nullptr, &from, &east, 2.5f, 0.4f, 0);
+    EXPECT_EQ(1, vornCollide_GetSectorCount());
+    vornCollide_EndSearch();
+    // A sphere that already touches the opening brings the far sector in even when it moves away.
+    const tsVector3 nearOpening{3.9f, 2, 1}, west{-1, 0, 0};
+    vornCollide_Search(&world->sectors[0], nullptr, &nearOpening, &west, 0.5f, 0.2f, 0);
+    EXPECT_EQ(2, vornCollide_GetSectorCount());
+    vornCollide_EndSearch();
+}
+
+TEST_F(vornCollideTest, AFaceContactBeatsAnEdgeContactAtTheSameDistance)
+{
+    std::vector<levelKit::Room> rooms = levelKit::Row(1);
+    rooms[0].floorSplit = 2.0f;
+    Build(rooms);
+    vornSurface* first = &world->sectors[0].firstSurface[0];
+    vornSurface* second = &world->sectors[0].firstSurface[1];
+    ASSERT_EQ(0, first->face.vertexIndices[0] == second->face.vertexIndices[0]);
+    // Just over the seam on the second face's side: the first face is met at its edge, found first.
+    for (float x : {2.001f, 1.999f})
+    {
+        const tsVector3 from{x, 2, 1};
+        vornCollide_Search(&world->sectors[0], nullptr, &from, &down, 2, 0.01f, 0);
+        const std::vector<vornCollideHit> hits = Drain();
+        vornCollide_EndSearch();
+        ASSERT_EQ(2u, hits.size()) << x;
+        EXPECT_FLOAT_EQ(hits[0].distance, hits[1].distance);
+        EXPECT_EQ(VORNCOLLIDE_HIT_SURFACE | VORNCOLLIDE_HIT_FACE, hits[0].flags) << x;
+        EXPECT_EQ(x > 2.0f ? second : first, hits[0].surface) << x;
+        EXPECT_EQ(VORNCOLLIDE_HIT_SURFACE | VORNCOLLIDE_HIT_EDGE, hits[1].flags) << x;
+    }
+}
+
+TEST_F(vornCollideTest, SearchFlagsDecideWhichAdjoinsArePassable)
+{
+    struct Case
+    {
+        uint32_t adjoinFlags;
+        int searchFlags;
+        bool passable;
+    };
+    const Case cases[] = {
+        {0x3, 0, true},
+        {0x2, 0, true},
+        {0x1, 0, false},
+        {0x0, 0, false},
+        {0x0, VORNCOLLIDE_SECTORS_ONLY, true},
+        {0x1, VORNCOLLIDE_VISIBLE_ADJOINS, true},
+        {0x2, VORNCOLLIDE_VISIBLE_ADJOINS, false},
+        {0x2, VORNCOLLIDE_NEEDS_VISIBLE, false},
+        {0x3, VORNCOLLIDE_NEEDS_VISIBLE, true},
+        {0x12, VORNCOLLIDE_PLAYER, false},
+        {0x12, 0, true},
+        {0x11, VORNCOLLIDE_PLAYER | VORNCOLLIDE_VISIBLE_ADJOINS, true},
+        {0x10, VORNCOLLIDE_PLAYER | VORNCOLLIDE_VISIBLE_ADJOINS, false},
+    };
+    Build(levelKit::Row(2));
+    const tsVector3 from{1, 2, 1};
+    for (const Case& c : cases)
+    {
+        for (uint32_t i = 0; i < world->adjoinCount; ++i)
+            world->adjoins[i].flags = c.adjoinFlags;
+        vornCollide_Search(&world->sectors[0], nullptr, &from, &east, 5, 0.1f, c.searchFlags);
+        EXPECT_EQ(c.passable ? 2 : 1, vornCollide_GetSectorCount()) << std::hex << c.adjoinFlags << " " << c.searchFlags;
+        const std::vector<vornCollideHit> hits = Drain();
+        vornCollide_EndSearch();
+        // A closed opening is a wall unless the search tests no walls at all.
+        const bool wall = !c.passable && !(c.searchFlags & VORNCOLLIDE_SECTORS_ONLY);
+        ASSERT_FALSE(hits.empty());
+        EXPECT_EQ(wall ? VORNCOLLIDE_HIT_SURFACE | VORNCOLLIDE_HIT_FACE : VORNCOLLIDE_HIT_CROSSING, hits[0].flags)
+            << std::hex << c.adjoinFlags << " " << c.searchFlags;
+    }
+    // Floors only: the side walls are not tested even when the sphere is pushed into one.
+    const tsVector3 nearWall{1, 3.95f, 1}, north{0, 1, 0};
+    vornCollide_Search(&world->sectors[0], nullptr, &nearWall, &north, 1, 0.1f, VORNCOLLIDE_FLOORS);
+    EXPECT_TRUE(Drain().empty());
+    vornCollide_EndSearch();
+    vornCollide_Search(&world->sectors[0], nullptr, &nearWall, &north, 1, 0.1f, 0);
+    EXPECT_EQ(1u, Drain().size());
+    vornCollide_EndSearch();
+}
+
+TEST_F(vornCollideTest, AFifthNestedSearchFindsNothingAndIsReportedOnce)
+{
+    Build(levelKit::Row(1));
+    const tsVector3 from{1, 2, 1};
+    for (int i = 0; i < VORNCOLLIDE_LEVELS; ++i)
+        vornCollide_Search(&world->sectors[0], nullptr, &from, &down, 5, 0, 0);
+    EXPECT_EQ(4, vornCollide_GetDepth());
+    EXPECT_TRUE(TestHost::errors.empty());
+    for (int twice = 0; twice < 2; ++twice)
+    {
+        EXPECT_FLOAT_EQ(5.0f, vornCollide_Search(&world->sectors[0], nullptr, &from, &down, 5, 0, 0));
+        EXPECT_EQ(5 + twice, vornCollide_GetDepth());
+    }
+    EXPECT_EQ(nullptr, vornCollide_NextHit());
+    const std::string reported = TestHost::errors;
+    EXPECT_NE(std::string::npos, reported.find("nested deeper than 4"));
+    EXPECT_EQ(reported.find("nested"), reported.rfind("nested")); // once
+    vornCollide_EndSearch();
+    vornCollide_EndSearch();
+    // The fourth level is untouched by the ones that had no room.
+    vornCollideHit* hit = vornCollide_NextHit();
+    ASSERT_NE(nullptr, hit);
+    EXPECT_FLOAT_EQ(1.0f, hit->distance);
+    for (int i = 0; i < VORNCOLLIDE_LEVELS; ++i)
+        vornCollide_EndSearch();
+    EXPECT_EQ(0, vornCollide_GetDepth());
+    vornCollide_EndSearch(); // one end too many is ignored
+    EXPECT_EQ(0, vornCollide_GetDepth());
+}
+
+TEST_F(vornCollideTest, ThingsAreCollectedByTheMatrixAndTheSearchFlags)
+{
+    Build(levelKit::Row(2));
+    vornThing* player = Make(Body(VORNTHING_PLAYER), {1, 2, 1}, 0);
+    vornThing* actor = Make(Body(VORNTHING_ACTOR), {3, 2, 1}, 0);
+    vornThing* cog = Make(levelKit::Template(VORNTHING_COG, 0.3f), {6, 2, 1}, 1);
+    vornThing* item = Make(levelKit::Template(VORNTHING_ITEM, 0.3f), {2, 2, 1}, 0);
+    cog->flags |= VORNTHING_SEARCH_0x40;
+    auto things = [&](vornThing* mover, int flags)
+    {
+        std::vector<vornThing*> found;
+        const tsVector3 from = player->position;
+        vornCollide_Search(player->sector, mover, &from, &east, 8, 0.2f, flags);
+        for (const vornCollideHit& hit : Drain())
+            if (hit.flags & VORNCOLLIDE_HIT_THING) found.push_back(hit.thing);
+        vornCollide_EndSearch();
+        return found;
+    };
+    // The player meets actors and cogs; the item has no pair handler with players by default here.
+    EXPECT_EQ((std::vector<vornThing*>{actor, cog}), things(player, 0));
+    // Without a mover every collidable thing counts, the player itself too.
+    EXPECT_EQ((std::vector<vornThing*>{player, item, actor, cog}), things(nullptr, 0));
+    EXPECT_EQ((std::vector<vornThing*>{cog}), things(nullptr, VORNCOLLIDE_COG_THINGS));
+    EXPECT_EQ((std::vector<vornThing*>{cog}), things(nullptr, VORNCOLLIDE_FLOORS));
+    EXPECT_TRUE(things(nullptr, VORNCOLLIDE_NO_THINGS).empty());
+    actor->flags |= VORNTHING_DEAD;
+    EXPECT_EQ((std::vector<vornThing*>{cog}), things(player, 0));
+    actor->flags &= ~VORNTHING_DEAD;
+    actor->collideType = 0;
+    EXPECT_EQ((std::vector<vornThing*>{cog}), things(player, 0));
+    actor->collideType = 1;
+    // A stop test cuts the search at the thing it answers for.
+    vornCollide_SetPairHandler(VORNTHING_PLAYER, VORNTHING_ACTOR, vornCollide_BounceThings,
+                               [](vornThing*, vornThing*) { return 1; });
+    EXPECT_EQ((std::vector<vornThing*>{actor}), things(player, 0));
+    int reversed = -1;
+    EXPECT_EQ(vornCollide_BounceThings, vornCollide_GetPairHandler(VORNTHING_ACTOR, VORNTHING_PLAYER, &reversed));
+    EXPECT_EQ(1, reversed);
+}
+
+TEST_F(vornCollideTest, AProjectileSparesItsParentAndItsSiblings)
+{
+    Build(levelKit::Row(1));
+    vornThing* shooter = Make(Body(VORNTHING_ACTOR), {1, 2, 1}, 0);
+    vornThing bolt = levelKit::Template(VORNTHING_WEAPON, 0.05f);
+    bolt.weapon.typeFlags = 0x1;
+    vornThing* first = Make(bolt, {1.5f, 2, 1}, 0);
+    vornThing* second = Make(bolt, {2.5f, 2, 1}, 0);
+    vornThing* target = Make(Body(VORNTHING_ACTOR), {3.5f, 2, 1}, 0);
+    for (vornThing* b : {first, second})
+    {
+        b->parent = shooter;
+        b->parentSignature = shooter->signature;
+    }
+    vornCollide_SetPairHandler(VORNTHING_WEAPON, VORNTHING_ACTOR, vornCollide_BounceThings, nullptr);
+    vornCollide_SetPairHandler(VORNTHING_WEAPON, VORNTHING_WEAPON, vornCollide_BounceThings, nullptr);
+    const tsVector3 west{-1, 0, 0};
+    auto met = [&](vornThing* mover, tsVector3 dir)
+    {
+        std::vector<vornThing*> found;
+        vornCollide_Search(mover->sector, mover, &mover->position, &dir, 3, 0.05f, 0);
+        for (const vornCollideHit& hit : Drain())
+            if (hit.flags & VORNCOLLIDE_HIT_THING) found.push_back(hit.thing);
+        vornCollide_EndSearch();
+        return found;
+    };
+    EXPECT_EQ((std::vector<vornThing*>{target}), met(first, east));
+    EXPECT_TRUE(met(second, west).empty());
+    // A bolt of another shooter is met.
+    second->parentSignature ^= 1;
+    EXPECT_EQ((std::vector<vornThing*>{second, target}), met(first, east));
+}
+
+TEST_F(vornCollideTest, SightAndTracesGoThroughTheirOwnKindOfOpening)
+{
+    std::vector<levelKit::Room> rooms = levelKit::Row(3);
+    rooms[2].floor0 = rooms[2].floor1 = 1.0f; // a step up into the last room
+    Build(rooms);
+    vornThing* eye = Make(Body(VORNTHING_ACTOR), {1, 2, 0.5f}, 0);
+    vornThing* near = Make(Body(VORNTHING_ACTOR), {6, 2, 0.5f}, 1);
+    vornThing* high = Make(Body(VORNTHING_ACTOR), {10, 2, 2.0f}, 2);
+    vornThing* low = Make(Body(VORNTHING_ACTOR), {10, 2, 1.1f}, 2);
+    EXPECT_EQ(1, vornCollide_CanSee(eye, near, 0));
+    EXPECT_EQ(1, vornCollide_CanSee(eye, high, 0));
+    EXPECT_EQ(0, vornCollide_CanSee(eye, low, 0)); // the step's riser is in the way
+    // Actors standing in the line of sight do not block it; a cog thing does.
+    EXPECT_EQ(1, vornCollide_CanSee(eye, high, 1));
+    vornThing* pillar = Make(levelKit::Template(VORNTHING_COG, 0.5f), {5, 2, 0.6f}, 1);
+    EXPECT_EQ(0, vornCollide_CanSee(eye, near, 0));
+    pillar->collideType = 0;
+    // Sight passes openings the view passes, movement those a body passes.
+    for (uint32_t i = 0; i < world->adjoinCount; ++i)
+        world->adjoins[i].flags = VORNADJOIN_PASSABLE;
+    EXPECT_EQ(0, vornCollide_CanSee(eye, near, 0));
+    EXPECT_EQ(1, vornCollide_CanSee(eye, near, 1));
+    for (uint32_t i = 0; i < world->adjoinCount; ++i)
+        world->adjoins[i].flags = VORNADJOIN_VISIBLE;
+    EXPECT_EQ(1, vornCollide_CanSee(eye, near, 0));
+    EXPECT_EQ(0, vornCollide_CanSee(eye, near, 1));
+
+    for (uint32_t i = 0; i < world->adjoinCount; ++i)
+        world->adjoins[i].flags = VORNADJOIN_VISIBLE | VORNADJOIN_PASSABLE;
+    const tsVector3 from{1, 2, 2};
+    tsVector3 to{10, 2, 2};
+    EXPECT_EQ(&world->sectors[2], vornCollide_TraceToSector(&world->sectors[0], &from, &to, 0));
+    EXPECT_FLOAT_EQ(10.0f, to.x);
+    to = {10, 2, 0.5f}; // below the last room's floor: stopped by the riser at x = 8
+    const tsVector3 lowFrom{1, 2, 0.5f};
+    EXPECT_EQ(&world->sectors[1], vornCollide_TraceToSector(&world->sectors[0], &lowFrom, &to, 0));
+    EXPECT_FLOAT_EQ(8.0f, to.x);
+    to = {2, 3, 1}; // already in the sector
+    EXPECT_EQ(&world->sectors[0], vornCollide_TraceToSector(&world->sectors[0], &lowFrom, &to, 0));
+    EXPECT_EQ(0, vornCollide_GetDepth());
+}
+
+TEST_F(vornCollideTest, StartUpFillsTheMatrixAndTheThingHooks)
+{
+    int reversed = -1;
+    EXPECT_EQ(vornActor_CollideThing, vornCollide_GetPairHandler(VORNTHING_ACTOR, VORNTHING_PLAYER, &reversed));
+    EXPECT_EQ(0, reversed);
+    EXPECT_EQ(vornActor_CollideThing, vornCollide_GetPairHandler(VORNTHING_COG, VORNTHING_ACTOR, &reversed));
+    EXPECT_EQ(1, reversed);
+    EXPECT_EQ(vornCollide_BounceThings, vornCollide_GetPairHandler(VORNTHING_COG, VORNTHING_PLAYER, &reversed));
+    EXPECT_EQ(1, reversed);
+    EXPECT_EQ(vornCollide_ImpactThing, vornCollide_GetPairHandler(VORNTHING_PLAYER, VORNTHING_DEBRIS, &reversed));
+    EXPECT_EQ(1, reversed);
+    EXPECT_EQ(vornCollide_BounceThings, vornCollide_GetPairHandler(VORNTHING_DEBRIS, VORNTHING_DEBRIS, &reversed));
+    EXPECT_EQ(0, reversed);
+    EXPECT_EQ(nullptr, vornCollide_GetPairHandler(VORNTHING_COG, VORNTHING_COG, &reversed));
+    EXPECT_EQ(nullptr, vornCollide_GetPairHandler(VORNTHING_TYPE_COUNT, VORNTHING_COG, &reversed));
+    const vornThingHooks& hooks = vornWorld_GetHooks()->things;
+    EXPECT_NE(nullptr, hooks.collideMove);
+    EXPECT_EQ(vornCollide_FallDamage, hooks.fallDamage);
+    EXPECT_NE(nullptr, hooks.traceToSector);
+    EXPECT_EQ(vornPhysics_Tick, hooks.physicsTick);
+    EXPECT_NE(nullptr, hooks.attachToFloor);
+    EXPECT_NE(nullptr, hooks.readParam[VORNTHING_READ_PHYSICS]);
+    EXPECT_EQ(0, vornCollide_Startup()); // already started
+    vornPhysics_Shutdown();
+    vornCollide_Shutdown();
+    EXPECT_EQ(nullptr, vornWorld_GetHooks()->things.collideMove);
+    EXPECT_EQ(nullptr, vornWorld_GetHooks()->things.physicsTick);
+    EXPECT_EQ(nullptr, vornWorld_GetHooks()->things.readParam[VORNTHING_READ_PHYSICS]);
+    EXPECT_EQ(1, vornCollide_Startup());
+    EXPECT_EQ(1, vornPhysics_Startup());
+}
