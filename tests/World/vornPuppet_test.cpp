@@ -290,3 +290,29 @@ TEST_F(vornPuppetSections, AKeyframeLineThatFailsOrOverflowsEndsTheLoad)
     EXPECT_NE(std::string::npos, TestHost::errors.find("Parse error while reading keyframes, line 39"))
         << TestHost::errors;
 }
+
+TEST_F(vornPuppetSections, ThingsNamingOnePuppetFileShareOneClass)
+{
+    WriteAssets();
+    folder.Write("misc/pup/one.pup", "stand stand.key\n");
+    std::string world = worldTest::Fixture("ozl/tworooms.ozl");
+    world += "section: keyframes\nworld keyframes 2\nend\n"
+             "section: animclass\nworld puppets 2\nend\n"
+             "section: templates\nworld templates 2\n"
+             "walker none type=ghost puppet=one.pup\nlost none type=ghost puppet=absent.pup\nend\n"
+             "section: things\nworld things 8\n"
+             "0: walker a 1 1 1 0 0 0 0\n1: walker b 1 1 1 0 0 0 0\n2: lost c 1 1 1 0 0 0 0\nend\n";
+    WriteWorld("w.ozl", world);
+    int ok = 0;
+    vornWorld* loaded = LoadCurrent("w.ozl", &ok);
+    ASSERT_EQ(1, ok) << TestHost::errors;
+    ASSERT_EQ(1u, loaded->animClassCount);
+    vornThing* a = vornThing_GetByIndex(0);
+    vornThing* b = vornThing_GetByIndex(1);
+    vornThing* c = vornThing_GetByIndex(2);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(&loaded->animClasses[0], a->animClass);
+    EXPECT_EQ(a->animClass, b->animClass);
+    EXPECT_EQ(nullptr, c->animClass); // a missing file: the thing is not animated by submodes
+    EXPECT_EQ(&loaded->keyframes[0], a->animClass->modes[0][1].keyframe);
+}
