@@ -110,8 +110,8 @@ TEST_F(vornParticleTest, CloudsLoadOnceIntoAnArrayOfSixtyFourMadeOnFirstUse)
     tsParticle* embers = vornParticle_Load("embers.par");
     ASSERT_NE(nullptr, embers);
     EXPECT_EQ(&level->particles[0], embers);
-    EXPECT_EQ(-1, vornParticle_GetIndex(sparks)); // its world is gone, and its name with it
-    EXPECT_NE(sparks, vornParticle_Load("sparks.par"));
+    // The first world is gone, and its names with it: the cloud loads again into the level.
+    EXPECT_EQ(&level->particles[1], vornParticle_Load("sparks.par"));
 }
 
 TEST_F(vornParticleTest, StaticCloudsCarryTheStaticBit)

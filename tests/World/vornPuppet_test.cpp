@@ -10,6 +10,15 @@
 
 using worldTest::Notice;
 
+namespace
+{
+std::vector<float> progressSeen;
+void RecordProgress(float percent)
+{
+    progressSeen.push_back(percent);
+}
+} // namespace
+
 class vornPuppetTest : public WorldTest
 {
 protected:
@@ -226,9 +235,13 @@ TEST_F(vornPuppetSections, KeyframesAndClassesLoadFromTheWorldFileAndFreeWithIt)
                             "section: animclass\nworld puppets 3\n0: one.pup\n1: absent.pup\n2: two.pup\n"
                             "3: one.pup\nend\n");
     const int before = CountingAllocator::Live();
+    progressSeen.clear();
+    vornWorld_SetProgressCallback(RecordProgress);
     int ok = 0;
     vornWorld* world = LoadCurrent("p.ozl", &ok);
     ASSERT_EQ(1, ok) << TestHost::errors;
+    // 80 before the first keyframe and 15 / count after each (never beyond 95), then the loader's 100.
+    EXPECT_EQ((std::vector<float>{80.0f, 83.75f, 87.5f, 100.0f}), progressSeen);
     EXPECT_EQ(4u, world->keyframeCapacity);
     EXPECT_EQ(3u, world->keyframeCount); // stand once, then walk and fire through the classes
     EXPECT_EQ(3u, world->animClassCapacity);
@@ -244,6 +257,17 @@ TEST_F(vornPuppetSections, KeyframesAndClassesLoadFromTheWorldFileAndFreeWithIt)
     vornWorld_Delete(world);
     vornWorld_current = nullptr;
     EXPECT_EQ(before, CountingAllocator::Live());
+}
+
+TEST_F(vornPuppetSections, KeyframeProgressStopsAtNinetyFive)
+{
+    WriteWorld("k.ozl", Notice() + "section: keyframes\nworld keyframes 1\n0: stand.key\nend\n");
+    progressSeen.clear();
+    vornWorld_SetProgressCallback(RecordProgress);
+    int ok = 0;
+    LoadCurrent("k.ozl", &ok);
+    ASSERT_EQ(1, ok) << TestHost::errors;
+    EXPECT_EQ((std::vector<float>{80.0f, 95.0f, 100.0f}), progressSeen);
 }
 
 TEST_F(vornPuppetSections, AKeyframeLineThatFailsOrOverflowsEndsTheLoad)
@@ -265,4 +289,30 @@ TEST_F(vornPuppetSections, AKeyframeLineThatFailsOrOverflowsEndsTheLoad)
     LoadCurrent("k.ozl", &ok);
     EXPECT_NE(std::string::npos, TestHost::errors.find("Parse error while reading keyframes, line 39"))
         << TestHost::errors;
+}
+
+TEST_F(vornPuppetSections, ThingsNamingOnePuppetFileShareOneClass)
+{
+    WriteAssets();
+    folder.Write("misc/pup/one.pup", "stand stand.key\n");
+    std::string world = worldTest::Fixture("ozl/tworooms.ozl");
+    world += "section: keyframes\nworld keyframes 2\nend\n"
+             "section: animclass\nworld puppets 2\nend\n"
+             "section: templates\nworld templates 2\n"
+             "walker none type=ghost puppet=one.pup\nlost none type=ghost puppet=absent.pup\nend\n"
+             "section: things\nworld things 8\n"
+             "0: walker a 1 1 1 0 0 0 0\n1: walker b 1 1 1 0 0 0 0\n2: lost c 1 1 1 0 0 0 0\nend\n";
+    WriteWorld("w.ozl", world);
+    int ok = 0;
+    vornWorld* loaded = LoadCurrent("w.ozl", &ok);
+    ASSERT_EQ(1, ok) << TestHost::errors;
+    ASSERT_EQ(1u, loaded->animClassCount);
+    vornThing* a = vornThing_GetByIndex(0);
+    vornThing* b = vornThing_GetByIndex(1);
+    vornThing* c = vornThing_GetByIndex(2);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(&loaded->animClasses[0], a->animClass);
+    EXPECT_EQ(a->animClass, b->animClass);
+    EXPECT_EQ(nullptr, c->animClass); // a missing file: the thing is not animated by submodes
+    EXPECT_EQ(&loaded->keyframes[0], a->animClass->modes[0][1].keyframe);
 }

@@ -580,6 +580,8 @@ int DrawShot(const tShot& shot)
     vornModel_Startup();
     vornPuppet_Startup();
     vornThing_Startup();
+    vornSprite_Startup();
+    vornParticle_Startup();
     vornTemplate_Startup();
     vornRender_Startup();
     vornCamera_Startup();
@@ -638,6 +640,8 @@ int DrawShot(const tShot& shot)
     vornRender_Shutdown();
     vornWorld_Shutdown();
     vornTemplate_Shutdown();
+    vornParticle_Shutdown();
+    vornSprite_Shutdown();
     vornThing_Shutdown();
     vornPuppet_Shutdown();
     vornModel_Shutdown();
