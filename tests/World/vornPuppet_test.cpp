@@ -138,7 +138,8 @@ TEST_F(vornPuppetTest, ModesBasedOnAnotherCopyItThenReplaceSingleEntries)
 TEST_F(vornPuppetTest, JointBlocksSetNodesForIndicesZeroToNine)
 {
     Loading(1, 1);
-    vornAnimClass* c = Read("joints\n0=4\n3=12\n12=3\n9=-2\nseven\nx=1\nend\nstand stand.key\n");
+    // 10=5 would be one joint past the ten a class has: ignored like 12=3.
+    vornAnimClass* c = Read("joints\n0=4\n3=12\n12=3\n10=5\n9=-2\nseven\nx=1\nend\nstand stand.key\n");
     ASSERT_NE(nullptr, c);
     const int32_t expected[VORNPUPPET_JOINTS] = {4, -1, -1, 12, -1, -1, -1, -1, -1, -2};
     for (int i = 0; i < VORNPUPPET_JOINTS; ++i)
@@ -214,6 +215,10 @@ TEST_F(vornPuppetTest, KeyframesLoadOnceWithTheStaticBitAndThroughTheRenderLibra
     EXPECT_GT(vornPuppet_KeyframeMemSize(walk), sizeof(tsKeyframe));
 
     const int before = CountingAllocator::Live();
+    vornPuppet_FreeKeyframes(level);
+    EXPECT_EQ(nullptr, level->keyframes);
+    EXPECT_EQ(0u, level->keyframeCount);
+    EXPECT_EQ(0u, level->keyframeCapacity);
     vornWorld_Delete(level);
     EXPECT_LT(CountingAllocator::Live(), before);
     EXPECT_EQ(10, shared->keyframes[0].frames);

@@ -94,6 +94,10 @@ TEST_F(vornSpriteTest, AMissingFileFallsBackButAFileThatDoesNotReadDoesNot)
     }
     EXPECT_EQ(1u, world->spriteCount);
     EXPECT_EQ(nullptr, world->sprites[1].face.vertexIndices); // the failed set-ups left nothing behind
+    vornSprite_FreeWorld(world);
+    EXPECT_EQ(nullptr, world->sprites);
+    EXPECT_EQ(0u, world->spriteCount);
+    EXPECT_EQ(0u, world->spriteCapacity);
 }
 
 TEST_F(vornSpriteTest, StaticSpritesKeepTheStaticBitAndTheLevelFreesOnlyItsOwn)
@@ -135,6 +139,13 @@ TEST_F(vornSpriteTest, TheFileWriterAndReaderAgree)
     EXPECT_FLOAT_EQ(-0.125f, back.offset[1]);
     EXPECT_FLOAT_EQ(2.0f, back.offset[2]);
     EXPECT_EQ(-1, vornSprite_ReadFile(folder.Path("none.spr").c_str(), &back));
+    folder.Write("ten.spr", "glow.mat 0 1 1 3 0 0 0 0 0\n");
+    folder.Write("tall.spr", "glow.mat 0 1 0 3 0 0 0 0 0 0\n");
+    for (const char* name : {"ten.spr", "tall.spr"})
+    {
+        EXPECT_EQ(0, vornSprite_ReadFile(folder.Path(name).c_str(), &back)) << name;
+        EXPECT_EQ(2, back.type) << name; // a refused line leaves the record as it was
+    }
 }
 
 TEST_F(vornSpriteTest, TheSectionLoadsItsLinesAndAFailureEndsTheLoad)
