@@ -3,12 +3,8 @@
 #include "vornCogVM.h"
 
 #include "vornMaterial.h"
-#include "vornModel.h"
-#include "vornPuppet.h"
 #include "vornSector.h"
-#include "vornSound.h"
 #include "vornSurface.h"
-#include "vornTemplate.h"
 #include "vornThing.h"
 #include "vornWorld.h"
 
@@ -55,53 +51,6 @@ void PopArg(vornCogInstance* self, char kind, int n, vornCogArgs* args)
     args->p[n] = object;
 }
 
-// The things of the current world the scripts may name: in range, in use, not past the highest one.
-vornThing* ThingAt(int32_t index)
-{
-    const vornWorld* world = vornWorld_current;
-    if (!world || index < 0 || index > world->highestThing) return nullptr;
-    vornThing* thing = vornThing_GetByIndex(index);
-    return thing && thing->signature != 0 ? thing : nullptr;
-}
-
-void* WorldObject(int32_t kind, int32_t index)
-{
-    switch (kind)
-    {
-    case VORNCOG_KIND_THING: return ThingAt(index);
-    case VORNCOG_KIND_TEMPLATE: return vornTemplate_GetByIndex(index);
-    case VORNCOG_KIND_SOUND: return vornSound_GetByIndex(index);
-    case VORNCOG_KIND_MODEL: return index < 0 ? nullptr : vornModel_GetByIndex(index);
-    case VORNCOG_KIND_KEYFRAME: return index < 0 ? nullptr : vornPuppet_GetKeyframeByIndex(index);
-    default: return nullptr;
-    }
-}
-
-int32_t LoadResource(int32_t kind, const char* name)
-{
-    switch (kind)
-    {
-    case VORNCOG_KIND_TEMPLATE:
-    {
-        const vornThing* templ = vornTemplate_GetByName(name);
-        if (!templ) return -1;
-        for (const vornWorld* world : {vornWorld_current, vornWorld_static})
-            if (world && world->templates && templ >= world->templates && templ < world->templates + world->templateCount)
-                return static_cast<int32_t>(templ - world->templates) |
-                       ((world->flags & VORNWORLD_STATIC) ? VORNCOG_STATIC_INDEX : 0);
-        return -1;
-    }
-    case VORNCOG_KIND_KEYFRAME: return vornPuppet_GetKeyframeIndex(vornPuppet_LoadKeyframe(name));
-    case VORNCOG_KIND_MODEL: return vornModel_GetIndex(vornModel_Load(name, 0));
-    case VORNCOG_KIND_MATERIAL: return vornMaterial_GetIndex(vornMaterial_Load(name, 0, 0));
-    case VORNCOG_KIND_SOUND:
-    {
-        const vornSound* sound = vornSound_Load(name, 0);
-        return sound ? static_cast<int32_t>(sound->index) : -1;
-    }
-    default: return -1;
-    }
-}
 void NoAnswer(vornCogInstance*, const vornCogArgs&) {}
 
 void AnswerMinusOne(vornCogInstance* self, const vornCogArgs&)
@@ -174,39 +123,6 @@ void vornCogBridge_SetHooks(const vornCogBridgeHooks* hooks)
 const vornCogBridgeHooks* vornCogBridge_GetHooks()
 {
     return &bridge;
-}
-
-void vornCogBridge_FillWorldHooks(vornCogHooks* hooks)
-{
-    hooks->getObject = WorldObject;
-    hooks->loadResource = LoadResource;
-    hooks->thingIndex = [](const vornThing* thing) { return static_cast<int32_t>(thing->index); };
-    hooks->thingSignature = [](const vornThing* thing) { return thing->signature; };
-    hooks->thingType = [](const vornThing* thing) { return static_cast<int32_t>(thing->type); };
-    hooks->thingClassCog = [](const vornThing* thing) { return thing->classCog; };
-    hooks->thingCaptureCog = [](const vornThing* thing) { return thing->captureCog; };
-    hooks->markThingLinked = [](vornThing* thing) { thing->flags |= VORNTHING_HAS_COG; };
-    hooks->getThingTimers = [](const vornThing* thing, vornCogThingTimers* timers)
-    {
-        timers->flags = thing->flags;
-        timers->pulsePeriod = static_cast<int32_t>(thing->pulsePeriodMs);
-        timers->nextPulse = thing->nextPulseMs;
-        timers->timerDue = thing->timerDueMs;
-    };
-    hooks->setThingTimers = [](vornThing* thing, const vornCogThingTimers* timers)
-    {
-        const uint32_t bits = VORNTHING_PULSE | VORNTHING_TIMER;
-        thing->flags = (thing->flags & ~bits) | (timers->flags & bits);
-        thing->pulsePeriodMs = static_cast<uint32_t>(timers->pulsePeriod);
-        thing->nextPulseMs = timers->nextPulse;
-        thing->timerDueMs = timers->timerDue;
-    };
-    // A wait ends with the move, and with the thing: a freed slot never keeps a script waiting.
-    hooks->pathMoveEnded = [](int32_t index)
-    {
-        const vornThing* thing = ThingAt(index);
-        return !thing || thing->moveType != VORNTHING_MOVE_PATH || (thing->path.flags & 0x3) == 0 ? 1 : 0;
-    };
 }
 
 int vornCogBridge_SyncAllowed(const vornCogInstance* self)

@@ -179,11 +179,6 @@ struct vornCogBridgeHooks
 void vornCogBridge_SetHooks(const vornCogBridgeHooks* hooks);
 const vornCogBridgeHooks* vornCogBridge_GetHooks();
 
-// The script core's hooks that find things, templates, sounds, models and keyframes in the current
-// and static worlds (checked as the typed pops promise) and read a thing's script fields, filled into
-// a table the caller installs with vornCog_SetHooks (after adding its own slots).
-void vornCogBridge_FillWorldHooks(vornCogHooks* hooks);
-
 // The synchronisation rule of the verbs: the engine synchronises, the instance does not forbid it
 // (flag 0x200), and the message being run is neither startup nor shutdown.
 int vornCogBridge_SyncAllowed(const vornCogInstance* self);

@@ -14,6 +14,7 @@
 #include "vornCogBridge.h"
 #include "vornCogVM.h"
 
+#include "vornCogLink.h"
 #include "vornCollide.h"
 #include "vornMode.h"
 #include "vornPhysics.h"
@@ -89,8 +90,8 @@ protected:
         for (float& amount : inventory)
             amount = 0.0f;
 
-        vornCogHooks hooks{};
-        vornCogBridge_FillWorldHooks(&hooks);
+        vornCogLink_Register();
+        vornCogHooks hooks = *vornCog_GetHooks();
         hooks.consolePrint = [](const char* text)
         {
             console += console.empty() ? "" : " ";
@@ -113,7 +114,7 @@ protected:
     {
         vornCog_Close();
         vornWorld_Delete(level);
-        vornCog_SetHooks(nullptr);
+        vornCogLink_Unregister();
         vornCogBridge_SetHooks(nullptr);
         vornSector_SetSync(0, nullptr);
         vornSurface_SetSync(0, nullptr);
