@@ -158,8 +158,9 @@ void StopSound(vornCogInstance* self, const vornCogArgs& a)
         vornSoundMixer_StopChannel(channel);
     else
     {
-        channel->flags |= VORNSOUNDMIXER_FREE_AT_ZERO;
+        // The fade sets its own flags first: the channel is told to go once silent after it.
         vornSoundMixer_FadeVolume(channel, 0.0f, fade);
+        channel->flags |= VORNSOUNDMIXER_FREE_AT_ZERO;
     }
 }
 

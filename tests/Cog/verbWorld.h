@@ -42,7 +42,7 @@ protected:
     static inline std::vector<std::string> calls;
     static inline std::vector<vornCogNetMessage> sent;
     static inline int syncOn = 0;
-    static inline int host = 0;
+    static inline int isHost = 0;
     static inline int32_t nextAnim = 1;
     static inline float inventory[VORNCOG_INVENTORY_BINS];
     vornWorld* level = nullptr;
@@ -85,7 +85,7 @@ protected:
         calls.clear();
         sent.clear();
         syncOn = 0;
-        host = 0;
+        isHost = 0;
         nextAnim = 1;
         for (float& amount : inventory)
             amount = 0.0f;
@@ -97,7 +97,7 @@ protected:
             console += console.empty() ? "" : " ";
             console += text;
         };
-        hooks.isHost = [] { return host; };
+        hooks.isHost = [] { return isHost; };
         vornCog_SetHooks(&hooks);
         vornCogBridge_SetHooks(&BridgeHooks());
 

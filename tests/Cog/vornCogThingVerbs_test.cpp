@@ -442,7 +442,7 @@ TEST_F(ThingVerbTest, MessagesFollowTheSyncRule)
     sent.clear();
     Run("damagething(2, 5, 1, 0);");
     EXPECT_TRUE(sent.empty());
-    host = 1;
+    isHost = 1;
     Run("damagething(2, 5, 1, 0);");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].id, 6);
