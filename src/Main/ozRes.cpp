@@ -183,8 +183,11 @@ void ReadEpisodeInfo(ozEpisodeInfo* info)
     const stdFile_t file = shared->fileOpen("episode.oz", "rt");
     if (!file)
     {
-        const std::u16string title =
-            stdFmt_WideArgs(ozStrings_GetText("ERR_INVALID_EPISODE %s"), std::array{stdFmt_MakeArg(info->name)}.data(), 1);
+        char16_t name[OZRES_NAME_SIZE];
+        stdString_CharToWide(name, info->name, OZRES_NAME_SIZE - 1);
+        name[OZRES_NAME_SIZE - 1] = 0;
+        const tFmtArg arg = stdFmt_MakeArg(static_cast<const char16_t*>(name));
+        const std::u16string title = stdFmt_WideArgs(ozStrings_GetText("ERR_INVALID_EPISODE %s"), &arg, 1);
         stdWide_SafeCopy(info->title, title.c_str(), OZRES_TITLE_SIZE);
         return;
     }
@@ -371,13 +374,16 @@ stdFile_t ozRes_FileOpen(const char* name, const char* mode)
     // Inside the resource locations a name may not climb out of them or start somewhere else.
     if (!platFile_IsSafeName(name)) return 0;
     char path[OZRES_PATH_SIZE];
+    // Archives store names lower case with "\" between folders; either separator finds them.
+    char memberName[STDGOB_NAME_SIZE];
+    stdGob_NormalizeName(memberName, name, sizeof memberName);
     for (ozResSearchList& list : ozRes_lists)
     {
         if (!list.folder[0]) continue;
         if (JoinPath(path, list.folder, name))
             if (const stdFile_t plain = saved.fileOpen(path, mode)) return takePlain(plain, path);
         for (uint32_t g = 0; g < list.gobCount; ++g)
-            if (tGobFile* member = stdGob_FileOpen(list.gobs[g], name))
+            if (tGobFile* member = stdGob_FileOpen(list.gobs[g], memberName))
             {
                 slot.inUse = 1;
                 slot.onDisk = 0;

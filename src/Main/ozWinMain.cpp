@@ -14,7 +14,10 @@
 #include "platSystem.h"
 #include "platWindow.h"
 
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 int ozWinMain_installType = OZWINMAIN_DEFAULT_INSTALLTYPE;
 
@@ -35,7 +38,20 @@ tOzChatHooks chat;
 
 void ShowBox(const char* key, const tFmtArg* args, size_t count, size_t limit)
 {
-    std::u16string text = stdFmt_WideArgs(ozStrings_GetText(key), args, count);
+    // The texts are wide formats, whose %s takes wide text: narrow arguments (file names) are
+    // widened here so the callers can pass what they have.
+    std::vector<tFmtArg> wideArgs(args, args + count);
+    std::vector<std::u16string> widened(count);
+    for (size_t i = 0; i < count; ++i)
+        if (wideArgs[i].kind == eFmtArgKind::NarrowText && wideArgs[i].text)
+        {
+            const std::string_view narrow(wideArgs[i].text, strnlen(wideArgs[i].text, wideArgs[i].textLimit));
+            widened[i].assign(narrow.begin(), narrow.end());
+            wideArgs[i].kind = eFmtArgKind::WideText;
+            wideArgs[i].wideText = widened[i].c_str();
+            wideArgs[i].textLimit = SIZE_MAX;
+        }
+    std::u16string text = stdFmt_WideArgs(ozStrings_GetText(key), wideArgs.data(), count);
     if (text.size() > limit - 1) text.resize(limit - 1);
     const std::string caption = stdWide_ToUtf8(ozStrings_GetText("ERROR"));
     platSystem_MessageBox(caption.c_str(), stdWide_ToUtf8(text).c_str(), MB_ICONHAND);
