@@ -60,8 +60,16 @@ bool ParseEntry(const char* line, ozEpisodeEntry* entry)
                                    &entry->gotoA, &entry->gotoB);
     if (fields != 7 || kind1 < 0 || file1 < 0) return false;
     if (kind1 - kind0 >= WORD_SIZE || file1 - file0 >= WORD_SIZE) return false;
+    // The first letter decides (L a level, C a cutscene, anything else a decision), except that the
+    // word "choice", which authors write for a decision, is one despite its C.
     const char kind = stdString_LowerChar(line[kind0]);
-    entry->kind = kind == 'l' ? OZEPISODE_KIND_LEVEL : kind == 'c' ? OZEPISODE_KIND_CUTSCENE : OZEPISODE_KIND_DECISION;
+    char kindWord[WORD_SIZE];
+    std::memcpy(kindWord, line + kind0, static_cast<size_t>(kind1 - kind0));
+    kindWord[kind1 - kind0] = 0;
+    stdString_ToLower(kindWord);
+    entry->kind = kind == 'l'                                          ? OZEPISODE_KIND_LEVEL
+                  : kind == 'c' && std::strcmp(kindWord, "choice") != 0 ? OZEPISODE_KIND_CUTSCENE
+                                                                       : OZEPISODE_KIND_DECISION;
     const int length = file1 - file0 < OZEPISODE_FILE_SIZE - 1 ? file1 - file0 : OZEPISODE_FILE_SIZE - 1;
     std::memcpy(entry->fileName, line + file0, static_cast<size_t>(length));
     entry->fileName[length] = 0;
@@ -131,9 +139,8 @@ int ozEpisode_Load(ozEpisodeSeq* seq)
             stopped = true;
             break;
         }
-        if (std::strncmp(line, "end", 3) == 0 || std::strncmp(line, "END", 3) == 0 ||
-            (stdString_LowerChar(line[0]) == 'e' && stdString_LowerChar(line[1]) == 'n' &&
-             stdString_LowerChar(line[2]) == 'd'))
+        if (stdString_LowerChar(line[0]) == 'e' && stdString_LowerChar(line[1]) == 'n' &&
+            stdString_LowerChar(line[2]) == 'd')
         {
             stdCore_Report(stdCore_host->printError, SOURCE, __LINE__,
                            "Premature 'end' found in episode file 'episode.ozl' after %d lines.\n", read);
