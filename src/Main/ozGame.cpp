@@ -397,6 +397,24 @@ tVBuffer* ozGame_GetDrawBuffer()
     return drawBuffer;
 }
 
+const tOzPlayDisplay* ozGame_PlayDisplay()
+{
+    static const tOzPlayDisplay table = {
+        ozGame_Open,
+        ozGame_Close,
+        ozGame_Redraw,
+        ozGame_DrawFrame,
+        [] {
+            ozGame_RestoreLastGood();
+            return 1;
+        },
+        [] { return stdDisplay_deviceOpen && stdDisplay_deviceIndex == STDDISPLAY_DEVICE_FULLSCREEN ? 1 : 0; },
+        [] { return stdDisplay_modeSet ? static_cast<int>(stdDisplay_mode->format.width) : 0; },
+        [] { return stdDisplay_modeSet ? static_cast<int>(stdDisplay_mode->format.height) : 0; },
+    };
+    return &table;
+}
+
 const char* ozGame_LastScreenshot()
 {
     return lastScreenshot.c_str();

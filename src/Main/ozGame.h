@@ -67,6 +67,10 @@ int ozGame_IsOpen();
 int ozGame_IsHardware();
 tsCanvas* ozGame_GetCanvas();
 tVBuffer* ozGame_GetDrawBuffer();
+// The play display as the state machine drives it.
+struct tOzPlayDisplay;
+const tOzPlayDisplay* ozGame_PlayDisplay();
+
 // The path of the last screenshot written ("" before the first).
 const char* ozGame_LastScreenshot();
 // The screenshot number the next search starts from.

@@ -255,6 +255,7 @@ int ozMain_Startup(int argc, char** argv)
     ozSection_Startup();
     ozGame_Startup();
     ozHotkeys_Startup();
+    ozGameState_SetPlayDisplay(ozGame_PlayDisplay());
     ozGameState_Startup();
     ozGameState_RequestFirstState(OZGAMESTATE_INTRO_VIDEO);
     stdWindow_SetSuspendResume(stdDisplay_EnterWindowsMode, stdDisplay_LeaveWindowsMode);
