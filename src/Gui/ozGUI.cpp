@@ -45,9 +45,18 @@ char levelFile[OZGUI_LEVEL_FILE_SIZE];
 // Widened keys that have no text: the element keeps the key, so its text must outlive the screen.
 std::deque<std::u16string> keptKeys;
 
+// Byte by byte: a byte is the character of the same value.
+std::u16string Widen(const char* text)
+{
+    std::u16string wide;
+    for (; *text; ++text)
+        wide += static_cast<char16_t>(static_cast<unsigned char>(*text));
+    return wide;
+}
+
 const char16_t* Widened(const char* key)
 {
-    keptKeys.emplace_back(key, key + std::strlen(key));
+    keptKeys.push_back(Widen(key));
     return keptKeys.back().c_str();
 }
 
@@ -59,8 +68,9 @@ const char16_t* Localised(const char* key)
 
 [[noreturn]] void CannotLoad(const char* path)
 {
+    const std::u16string wide = Widen(path);
     char16_t text[512];
-    stdFmt_Format(text, 512, ozGUI_GetText("ERR_CANNOT_LOAD_FILE %s"), path);
+    stdFmt_Format(text, 512, ozGUI_GetText("ERR_CANNOT_LOAD_FILE %s"), wide.c_str());
     if (services.fatalError) services.fatalError(text);
     STD_REPORT(printError, "Cannot load %s.\n", path);
     stdDisplay_CloseAll();
@@ -102,8 +112,10 @@ const char16_t* ozGUI_FindText(const char* key)
 
 void ozGUI_ErrorBox(const char* key, const char* argument)
 {
+    // The key's text is a wide format: its %s takes wide text.
+    const std::u16string wide = Widen(argument ? argument : "");
     char16_t text[1024];
-    stdFmt_Format(text, 1024, ozGUI_GetText(key), argument ? argument : "");
+    stdFmt_Format(text, 1024, ozGUI_GetText(key), wide.c_str());
     if (services.errorBox)
         services.errorBox(text);
     else

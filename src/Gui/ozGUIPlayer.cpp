@@ -268,9 +268,7 @@ void ozGUIPlayer_Show(int firstTime)
         case 3:
         {
             char16_t text[256];
-            char narrow[OZPLAYER_NAME_SIZE];
-            ozPlayer_NarrowName(narrow, name.c_str());
-            stdFmt_Format(text, 256, ozGUI_GetText("GUI_CONFIRM_REMOVE_PLAYER"), narrow);
+            stdFmt_Format(text, 256, ozGUI_GetText("GUI_CONFIRM_REMOVE_PLAYER"), name.c_str());
             char folder[OZPLAYER_PATH_SIZE];
             if (ozGUIDialog_YesNo(ozGUI_GetText("GUI_REMOVE"), text) &&
                 ozPlayer_GetPlayerFolder(name.c_str(), folder, sizeof folder))

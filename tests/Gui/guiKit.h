@@ -258,6 +258,17 @@ protected:
         Script::body = std::move(body);
         return Script::Run();
     }
+    // The same with the menu display open around the body, as the main menu has it for its screens.
+    int RunInMenu(std::function<void()> body)
+    {
+        Script::body = [body]
+        {
+            ozGUI_OpenDisplay(ozGUI_bitmaps[OZGUI_BM_MAIN]->palette);
+            body();
+            ozGUI_CloseDisplay();
+        };
+        return Script::Run();
+    }
     std::string Profile(const std::string& name)
     {
         return "user/orielzenith/player/" + name + "/" + name + ".plr";
