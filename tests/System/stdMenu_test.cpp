@@ -1,6 +1,9 @@
 #include "stdMenu.h"
 
+#include "stdSound.h"
 #include "stdWide.h"
+
+#include "platAudio.h"
 
 #include "platTest.h"
 #include "platWindow.h"
@@ -8,9 +11,11 @@
 #include "support/menuKit.h"
 #include "support/testFolder.h"
 #include "support/testHost.h"
+#include "support/waveKit.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -646,5 +651,36 @@ TEST(MenuOutline, ClipsEachSideToTheBuffer)
                    "...#....\n"
                    "...#....\n");
     stdDisplay_VBufferFree(buffer);
+}
+} // namespace
+
+namespace
+{
+TEST(MenuSound, TheCacheKeepsTheFourLastLoadedSounds)
+{
+    TestHost host;
+    if (!platAudio_StartupLoopback(22050)) GTEST_SKIP() << "the OpenAL library has no ALC_SOFT_loopback";
+    ASSERT_EQ(1, stdSound_Startup());
+    TestFolder folder;
+    const std::filesystem::path here = std::filesystem::current_path();
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"})
+        folder.Write(std::string("sound/") + name, waveKit::Wave(std::vector<int16_t>(64, 1000)));
+    folder.Write("sound/bad.wav", "RIFF....WAVEjunk");
+    std::filesystem::current_path(folder.Path());
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"})
+        stdMenu_PlaySound(name);
+    stdMenu_PlaySound("C.WAV"); // a hit, without regard to case: played again, the order stays
+    stdMenu_PlaySound("bad.wav");
+    stdMenu_PlaySound("missing.wav");
+    stdMenu_PlaySound(nullptr);
+    std::filesystem::current_path(here);
+    std::vector<std::string> cached;
+    for (int i = 0; i < STDMENU_SOUND_CACHE; ++i)
+        cached.push_back(stdMenu_GetCachedSound(i) ? stdMenu_GetCachedSound(i) : "-");
+    EXPECT_EQ(cached, (std::vector<std::string>{"e.wav", "d.wav", "c.wav", "b.wav"}));
+    stdMenu_Shutdown(); // releases the buffers
+    EXPECT_EQ(stdMenu_GetCachedSound(0), nullptr);
+    stdSound_Shutdown();
+    platAudio_Shutdown();
 }
 } // namespace
