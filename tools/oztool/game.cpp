@@ -20,17 +20,9 @@
 #include "oztool.h"
 
 #include "vornCog.h"
+#include "vornMain.h"
 #include "vornCogDump.h"
 #include "vornCogParse.h"
-#include "vornMaterial.h"
-#include "vornModel.h"
-#include "vornParticle.h"
-#include "vornPuppet.h"
-#include "vornSound.h"
-#include "vornSoundClass.h"
-#include "vornSprite.h"
-#include "vornTemplate.h"
-#include "vornThing.h"
 #include "vornWorld.h"
 
 #include "tsRender.h"
@@ -504,27 +496,12 @@ int QuietMessage(const char*, ...)
     return 1;
 }
 
-int LoadWorld(const std::string& name, bool isStatic)
+void Report(const char* name, const vornWorld* world)
 {
-    vornWorld* world = vornWorld_New();
-    if (!world) return 0;
-    if (isStatic)
-    {
-        world->flags |= 0x1;
-        vornWorld_static = world;
-    }
-    else
-        vornWorld_current = world;
-    const int loaded = vornWorld_Load(world, name.c_str());
-    if (loaded)
-        std::printf("world %s: %u sectors, %u surfaces, %u materials, %u models, %u sounds, %u templates, %u "
-                    "scripts, %u cogs\n",
-                    name.c_str(), world->sectorCount, world->surfaceCount, world->materialCount,
-                    world->modelCount, world->soundCount, world->templateCount, world->scriptCount,
-                    world->instanceCount);
-    else
-        std::fprintf(stderr, "oztool: world '%s' does not load\n", name.c_str());
-    return loaded;
+    std::printf("world %s: %u sectors, %u surfaces, %u materials, %u models, %u sounds, %u templates, %u "
+                "scripts, %u cogs\n",
+                name, world->sectorCount, world->surfaceCount, world->materialCount, world->modelCount,
+                world->soundCount, world->templateCount, world->scriptCount, world->instanceCount);
 }
 
 struct tDumpScan
@@ -573,31 +550,34 @@ int Check(const char* gameArg, const char* episode)
     const tPrintFn printMessage = stdCore_host->printMessage;
     stdCore_host->printMessage = QuietMessage;
     tsRender_Startup(stdCore_host);
-    vornWorld_Startup();
-    vornMaterial_Startup();
-    vornModel_Startup();
-    vornPuppet_Startup();
-    vornThing_Startup();
-    vornSprite_Startup();
-    vornParticle_Startup();
-    vornTemplate_Startup();
     // Sounds load through the sound module, which wants a device: a loopback one plays nowhere.
     const int loopback = platAudio_StartupLoopback(22050);
-    vornSound_StartupCache();
-    vornSoundClass_Startup();
-    vornCog_Startup();
+    vornMain_Startup(stdCore_host);
+    vornMain_SetEpisodeName(episode);
 
-    if (!LoadWorld("static.ozl", true)) ++failures;
+    if (vornMain_LoadStaticWorld("static.ozl"))
+        Report("static.ozl", vornWorld_static);
+    else
+    {
+        std::fprintf(stderr, "oztool: world 'static.ozl' does not load\n");
+        ++failures;
+    }
     for (const tEpisodeEntry& e : entries)
-        if (e.kind == 'l')
+    {
+        if (e.kind != 'l') continue;
+        // The level opens and starts as the game starts it: its scripts get their start-up messages.
+        if (vornMain_OpenWorld(e.file.c_str()))
         {
-            if (!LoadWorld(e.file, false)) ++failures;
-            if (vornWorld_current)
-            {
-                vornWorld_Free(vornWorld_current);
-                vornWorld_current = nullptr;
-            }
+            Report(e.file.c_str(), vornWorld_current);
+            vornMain_StartLevel();
+            vornMain_CloseWorld();
         }
+        else
+        {
+            std::fprintf(stderr, "oztool: world '%s' does not load\n", e.file.c_str());
+            ++failures;
+        }
+    }
     stdCore_host->printMessage = printMessage;
 
     for (const std::string& script : Listed("cog\\", ".cog"))
@@ -620,18 +600,8 @@ int Check(const char* gameArg, const char* episode)
                     calls.empty() ? "" : "; not verbs yet:", calls.c_str());
     }
 
-    if (vornWorld_static) vornWorld_Free(vornWorld_static);
-    vornWorld_Shutdown();
-    vornCog_Shutdown();
-    vornSoundClass_Shutdown();
-    vornSound_ShutdownCache();
-    vornTemplate_Shutdown();
-    vornParticle_Shutdown();
-    vornSprite_Shutdown();
-    vornThing_Shutdown();
-    vornPuppet_Shutdown();
-    vornModel_Shutdown();
-    vornMaterial_Shutdown();
+    vornMain_FreeStaticWorld();
+    vornMain_Shutdown();
     tsRender_Shutdown();
     if (loopback) platAudio_Shutdown();
     Unmount();
