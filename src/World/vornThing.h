@@ -156,6 +156,13 @@ struct vornThingRender
     void* cloud;          // owned: this thing's own particle cloud
     void* mixer;          // owned: the track mixer
     vornThing* owner;
+    // The render modes the thing asks for, and those in effect (scripts set both; 0 until set).
+    int32_t baseGeometryMode;
+    int32_t baseLightingMode;
+    int32_t baseTextureMode;
+    int32_t geometryMode;
+    int32_t lightingMode;
+    int32_t textureMode;
 };
 
 struct vornThingActor
@@ -484,6 +491,9 @@ vornThing* vornThing_CreateFromTemplate(vornThing* templ, const tsVector3* posit
 vornThing* vornThing_CreateAtThing(vornThing* templ, vornThing* other);
 void vornThing_Destroy(vornThing* thing);
 void vornThing_FreeNow(vornThing* thing);
+// Shows a model instead of what the thing showed (its render data made anew). 1 when it changed, 0
+// when it showed that model already or the model cannot be shown.
+int vornThing_SetModel(vornThing* thing, void* model);
 float vornThing_Damage(vornThing* thing, vornThing* source, float amount, uint32_t damageClass);
 void vornThing_FreeWorld(vornWorld* world);
 void vornThing_FreeAll(vornWorld* world);
