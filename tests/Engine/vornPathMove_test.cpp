@@ -2,6 +2,8 @@
 
 #include "physicsTest.h"
 
+#include "vornCogBridge.h"
+
 #include "vornSound.h"
 #include "vornSoundClass.h"
 
@@ -376,4 +378,26 @@ TEST_F(vornPathMoveTest, ALegSoundsItsStartItsMovingAndItsStop)
     Run(20, 40);
     vornSoundClass_SetPlayer(nullptr);
     EXPECT_EQ((std::vector<std::string>{"play3", "play5", "stop5", "play5", "stop5", "play4"}), soundsHeard);
+}
+
+TEST_F(vornPathMoveTest, TheScriptBridgeDrivesTheMovesAndReadsTheFrames)
+{
+    const vornCogBridgeHooks* bridge = vornCogBridge_GetHooks();
+    ASSERT_NE(nullptr, bridge->pathMoveSteps);
+    vornThing* door = Door({{{1, 2, 1}, {0, 0, 0}}, {{2, 2, 1}, {0, 0, 0}}, {{3, 2, 1}, {0, 0, 0}}});
+    bridge->pathMoveSteps(door, 2, 2.0f);
+    EXPECT_EQ(2, bridge->pathGoalFrame(door));
+    Run(20, 30);
+    EXPECT_EQ(1, bridge->pathCurrentFrame(door));
+    EXPECT_EQ(1, bridge->pathPause(door));
+    EXPECT_EQ(1, bridge->pathResume(door));
+    Run(20, 30);
+    EXPECT_EQ(2, bridge->pathCurrentFrame(door));
+    bridge->pathMoveStraight(door, 0, 2.0f);
+    bridge->pathStop(door);
+    EXPECT_EQ(0u, door->path.flags);
+    vornPathMove_Shutdown();
+    EXPECT_EQ(nullptr, vornCogBridge_GetHooks()->pathMoveSteps);
+    EXPECT_EQ(nullptr, vornWorld_GetHooks()->things.pathTick);
+    vornPathMove_Startup();
 }
