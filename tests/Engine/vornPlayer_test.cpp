@@ -439,6 +439,7 @@ TEST_F(vornPlayerTest, InSinglePlayADeathRestoresTheLastSaveElseTheLevelStartSav
     vornPlayer_Killed(player, nullptr);
     EXPECT_TRUE(player->flags & VORNTHING_DEAD);
     EXPECT_EQ(vornTime_gameTimeMs + VORNPLAYER_RESPAWN_DELAY_MS, vornPlayer_respawnAllowedTime);
+    EXPECT_EQ(vornPlayer_respawnAllowedTime, vornControl_respawnPromptTime);
     vornPlayer_FinishDeath(player);
     ASSERT_EQ(1u, loads.size());
     EXPECT_EQ("_OZAUTO_hall.ozs", loads[0]);
