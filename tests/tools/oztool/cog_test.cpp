@@ -141,4 +141,52 @@ TEST_F(CogToolTest, RunTranscripts)
     }
     EXPECT_GE(compared, 5);
 }
+// Each NAME.args of tests/fixtures/cog/verbs holds the words after "oztool cog run"; the scripts run
+// beside a generated level of three box rooms (level.ozl) with a crate in room 0 and a lift in room 1,
+// walls of a two-cel material,
+// opened, started and ticked by the engine; NAME.out is what they print. Regenerate as above.
+TEST_F(CogToolTest, VerbTranscriptsOnABoxLevel)
+{
+    setenv("ALSOFT_DRIVERS", "null", 0); // no sound card: OpenAL's silent output
+    const char* fixtures = std::getenv("OZ_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    const fs::path folder = fs::path(fixtures) / "cog" / "verbs";
+    const bool regenerate = std::getenv("OZ_REGENERATE") != nullptr;
+    fs::create_directories(scratch / "misc" / "cmp");
+    fs::create_directories(scratch / "cog");
+    fs::create_directories(scratch / "mat");
+    ASSERT_EQ(RunTool(scratch, {"cmp", "make", "--builtin", "misc/cmp/dflt.cmp"}).exitCode, 0);
+    // Two cels for the walls; template 0 stands for none, as in every level, so scripts name 1 and 2.
+    Put("wall.txt", "texture checker 16 16 mips=1 a=40 b=200 size=4\ncel texture 0\ncel texture 0\n");
+    ASSERT_EQ(RunTool(scratch, {"mat", "make", "wall.txt", "mat/wall.mat"}).exitCode, 0);
+    const ToolRun box = RunTool(
+        scratch, {"world", "box", "--rooms", "3", "--material", "wall.mat", "--template", "_none none type=ghost",
+                  "--template", "crate none type=debris move=physics size=0.3 mass=2",
+                  "--template", "lift none type=cog move=path size=0.5 numframes=2", "--thing", "crate box 0",
+                  "--thing", "lift lift1 1 frame=(6/2/0:0/0/0) frame=(6/2/2:0/0/0)", "level.ozl"});
+    ASSERT_EQ(box.exitCode, 0) << box.err;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".cog") fs::copy_file(entry.path(), scratch / "cog" / entry.path().filename());
+    int compared = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+    {
+        if (entry.path().extension() != ".args") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream argsFile(entry.path());
+        std::vector<std::string> args = {"cog", "run"};
+        for (std::string word; argsFile >> word;)
+            args.push_back(word.size() > 4 && word.ends_with(".cog") ? (folder / word).string() : word);
+        const ToolRun run = RunTool(scratch, args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        fs::path expectedPath = entry.path();
+        expectedPath.replace_extension(".out");
+        if (regenerate) std::ofstream(expectedPath, std::ios::binary) << run.out;
+        std::ifstream in(expectedPath, std::ios::binary);
+        ASSERT_TRUE(in.good()) << "missing " << expectedPath;
+        const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(run.out, expected);
+        ++compared;
+    }
+    EXPECT_GE(compared, 3);
+}
 } // namespace
