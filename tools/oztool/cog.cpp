@@ -83,7 +83,8 @@ void ConsoleLine(const char* text)
 }
 
 constexpr const char* RUN_USAGE =
-    "usage: oztool cog run FILE.cog... [-world FILE.ozl] [-msg NAME]... [-time SECONDS]\n";
+    "usage: oztool cog run FILE.cog... [-world FILE.ozl] [-msg NAME]... [-time SECONDS]\n"
+    "       oztool cog run -world FILE.ozl [FILE.cog]... [-msg NAME]... [-time SECONDS]\n";
 
 struct tRunArgs
 {
@@ -130,7 +131,8 @@ int ParseRunArgs(int argc, char** argv, tRunArgs* run, int* exitCode)
         else
             run->files.push_back(arg);
     }
-    if (run->files.empty())
+    // A level brings scripts of its own: with -world none need be given.
+    if (run->files.empty() && !run->world)
     {
         std::fputs(RUN_USAGE, stderr);
         *exitCode = 1;
