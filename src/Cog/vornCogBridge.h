@@ -125,7 +125,7 @@ struct vornCogNetMessage
     float flexes[4];
 };
 
-// Things of the engine that are not built yet, and the network. Every slot may be null.
+// The engine modules the verbs act through. Every slot may be null.
 struct vornCogBridgeHooks
 {
     // Non-zero while the engine synchronises (a network session, or a save being recorded).
@@ -176,6 +176,8 @@ struct vornCogBridgeHooks
     uint32_t (*engineFrame)(); // the frame number drawn things are stamped with
 };
 
+// Replaces the table; null restores the engine's own (path moves, value animations and puppets, with
+// the rest empty), which is also what the bridge starts with.
 void vornCogBridge_SetHooks(const vornCogBridgeHooks* hooks);
 const vornCogBridgeHooks* vornCogBridge_GetHooks();
 

@@ -126,6 +126,13 @@ protected:
         vornWorld_Shutdown();
     }
 
+    // The bridge with no module behind it.
+    static void NoModules()
+    {
+        static const vornCogBridgeHooks none{};
+        vornCogBridge_SetHooks(&none);
+    }
+
     static const vornCogBridgeHooks& BridgeHooks()
     {
         static vornCogBridgeHooks hooks = []

@@ -86,7 +86,7 @@ TEST_F(SurfaceVerbTest, AnimationsGetTheirScaledArguments)
     EXPECT_EQ(Calls(), "slide 0 0.5,0,1; sky 512 1,2; sky 1024 3,4; surfacelight 2 0.75 2 0; "
                        "surfacelight 1 0.8 1.5 1");
     // Without the animation module the verbs answer -1 and change nothing they would animate.
-    vornCogBridge_SetHooks(nullptr);
+    NoModules();
     EXPECT_EQ(Run("printint(slidewall(0, '1 0 0', 5)); printint(slidehorizonsky(1, 1)); "
                   "printint(surfacelightanim(1, 0.2, 0.8, 2));"),
               "-1 -1 -1");

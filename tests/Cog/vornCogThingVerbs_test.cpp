@@ -289,7 +289,7 @@ TEST_F(ThingVerbTest, PathMovesAnimationsAndPuppetsThroughTheBridge)
     EXPECT_EQ(door->path.startOrientation.pos.y, 3.0f);
 
     // Without the modules behind the bridge every one answers its failure value.
-    vornCogBridge_SetHooks(nullptr);
+    NoModules();
     EXPECT_EQ(Run("printint(playmode(2, 3)); printint(playkey(2, 0, 3, 0)); printint(getcurframe(1)); "
                   "printint(getmajormode(2)); printint(thinglightanim(0, 0.2, 0.6, 4)); printint(pathmovepause(1)); "
                   "movetoframe(1, 1, 1); printint(ismoving(1));"),

@@ -5,6 +5,9 @@
 #include "oztool.h"
 
 #include "stdCore.h"
+#include "tsRender.h"
+#include "vornCogLink.h"
+#include "vornMain.h"
 #include "vornCog.h"
 #include "vornCogDump.h"
 #include "vornCogParse.h"
@@ -79,13 +82,16 @@ void ConsoleLine(const char* text)
     if (length == 0 || text[length - 1] != '\n') std::fputc('\n', stdout);
 }
 
-constexpr const char* RUN_USAGE = "usage: oztool cog run FILE.cog... [-msg NAME]... [-time SECONDS]\n";
+constexpr const char* RUN_USAGE =
+    "usage: oztool cog run FILE.cog... [-world FILE.ozl] [-msg NAME]... [-time SECONDS]\n"
+    "       oztool cog run -world FILE.ozl [FILE.cog]... [-msg NAME]... [-time SECONDS]\n";
 
 struct tRunArgs
 {
     std::vector<const char*> files;
     std::vector<const char*> messages;
     double seconds = 0.0;
+    const char* world = nullptr;
 };
 
 // 1 and the arguments, 0 after the usage (to stdout for --help, to stderr with exit code 1 else) with
@@ -103,6 +109,8 @@ int ParseRunArgs(int argc, char** argv, tRunArgs* run, int* exitCode)
         }
         if (std::strcmp(arg, "-msg") == 0 && i + 1 < argc)
             run->messages.push_back(argv[++i]);
+        else if (std::strcmp(arg, "-world") == 0 && i + 1 < argc && !run->world)
+            run->world = argv[++i];
         else if (std::strcmp(arg, "-time") == 0 && i + 1 < argc)
         {
             char* end = nullptr;
@@ -123,7 +131,8 @@ int ParseRunArgs(int argc, char** argv, tRunArgs* run, int* exitCode)
         else
             run->files.push_back(arg);
     }
-    if (run->files.empty())
+    // A level brings scripts of its own: with -world none need be given.
+    if (run->files.empty() && !run->world)
     {
         std::fputs(RUN_USAGE, stderr);
         *exitCode = 1;
@@ -144,8 +153,101 @@ int32_t MessageId(const char* name)
     return -1;
 }
 
+// The level file -world names, which the loader asks for as "ozl\<its name>".
+std::string levelFile;
+std::string levelName;
+stdFile_t (*hostOpen)(const char*, const char*);
+
+stdFile_t LevelOpen(const char* name, const char* mode)
+{
+    if (name && levelName == name) return hostOpen(levelFile.c_str(), mode);
+    return hostOpen(name, mode);
+}
+
+int QuietMessage(const char*, ...)
+{
+    return 1;
+}
+
+// The scripts run in the static world beside a level opened, started and ticked by the engine itself.
+int RunInWorld(const tRunArgs& run)
+{
+    stdCore_host->printError = PrintErrorLine;
+    stdCore_host->getTimeMs = VirtualClock;
+    // The loader's timing lines are for the engine console, not for this transcript.
+    stdCore_host->printMessage = QuietMessage;
+    virtualNow = 0;
+    levelFile = run.world;
+    const size_t slash = levelFile.find_last_of("/\\");
+    const std::string base = slash == std::string::npos ? levelFile : levelFile.substr(slash + 1);
+    levelName = "ozl\\" + base;
+    hostOpen = stdCore_host->fileOpen;
+    stdCore_host->fileOpen = LevelOpen;
+    tsRender_Startup(stdCore_host);
+    int result = vornMain_Startup(stdCore_host) ? 0 : 1;
+    vornCogHooks hooks = *vornCog_GetHooks();
+    hooks.consolePrint = ConsoleLine;
+    vornCog_SetHooks(&hooks);
+
+    std::vector<int32_t> messages;
+    for (const char* name : run.messages)
+    {
+        const int32_t id = result ? -1 : MessageId(name);
+        if (id < 0 && !result)
+        {
+            std::fprintf(stderr, "oztool: '%s' is not a script message\n", name);
+            result = 1;
+        }
+        messages.push_back(id);
+    }
+    vornWorld* scripts = result ? nullptr : vornWorld_New();
+    if (scripts)
+    {
+        scripts->flags |= VORNWORLD_STATIC;
+        const size_t count = run.files.size();
+        scripts->scripts = static_cast<vornCogScript*>(vornWorld_AllocArray(count, sizeof(vornCogScript)));
+        scripts->instances = static_cast<vornCogInstance*>(vornWorld_AllocArray(count, sizeof(vornCogInstance)));
+        scripts->scriptCapacity = scripts->scripts ? static_cast<uint32_t>(count) : 0;
+        scripts->instanceCapacity = scripts->instances ? static_cast<uint32_t>(count) : 0;
+        vornWorld_static = scripts;
+        vornWorld_loading = scripts;
+        for (const char* file : run.files)
+            if (!result && !vornCog_CreateInstanceFromPath(file))
+            {
+                std::fprintf(stderr, "oztool: '%s' did not compile\n", file);
+                result = 1;
+            }
+        vornWorld_loading = nullptr;
+    }
+    if (!result && !vornMain_OpenWorld(base.c_str()))
+    {
+        std::fprintf(stderr, "oztool: '%s' did not load\n", run.world);
+        result = 1;
+    }
+    if (!result)
+    {
+        vornMain_StartLevel();
+        for (int32_t id : messages)
+            vornCog_Broadcast(id, 0, 0, 0, 0);
+        const uint64_t endMs = static_cast<uint64_t>(run.seconds * 1000.0);
+        while (vornTime_gameTimeMs < endMs)
+        {
+            virtualNow += VIRTUAL_FRAME_MS;
+            vornMain_Tick();
+        }
+    }
+    vornMain_CloseWorld();
+    vornMain_FreeStaticWorld();
+    vornMain_Shutdown();
+    tsRender_Shutdown();
+    stdCore_host->fileOpen = hostOpen;
+    std::fflush(stdout);
+    return result;
+}
+
 int RunScripts(const tRunArgs& run)
 {
+    if (run.world) return RunInWorld(run);
     stdCore_host->printError = PrintErrorLine;
     stdCore_host->getTimeMs = VirtualClock;
     virtualNow = 0;

@@ -32,10 +32,10 @@ const tOzToolOption SFT_OPTIONS[] = {{"--ink", 1},   {"--key", 1},   {"--shadow"
                                      {"--space", 1}, {"--scale", 1}, {"--palette", 1}, {}};
 const tOzToolOption WORLD_OPTIONS[] = {{"--rooms", 1},    {"--size", 3, "box"}, {"--size", 2, "shot"},
                                        {"--material", 1}, {"--colormap", 1},
-                                       {"--template", 1}, {"--thing", 1}, {"--things", 1},   {"-path", 1},
+                                       {"--template", 1}, {"--thing", 1}, {"--cog", 1}, {"--sound", 1}, {"--things", 1},   {"-path", 1},
                                        {"--closed", 1},   {"--window", 1}, {"--sky", 1},      {"--at", 3},
                                        {"--look", 2},     {"--mode", 1},   {"--texels", 1}, {}};
-const tOzToolOption COG_OPTIONS[] = {{"-msg", 1}, {"-time", 1}, {}};
+const tOzToolOption COG_OPTIONS[] = {{"-msg", 1}, {"-time", 1}, {"-world", 1}, {}};
 const tOzToolOption MODEL_OPTIONS[] = {{"-path", 1}, {}};
 const tOzToolOption PAR_OPTIONS[] = {{"-path", 1}, {}};
 } // namespace
@@ -47,7 +47,8 @@ const tOzToolVerb ozTool_verbs[] = {
      "make PALETTE.txt|--builtin OUT.cmp [--fade R,G,B] [--tint R,G,B] [--translucent ALPHA]\ndump FILE.cmp",
      CMP_OPTIONS, ozTool_CmpMain},
     {"mat", "make DESCRIPTION OUT.mat\ndump FILE.mat", nullptr, ozTool_MatMain},
-    {"cog", "compile FILE.cog\nrun FILE.cog... [-msg NAME]... [-time SECONDS]", COG_OPTIONS, ozTool_CogMain},
+    {"cog", "compile FILE.cog\nrun FILE.cog... [-world FILE.ozl] [-msg NAME]... [-time SECONDS]   (with -world the level is opened "
+     "as the engine opens it, with the current folder as the game folder, and played on the same clock)", COG_OPTIONS, ozTool_CogMain},
     {"image", "convert IN OUT   (.bmp .pcx .gif .lbm .bm, by extension)\ninfo FILE", nullptr,
      ozTool_ImageMain},
     {"bm",
@@ -62,9 +63,9 @@ const tOzToolVerb ozTool_verbs[] = {
      SFT_OPTIONS, ozTool_SftMain},
     {"world",
      "box [--rooms N] [--size W D H] [--material NAME] [--colormap NAME] [--template 'NAME BASE [key=value ...]']... "
-      "[--things N] [--thing 'TEMPLATE NAME ROOM [key=value ...]']... [--closed ROOM]... [--window ROOM]... "
+      "[--things N] [--thing 'TEMPLATE NAME ROOM [key=value ...]']... [--sound NAME]... [--cog 'SCRIPT [VALUE ...]']... [--closed ROOM]... [--window ROOM]... "
       "[--sky horizon|ceiling] [--texels N] OUT.ozl   (a thing stands at the middle of its room's floor; --things sets the level's "
-      "thing capacity; --closed and --window make the opening from ROOM to the next a closed door or a translucent "
+      "thing capacity; --sound lists a sound of the game's sound folder; --cog adds an instance of a script of the game's cog folder with its values; --closed and --window make the opening from ROOM to the next a closed door or a translucent "
       "window of the material; --texels spans each surface's texture over N texels)\nshot [-path DIR] NAME.ozl --at X Y Z --look YAW PITCH [--size W H] "
       "[--mode flat|depth|span] OUT.bmp   (one frame from the point, drawn by the engine's renderer)\ncheck [-path DIR] "
      "NAME.ozl\ninfo "

@@ -61,6 +61,8 @@ struct tBoxWorld
     // Openings by the lower of their two rooms: closed ones do not render (a door of the material that
     // things still pass), window ones show the material translucent.
     std::vector<int> closed, windows;
+    std::vector<std::string> sounds; // files of the game's sound folder, loaded with the level
+    std::vector<std::string> cogs; // "SCRIPT [VALUE ...]", instances of scripts of the game's cog folder
     uint32_t skyFlags = 0; // added to every ceiling: 0x200 horizon sky, 0x400 ceiling sky
     float texels = 1.0f;   // texels across each surface's texture coordinates
 };
@@ -274,6 +276,15 @@ bool WriteBox(const tBoxWorld& box, const char* path)
             line(fmt("%d: %d", k, r * 4 + k));
         line(fmt("surfaces %d 6", r * 6));
     }
+    if (!box.sounds.empty())
+    {
+        line("");
+        line("section: sounds");
+        line(fmt("world sounds %d", static_cast<int>(box.sounds.size())));
+        for (const std::string& sound : box.sounds)
+            line(sound);
+        line("end");
+    }
     if (!box.templates.empty())
     {
         line("");
@@ -299,6 +310,27 @@ bool WriteBox(const tBoxWorld& box, const char* path)
             if (!t.params.empty()) text += " " + t.params;
             line(text);
         }
+        line("end");
+    }
+    if (!box.cogs.empty())
+    {
+        std::vector<std::string> scripts;
+        for (const std::string& cog : box.cogs)
+        {
+            const std::string script = Words(cog)[0];
+            if (std::find(scripts.begin(), scripts.end(), script) == scripts.end()) scripts.push_back(script);
+        }
+        line("");
+        line("section: cogscripts");
+        line(fmt("world scripts %d", static_cast<int>(scripts.size())));
+        for (size_t i = 0; i < scripts.size(); ++i)
+            line(fmt("%d: %s", static_cast<int>(i), scripts[i].c_str()));
+        line("end");
+        line("");
+        line("section: cogs");
+        line(fmt("world cogs %d", static_cast<int>(box.cogs.size())));
+        for (size_t i = 0; i < box.cogs.size(); ++i)
+            line(fmt("%d: %s", static_cast<int>(i), box.cogs[i].c_str()));
         line("end");
     }
     stdConffile_CloseWrite();
@@ -349,6 +381,24 @@ int Box(int argc, char** argv)
             for (const std::string& w : words)
                 text += (text.empty() ? "" : " ") + w;
             box.templates.push_back(text);
+        }
+        else if (option == "--sound" && i + 1 < argc - 1)
+        {
+            const std::vector<std::string> words = Words(argv[++i]);
+            if (words.size() != 1 || !PlainWord(words[0])) break;
+            box.sounds.push_back(words[0]);
+        }
+        else if (option == "--cog" && i + 1 < argc - 1)
+        {
+            const std::vector<std::string> words = Words(argv[++i]);
+            bool plain = !words.empty();
+            for (const std::string& w : words)
+                plain = plain && PlainWord(w);
+            if (!plain) break;
+            std::string text;
+            for (const std::string& w : words)
+                text += (text.empty() ? "" : " ") + w;
+            box.cogs.push_back(text);
         }
         else if (option == "--thing" && i + 1 < argc - 1)
         {

@@ -141,4 +141,92 @@ TEST_F(CogToolTest, RunTranscripts)
     }
     EXPECT_GE(compared, 5);
 }
+// Each NAME.args of tests/fixtures/cog/verbs holds the words after "oztool cog run"; the scripts run
+// beside a generated level of three box rooms (level.ozl) with a crate in room 0 and a lift in room 1,
+// walls of a two-cel material,
+// opened, started and ticked by the engine; NAME.out is what they print. Regenerate as above.
+TEST_F(CogToolTest, VerbTranscriptsOnABoxLevel)
+{
+    setenv("ALSOFT_DRIVERS", "null", 0); // no sound card: OpenAL's silent output
+    const char* fixtures = std::getenv("OZ_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    const fs::path folder = fs::path(fixtures) / "cog" / "verbs";
+    const bool regenerate = std::getenv("OZ_REGENERATE") != nullptr;
+    fs::create_directories(scratch / "misc" / "cmp");
+    fs::create_directories(scratch / "cog");
+    fs::create_directories(scratch / "mat");
+    ASSERT_EQ(RunTool(scratch, {"cmp", "make", "--builtin", "misc/cmp/dflt.cmp"}).exitCode, 0);
+    // Two cels for the walls; template 0 stands for none, as in every level, so scripts name 1 and 2.
+    Put("wall.txt", "texture checker 16 16 mips=1 a=40 b=200 size=4\ncel texture 0\ncel texture 0\n");
+    ASSERT_EQ(RunTool(scratch, {"mat", "make", "wall.txt", "mat/wall.mat"}).exitCode, 0);
+    const ToolRun box = RunTool(
+        scratch, {"world", "box", "--rooms", "3", "--material", "wall.mat", "--template", "_none none type=ghost",
+                  "--template", "crate none type=debris move=physics size=0.3 mass=2",
+                  "--template", "lift none type=cog move=path size=0.5 numframes=2", "--thing", "crate box 0",
+                  "--thing", "lift lift1 1 frame=(6/2/0:0/0/0) frame=(6/2/2:0/0/0)", "level.ozl"});
+    ASSERT_EQ(box.exitCode, 0) << box.err;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".cog") fs::copy_file(entry.path(), scratch / "cog" / entry.path().filename());
+    int compared = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+    {
+        if (entry.path().extension() != ".args") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream argsFile(entry.path());
+        std::vector<std::string> args = {"cog", "run"};
+        for (std::string word; argsFile >> word;)
+            args.push_back(word.size() > 4 && word.ends_with(".cog") ? (folder / word).string() : word);
+        const ToolRun run = RunTool(scratch, args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        fs::path expectedPath = entry.path();
+        expectedPath.replace_extension(".out");
+        if (regenerate) std::ofstream(expectedPath, std::ios::binary) << run.out;
+        std::ifstream in(expectedPath, std::ios::binary);
+        ASSERT_TRUE(in.good()) << "missing " << expectedPath;
+        const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(run.out, expected);
+        ++compared;
+    }
+    EXPECT_GE(compared, 3);
+}
+// A door, a switch, a lift and a light ramp, each a script of a generated level (the scripts of
+// tests/fixtures/cog/level): the door opens to frame 1 on "activated" and shuts again, the switch flips
+// its wall's cel and plays its click, the lift climbs through its frames, waits and comes back, and the
+// lights ramp. The engine opens, starts and ticks the level on the virtual clock; scene.out is what the
+// scripts print. Regenerate as above.
+TEST_F(CogToolTest, DoorSwitchLiftAndLightInAGeneratedLevel)
+{
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    const char* fixtures = std::getenv("OZ_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    const fs::path folder = fs::path(fixtures) / "cog" / "level";
+    for (const char* sub : {"misc/cmp", "cog", "mat", "sound"})
+        fs::create_directories(scratch / sub);
+    ASSERT_EQ(RunTool(scratch, {"cmp", "make", "--builtin", "misc/cmp/dflt.cmp"}).exitCode, 0);
+    Put("wall.txt", "texture checker 16 16 mips=1 a=40 b=200 size=4\ncel texture 0\ncel texture 0\n");
+    ASSERT_EQ(RunTool(scratch, {"mat", "make", "wall.txt", "mat/wall.mat"}).exitCode, 0);
+    Put("click.txt", "tone 0.05 880 0.5 decay=0.04\n");
+    ASSERT_EQ(RunTool(scratch, {"wav", "make", "click.txt", "sound/click.wav"}).exitCode, 0);
+    // Thing 0 is the door in room 1, thing 1 the lift in room 2; surface 2 is a wall of room 0, surface 7
+    // the ceiling of room 1.
+    const ToolRun box = RunTool(
+        scratch,
+        {"world", "box", "--rooms", "4", "--material", "wall.mat", "--template", "_none none type=ghost",
+         "--template", "door none type=cog move=path size=0.5 numframes=2", "--template",
+         "lift none type=cog move=path size=0.5 numframes=3", "--thing",
+         "door door1 1 frame=(6/2/0:0/0/0) frame=(6/2/2.5:0/0/0)", "--thing",
+         "lift lift1 2 frame=(10/2/0:0/0/0) frame=(10/2/1:0/0/0) frame=(10/2/2:0/0/0)", "--cog", "door.cog 0",
+         "--sound", "click.wav", "--cog", "switch.cog 2 click.wav", "--cog", "lift.cog 1", "--cog", "light.cog 1 7", "level.ozl"});
+    ASSERT_EQ(box.exitCode, 0) << box.err;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".cog") fs::copy_file(entry.path(), scratch / "cog" / entry.path().filename());
+    const ToolRun run = RunTool(scratch, {"cog", "run", "-world", "level.ozl", "-msg", "activated", "-time", "4.2"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const fs::path expectedPath = folder / "scene.out";
+    if (std::getenv("OZ_REGENERATE")) std::ofstream(expectedPath, std::ios::binary) << run.out;
+    std::ifstream in(expectedPath, std::ios::binary);
+    ASSERT_TRUE(in.good()) << "missing " << expectedPath;
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(run.out, expected);
+}
 } // namespace
