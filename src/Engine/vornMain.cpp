@@ -194,6 +194,10 @@ int vornMain_Startup(tHostServices* host)
 
 void vornMain_Shutdown()
 {
+    // A level or static world still loaded goes first, while the caches that own its resources run.
+    vornMain_CloseWorld();
+    vornWorld_Delete(vornWorld_current);
+    vornMain_FreeStaticWorld();
     for (int i = moduleCount - 1; i >= 0; --i)
     {
         const vornMainModule& module = modules[i];

@@ -10,12 +10,14 @@
 // are reached through the thing hooks of the world's hook table; an empty hook skips its step.
 
 #include "tsMatrix.h"
+#include "tsThing.h"
 #include "tsVector.h"
 
 #include <cstdint>
 
 struct tConffileArg;
 struct tsFace;
+struct tsParticle;
 struct vornAIActor;
 struct vornAIClassRecord;
 struct vornAnimClass;
@@ -25,6 +27,7 @@ struct vornPuppetState;
 struct vornSector;
 struct vornSoundClass;
 struct vornSurface;
+struct vornThing;
 struct vornWorld;
 
 // What a thing is.
@@ -133,31 +136,6 @@ constexpr int VORNTHING_SND_LAND_HURT = 45;
 constexpr int VORNTHING_PUPPET_LAND = 20; // the puppet submode of a landing
 constexpr float VORNTHING_FALL_DAMAGE_IMPACT = 2.5f;
 
-// The drawable part. Kept to what the world needs until the render library's render thing joins it:
-// what it shows, and the owned per-copy data (node matrices, cloud, track mixer) that the render hooks
-// make and free.
-enum eThingRenderKind : int32_t
-{
-    VORNTHING_RENDER_NONE = 0,
-    VORNTHING_RENDER_MODEL = 1,
-    VORNTHING_RENDER_CAMERA = 2,
-    VORNTHING_RENDER_SPRITE = 4,
-    VORNTHING_RENDER_PARTICLES = 5,
-    VORNTHING_RENDER_BEAM = 6
-};
-
-struct vornThing;
-
-struct vornThingRender
-{
-    int32_t kind;         // eThingRenderKind
-    void* object;         // the model, sprite or particle cloud shown (shared, owned by its cache)
-    void* nodeMatrices;   // owned: one matrix per model node
-    void* cloud;          // owned: this thing's own particle cloud
-    void* mixer;          // owned: the track mixer
-    vornThing* owner;
-};
-
 struct vornThingActor
 {
     uint32_t typeFlags;
@@ -248,6 +226,7 @@ struct vornThingParticle
     float rate;
     float sizeFactor;
     float age;
+    tsParticle* cloud; // owned: the thing's own copy of the cloud it shows, moved and grown per frame
 };
 
 struct vornThingPhysics
@@ -328,7 +307,7 @@ struct vornThing
     uint32_t parentSignature;
     tsMatrix34 orientation; // right, look, up; the translation row stays zero
     tsVector3 position;
-    vornThingRender render;
+    tsThing render; // what it looks like; owns its joint matrices and track mixer
     tsVector3 viewPosition;
     float light;
     float currentLight;
@@ -387,13 +366,6 @@ struct vornThingHooks
     vornAIClassRecord* (*loadAIClass)(const char* name);
     vornCogInstance* (*createCog)(const char* name);
     void (*setAIClass)(vornThing* thing, vornAIClassRecord* aiClass); // an existing AI actor takes it
-
-    // The render thing: show an object (after its old data was freed), give a copy its own node
-    // matrices, cloud and mixer, make a mixer, free everything it owns.
-    int (*renderShow)(vornThing* thing, int32_t kind, void* object);
-    int (*renderCopy)(vornThing* thing);
-    int (*renderNewMixer)(vornThing* thing);
-    void (*renderFree)(vornThing* thing);
 
     // Type set-up and the free steps.
     void (*itemSetup)(vornThing* thing);
