@@ -632,3 +632,50 @@ TEST_F(vornThingTest, LoadingAndFreeingWorldsWithThingsLeaksNothing)
     vornWorld_Delete(vornWorld_current);
     EXPECT_EQ(before, CountingAllocator::Live());
 }
+
+// A thing made at another stands where their render objects' insertion points meet: the difference
+// of the two offsets, turned by the other's orientation.
+TEST_F(vornThingTest, CreateAtThingMeetsTheOthersInsertionPoint)
+{
+    vornWorldHooks hooks{};
+    hooks.things = RecordingHooks();
+    vornWorld_SetHooks(&hooks);
+    vornWorld* world = Load(Things("", 4));
+    ASSERT_NE(nullptr, world);
+
+    tsHierarchyNode node{};
+    tsModel3 inserted{}, plain{};
+    inserted.nodeCount = plain.nodeCount = 1;
+    inserted.nodes = plain.nodes = &node;
+    inserted.insertOffset = {1.0f, 0.0f, 0.5f};
+    plain.insertOffset = {0.0f, 0.0f, 0.25f};
+
+    vornThing* templ = vornTemplate_GetByName("walker");
+    ASSERT_EQ(1, tsThing_SetModel(&templ->render, &inserted));
+    // The other thing is turned a quarter to the left: its right is +y, its forward -x.
+    tsMatrix34 turned = Identity();
+    turned.right = {0.0f, 1.0f, 0.0f};
+    turned.forward = {-1.0f, 0.0f, 0.0f};
+    const tsVector3 at{2.0f, 2.0f, 1.0f};
+    vornThing* other = vornThing_CreateFromTemplate(templ, &at, &turned, &world->sectors[0], nullptr);
+    ASSERT_NE(nullptr, other);
+    ASSERT_EQ(1, tsThing_SetModel(&other->render, &plain));
+
+    vornThing* made = vornThing_CreateAtThing(templ, other);
+    ASSERT_NE(nullptr, made);
+    EXPECT_FLOAT_EQ(2.0f, made->position.x);
+    EXPECT_FLOAT_EQ(3.0f, made->position.y); // one along the other's right
+    EXPECT_FLOAT_EQ(1.25f, made->position.z);
+    EXPECT_FLOAT_EQ(1.0f, made->orientation.right.y);
+
+    // Without insertion offsets on either side, the other's own position.
+    tsThing_FreeEntry(&templ->render);
+    tsThing_Init(&templ->render, templ);
+    tsThing_FreeEntry(&other->render);
+    tsThing_Init(&other->render, other);
+    vornThing* bare = vornThing_CreateAtThing(templ, other);
+    ASSERT_NE(nullptr, bare);
+    EXPECT_FLOAT_EQ(2.0f, bare->position.x);
+    EXPECT_FLOAT_EQ(2.0f, bare->position.y);
+    EXPECT_FLOAT_EQ(1.0f, bare->position.z);
+}
