@@ -47,11 +47,27 @@ void StopSoundCache()
     vornSound_ShutdownCache();
 }
 
-// The channels plug themselves into the thing and sound-class modules at start-up.
+// The channels hear from the current camera.
+int SoundView(vornSoundView* view)
+{
+    const vornCameraRec* camera = vornCamera_current;
+    if (!camera || !view) return 0;
+    view->position = camera->position;
+    view->orientation = camera->matrix;
+    view->sector = camera->eyeSector;
+    view->kind = camera->kind;
+    return 1;
+}
+
+// The channels plug themselves into the thing and sound-class modules at start-up; the AI alerts and
+// the network join their hooks when they land.
 int StartSoundMixer()
 {
     const int ok = vornSoundMixer_Startup();
     vornSoundMixer_Register();
+    vornSoundMixerHooks hooks{};
+    hooks.getCamera = SoundView;
+    vornSoundMixer_SetHooks(&hooks);
     return ok;
 }
 

@@ -614,6 +614,20 @@ int vornThing_CopyTemplate(vornThing* thing, vornThing* templ)
     return 0;
 }
 
+int vornThing_SetModel(vornThing* thing, tsModel3* model)
+{
+    if (!thing) return 0;
+    tsThing& render = thing->render;
+    if (render.kind == TS_THING_MODEL && render.model == model) return 0;
+    // The mixer outlives the joints it poses: it poses the new model's from the next frame on.
+    tsPuppet* puppet = render.puppet;
+    render.puppet = nullptr;
+    tsThing_FreeEntry(&render);
+    tsThing_SetModel(&render, model);
+    render.puppet = puppet;
+    return 1;
+}
+
 void vornThing_SetPosOrient(vornThing* thing, const tsVector3* position, const tsMatrix34* orientation)
 {
     if (!thing) return;

@@ -4,10 +4,12 @@
 #include "vornCamera.h"
 #include "vornMain.h"
 #include "vornRender.h"
+#include "vornSoundMixer.h"
 #include "vornTime.h"
 
 #include "vornMode.h"
 #include "vornSector.h"
+#include "vornSound.h"
 #include "vornTemplate.h"
 #include "vornThing.h"
 #include "vornWorld.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -387,4 +390,25 @@ TEST_F(EngineTest, StartLevelSendsStartupThenCreatedToEachThingWithAScript)
     EXPECT_EQ("level startupcreated by13created by23", TestHost::messages);
     EXPECT_EQ("", TestHost::errors);
     vornMain_CloseWorld();
+}
+
+// The sound channels hear from the engine's current camera: without one a positional sound is refused.
+TEST_F(EngineTest, TheSoundChannelsListenFromTheCurrentCamera)
+{
+    WriteAssets();
+    WriteBox("level.ozl", {"--rooms", "1"});
+    StartEngine();
+    ASSERT_EQ(1, vornMain_OpenWorld("level.ozl"));
+    if (!vornSoundMixer_IsOpen()) GTEST_SKIP() << "no sound device";
+    vornSound sound{};
+    std::strcpy(sound.name, "quiet.wav");
+    const tsVector3 near{2.5f, 2.0f, 1.5f};
+    vornSector* sector = &vornWorld_current->sectors[0];
+    vornCamera_current = nullptr;
+    EXPECT_EQ(nullptr, vornSoundMixer_PlayAtPos(&sound, &near, sector, 1.0f, 1.0f, 10.0f, 0));
+    HoldCamera({2.0f, 2.0f, 1.5f}, 0.0f, 0.0f);
+    vornSoundChannel* channel = vornSoundMixer_PlayAtPos(&sound, &near, sector, 1.0f, 1.0f, 10.0f, 0);
+    ASSERT_NE(nullptr, channel);
+    EXPECT_NEAR(0.5f, channel->distance, 0.05f);
+    vornSoundMixer_StopChannel(channel);
 }

@@ -679,3 +679,37 @@ TEST_F(vornThingTest, CreateAtThingMeetsTheOthersInsertionPoint)
     EXPECT_FLOAT_EQ(2.0f, bare->position.y);
     EXPECT_FLOAT_EQ(1.0f, bare->position.z);
 }
+
+TEST_F(vornThingTest, SetModelMakesNewJointsAndKeepsTheMixer)
+{
+    vornWorldHooks hooks{};
+    hooks.things = RecordingHooks();
+    vornWorld_SetHooks(&hooks);
+    vornWorld* world = Load(Things("", 4));
+    ASSERT_NE(nullptr, world);
+    tsHierarchyNode nodes[3]{};
+    for (int i = 0; i < 3; ++i)
+        nodes[i].index = i;
+    tsModel3 one{}, three{};
+    one.nodeCount = 1;
+    one.nodes = nodes;
+    three.nodeCount = 3;
+    three.nodes = nodes;
+    const tsVector3 at{1.0f, 1.0f, 1.0f};
+    const tsMatrix34 m = Identity();
+    vornThing* thing = vornThing_CreateFromTemplate(vornTemplate_GetByName("walker"), &at, &m, &world->sectors[0],
+                                                    nullptr);
+    ASSERT_NE(nullptr, thing);
+    const int before = CountingAllocator::Live();
+    ASSERT_EQ(1, vornThing_SetModel(thing, &one));
+    tsPuppet* mixer = tsPuppet_New(&thing->render);
+    ASSERT_NE(nullptr, mixer);
+    EXPECT_EQ(0, vornThing_SetModel(thing, &one)); // already shown
+    ASSERT_EQ(1, vornThing_SetModel(thing, &three));
+    EXPECT_EQ(&three, thing->render.model);
+    EXPECT_EQ(mixer, thing->render.puppet);
+    ASSERT_NE(nullptr, thing->render.hidden);
+    EXPECT_EQ(0, thing->render.hidden[2]); // room for every node of the new model
+    vornThing_FreeNow(thing);
+    EXPECT_EQ(before, CountingAllocator::Live());
+}
