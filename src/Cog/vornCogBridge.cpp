@@ -24,7 +24,7 @@ int32_t AnimId(const vornValueAnimSlot* slot)
 
 tsPuppet* Mixer(const vornThing* thing)
 {
-    return static_cast<tsPuppet*>(thing->render.mixer);
+    return thing->render.puppet;
 }
 
 // The engine's own modules behind the slots they fill; inventory, items, the network and the render

@@ -172,10 +172,10 @@ template <int Reliable> void CreateAtPos(vornCogInstance* self, const vornCogArg
     // The template's insert offset, turned with the new thing, keeps its model or sprite where the
     // script put its origin.
     tsVector3 offset = ZERO;
-    if (templ->render.kind == VORNTHING_RENDER_MODEL && templ->render.object)
-        offset = static_cast<const tsModel3*>(templ->render.object)->insertOffset;
-    else if (templ->render.kind == VORNTHING_RENDER_SPRITE && templ->render.object)
-        offset = static_cast<const tsSprite*>(templ->render.object)->offset;
+    if (templ->render.kind == TS_THING_MODEL && templ->render.model)
+        offset = templ->render.model->insertOffset;
+    else if (templ->render.kind == TS_THING_SPRITE && templ->render.sprite)
+        offset = templ->render.sprite->offset;
     tsVector3 turned{};
     tsVector_Rotate3(&turned, &offset, &a.v[3]);
     const tsVector3 position{a.v[2].x + turned.x, a.v[2].y + turned.y, a.v[2].z + turned.z};
@@ -555,7 +555,7 @@ void PlayKey(vornCogInstance* self, const vornCogArgs& a)
     vornThing* thing = a.thing(0);
     tsKeyframe* keyframe = a.keyframe(1);
     const int32_t priority = a.i[2], flags = a.i[3];
-    if (!thing || !keyframe || !thing->render.mixer || !Bridge()->puppetPlayKeyframe)
+    if (!thing || !keyframe || !thing->render.puppet || !Bridge()->puppetPlayKeyframe)
     {
         vornCogVM_PushInt(self, -1);
         return;
@@ -594,8 +594,8 @@ void StopKey(vornCogInstance* self, const vornCogArgs& a)
 
 int32_t ModelIndex(const vornThing* thing)
 {
-    if (!thing || thing->render.kind != VORNTHING_RENDER_MODEL || !thing->render.object) return -1;
-    return vornModel_GetIndex(static_cast<const tsModel3*>(thing->render.object));
+    if (!thing || thing->render.kind != TS_THING_MODEL || !thing->render.model) return -1;
+    return vornModel_GetIndex(thing->render.model);
 }
 
 void SetModel(vornCogInstance* self, const vornCogArgs& a)
@@ -775,14 +775,14 @@ void GetCurWeapon(vornCogInstance* self, const vornCogArgs& a)
 
 // Render modes, speed, lifetime, thrust, weapons -----------------------------------------------------------
 
-template <int32_t vornThingRender::*Mode, bool Mark> void SetRenderMode(vornCogInstance* self, const vornCogArgs& a)
+template <int32_t tsThing::*Mode, bool Mark> void SetRenderMode(vornCogInstance* self, const vornCogArgs& a)
 {
     if (!a.thing(0)) return;
     a.thing(0)->render.*Mode = a.i[1];
     if (Mark) vornCogBridge_MarkThing(self, a.thing(0), VORNTHING_SYNC_STATE);
 }
 
-template <int32_t vornThingRender::*Mode> void GetRenderMode(vornCogInstance* self, const vornCogArgs& a)
+template <int32_t tsThing::*Mode> void GetRenderMode(vornCogInstance* self, const vornCogArgs& a)
 {
     if (a.thing(0)) vornCogVM_PushInt(self, a.thing(0)->render.*Mode);
 }
@@ -1075,10 +1075,10 @@ void GetMajorMode(vornCogInstance* self, const vornCogArgs& a)
 {
     const vornThing* thing = a.thing(0);
     const auto read = Bridge()->puppetMajorMode;
-    vornCogVM_PushInt(self, HasPuppet(thing) && thing->render.mixer && read ? read(thing) : -1);
+    vornCogVM_PushInt(self, HasPuppet(thing) && thing->render.puppet && read ? read(thing) : -1);
 }
 
-using R = vornThingRender;
+using R = tsThing;
 using P = vornThingParticle;
 using T = vornThing;
 using X = tsMatrix34;

@@ -115,11 +115,10 @@ float Decay(float value, float step)
 
 void PlaceEye(vornCameraRec* camera, vornThing* focus)
 {
-    const vornRenderHooks* hooks = vornRender_GetHooks();
-    tsThing* drawable = hooks->drawable ? hooks->drawable(focus) : nullptr;
-    if (focus->moveType == VORNTHING_MOVE_PATH && drawable && drawable->joints)
+    const tsThing& drawable = focus->render;
+    if (focus->moveType == VORNTHING_MOVE_PATH && drawable.kind == TS_THING_MODEL && drawable.joints)
     {
-        camera->matrix = drawable->joints[0];
+        camera->matrix = drawable.joints[0];
     }
     else
     {

@@ -296,8 +296,8 @@ int vornIntersect_SweepMesh(const tsVector3* from, const tsVector3* dir, float l
 const tsModel3* vornIntersect_FaceModel(const vornThing* thing)
 {
     if (!thing || thing->collideType != VORNINTERSECT_COLLIDE_FACES) return nullptr;
-    if (thing->render.kind != VORNTHING_RENDER_MODEL || !thing->render.object) return nullptr;
-    const auto* model = static_cast<const tsModel3*>(thing->render.object);
+    if (thing->render.kind != TS_THING_MODEL || !thing->render.model) return nullptr;
+    const tsModel3* model = thing->render.model;
     return Geoset(model) ? model : nullptr;
 }
 

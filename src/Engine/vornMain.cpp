@@ -50,11 +50,27 @@ void StopSoundCache()
     vornSound_ShutdownCache();
 }
 
-// The channels plug themselves into the thing and sound-class modules at start-up.
+// The channels hear from the current camera.
+int SoundView(vornSoundView* view)
+{
+    const vornCameraRec* camera = vornCamera_current;
+    if (!camera || !view) return 0;
+    view->position = camera->position;
+    view->orientation = camera->matrix;
+    view->sector = camera->eyeSector;
+    view->kind = camera->kind;
+    return 1;
+}
+
+// The channels plug themselves into the thing and sound-class modules at start-up; the AI alerts and
+// the network join their hooks when they land.
 int StartSoundMixer()
 {
     const int ok = vornSoundMixer_Startup();
     vornSoundMixer_Register();
+    vornSoundMixerHooks hooks{};
+    hooks.getCamera = SoundView;
+    vornSoundMixer_SetHooks(&hooks);
     return ok;
 }
 
@@ -83,7 +99,7 @@ uint32_t FrameCounter()
 
 tsPuppet* Mixer(const vornThing* thing)
 {
-    return static_cast<tsPuppet*>(thing->render.mixer);
+    return thing->render.puppet;
 }
 
 int32_t PlaySubmode(vornThing* thing, int32_t submode)
@@ -278,6 +294,10 @@ int vornMain_Startup(tHostServices* host)
 
 void vornMain_Shutdown()
 {
+    // A level or static world still loaded goes first, while the caches that own its resources run.
+    vornMain_CloseWorld();
+    vornWorld_Delete(vornWorld_current);
+    vornMain_FreeStaticWorld();
     for (int i = moduleCount - 1; i >= 0; --i)
     {
         const vornMainModule& module = modules[i];

@@ -30,7 +30,8 @@ extern int vornMain_endLevelRequest;
 // Starts the modules of the table in order, sets the weapon options to their defaults and clears the
 // engine mode block. 1 when every counted start-up returned 1; on 0 nothing is undone.
 int vornMain_Startup(tHostServices* host);
-// Shuts every module of the table down in the reverse order.
+// Closes a level still open and frees the worlds still loaded, then shuts every module of the table
+// down in the reverse order.
 void vornMain_Shutdown();
 int vornMain_IsStarted();
 

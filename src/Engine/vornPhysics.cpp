@@ -560,8 +560,8 @@ float vornPhysics_GetMoveSize(const vornThing* thing)
     if (!thing) return 0.0f;
     if (thing->physics.height != 0.0f) return thing->physics.height;
     float radius = 0.0f;
-    if (thing->render.kind == VORNTHING_RENDER_MODEL && thing->render.object)
-        radius = static_cast<const tsModel3*>(thing->render.object)->radius;
+    if (thing->render.kind == TS_THING_MODEL && thing->render.model)
+        radius = thing->render.model->radius;
     const float size = thing->moveSize + 0.005f;
     return radius > size ? radius : size;
 }

@@ -275,8 +275,8 @@ void vornPlayer_FreeSlot(int slot)
     p.netId = 0;
     if (vornWorld_current && p.thing)
     {
-        if (p.thing->templ && vornWorld_GetHooks()->things.renderShow && p.thing->templ->render.kind == VORNTHING_RENDER_MODEL)
-            vornWorld_GetHooks()->things.renderShow(p.thing, VORNTHING_RENDER_MODEL, p.thing->templ->render.object);
+        if (p.thing->templ && p.thing->templ->render.kind == TS_THING_MODEL)
+            vornThing_SetModel(p.thing, p.thing->templ->render.model);
         p.thing->flags |= VORNTHING_DORMANT;
     }
 }

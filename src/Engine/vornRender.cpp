@@ -10,6 +10,7 @@
 #include "vornThing.h"
 #include "vornWorld.h"
 
+#include "tsBeam.h"
 #include "tsCache.h"
 #include "tsCamera.h"
 #include "tsCanvas.h"
@@ -19,7 +20,9 @@
 #include "tsLight.h"
 #include "tsMaterial.h"
 #include "tsModel3.h"
+#include "tsParticle.h"
 #include "tsRender.h"
+#include "tsSprite.h"
 #include "tsThing.h"
 
 #include "std3D.h"
@@ -368,9 +371,11 @@ bool IsFocusOfEyeCamera(const vornThing* thing)
            vornCamera_current->primaryFocus == thing;
 }
 
+// What a world thing is drawn as: its own render thing, when it shows something drawable.
 tsThing* Drawable(vornThing* thing)
 {
-    return hooks.drawable ? hooks.drawable(thing) : nullptr;
+    tsThing* drawable = &thing->render;
+    return drawable->kind != TS_THING_NONE && drawable->object ? drawable : nullptr;
 }
 
 void ToCameraSpace(vornThing* thing)
@@ -379,15 +384,20 @@ void ToCameraSpace(vornThing* thing)
     tsMatrix_TransformPoint34(&thing->viewPosition, &thing->position, &camera->viewMatrix);
 }
 
-// The bounding radius of a drawable for the sphere test. A kind without one is never culled.
+// The bounding radius of a drawable for the sphere test. A kind without one (cameras) is never culled;
+// a beam reaches from the thing along its length, as wide as its wider end.
 bool DrawableRadius(const tsThing* drawable, float* radius)
 {
-    if (drawable->kind == TS_THING_MODEL && drawable->model)
+    switch (drawable->kind)
     {
-        *radius = drawable->model->radius;
+    case TS_THING_MODEL: *radius = drawable->model->radius; return true;
+    case TS_THING_SPRITE: *radius = drawable->sprite->radius; return true;
+    case TS_THING_PARTICLES: *radius = drawable->particles->radius; return true;
+    case TS_THING_BEAM:
+        *radius = drawable->beam->length + std::max(drawable->beam->baseWidth, drawable->beam->tipWidth);
         return true;
+    default: return false;
     }
-    return false;
 }
 
 void DrawSectorModels(vornSector* sector)

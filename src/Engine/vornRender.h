@@ -53,7 +53,6 @@ struct vornRenderHooks
 {
     void (*setSectorTint)(const tsVector3* tint); // the players: tints the local player's view
     void (*addFlash)(int red, int green, int blue); // the players: an explosion's flash
-    tsThing* (*drawable)(vornThing* thing);        // the render thing a world thing is drawn through
     void (*aiSighted)(vornThing* thing);           // the AI: an actor's thing was drawn the first time
     void (*drawThing)(vornThing* thing);           // the game layer's draw-thing hook
 };

@@ -342,6 +342,7 @@ bool Usable(const vornSoundChannel* c)
 int vornSoundMixer_Startup()
 {
     open = false;
+    handleSerial = 0;
     hooks = vornSoundMixerHooks{};
     limit = VORNSOUNDMIXER_DEFAULT_LIMIT;
     return 1;

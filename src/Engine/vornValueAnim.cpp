@@ -140,8 +140,7 @@ void StartCel(vornValueAnimSlot* slot, float fps, uint32_t options)
 
 tsThing* Drawable(vornThing* thing)
 {
-    const auto fn = vornRender_GetHooks()->drawable;
-    return fn ? fn(thing) : nullptr;
+    return thing ? &thing->render : nullptr;
 }
 
 // The angle of the texture edge from its first vertex to the next one, in degrees.
@@ -501,14 +500,14 @@ vornValueAnimSlot* vornValueAnim_SlideSky(int which, const tsVector2* uvSpeed)
 
 vornValueAnimSlot* vornValueAnim_CelThing(vornThing* thing, float fps, uint32_t options)
 {
-    if (!thing || thing->render.kind != VORNTHING_RENDER_SPRITE || !thing->render.object) return nullptr;
+    if (!thing || thing->render.kind != TS_THING_SPRITE || !thing->render.sprite) return nullptr;
     vornValueAnimSlot* slot = vornValueAnim_AllocSlot();
     if (!slot) return nullptr;
     if (tsThing* drawable = Drawable(thing)) drawable->celOverride = 0;
     slot->flags = VORNVALUEANIM_THING_CEL | VORNVALUEANIM_CEL | (options & 0xFFFFu);
     slot->thing = thing;
     slot->thingSignature = thing->signature;
-    slot->material = static_cast<tsSprite*>(thing->render.object)->face.material;
+    slot->material = thing->render.sprite->face.material;
     StartCel(slot, fps, options);
     return slot;
 }

@@ -60,14 +60,13 @@ float Random()
 
 tsParticle* OwnCloud(vornThing* thing)
 {
-    return static_cast<tsParticle*>(thing->render.cloud);
+    return thing->particle.cloud;
 }
 
 void Show(vornThing* thing, tsParticle* cloud)
 {
-    thing->render.kind = VORNTHING_RENDER_PARTICLES;
-    thing->render.object = cloud;
-    thing->render.cloud = cloud;
+    tsThing_SetParticles(&thing->render, cloud);
+    thing->particle.cloud = cloud;
 }
 
 float Spread(float range)
@@ -198,9 +197,9 @@ void vornParticle_Create(vornThing* thing)
     if (!thing) return;
     vornThingParticle& p = thing->particle;
     // A cloud from a file is shared by the cache: the thing moves the points of a copy of its own.
-    if (thing->render.kind == VORNTHING_RENDER_PARTICLES && thing->render.object && !thing->render.cloud)
+    if (thing->render.kind == TS_THING_PARTICLES && thing->render.particles && !p.cloud)
     {
-        tsParticle* copy = tsParticle_Clone(static_cast<const tsParticle*>(thing->render.object));
+        tsParticle* copy = tsParticle_Clone(thing->render.particles);
         if (!copy) return;
         Show(thing, copy);
         p.count = copy->count;
@@ -306,10 +305,10 @@ void vornParticle_FreeThing(vornThing* thing)
     tsParticle* cloud = OwnCloud(thing);
     if (!cloud) return;
     tsParticle_Free(cloud);
-    thing->render.cloud = nullptr;
-    if (thing->render.object == cloud)
+    thing->particle.cloud = nullptr;
+    if (thing->render.kind == TS_THING_PARTICLES && thing->render.particles == cloud)
     {
-        thing->render.object = nullptr;
-        thing->render.kind = VORNTHING_RENDER_NONE;
+        thing->render.particles = nullptr;
+        thing->render.kind = TS_THING_NONE;
     }
 }

@@ -424,7 +424,7 @@ uint32_t Frame()
 
 tsPuppet* Mixer(const vornThing* thing)
 {
-    return static_cast<tsPuppet*>(thing->render.mixer);
+    return thing->render.puppet;
 }
 
 bool AIDriven(const vornThing* thing)

@@ -19,10 +19,8 @@ tHashTable* hash = nullptr;
 
 void FreeOwned(vornThing* templ)
 {
-    const vornThingHooks& hooks = vornWorld_GetHooks()->things;
-    if (hooks.renderFree) hooks.renderFree(templ);
-    templ->render = vornThingRender{};
-    templ->render.owner = templ;
+    tsThing_FreeEntry(&templ->render);
+    tsThing_Init(&templ->render, templ);
     if (templ->path.frames) stdCore_host->free(templ->path.frames);
     templ->path.frames = nullptr;
     templ->path.frameCapacity = 0;

@@ -8,6 +8,11 @@
 #include "vornWorld.h"
 
 #include "tsFace.h"
+#include "tsModel3.h"
+#include "tsParticle.h"
+#include "tsPuppet.h"
+#include "tsSprite.h"
+#include "tsThing.h"
 
 #include "stdConffile.h"
 #include "stdCore.h"
@@ -167,16 +172,11 @@ void FreePathFrames(vornThing* thing)
     thing->path.frameCount = 0;
 }
 
-// Frees what the render part owns and forgets it, whether or not a render hook is there to do it.
+// Frees what the render thing owns (joint matrices, track mixer) and leaves it showing nothing.
 void FreeRender(vornThing* thing)
 {
-    if (Hooks().renderFree) Hooks().renderFree(thing);
-    vornThingRender& render = thing->render;
-    render.kind = VORNTHING_RENDER_NONE;
-    render.object = nullptr;
-    render.nodeMatrices = nullptr;
-    render.cloud = nullptr;
-    render.mixer = nullptr;
+    tsThing_FreeEntry(&thing->render);
+    tsThing_Init(&thing->render, thing);
 }
 
 void Unlink(vornThing* thing)
@@ -349,12 +349,10 @@ int ReadGeneric(vornThing* thing, int keyword, const char* value)
     {
         FreeRender(thing);
         float radius = 0.0f;
-        void* model = hooks.loadModel ? hooks.loadModel(value, &radius) : nullptr;
-        if (!model || (hooks.renderShow && !hooks.renderShow(thing, VORNTHING_RENDER_MODEL, model)))
+        auto* model = static_cast<tsModel3*>(hooks.loadModel ? hooks.loadModel(value, &radius) : nullptr);
+        if (!model || !tsThing_SetModel(&thing->render, model))
             return STD_REPORT(printError, "Could not load model '%s' specified on line %d.\n", value,
                               stdConffile_lineNumber);
-        thing->render.kind = VORNTHING_RENDER_MODEL;
-        thing->render.object = model;
         if (thing->moveSize == 0.0f) thing->moveSize = radius;
         if (thing->collideSize == 0.0f) thing->collideSize = radius;
         return 1;
@@ -362,17 +360,15 @@ int ReadGeneric(vornThing* thing, int keyword, const char* value)
     case KW_SPRITE:
     {
         FreeRender(thing);
-        void* sprite = hooks.loadSprite ? hooks.loadSprite(value) : nullptr;
-        if (!sprite || (hooks.renderShow && !hooks.renderShow(thing, VORNTHING_RENDER_SPRITE, sprite)))
+        auto* sprite = static_cast<tsSprite*>(hooks.loadSprite ? hooks.loadSprite(value) : nullptr);
+        if (!sprite || !tsThing_SetSprite(&thing->render, sprite))
             return STD_REPORT(printError, "Could not create sprite %s, line %d.\n", value,
                               stdConffile_lineNumber);
-        thing->render.kind = VORNTHING_RENDER_SPRITE;
-        thing->render.object = sprite;
         return 1;
     }
     case KW_PUPPET:
         thing->animClass = hooks.loadAnimClass ? hooks.loadAnimClass(value) : nullptr;
-        if (thing->animClass && !thing->render.mixer && hooks.renderNewMixer) hooks.renderNewMixer(thing);
+        if (thing->animClass && !thing->render.puppet) tsPuppet_New(&thing->render);
         return 1;
     case KW_AICLASS:
         thing->controlType = VORNTHING_CONTROL_AI;
@@ -385,15 +381,11 @@ int ReadGeneric(vornThing* thing, int keyword, const char* value)
         return 1;
     case KW_PARTICLE:
     {
-        void* cloud = hooks.loadParticle ? hooks.loadParticle(value) : nullptr;
+        auto* cloud = static_cast<tsParticle*>(hooks.loadParticle ? hooks.loadParticle(value) : nullptr);
         if (cloud)
         {
             FreeRender(thing);
-            if (!hooks.renderShow || hooks.renderShow(thing, VORNTHING_RENDER_PARTICLES, cloud))
-            {
-                thing->render.kind = VORNTHING_RENDER_PARTICLES;
-                thing->render.object = cloud;
-            }
+            tsThing_SetParticles(&thing->render, cloud);
         }
         return 1;
     }
@@ -565,7 +557,7 @@ void vornThing_Clear(vornThing* thing)
     thing->index = index;
     thing->signature = signature;
     tsMatrix_Identity34(&thing->orientation);
-    thing->render.owner = thing;
+    tsThing_Init(&thing->render, thing);
 }
 
 int vornThing_CopyTemplate(vornThing* thing, vornThing* templ)
@@ -592,15 +584,20 @@ int vornThing_CopyTemplate(vornThing* thing, vornThing* templ)
     thing->firstAttached = thing->nextAttached = thing->prevAttached = nullptr;
     thing->puppet = nullptr;
     thing->aiActor = nullptr;
-    thing->render.owner = thing;
-    thing->render.nodeMatrices = nullptr;
-    thing->render.cloud = nullptr;
-    thing->render.mixer = nullptr;
+    tsThing& render = thing->render;
+    render.owner = thing;
+    render.joints = nullptr;
+    render.extraAngles = nullptr;
+    render.hidden = nullptr;
+    render.puppet = nullptr;
+    thing->particle.cloud = nullptr;
     thing->path.frames = nullptr;
 
+    // The model stays shared; the joints it is posed by, and the mixer that poses them, are the copy's.
     bool ok = true;
-    if (Hooks().renderCopy && templ->render.kind != VORNTHING_RENDER_NONE) ok = Hooks().renderCopy(thing) != 0;
-    if (ok && thing->animClass && Hooks().renderNewMixer) ok = Hooks().renderNewMixer(thing) != 0;
+    if (render.kind == TS_THING_MODEL && render.model) ok = tsThing_SetModel(&render, render.model) != 0;
+    // A model of more joints than a mixer drives simply stands still.
+    if (ok && thing->animClass) tsPuppet_New(&render);
     if (ok && templ->path.frames && templ->path.frameCapacity > 0)
     {
         const size_t bytes = templ->path.frameCapacity * sizeof(vornPathFrame);
@@ -615,6 +612,20 @@ int vornThing_CopyTemplate(vornThing* thing, vornThing* templ)
     FreeRender(thing);
     vornThing_Clear(thing);
     return 0;
+}
+
+int vornThing_SetModel(vornThing* thing, tsModel3* model)
+{
+    if (!thing) return 0;
+    tsThing& render = thing->render;
+    if (render.kind == TS_THING_MODEL && render.model == model) return 0;
+    // The mixer outlives the joints it poses: it poses the new model's from the next frame on.
+    tsPuppet* puppet = render.puppet;
+    render.puppet = nullptr;
+    tsThing_FreeEntry(&render);
+    tsThing_SetModel(&render, model);
+    render.puppet = puppet;
+    return 1;
 }
 
 void vornThing_SetPosOrient(vornThing* thing, const tsVector3* position, const tsMatrix34* orientation)
@@ -635,7 +646,7 @@ void vornThing_TypeSetup(vornThing* thing)
     if (thing->type == VORNTHING_ITEM && hooks.itemSetup) hooks.itemSetup(thing);
     if (thing->type == VORNTHING_EXPLOSION && hooks.explosionStart) hooks.explosionStart(thing);
     if (thing->type == VORNTHING_PARTICLE && hooks.particleSetup) hooks.particleSetup(thing);
-    if (thing->render.mixer && hooks.puppetNew) hooks.puppetNew(thing);
+    if (thing->render.puppet && hooks.puppetNew) hooks.puppetNew(thing);
     if (thing->controlType == VORNTHING_CONTROL_AI && hooks.aiActorNew) hooks.aiActorNew(thing);
     PlaySound(thing, VORNTHING_SND_CREATE);
     const vornWorld* world = World();
@@ -694,12 +705,26 @@ vornThing* vornThing_CreateFromTemplate(vornThing* templ, const tsVector3* posit
     return thing;
 }
 
+namespace
+{
+// A model's insertion offset, a sprite's offset, else none.
+tsVector3 InsertOffset(const tsThing& render)
+{
+    if (render.kind == TS_THING_MODEL && render.model) return render.model->insertOffset;
+    if (render.kind == TS_THING_SPRITE && render.sprite) return render.sprite->offset;
+    return tsVector3{};
+}
+} // namespace
+
 vornThing* vornThing_CreateAtThing(vornThing* templ, vornThing* other)
 {
     if (!templ || !InUse(other)) return nullptr;
-    // The render objects' insertion offsets join the render library's records; until then things are
-    // made at the other's own position.
-    const tsVector3 position = other->position;
+    // Where the two render objects are inserted: the new thing's insertion point meets the other's.
+    const tsVector3 from = InsertOffset(templ->render), to = InsertOffset(other->render);
+    const tsVector3 local = tsVector_Sub(from, to);
+    tsVector3 turned;
+    tsMatrix_TransformVector34(&turned, &local, &other->orientation);
+    const tsVector3 position = tsVector_Add(other->position, turned);
     vornSector* sector = other->sector;
     if (Hooks().traceToSector) sector = Hooks().traceToSector(&other->position, other->sector, &position);
     vornThing* thing = vornThing_CreateFromTemplate(templ, &position, &other->orientation, sector, nullptr);
@@ -1260,18 +1285,6 @@ void vornThing_AttachToThing(vornThing* thing, vornThing* carrier)
     if (thing->attachFlags) vornThing_Detach(thing);
     thing->attachFlags = VORNTHING_ON_THING;
     LinkToCarrier(thing, carrier);
-}
-
-int vornThing_SetModel(vornThing* thing, void* model)
-{
-    if (!thing || !model) return 0;
-    if (thing->render.kind == VORNTHING_RENDER_MODEL && thing->render.object == model) return 0;
-    FreeRender(thing);
-    const vornThingHooks& hooks = Hooks();
-    if (hooks.renderShow && !hooks.renderShow(thing, VORNTHING_RENDER_MODEL, model)) return 0;
-    thing->render.kind = VORNTHING_RENDER_MODEL;
-    thing->render.object = model;
-    return 1;
 }
 
 void vornThing_Detach(vornThing* thing)

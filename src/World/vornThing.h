@@ -10,12 +10,15 @@
 // are reached through the thing hooks of the world's hook table; an empty hook skips its step.
 
 #include "tsMatrix.h"
+#include "tsThing.h"
 #include "tsVector.h"
 
 #include <cstdint>
 
 struct tConffileArg;
 struct tsFace;
+struct tsModel3;
+struct tsParticle;
 struct vornAIActor;
 struct vornAIClassRecord;
 struct vornAnimClass;
@@ -25,6 +28,7 @@ struct vornPuppetState;
 struct vornSector;
 struct vornSoundClass;
 struct vornSurface;
+struct vornThing;
 struct vornWorld;
 
 // What a thing is.
@@ -133,38 +137,6 @@ constexpr int VORNTHING_SND_LAND_HURT = 45;
 constexpr int VORNTHING_PUPPET_LAND = 20; // the puppet submode of a landing
 constexpr float VORNTHING_FALL_DAMAGE_IMPACT = 2.5f;
 
-// The drawable part. Kept to what the world needs until the render library's render thing joins it:
-// what it shows, and the owned per-copy data (node matrices, cloud, track mixer) that the render hooks
-// make and free.
-enum eThingRenderKind : int32_t
-{
-    VORNTHING_RENDER_NONE = 0,
-    VORNTHING_RENDER_MODEL = 1,
-    VORNTHING_RENDER_CAMERA = 2,
-    VORNTHING_RENDER_SPRITE = 4,
-    VORNTHING_RENDER_PARTICLES = 5,
-    VORNTHING_RENDER_BEAM = 6
-};
-
-struct vornThing;
-
-struct vornThingRender
-{
-    int32_t kind;         // eThingRenderKind
-    void* object;         // the model, sprite or particle cloud shown (shared, owned by its cache)
-    void* nodeMatrices;   // owned: one matrix per model node
-    void* cloud;          // owned: this thing's own particle cloud
-    void* mixer;          // owned: the track mixer
-    vornThing* owner;
-    // The render modes the thing asks for, and those in effect (scripts set both; 0 until set).
-    int32_t baseGeometryMode;
-    int32_t baseLightingMode;
-    int32_t baseTextureMode;
-    int32_t geometryMode;
-    int32_t lightingMode;
-    int32_t textureMode;
-};
-
 struct vornThingActor
 {
     uint32_t typeFlags;
@@ -255,6 +227,7 @@ struct vornThingParticle
     float rate;
     float sizeFactor;
     float age;
+    tsParticle* cloud; // owned: the thing's own copy of the cloud it shows, moved and grown per frame
 };
 
 struct vornThingPhysics
@@ -346,7 +319,7 @@ struct vornThing
     uint32_t parentSignature;
     tsMatrix34 orientation; // right, look, up; the translation row stays zero
     tsVector3 position;
-    vornThingRender render;
+    tsThing render; // what it looks like; owns its joint matrices and track mixer
     tsVector3 viewPosition;
     float light;
     float currentLight;
@@ -405,13 +378,6 @@ struct vornThingHooks
     vornAIClassRecord* (*loadAIClass)(const char* name);
     vornCogInstance* (*createCog)(const char* name);
     void (*setAIClass)(vornThing* thing, vornAIClassRecord* aiClass); // an existing AI actor takes it
-
-    // The render thing: show an object (after its old data was freed), give a copy its own node
-    // matrices, cloud and mixer, make a mixer, free everything it owns.
-    int (*renderShow)(vornThing* thing, int32_t kind, void* object);
-    int (*renderCopy)(vornThing* thing);
-    int (*renderNewMixer)(vornThing* thing);
-    void (*renderFree)(vornThing* thing);
 
     // Type set-up and the free steps.
     void (*itemSetup)(vornThing* thing);
@@ -484,6 +450,9 @@ const char* vornThing_TypeName(uint32_t type);
 void vornThing_Clear(vornThing* thing);
 // 1, or 0 when a copy of the template's owned data could not be made (the thing is then cleared).
 int vornThing_CopyTemplate(vornThing* thing, vornThing* templ);
+// Shows another model: 0 when the render thing shows that model already; else its joints are made
+// anew for the model and its track mixer is kept.
+int vornThing_SetModel(vornThing* thing, tsModel3* model);
 void vornThing_SetPosOrient(vornThing* thing, const tsVector3* position, const tsMatrix34* orientation);
 void vornThing_TypeSetup(vornThing* thing);
 vornThing* vornThing_CreateFromTemplate(vornThing* templ, const tsVector3* position,
@@ -491,9 +460,6 @@ vornThing* vornThing_CreateFromTemplate(vornThing* templ, const tsVector3* posit
 vornThing* vornThing_CreateAtThing(vornThing* templ, vornThing* other);
 void vornThing_Destroy(vornThing* thing);
 void vornThing_FreeNow(vornThing* thing);
-// Shows a model instead of what the thing showed (its render data made anew). 1 when it changed, 0
-// when it showed that model already or the model cannot be shown.
-int vornThing_SetModel(vornThing* thing, void* model);
 float vornThing_Damage(vornThing* thing, vornThing* source, float amount, uint32_t damageClass);
 void vornThing_FreeWorld(vornWorld* world);
 void vornThing_FreeAll(vornWorld* world);

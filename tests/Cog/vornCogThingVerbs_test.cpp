@@ -19,7 +19,7 @@ class ThingVerbTest : public VerbTest
 protected:
     vornAnimClass animClass{};
     int puppetState = 0;
-    int mixer = 0;
+    tsPuppet mixer{};
 
     void SetUp() override
     {
@@ -34,7 +34,7 @@ protected:
         animClass.joints[3] = 7;
         actor->animClass = &animClass;
         actor->puppet = reinterpret_cast<vornPuppetState*>(&puppetState);
-        actor->render.mixer = &mixer;
+        actor->render.puppet = &mixer;
     }
 
     void TearDown() override
@@ -43,9 +43,9 @@ protected:
         if (vornThing* a = vornThing_GetByIndex(2))
         {
             a->puppet = nullptr;
-            a->render.mixer = nullptr;
+            a->render.puppet = nullptr;
         }
-        if (vornThing* d = vornThing_GetByIndex(1)) d->render.mixer = nullptr;
+        if (vornThing* d = vornThing_GetByIndex(1)) d->render.puppet = nullptr;
         VerbTest::TearDown();
     }
 
@@ -279,8 +279,8 @@ TEST_F(ThingVerbTest, PathMovesAnimationsAndPuppetsThroughTheBridge)
     EXPECT_EQ(Calls(), "armed 2 2; hide 2 7");
 
     // A keyframe on a moving path thing stops its move and moves its keyframes from where it stands.
-    static int doorMixer = 0;
-    door->render.mixer = &doorMixer;
+    static tsPuppet doorMixer{};
+    door->render.puppet = &doorMixer;
     door->path.flags = 0x1;
     door->position = {6, 3, 1};
     EXPECT_EQ(Run("printint(playkey(1, 0, 1, 0));"), "2");

@@ -157,8 +157,8 @@ TEST_F(physicsRoomsTest, ALiftRisingIntoTheCeilingIsHeldBackByItsRiderWhoIsCrush
         lift.collideType = 3;
         lift.moveType = VORNTHING_MOVE_PATH;
         lift.flags = VORNTHING_SEARCH_0x40 | (gentle ? VORNTHING_NO_CRUSH : 0u);
-        lift.render.kind = VORNTHING_RENDER_MODEL;
-        lift.render.object = &box.model;
+        lift.render.kind = TS_THING_MODEL;
+        lift.render.model = &box.model;
         vornThing* platform = Make(lift, {2, 2, 0.5f}, 0);
         vornThing* rider = Make(Body(), {2, 2, 1.0f}, 0);
         // Created standing on it: the floor search finds the lift's top face.
@@ -195,8 +195,8 @@ TEST_F(physicsRoomsTest, ATurningCarrierTurnsAndCarriesItsRider)
     turntable.collideType = 3;
     turntable.moveType = VORNTHING_MOVE_PATH;
     turntable.flags = VORNTHING_SEARCH_0x40;
-    turntable.render.kind = VORNTHING_RENDER_MODEL;
-    turntable.render.object = &box.model;
+    turntable.render.kind = TS_THING_MODEL;
+    turntable.render.model = &box.model;
     vornThing* table = Make(turntable, {2, 2, 0.5f}, 0);
     vornThing* rider = Make(Body(), {2.5f, 2, 1.0f}, 0);
     ASSERT_EQ(table, rider->attachedTo);

@@ -184,11 +184,6 @@ protected:
 
     ~PuppetFigureTest() override
     {
-        for (auto& [thing, drawable] : figures)
-        {
-            if (thing->render.mixer == drawable->puppet) thing->render.mixer = nullptr;
-            tsThing_Free(drawable);
-        }
         vornWorld_Delete(vornWorld_current);
         tsModel3_FreeEntry(&model);
         vornPuppet_SetHooks(nullptr);
@@ -207,14 +202,8 @@ protected:
     {
         vornThing* thing = Make(Body(type), at, at.x < 4 ? 0 : 1);
         EXPECT_NE(nullptr, thing);
-        tsThing* drawable = tsThing_New(thing);
-        EXPECT_EQ(1, tsThing_SetModel(drawable, &model));
-        tsPuppet* mixer = tsPuppet_New(drawable);
-        EXPECT_NE(nullptr, mixer);
-        figures.emplace_back(thing, drawable);
-        thing->render.kind = VORNTHING_RENDER_MODEL;
-        thing->render.object = &model;
-        thing->render.mixer = mixer;
+        EXPECT_EQ(1, tsThing_SetModel(&thing->render, &model));
+        EXPECT_NE(nullptr, tsPuppet_New(&thing->render));
         thing->animClass = animClass;
         vornPuppet_NewState(thing);
         if (at.x < 4) Stand(thing);
@@ -227,7 +216,7 @@ protected:
         thing->attachedTo = &world->surfaces[0];
     }
 
-    static tsPuppet* Mixer(vornThing* thing) { return static_cast<tsPuppet*>(thing->render.mixer); }
+    static tsPuppet* Mixer(vornThing* thing) { return thing->render.puppet; }
 
     static const char* MotionKey(vornThing* thing)
     {
@@ -256,7 +245,6 @@ protected:
     vornAnimClass* animClass = nullptr;
     vornSoundClass soundClass{};
     vornSoundVariant variants[VORNSOUNDCLASS_MODES]{};
-    std::vector<std::pair<vornThing*, tsThing*>> figures;
 };
 
 TEST_F(PuppetFigureTest, SubmodesFollowTheFiguresMotionWithTheirTracks)
@@ -612,7 +600,7 @@ TEST_F(PuppetFigureTest, APathMoversKeyframeCarriesTheThingAndTheModelDrawsWhere
     const int track = vornPuppet_PlaySubmode(figure, vornPuppet_FindSubmode("activate"), nullptr);
     ASSERT_GE(track, 0);
     Tick(figure, 0.1f, 5); // five frames of ten: half way
-    tsThing* drawable = figures.back().second;
+    tsThing* drawable = &figure->render;
     EXPECT_NEAR(1.5f, figure->position.x, 0.06f);
     EXPECT_NEAR(2.0f, figure->position.y, 1e-4f);
     EXPECT_NEAR(figure->position.x, drawable->joints[0].pos.x, 1e-4f);

@@ -246,8 +246,8 @@ TEST_F(vornIntersectWorldTest, ModelSweepsUseTheModelsFacesInWorldAxes)
     vornThing crate = levelKit::Template(VORNTHING_COG, 0.8f);
     crate.collideType = 3;
     crate.moveType = VORNTHING_MOVE_NONE;
-    crate.render.kind = VORNTHING_RENDER_MODEL;
-    crate.render.object = &box.model;
+    crate.render.kind = TS_THING_MODEL;
+    crate.render.model = &box.model;
     crate.position = {2, 2, 1};
     // Rolled a quarter turn: its local top now faces world -x.
     const tsVector3 roll{0, 0, 90};

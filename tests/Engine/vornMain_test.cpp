@@ -4,6 +4,7 @@
 #include "vornCamera.h"
 #include "vornMain.h"
 #include "vornRender.h"
+#include "vornSoundMixer.h"
 #include "vornTime.h"
 
 #include "vornCogBridge.h"
@@ -11,6 +12,7 @@
 #include "vornMode.h"
 #include "vornPuppet.h"
 #include "vornSector.h"
+#include "vornSound.h"
 #include "vornTemplate.h"
 #include "vornThing.h"
 #include "vornWorld.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -359,4 +362,75 @@ TEST_F(EngineTest, TheStartUpConnectsTheScriptBridgeToPathMovesAnimationsAndPupp
     EXPECT_EQ(nullptr, bridge->animSlideSurface);
     EXPECT_EQ(nullptr, bridge->puppetPlaySubmode);
     EXPECT_EQ(nullptr, vornPuppet_GetHooks()->gameTimeMs);
+}
+
+// A game layer that stops without closing its level loses nothing: the worlds go before the caches.
+TEST_F(EngineTest, ShutdownWithALevelStillOpenFreesBothWorlds)
+{
+    WriteAssets();
+    WriteBox("level.ozl", {"--rooms", "2", "--template", "crate none type=debris", "--thing", "crate a 1"});
+    StartEngine();
+    ASSERT_EQ(1, vornMain_LoadStaticWorld("level.ozl"));
+    ASSERT_EQ(1, vornMain_OpenWorld("level.ozl"));
+    vornCamera_Close();
+    vornCamera_Shutdown();
+    vornMain_Shutdown();
+    EXPECT_EQ(0, vornMain_IsWorldOpen());
+    EXPECT_EQ(nullptr, vornWorld_current);
+    EXPECT_EQ(nullptr, vornWorld_static);
+    tsRender_Close();
+    tsRender_Shutdown();
+    engineStarted = false;
+    EXPECT_EQ(baseline, CountingAllocator::Live());
+}
+
+// Level start: every script hears startup, then each thing with a script hears created from itself,
+// in index order.
+TEST_F(EngineTest, StartLevelSendsStartupThenCreatedToEachThingWithAScript)
+{
+    WriteAssets();
+    folder.Write("cog/level.cog", "symbols\nmessage startup\nend\ncode\nstartup:\n    print(\"level startup\");\n"
+                                  "    return;\nend\n");
+    folder.Write("cog/thing.cog", "symbols\nmessage created\nend\ncode\ncreated:\n    print(\"created by\");\n"
+                                  "    printint(getsenderref());\n    printint(getsendertype());\n    return;\nend\n");
+    WriteBox("level.ozl", {"--rooms", "1", "--template", "plain none type=debris", "--template",
+                           "scripted none type=debris cog=thing.cog", "--thing", "plain a 0", "--thing",
+                           "scripted b 0", "--thing", "scripted c 0"});
+    // The scripts' sections go before the templates that name one.
+    std::string text = ToolReadFile(folder.Path("ozl/level.ozl"));
+    const size_t at = text.find("section: templates");
+    ASSERT_NE(std::string::npos, at);
+    text.insert(at, "section: cogscripts\nworld scripts 2\n0: level.cog\n1: thing.cog\nend\n\n"
+                    "section: cogs\nworld cogs 4\n0: level.cog\nend\n\n");
+    folder.Write("ozl/level.ozl", text);
+
+    StartEngine();
+    ASSERT_EQ(1, vornMain_OpenWorld("level.ozl")) << TestHost::errors;
+    TestHost::Clear();
+    vornMain_StartLevel();
+    // Script console lines reach the host printer as they stand (the console joins later).
+    EXPECT_EQ("level startupcreated by13created by23", TestHost::messages);
+    EXPECT_EQ("", TestHost::errors);
+    vornMain_CloseWorld();
+}
+
+// The sound channels hear from the engine's current camera: without one a positional sound is refused.
+TEST_F(EngineTest, TheSoundChannelsListenFromTheCurrentCamera)
+{
+    WriteAssets();
+    WriteBox("level.ozl", {"--rooms", "1"});
+    StartEngine();
+    ASSERT_EQ(1, vornMain_OpenWorld("level.ozl"));
+    if (!vornSoundMixer_IsOpen()) GTEST_SKIP() << "no sound device";
+    vornSound sound{};
+    std::strcpy(sound.name, "quiet.wav");
+    const tsVector3 near{2.5f, 2.0f, 1.5f};
+    vornSector* sector = &vornWorld_current->sectors[0];
+    vornCamera_current = nullptr;
+    EXPECT_EQ(nullptr, vornSoundMixer_PlayAtPos(&sound, &near, sector, 1.0f, 1.0f, 10.0f, 0));
+    HoldCamera({2.0f, 2.0f, 1.5f}, 0.0f, 0.0f);
+    vornSoundChannel* channel = vornSoundMixer_PlayAtPos(&sound, &near, sector, 1.0f, 1.0f, 10.0f, 0);
+    ASSERT_NE(nullptr, channel);
+    EXPECT_NEAR(0.5f, channel->distance, 0.05f);
+    vornSoundMixer_StopChannel(channel);
 }

@@ -14,11 +14,6 @@
 
 namespace
 {
-tsThing* shownThing = nullptr;
-tsThing* Drawable(vornThing*)
-{
-    return shownThing;
-}
 
 struct Sent
 {
@@ -50,7 +45,6 @@ protected:
             world->materials[i].celCount = 4;
         }
         vornTime_gameTimeMs = 0;
-        shownThing = nullptr;
         sent.clear();
         savedRender = *vornRender_GetHooks();
     }
@@ -279,31 +273,26 @@ TEST_F(vornValueAnimTest, SurfaceAndThingCelsGoToTheFaceAndTheRenderThing)
     EXPECT_EQ(0, Material(1)->currentCel);
 
     // A sprite thing: the render thing shows the cels, the sprite's material counts them.
-    tsThing drawable{};
-    drawable.celOverride = -1;
-    shownThing = &drawable;
-    vornRenderHooks render = *vornRender_GetHooks();
-    render.drawable = Drawable;
-    vornRender_SetHooks(&render);
     tsSprite sprite{};
     sprite.face.material = Material(1);
     vornThing templ = levelKit::Template(VORNTHING_ITEM, 0.1f);
     vornThing* thing = Make(templ, {1, 1, 1}, 0);
     ASSERT_NE(nullptr, thing);
     EXPECT_EQ(nullptr, vornValueAnim_CelThing(thing, 10.0f, 0)); // not a sprite
-    thing->render.kind = VORNTHING_RENDER_SPRITE;
-    thing->render.object = &sprite;
+    thing->render.kind = TS_THING_SPRITE;
+    thing->render.sprite = &sprite;
+    tsThing& drawable = thing->render;
     vornValueAnimSlot* cels = vornValueAnim_CelThing(thing, 10.0f, VORNVALUEANIM_LOOP);
     ASSERT_NE(nullptr, cels);
     EXPECT_EQ(0, drawable.celOverride);
     EXPECT_EQ(Material(1), cels->material);
     At(500); // started at 200: three periods
     EXPECT_EQ(3, drawable.celOverride);
-    thing->render = vornThingRender{};
+    thing->render.kind = TS_THING_NONE;
+    thing->render.sprite = nullptr;
     vornThing_FreeNow(thing);
     At(600);
     EXPECT_EQ(0u, cels->flags); // the thing went: its slot with it
-    EXPECT_EQ(3, drawable.celOverride);
 }
 
 TEST_F(vornValueAnimTest, LightRampsReachTheirTargetAndLoopingOnesSwingBack)

@@ -85,7 +85,7 @@ protected:
         return thing;
     }
 
-    static tsParticle* Cloud(vornThing& thing) { return static_cast<tsParticle*>(thing.render.cloud); }
+    static tsParticle* Cloud(vornThing& thing) { return thing.particle.cloud; }
 };
 
 TEST_F(vornParticleTest, CloudsLoadOnceIntoAnArrayOfSixtyFourMadeOnFirstUse)
@@ -141,8 +141,8 @@ TEST_F(vornParticleTest, ABuiltCloudIsTheSameForTheSameSeedAndLiesWithinItsShell
         tsParticle* cloud = Cloud(thing);
         EXPECT_NE(nullptr, cloud);
         if (!cloud) return points;
-        EXPECT_EQ(VORNTHING_RENDER_PARTICLES, thing.render.kind);
-        EXPECT_EQ(cloud, thing.render.object);
+        EXPECT_EQ(TS_THING_PARTICLES, thing.render.kind);
+        EXPECT_EQ(cloud, thing.render.particles);
         EXPECT_EQ(40, cloud->count);
         EXPECT_FLOAT_EQ(0.05f, cloud->size);
         EXPECT_EQ(0, cloud->lightingMode); // full light with type flag 0x10
@@ -159,8 +159,8 @@ TEST_F(vornParticleTest, ABuiltCloudIsTheSameForTheSameSeedAndLiesWithinItsShell
             points.push_back(p);
         }
         vornParticle_FreeThing(&thing);
-        EXPECT_EQ(nullptr, thing.render.cloud);
-        EXPECT_EQ(VORNTHING_RENDER_NONE, thing.render.kind);
+        EXPECT_EQ(nullptr, thing.particle.cloud);
+        EXPECT_EQ(TS_THING_NONE, thing.render.kind);
         return points;
     };
     const std::vector<tsVector3> a = build(1234), b = build(1234), c = build(99);
@@ -237,13 +237,12 @@ TEST_F(vornParticleTest, AThingShowingAFileCloudGetsACopyOfItsOwn)
     tsParticle* embers = vornParticle_Load("embers.par");
     ASSERT_NE(nullptr, embers);
     vornThing thing = Thing({{"count", "99"}});
-    thing.render.kind = VORNTHING_RENDER_PARTICLES;
-    thing.render.object = embers;
+    tsThing_SetParticles(&thing.render, embers);
     vornParticle_Create(&thing);
     tsParticle* own = Cloud(thing);
     ASSERT_NE(nullptr, own);
     EXPECT_NE(embers, own);
-    EXPECT_EQ(own, thing.render.object);
+    EXPECT_EQ(own, thing.render.particles);
     EXPECT_EQ(2, thing.particle.count);
     EXPECT_EQ(embers->material, thing.particle.material);
     EXPECT_NE(embers->points, own->points);
@@ -386,16 +385,16 @@ TEST_F(vornParticleTest, AParticleTemplateMakesThingsWithCloudsOfTheirOwn)
     vornThing* sparks = vornThing_GetByIndex(1);
     ASSERT_NE(nullptr, puff);
     ASSERT_NE(nullptr, sparks);
-    ASSERT_NE(nullptr, puff->render.cloud);
-    EXPECT_EQ(5, static_cast<tsParticle*>(puff->render.cloud)->count);
-    ASSERT_NE(nullptr, sparks->render.cloud);
-    EXPECT_NE(&loaded->particles[0], sparks->render.cloud);
+    ASSERT_NE(nullptr, puff->particle.cloud);
+    EXPECT_EQ(5, puff->particle.cloud->count);
+    ASSERT_NE(nullptr, sparks->particle.cloud);
+    EXPECT_NE(&loaded->particles[0], sparks->particle.cloud);
     EXPECT_EQ(2, sparks->particle.count);
     vornThing* made = vornThing_CreateFromTemplate(vornTemplate_GetByName("sparks"), &sparks->position,
                                                    &sparks->orientation, sparks->sector, nullptr);
     ASSERT_NE(nullptr, made);
-    EXPECT_NE(sparks->render.cloud, made->render.cloud);
-    EXPECT_NE(nullptr, made->render.cloud);
+    EXPECT_NE(sparks->particle.cloud, made->particle.cloud);
+    EXPECT_NE(nullptr, made->particle.cloud);
     vornThing_TickAll(0.5f, 500);
     EXPECT_FLOAT_EQ(1.5f, puff->particle.sizeFactor);
     const int before = CountingAllocator::Live();

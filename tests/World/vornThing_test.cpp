@@ -1,5 +1,9 @@
 #include "vornThing.h"
 
+#include "tsModel3.h"
+#include "tsPuppet.h"
+#include "tsThing.h"
+
 #include "worldTest.h"
 
 #include "vornSector.h"
@@ -434,67 +438,68 @@ TEST_F(vornThingTest, ThingsRideCarriersAndAreLetGoWhenTheCarrierGoes)
     EXPECT_EQ("", Join());
 }
 
-namespace
-{
-int renderCopies = 0;
-}
-
-TEST_F(vornThingTest, EveryCopyOwnsItsRenderDataAndPathFrames)
+TEST_F(vornThingTest, EveryCopyOwnsItsJointsMixerAndPathFrames)
 {
     vornWorldHooks hooks{};
     hooks.things = RecordingHooks();
-    hooks.things.renderCopy = [](vornThing* t)
-    {
-        ++renderCopies;
-        t->render.nodeMatrices = stdCore_host->alloc(48);
-        return 1;
-    };
-    hooks.things.renderNewMixer = [](vornThing* t)
-    {
-        t->render.mixer = stdCore_host->alloc(16);
-        return 1;
-    };
-    hooks.things.renderFree = [](vornThing* t)
-    {
-        if (t->render.nodeMatrices) stdCore_host->free(t->render.nodeMatrices);
-        if (t->render.mixer) stdCore_host->free(t->render.mixer);
-    };
     vornWorld_SetHooks(&hooks);
     vornWorld* world = Load(Things("", 4));
     ASSERT_NE(nullptr, world);
     const int before = CountingAllocator::Live();
 
+    // A two-node model: the copies share it, each poses it with joints and a mixer of its own.
+    tsHierarchyNode nodes[2]{};
+    nodes[0].index = 0;
+    nodes[0].child = &nodes[1];
+    nodes[0].childCount = 1;
+    nodes[1].index = 1;
+    nodes[1].parent = &nodes[0];
+    nodes[1].pos = {0.0f, 0.0f, 1.0f};
+    tsModel3 model{};
+    model.nodeCount = 2;
+    model.nodes = nodes;
+
     vornThing* templ = vornTemplate_GetByName("walker");
-    templ->render.kind = VORNTHING_RENDER_MODEL;
-    templ->render.nodeMatrices = stdCore_host->alloc(48);
+    ASSERT_EQ(1, tsThing_SetModel(&templ->render, &model));
     templ->animClass = reinterpret_cast<vornAnimClass*>(&fakeResource);
-    templ->render.mixer = stdCore_host->alloc(16);
+    ASSERT_NE(nullptr, tsPuppet_New(&templ->render));
     templ->moveType = VORNTHING_MOVE_PATH;
     templ->path.frameCapacity = 3;
     templ->path.frameCount = 2;
     templ->path.frames = static_cast<vornPathFrame*>(stdCore_host->alloc(3 * sizeof(vornPathFrame)));
     templ->path.frames[1] = vornPathFrame{{1, 2, 3}, {4, 5, 6}};
 
-    renderCopies = 0;
     const tsVector3 at{1.0f, 1.0f, 1.0f};
     const tsMatrix34 m = Identity();
     vornThing* a = vornThing_CreateFromTemplate(templ, &at, &m, &world->sectors[0], nullptr);
     vornThing* b = vornThing_CreateFromTemplate(templ, &at, &m, &world->sectors[0], nullptr);
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
-    EXPECT_EQ(2, renderCopies);
-    EXPECT_NE(templ->render.nodeMatrices, a->render.nodeMatrices);
-    EXPECT_NE(a->render.nodeMatrices, b->render.nodeMatrices);
-    EXPECT_NE(templ->render.mixer, a->render.mixer);
-    EXPECT_NE(a->render.mixer, b->render.mixer);
+    for (vornThing* copy : {a, b})
+    {
+        EXPECT_EQ(&model, copy->render.model);
+        ASSERT_NE(nullptr, copy->render.joints);
+        EXPECT_NE(templ->render.joints, copy->render.joints);
+        EXPECT_NE(templ->render.hidden, copy->render.hidden);
+        EXPECT_FLOAT_EQ(1.0f, copy->render.joints[1].pos.z); // the node's rest place
+        ASSERT_NE(nullptr, copy->render.puppet);
+        EXPECT_NE(templ->render.puppet, copy->render.puppet);
+        EXPECT_EQ(&copy->render, copy->render.puppet->thing);
+        EXPECT_EQ(copy, copy->render.owner);
+    }
+    EXPECT_NE(a->render.joints, b->render.joints);
+    EXPECT_NE(a->render.puppet, b->render.puppet);
     EXPECT_NE(templ->path.frames, a->path.frames);
     EXPECT_NE(a->path.frames, b->path.frames);
     EXPECT_FLOAT_EQ(5.0f, b->path.frames[1].angles.y);
-    EXPECT_EQ(a, a->render.owner);
 
+    const int withCopies = CountingAllocator::Live();
     vornThing_FreeNow(a);
     vornThing_FreeNow(b);
+    // Each copy gave back its three joint arrays, its mixer and its frames.
+    EXPECT_EQ(withCopies - 2 * 5, CountingAllocator::Live());
     EXPECT_NE(nullptr, templ->path.frames); // the template keeps its own
+    EXPECT_NE(nullptr, templ->render.puppet);
     vornWorld_FreeCurrent();
     EXPECT_LT(CountingAllocator::Live(), before); // the template's blocks went with the world
 }
@@ -625,5 +630,86 @@ TEST_F(vornThingTest, LoadingAndFreeingWorldsWithThingsLeaksNothing)
         vornWorld_FreeCurrent();
     }
     vornWorld_Delete(vornWorld_current);
+    EXPECT_EQ(before, CountingAllocator::Live());
+}
+
+// A thing made at another stands where their render objects' insertion points meet: the difference
+// of the two offsets, turned by the other's orientation.
+TEST_F(vornThingTest, CreateAtThingMeetsTheOthersInsertionPoint)
+{
+    vornWorldHooks hooks{};
+    hooks.things = RecordingHooks();
+    vornWorld_SetHooks(&hooks);
+    vornWorld* world = Load(Things("", 4));
+    ASSERT_NE(nullptr, world);
+
+    tsHierarchyNode node{};
+    tsModel3 inserted{}, plain{};
+    inserted.nodeCount = plain.nodeCount = 1;
+    inserted.nodes = plain.nodes = &node;
+    inserted.insertOffset = {1.0f, 0.0f, 0.5f};
+    plain.insertOffset = {0.0f, 0.0f, 0.25f};
+
+    vornThing* templ = vornTemplate_GetByName("walker");
+    ASSERT_EQ(1, tsThing_SetModel(&templ->render, &inserted));
+    // The other thing is turned a quarter to the left: its right is +y, its forward -x.
+    tsMatrix34 turned = Identity();
+    turned.right = {0.0f, 1.0f, 0.0f};
+    turned.forward = {-1.0f, 0.0f, 0.0f};
+    const tsVector3 at{2.0f, 2.0f, 1.0f};
+    vornThing* other = vornThing_CreateFromTemplate(templ, &at, &turned, &world->sectors[0], nullptr);
+    ASSERT_NE(nullptr, other);
+    ASSERT_EQ(1, tsThing_SetModel(&other->render, &plain));
+
+    vornThing* made = vornThing_CreateAtThing(templ, other);
+    ASSERT_NE(nullptr, made);
+    EXPECT_FLOAT_EQ(2.0f, made->position.x);
+    EXPECT_FLOAT_EQ(3.0f, made->position.y); // one along the other's right
+    EXPECT_FLOAT_EQ(1.25f, made->position.z);
+    EXPECT_FLOAT_EQ(1.0f, made->orientation.right.y);
+
+    // Without insertion offsets on either side, the other's own position.
+    tsThing_FreeEntry(&templ->render);
+    tsThing_Init(&templ->render, templ);
+    tsThing_FreeEntry(&other->render);
+    tsThing_Init(&other->render, other);
+    vornThing* bare = vornThing_CreateAtThing(templ, other);
+    ASSERT_NE(nullptr, bare);
+    EXPECT_FLOAT_EQ(2.0f, bare->position.x);
+    EXPECT_FLOAT_EQ(2.0f, bare->position.y);
+    EXPECT_FLOAT_EQ(1.0f, bare->position.z);
+}
+
+TEST_F(vornThingTest, SetModelMakesNewJointsAndKeepsTheMixer)
+{
+    vornWorldHooks hooks{};
+    hooks.things = RecordingHooks();
+    vornWorld_SetHooks(&hooks);
+    vornWorld* world = Load(Things("", 4));
+    ASSERT_NE(nullptr, world);
+    tsHierarchyNode nodes[3]{};
+    for (int i = 0; i < 3; ++i)
+        nodes[i].index = i;
+    tsModel3 one{}, three{};
+    one.nodeCount = 1;
+    one.nodes = nodes;
+    three.nodeCount = 3;
+    three.nodes = nodes;
+    const tsVector3 at{1.0f, 1.0f, 1.0f};
+    const tsMatrix34 m = Identity();
+    vornThing* thing = vornThing_CreateFromTemplate(vornTemplate_GetByName("walker"), &at, &m, &world->sectors[0],
+                                                    nullptr);
+    ASSERT_NE(nullptr, thing);
+    const int before = CountingAllocator::Live();
+    ASSERT_EQ(1, vornThing_SetModel(thing, &one));
+    tsPuppet* mixer = tsPuppet_New(&thing->render);
+    ASSERT_NE(nullptr, mixer);
+    EXPECT_EQ(0, vornThing_SetModel(thing, &one)); // already shown
+    ASSERT_EQ(1, vornThing_SetModel(thing, &three));
+    EXPECT_EQ(&three, thing->render.model);
+    EXPECT_EQ(mixer, thing->render.puppet);
+    ASSERT_NE(nullptr, thing->render.hidden);
+    EXPECT_EQ(0, thing->render.hidden[2]); // room for every node of the new model
+    vornThing_FreeNow(thing);
     EXPECT_EQ(before, CountingAllocator::Live());
 }

@@ -348,7 +348,7 @@ inline vornThing Player()
 }
 
 // A solid box model centred on its origin, its faces facing out; a thing shows it with
-// render.kind = VORNTHING_RENDER_MODEL and collides by its faces with collide type 3.
+// render.kind = TS_THING_MODEL and collides by its faces with collide type 3.
 struct BoxModel
 {
     tsModel3 model{};

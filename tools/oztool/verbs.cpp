@@ -31,8 +31,9 @@ const tOzToolOption BM_OPTIONS[] = {{"--palette", 1}, {"--key", 1},   {"--pos", 
 const tOzToolOption SFT_OPTIONS[] = {{"--ink", 1},   {"--key", 1},   {"--shadow", 1},  {"--spacing", 1},
                                      {"--space", 1}, {"--scale", 1}, {"--palette", 1}, {}};
 const tOzToolOption WORLD_OPTIONS[] = {{"--rooms", 1},    {"--size", 3, "box"}, {"--size", 2, "shot"},
-                                       {"--material", 1}, {"--colormap", 1},
-                                       {"--template", 1}, {"--thing", 1}, {"--cog", 1}, {"--sound", 1}, {"--things", 1},   {"-path", 1},
+                                       {"--material", 1}, {"--colormap", 1}, {"--model", 1}, {"--sprite", 1},
+                                       {"--template", 1}, {"--thing", 1}, {"--cog", 1}, {"--sound", 1}, {"--things", 1},
+                                       {"-path", 1},
                                        {"--closed", 1},   {"--window", 1}, {"--sky", 1},      {"--at", 3},
                                        {"--look", 2},     {"--mode", 1},   {"--texels", 1}, {}};
 const tOzToolOption COG_OPTIONS[] = {{"-msg", 1}, {"-time", 1}, {"-world", 1}, {}};
@@ -62,11 +63,14 @@ const tOzToolVerb ozTool_verbs[] = {
      "FILE.pal]\ndump FILE.sft",
      SFT_OPTIONS, ozTool_SftMain},
     {"world",
-     "box [--rooms N] [--size W D H] [--material NAME] [--colormap NAME] [--template 'NAME BASE [key=value ...]']... "
-      "[--things N] [--thing 'TEMPLATE NAME ROOM [key=value ...]']... [--sound NAME]... [--cog 'SCRIPT [VALUE ...]']... [--closed ROOM]... [--window ROOM]... "
-      "[--sky horizon|ceiling] [--texels N] OUT.ozl   (a thing stands at the middle of its room's floor; --things sets the level's "
-      "thing capacity; --sound lists a sound of the game's sound folder; --cog adds an instance of a script of the game's cog folder with its values; --closed and --window make the opening from ROOM to the next a closed door or a translucent "
-      "window of the material; --texels spans each surface's texture over N texels)\nshot [-path DIR] NAME.ozl --at X Y Z --look YAW PITCH [--size W H] "
+     "box [--rooms N] [--size W D H] [--material NAME] [--colormap NAME] [--model NAME]... [--sprite NAME]... "
+     "[--template 'NAME BASE [key=value ...]']... [--things N] [--thing 'TEMPLATE NAME ROOM [key=value ...]']... "
+     "[--sound NAME]... [--cog 'SCRIPT [VALUE ...]']... [--closed ROOM]... [--window ROOM]... "
+     "[--sky horizon|ceiling] [--texels N] OUT.ozl   (a thing stands at the middle of its room's floor; --things sets the level's "
+     "thing capacity; --sound lists a sound of the game's sound folder; --cog adds an instance of a script of the game's cog "
+     "folder with its values; --closed and --window make the opening from ROOM to the next a closed door or a translucent "
+     "window of the material; --texels spans each surface's texture over N texels; --model and --sprite list a .3do or a .spr "
+     "in their section and make room in the material cache for their materials)\nshot [-path DIR] NAME.ozl --at X Y Z --look YAW PITCH [--size W H] "
       "[--mode flat|depth|span] OUT.bmp   (one frame from the point, drawn by the engine's renderer)\ncheck [-path DIR] "
      "NAME.ozl\ninfo "
      "FILE.ozl",

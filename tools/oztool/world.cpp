@@ -4,6 +4,7 @@
 #include "oztool.h"
 
 #include "vornCamera.h"
+#include "vornMain.h"
 #include "vornRender.h"
 
 #include "vornMaterial.h"
@@ -43,6 +44,9 @@ namespace
 {
 namespace fs = std::filesystem;
 
+// Room in the material cache for the materials of each model a box world names.
+constexpr int MATERIALS_PER_MODEL = 8;
+
 struct tBoxWorld
 {
     int rooms = 2;
@@ -50,6 +54,8 @@ struct tBoxWorld
     std::string material;                            // empty: the surfaces have none
     std::string colormap = "dflt.cmp";
     std::vector<std::string> templates; // "NAME BASE key=value ...", written as they stand
+    std::vector<std::string> models;    // the "models" section; the material cache gets room for theirs
+    std::vector<std::string> sprites;   // the "sprites" section; one material each
     struct Thing
     {
         std::string templ, name;
@@ -204,9 +210,29 @@ bool WriteBox(const tBoxWorld& box, const char* path)
     line("gouraud distance 4.0");
     line("");
     line("section: materials");
-    line(fmt("world materials %d", box.material.empty() ? 0 : 1));
+    const int modelMaterials = static_cast<int>(box.models.size()) * MATERIALS_PER_MODEL;
+    const int spriteMaterials = static_cast<int>(box.sprites.size());
+    line(fmt("world materials %d", (box.material.empty() ? 0 : 1) + modelMaterials + spriteMaterials));
     if (!box.material.empty()) line(fmt("0: %s 1.0 1.0", box.material.c_str()));
     line("end");
+    if (!box.models.empty())
+    {
+        line("");
+        line("section: models");
+        line(fmt("world models %d", static_cast<int>(box.models.size())));
+        for (size_t m = 0; m < box.models.size(); ++m)
+            line(fmt("%d: %s", static_cast<int>(m), box.models[m].c_str()));
+        line("end");
+    }
+    if (!box.sprites.empty())
+    {
+        line("");
+        line("section: sprites");
+        line(fmt("world sprites %d", static_cast<int>(box.sprites.size())));
+        for (size_t m = 0; m < box.sprites.size(); ++m)
+            line(fmt("%d: %s", static_cast<int>(m), box.sprites[m].c_str()));
+        line("end");
+    }
     line("");
     line("section: georesource");
     line("world colormaps 1");
@@ -370,6 +396,12 @@ int Box(int argc, char** argv)
             box.material = argv[++i];
         else if (option == "--colormap" && i + 1 < argc - 1)
             box.colormap = argv[++i];
+        else if ((option == "--model" || option == "--sprite") && i + 1 < argc - 1)
+        {
+            const std::string name = argv[++i];
+            if (!PlainWord(name) || name.find_first_of(" \t") != std::string::npos) break;
+            (option == "--model" ? box.models : box.sprites).push_back(name);
+        }
         else if (option == "--template" && i + 1 < argc - 1)
         {
             const std::vector<std::string> words = Words(argv[++i]);
@@ -483,14 +515,7 @@ int Summarise(const char* name)
     const tPrintFn printMessage = stdCore_host->printMessage;
     stdCore_host->printMessage = QuietMessage;
     tsRender_Startup(stdCore_host);
-    vornWorld_Startup();
-    vornMaterial_Startup();
-    vornModel_Startup();
-    vornPuppet_Startup();
-    vornThing_Startup();
-    vornSprite_Startup();
-    vornParticle_Startup();
-    vornTemplate_Startup();
+    vornMain_Startup(stdCore_host);
     skippedSections.clear();
     vornWorld_SetSkipCallback(NoteSkipped);
     vornWorld* world = vornWorld_New();
@@ -520,14 +545,7 @@ int Summarise(const char* name)
             std::printf("skipped: %s\n", skipped.c_str());
     }
     vornWorld_SetSkipCallback(nullptr);
-    vornWorld_Shutdown();
-    vornTemplate_Shutdown();
-    vornParticle_Shutdown();
-    vornSprite_Shutdown();
-    vornThing_Shutdown();
-    vornPuppet_Shutdown();
-    vornModel_Shutdown();
-    vornMaterial_Shutdown();
+    vornMain_Shutdown();
     tsRender_Shutdown();
     stdCore_host->printMessage = printMessage;
     return loaded ? 0 : 1;
@@ -619,23 +637,17 @@ struct tShot
 };
 
 // One frame of the world from the point, drawn by the engine's renderer, written as an 8-bit .bmp with
-// the world's first colormap's palette.
+// the world's first colormap's palette. The engine starts and opens the level as the game does: the
+// render library, the engine's module table, the cameras; then one frame between the render library's
+// frame begin and end.
 int DrawShot(const tShot& shot)
 {
     const tPrintFn printMessage = stdCore_host->printMessage;
     stdCore_host->printMessage = QuietMessage;
     tsRender_Startup(stdCore_host);
-    vornWorld_Startup();
-    vornMaterial_Startup();
-    vornModel_Startup();
-    vornPuppet_Startup();
-    vornThing_Startup();
-    vornSprite_Startup();
-    vornParticle_Startup();
-    vornTemplate_Startup();
-    vornRender_Startup();
-    vornCamera_Startup();
     tsRender_Open(0);
+    vornMain_Startup(stdCore_host);
+    vornCamera_Startup();
 
     const bool depth = shot.mode != "flat";
     tVideoFormat format{};
@@ -646,14 +658,12 @@ int DrawShot(const tShot& shot)
     format.colorFormat.bitsPerPixel = 16;
     tVBuffer* depthBuffer = depth ? stdDisplay_VBufferNew(&format, 0, 0, nullptr) : nullptr;
     tsCanvas canvas{};
-    vornWorld* world = vornWorld_New();
-    vornWorld_current = world;
     int result = 1;
     if (!colour || (depth && !depthBuffer))
         std::fprintf(stderr, "oztool: no memory for a %d x %d picture\n", shot.width, shot.height);
-    else if (!world || !vornWorld_Load(world, shot.world))
+    else if (!vornMain_OpenWorld(shot.world))
         std::fprintf(stderr, "oztool: cannot load '%s'\n", shot.world);
-    else if (vornSector* sector = SectorAt(world, shot.at); !sector)
+    else if (vornSector* sector = SectorAt(vornWorld_current, shot.at); !sector)
         std::fprintf(stderr, "oztool: the point %g %g %g lies in no sector\n", shot.at.x, shot.at.y, shot.at.z);
     else
     {
@@ -661,7 +671,6 @@ int DrawShot(const tShot& shot)
                       TSCANVAS_DEPTH_SHIFT);
         stdDisplay_VBufferFill(colour, 0, nullptr);
         if (depthBuffer) stdDisplay_VBufferFill(depthBuffer, 0, nullptr);
-        vornRender_Open();
         vornRender_SetFlags(VORN_RENDER_VERTEX_LIGHTS | (shot.mode == "span" ? 0u : VORN_RENDER_NO_SPAN_BUFFER));
         vornCamera_Open(&canvas, 1.0f);
         vornCameraRec* held = vornCamera_GetSlot(2);
@@ -669,14 +678,13 @@ int DrawShot(const tShot& shot)
         tsMatrix_BuildFromAnglesAndPos34(&held->matrix, &angles, &shot.at);
         held->eyeSector = sector;
         vornCamera_SetCurrent(held);
-        vornRender_NextVisFrame();
-        vornCamera_Update(held);
-        vornCamera_ApplyCurrent();
-        vornRender_Close();
+        tsRender_BeginFrame();
+        vornMain_DrawFrame();
+        tsRender_EndFrame();
         vornCamera_Close();
 
         uint8_t palette[768];
-        std::memcpy(palette, world->colormaps[0].palette, sizeof palette);
+        std::memcpy(palette, vornWorld_current->colormaps[0].palette, sizeof palette);
         tBitmap bitmap{};
         bitmap.flags = STDBITMAP_FLAG_PALETTE;
         bitmap.colorFormat = colour->format.colorFormat;
@@ -686,16 +694,9 @@ int DrawShot(const tShot& shot)
         result = stdBmp_Write(shot.out, &bitmap) ? 0 : 1;
         if (result) std::fprintf(stderr, "oztool: cannot write '%s'\n", shot.out);
     }
+    vornMain_CloseWorld();
     vornCamera_Shutdown();
-    vornRender_Shutdown();
-    vornWorld_Shutdown();
-    vornTemplate_Shutdown();
-    vornParticle_Shutdown();
-    vornSprite_Shutdown();
-    vornThing_Shutdown();
-    vornPuppet_Shutdown();
-    vornModel_Shutdown();
-    vornMaterial_Shutdown();
+    vornMain_Shutdown();
     tsRender_Close();
     if (colour) stdDisplay_VBufferFree(colour);
     if (depthBuffer) stdDisplay_VBufferFree(depthBuffer);
