@@ -5,6 +5,7 @@
 
 #include "ozEpisode.h"
 #include "ozMain.h"
+#include "ozPlayer.h"
 #include "ozRes.h"
 #include "ozWinMain.h"
 
@@ -112,7 +113,7 @@ const tOzGameScreens SCREENS = {
         Log(std::string("items(") + name + ")");
         return 1;
     },
-    [](const char* name) { Log(std::string("seen(") + name + ")"); },
+    [](int disc, const char* name) { Log("seen(" + std::to_string(disc) + "," + name + ")"); },
     [](int active) { Log(active ? "input" : "noInput"); },
     [] { Log("flush"); },
 };
@@ -280,10 +281,10 @@ TEST_F(GameState, TheIntroIsSkippedWhenItCannotBeShown)
     ozGameState_RequestFirstState(OZGAMESTATE_INTRO_VIDEO);
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_STARTUP);
     game.Write("video/01-02a.smk", "video");
-    ozMain_playerOptions.disableCutscenes = 1;
+    ozPlayer_options.disableCutscenes = 1;
     ozGameState_RequestFirstState(OZGAMESTATE_INTRO_VIDEO);
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_STARTUP);
-    ozMain_playerOptions.disableCutscenes = 0;
+    ozPlayer_options.disableCutscenes = 0;
     ozMain_lobbyLaunch = [] { return 1; };
     ozGameState_RequestFirstState(OZGAMESTATE_INTRO_VIDEO);
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_STARTUP);
@@ -431,7 +432,7 @@ TEST_F(GameState, AnEpisodeRunsLevelCutsceneDecisionAndCredits)
     answers.endLevel = 1;
     EXPECT_EQ(Tick(30), "tick granted(25) granted(26) draw");
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_ADVANCE);
-    EXPECT_EQ(Tick(30), "displayClose freePlayers closeWorld seen(end1.smk)");
+    EXPECT_EQ(Tick(30), "displayClose freePlayers closeWorld seen(1,end1.smk)");
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_ENDVIDEO);
     EXPECT_EQ(Tick(30), "video(video\\end1.smk)");
     // After the video: the level number changes, so the level end (tally) comes before the decision.
@@ -499,7 +500,7 @@ TEST_F(GameState, MissingCutscenesAreSkippedAndJumpsRestartTheEntry)
     calls.clear();
     ASSERT_EQ(ozGameState_NewGame("demo"), 1);
     // The intro of the episode is not there: it is marked seen and skipped.
-    EXPECT_EQ(calls, "newGame seen(intro.smk) ");
+    EXPECT_EQ(calls, "newGame seen(1,intro.smk) ");
     EXPECT_STREQ(ozGameState_GetLevelFile(), "one.ozl");
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_PLAY);
     EXPECT_EQ(ozGameState_JumpToLevel(2), 1);

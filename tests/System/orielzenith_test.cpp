@@ -1,6 +1,7 @@
 // The program itself, run as a user runs it: its exit code and what it prints, with or without a
 // display. The program is the build's own, beside the test programs.
 
+#include "support/sampleGame.h"
 #include "support/testFolder.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fs::exists(ProgramPath())) << ProgramPath() << " is not built";
+        ASSERT_FALSE(sampleGame::Path().empty()) << "the sample game folder could not be built";
     }
 
     // Runs the program with the environment settings given (NAME=value, or -u NAME) and the
@@ -52,8 +54,9 @@ protected:
     ProgramRun Run(const std::vector<std::string>& environment, const std::vector<std::string>& args) const
     {
         const fs::path err = fs::path(folder.Path()) / "program.err", code = fs::path(folder.Path()) / "program.code";
-        // Its own user folder: the instance lock of one test never meets another's.
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+        // Its own user folder: the instance lock of one test never meets another's. It runs in the
+        // sample episode's game folder: the game starts its menus, which need their fonts and pictures.
+        std::string command = "cd " + Quote(sampleGame::Path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
                               Quote("XDG_DATA_HOME=" + folder.Path("data"));
         for (const std::string& setting : environment)
             command += " " + (setting.rfind("-u ", 0) == 0 ? "-u " + Quote(setting.substr(3)) : Quote(setting));
