@@ -1,7 +1,8 @@
 #pragma once
 // The sample episode built into a game folder by oztool ("oztool game build"), for tests that run the
 // program itself: the game needs its menus' fonts and pictures to start. Built once per test
-// program into a folder of its own under the working directory, and removed when the program ends.
+// program into a folder of its own beside the test program (tests may change the working directory),
+// and removed when the program ends.
 // Needs OZTOOL_PATH and OZ_SAMPLE_DIR.
 
 #include <cstdlib>
@@ -17,7 +18,8 @@ struct Folder
     bool built = false;
     Folder()
     {
-        path = std::filesystem::current_path() / ("tmp_sample_game_" + std::to_string(getpid()));
+        path = std::filesystem::read_symlink("/proc/self/exe").parent_path() /
+               ("tmp_sample_game_" + std::to_string(getpid()));
         std::filesystem::remove_all(path);
         const std::string command = std::string(OZTOOL_PATH) + " game build '" + OZ_SAMPLE_DIR + "' '" +
                                     path.string() + "' >/dev/null 2>&1";
