@@ -450,6 +450,29 @@ TEST_F(GameState, AnEpisodeRunsLevelCutsceneDecisionAndCredits)
     EXPECT_EQ(boxes, "");
 }
 
+TEST_F(GameState, AnEpisodeVideoThatCannotPlayIsPassedOnce)
+{
+    // The video's file is there but no player can show it: the box, then the entry after the video,
+    // not the one after that (the video's leave advances the episode; its enter must not as well).
+    Episode("10: 1 1 level one.ozl 0 0 20 -1\n"
+            "20: 1 1 cut end1.smk 0 0 30 -1\n"
+            "30: 1 1 level two.ozl 0 0 40 -1\n"
+            "40: 1 1 level three.ozl 0 0 -1 -1\n",
+            4);
+    game.Write("video/end1.smk", "video");
+    answers.cutsceneStarts = 0;
+    ASSERT_EQ(ozGameState_NewGame("demo"), 1);
+    TickTo(OZGAMESTATE_PLAY);
+    answers.endLevel = 1;
+    Tick(30);
+    Tick(30); // the level closes; the advance asks for the video
+    Tick(30);
+    EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_ENDVIDEO);
+    EXPECT_EQ(boxes, "ERR_CANNOT_LOAD_FILE video\\end1.smk\n");
+    TickTo(OZGAMESTATE_PLAY);
+    EXPECT_STREQ(ozGameState_GetLevelFile(), "two.ozl");
+}
+
 TEST_F(GameState, TheDarkPathOfADamagedEpisodeGoesBackToTheMenu)
 {
     Episode("30: 1 2 decide x 0 0 40 50\n"

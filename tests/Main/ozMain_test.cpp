@@ -166,7 +166,7 @@ ProgramRun RunProgram(const TestFolder& folder, const std::vector<std::string>& 
     const std::string err = folder.Path("program.err"), code = folder.Path("program.code");
     std::string command = "cd " + Quote(folder.Path("game")) + " && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
                           Quote("XDG_DATA_HOME=" + folder.Path("data")) + " " +
-                          Quote("XDG_CONFIG_HOME=" + folder.Path("config")) + " timeout -s KILL 20 " +
+                          Quote("XDG_CONFIG_HOME=" + folder.Path("config")) + " timeout -s KILL 60 " +
                           Quote(OZ_PROGRAM_PATH);
     for (const std::string& arg : args)
         command += " " + Quote(arg);

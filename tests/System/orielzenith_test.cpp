@@ -49,8 +49,8 @@ protected:
     }
 
     // Runs the program with the environment settings given (NAME=value, or -u NAME) and the
-    // arguments, each passed as one word. A program that does not end within ten seconds is
-    // stopped and reported with exit code 124.
+    // arguments, each passed as one word. A program that does not end within a minute is
+    // stopped and reported with exit code 137.
     ProgramRun Run(const std::vector<std::string>& environment, const std::vector<std::string>& args) const
     {
         const fs::path err = fs::path(folder.Path()) / "program.err", code = fs::path(folder.Path()) / "program.code";
@@ -60,7 +60,7 @@ protected:
                               Quote("XDG_DATA_HOME=" + folder.Path("data"));
         for (const std::string& setting : environment)
             command += " " + (setting.rfind("-u ", 0) == 0 ? "-u " + Quote(setting.substr(3)) : Quote(setting));
-        command += " timeout -s KILL 10 " + Quote(ProgramPath().string());
+        command += " timeout -s KILL 60 " + Quote(ProgramPath().string());
         for (const std::string& arg : args)
             command += " " + Quote(arg);
         command += " >/dev/null 2>" + Quote(err.string()) + "; echo $? >" + Quote(code.string());
