@@ -2,6 +2,7 @@
 
 #include "ozEpisode.h"
 #include "ozMain.h"
+#include "ozPlayer.h"
 #include "ozRes.h"
 #include "ozStrings.h"
 #include "ozWinMain.h"
@@ -519,7 +520,7 @@ void ozGameState_RequestEscapeMenu()
 void ozGameState_RequestFirstState(const char* videoName)
 {
     const bool lobby = ozMain_lobbyLaunch && ozMain_lobbyLaunch();
-    if (!lobby && !ozMain_playerOptions.disableCutscenes && videoName && VideoExists(videoName, levelFile))
+    if (!lobby && !ozPlayer_options.disableCutscenes && videoName && VideoExists(videoName, levelFile))
         ozGameState_Request(OZGAMESTATE_INTRO);
     else
         ozGameState_Request(OZGAMESTATE_STARTUP);
@@ -749,9 +750,9 @@ int ozGameState_StartEntry(ozEpisodeEntry* entry)
         break;
     case OZEPISODE_KIND_CUTSCENE:
     {
-        if (screens.markVideoSeen) screens.markVideoSeen(entry->fileName);
+        if (screens.markVideoSeen) screens.markVideoSeen(entry->disc, entry->fileName);
         char resolved[OZGAMESTATE_PATH_SIZE];
-        if (ozMain_playerOptions.disableCutscenes || !VideoExists(entry->fileName, resolved))
+        if (ozPlayer_options.disableCutscenes || !VideoExists(entry->fileName, resolved))
         {
             ozGameState_Advance(0, 1);
             break;

@@ -80,7 +80,7 @@ struct tOzGameScreens
     // The static data the start-up state reads beside the title screen.
     int (*loadItems)(const char* name);
     // The player's profile: a cutscene seen.
-    void (*markVideoSeen)(const char* name);
+    void (*markVideoSeen)(int disc, const char* name);
     // Input (the input layer's acquire, release and flush).
     void (*setInputActive)(int active);
     void (*flushInput)();

@@ -3,7 +3,11 @@
 #include "ozGame.h"
 #include "ozStrings.h"
 
+#include "stdControl.h"
 #include "stdFmt.h"
+#include "stdWindow.h"
+#include "vornControl.h"
+#include "vornPlayerControl.h"
 #include "stdWide.h"
 
 #include <string>
@@ -44,9 +48,12 @@ void ozHotkeys_SetHooks(const tOzHotkeyHooks* table)
 
 int ozHotkeys_Startup()
 {
-    // The engine's player, weapon and inventory handlers come first; the control module puts them in
-    // its chain when it starts.
-    if (hooks.addHandler) hooks.addHandler(ozHotkeys_Handle);
+    // The engine's handlers come first (the weapons' and the inventory's join after the player's
+    // when they land); the game's comes last and never consumes the input.
+    vornControl_Startup();
+    vornControl_AddHandler(vornPlayerControl_HandleControls);
+    vornControl_AddHandler(ozHotkeys_Handle);
+    stdWindow_AddMessageHandler(stdControl_FilterSysCommand);
     started = 1;
     return 1;
 }

@@ -20,7 +20,6 @@ constexpr int OZHOTKEY_TALLY = 41;
 struct tOzHotkeyHooks
 {
     int (*readKeys)(int function, int* count); // new presses of the keys bound to a function
-    void (*addHandler)(int (*handler)(vornThing* thing, float frameTime));
     int (*thingTypeFlags)(vornThing* thing);
     int (*thingFlags)(vornThing* thing);
     int (*submodeFlags)();
@@ -37,5 +36,7 @@ struct tOzHotkeyHooks
 };
 void ozHotkeys_SetHooks(const tOzHotkeyHooks* hooks);
 
+// Starts the engine's control module and puts the handlers in its chain: the player's controls, then
+// the hot keys; the input layer's system-command filter joins the window's chain.
 int ozHotkeys_Startup();
 int ozHotkeys_Handle(vornThing* thing, float frameTime);

@@ -7,6 +7,26 @@
 #include "ozSection.h"
 #include "ozStrings.h"
 #include "ozWinMain.h"
+#include "ozEpisode.h"
+#include "ozPlayer.h"
+#include "ozGUI.h"
+#include "ozGUIDialog.h"
+#include "ozGUIMain.h"
+#include "ozGUIPlayer.h"
+#include "ozGUISingle.h"
+#include "ozGUITitle.h"
+
+#include "stdControl.h"
+#include "stdMenu.h"
+#include "stdWide.h"
+#include "vornCamera.h"
+#include "vornControl.h"
+#include "vornMain.h"
+#include "vornMode.h"
+#include "vornPlayer.h"
+#include "vornSoundMixer.h"
+#include "vornTime.h"
+#include "vornWorld.h"
 
 #include "stdCore.h"
 #include "stdDisplay.h"
@@ -14,6 +34,7 @@
 #include "stdString.h"
 #include "stdWin95.h"
 #include "stdWindow.h"
+#include "tsColormap.h"
 #include "tsRender.h"
 
 #include "platEvents.h"
@@ -28,7 +49,6 @@
 
 const tOzProgramVersion ozProgramVersion = {1, 0, ' '};
 tOzCommandLine ozMain_options;
-tOzPlayerOptions ozMain_playerOptions;
 tOzHostSettings ozMain_hostSettings;
 float ozMain_musicVolume;
 tHostServices* ozMain_host;
@@ -37,7 +57,6 @@ int (*ozMain_lobbyLaunch)();
 namespace
 {
 tHostServices hostServices;
-tOzMainModules modules;
 tPlatFile* logFile;
 std::string logPath;
 int framesShown;
@@ -112,14 +131,9 @@ void SetDefaults()
 }
 } // namespace
 
-void ozMain_SetModules(const tOzMainModules* table)
-{
-    modules = table ? *table : tOzMainModules{};
-}
-
 void ozMain_ResetPlayerOptions()
 {
-    ozMain_playerOptions = {0, 0, 1, 1, 0, 0};
+    ozPlayer_ResetOptions();
 }
 
 void ozMain_EndWithBanner()
@@ -240,6 +254,7 @@ int ozMain_Startup(int argc, char** argv)
     SetDefaults();
     ozMain_ParseCommandLine(argc, argv);
     RouteDebugOutput();
+    ozMain_RegisterLinks();
 
     stdRegistry_Startup();
     stdRegistry_Open(STDREGISTRY_LOCAL_MACHINE, OZWINMAIN_REGISTRY_PATH, OZWINMAIN_REGISTRY_VERSION);
@@ -251,11 +266,23 @@ int ozMain_Startup(int argc, char** argv)
     ozStrings_Startup();
     ozWinMain_CheckColorDepth();
     tsRender_Startup(&hostServices);
-    if (modules.menuStartup) modules.menuStartup();
+    stdMenu_Startup();
+    // The screens, in their order; those of later issues take their places when they land.
+    ozGUI_Startup();
+    ozGUIMain_Startup();
+    ozGUIPlayer_Startup();
+    ozGUIDialog_Startup();
+    ozGUITitle_Startup();
+    ozGUISingle_Startup();
+    vornMain_Startup(&hostServices);
+    // The players' module is not in the engine's table yet; its start-up refuses a second call, so
+    // this stays harmless once it is.
+    vornPlayer_Startup();
+    // The game's modules after the engine (saber instincts, script verbs, saber hook, development
+    // console, inventory bar, network messages, cutscene subtitles and credits join as they land).
     ozSection_Startup();
     ozGame_Startup();
     ozHotkeys_Startup();
-    ozGameState_SetPlayDisplay(ozGame_PlayDisplay());
     ozGameState_Startup();
     ozGameState_RequestFirstState(OZGAMESTATE_INTRO_VIDEO);
     stdWindow_SetSuspendResume(stdDisplay_EnterWindowsMode, stdDisplay_LeaveWindowsMode);
@@ -267,10 +294,18 @@ void ozMain_Shutdown()
     if (shutDown) return;
     shutDown = true;
     ozGameState_Shutdown();
-    if (modules.menuShutdown) modules.menuShutdown();
+    ozGUISingle_Shutdown();
+    ozGUITitle_Shutdown();
+    ozGUIDialog_Shutdown();
+    ozGUIMain_Shutdown();
+    ozGUIPlayer_Shutdown();
+    stdMenu_Shutdown();
+    vornMain_FreeStaticWorld();
     ozGame_Shutdown();
     ozSection_Shutdown();
-    if (modules.guiShutdown) modules.guiShutdown();
+    vornPlayer_Shutdown();
+    vornMain_Shutdown();
+    ozGUI_Shutdown();
     tsRender_Shutdown();
     ozStrings_Shutdown();
     ozWinMain_Shutdown();
@@ -289,4 +324,173 @@ void ozMain_Tick()
         closing = true;
         platEvents_Post(stdWin95_GetWindow(), PLATMSG_CLOSE, 0, 0);
     }
+}
+
+// The links -------------------------------------------------------------------------------------------
+
+namespace
+{
+const tOzGameScreens SCREENS = {
+    [] { return stdMenu_loopDepth; },
+    [](int abort) { stdMenu_abortLoops = abort; },
+    ozGUITitle_ShowVersion,
+    ozGUITitle_Close,
+    [] { ozGUITitle_ShowLoading(ozGUI_GetLevelFile(), ozGUI_GetLevelText()); },
+    ozGUITitle_Close,
+    ozGUI_SetLevelFile,
+    [] {
+        ozGUIMain_Show();
+        return 0;
+    },
+    [] {
+        ozGUIMain_ShowCutscenes();
+        return 0;
+    },
+    [] { ozGUI_OpenDisplay(nullptr); },
+    ozGUI_CloseDisplay,
+    nullptr, // the escape menu
+    nullptr, // the tally
+    nullptr, // the force-power screen
+    [](const char16_t* caption, const char16_t* text) {
+        ozGUIDialog_Ok(caption, text);
+        return 1;
+    },
+    nullptr, // the synchronising screen
+    nullptr, // the score screen
+    nullptr, // the display setup's mode
+    nullptr, // cutscenes: no video player yet, so every video counts as one that cannot play
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr, // credits
+    nullptr,
+    nullptr,
+    nullptr, // the item list
+    [](int disc, const char* name) { ozPlayer_AddSeenCutscene(disc, name); },
+    stdControl_SetActive,
+    stdControl_Flush,
+};
+
+// The level's palette for the play display: the first colormap of the current world.
+const uint8_t* WorldPalette()
+{
+    const vornWorld* world = vornWorld_current;
+    return world && world->colormapCount > 0 && world->colormaps ? world->colormaps[0].palette : nullptr;
+}
+
+const tOzGameEngine ENGINE = {
+    vornMain_OpenWorld,
+    vornMain_OpenWorldMultiplayer,
+    nullptr, // saved games
+    vornMain_CloseWorld,
+    vornMain_StartLevel,
+    vornMain_LoadStaticWorld,
+    vornMain_Tick,
+    [] { return static_cast<int>(vornMode_block.engineMode); },
+    [] {
+        const int ended = vornMain_endLevelRequest;
+        vornMain_endLevelRequest = 0;
+        return ended;
+    },
+    nullptr, // the end-of-level message of a multiplayer game
+    [] { return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER) ? 1 : 0; },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    [] { vornTime_Pause(); },
+    vornTime_Resume,
+    vornSoundMixer_PauseAll,
+    vornSoundMixer_ResumeAll,
+    nullptr, // the new-game flag
+    nullptr, // inventory bins
+    nullptr,
+    WorldPalette,
+    [] { return vornWorld_current ? static_cast<const char*>(vornWorld_current->fileName) : ""; },
+    vornCamera_ResetForLevel,
+    // Until the game's player records exist: in single play the level's first player is the local
+    // one, so the cameras have their eye.
+    [] {
+        if (vornWorld_current && !vornWorld_current->localPlayer && vornPlayer_count > 0) vornPlayer_SetLocal(0);
+    },
+    nullptr,
+};
+
+const tOzFrameHooks FRAME = {vornMain_DrawFrame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+const tOzHotkeyHooks HOTKEYS = {
+    vornControl_ReadKeys,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+int ScanEpisodes(ozGUIEpisode* episodes, int capacity)
+{
+    ozRes_ScanEpisodes();
+    int count = 0;
+    for (; count < ozRes_numEpisodes && count < capacity; ++count)
+    {
+        stdString_SafeCopy(episodes[count].name, ozRes_episodes[count].name, sizeof episodes[count].name);
+        stdWide_SafeCopy(episodes[count].title, ozRes_episodes[count].title, OZGUI_EPISODE_TITLE_SIZE);
+        episodes[count].type = ozRes_episodes[count].type;
+    }
+    return count;
+}
+
+// The level entries of the episode in sequence order.
+const ozEpisodeEntry* LevelEntry(int index)
+{
+    for (int i = 0; i < ozEpisode_current.count; ++i)
+        if (ozEpisode_current.entries[i].kind == OZEPISODE_KIND_LEVEL && index-- == 0)
+            return &ozEpisode_current.entries[i];
+    return nullptr;
+}
+
+ozGUIGameServices services;
+} // namespace
+
+void ozMain_RegisterLinks()
+{
+    ozGameState_SetScreens(&SCREENS);
+    ozGameState_SetEngine(&ENGINE);
+    ozGameState_SetPlayDisplay(ozGame_PlayDisplay());
+    ozGame_SetFrameHooks(&FRAME);
+    ozHotkeys_SetHooks(&HOTKEYS);
+    ozRes_SetEpisodeNameHook(vornMain_SetEpisodeName);
+
+    services = ozGUIGameServices{};
+    services.getText = ozStrings_GetText;
+    services.findText = ozStrings_FindText;
+    services.errorBox = ozWinMain_ErrorBoxText;
+    services.fatalError = ozWinMain_FatalErrorText;
+    services.newGame = ozGameState_NewGame;
+    services.startLevelFile = ozGameState_StartLevelFile;
+    services.requestCutsceneViewer = ozGameState_RequestCutsceneViewer;
+    services.requestCredits = ozGameState_RequestCredits;
+    services.requestMainMenu = ozGameState_RequestMainMenu;
+    services.playViewerCutscene = ozGameState_PlayViewerCutscene;
+    services.scanEpisodes = ScanEpisodes;
+    services.mountEpisode = [](const char* name) {
+        ozRes_MountEpisode(name);
+        return 1;
+    };
+    services.loadEpisode = [] {
+        ozEpisode_Free(&ozEpisode_current);
+        return ozEpisode_Load(&ozEpisode_current);
+    };
+    services.sequenceLevelCount = [] {
+        int count = 0;
+        while (LevelEntry(count))
+            ++count;
+        return count;
+    };
+    services.sequenceLevel = [](int index) {
+        const ozEpisodeEntry* entry = LevelEntry(index);
+        return entry ? static_cast<const char*>(entry->fileName) : nullptr;
+    };
+    services.devMode = ozMain_options.devMode;
+    services.windowGUI = ozMain_options.windowGUI;
+    services.versionMajor = ozProgramVersion.major;
+    services.versionMinor = ozProgramVersion.minor;
+    services.versionRelease = ozProgramVersion.release;
+    ozGUI_SetGameServices(&services);
 }

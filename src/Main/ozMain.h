@@ -40,18 +40,6 @@ struct tOzCommandLine
 };
 extern tOzCommandLine ozMain_options;
 
-// The player's options (owned by the player records; their defaults are set here).
-struct tOzPlayerOptions
-{
-    int fullSubtitles;
-    int disableCutscenes;
-    int rotateOverlayMap;
-    int drawStatus;
-    int crosshair;
-    int saberCam;
-};
-extern tOzPlayerOptions ozMain_playerOptions;
-
 // The host game settings (owned by the host screen; their defaults are set here).
 struct tOzHostSettings
 {
@@ -72,15 +60,9 @@ extern tHostServices* ozMain_host;
 // Set by the session layer: 1 when a lobby launched the program (no intro video then). Null: never.
 extern int (*ozMain_lobbyLaunch)();
 
-// Modules that join the start-up and shutdown orders from above (the menu toolkit and the screens):
-// each step is called in its place of the order when set.
-struct tOzMainModules
-{
-    void (*menuStartup)();    // the menu toolkit, then every screen's start-up in their order
-    void (*menuShutdown)();   // every screen's shutdown in their order, then the menu toolkit
-    void (*guiShutdown)();    // the GUI core, after the engine
-};
-void ozMain_SetModules(const tOzMainModules* modules);
+// The tables through which the game layer, the menu screens and the engine reach each other, filled
+// from the modules' own entry points (start-up does this; tests that start pieces by hand call it).
+void ozMain_RegisterLinks();
 
 // 1 when the message loop may run. A bad command line ends the process (exit code 3 after the
 // banner); a desktop of fewer than 256 colours ends it with exit code 1.
@@ -96,6 +78,7 @@ void ozMain_ParseCommandLine(int argc, char** argv);
 int ozMain_ParseWords(int argc, char** argv);
 [[noreturn]] void ozMain_EndWithBanner();
 
+// The player's six options to their defaults (also when a new player is made).
 void ozMain_ResetPlayerOptions();
 // The log target's printer: writes the text to debug.log and flushes it at once. Returns 1024.
 int ozMain_LogPrintf(const char* format, ...) OZ_PRINTF(1, 2);

@@ -36,6 +36,13 @@ int hookInstalled;
 int cursorHidden;
 tOzChatHooks chat;
 
+void ShowText(std::u16string text, size_t limit)
+{
+    if (text.size() > limit - 1) text.resize(limit - 1);
+    const std::string caption = stdWide_ToUtf8(ozStrings_GetText("ERROR"));
+    platSystem_MessageBox(caption.c_str(), stdWide_ToUtf8(text).c_str(), MB_ICONHAND);
+}
+
 void ShowBox(const char* key, const tFmtArg* args, size_t count, size_t limit)
 {
     // The texts are wide formats, whose %s takes wide text: narrow arguments (file names) are
@@ -51,10 +58,7 @@ void ShowBox(const char* key, const tFmtArg* args, size_t count, size_t limit)
             wideArgs[i].wideText = widened[i].c_str();
             wideArgs[i].textLimit = SIZE_MAX;
         }
-    std::u16string text = stdFmt_WideArgs(ozStrings_GetText(key), wideArgs.data(), count);
-    if (text.size() > limit - 1) text.resize(limit - 1);
-    const std::string caption = stdWide_ToUtf8(ozStrings_GetText("ERROR"));
-    platSystem_MessageBox(caption.c_str(), stdWide_ToUtf8(text).c_str(), MB_ICONHAND);
+    ShowText(stdFmt_WideArgs(ozStrings_GetText(key), wideArgs.data(), count), limit);
 }
 } // namespace
 
@@ -188,5 +192,17 @@ void ozWinMain_FatalErrorArgs(const char* key, const tFmtArg* args, size_t count
 {
     stdDisplay_CloseAll();
     ShowBox(key, args, count, FATAL_TEXT);
+    platSystem_Exit(OZWINMAIN_EXIT_FATAL);
+}
+
+void ozWinMain_ErrorBoxText(const char16_t* text)
+{
+    ShowText(text ? text : u"", BOX_TEXT);
+}
+
+void ozWinMain_FatalErrorText(const char16_t* text)
+{
+    stdDisplay_CloseAll();
+    ShowText(text ? text : u"", FATAL_TEXT);
     platSystem_Exit(OZWINMAIN_EXIT_FATAL);
 }

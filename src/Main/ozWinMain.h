@@ -57,6 +57,10 @@ template <typename... A> void ozWinMain_ErrorBox(const char* key, const A&... ar
     const tFmtArg list[] = {stdFmt_MakeArg(args)..., tFmtArg{}};
     ozWinMain_ErrorBoxArgs(key, list, sizeof...(A));
 }
+// The same boxes for a text already localised and formatted.
+void ozWinMain_ErrorBoxText(const char16_t* text);
+[[noreturn]] void ozWinMain_FatalErrorText(const char16_t* text);
+
 // Closes every display mode and device, shows the box (512 wide characters) and ends the process
 // with exit code 1.
 [[noreturn]] void ozWinMain_FatalErrorArgs(const char* key, const tFmtArg* args, size_t count);

@@ -5,6 +5,7 @@
 
 #include "ozEpisode.h"
 #include "ozMain.h"
+#include "ozPlayer.h"
 #include "ozRes.h"
 #include "ozWinMain.h"
 
@@ -112,7 +113,7 @@ const tOzGameScreens SCREENS = {
         Log(std::string("items(") + name + ")");
         return 1;
     },
-    [](const char* name) { Log(std::string("seen(") + name + ")"); },
+    [](int disc, const char* name) { Log("seen(" + std::to_string(disc) + "," + name + ")"); },
     [](int active) { Log(active ? "input" : "noInput"); },
     [] { Log("flush"); },
 };
@@ -280,10 +281,10 @@ TEST_F(GameState, TheIntroIsSkippedWhenItCannotBeShown)
     ozGameState_RequestFirstState(OZGAMESTATE_INTRO_VIDEO);
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_STARTUP);
     game.Write("video/01-02a.smk", "video");
-    ozMain_playerOptions.disableCutscenes = 1;
+    ozPlayer_options.disableCutscenes = 1;
     ozGameState_RequestFirstState(OZGAMESTATE_INTRO_VIDEO);
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_STARTUP);
-    ozMain_playerOptions.disableCutscenes = 0;
+    ozPlayer_options.disableCutscenes = 0;
     ozMain_lobbyLaunch = [] { return 1; };
     ozGameState_RequestFirstState(OZGAMESTATE_INTRO_VIDEO);
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_STARTUP);
@@ -431,7 +432,7 @@ TEST_F(GameState, AnEpisodeRunsLevelCutsceneDecisionAndCredits)
     answers.endLevel = 1;
     EXPECT_EQ(Tick(30), "tick granted(25) granted(26) draw");
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_ADVANCE);
-    EXPECT_EQ(Tick(30), "displayClose freePlayers closeWorld seen(end1.smk)");
+    EXPECT_EQ(Tick(30), "displayClose freePlayers closeWorld seen(1,end1.smk)");
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_ENDVIDEO);
     EXPECT_EQ(Tick(30), "video(video\\end1.smk)");
     // After the video: the level number changes, so the level end (tally) comes before the decision.
@@ -447,6 +448,29 @@ TEST_F(GameState, AnEpisodeRunsLevelCutsceneDecisionAndCredits)
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_CREDITS);
     EXPECT_EQ(Tick(30), "displayClose freePlayers closeWorld credits");
     EXPECT_EQ(boxes, "");
+}
+
+TEST_F(GameState, AnEpisodeVideoThatCannotPlayIsPassedOnce)
+{
+    // The video's file is there but no player can show it: the box, then the entry after the video,
+    // not the one after that (the video's leave advances the episode; its enter must not as well).
+    Episode("10: 1 1 level one.ozl 0 0 20 -1\n"
+            "20: 1 1 cut end1.smk 0 0 30 -1\n"
+            "30: 1 1 level two.ozl 0 0 40 -1\n"
+            "40: 1 1 level three.ozl 0 0 -1 -1\n",
+            4);
+    game.Write("video/end1.smk", "video");
+    answers.cutsceneStarts = 0;
+    ASSERT_EQ(ozGameState_NewGame("demo"), 1);
+    TickTo(OZGAMESTATE_PLAY);
+    answers.endLevel = 1;
+    Tick(30);
+    Tick(30); // the level closes; the advance asks for the video
+    Tick(30);
+    EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_ENDVIDEO);
+    EXPECT_EQ(boxes, "ERR_CANNOT_LOAD_FILE video\\end1.smk\n");
+    TickTo(OZGAMESTATE_PLAY);
+    EXPECT_STREQ(ozGameState_GetLevelFile(), "two.ozl");
 }
 
 TEST_F(GameState, TheDarkPathOfADamagedEpisodeGoesBackToTheMenu)
@@ -499,7 +523,7 @@ TEST_F(GameState, MissingCutscenesAreSkippedAndJumpsRestartTheEntry)
     calls.clear();
     ASSERT_EQ(ozGameState_NewGame("demo"), 1);
     // The intro of the episode is not there: it is marked seen and skipped.
-    EXPECT_EQ(calls, "newGame seen(intro.smk) ");
+    EXPECT_EQ(calls, "newGame seen(1,intro.smk) ");
     EXPECT_STREQ(ozGameState_GetLevelFile(), "one.ozl");
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_PLAY);
     EXPECT_EQ(ozGameState_JumpToLevel(2), 1);

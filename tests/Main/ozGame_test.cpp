@@ -7,9 +7,11 @@
 #include "ozMain.h"
 
 #include "gameTest.h"
+#include "support/record3D.h"
 #include "support/scopedEnv.h"
 #include "support/testHost.h"
 
+#include "std3D.h"
 #include "stdDisplay.h"
 #include "stdPcx.h"
 #include "stdBitmap.h"
@@ -227,5 +229,41 @@ TEST_F(PlayDisplay, ScreenshotsGoToTheUserFolderWithTheNextFreeNumber)
     ozGame_Screenshot();
     EXPECT_EQ(std::string(ozGame_LastScreenshot()), folder + "OSHOT999.PCX");
     EXPECT_EQ(ozGame_GetScreenshotNumber(), 1000);
+}
+} // namespace
+
+namespace
+{
+// The display settings ask for the 3-D device: over a device that opens the play display draws
+// through it; over one that cannot be opened it says so and draws in software.
+TEST_F(PlayDisplay, TheSettingsChooseTheHardwarePathAndFallBackToSoftware)
+{
+    const int mode16 = ModeIndex(640, 480, 16);
+    ASSERT_GE(mode16, 0);
+    ozDisplaySettings.modeIndex = mode16;
+    ozDisplaySettings.b3DAccel = 1;
+    record3D::record.Clear();
+    record3D::record.device = record3D::DefaultDevice();
+    const tStd3DDriver* previous = std3D_SetDriver(&record3D::driver);
+
+    ASSERT_EQ(ozGame_Open(palette), 1);
+    EXPECT_EQ(ozGame_IsHardware(), 1);
+    EXPECT_EQ(tsRender_GetDisplayKind(), 1);
+    EXPECT_NE(tsRender_GetFlags() & 0x100, 0u); // the depth buffer is cleared every frame
+    EXPECT_EQ(ozGame_GetCanvas()->depthBuffer, nullptr); // the device keeps its own
+    ozGame_DrawFrame();
+    EXPECT_EQ(frameCalls.find("world") != std::string::npos, true);
+    ozGame_Close();
+    EXPECT_EQ(std3D_deviceOpen, 0);
+
+    TestHost::Clear();
+    record3D::record.failOpen = true;
+    ASSERT_EQ(ozGame_Open(palette), 1);
+    EXPECT_EQ(ozGame_IsHardware(), 0);
+    EXPECT_EQ(tsRender_GetDisplayKind(), 0);
+    EXPECT_NE(ozGame_GetCanvas()->depthBuffer, nullptr);
+    EXPECT_NE(TestHost::warnings.find("drawing in software"), std::string::npos) << TestHost::warnings;
+    ozGame_Close();
+    std3D_SetDriver(previous);
 }
 } // namespace

@@ -41,7 +41,6 @@ const tOzHotkeyHooks HOOKS = {
         presses[function] = 0;
         return *count;
     },
-    nullptr,
     [](vornThing*) { return 0; },
     [](vornThing*) { return 0; },
     [] { return 0; },

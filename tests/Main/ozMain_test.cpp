@@ -2,7 +2,9 @@
 // user runs the program.
 
 #include "ozMain.h"
+#include "ozPlayer.h"
 
+#include "support/sampleGame.h"
 #include "support/testFolder.h"
 #include "support/testHost.h"
 
@@ -133,14 +135,14 @@ TEST_F(CommandLine, TheBannerEndsTheProcessWithCodeThree)
 
 TEST_F(CommandLine, PlayerOptionDefaults)
 {
-    ozMain_playerOptions = {7, 7, 7, 7, 7, 7};
+    ozPlayer_options = {7, 7, 7, 7, 7, 7};
     ozMain_ResetPlayerOptions();
-    EXPECT_EQ(ozMain_playerOptions.fullSubtitles, 0);
-    EXPECT_EQ(ozMain_playerOptions.disableCutscenes, 0);
-    EXPECT_EQ(ozMain_playerOptions.rotateOverlayMap, 1);
-    EXPECT_EQ(ozMain_playerOptions.drawStatus, 1);
-    EXPECT_EQ(ozMain_playerOptions.crosshair, 0);
-    EXPECT_EQ(ozMain_playerOptions.saberCam, 0);
+    EXPECT_EQ(ozPlayer_options.fullSubtitles, 0);
+    EXPECT_EQ(ozPlayer_options.disableCutscenes, 0);
+    EXPECT_EQ(ozPlayer_options.rotateOverlayMap, 1);
+    EXPECT_EQ(ozPlayer_options.drawStatus, 1);
+    EXPECT_EQ(ozPlayer_options.crosshair, 0);
+    EXPECT_EQ(ozPlayer_options.saberCam, 0);
 }
 
 // The program itself -------------------------------------------------------------------------------
@@ -162,9 +164,9 @@ std::string Quote(const std::string& text)
 ProgramRun RunProgram(const TestFolder& folder, const std::vector<std::string>& args)
 {
     const std::string err = folder.Path("program.err"), code = folder.Path("program.code");
-    std::string command = "cd " + Quote(folder.Path()) + " && env SDL_VIDEODRIVER=dummy " +
+    std::string command = "cd " + Quote(folder.Path("game")) + " && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
                           Quote("XDG_DATA_HOME=" + folder.Path("data")) + " " +
-                          Quote("XDG_CONFIG_HOME=" + folder.Path("config")) + " timeout -s KILL 20 " +
+                          Quote("XDG_CONFIG_HOME=" + folder.Path("config")) + " timeout -s KILL 60 " +
                           Quote(OZ_PROGRAM_PATH);
     for (const std::string& arg : args)
         command += " " + Quote(arg);
@@ -179,6 +181,7 @@ ProgramRun RunProgram(const TestFolder& folder, const std::vector<std::string>& 
 TEST(Program, BannerAndExitCodes)
 {
     TestFolder folder;
+    ASSERT_TRUE(sampleGame::CopyTo(folder.Path("game")));
     const std::string banner = "\nCobalt Tides II: Oriel Zenith v1.00 \n";
     ProgramRun run = RunProgram(folder, {"-?"});
     EXPECT_EQ(run.code, 3);
@@ -189,7 +192,7 @@ TEST(Program, BannerAndExitCodes)
     run = RunProgram(folder, {"-debug", "console"});
     EXPECT_EQ(run.code, 3);
     EXPECT_EQ(run.err.rfind(banner, 0), 0u) << run.err;
-    // A good line runs the game: no data, so it reaches the main menu and ends with the window.
+    // A good line runs the game to its main menu, which ends with the window.
     run = RunProgram(folder, {"-frames", "5", "-noHUD", "-verbose", "2", "/windowGUI"});
     EXPECT_EQ(run.code, 0) << run.err;
 }
@@ -197,10 +200,12 @@ TEST(Program, BannerAndExitCodes)
 TEST(Program, TheDebugLogGoesToTheUserFolder)
 {
     TestFolder folder;
-    folder.Write("resource/ui/ozstrings.uni", "MSGS 1\n\"BROKEN\n");
+    ASSERT_TRUE(sampleGame::CopyTo(folder.Path("game")));
+    // A loose string table beside the archives wins over theirs: a damaged one reports itself.
+    folder.Write("game/resource/ui/ozstrings.uni", "MSGS 1\n\"BROKEN\n");
     const ProgramRun run = RunProgram(folder, {"-debug", "log", "-verbose", "0", "-frames", "3"});
     EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_FALSE(folder.Exists("debug.log"));
+    EXPECT_FALSE(folder.Exists("game/debug.log"));
     ASSERT_TRUE(folder.Exists("data/orielzenith/debug.log"));
     // Errors reach the log at verbosity 0: the damaged string table reported itself there.
     EXPECT_NE(folder.Read("data/orielzenith/debug.log").find("ozstrings.uni"), std::string::npos)

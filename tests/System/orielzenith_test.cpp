@@ -1,6 +1,7 @@
 // The program itself, run as a user runs it: its exit code and what it prints, with or without a
 // display. The program is the build's own, beside the test programs.
 
+#include "support/sampleGame.h"
 #include "support/testFolder.h"
 
 #include <gtest/gtest.h>
@@ -44,20 +45,22 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fs::exists(ProgramPath())) << ProgramPath() << " is not built";
+        ASSERT_FALSE(sampleGame::Path().empty()) << "the sample game folder could not be built";
     }
 
     // Runs the program with the environment settings given (NAME=value, or -u NAME) and the
-    // arguments, each passed as one word. A program that does not end within ten seconds is
-    // stopped and reported with exit code 124.
+    // arguments, each passed as one word. A program that does not end within a minute is
+    // stopped and reported with exit code 137.
     ProgramRun Run(const std::vector<std::string>& environment, const std::vector<std::string>& args) const
     {
         const fs::path err = fs::path(folder.Path()) / "program.err", code = fs::path(folder.Path()) / "program.code";
-        // Its own user folder: the instance lock of one test never meets another's.
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+        // Its own user folder: the instance lock of one test never meets another's. It runs in the
+        // sample episode's game folder: the game starts its menus, which need their fonts and pictures.
+        std::string command = "cd " + Quote(sampleGame::Path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
                               Quote("XDG_DATA_HOME=" + folder.Path("data"));
         for (const std::string& setting : environment)
             command += " " + (setting.rfind("-u ", 0) == 0 ? "-u " + Quote(setting.substr(3)) : Quote(setting));
-        command += " timeout -s KILL 10 " + Quote(ProgramPath().string());
+        command += " timeout -s KILL 60 " + Quote(ProgramPath().string());
         for (const std::string& arg : args)
             command += " " + Quote(arg);
         command += " >/dev/null 2>" + Quote(err.string()) + "; echo $? >" + Quote(code.string());
