@@ -16,6 +16,9 @@
 // GOB, then resource and every GOB in it), reads the episode file, loads the static world and every
 // level of the episode with the engine's loaders (scripts compiled as they load), and compiles every
 // script of the episode on its own, naming calls to verbs the script language does not have yet.
+//
+// "unpack" writes the files of the game folder's archives as loose files into a folder, where the
+// world verbs (check, shot) and a modder can read them.
 
 #include "oztool.h"
 
@@ -607,10 +610,60 @@ int Check(const char* gameArg, const char* episode)
     Unmount();
     return failures ? 1 : 0;
 }
+// Every member of the game folder's archives as a loose file under `out`, later archives of the
+// search order first so that what the game would find wins.
+int Unpack(const char* gameArg, const char* episode, const char* outArg)
+{
+    std::error_code error;
+    const fs::path out = fs::absolute(outArg, error);
+    fs::current_path(gameArg, error);
+    if (error || !fs::is_directory("episode", error))
+    {
+        std::fprintf(stderr, "oztool: '%s' is no game folder (it has no 'episode' folder)\n", gameArg);
+        return 1;
+    }
+    Mount(episode);
+    int files = 0, failed = 0;
+    std::vector<char> data;
+    for (auto list = mounts.rbegin(); list != mounts.rend(); ++list)
+        for (auto gob = list->gobs.rbegin(); gob != list->gobs.rend(); ++gob)
+            for (int i = 0; i < (*gob)->entryCount; ++i)
+            {
+                const tGobEntry& entry = (*gob)->entries[i];
+                std::string name = entry.name;
+                std::replace(name.begin(), name.end(), '\\', '/');
+                const fs::path path = out / name;
+                // Member names come from the archive: none may climb out of the folder.
+                if (name.empty() || name[0] == '/' || name.find("..") != std::string::npos)
+                {
+                    std::fprintf(stderr, "oztool: '%s': member '%s' is left out\n", (*gob)->path, entry.name);
+                    ++failed;
+                    continue;
+                }
+                tGobFile* member = stdGob_FileOpen(*gob, entry.name);
+                data.assign(static_cast<size_t>(std::max(0, entry.size)), 0);
+                const bool read = member && stdGob_FileRead(member, data.data(), data.size()) == data.size();
+                if (member) stdGob_FileClose(member);
+                fs::create_directories(path.parent_path(), error);
+                std::ofstream file(path, std::ios::binary);
+                file.write(data.data(), static_cast<std::streamsize>(data.size()));
+                if (!read || !file)
+                {
+                    std::fprintf(stderr, "oztool: cannot unpack '%s' to '%s'\n", entry.name, path.c_str());
+                    ++failed;
+                }
+                else
+                    ++files;
+            }
+    Unmount();
+    std::printf("unpacked %d files into '%s'\n", files, out.c_str());
+    return failed ? 1 : 0;
+}
 } // namespace
 
 int ozTool_GameMain(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[0], "unpack") == 0) return Unpack(argv[1], argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[0], "build") == 0) return Build(argv[1], argv[2]);
     if (argc == 3 && std::strcmp(argv[0], "check") == 0) return Check(argv[1], argv[2]);
     return OZTOOL_USAGE;
