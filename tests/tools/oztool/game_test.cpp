@@ -215,6 +215,37 @@ TEST_F(GameToolTest, AFailingStepStopsTheBuildAtItsLine)
     EXPECT_NE(std::string::npos, none.err.find("is no game folder")) << none.err;
 }
 
+// A GOB whose directory holds the members, written byte by byte.
+std::string GobBytes(const std::vector<std::pair<std::string, std::string>>& members)
+{
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    std::string data, directory = le32(static_cast<uint32_t>(members.size()));
+    for (const auto& [name, bytes] : members)
+    {
+        directory += le32(12 + static_cast<uint32_t>(data.size())) + le32(static_cast<uint32_t>(bytes.size()));
+        std::string field = name;
+        field.resize(128, '\0');
+        directory += field;
+        data += bytes;
+    }
+    return "GOB " + le32(20) + le32(12 + static_cast<uint32_t>(data.size())) + data + directory;
+}
+
+TEST_F(GameToolTest, UnpackKeepsEveryMemberInsideTheFolderAndTheEpisodeWins)
+{
+    fs::create_directories(scratch / "game" / "episode");
+    fs::create_directories(scratch / "game" / "resource");
+    Put("game/resource/shared.gob", GobBytes({{"a.txt", "shared"}, {"b.txt", "only shared"}}));
+    Put("game/episode/ep.gob", GobBytes({{"a.txt", "episode"}, {"..\\escaped.txt", "x"}, {"sub\\c.txt", "c"}}));
+    ToolRun run = RunTool(scratch, {"game", "unpack", Path("game"), "ep", Path("out/inner")});
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_NE(std::string::npos, run.err.find("member '..\\escaped.txt' is left out")) << run.err;
+    EXPECT_FALSE(fs::exists(scratch / "out" / "escaped.txt"));
+    EXPECT_EQ("episode", ToolReadFile(scratch / "out" / "inner" / "a.txt"));
+    EXPECT_EQ("only shared", ToolReadFile(scratch / "out" / "inner" / "b.txt"));
+    EXPECT_EQ("c", ToolReadFile(scratch / "out" / "inner" / "sub" / "c.txt"));
+}
+
 TEST_F(GameToolTest, PicturesDrawTheirShapesInOrderAndFramesSideBySide)
 {
     ToolRun run = RunTool(scratch, {"picture", "make",
