@@ -12,15 +12,22 @@
 // folder inside it that is removed when the build ends; the folders a step writes into are made first.
 // A failing step stops the build.
 //
-// "check" mounts GAME like the resource layer (the game folder itself, then episode\EPISODE and its
-// GOB, then resource and every GOB in it), reads the episode file, loads the static world and every
-// level of the episode with the engine's loaders (scripts compiled as they load), and compiles every
-// script of the episode on its own, naming calls to verbs the script language does not have yet.
+// "check" reads GAME as the game does: through the game's resource layer (the game folder itself,
+// then episode\EPISODE and its GOB, then resource and every GOB in it) it reads the episode file with
+// the game's episode reader, starts the engine from its module table, loads the static world, opens
+// and starts every level of the episode (scripts compiled as they load), and compiles each script of
+// the levels on its own, naming calls of names that are no verbs.
+//
+// "unpack" writes the files of the game folder's archives as loose files into a folder, where the
+// world verbs (check, shot) and a modder can read them.
 
 #include "oztool.h"
 
 #include "vornCog.h"
 #include "vornMain.h"
+
+#include "ozEpisode.h"
+#include "ozRes.h"
 #include "vornCogDump.h"
 #include "vornCogParse.h"
 #include "vornWorld.h"
@@ -379,116 +386,6 @@ void Unmount()
     stdGob_Shutdown();
 }
 
-// Every member name under a folder prefix ("cog\"), from the archives and the loose folders.
-std::vector<std::string> Listed(const std::string& prefix, const std::string& ext)
-{
-    std::vector<std::string> names;
-    auto add = [&](std::string name)
-    {
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0 &&
-            std::find(names.begin(), names.end(), name) == names.end())
-            names.push_back(name);
-    };
-    for (const tMountList& list : mounts)
-    {
-        for (tGobArchive* gob : list.gobs)
-            for (int i = 0; i < gob->entryCount; ++i)
-                if (std::strncmp(gob->entries[i].name, prefix.c_str(), prefix.size()) == 0)
-                    add(gob->entries[i].name + prefix.size());
-        std::string folder = list.folder + "/" + prefix;
-        std::replace(folder.begin(), folder.end(), '\\', '/');
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(folder, error))
-            add(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// ---- the episode file ----
-
-struct tEpisodeEntry
-{
-    int line, disc, level;
-    char kind;
-    std::string file;
-    int light, dark, gotoA, gotoB;
-};
-
-bool Skipped(const char* line)
-{
-    while (*line == ' ' || *line == '\t')
-        ++line;
-    return *line == '#' || *line == '\r' || *line == '\n' || *line == '\0';
-}
-
-// "episode.oz" read line by line through the host slots, as the game's episode reader takes it.
-int ReadEpisode(std::string* title, int* type, std::vector<tEpisodeEntry>* entries)
-{
-    stdFile_t file = stdCore_host->fileOpen("episode.oz", "rt");
-    if (!file)
-    {
-        std::fprintf(stderr, "oztool: the episode has no 'episode.oz'\n");
-        return 0;
-    }
-    char line[128];
-    auto next = [&]() -> bool
-    {
-        while (stdCore_host->fileGets(file, line, sizeof line))
-            if (!Skipped(line)) return true;
-        return false;
-    };
-    int ok = 0, count = -1;
-    if (next())
-    {
-        const char* open = std::strchr(line, '"');
-        const char* close = open ? std::strchr(open + 1, '"') : nullptr;
-        if (close) *title = std::string(open + 1, close);
-        if (next() && std::sscanf(line, "TYPE %d", type) == 1 && next() &&
-            std::sscanf(line, "SEQ %d", &count) == 1 && count >= 0 && count <= 1000)
-        {
-            ok = 1;
-            for (int i = 0; ok && i < count; ++i)
-            {
-                tEpisodeEntry e{};
-                char kind[64] = {}, name[64] = {};
-                if (!next() || std::sscanf(line, " %d: %d %d %63s %63s %d %d %d %d", &e.line, &e.disc,
-                                           &e.level, kind, name, &e.light, &e.dark, &e.gotoA, &e.gotoB) != 9)
-                {
-                    std::fprintf(stderr, "oztool: episode.oz: entry %d does not read\n", i + 1);
-                    ok = 0;
-                    break;
-                }
-                e.kind = static_cast<char>(std::tolower(static_cast<unsigned char>(kind[0])));
-                e.file = name;
-                entries->push_back(e);
-            }
-            char word[16] = {};
-            if (ok && (!next() || std::sscanf(line, "%15s", word) != 1 || strcasecmp(word, "end") != 0))
-            {
-                std::fprintf(stderr, "oztool: episode.oz: no 'end' after %d entries\n", count);
-                ok = 0;
-            }
-        }
-        else
-            std::fprintf(stderr, "oztool: episode.oz: expected the title, 'TYPE n' and 'SEQ n' lines\n");
-    }
-    stdCore_host->fileClose(file);
-    // Every goto names an entry.
-    for (const tEpisodeEntry& e : *entries)
-        for (int target : {e.gotoA, e.gotoB})
-            if (target != -1 && std::none_of(entries->begin(), entries->end(),
-                                             [&](const tEpisodeEntry& o) { return o.line == target; }))
-            {
-                std::fprintf(stderr, "oztool: episode.oz: line %d goes to line %d, which no entry has\n",
-                             e.line, target);
-                ok = 0;
-            }
-    return ok;
-}
-
 // ---- loading ----
 
 int QuietMessage(const char*, ...)
@@ -536,16 +433,32 @@ int Check(const char* gameArg, const char* episode)
         std::fprintf(stderr, "oztool: '%s' is no game folder (it has no 'episode' folder)\n", gameArg);
         return 1;
     }
-    Mount(episode);
+    // The game's own resource layer: the slots of the host table search the folder and its archives.
+    ozRes_Startup(stdCore_host);
+    ozRes_Open(stdCore_host);
+    ozRes_MountEpisode(episode);
     int failures = 0;
-    std::string title;
-    int type = 0;
-    std::vector<tEpisodeEntry> entries;
-    if (ReadEpisode(&title, &type, &entries))
-        std::printf("episode %s: \"%s\", type %d, %d entries\n", episode, title.c_str(), type,
-                    static_cast<int>(entries.size()));
+    ozEpisodeSeq seq{};
+    if (ozEpisode_Load(&seq))
+    {
+        std::printf("episode %s: type %d, %d entries\n", episode, seq.type, seq.count);
+        // Every goto names an entry (the game stops with an error box on one that does not).
+        for (int i = 0; i < seq.count; ++i)
+            for (int target : {seq.entries[i].gotoA, seq.entries[i].gotoB})
+                if (target != -1 &&
+                    std::none_of(seq.entries, seq.entries + seq.count,
+                                 [&](const ozEpisodeEntry& e) { return e.lineNumber == target; }))
+                {
+                    std::fprintf(stderr, "oztool: episode.oz: line %d goes to line %d, which no entry has\n",
+                                 seq.entries[i].lineNumber, target);
+                    ++failures;
+                }
+    }
     else
+    {
+        std::fprintf(stderr, "oztool: episode '%s' has no readable 'episode.oz'\n", episode);
         ++failures;
+    }
 
     const tPrintFn printMessage = stdCore_host->printMessage;
     stdCore_host->printMessage = QuietMessage;
@@ -562,25 +475,34 @@ int Check(const char* gameArg, const char* episode)
         std::fprintf(stderr, "oztool: world 'static.ozl' does not load\n");
         ++failures;
     }
-    for (const tEpisodeEntry& e : entries)
+    std::vector<std::string> scripts;
+    for (int i = 0; i < seq.count; ++i)
     {
-        if (e.kind != 'l') continue;
+        const ozEpisodeEntry& e = seq.entries[i];
+        if (e.kind != OZEPISODE_KIND_LEVEL) continue;
         // The level opens and starts as the game starts it: its scripts get their start-up messages.
-        if (vornMain_OpenWorld(e.file.c_str()))
+        if (vornMain_OpenWorld(e.fileName))
         {
-            Report(e.file.c_str(), vornWorld_current);
+            Report(e.fileName, vornWorld_current);
+            for (uint32_t k = 0; k < vornWorld_current->scriptCount; ++k)
+                if (std::find(scripts.begin(), scripts.end(), vornWorld_current->scripts[k].name) ==
+                    scripts.end())
+                    scripts.push_back(vornWorld_current->scripts[k].name);
             vornMain_StartLevel();
             vornMain_CloseWorld();
         }
         else
         {
-            std::fprintf(stderr, "oztool: world '%s' does not load\n", e.file.c_str());
+            std::fprintf(stderr, "oztool: world '%s' does not load\n", e.fileName);
             ++failures;
         }
     }
     stdCore_host->printMessage = printMessage;
 
-    for (const std::string& script : Listed("cog\\", ".cog"))
+    // Each script on its own: a call of a name that is no verb compiles, as a call of the script's
+    // own symbol, and is named here.
+    std::sort(scripts.begin(), scripts.end());
+    for (const std::string& script : scripts)
     {
         vornCogScript compiled{};
         const std::string path = "cog\\" + script;
@@ -597,20 +519,73 @@ int Check(const char* gameArg, const char* episode)
         for (const std::string& name : scan.unknown)
             calls += " " + name;
         std::printf("script %s: compiles%s%s\n", script.c_str(),
-                    calls.empty() ? "" : "; not verbs yet:", calls.c_str());
+                    calls.empty() ? "" : "; not verbs:", calls.c_str());
     }
 
     vornMain_FreeStaticWorld();
     vornMain_Shutdown();
     tsRender_Shutdown();
     if (loopback) platAudio_Shutdown();
-    Unmount();
+    ozEpisode_Free(&seq);
+    ozRes_Close();
+    ozRes_Shutdown();
     return failures ? 1 : 0;
+}
+
+// Every member of the game folder's archives as a loose file under `out`, later archives of the
+// search order first so that what the game would find wins.
+int Unpack(const char* gameArg, const char* episode, const char* outArg)
+{
+    std::error_code error;
+    const fs::path out = fs::absolute(outArg, error);
+    fs::current_path(gameArg, error);
+    if (error || !fs::is_directory("episode", error))
+    {
+        std::fprintf(stderr, "oztool: '%s' is no game folder (it has no 'episode' folder)\n", gameArg);
+        return 1;
+    }
+    Mount(episode);
+    int files = 0, failed = 0;
+    std::vector<char> data;
+    for (auto list = mounts.rbegin(); list != mounts.rend(); ++list)
+        for (auto gob = list->gobs.rbegin(); gob != list->gobs.rend(); ++gob)
+            for (int i = 0; i < (*gob)->entryCount; ++i)
+            {
+                const tGobEntry& entry = (*gob)->entries[i];
+                std::string name = entry.name;
+                std::replace(name.begin(), name.end(), '\\', '/');
+                const fs::path path = out / name;
+                // Member names come from the archive: none may climb out of the folder.
+                if (name.empty() || name[0] == '/' || name.find("..") != std::string::npos)
+                {
+                    std::fprintf(stderr, "oztool: '%s': member '%s' is left out\n", (*gob)->path, entry.name);
+                    ++failed;
+                    continue;
+                }
+                tGobFile* member = stdGob_FileOpen(*gob, entry.name);
+                data.assign(static_cast<size_t>(std::max(0, entry.size)), 0);
+                const bool read = member && stdGob_FileRead(member, data.data(), data.size()) == data.size();
+                if (member) stdGob_FileClose(member);
+                fs::create_directories(path.parent_path(), error);
+                std::ofstream file(path, std::ios::binary);
+                file.write(data.data(), static_cast<std::streamsize>(data.size()));
+                if (!read || !file)
+                {
+                    std::fprintf(stderr, "oztool: cannot unpack '%s' to '%s'\n", entry.name, path.c_str());
+                    ++failed;
+                }
+                else
+                    ++files;
+            }
+    Unmount();
+    std::printf("unpacked %d files into '%s'\n", files, out.c_str());
+    return failed ? 1 : 0;
 }
 } // namespace
 
 int ozTool_GameMain(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[0], "unpack") == 0) return Unpack(argv[1], argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[0], "build") == 0) return Build(argv[1], argv[2]);
     if (argc == 3 && std::strcmp(argv[0], "check") == 0) return Check(argv[1], argv[2]);
     return OZTOOL_USAGE;

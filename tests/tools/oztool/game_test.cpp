@@ -109,25 +109,15 @@ TEST_F(GameToolTest, TheSampleEpisodeBuildsIntoArchivesThatTheGameReadsAndTheLev
     // The game's view of the folder: the episode file, every world, every script.
     ToolRun check = RunTool(scratch, {"game", "check", game.string(), "sample"});
     ASSERT_EQ(0, check.exitCode) << check.out << check.err;
-    EXPECT_NE(std::string::npos,
-              check.out.find("episode sample: \"EPISODE_SAMPLE_TITLE\", type 1, 1 entries\n"));
+    EXPECT_NE(std::string::npos, check.out.find("episode sample: type 1, 1 entries\n"));
     EXPECT_NE(std::string::npos, check.out.find("world static.ozl: 0 sectors")) << check.out;
     EXPECT_NE(std::string::npos, check.out.find("world sample.ozl: 13 sectors")) << check.out;
     // Every script the level lists compiled as the level loaded.
     EXPECT_NE(std::string::npos, check.out.find("4 scripts, 4 cogs\n")) << check.out;
-    std::istringstream lines(check.out);
-    int scripts = 0;
-    for (std::string line; std::getline(lines, line);)
-    {
-        if (line.rfind("script ", 0) != 0) continue;
-        ++scripts;
-        const size_t pending = line.find("not verbs yet:");
-        if (pending == std::string::npos) continue;
-        std::istringstream names(line.substr(pending + 14));
-        for (std::string name; names >> name;)
-            EXPECT_TRUE(PENDING_VERBS.count(name)) << line;
-    }
-    EXPECT_EQ(4, scripts);
+    // Each calls only verbs the script language has (a misspelt one would be named).
+    for (const char* script : {"door", "lamps", "lift", "sky"})
+        EXPECT_NE(std::string::npos, check.out.find(std::string("script ") + script + ".cog: compiles\n"))
+            << check.out;
 
     // The archives hold what the menus and the play display load, under the names they load.
     const std::vector<std::string> shared = Unpack(game / "resource" / "sample.gob", scratch / "loose");
@@ -169,6 +159,26 @@ TEST_F(GameToolTest, TheSampleEpisodeBuildsIntoArchivesThatTheGameReadsAndTheLev
     }
 }
 
+// The program itself starts in the game folder, reaches the main menu over the sample's strings, fonts
+// and bitmaps and the static world without a complaint, and ends after its frames.
+TEST_F(GameToolTest, TheProgramStartsInTheSampleGameFolderWithoutAComplaint)
+{
+    const fs::path game = scratch / "game";
+    ASSERT_EQ(0, RunTool(scratch, {"game", "build", OZ_SAMPLE_DIR, game.string()}).exitCode);
+    const std::string command =
+        "cd " + ToolQuote(game.string()) + " && env SDL_VIDEODRIVER=dummy " +
+        ToolQuote("XDG_DATA_HOME=" + Path("data")) + " " + ToolQuote("XDG_CONFIG_HOME=" + Path("config")) +
+        " timeout -s KILL 60 " + ToolQuote(OZ_PROGRAM_PATH) +
+        " -frames 30 -debug log -verbose 1 >/dev/null 2>" + ToolQuote(Path("program.err")) + "; echo $? >" +
+        ToolQuote(Path("program.code"));
+    ASSERT_EQ(0, std::system(command.c_str()));
+    EXPECT_EQ("0\n", ToolReadFile(Path("program.code"))) << ToolReadFile(Path("program.err"));
+    ASSERT_TRUE(fs::exists(Path("data/orielzenith/debug.log")));
+    const std::string log = ToolReadFile(Path("data/orielzenith/debug.log"));
+    for (const char* complaint : {"Parse problem", "annot", "not found", "ould not", "rror"})
+        EXPECT_EQ(std::string::npos, log.find(complaint)) << log;
+}
+
 TEST_F(GameToolTest, AFailingStepStopsTheBuildAtItsLine)
 {
     fs::create_directories(scratch / "src" / "mat");
@@ -203,6 +213,37 @@ TEST_F(GameToolTest, AFailingStepStopsTheBuildAtItsLine)
     ToolRun none = RunTool(scratch, {"game", "check", Path("src"), "sample"});
     EXPECT_EQ(1, none.exitCode);
     EXPECT_NE(std::string::npos, none.err.find("is no game folder")) << none.err;
+}
+
+// A GOB whose directory holds the members, written byte by byte.
+std::string GobBytes(const std::vector<std::pair<std::string, std::string>>& members)
+{
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    std::string data, directory = le32(static_cast<uint32_t>(members.size()));
+    for (const auto& [name, bytes] : members)
+    {
+        directory += le32(12 + static_cast<uint32_t>(data.size())) + le32(static_cast<uint32_t>(bytes.size()));
+        std::string field = name;
+        field.resize(128, '\0');
+        directory += field;
+        data += bytes;
+    }
+    return "GOB " + le32(20) + le32(12 + static_cast<uint32_t>(data.size())) + data + directory;
+}
+
+TEST_F(GameToolTest, UnpackKeepsEveryMemberInsideTheFolderAndTheEpisodeWins)
+{
+    fs::create_directories(scratch / "game" / "episode");
+    fs::create_directories(scratch / "game" / "resource");
+    Put("game/resource/shared.gob", GobBytes({{"a.txt", "shared"}, {"b.txt", "only shared"}}));
+    Put("game/episode/ep.gob", GobBytes({{"a.txt", "episode"}, {"..\\escaped.txt", "x"}, {"sub\\c.txt", "c"}}));
+    ToolRun run = RunTool(scratch, {"game", "unpack", Path("game"), "ep", Path("out/inner")});
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_NE(std::string::npos, run.err.find("member '..\\escaped.txt' is left out")) << run.err;
+    EXPECT_FALSE(fs::exists(scratch / "out" / "escaped.txt"));
+    EXPECT_EQ("episode", ToolReadFile(scratch / "out" / "inner" / "a.txt"));
+    EXPECT_EQ("only shared", ToolReadFile(scratch / "out" / "inner" / "b.txt"));
+    EXPECT_EQ("c", ToolReadFile(scratch / "out" / "inner" / "sub" / "c.txt"));
 }
 
 TEST_F(GameToolTest, PicturesDrawTheirShapesInOrderAndFramesSideBySide)
