@@ -2,6 +2,7 @@
 
 #include "vornCollide.h"
 
+#include "vornMode.h"
 #include "vornThing.h"
 
 namespace
@@ -33,4 +34,13 @@ int vornActor_CollideSurface(vornThing* thing, vornSurface* surface, vornCollide
     if (!handled) return 0;
     Tell(thing, VORNACTOR_EVENT_BLOCKED, nullptr);
     return handled;
+}
+
+void vornActor_ScaleForSkill(vornThing* thing)
+{
+    if (!thing) return;
+    const int32_t skill = vornMode_block.difficulty;
+    const float scale = skill == 0 ? VORNACTOR_EASY_HEALTH : skill == 2 ? VORNACTOR_HARD_HEALTH : 1.0f;
+    thing->actor.health *= scale;
+    thing->actor.maxHealth *= scale;
 }

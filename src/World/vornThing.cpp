@@ -1262,6 +1262,18 @@ void vornThing_AttachToThing(vornThing* thing, vornThing* carrier)
     LinkToCarrier(thing, carrier);
 }
 
+int vornThing_SetModel(vornThing* thing, void* model)
+{
+    if (!thing || !model) return 0;
+    if (thing->render.kind == VORNTHING_RENDER_MODEL && thing->render.object == model) return 0;
+    FreeRender(thing);
+    const vornThingHooks& hooks = Hooks();
+    if (hooks.renderShow && !hooks.renderShow(thing, VORNTHING_RENDER_MODEL, model)) return 0;
+    thing->render.kind = VORNTHING_RENDER_MODEL;
+    thing->render.object = model;
+    return 1;
+}
+
 void vornThing_Detach(vornThing* thing)
 {
     if (!thing || !thing->attachFlags) return;

@@ -156,6 +156,13 @@ struct vornThingRender
     void* cloud;          // owned: this thing's own particle cloud
     void* mixer;          // owned: the track mixer
     vornThing* owner;
+    // The render modes the thing asks for, and those in effect (scripts set both; 0 until set).
+    int32_t baseGeometryMode;
+    int32_t baseLightingMode;
+    int32_t baseTextureMode;
+    int32_t geometryMode;
+    int32_t lightingMode;
+    int32_t textureMode;
 };
 
 struct vornThingActor
@@ -283,11 +290,22 @@ struct vornThingPath
     uint32_t frameCapacity;
     uint32_t frameCount;
     vornPathFrame* frames; // owned by each thing and template
-    uint32_t flags;
-    tsVector3 direction;
-    float remainingTime;
-    float speed;
+    uint32_t flags;        // VORNPATH_ flags (vornPathMove)
+    tsVector3 direction;   // unit, toward the frame being approached
+    float remainingTime;   // seconds of travel left on the current leg
+    float speed;           // units per second
+    // The orientation when the current rotation began; its position row holds the offset from the pivot
+    // of a pivot rotation, else 0.
     tsMatrix34 startOrientation;
+    float rotationRate; // 1 / the rotation's time in seconds
+    tsVector3 pivot;
+    tsVector3 rotationAmount; // pitch, yaw, roll for the whole rotation
+    tsVector3 targetAngles;   // the frame orientation a frame rotation ends on
+    float rotationProgress;   // 0..1
+    uint32_t blockedCount;    // passes cut short on the current leg
+    int32_t currentFrame;     // -1 after a pivot rotation or a spin
+    int32_t nextFrame;
+    int32_t goalFrame;
 };
 
 struct vornThing
@@ -473,6 +491,9 @@ vornThing* vornThing_CreateFromTemplate(vornThing* templ, const tsVector3* posit
 vornThing* vornThing_CreateAtThing(vornThing* templ, vornThing* other);
 void vornThing_Destroy(vornThing* thing);
 void vornThing_FreeNow(vornThing* thing);
+// Shows a model instead of what the thing showed (its render data made anew). 1 when it changed, 0
+// when it showed that model already or the model cannot be shown.
+int vornThing_SetModel(vornThing* thing, void* model);
 float vornThing_Damage(vornThing* thing, vornThing* source, float amount, uint32_t damageClass);
 void vornThing_FreeWorld(vornWorld* world);
 void vornThing_FreeAll(vornWorld* world);

@@ -1,0 +1,191 @@
+#include "vornCogLink.h"
+
+#include "vornCog.h"
+
+#include "vornModel.h"
+#include "vornPuppet.h"
+#include "vornSound.h"
+#include "vornTemplate.h"
+#include "vornThing.h"
+#include "vornWorld.h"
+
+#include <initializer_list>
+
+namespace
+{
+int32_t TemplateIndex(const vornThing* templ)
+{
+    if (!templ) return -1;
+    for (const vornWorld* world : {vornWorld_current, vornWorld_static})
+        if (world && world->templates && templ >= world->templates && templ < world->templates + world->templateCount)
+        {
+            const auto index = static_cast<int32_t>(templ - world->templates);
+            return world == vornWorld_static ? index | VORNCOG_STATIC_INDEX : index;
+        }
+    return -1;
+}
+
+void* GetObject(int32_t kind, int32_t index)
+{
+    switch (kind)
+    {
+    case VORNCOG_KIND_THING: return vornThing_GetByIndex(index);
+    case VORNCOG_KIND_TEMPLATE: return vornTemplate_GetByIndex(index);
+    case VORNCOG_KIND_SOUND: return vornSound_GetByIndex(index);
+    case VORNCOG_KIND_MODEL: return vornModel_GetByIndex(index);
+    case VORNCOG_KIND_KEYFRAME: return vornPuppet_GetKeyframeByIndex(index);
+    default: return nullptr; // AI classes join with the AI
+    }
+}
+
+int32_t LoadResource(int32_t kind, const char* name)
+{
+    switch (kind)
+    {
+    case VORNCOG_KIND_TEMPLATE: return TemplateIndex(vornTemplate_GetByName(name));
+    case VORNCOG_KIND_SOUND:
+    {
+        const vornSound* sound = vornSound_Load(name, 0);
+        return sound ? static_cast<int32_t>(sound->index) : -1;
+    }
+    case VORNCOG_KIND_MODEL:
+    {
+        const tsModel3* model = vornModel_Load(name, 0);
+        return model ? vornModel_GetIndex(model) : -1;
+    }
+    case VORNCOG_KIND_KEYFRAME:
+    {
+        const tsKeyframe* keyframe = vornPuppet_LoadKeyframe(name);
+        return keyframe ? vornPuppet_GetKeyframeIndex(keyframe) : -1;
+    }
+    default: return -1;
+    }
+}
+
+int32_t ThingIndex(const vornThing* thing)
+{
+    return vornThing_IsValid(thing) ? static_cast<int32_t>(thing->index) : -1;
+}
+
+uint32_t ThingSignature(const vornThing* thing)
+{
+    return thing ? thing->signature : 0;
+}
+
+int32_t ThingType(const vornThing* thing)
+{
+    return thing ? static_cast<int32_t>(thing->type) : 0;
+}
+
+vornCogInstance* ThingClassCog(const vornThing* thing)
+{
+    return thing ? thing->classCog : nullptr;
+}
+
+vornCogInstance* ThingCaptureCog(const vornThing* thing)
+{
+    return thing ? thing->captureCog : nullptr;
+}
+
+void MarkThingLinked(vornThing* thing)
+{
+    if (thing) thing->flags |= VORNTHING_HAS_COG;
+}
+
+void GetThingTimers(const vornThing* thing, vornCogThingTimers* timers)
+{
+    if (!thing || !timers) return;
+    timers->flags = thing->flags;
+    timers->pulsePeriod = static_cast<int32_t>(thing->pulsePeriodMs);
+    timers->nextPulse = thing->nextPulseMs;
+    timers->timerDue = thing->timerDueMs;
+}
+
+void SetThingTimers(vornThing* thing, const vornCogThingTimers* timers)
+{
+    if (!thing || !timers) return;
+    constexpr uint32_t owned = VORNTHING_PULSE | VORNTHING_TIMER;
+    thing->flags = (thing->flags & ~owned) | (timers->flags & owned);
+    thing->pulsePeriodMs = static_cast<uint32_t>(timers->pulsePeriod);
+    thing->nextPulseMs = timers->nextPulse;
+    thing->timerDueMs = timers->timerDue;
+}
+
+// A script waiting for a path move wakes when the move ends, and when the thing is gone.
+int PathMoveEnded(int32_t index)
+{
+    const vornThing* thing = vornThing_GetByIndex(index);
+    return !thing || thing->moveType != VORNTHING_MOVE_PATH || (thing->path.flags & 0x3) == 0 ? 1 : 0;
+}
+
+int32_t LocalPlayerThing()
+{
+    const vornWorld* world = vornWorld_current;
+    return world && world->localPlayer ? ThingIndex(world->localPlayer) : -1;
+}
+
+float ThingMessage(int message, vornThing* thing, vornThing* source, float param0, float param1)
+{
+    return vornCog_ThingMessageEx(thing, source, message, param0, param1, 0.0f, 0.0f);
+}
+
+void SectorMessage(int message, vornSector* sector, vornThing* thing)
+{
+    vornCog_SectorMessage(sector, thing, message);
+}
+
+void SurfaceMessage(int message, vornSurface* surface, vornThing* thing)
+{
+    vornCog_SurfaceMessage(surface, thing, message);
+}
+
+void CogMessage(vornCogInstance* cog, int message, int senderType, int senderIndex, int sourceType, int sourceIndex)
+{
+    vornCog_SendMessage(cog, message, senderType, senderIndex, sourceType, sourceIndex, 0);
+}
+
+void SetThingHooks(bool on)
+{
+    vornWorldHooks hooks = *vornWorld_GetHooks();
+    vornThingHooks& t = hooks.things;
+    auto set = [on](auto& slot, auto fn)
+    {
+        if (on)
+            slot = fn;
+        else if (slot == fn)
+            slot = nullptr;
+    };
+    set(t.createCog, vornCog_CreateInstance);
+    set(t.thingMessage, ThingMessage);
+    set(t.sectorMessage, SectorMessage);
+    set(t.surfaceMessage, SurfaceMessage);
+    set(t.cogMessage, CogMessage);
+    set(t.cogTickThing, vornCog_TickThing);
+    vornWorld_SetHooks(&hooks);
+}
+} // namespace
+
+void vornCogLink_Register()
+{
+    vornCogHooks hooks = *vornCog_GetHooks();
+    hooks.getObject = GetObject;
+    hooks.loadResource = LoadResource;
+    hooks.thingIndex = ThingIndex;
+    hooks.thingSignature = ThingSignature;
+    hooks.thingType = ThingType;
+    hooks.thingClassCog = ThingClassCog;
+    hooks.thingCaptureCog = ThingCaptureCog;
+    hooks.markThingLinked = MarkThingLinked;
+    hooks.getThingTimers = GetThingTimers;
+    hooks.setThingTimers = SetThingTimers;
+    hooks.pathMoveEnded = PathMoveEnded;
+    hooks.localPlayerThing = LocalPlayerThing;
+    vornCog_SetHooks(&hooks);
+    SetThingHooks(true);
+}
+
+void vornCogLink_Unregister()
+{
+    SetThingHooks(false);
+    vornCog_SetHooks(nullptr);
+}

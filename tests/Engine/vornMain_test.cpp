@@ -1,0 +1,341 @@
+#include "Engine/engineKit.h"
+
+#include "vornActor.h"
+#include "vornCamera.h"
+#include "vornMain.h"
+#include "vornRender.h"
+#include "vornTime.h"
+
+#include "vornMode.h"
+#include "vornSector.h"
+#include "vornTemplate.h"
+#include "vornThing.h"
+#include "vornWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> traced;
+
+void Record(const char* name, int starting)
+{
+    traced.push_back(std::string(starting ? "+" : "-") + name);
+}
+
+// The engine's modules in their start-up order; those of later work are not in the table yet.
+const std::vector<std::string> engineOrder = {
+    "strings",   "timed tasks", "world",     "render",     "collision",        "physics",
+    "path moves", "things",     "scripts",   "sprites",    "particles",        "puppets",
+    "sound classes", "materials", "templates", "models",   "value animations", "sound cache",
+    "sound channels", "music"};
+} // namespace
+
+TEST_F(EngineTest, StartupRunsTheModuleTableInOrderAndShutdownReversesIt)
+{
+    traced.clear();
+    vornMain_SetTrace(Record);
+    StartEngine();
+    EXPECT_EQ(1, vornMain_IsStarted());
+    StopEngine();
+    vornMain_SetTrace(nullptr);
+    EXPECT_EQ(0, vornMain_IsStarted());
+
+    ASSERT_EQ(2 * engineOrder.size(), traced.size());
+    ASSERT_EQ(engineOrder.size(), static_cast<size_t>(vornMain_GetModuleCount()));
+    for (size_t i = 0; i < engineOrder.size(); ++i)
+    {
+        EXPECT_EQ("+" + engineOrder[i], traced[i]);
+        EXPECT_EQ("-" + engineOrder[i], traced[traced.size() - 1 - i]);
+        EXPECT_EQ(engineOrder[i], vornMain_GetModule(static_cast<int>(i))->name);
+    }
+    // Only the sound device and the music may be missing without failing the start-up.
+    for (int i = 0; i < vornMain_GetModuleCount(); ++i)
+    {
+        const std::string name = vornMain_GetModule(i)->name;
+        const bool optional = name == "sound cache" || name == "sound channels" || name == "music";
+        EXPECT_EQ(optional ? 0 : 1, vornMain_GetModule(i)->counted) << name;
+    }
+    EXPECT_EQ(nullptr, vornMain_GetModule(-1));
+    EXPECT_EQ(nullptr, vornMain_GetModule(vornMain_GetModuleCount()));
+    EXPECT_EQ(baseline, CountingAllocator::Live());
+}
+
+namespace
+{
+std::vector<std::string> calls;
+int results[4];
+
+template <int N>
+int Start()
+{
+    calls.push_back("start" + std::to_string(N));
+    return results[N];
+}
+
+template <int N>
+void Stop()
+{
+    calls.push_back("stop" + std::to_string(N));
+}
+
+const vornMainModule fakes[] = {
+    {"a", Start<0>, Stop<0>, 1},
+    {"b", Start<1>, Stop<1>, 1},
+    {"c", Start<2>, Stop<2>, 0},
+    {"d", Start<3>, Stop<3>, 0},
+};
+} // namespace
+
+// Every start-up runs even after a failure; only the counted ones decide the result, and the mode
+// block is cleared either way.
+TEST(vornMainModules, StartupRulesOverATableOfOurOwn)
+{
+    TestHost host;
+    struct Case
+    {
+        int r[4];
+        int expected;
+    };
+    const Case cases[] = {
+        {{1, 1, 1, 1}, 1},
+        {{0, 1, 1, 1}, 0},
+        {{1, 0, 1, 1}, 0},
+        {{1, 1, 0, 0}, 1}, // the sound cache and music may fail
+    };
+    vornMain_SetModules(fakes, 4);
+    for (const Case& c : cases)
+    {
+        std::copy(std::begin(c.r), std::end(c.r), results);
+        calls.clear();
+        vornMode_block.engineMode = 5;
+        vornMode_block.difficulty = 2;
+        EXPECT_EQ(c.expected, vornMain_Startup(&host.table));
+        EXPECT_EQ(c.expected, vornMain_IsStarted());
+        EXPECT_EQ(0, vornMode_block.engineMode);
+        EXPECT_EQ(0, vornMode_block.difficulty);
+        vornMain_Shutdown();
+        EXPECT_EQ(0, vornMain_IsStarted());
+        const std::vector<std::string> expectedCalls = {"start0", "start1", "start2", "start3",
+                                                        "stop3",  "stop2",  "stop1",  "stop0"};
+        EXPECT_EQ(expectedCalls, calls);
+    }
+    vornMain_SetModules(nullptr, 0);
+    EXPECT_STREQ("strings", vornMain_GetModule(0)->name);
+}
+
+TEST_F(EngineTest, StaticWorldLoadsOnceWithItsBitAndFreesAgain)
+{
+    WriteAssets();
+    WriteBox("static.ozl", {"--rooms", "1", "--template", "crate none type=debris"});
+    StartEngine();
+    EXPECT_EQ(0, vornMain_LoadStaticWorld("missing.ozl"));
+    EXPECT_EQ(nullptr, vornWorld_static);
+
+    ASSERT_EQ(1, vornMain_LoadStaticWorld("static.ozl"));
+    ASSERT_NE(nullptr, vornWorld_static);
+    EXPECT_TRUE(vornWorld_static->flags & VORNWORLD_STATIC);
+    EXPECT_EQ(nullptr, vornWorld_current);
+    // Its templates are found by name beside a level's.
+    const vornThing* crate = vornTemplate_GetByName("crate");
+    ASSERT_NE(nullptr, crate);
+    EXPECT_GE(crate, vornWorld_static->templates);
+    EXPECT_LT(crate, vornWorld_static->templates + vornWorld_static->templateCount);
+    vornMain_FreeStaticWorld();
+    EXPECT_EQ(nullptr, vornWorld_static);
+    StopEngine();
+    EXPECT_EQ(baseline, CountingAllocator::Live());
+}
+
+TEST_F(EngineTest, ALevelOpensTicksDrawsAndClosesWithoutLeaks)
+{
+    WriteAssets();
+    WriteBox("level.ozl", {"--rooms", "3"});
+    StartEngine();
+    vornMain_SetEpisodeName("an episode name longer than thirty-one characters");
+    EXPECT_STREQ("an episode name longer than thi", vornMain_GetEpisodeName());
+    const int beforeOpen = CountingAllocator::Live();
+
+    for (int round = 0; round < 2; ++round)
+    {
+        vornTime_frameCounter = 77;
+        ASSERT_EQ(1, vornMain_OpenWorld("level.ozl"));
+        EXPECT_EQ(1, vornMain_IsWorldOpen());
+        EXPECT_EQ(VORNMODE_ENGINE_PLAYING, vornMode_block.engineMode);
+        ASSERT_NE(nullptr, vornWorld_current);
+        EXPECT_STREQ("an episode name longer than thi", vornWorld_current->episodeName);
+        EXPECT_EQ(0u, vornTime_frameCounter);
+        EXPECT_EQ(1u, vornRender_visFrame);
+        vornMain_StartLevel();
+        EXPECT_EQ(0u, vornTime_gameTimeMs);
+
+        // Ticks on the virtual clock: 3 ms counts as 10, a 2 s stall as 500.
+        const uint32_t steps[] = {20, 3, 2000, 40};
+        const uint32_t counted[] = {20, 10, 500, 40};
+        uint32_t gameTime = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(0, Tick(steps[i]));
+            gameTime += counted[i];
+            EXPECT_EQ(counted[i], vornTime_frameMs);
+            EXPECT_EQ(gameTime, vornTime_gameTimeMs);
+            EXPECT_EQ(static_cast<uint32_t>(i + 1), vornTime_frameCounter);
+            EXPECT_EQ(static_cast<uint32_t>(i + 2), vornRender_visFrame);
+        }
+
+        // A frame drawn headless into the canvas: every pixel of the closed room is written.
+        HoldCamera({2.0f, 2.0f, 1.5f}, -90.0f, 0.0f);
+        canvas.Clear(0);
+        const uint32_t visBefore = vornRender_visFrame;
+        vornMain_DrawFrame();
+        EXPECT_EQ(visBefore + 1, vornRender_visFrame);
+        EXPECT_EQ(0, canvas.Count(0));
+        EXPECT_GE(vornRender_GetStats()->sectorsDrawn, 2u);
+
+        vornMain_SetLevelEnded();
+        EXPECT_EQ(VORNMODE_ENGINE_LEAVE, vornMode_block.engineMode);
+        vornMode_block.submodeFlags = VORNMODE_SUBMODE_MULTIPLAYER;
+        vornMain_CloseWorld();
+        EXPECT_EQ(0, vornMain_IsWorldOpen());
+        EXPECT_EQ(nullptr, vornWorld_current);
+        EXPECT_EQ(VORNMODE_ENGINE_NONE, vornMode_block.engineMode);
+        EXPECT_EQ(0u, vornMode_block.submodeFlags);
+        EXPECT_EQ(beforeOpen, CountingAllocator::Live()) << "round " << round;
+    }
+    StopEngine();
+    EXPECT_EQ(baseline, CountingAllocator::Live());
+}
+
+TEST_F(EngineTest, AFailedOpenLeavesNoWorldAndClosingThenDoesNothing)
+{
+    WriteAssets();
+    WriteBox("level.ozl", {"--rooms", "1"});
+    folder.Write("ozl/broken.ozl", "section: sectors\nworld sectors 1\nsector 0\nflags banana\n");
+    StartEngine();
+    ASSERT_EQ(1, vornMain_LoadStaticWorld("level.ozl"));
+    const int before = CountingAllocator::Live();
+    for (const char* name : {"missing.ozl", "broken.ozl"})
+    {
+        EXPECT_EQ(0, vornMain_OpenWorld(name)) << name;
+        EXPECT_EQ(0, vornMain_IsWorldOpen());
+        EXPECT_EQ(nullptr, vornWorld_current);
+        EXPECT_EQ(VORNMODE_ENGINE_NONE, vornMode_block.engineMode);
+        EXPECT_EQ(before, CountingAllocator::Live()) << name;
+    }
+    vornMode_block.engineMode = 5;
+    vornMain_CloseWorld();
+    EXPECT_EQ(5, vornMode_block.engineMode);
+    EXPECT_NE(nullptr, vornWorld_static);
+}
+
+TEST_F(EngineTest, WhileWaitingForTheHostStateTheTickIsReducedAndNothingIsDrawn)
+{
+    WriteAssets();
+    WriteBox("level.ozl", {"--rooms", "1"});
+    StartEngine();
+    ASSERT_EQ(1, vornMain_OpenWorldMultiplayer("level.ozl"));
+    HoldCamera({2.0f, 2.0f, 1.5f}, 0.0f, 0.0f);
+    EXPECT_EQ(0, Tick(20));
+    vornMode_block.submodeFlags |= VORNMODE_SUBMODE_AWAIT_STATE;
+    const uint32_t frame = vornTime_frameCounter, vis = vornRender_visFrame, time = vornTime_gameTimeMs;
+    EXPECT_EQ(1, Tick(30));
+    EXPECT_EQ(frame, vornTime_frameCounter);
+    EXPECT_EQ(vis, vornRender_visFrame);
+    EXPECT_EQ(time + 30, vornTime_gameTimeMs); // the clock still runs
+    canvas.Clear(0);
+    vornMain_DrawFrame();
+    EXPECT_EQ(canvas.width * canvas.height, canvas.Count(0));
+    EXPECT_EQ(vis, vornRender_visFrame);
+
+    vornMode_block.submodeFlags &= ~VORNMODE_SUBMODE_AWAIT_STATE;
+    EXPECT_EQ(0, Tick(20));
+    EXPECT_EQ(frame + 1, vornTime_frameCounter);
+    vornMain_DrawFrame();
+    EXPECT_EQ(0, canvas.Count(0));
+}
+
+// The saved-game open leaves the clock to the saved game; the level open starts it again at 0.
+TEST_F(EngineTest, TheOpensDifferInTheirClockResets)
+{
+    WriteAssets();
+    WriteBox("level.ozl", {"--rooms", "1"});
+    StartEngine();
+    vornTime_Set(12345);
+    ASSERT_EQ(1, vornMain_OpenWorldForLoad("level.ozl"));
+    EXPECT_EQ(12345u, vornTime_gameTimeMs);
+    vornMain_CloseWorld();
+    ASSERT_EQ(1, vornMain_OpenWorld("level.ozl"));
+    EXPECT_EQ(0u, vornTime_gameTimeMs);
+    vornMain_CloseWorld();
+    vornTime_Set(12345);
+    ASSERT_EQ(1, vornMain_OpenWorldMultiplayer("level.ozl"));
+    EXPECT_EQ(0u, vornTime_gameTimeMs);
+}
+
+TEST_F(EngineTest, TheEndLevelRequestWaitsForTheGameLayer)
+{
+    StartEngine();
+    EXPECT_EQ(0, vornMain_endLevelRequest);
+    vornMain_RequestEndLevel();
+    EXPECT_EQ(1, vornMain_endLevelRequest);
+    vornMain_endLevelRequest = 0; // the game layer clears it when it ends the level
+    vornMain_RequestEndLevel();
+    vornMain_Shutdown();
+    EXPECT_EQ(1, vornMain_endLevelRequest); // only a start-up forgets it
+    EXPECT_EQ(1, vornMain_Startup(&host.table));
+    EXPECT_EQ(0, vornMain_endLevelRequest);
+}
+
+TEST_F(EngineTest, TheVisibilityFrameNeverStandsAtZero)
+{
+    WriteAssets();
+    WriteBox("level.ozl", {"--rooms", "2"});
+    StartEngine();
+    ASSERT_EQ(1, vornMain_OpenWorld("level.ozl"));
+    vornWorld_current->sectors[1].visStamp = 0xFFFFFFF0u;
+    vornRender_visFrame = 0xFFFFFFFFu;
+    vornMain_NextVisFrame();
+    EXPECT_EQ(1u, vornRender_visFrame);
+    EXPECT_EQ(0u, vornWorld_current->sectors[1].visStamp);
+    vornRender_visFrame = 0xFFFFFFFFu;
+    EXPECT_EQ(0, Tick(20));
+    EXPECT_EQ(1u, vornRender_visFrame);
+}
+
+TEST_F(EngineTest, StartLevelScalesActorsHealthByDifficulty)
+{
+    WriteAssets();
+    WriteBox("level.ozl", {"--rooms", "1", "--template", "guard none type=actor", "--template",
+                           "box none type=debris", "--thing", "guard a 0", "--thing", "box b 0"});
+    StartEngine();
+    const float expected[] = {80.0f, 100.0f, 120.0f};
+    for (int skill = 0; skill < 3; ++skill)
+    {
+        ASSERT_EQ(1, vornMain_OpenWorld("level.ozl"));
+        vornMode_block.difficulty = skill;
+        for (int i = 0; i < 2; ++i)
+        {
+            vornThing* thing = vornThing_GetByIndex(i);
+            ASSERT_NE(nullptr, thing);
+            thing->actor.health = thing->actor.maxHealth = 100.0f;
+        }
+        vornMain_StartLevel();
+        EXPECT_FLOAT_EQ(expected[skill], vornThing_GetByIndex(0)->actor.health) << skill;
+        EXPECT_FLOAT_EQ(expected[skill], vornThing_GetByIndex(0)->actor.maxHealth) << skill;
+        EXPECT_FLOAT_EQ(100.0f, vornThing_GetByIndex(1)->actor.health) << "not an actor";
+        vornMain_CloseWorld();
+    }
+}
+
+TEST(vornMainNames, TheLevelStartSaveIsNamedAfterTheWorldFile)
+{
+    char name[64];
+    vornMain_AutoSaveName(name, sizeof name, "level1.ozl");
+    EXPECT_STREQ("_OZAUTO_level1.ozs", name);
+    vornMain_AutoSaveName(name, sizeof name, "noext");
+    EXPECT_STREQ("_OZAUTO_noext.ozs", name);
+}
