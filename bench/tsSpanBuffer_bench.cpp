@@ -4,6 +4,7 @@
 // of the depth bytes the flush also writes) and a plain texel gather (texel load, light-table load,
 // store). Read each figure as a ratio to its reference; the flush also reports frames per second.
 
+#include "tsRasterPoly.h"
 #include "tsSpanBuffer.h"
 #include "tsSpanBufferDraw.h"
 
@@ -296,6 +297,7 @@ BENCHMARK_CAPTURE(Flush, RoomSolidGouraud, TS_GEOMETRY_SOLID, TS_LIGHTING_GOURAU
 void FlushFlat(benchmark::State& state, int32_t lighting)
 {
     Screen screen;
+    tsRasterPoly_Startup();
     tsRender_SetSpanBufferMode(0);
     tsRender_SetDepthMode(TS_DEPTH_NONE);
     const Room room;
@@ -306,6 +308,7 @@ void FlushFlat(benchmark::State& state, int32_t lighting)
         tsCache_Flush();
         benchmark::ClobberMemory();
     }
+    tsRasterPoly_Shutdown();
     tsRender_SetSpanBufferMode(1);
     tsRender_SetDepthMode(TS_DEPTH_WRITE);
     state.counters["polygons"] = static_cast<double>(queued);

@@ -466,7 +466,6 @@ template <tsRasterLight Light, int Blend> void SpanPersp(const tsRasterEdge* lef
 {
     tsRasterPolyZ_Row r;
     if (!tsRasterPolyZ_SpanRow(left, right, &r)) return;
-    const tsRasterSpanZ_Plan plan = tsRasterSpanZ_PlanRow(r.x0, r.count, true);
 
     const float gz = tsRasterPolyZ_dInvZdx, gu = tsRasterPolyZ_dUZdx, gv = tsRasterPolyZ_dVZdx;
     const float gz16 = tsRasterPolyZ_dInvZdx16, gu16 = tsRasterPolyZ_dUZdx16, gv16 = tsRasterPolyZ_dVZdx16;
@@ -511,62 +510,26 @@ template <tsRasterLight Light, int Blend> void SpanPersp(const tsRasterEdge* lef
         }
     };
 
-    if (plan.head > 0)
-    {
-        const float izb = iz + static_cast<float>(plan.head) * gz;
-        const float uzb = uz + static_cast<float>(plan.head) * gu;
-        const float vzb = vz + static_cast<float>(plan.head) * gv;
-        const float zb = 1.0f / izb;
-        const float ub = zb * uzb, vb = zb * vzb;
-        convert(ub, vb, tsSpanBuffer_recipFloat[plan.head]);
-        draw(plan.head);
-        ua = ub;
-        va = vb;
-        iz = izb + gz16;
-        uz = uzb + gu16;
-        vz = vzb + gv16;
-    }
-    else
-    {
-        iz += gz16;
-        uz += gu16;
-        vz += gv16;
-    }
-    // From here iz, uz and vz hold the values at the pixel after the next run of 16.
-    for (int32_t b = 0; b < plan.blocks; ++b)
-    {
-        const float zb = 1.0f / iz;
-        const float ub = zb * uz, vb = zb * vz;
-        convert(ub, vb, 0.0625f);
-        draw(TSRASTERSPANZ_BLOCK);
-        ua = ub;
-        va = vb;
-        iz += gz16;
-        uz += gu16;
-        vz += gv16;
-    }
-    if (plan.tail >= 2)
-    {
-        // The last run steps towards its own last pixel, which it reaches exactly.
-        const float steps = static_cast<float>(plan.tail - 1);
-        const float izl = (steps * gz - gz16) + iz;
-        const float uzl = (steps * gu - gu16) + uz;
-        const float vzl = (steps * gv - gv16) + vz;
-        const float zl = 1.0f / izl;
-        convert(zl * uzl, zl * vzl, tsSpanBuffer_recipFloat[plan.tail - 1]);
-        draw(plan.tail);
-    }
-    else if (plan.tail == 1)
-    {
-        // A last pixel on its own costs no divide: it carries on from the run before it, or takes
-        // the row's start when it is the whole row.
-        if (plan.head == 0 && plan.blocks == 0)
+    bool stepped = false; // a run has drawn, leaving u and v where its stepping reached
+    tsRasterNearest a;
+    tsRaster_WalkPersp<tsRasterTail::StepsFirst>(
+        a, r.x0, r.count, iz, uz, vz, ua, va, tsRasterPerspPlane{gz, gu, gv, gz16, gu16, gv16},
+        [&](int32_t pixels, int32_t steps, float u0, float v0, float u1, float v1)
         {
-            u = (tsRasterPolyZ_Fixed(ua) >> level) + tsRasterPolyZ_uBias;
-            v = (tsRasterPolyZ_Fixed(va) >> level) + tsRasterPolyZ_vBias;
-        }
-        draw(1);
-    }
+            ua = u0;
+            va = v0;
+            // A last pixel on its own costs no divide: it carries on from the run before it, or
+            // takes the row's start when it is the whole row.
+            if (steps > 0)
+                convert(u1, v1, tsSpanBuffer_recipFloat[steps]);
+            else if (!stepped)
+            {
+                u = (tsRasterPolyZ_Fixed(ua) >> level) + tsRasterPolyZ_uBias;
+                v = (tsRasterPolyZ_Fixed(va) >> level) + tsRasterPolyZ_vBias;
+            }
+            draw(pixels);
+            stepped = true;
+        });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -575,8 +538,9 @@ template <tsRasterLight Light, int Blend> void SpanPersp(const tsRasterEdge* lef
 // The plane vertices of the polygon being filled.
 void GradientTriangle(int32_t* p1, int32_t* p2, int32_t* p3)
 {
-    const tsRasterPlaneVertices p = tsRaster_ChoosePlaneVertices(tsRasterPolyZ_vertices, tsRasterPolyZ_vertexCount,
-                                                                 tsRasterPolyZ_topVertex, tsRasterPolyZ_bottomVertex);
+    const tsRasterPlaneVertices p =
+        tsRaster_ChoosePlaneVertices(tsRasterPolyZ_vertices, tsRasterPolyZ_vertexCount,
+                                     tsRasterPolyZ_topVertex, tsRasterPolyZ_bottomVertex);
     *p1 = p.top;
     *p2 = p.bottom;
     *p3 = p.third;

@@ -178,7 +178,6 @@ void PerspFamily(const tsRasterEdge* left, const tsRasterEdge* right)
 {
     tsRasterPolyZ_Row r;
     if (!tsRasterPolyZ_SpanRow(left, right, &r)) return;
-    const tsRasterSpanZ_Plan plan = tsRasterSpanZ_PlanRow(r.x0, r.count, true);
 
     const float gz = tsRasterPolyZ_dInvZdx, gu = tsRasterPolyZ_dUZdx, gv = tsRasterPolyZ_dVZdx;
     const float gz16 = tsRasterPolyZ_dInvZdx16, gu16 = tsRasterPolyZ_dUZdx16, gv16 = tsRasterPolyZ_dVZdx16;
@@ -231,48 +230,16 @@ void PerspFamily(const tsRasterEdge* left, const tsRasterEdge* right)
         v = ve;
     };
 
-    // ri, ru, rv: the values at the pixel after the next block of 16.
-    float ri, ru, rv;
-    if (plan.head > 0)
-    {
-        const float ize = iz + static_cast<float>(plan.head) * gz;
-        const float uze = uz + static_cast<float>(plan.head) * gu;
-        const float vze = vz + static_cast<float>(plan.head) * gv;
-        const float ze = 1.0f / ize;
-        run(plan.head, ze * uze, ze * vze, 65536.0f * tsSpanBuffer_recipFloat[plan.head], false);
-        ri = ize + gz16;
-        ru = uze + gu16;
-        rv = vze + gv16;
-    }
-    else
-    {
-        ri = iz + gz16;
-        ru = uz + gu16;
-        rv = vz + gv16;
-    }
-    for (int32_t b = 0; b < plan.blocks; ++b)
-    {
-        const float ze = 1.0f / ri;
-        run(BLOCK, ze * ru, ze * rv, 4096.0f, true);
-        ri += gz16;
-        ru += gu16;
-        rv += gv16;
-    }
-    if (plan.tail >= 2)
-    {
-        // The tail steps towards its own last pixel, which it reaches exactly.
-        const float steps = static_cast<float>(plan.tail - 1);
-        const float ize = (ri - gz16) + steps * gz;
-        const float uze = (ru - gu16) + steps * gu;
-        const float vze = (rv - gv16) + steps * gv;
-        const float ze = 1.0f / ize;
-        run(plan.tail, ze * uze, ze * vze, 65536.0f * tsSpanBuffer_recipFloat[plan.tail - 1], false);
-    }
-    else if (plan.tail == 1)
-    {
-        // One pixel needs no divide: it takes its own start, where the run before it ended.
-        run(1, u, v, 0.0f, false);
-    }
+    tsRasterNearest a;
+    tsRaster_WalkPersp<tsRasterTail::AheadFirst>(
+        a, r.x0, r.count, iz, uz, vz, u, v, tsRasterPerspPlane{gz, gu, gv, gz16, gu16, gv16},
+        [&](int32_t pixels, int32_t steps, float, float, float u1, float v1)
+        {
+            // One pixel on its own needs no divide: it takes its own start, where the run before it
+            // ended.
+            const float k = steps > 0 ? 65536.0f * tsSpanBuffer_recipFloat[steps] : 0.0f;
+            run(pixels, u1, v1, k, steps == BLOCK);
+        });
 }
 } // namespace
 

@@ -1,7 +1,8 @@
 #pragma once
 // What every software polygon filler shares: the edge record, the reciprocal tables, 16.16 helpers,
 // the texel fetch, the per-pixel shading of each lighting group and blend variant, and the planner
-// that cuts a perspective row into runs of 16 pixels aligned to canvas columns.
+// that cuts a perspective row into runs of 16 pixels aligned to canvas columns, and the walk of those
+// runs that every perspective drawer of the three rasterisers takes.
 //
 // Numbers on edges and spans are signed 16.16 fixed point. A span covers the pixels ceil(left x) to
 // ceil(right x) - 1, an edge the rows ceil(upper y) to ceil(lower y) - 1. Fixed-point arithmetic wraps
@@ -182,4 +183,97 @@ inline tsRasterRuns tsRaster_PlanRuns(int32_t x0, int32_t count)
         }
     }
     return runs;
+}
+
+// The x gradients of 1/z, u/z and v/z, and 16 pixels' worth of each (one run).
+struct tsRasterPerspPlane
+{
+    float dO, dU, dV;
+    float dO16, dU16, dV16;
+};
+
+// How the last run's 1/z, u/z and v/z are reached from those after the next full run: back one run
+// and on by the last run's steps (StepsFirst: (steps * g - g16) + ahead; AheadFirst: (ahead - g16) +
+// steps * g). The two round differently; each drawer keeps its own.
+enum class tsRasterTail
+{
+    StepsFirst,
+    AheadFirst
+};
+
+// Round-to-nearest single precision as the arithmetic of a perspective walk.
+struct tsRasterNearest
+{
+    static float Add(float a, float b) { return a + b; }
+    static float Sub(float a, float b) { return a - b; }
+    static float Mul(float a, float b) { return a * b; }
+    static float Div(float a, float b) { return a / b; }
+};
+
+// The perspective walk every rasteriser shares: a row of count pixels from column x0, whose 1/z, u/z
+// and v/z at its first pixel are oz, uz and vz and whose u and v there are u and v, is cut as
+// tsRaster_PlanRuns says, and u and v are divided out exactly at the end of every run. For each run in
+// order the drawer's segment(pixels, steps, u0, v0, u1, v1) draws `pixels` pixels from (u0, v0),
+// stepping towards (u1, v1) over `steps` steps: the alignment run and the full runs (steps ==
+// TSRASTER_RUN) reach the pixel after them, the last run reaches its own last pixel, and a last run of
+// one pixel comes with steps 0 and (u1, v1) = (u0, v0), to carry on from the run before it or start
+// there. A is the arithmetic (Add, Sub, Mul, Div), held by reference so that an arithmetic with a
+// state sees the segments' calls in order.
+template <tsRasterTail Tail, class A, class Segment>
+inline void tsRaster_WalkPersp(A& a, int32_t x0, int32_t count, float oz, float uz, float vz, float u,
+                               float v, const tsRasterPerspPlane& g, Segment&& segment)
+{
+    const tsRasterRuns runs = tsRaster_PlanRuns(x0, count);
+    float aheadO, aheadU, aheadV; // at the pixel after the next full run
+    if (runs.lead > 0)
+    {
+        const float n = static_cast<float>(runs.lead);
+        const float o = a.Add(oz, a.Mul(n, g.dO));
+        const float ou = a.Add(uz, a.Mul(n, g.dU));
+        const float ov = a.Add(vz, a.Mul(n, g.dV));
+        const float z = a.Div(1.0f, o);
+        const float ue = a.Mul(ou, z), ve = a.Mul(ov, z);
+        segment(runs.lead, runs.lead, u, v, ue, ve);
+        u = ue;
+        v = ve;
+        aheadO = a.Add(o, g.dO16);
+        aheadU = a.Add(ou, g.dU16);
+        aheadV = a.Add(ov, g.dV16);
+    }
+    else
+    {
+        aheadO = a.Add(oz, g.dO16);
+        aheadU = a.Add(uz, g.dU16);
+        aheadV = a.Add(vz, g.dV16);
+    }
+    for (int32_t run = 0; run < runs.full; ++run)
+    {
+        const float z = a.Div(1.0f, aheadO);
+        const float ue = a.Mul(aheadU, z), ve = a.Mul(aheadV, z);
+        segment(TSRASTER_RUN, TSRASTER_RUN, u, v, ue, ve);
+        u = ue;
+        v = ve;
+        aheadO = a.Add(aheadO, g.dO16);
+        aheadU = a.Add(aheadU, g.dU16);
+        aheadV = a.Add(aheadV, g.dV16);
+    }
+    if (runs.last >= 2)
+    {
+        const int32_t steps = runs.last - 1;
+        const float j = static_cast<float>(steps);
+        auto back = [&](float ahead, float d, float d16)
+        {
+            if constexpr (Tail == tsRasterTail::StepsFirst)
+                return a.Add(a.Sub(a.Mul(j, d), d16), ahead);
+            else
+                return a.Add(a.Sub(ahead, d16), a.Mul(j, d));
+        };
+        const float o = back(aheadO, g.dO, g.dO16);
+        const float ou = back(aheadU, g.dU, g.dU16);
+        const float ov = back(aheadV, g.dV, g.dV16);
+        const float z = a.Div(1.0f, o);
+        segment(runs.last, steps, u, v, a.Mul(ou, z), a.Mul(ov, z));
+    }
+    else if (runs.last == 1)
+        segment(1, 0, u, v, u, v);
 }

@@ -382,8 +382,8 @@ void Rows(tsRasterEdge* left, tsRasterEdge* right, Span span)
 // The plane vertices of the polygon being filled.
 void ChoosePlaneVertices(int32_t* a, int32_t* b, int32_t* t)
 {
-    const tsRasterPlaneVertices p = tsRaster_ChoosePlaneVertices(tsRasterPoly_vertices, tsRasterPoly_numVertices,
-                                                                 tsRasterPoly_topVertex, tsRasterPoly_bottomVertex);
+    const tsRasterPlaneVertices p = tsRaster_ChoosePlaneVertices(
+        tsRasterPoly_vertices, tsRasterPoly_numVertices, tsRasterPoly_topVertex, tsRasterPoly_bottomVertex);
     *a = p.top;
     *b = p.bottom;
     *t = p.third;
@@ -547,16 +547,15 @@ void PerspVariantSpan(const tsRasterEdge* left, const tsRasterEdge* right)
     const int32_t x0 = xs >> 16;
     const int32_t count = (tsRaster_Ceil16(right->x) >> 16) - x0;
     if (count <= 0) return;
-    const tsRasterRuns runs = tsRaster_PlanRuns(x0, count);
     VariantArithmetic f;
 
     const float gO = tsRasterPoly_dOozDx, gU = tsRasterPoly_dUozDx, gV = tsRasterPoly_dVozDx;
     const float p = f.Mul(static_cast<float>(xs - left->x), 1.0f / TSRASTER_ONE_F);
-    float ooz = f.Add(left->ooz, f.Mul(p, gO));
-    float uoz = f.Add(left->uoz, f.Mul(p, gU));
-    float voz = f.Add(left->voz, f.Mul(p, gV));
+    const float ooz = f.Add(left->ooz, f.Mul(p, gO));
+    const float uoz = f.Add(left->uoz, f.Mul(p, gU));
+    const float voz = f.Add(left->voz, f.Mul(p, gV));
     uint8_t* dest = tsRasterSpan_Dest(left->row, x0);
-    float z = f.Div(1.0f, ooz);
+    const float z = f.Div(1.0f, ooz);
     float u = f.Mul(uoz, z);
     float v = f.Mul(voz, z);
 
@@ -602,60 +601,36 @@ void PerspVariantSpan(const tsRasterEdge* left, const tsRasterEdge* right)
     };
 
     bool stepped = false; // a run has drawn, leaving U and V where its stepping reached
-    if (runs.lead > 0)
-    {
-        const float n = static_cast<float>(runs.lead);
-        ooz = f.Add(ooz, f.Mul(n, gO));
-        uoz = f.Add(uoz, f.Mul(n, gU));
-        voz = f.Add(voz, f.Mul(n, gV));
-        z = f.Div(1.0f, ooz);
-        const float uEnd = f.Mul(uoz, z), vEnd = f.Mul(voz, z);
-        startRun(uEnd, vEnd, tsRaster_recipFloat[runs.lead]);
-        draw(runs.lead);
-        u = uEnd;
-        v = vEnd;
-        stepped = true;
-    }
-    float aheadO = f.Add(ooz, tsRasterPoly_dOozDx16);
-    float aheadU = f.Add(uoz, tsRasterPoly_dUozDx16);
-    float aheadV = f.Add(voz, tsRasterPoly_dVozDx16);
-    for (int32_t run = 0; run < runs.full; ++run)
-    {
-        z = f.Div(1.0f, aheadO);
-        const float uEnd = f.Mul(aheadU, z), vEnd = f.Mul(aheadV, z);
-        startRun(uEnd, vEnd, 1.0f / TSRASTER_RUN);
-        draw(TSRASTER_RUN);
-        u = uEnd;
-        v = vEnd;
-        aheadO = f.Add(aheadO, tsRasterPoly_dOozDx16);
-        aheadU = f.Add(aheadU, tsRasterPoly_dUozDx16);
-        aheadV = f.Add(aheadV, tsRasterPoly_dVozDx16);
-        stepped = true;
-    }
-    if (runs.last >= 2)
-    {
-        const float j = static_cast<float>(runs.last - 1);
-        const float lastO = f.Add(f.Sub(f.Mul(j, gO), tsRasterPoly_dOozDx16), aheadO);
-        const float lastU = f.Add(f.Sub(f.Mul(j, gU), tsRasterPoly_dUozDx16), aheadU);
-        const float lastV = f.Add(f.Sub(f.Mul(j, gV), tsRasterPoly_dVozDx16), aheadV);
-        z = f.Div(1.0f, lastO);
-        const float uEnd = f.Mul(lastU, z), vEnd = f.Mul(lastV, z);
-        if constexpr (Light == Full)
+    const tsRasterPerspPlane plane{
+        gO, gU, gV, tsRasterPoly_dOozDx16, tsRasterPoly_dUozDx16, tsRasterPoly_dVozDx16};
+    tsRaster_WalkPersp<tsRasterTail::StepsFirst>(
+        f, x0, count, ooz, uoz, voz, u, v, plane,
+        [&](int32_t pixels, int32_t steps, float u0, float v0, float u1, float v1)
         {
-            // The Full drawers divide by the pixel steps instead of multiplying by the reciprocal.
-            startCoordinates();
-            dU = f.Floor(f.Mul(f.Div(f.Sub(uEnd, u), j), TSRASTER_ONE_F)) >> mip;
-            dV = f.Floor(f.Mul(f.Div(f.Sub(vEnd, v), j), TSRASTER_ONE_F)) >> mip;
-        }
-        else
-            startRun(uEnd, vEnd, tsRaster_recipFloat[runs.last - 1]);
-        draw(runs.last);
-    }
-    else if (runs.last == 1)
-    {
-        if (!stepped) startCoordinates();
-        draw(1);
-    }
+            u = u0;
+            v = v0;
+            if constexpr (Light == Full)
+            {
+                // The Full drawers divide the last run by its pixel steps instead of multiplying by
+                // the reciprocal.
+                if (steps > 0 && steps < TSRASTER_RUN && pixels == steps + 1)
+                {
+                    const float j = static_cast<float>(steps);
+                    startCoordinates();
+                    dU = f.Floor(f.Mul(f.Div(f.Sub(u1, u), j), TSRASTER_ONE_F)) >> mip;
+                    dV = f.Floor(f.Mul(f.Div(f.Sub(v1, v), j), TSRASTER_ONE_F)) >> mip;
+                    draw(pixels);
+                    stepped = true;
+                    return;
+                }
+            }
+            if (steps > 0)
+                startRun(u1, v1, tsRaster_recipFloat[steps]);
+            else if (!stepped)
+                startCoordinates();
+            draw(pixels);
+            stepped = true;
+        });
 }
 
 template <tsRasterLight Light> constexpr NextEdgeFn PerspLeft()
@@ -868,7 +843,10 @@ void tsRasterPoly_SetupPersp(float nearestDepth)
     // numerator. Not a number counts as falling.
     const float oozA = tsRasterPoly_vertexOoz[a];
     auto bias = [&](float fozA, float dFozDx, float dFozDy)
-    { return tsRaster_Bias(oozA * dFozDx - fozA * tsRasterPoly_dOozDx, oozA * dFozDy - fozA * tsRasterPoly_dOozDy); };
+    {
+        return tsRaster_Bias(oozA * dFozDx - fozA * tsRasterPoly_dOozDx,
+                             oozA * dFozDy - fozA * tsRasterPoly_dOozDy);
+    };
     tsRasterPoly_uBias = bias(tsRasterPoly_vertexUoz[a], tsRasterPoly_dUozDx, tsRasterPoly_dUozDy);
     tsRasterPoly_vBias = bias(tsRasterPoly_vertexVoz[a], tsRasterPoly_dVozDx, tsRasterPoly_dVozDy);
 }

@@ -51,8 +51,7 @@ void AffineMember(const tsRasterEdge* left, const tsRasterEdge* right)
 // The perspective row of a plain textured polygon. The whole row computes in single precision rounded
 // toward zero, and conversions truncate: exact u and v at the row's start and at the end of every run
 // of 16 (runs aligned to columns that are multiples of 16), stepped linearly in 16.16 in between; the
-// last run divides at its last pixel so the row ends on exact coordinates. The division for the next
-// full run is made before the current run's pixels, as a pipelined divider would overlap them.
+// last run divides at its last pixel so the row ends on exact coordinates (tsRaster_WalkPersp).
 //
 // A is the arithmetic: the processor's own inside the member's rounding scope, or the exact helpers
 // for the reference. Called a function away from that scope, so that no float operation of it can be
@@ -64,10 +63,8 @@ template <tsRasterLight Light, int VShift, class A>
     const int32_t x0 = xs >> 16;
     const int32_t count = (tsRaster_Ceil16(right->x) >> 16) - x0;
     if (count <= 0) return;
-    const tsRasterRuns runs = tsRaster_PlanRuns(x0, count);
 
     const float gO = tsRasterPoly_dOozDx, gU = tsRasterPoly_dUozDx, gV = tsRasterPoly_dVozDx;
-    const float gO16 = tsRasterPoly_dOozDx16, gU16 = tsRasterPoly_dUozDx16, gV16 = tsRasterPoly_dVozDx16;
     const float p = A::Mul(static_cast<float>(xs - left->x), 1.0f / TSRASTER_ONE_F);
     const float oz = A::Add(A::Mul(p, gO), left->ooz);
     const float uoz = A::Add(A::Mul(p, gU), left->uoz);
@@ -131,70 +128,32 @@ template <tsRasterLight Light, int VShift, class A>
     };
 
     bool stepped = false; // a run has drawn, leaving U and V where its stepping reached
-    float aheadO, aheadU, aheadV;
-    if (runs.lead > 0)
-    {
-        const float n = static_cast<float>(runs.lead);
-        const float ozA = A::Add(A::Mul(n, gO), oz);
-        const float uozA = A::Add(A::Mul(n, gU), uoz);
-        const float vozA = A::Add(A::Mul(n, gV), voz);
-        const float zA = A::Div(1.0f, ozA);
-        const float uA = A::Mul(uozA, zA), vA = A::Mul(vozA, zA);
-        startRun(uA, vA, tsRaster_recipFloat[runs.lead] * TSRASTER_ONE_F);
-        drawPartial(runs.lead);
-        u = uA;
-        v = vA;
-        aheadO = A::Add(ozA, gO16);
-        aheadU = A::Add(uozA, gU16);
-        aheadV = A::Add(vozA, gV16);
-        stepped = true;
-    }
-    else
-    {
-        aheadO = A::Add(oz, gO16);
-        aheadU = A::Add(uoz, gU16);
-        aheadV = A::Add(voz, gV16);
-    }
-
-    if (runs.full > 0)
-    {
-        float zEnd = A::Div(1.0f, aheadO);
-        for (int32_t run = 0; run < runs.full; ++run)
+    A a;
+    const tsRasterPerspPlane plane{
+        gO, gU, gV, tsRasterPoly_dOozDx16, tsRasterPoly_dUozDx16, tsRasterPoly_dVozDx16};
+    tsRaster_WalkPersp<tsRasterTail::StepsFirst>(
+        a, x0, count, oz, uoz, voz, u, v, plane,
+        [&](int32_t pixels, int32_t steps, float u0, float v0, float u1, float v1)
         {
-            const float uEnd = A::Mul(aheadU, zEnd), vEnd = A::Mul(aheadV, zEnd);
-            startRun(uEnd, vEnd, TSRASTER_ONE_F / TSRASTER_RUN);
-            aheadO = A::Add(aheadO, gO16);
-            const float zNext = A::Div(1.0f, aheadO);
-            drawFull();
-            u = uEnd;
-            v = vEnd;
-            aheadU = A::Add(aheadU, gU16);
-            aheadV = A::Add(aheadV, gV16);
-            zEnd = zNext;
-        }
-        stepped = true;
-    }
-
-    if (runs.last >= 2)
-    {
-        const float j = static_cast<float>(runs.last - 1);
-        const float ozL = A::Add(A::Sub(A::Mul(j, gO), gO16), aheadO);
-        const float uozL = A::Add(A::Sub(A::Mul(j, gU), gU16), aheadU);
-        const float vozL = A::Add(A::Sub(A::Mul(j, gV), gV16), aheadV);
-        const float zL = A::Div(1.0f, ozL);
-        startRun(A::Mul(uozL, zL), A::Mul(vozL, zL), tsRaster_recipFloat[runs.last - 1] * TSRASTER_ONE_F);
-        drawPartial(runs.last);
-    }
-    else if (runs.last == 1)
-    {
-        if (!stepped) startCoordinates();
-        drawPartial(1);
-    }
+            u = u0;
+            v = v0;
+            if (steps > 0)
+                startRun(u1, v1, tsRaster_recipFloat[steps] * TSRASTER_ONE_F);
+            else if (!stepped)
+                startCoordinates();
+            if (steps == TSRASTER_RUN)
+                drawFull();
+            else
+                drawPartial(pixels);
+            stepped = true;
+        });
     KeepWorkingValues(U, V, dU, dV, light, dlight, dest);
 }
+
 // A plain perspective member: the row in the processor's toward-zero rounding (this unit is compiled
 // with -frounding-math), the mode it found put back after.
-template <tsRasterLight Light, int VShift> void PerspMember(const tsRasterEdge* left, const tsRasterEdge* right)
+template <tsRasterLight Light, int VShift>
+void PerspMember(const tsRasterEdge* left, const tsRasterEdge* right)
 {
     const stdFloat_ChopScope chop;
     PerspRow<Light, VShift, stdFloat_ChopFast>(left, right);

@@ -38,8 +38,8 @@ tsSpanBufferDrawSpanFn tsSpanBufferDraw_spanFn;
 
 namespace
 {
-constexpr int TSSPANBUFFERDRAW_ANY_WIDTH = -1;         // a family member that reads its v shift
-constexpr int TSSPANBUFFERDRAW_RUN = 16;               // pixels per division of the perspective drawers
+constexpr int TSSPANBUFFERDRAW_ANY_WIDTH = -1;     // a family member that reads its v shift
+constexpr int TSSPANBUFFERDRAW_RUN = TSRASTER_RUN; // pixels per division of the perspective drawers
 constexpr int TSSPANBUFFERDRAW_LEVEL_ROWS = 64;
 
 enum class Light
@@ -366,35 +366,6 @@ template <Light L> void SpanAffineKeyed(const tsSpan* span)
 // ---------------------------------------------------------------------------------------------------
 // Perspective span drawers.
 
-// How a span is cut for its divisions: a lead up to the next column that is a multiple of 16 (or the
-// span's end), runs of 16, and a tail of 1 to 16 pixels whenever anything follows the lead.
-struct tRuns
-{
-    int32_t lead;
-    int32_t runs;
-    int32_t tail;
-};
-
-tRuns PlanRuns(int32_t x, int32_t count)
-{
-    tRuns plan{0, 0, 0};
-    const int32_t offset = x & (TSSPANBUFFERDRAW_RUN - 1);
-    if (offset != 0)
-        plan.lead = count < TSSPANBUFFERDRAW_RUN - offset ? count : TSSPANBUFFERDRAW_RUN - offset;
-    const int32_t rest = count - plan.lead;
-    if (rest > 0)
-    {
-        plan.runs = rest / TSSPANBUFFERDRAW_RUN;
-        plan.tail = rest % TSSPANBUFFERDRAW_RUN;
-        if (plan.tail == 0)
-        {
-            plan.tail = TSSPANBUFFERDRAW_RUN;
-            --plan.runs;
-        }
-    }
-    return plan;
-}
-
 // The fixed-point state of the plain perspective members between segments. All float work is single
 // precision rounded toward zero, every conversion a truncation.
 struct tPerspFixed
@@ -414,7 +385,8 @@ inline float Scale16(float x)
     return x * 65536.0f;
 }
 
-template <class A> inline void ConvertChop(tPerspFixed* f, float u0, float v0, float u1, float v1, float scale)
+template <class A>
+inline void ConvertChop(tPerspFixed* f, float u0, float v0, float u1, float v1, float scale)
 {
     const int mip = tsSpanBufferDraw_mipLevel;
     f->u = static_cast<uint32_t>((truncToInt(Scale16(u0)) >> mip) + tsSpanBufferDraw_uBias);
@@ -483,7 +455,6 @@ template <Light L, int VShift, class A> [[gnu::noinline]] void SpanPersp(const t
 {
     const tTexture tx = CurrentTexture();
     const int mip = tsSpanBufferDraw_mipLevel;
-    const tRuns plan = PlanRuns(span->x, span->count);
     uint8_t* dst = ColourAt(span->x, span->y);
     uint32_t light = 0, dLight = 0;
     if constexpr (L == Light::Gouraud)
@@ -493,73 +464,33 @@ template <Light L, int VShift, class A> [[gnu::noinline]] void SpanPersp(const t
     }
 
     const float z = A::Div(1.0f, span->invZ);
-    float u = A::Mul(span->uOverZ, z);
-    float v = A::Mul(span->vOverZ, z);
-    float invZ, uz, vz; // 16 columns right of the first pixel of the segment being drawn
+    const float u = A::Mul(span->uOverZ, z);
+    const float v = A::Mul(span->vOverZ, z);
     tPerspFixed f{0, 0, 0, 0};
-
-    if (plan.lead > 0)
-    {
-        const float n = static_cast<float>(plan.lead);
-        invZ = A::Add(A::Mul(n, tsSpanBufferDraw_dInvZdx), span->invZ);
-        uz = A::Add(A::Mul(n, tsSpanBufferDraw_dUZdx), span->uOverZ);
-        vz = A::Add(A::Mul(n, tsSpanBufferDraw_dVZdx), span->vOverZ);
-        const float scale = Scale16(tsSpanBuffer_recipFloat[plan.lead]);
-        const float ze = A::Div(1.0f, invZ);
-        const float ue = A::Mul(uz, ze), ve = A::Mul(vz, ze);
-        ConvertChop<A>(&f, u, v, ue, ve, scale);
-        dst = DrawPixels<L, VShift>(dst, plan.lead, &f, &light, dLight, tx);
-        u = ue;
-        v = ve;
-        invZ = A::Add(invZ, tsSpanBufferDraw_dInvZdx16);
-        uz = A::Add(uz, tsSpanBufferDraw_dUZdx16);
-        vz = A::Add(vz, tsSpanBufferDraw_dVZdx16);
-    }
-    else
-    {
-        invZ = A::Add(span->invZ, tsSpanBufferDraw_dInvZdx16);
-        uz = A::Add(span->uOverZ, tsSpanBufferDraw_dUZdx16);
-        vz = A::Add(span->vOverZ, tsSpanBufferDraw_dVZdx16);
-    }
-
-    for (int32_t r = 0; r < plan.runs; ++r)
-    {
-        const float ze = A::Div(1.0f, invZ);
-        const float ue = A::Mul(uz, ze), ve = A::Mul(vz, ze);
-        ConvertChop<A>(&f, u, v, ue, ve, 4096.0f);
-        invZ = A::Add(invZ, tsSpanBufferDraw_dInvZdx16);
-        dst = DrawRun<L, VShift>(dst, &f, &light, dLight, tx);
-        u = ue;
-        v = ve;
-        uz = A::Add(uz, tsSpanBufferDraw_dUZdx16);
-        vz = A::Add(vz, tsSpanBufferDraw_dVZdx16);
-    }
-
-    if (plan.tail == 1)
-    {
-        // No division: the pixel continues the stepping of the segment before it, or starts from the
-        // span's own coordinates when it is the whole span.
-        if (plan.lead == 0 && plan.runs == 0)
+    bool stepped = false; // a segment has drawn, leaving f where its stepping reached
+    A a;
+    const tsRasterPerspPlane plane{tsSpanBufferDraw_dInvZdx, tsSpanBufferDraw_dUZdx,
+                                   tsSpanBufferDraw_dVZdx,   tsSpanBufferDraw_dInvZdx16,
+                                   tsSpanBufferDraw_dUZdx16, tsSpanBufferDraw_dVZdx16};
+    tsRaster_WalkPersp<tsRasterTail::StepsFirst>(
+        a, span->x, span->count, span->invZ, span->uOverZ, span->vOverZ, u, v, plane,
+        [&](int32_t pixels, int32_t steps, float u0, float v0, float u1, float v1)
         {
-            f.u = static_cast<uint32_t>((truncToInt(Scale16(u)) >> mip) + tsSpanBufferDraw_uBias);
-            f.v = static_cast<uint32_t>((truncToInt(Scale16(v)) >> mip) + tsSpanBufferDraw_vBias);
-        }
-        DrawPixels<L, VShift>(dst, 1, &f, &light, dLight, tx);
-    }
-    else if (plan.tail > 1)
-    {
-        // The tail steps towards its own last pixel, over tail - 1 intervals.
-        const int32_t m = plan.tail - 1;
-        const float mf = static_cast<float>(m);
-        const float it =
-            A::Add(A::Sub(A::Mul(mf, tsSpanBufferDraw_dInvZdx), tsSpanBufferDraw_dInvZdx16), invZ);
-        const float ut = A::Add(A::Sub(A::Mul(mf, tsSpanBufferDraw_dUZdx), tsSpanBufferDraw_dUZdx16), uz);
-        const float vt = A::Add(A::Sub(A::Mul(mf, tsSpanBufferDraw_dVZdx), tsSpanBufferDraw_dVZdx16), vz);
-        const float scale = Scale16(tsSpanBuffer_recipFloat[m]);
-        const float ze = A::Div(1.0f, it);
-        ConvertChop<A>(&f, u, v, A::Mul(ut, ze), A::Mul(vt, ze), scale);
-        DrawPixels<L, VShift>(dst, plan.tail, &f, &light, dLight, tx);
-    }
+            if (steps > 0)
+                ConvertChop<A>(&f, u0, v0, u1, v1, Scale16(tsSpanBuffer_recipFloat[steps]));
+            else if (!stepped)
+            {
+                // No division: the pixel continues the stepping of the segment before it, or starts
+                // from the span's own coordinates when it is the whole span.
+                f.u = static_cast<uint32_t>((truncToInt(Scale16(u0)) >> mip) + tsSpanBufferDraw_uBias);
+                f.v = static_cast<uint32_t>((truncToInt(Scale16(v0)) >> mip) + tsSpanBufferDraw_vBias);
+            }
+            if (steps == TSSPANBUFFERDRAW_RUN)
+                dst = DrawRun<L, VShift>(dst, &f, &light, dLight, tx);
+            else
+                dst = DrawPixels<L, VShift>(dst, pixels, &f, &light, dLight, tx);
+            stepped = true;
+        });
 }
 
 // A plain perspective member: the span in the processor's toward-zero rounding, which the list
@@ -577,7 +508,6 @@ template <Light L> void SpanPerspKeyed(const tsSpan* span)
     const tTexture tx = CurrentTexture();
     const int mip = tsSpanBufferDraw_mipLevel;
     const int depthShift = Canvas()->depthShift;
-    const tRuns plan = PlanRuns(span->x, span->count);
     uint8_t* dst = ColourAt(span->x, span->y);
     uint8_t* depth = DepthAt(span->x, span->y);
     uint32_t z = static_cast<uint32_t>(tsSpanBuffer_Fixed(span->invZ));
@@ -622,55 +552,25 @@ template <Light L> void SpanPerspKeyed(const tsSpan* span)
     };
 
     const float r0 = 1.0f / span->invZ;
-    float us = span->uOverZ * r0, vs = span->vOverZ * r0;
-    float w, uz, vz; // 16 pixels after the start of the next stretch
-    if (plan.lead > 0)
-    {
-        const float n = static_cast<float>(plan.lead);
-        const float w1 = span->invZ + n * tsSpanBufferDraw_dInvZdx;
-        const float uz1 = span->uOverZ + n * tsSpanBufferDraw_dUZdx;
-        const float vz1 = span->vOverZ + n * tsSpanBufferDraw_dVZdx;
-        const float r = 1.0f / w1;
-        const float ue = uz1 * r, ve = vz1 * r;
-        stretch(plan.lead, us, vs, ue, ve, tsSpanBuffer_recipFloat[plan.lead]);
-        us = ue;
-        vs = ve;
-        w = w1 + tsSpanBufferDraw_dInvZdx16;
-        uz = uz1 + tsSpanBufferDraw_dUZdx16;
-        vz = vz1 + tsSpanBufferDraw_dVZdx16;
-    }
-    else
-    {
-        w = span->invZ + tsSpanBufferDraw_dInvZdx16;
-        uz = span->uOverZ + tsSpanBufferDraw_dUZdx16;
-        vz = span->vOverZ + tsSpanBufferDraw_dVZdx16;
-    }
-    for (int32_t run = 0; run < plan.runs; ++run)
-    {
-        const float r = 1.0f / w;
-        const float ue = uz * r, ve = vz * r;
-        stretch(TSSPANBUFFERDRAW_RUN, us, vs, ue, ve, 1.0f / TSSPANBUFFERDRAW_RUN);
-        us = ue;
-        vs = ve;
-        w += tsSpanBufferDraw_dInvZdx16;
-        uz += tsSpanBufferDraw_dUZdx16;
-        vz += tsSpanBufferDraw_dVZdx16;
-    }
-    if (plan.tail == 1)
-    {
-        if (plan.lead == 0 && plan.runs == 0) start(us, vs);
-        draw(1);
-    }
-    else if (plan.tail > 1)
-    {
-        const int32_t m = plan.tail - 1;
-        const float mf = static_cast<float>(m);
-        const float wt = (w - tsSpanBufferDraw_dInvZdx16) + mf * tsSpanBufferDraw_dInvZdx;
-        const float uzt = (uz - tsSpanBufferDraw_dUZdx16) + mf * tsSpanBufferDraw_dUZdx;
-        const float vzt = (vz - tsSpanBufferDraw_dVZdx16) + mf * tsSpanBufferDraw_dVZdx;
-        const float r = 1.0f / wt;
-        stretch(plan.tail, us, vs, uzt * r, vzt * r, tsSpanBuffer_recipFloat[m]);
-    }
+    const float us = span->uOverZ * r0, vs = span->vOverZ * r0;
+    bool stepped = false; // a stretch has drawn, leaving u and v where its stepping reached
+    tsRasterNearest a;
+    const tsRasterPerspPlane plane{tsSpanBufferDraw_dInvZdx, tsSpanBufferDraw_dUZdx,
+                                   tsSpanBufferDraw_dVZdx,   tsSpanBufferDraw_dInvZdx16,
+                                   tsSpanBufferDraw_dUZdx16, tsSpanBufferDraw_dVZdx16};
+    tsRaster_WalkPersp<tsRasterTail::AheadFirst>(
+        a, span->x, span->count, span->invZ, span->uOverZ, span->vOverZ, us, vs, plane,
+        [&](int32_t pixels, int32_t steps, float u0, float v0, float u1, float v1)
+        {
+            if (steps > 0)
+                stretch(pixels, u0, v0, u1, v1, tsSpanBuffer_recipFloat[steps]);
+            else
+            {
+                if (!stepped) start(u0, v0);
+                draw(1);
+            }
+            stepped = true;
+        });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1051,10 +951,10 @@ void tsSpanBufferDraw_GradientsPersp(tsSpanPoly* record, int maxLevel)
     // The signs of du/dx and du/dy at vertex T, without a division: (u/z)' * (1/z) - (u/z) * (1/z)'.
     const double izT = record->invZ[tri.t];
     const double uzT = record->uOverZ[tri.t], vzT = record->vOverZ[tri.t];
-    record->uBias =
-        tsRaster_Bias(izT * record->dUZdx - uzT * record->dInvZdx, izT * record->dUZdy - uzT * record->dInvZdy);
-    record->vBias =
-        tsRaster_Bias(izT * record->dVZdx - vzT * record->dInvZdx, izT * record->dVZdy - vzT * record->dInvZdy);
+    record->uBias = tsRaster_Bias(izT * record->dUZdx - uzT * record->dInvZdx,
+                                  izT * record->dUZdy - uzT * record->dInvZdy);
+    record->vBias = tsRaster_Bias(izT * record->dVZdx - vzT * record->dInvZdx,
+                                  izT * record->dVZdy - vzT * record->dInvZdy);
     record->mipLevel = tsRender_MipLevelForDepth(polygon->nearZ, maxLevel + 1);
 }
 
