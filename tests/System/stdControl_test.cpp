@@ -303,6 +303,28 @@ TEST_F(stdControlTest, AGamepadPluggedInIsAJoystickWithADeadZoneEightButtonsAndA
     EXPECT_FALSE(stdControl_GetAxisRecord(0)->flags & STDCONTROL_AXIS_ENABLED);
 }
 
+TEST_F(stdControlTest, AFlushLetsHeldKeysGoAndTakesTheMouseButtonsAsTheyAre)
+{
+    ASSERT_EQ(1, stdControl_EnableAxis(STDCONTROL_AXIS_MOUSE_X));
+    Key(KEY_A, 1);
+    platTest_InjectMouseButton(nullptr, 1, 1, 0, 0);
+    Frame(20);
+    EXPECT_EQ(1, stdControl_GetKey(KEY_A, nullptr));
+    EXPECT_EQ(1, stdControl_GetKey(STDCONTROL_MOUSE_BUTTONS, nullptr));
+    Key(STDKEY_D, 1); // buffered, then discarded by the flush
+    platTest_InjectMouseButton(nullptr, 1, 0, 0, 0);
+    platTest_InjectMouseButton(nullptr, 3, 1, 0, 0);
+    stdControl_Flush();
+    EXPECT_EQ(0, stdControl_GetKey(KEY_A, nullptr));
+    EXPECT_EQ(1.0f, stdControl_GetKeyDownFraction(KEY_A)) << "let go: held for the whole last frame";
+    EXPECT_EQ(0, stdControl_GetKey(STDCONTROL_MOUSE_BUTTONS, nullptr));
+    int presses = 0;
+    EXPECT_EQ(1, stdControl_GetKey(STDCONTROL_MOUSE_BUTTONS + 2, &presses));
+    EXPECT_EQ(1, presses);
+    Frame(20);
+    EXPECT_EQ(0, stdControl_GetKey(STDKEY_D, nullptr));
+}
+
 TEST_F(stdControlTest, TheSystemMenuKeyAndTheScreenSaverAreSwallowed)
 {
     intptr_t result = -1;
