@@ -1,6 +1,7 @@
 #include "vornControl.h"
 
 #include "vornCamera.h"
+#include "vornMusic.h"
 #include "vornTime.h"
 
 #include "vornMode.h"
@@ -258,6 +259,8 @@ int vornControl_Startup()
     handlerCount = 0;
     idleTime = 0;
     opened = false;
+    // The music checks for the end of its tracks only while the player is idle.
+    vornMusic_SetIdleQuery([]() -> unsigned { return idleTime; });
     started = true;
     return 1;
 }
@@ -266,6 +269,7 @@ void vornControl_Shutdown()
 {
     if (!started) return;
     stdControl_Shutdown();
+    vornMusic_SetIdleQuery(nullptr);
     handlerCount = 0;
     opened = false;
     started = false;

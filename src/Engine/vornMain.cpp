@@ -15,6 +15,7 @@
 #include "vornValueAnim.h"
 
 #include "vornCog.h"
+#include "vornCogBridge.h"
 
 #include "vornMaterial.h"
 #include "vornMode.h"
@@ -80,7 +81,57 @@ uint32_t FrameCounter()
     return vornTime_frameCounter;
 }
 
-// The puppets sit in the world layer: they read the engine clock through their hooks.
+tsPuppet* Mixer(const vornThing* thing)
+{
+    return static_cast<tsPuppet*>(thing->render.mixer);
+}
+
+int32_t PlaySubmode(vornThing* thing, int32_t submode)
+{
+    return vornPuppet_PlaySubmode(thing, submode, nullptr);
+}
+
+int32_t PlayKeyframe(vornThing* thing, tsKeyframe* keyframe, int32_t low, int32_t high, int32_t flags)
+{
+    return vornPuppet_PlayKeyframe(Mixer(thing), keyframe, low, high, static_cast<uint32_t>(flags), nullptr);
+}
+
+int StopTrack(vornThing* thing, int32_t track, float fadeSeconds)
+{
+    return vornPuppet_StopTrack(Mixer(thing), track, fadeSeconds);
+}
+
+void SetArmedMode(vornThing* thing, int32_t mode)
+{
+    vornPuppet_SetArmedMode(thing, mode);
+}
+
+int32_t MajorMode(const vornThing* thing)
+{
+    return thing->puppet ? thing->puppet->currentMode : -1;
+}
+
+int32_t TrackKeyframe(const vornThing* thing, int32_t track)
+{
+    const tsPuppet* mixer = Mixer(thing);
+    if (!mixer || track < 0 || track >= TSPUPPET_MAX_TRACKS || !mixer->tracks[track].flags) return -1;
+    return vornPuppet_GetKeyframeIndex(mixer->tracks[track].keyframe);
+}
+
+void InstallPuppetBridge(bool on)
+{
+    vornCogBridgeHooks bridge = *vornCogBridge_GetHooks();
+    bridge.puppetPlaySubmode = on ? PlaySubmode : nullptr;
+    bridge.puppetPlayKeyframe = on ? PlayKeyframe : nullptr;
+    bridge.puppetStopTrack = on ? StopTrack : nullptr;
+    bridge.puppetSetArmedMode = on ? SetArmedMode : nullptr;
+    bridge.puppetMajorMode = on ? MajorMode : nullptr;
+    bridge.puppetTrackKeyframe = on ? TrackKeyframe : nullptr;
+    vornCogBridge_SetHooks(&bridge);
+}
+
+// The puppets sit in the world layer: they read the engine clock through their hooks, and the script
+// verbs reach them through the script bridge.
 int StartPuppets()
 {
     const int ok = vornPuppet_Startup();
@@ -88,11 +139,13 @@ int StartPuppets()
     hooks.gameTimeMs = GameTimeMs;
     hooks.frameCounter = FrameCounter;
     vornPuppet_SetHooks(&hooks);
+    InstallPuppetBridge(true);
     return ok;
 }
 
 void StopPuppets()
 {
+    InstallPuppetBridge(false);
     vornPuppet_Shutdown();
     vornPuppet_SetHooks(nullptr);
 }

@@ -3,6 +3,8 @@
 #include "vornCollide.h"
 #include "vornIntersect.h"
 
+#include "vornCogBridge.h"
+
 #include "vornScan.h"
 #include "vornSoundClass.h"
 #include "vornThing.h"
@@ -174,19 +176,50 @@ void InstallThingHooks(bool on)
     hooks.things.readParam[VORNTHING_READ_PATH] = on ? HookParam : nullptr;
     vornWorld_SetHooks(&hooks);
 }
+
+int32_t CurrentFrame(const vornThing* thing)
+{
+    return thing->path.currentFrame;
+}
+
+int32_t GoalFrame(const vornThing* thing)
+{
+    return thing->path.goalFrame;
+}
+
+// The script verbs reach the path moves through the script bridge.
+void InstallBridge(bool on)
+{
+    vornCogBridgeHooks bridge = *vornCogBridge_GetHooks();
+    bridge.pathMoveSteps = on ? vornPathMove_SkipToFrame : nullptr;
+    bridge.pathMoveStraight = on ? vornPathMove_MoveToFrame : nullptr;
+    bridge.pathRotatePivot = on ? vornPathMove_RotatePivot : nullptr;
+    bridge.pathRotate = on ? vornPathMove_Rotate : nullptr;
+    bridge.pathStop = on ? vornPathMove_Stop : nullptr;
+    bridge.pathPause = on ? vornPathMove_Pause : nullptr;
+    bridge.pathResume = on ? vornPathMove_Resume : nullptr;
+    bridge.pathCurrentFrame = on ? CurrentFrame : nullptr;
+    bridge.pathGoalFrame = on ? GoalFrame : nullptr;
+    vornCogBridge_SetHooks(&bridge);
+}
 } // namespace
 
 int vornPathMove_Startup()
 {
     if (started) return 0;
     InstallThingHooks(true);
+    InstallBridge(true);
     started = true;
     return 1;
 }
 
 void vornPathMove_Shutdown()
 {
-    if (started) InstallThingHooks(false);
+    if (started)
+    {
+        InstallThingHooks(false);
+        InstallBridge(false);
+    }
     started = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "vornCamera.h"
 #include "vornCollide.h"
+#include "vornControl.h"
 #include "vornMusic.h"
 #include "vornPhysics.h"
 #include "vornTime.h"
@@ -432,7 +433,12 @@ void vornPlayer_Killed(vornThing* thing, vornThing* killer)
     StopAndDisarm(thing);
     if (hooks.binsKilled) hooks.binsKilled(thing, killer);
     if (Multiplayer() && hooks.multiplayerDied) hooks.multiplayerDied(thing->actor.player, thing, killer);
-    if (thing == vornPlayer_localThing) vornPlayer_respawnAllowedTime = vornTime_gameTimeMs + VORNPLAYER_RESPAWN_DELAY_MS;
+    if (thing == vornPlayer_localThing)
+    {
+        // The controls show the restart prompt, and take the restart, from then on.
+        vornPlayer_respawnAllowedTime = vornTime_gameTimeMs + VORNPLAYER_RESPAWN_DELAY_MS;
+        vornControl_respawnPromptTime = vornPlayer_respawnAllowedTime;
+    }
 }
 
 void vornPlayer_FinishDeath(vornThing* thing)

@@ -6,7 +6,10 @@
 #include "vornRender.h"
 #include "vornTime.h"
 
+#include "vornCogBridge.h"
+
 #include "vornMode.h"
+#include "vornPuppet.h"
 #include "vornSector.h"
 #include "vornTemplate.h"
 #include "vornThing.h"
@@ -338,4 +341,22 @@ TEST(vornMainNames, TheLevelStartSaveIsNamedAfterTheWorldFile)
     EXPECT_STREQ("_OZAUTO_level1.ozs", name);
     vornMain_AutoSaveName(name, sizeof name, "noext");
     EXPECT_STREQ("_OZAUTO_noext.ozs", name);
+}
+
+TEST_F(EngineTest, TheStartUpConnectsTheScriptBridgeToPathMovesAnimationsAndPuppets)
+{
+    StartEngine();
+    const vornCogBridgeHooks* bridge = vornCogBridge_GetHooks();
+    EXPECT_NE(nullptr, bridge->pathMoveSteps);
+    EXPECT_NE(nullptr, bridge->animSlideSurface);
+    EXPECT_NE(nullptr, bridge->puppetPlaySubmode);
+    EXPECT_NE(nullptr, bridge->puppetMajorMode);
+    EXPECT_NE(nullptr, vornPuppet_GetHooks()->gameTimeMs);
+    vornTime_gameTimeMs = 4321;
+    EXPECT_EQ(4321u, vornPuppet_GetHooks()->gameTimeMs());
+    StopEngine();
+    EXPECT_EQ(nullptr, bridge->pathMoveSteps);
+    EXPECT_EQ(nullptr, bridge->animSlideSurface);
+    EXPECT_EQ(nullptr, bridge->puppetPlaySubmode);
+    EXPECT_EQ(nullptr, vornPuppet_GetHooks()->gameTimeMs);
 }

@@ -2,6 +2,11 @@
 
 #include "physicsTest.h"
 
+#include "vornCogBridge.h"
+
+#include "vornSound.h"
+#include "vornSoundClass.h"
+
 #include "stdConffile.h"
 
 #include <algorithm>
@@ -331,4 +336,68 @@ TEST_F(vornPathMoveTest, CopiedFramesAreMovedByTheOffsetTurnedByEachFramesAngles
     EXPECT_NEAR(2.0f + turned.y, copy->path.frames[1].position.y, 1e-4f);
     EXPECT_NEAR(1.0f, std::fabs(turned.y), 1e-4f);
     EXPECT_EQ(1.0f, source->path.frames[0].position.x);
+}
+
+namespace
+{
+vornSound pathSounds[VORNSOUNDCLASS_MODES];
+std::vector<std::string> soundsHeard;
+vornSoundChannel* PlayPathSound(vornSound* sound, vornThing*, float, float, float, uint32_t)
+{
+    soundsHeard.push_back("play" + std::to_string(sound - pathSounds));
+    return nullptr;
+}
+void StopPathSound(vornThing*, vornSound* sound)
+{
+    soundsHeard.push_back("stop" + std::to_string(sound - pathSounds));
+}
+} // namespace
+
+TEST_F(vornPathMoveTest, ALegSoundsItsStartItsMovingAndItsStop)
+{
+    vornSoundVariant variants[VORNSOUNDCLASS_MODES]{};
+    vornSoundClass sounds{};
+    for (int m = 1; m < VORNSOUNDCLASS_MODES; ++m)
+    {
+        variants[m].sound = &pathSounds[m];
+        variants[m].variantCount = 1;
+        sounds.modes[m] = &variants[m];
+    }
+    vornSoundClassPlayer player{};
+    player.playOnThing = PlayPathSound;
+    player.stopThingSounds = StopPathSound;
+    vornSoundClass_SetPlayer(&player);
+    soundsHeard.clear();
+
+    vornThing* door = Door({{{1, 2, 1}, {0, 0, 0}}, {{2, 2, 1}, {0, 0, 0}}});
+    door->soundClass = &sounds;
+    vornPathMove_MoveToFrame(door, 1, 1.0f);
+    Run(20, 20);
+    vornPathMove_Pause(door);
+    vornPathMove_Resume(door);
+    Run(20, 40);
+    vornSoundClass_SetPlayer(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"play3", "play5", "stop5", "play5", "stop5", "play4"}), soundsHeard);
+}
+
+TEST_F(vornPathMoveTest, TheScriptBridgeDrivesTheMovesAndReadsTheFrames)
+{
+    const vornCogBridgeHooks* bridge = vornCogBridge_GetHooks();
+    ASSERT_NE(nullptr, bridge->pathMoveSteps);
+    vornThing* door = Door({{{1, 2, 1}, {0, 0, 0}}, {{2, 2, 1}, {0, 0, 0}}, {{3, 2, 1}, {0, 0, 0}}});
+    bridge->pathMoveSteps(door, 2, 2.0f);
+    EXPECT_EQ(2, bridge->pathGoalFrame(door));
+    Run(20, 30);
+    EXPECT_EQ(1, bridge->pathCurrentFrame(door));
+    EXPECT_EQ(1, bridge->pathPause(door));
+    EXPECT_EQ(1, bridge->pathResume(door));
+    Run(20, 30);
+    EXPECT_EQ(2, bridge->pathCurrentFrame(door));
+    bridge->pathMoveStraight(door, 0, 2.0f);
+    bridge->pathStop(door);
+    EXPECT_EQ(0u, door->path.flags);
+    vornPathMove_Shutdown();
+    EXPECT_EQ(nullptr, vornCogBridge_GetHooks()->pathMoveSteps);
+    EXPECT_EQ(nullptr, vornWorld_GetHooks()->things.pathTick);
+    vornPathMove_Startup();
 }

@@ -439,6 +439,7 @@ TEST_F(vornPlayerTest, InSinglePlayADeathRestoresTheLastSaveElseTheLevelStartSav
     vornPlayer_Killed(player, nullptr);
     EXPECT_TRUE(player->flags & VORNTHING_DEAD);
     EXPECT_EQ(vornTime_gameTimeMs + VORNPLAYER_RESPAWN_DELAY_MS, vornPlayer_respawnAllowedTime);
+    EXPECT_EQ(vornPlayer_respawnAllowedTime, vornControl_respawnPromptTime);
     vornPlayer_FinishDeath(player);
     ASSERT_EQ(1u, loads.size());
     EXPECT_EQ("_OZAUTO_hall.ozs", loads[0]);
@@ -579,4 +580,46 @@ TEST_F(vornPlayerTest, ThirtySecondsWithoutInputOrbitTheViewAndAKeyBringsItBack)
     player->flags |= VORNTHING_DEAD;
     Frames(500, 62);
     EXPECT_EQ(vornCamera_GetSlot(0), vornCamera_current);
+}
+
+TEST_F(vornPlayerTest, InDeveloperModeTheDebugKeyFliesAFreeCameraAndOffersStartsAndSelfDamage)
+{
+    vornMode_block.debugFlags |= VORNCONTROL_DEBUG_DEVELOPER;
+    vornControl_Close();
+    vornControl_Open();
+    vornControl_ResetKeyboardBindings();
+    ASSERT_EQ(1, vornControl_GetBindingCount(VORNCONTROL_DEBUG)) << "Backspace is bound in developer mode";
+
+    Key(STDKEY_BACK, 1);
+    Tap(STDKEY_1 + 2); // SELECT3: the third start
+    EXPECT_EQ(&world->sectors[1], player->sector);
+    EXPECT_FLOAT_EQ(10.0f, player->position.x);
+
+    physicsTest::damage.clear();
+    Tap(STDKEY_X); // JUMP: the player hurts itself
+    ASSERT_EQ(1u, physicsTest::damage.size());
+    EXPECT_EQ(player, physicsTest::damage[0].thing);
+    EXPECT_EQ(player, physicsTest::damage[0].source);
+    EXPECT_FLOAT_EQ(200.0f, physicsTest::damage[0].amount);
+
+    Tap(STDKEY_SPACE); // ACTIVATE: the free camera
+    EXPECT_EQ(vornCamera_GetSlot(VORNPLAYERCONTROL_FREE_CAMERA), vornCamera_current);
+    // It starts behind the player at 0.2, looking at it; S takes it away at a tenth of a unit a second,
+    // W brings it back no closer than the player's collision size.
+    const tsMatrix34* m = vornCamera_GetFreeMatrix();
+    EXPECT_FLOAT_EQ(-0.2f, m->pos.y);
+    EXPECT_NEAR(1.0f, m->forward.y, 1e-5f);
+    Hold({STDKEY_S}, 100);
+    EXPECT_NEAR(-0.4f, m->pos.y, 1e-4f);
+    Hold({STDKEY_W}, 150);
+    EXPECT_NEAR(-player->collideSize, m->pos.y, 1e-4f);
+    // The turn keys swing it round the player: a quarter turn in half a second.
+    Hold({STDKEY_LEFT}, 50);
+    EXPECT_NEAR(0.2f, m->pos.x, 2e-3f);
+    EXPECT_NEAR(0.0f, m->pos.y, 5e-3f);
+    EXPECT_NEAR(-1.0f, m->forward.x, 1e-3f);
+    Tap(STDKEY_SPACE);
+    EXPECT_EQ(vornCamera_GetSlot(0), vornCamera_current);
+    Key(STDKEY_BACK, 0);
+    Frame(20);
 }

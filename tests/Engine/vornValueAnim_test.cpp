@@ -4,6 +4,8 @@
 
 #include "vornRender.h"
 
+#include "vornCogBridge.h"
+
 #include "tsMaterial.h"
 #include "tsSprite.h"
 #include "tsThing.h"
@@ -440,4 +442,24 @@ TEST_F(vornValueAnimTest, SyncSendsEveryLiveSlotOnlyWhenTheMaskMeetsTheSwitch)
     EXPECT_EQ(1u | (1u << 16), sent[0].id);
     EXPECT_EQ(2u | (1u << 16), sent[1].id);
     EXPECT_EQ(VORNVALUEANIM_MSG_STATE, sent[0].message);
+}
+
+TEST_F(vornValueAnimTest, TheScriptBridgeStartsAnimationsAndAnswersTheirIds)
+{
+    const vornCogBridgeHooks* bridge = vornCogBridge_GetHooks();
+    ASSERT_NE(nullptr, bridge->animSlideSky);
+    EXPECT_EQ(static_cast<int32_t>(0 | (1u << 16)), bridge->animSlideSky(VORNVALUEANIM_SKY_CEILING, 1.0f, 2.0f));
+    EXPECT_EQ(-1, bridge->animSlideSky(7, 1.0f, 2.0f));
+    EXPECT_EQ(-1, bridge->animSurfaceLight(Floor(), 0.0f, 1.0f, 1)); // already there
+    const int32_t id = bridge->animSurfaceLight(Floor(), 1.0f, 1.0f, 1);
+    ASSERT_NE(-1, id);
+    vornValueAnimSlot* slot = vornValueAnim_FindById(static_cast<uint32_t>(id));
+    ASSERT_NE(nullptr, slot);
+    EXPECT_EQ(VORNVALUEANIM_SURFACE | VORNVALUEANIM_LIGHT | VORNVALUEANIM_LOOP, slot->flags);
+    Frames(60);
+    EXPECT_NE(0u, slot->flags); // swinging back, not ended
+    EXPECT_LT(slot->rate, 0.0f);
+    vornValueAnim_Shutdown();
+    EXPECT_EQ(nullptr, vornCogBridge_GetHooks()->animSlideSky);
+    vornValueAnim_Startup();
 }
