@@ -7,7 +7,9 @@
 
 #include "vornCogThingVerbs.h"
 
+#include "vornPathMove.h"
 #include "vornPuppet.h"
+#include "vornValueAnim.h"
 
 #include "tsKeyframe.h"
 #include "tsModel3.h"
@@ -495,5 +497,78 @@ TEST_F(ThingVerbTest, NamesInRegistrationOrder)
         names.push_back(vornCogThingVerbs_GetName(i));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+}
+} // namespace
+
+namespace
+{
+// The verbs over the engine's own path moves and value animations.
+class ThingVerbEngineTest : public VerbTest
+{
+protected:
+    void SetUp() override
+    {
+        VerbTest::SetUp();
+        vornPathMove_Startup();
+        vornValueAnim_Startup();
+        vornValueAnim_Open();
+        vornCogBridge_SetHooks(nullptr);
+    }
+
+    void TearDown() override
+    {
+        vornValueAnim_Close();
+        vornValueAnim_Shutdown();
+        vornPathMove_Shutdown();
+        VerbTest::TearDown();
+    }
+
+    static void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            vornTime_Set(vornTime_gameTimeMs + 20);
+            vornThing_TickAll(0.02f, 20);
+            vornValueAnim_Tick(0.02f);
+        }
+    }
+};
+
+// skiptoframe goes straight for its frame, movetoframe passes every frame on the way.
+TEST_F(ThingVerbEngineTest, StraightAndSteppingMoves)
+{
+    Run("skiptoframe(1, 2, 10);");
+    Frames(50); // half of the 2.24 units at 1 unit a second
+    EXPECT_GT(door->position.x, 6.3f);
+    EXPECT_GT(door->position.z, 1.0f);
+    Frames(100);
+    EXPECT_EQ(Run("printint(getcurframe(1)); printint(ismoving(1));"), "2 0");
+    EXPECT_NEAR(door->position.x, 7.0f, 0.001f);
+    EXPECT_NEAR(door->position.z, 2.5f, 0.001f);
+    Run("movetoframe(1, 0, 10);"); // back through frame 1: up there first, then down
+    Frames(50);
+    EXPECT_NEAR(door->position.z, 2.5f, 0.001f);
+    EXPECT_LT(door->position.x, 6.6f);
+    Frames(300);
+    EXPECT_EQ(Run("printint(getcurframe(1)); printint(getgoalframe(1));"), "0 0");
+    EXPECT_NEAR(door->position.x, 6.0f, 0.001f);
+    EXPECT_NEAR(door->position.z, 0.5f, 0.001f);
+}
+
+TEST_F(ThingVerbEngineTest, LightRampsAreValueAnimations)
+{
+    EXPECT_EQ(Run("printint(thinglightanim(0, 0.2, 0.6, 2) >= 0); setthinglight(2, 1, 1); "
+                  "printint(surfacelightanim(1, 0, 1, 1) >= 0); sectorlight(2, 0.5, 1);"),
+              "1 1");
+    Frames(25); // half a second
+    EXPECT_NEAR(crate->light, 0.4f, 0.01f);
+    EXPECT_NEAR(actor->light, 0.5f, 0.01f);
+    EXPECT_NEAR(level->surfaces[1].face.extraLight, 1.0f, 0.01f);
+    EXPECT_NEAR(level->sectors[2].extraLight, 0.25f, 0.01f);
+    Frames(50);
+    EXPECT_NEAR(crate->light, 0.4f, 0.02f);                      // back down from the top, half way
+    EXPECT_NEAR(level->surfaces[1].face.extraLight, 1.0f, 0.02f); // down to 0 and up again
+    EXPECT_EQ(actor->light, 1.0f);
+    EXPECT_EQ(level->sectors[2].extraLight, 0.5f);
 }
 } // namespace
