@@ -98,8 +98,11 @@ TEST_F(SinglePlayer, AnEpisodeThatDoesNotStartReturnsToTheStartScreen)
 
 TEST_F(SinglePlayer, DebugPlayNeedsDevModeAndListsTheSequenceWithoutALevelFolder)
 {
-    for (tMenuScreen* screen : {start, episodes, levels})
-        EXPECT_EQ(El(screen, DEBUG_PLAY)->visible, 0);
+    Run([this]
+        {
+            for (tMenuScreen* screen : {start, episodes, levels})
+                EXPECT_EQ(El(screen, DEBUG_PLAY)->visible, 0);
+        });
     services.devMode = 1;
     installed = {Episode("ep1", u"The First", 1), Episode("mp", u"Arena", 4)};
     sequence = {"one.ozl", "two.ozl"};

@@ -204,6 +204,8 @@ struct Script
     static int Run()
     {
         static const tWindowGame game = {Startup, Shutdown, Tick};
+        // Every run starts the video afresh and asks for the headless driver again.
+        platTest_SetHeadless("dummy");
         bodyRan = false;
         idleTicks = 0;
         stdMenu_abortLoops = 0;
