@@ -75,8 +75,6 @@ struct ozGUIGameServices
     const char* (*sequenceLevel)(int index);
     // The script string table ("misc\cogStrings.uni"), or null.
     const tStrTable* (*scriptStrings)();
-    // The world loader's progress callback.
-    void (*setLoadProgress)(void (*callback)(float percent));
     int (*lobbyMode)();
     // Screens of other modules; null: the button does nothing.
     int (*showMultiplayer)();         // 1 when a game was started, -1 back to the menu

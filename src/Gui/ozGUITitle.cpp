@@ -2,6 +2,8 @@
 
 #include "ozGUI.h"
 
+#include "vornWorld.h"
+
 #include "stdDisplay.h"
 #include "stdFmt.h"
 #include "stdFnames.h"
@@ -109,8 +111,7 @@ void Enter(int newMode)
     ozGUI_OpenDisplay(main ? main->palette : nullptr);
     mode = newMode;
     lastPercent = -1;
-    const ozGUIGameServices* services = ozGUI_GetGameServices();
-    if (services->setLoadProgress) services->setLoadProgress(ozGUITitle_LoadProgress);
+    vornWorld_SetProgressCallback(ozGUITitle_LoadProgress);
 }
 } // namespace
 
@@ -183,8 +184,7 @@ void ozGUITitle_ShowLoading(const char* levelFile, const char16_t* title)
 void ozGUITitle_Close()
 {
     ozGUI_CloseDisplay();
-    const ozGUIGameServices* services = ozGUI_GetGameServices();
-    if (services->setLoadProgress) services->setLoadProgress(nullptr);
+    vornWorld_SetProgressCallback(nullptr);
     stdMenu_CloseScreen();
     mode = 0;
 }
