@@ -292,6 +292,30 @@ BENCHMARK_CAPTURE(Flush, RoomPerspGouraud, TS_GEOMETRY_TEXTURE, TS_LIGHTING_GOUR
 BENCHMARK_CAPTURE(Flush, RoomAffineDiffuse, TS_GEOMETRY_TEXTURE, TS_LIGHTING_DIFFUSE, TS_TEXTURE_AFFINE);
 BENCHMARK_CAPTURE(Flush, RoomSolidGouraud, TS_GEOMETRY_SOLID, TS_LIGHTING_GOURAUD, TS_TEXTURE_AFFINE);
 
+// The same room through the rasteriser without a depth buffer, polygon by polygon, far to near.
+void FlushFlat(benchmark::State& state, int32_t lighting)
+{
+    Screen screen;
+    tsRender_SetSpanBufferMode(0);
+    tsRender_SetDepthMode(TS_DEPTH_NONE);
+    const Room room;
+    int queued = 0;
+    for (auto _ : state)
+    {
+        queued = room.Queue(&screen.material, TS_GEOMETRY_TEXTURE, lighting, TS_TEXTURE_PERSPECTIVE);
+        tsCache_Flush();
+        benchmark::ClobberMemory();
+    }
+    tsRender_SetSpanBufferMode(1);
+    tsRender_SetDepthMode(TS_DEPTH_WRITE);
+    state.counters["polygons"] = static_cast<double>(queued);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(state.iterations() * PIXELS);
+}
+BENCHMARK_CAPTURE(FlushFlat, RoomPerspFull, TS_LIGHTING_FULL);
+BENCHMARK_CAPTURE(FlushFlat, RoomPerspGouraud, TS_LIGHTING_GOURAUD);
+
 // ---------------------------------------------------------------------------------------------------
 // References: what drawing every pixel once costs at the least.
 

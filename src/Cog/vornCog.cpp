@@ -1,6 +1,11 @@
 #include "vornCog.h"
 
+#include "vornCogBridge.h"
 #include "vornCogGeneralVerbs.h"
+#include "vornCogSectorVerbs.h"
+#include "vornCogSoundVerbs.h"
+#include "vornCogSurfaceVerbs.h"
+#include "vornCogThingVerbs.h"
 #include "vornCogParse.h"
 #include "vornCogVM.h"
 
@@ -66,6 +71,11 @@ int surfaceLinkCount = 0;
 void RegisterVerbGroups(vornCogSymbolTable* table)
 {
     vornCogGeneralVerbs_Register(table);
+    vornCogThingVerbs_Register(table);
+    vornCogBridge_RegisterPendingAIVerbs(table);
+    vornCogSurfaceVerbs_Register(table);
+    vornCogSoundVerbs_Register(table);
+    vornCogSectorVerbs_Register(table);
 }
 
 void Print(const char* format, auto... args)

@@ -3,6 +3,7 @@
 #include "vornCogVM.h"
 
 #include "stdCore.h"
+#include "stdString.h"
 
 #include <bit>
 #include <cstdlib>
@@ -130,7 +131,7 @@ int ScanWord()
     CopyToken(0, k);
     position += k;
     for (size_t i = 0; i < k; ++i)
-        if (scratch[i] >= 'A' && scratch[i] <= 'Z') scratch[i] = static_cast<char>(scratch[i] + ('a' - 'A'));
+        scratch[i] = stdString_LowerChar(scratch[i]);
     for (const tKeyword& keyword : keywords)
         if (std::strcmp(scratch, keyword.text) == 0)
         {

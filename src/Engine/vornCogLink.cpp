@@ -111,6 +111,13 @@ void SetThingTimers(vornThing* thing, const vornCogThingTimers* timers)
     thing->timerDueMs = timers->timerDue;
 }
 
+// A script waiting for a path move wakes when the move ends, and when the thing is gone.
+int PathMoveEnded(int32_t index)
+{
+    const vornThing* thing = vornThing_GetByIndex(index);
+    return !thing || thing->moveType != VORNTHING_MOVE_PATH || (thing->path.flags & 0x3) == 0 ? 1 : 0;
+}
+
 int32_t LocalPlayerThing()
 {
     const vornWorld* world = vornWorld_current;
@@ -171,6 +178,7 @@ void vornCogLink_Register()
     hooks.markThingLinked = MarkThingLinked;
     hooks.getThingTimers = GetThingTimers;
     hooks.setThingTimers = SetThingTimers;
+    hooks.pathMoveEnded = PathMoveEnded;
     hooks.localPlayerThing = LocalPlayerThing;
     vornCog_SetHooks(&hooks);
     SetThingHooks(true);

@@ -5,12 +5,14 @@
 #include "vornCogLink.h"
 #include "vornCollide.h"
 #include "vornMusic.h"
+#include "vornPathMove.h"
 #include "vornPhysics.h"
 #include "vornRender.h"
 #include "vornSoundMixer.h"
 #include "vornStrings.h"
 #include "vornTime.h"
 #include "vornTimedTask.h"
+#include "vornValueAnim.h"
 
 #include "vornCog.h"
 
@@ -84,6 +86,33 @@ void StopCog()
     vornCog_Shutdown();
 }
 
+uint32_t GameTimeMs()
+{
+    return vornTime_gameTimeMs;
+}
+
+uint32_t FrameCounter()
+{
+    return vornTime_frameCounter;
+}
+
+// The puppets sit in the world layer: they read the engine clock through their hooks.
+int StartPuppets()
+{
+    const int ok = vornPuppet_Startup();
+    vornPuppetHooks hooks = *vornPuppet_GetHooks();
+    hooks.gameTimeMs = GameTimeMs;
+    hooks.frameCounter = FrameCounter;
+    vornPuppet_SetHooks(&hooks);
+    return ok;
+}
+
+void StopPuppets()
+{
+    vornPuppet_Shutdown();
+    vornPuppet_SetHooks(nullptr);
+}
+
 void StopTimedTask()
 {
     vornTimedTask_Shutdown();
@@ -104,6 +133,8 @@ const vornMainModule engineModules[] = {
     {"collision", vornCollide_Startup, vornCollide_Shutdown, 1},
     // Physics moves things through the collision search: its thing hooks go in once that is started.
     {"physics", vornPhysics_Startup, vornPhysics_Shutdown, 1},
+    // Path moves put their per-frame step and their keywords into the thing hooks, as physics does.
+    {"path moves", vornPathMove_Startup, vornPathMove_Shutdown, 1},
     {"things", vornThing_Startup, vornThing_Shutdown, 1},
     // NOT YET: {"message stream", vornNetMsg_Startup, vornNetMsg_Shutdown, 1},
     // NOT YET: {"network session", vornNetSession_Startup, vornNetSession_Shutdown, 1},
@@ -111,13 +142,13 @@ const vornMainModule engineModules[] = {
     // NOT YET: {"ai", vornAI_Startup, vornAI_Shutdown, 1},
     {"sprites", vornSprite_Startup, vornSprite_Shutdown, 1},
     {"particles", vornParticle_Startup, vornParticle_Shutdown, 1},
-    {"puppets", vornPuppet_Startup, vornPuppet_Shutdown, 1},
+    {"puppets", StartPuppets, StopPuppets, 1},
     // NOT YET: {"ai classes", vornAIClass_Startup, vornAIClass_Shutdown, 1},
     {"sound classes", vornSoundClass_Startup, vornSoundClass_Shutdown, 1},
     {"materials", vornMaterial_Startup, vornMaterial_Shutdown, 1},
     {"templates", vornTemplate_Startup, StopTemplate, 1},
     {"models", vornModel_Startup, vornModel_Shutdown, 1},
-    // NOT YET: {"value animations", vornValueAnim_Startup, vornValueAnim_Shutdown, 1},
+    {"value animations", vornValueAnim_Startup, vornValueAnim_Shutdown, 1},
     // Without a sound device the game plays silent: neither result is counted.
     {"sound cache", StartSoundCache, StopSoundCache, 0},
     {"sound channels", StartSoundMixer, vornSoundMixer_Shutdown, 0},
@@ -168,7 +199,7 @@ int Open(const char* fileName, eOpen kind)
     ResetFrameCounters();
 
     vornTimedTask_Open();
-    // NOT YET: value animations open (vornValueAnim_Open).
+    vornValueAnim_Open();
     // NOT YET: AI open (vornAI_Open).
     vornSoundMixer_Open();
     vornCog_Open();
@@ -329,8 +360,16 @@ void vornMain_CloseWorld()
     vornCog_Close();
     vornSoundMixer_Close();
     vornWorld_FreeCurrent();
+    // The cameras outlive the level: they forget its sectors and things.
+    for (int i = 0; i < VORNCAMERA_SLOTS; ++i)
+        if (vornCameraRec* camera = vornCamera_GetSlot(i))
+        {
+            camera->eyeSector = nullptr;
+            camera->primaryFocus = nullptr;
+            camera->secondaryFocus = nullptr;
+        }
     // NOT YET: AI close (vornAI_Close).
-    // NOT YET: value animations close (vornValueAnim_Close).
+    vornValueAnim_Close();
     vornTimedTask_Close();
     // NOT YET: players close (vornPlayer_Close).
     vornMode_block.engineMode = VORNMODE_ENGINE_NONE;
@@ -349,7 +388,7 @@ int vornMain_Tick()
     {
         vornTime_Tick();
         // NOT YET: receive every network message (vornNetMsg_ReceiveAll).
-        // NOT YET: value animations (vornValueAnim_Tick).
+        vornValueAnim_Tick(vornTime_frameSeconds);
         vornThing_TickAll(vornTime_frameSeconds, vornTime_frameMs);
         // NOT YET: the console log step (vornConsole_Tick).
         return 1;
@@ -365,7 +404,7 @@ int vornMain_Tick()
     {
         // NOT YET: the AI (vornAI_Tick).
     }
-    // NOT YET: value animations (vornValueAnim_Tick).
+    vornValueAnim_Tick(vornTime_frameSeconds);
     // NOT YET: controls (vornControl_Tick).
     vornThing_TickAll(vornTime_frameSeconds, vornTime_frameMs);
     vornCog_Tick();

@@ -25,6 +25,7 @@
 #include "tsSprite.h"
 #include "tsThing.h"
 
+#include "std3D.h"
 #include "stdFloat.h"
 #include "stdMath.h"
 
@@ -623,7 +624,7 @@ int vornRender_IsIRMode()
     return irOn ? 1 : 0;
 }
 
-void vornRender_RefreshColormaps(const uint8_t* /*palette*/)
+void vornRender_RefreshColormaps(const uint8_t* palette)
 {
     const vornWorld* world = vornWorld_current;
     if (world && world->colormaps && world->colormapCount > 0)
@@ -631,9 +632,15 @@ void vornRender_RefreshColormaps(const uint8_t* /*palette*/)
         tsColormap_SetCurrent(&world->colormaps[0]);
         tsColormap_SetDisplay(&world->colormaps[0]);
     }
-    // HARDWARE PATH: through the 3-D device every material's textures are refreshed, the texture cache
-    // purged (std3D_PurgeTextureCache) and the texture palettes rebuilt from the palette with 90
-    // (std3D_MakeTexturePalettes); left to the 3-D path.
+    if (tsRender_GetDisplayKind() > 0)
+    {
+        // The device lets go of its copies first: its purge walks the cache list through the materials'
+        // own entries, which clearing them first would cut short, leaving textures held.
+        std3D_PurgeTextureCache();
+        vornMaterial_RefreshAll();
+        if (!palette && tsColormap_display) palette = tsColormap_display->palette;
+        std3D_MakeTexturePalettes(palette, TSCOLORMAP_TEXTURE_ALPHA);
+    }
 }
 
 void vornRender_Draw()

@@ -153,3 +153,30 @@ private:
     unsigned int saved;
 #endif
 };
+
+// Single precision rounded toward zero as a class argument, for drawers written once for both ways:
+// the exact helpers above, the reference ...
+struct stdFloat_ChopExact
+{
+    static float Add(float a, float b) { return chopAdd(a, b); }
+    static float Sub(float a, float b) { return chopSub(a, b); }
+    static float Mul(float a, float b) { return chopMul(a, b); }
+    static float Div(float a, float b) { return chopDiv(a, b); }
+};
+
+// ... or the processor's own operations, which chop only inside a stdFloat_ChopScope and only in a
+// unit compiled with -frounding-math.
+struct stdFloat_ChopNative
+{
+    static float Add(float a, float b) { return a + b; }
+    static float Sub(float a, float b) { return a - b; }
+    static float Mul(float a, float b) { return a * b; }
+    static float Div(float a, float b) { return a / b; }
+};
+
+// What a drawer inside a stdFloat_ChopScope uses: the processor where the scope sets its mode.
+#if STDFLOAT_HARDWARE_CHOP
+using stdFloat_ChopFast = stdFloat_ChopNative;
+#else
+using stdFloat_ChopFast = stdFloat_ChopExact;
+#endif

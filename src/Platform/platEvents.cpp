@@ -1,5 +1,6 @@
 #include "platEvents.h"
 
+#include "platInput.h"
 #include "platSurface.h"
 #include "platTest.h"
 #include "platWindow.h"
@@ -235,7 +236,11 @@ void PumpSystemEvents()
             platEvents_OnText(platWindow_FromId(e.text.windowID), e.text.text);
             break;
         case SDL_MOUSEMOTION:
+            platInput_OnMouseMotion(e.motion.xrel, e.motion.yrel);
             platEvents_OnMouseMove(platWindow_FromId(e.motion.windowID), e.motion.x, e.motion.y);
+            break;
+        case SDL_MOUSEWHEEL:
+            platInput_OnMouseWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -244,6 +249,7 @@ void PumpSystemEvents()
                                : e.button.button == SDL_BUTTON_RIGHT  ? 2
                                : e.button.button == SDL_BUTTON_MIDDLE ? 3
                                                                       : 0;
+            if (e.button.button == SDL_BUTTON_X1) platInput_OnMouseButton(3, e.type == SDL_MOUSEBUTTONDOWN);
             if (button)
                 platEvents_OnMouseButton(platWindow_FromId(e.button.windowID), button,
                                          e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y);
@@ -358,6 +364,7 @@ void platEvents_OnKey(tPlatWindow* window, int keyCode, int down)
     if (!down) bits |= PLATKEY_TRANSITION;
     keyDown[keyCode] = down != 0;
     if (down) lastKeyBits = bits;
+    platInput_OnKey(keyCode, down);
     queue.push_back(
         Make(window, down ? PLATMSG_KEYDOWN : PLATMSG_KEYUP, static_cast<uintptr_t>(virtualKey), bits));
 }
@@ -378,6 +385,7 @@ void platEvents_OnMouseButton(tPlatWindow* window, int button, int down, int x, 
     static constexpr uintptr_t FLAG[] = {0, PLATMK_LBUTTON, PLATMK_RBUTTON, PLATMK_MBUTTON};
     static constexpr uint32_t KIND[] = {0, PLATMSG_LBUTTONDOWN, PLATMSG_RBUTTONDOWN, PLATMSG_MBUTTONDOWN};
     if (button < 1 || button > 3) return;
+    platInput_OnMouseButton(button - 1, down);
     if (down)
         mouseButtons |= FLAG[button];
     else

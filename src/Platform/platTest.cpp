@@ -1,6 +1,7 @@
 #include "platTest.h"
 
 #include "platEvents.h"
+#include "platInput.h"
 #include "platSystem.h"
 #include "platWindow.h"
 
@@ -90,6 +91,85 @@ void platTest_InjectMouseMove(tPlatWindow* window, int x, int y)
 void platTest_InjectMouseButton(tPlatWindow* window, int button, int down, int x, int y)
 {
     platEvents_OnMouseButton(window, button, down, x, y);
+}
+
+void platTest_InjectMouseMotion(int dx, int dy)
+{
+    platInput_OnMouseMotion(dx, dy);
+}
+
+void platTest_InjectMouseWheel(int steps)
+{
+    platInput_OnMouseWheel(steps);
+}
+
+namespace
+{
+struct tPad
+{
+    SDL_JoystickID id;
+    SDL_Joystick* joystick;
+};
+std::vector<tPad> pads;
+
+SDL_Joystick* PadJoystick(int pad)
+{
+    return pad >= 0 && pad < static_cast<int>(pads.size()) ? pads[static_cast<size_t>(pad)].joystick : nullptr;
+}
+} // namespace
+
+int platTest_AttachGamepad()
+{
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return -1;
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "test pad";
+    const int device = SDL_JoystickAttachVirtualEx(&desc);
+    SDL_Joystick* joystick = device >= 0 ? SDL_JoystickOpen(device) : nullptr;
+    // The subsystem stays counted up while the pad is plugged in; detaching gives it back.
+    if (!joystick)
+    {
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        return -1;
+    }
+    pads.push_back({SDL_JoystickInstanceID(joystick), joystick});
+    return static_cast<int>(pads.size()) - 1;
+}
+
+int platTest_SetGamepadAxis(int pad, int axis, int value)
+{
+    SDL_Joystick* j = PadJoystick(pad);
+    if (!j || SDL_JoystickSetVirtualAxis(j, axis, static_cast<Sint16>(value)) != 0) return 0;
+    SDL_JoystickUpdate();
+    return 1;
+}
+
+int platTest_SetGamepadButton(int pad, int button, int down)
+{
+    SDL_Joystick* j = PadJoystick(pad);
+    if (!j || SDL_JoystickSetVirtualButton(j, button, down ? SDL_PRESSED : SDL_RELEASED) != 0) return 0;
+    SDL_JoystickUpdate();
+    return 1;
+}
+
+void platTest_DetachGamepad(int pad)
+{
+    SDL_Joystick* j = PadJoystick(pad);
+    if (!j) return;
+    const int device = [&]
+    {
+        for (int d = 0; d < SDL_NumJoysticks(); ++d)
+            if (SDL_JoystickGetDeviceInstanceID(d) == pads[static_cast<size_t>(pad)].id) return d;
+        return -1;
+    }();
+    SDL_JoystickClose(j);
+    pads[static_cast<size_t>(pad)].joystick = nullptr;
+    if (device >= 0) SDL_JoystickDetachVirtual(device);
+    SDL_JoystickUpdate();
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 void platTest_InjectFocus(tPlatWindow* window)

@@ -33,6 +33,30 @@ void platTest_InjectText(tPlatWindow* window, const char* utf8);
 void platTest_InjectMouseMove(tPlatWindow* window, int x, int y);
 void platTest_InjectMouseButton(tPlatWindow* window, int button, int down, int x,
                                 int y); // 1 left, 2 right, 3 middle
+// Relative mouse motion and wheel steps, as the input devices read them while the mouse is acquired.
+void platTest_InjectMouseMotion(int dx, int dy);
+void platTest_InjectMouseWheel(int steps);
+// A game controller plugged in (a virtual one of the system's joystick layer): its handle, or -1
+// when the system cannot make one. Axes as the system gives them (-32768..32767, triggers
+// 0..32767); buttons and the pad by the system's game-controller numbers. Removing unplugs it.
+int platTest_AttachGamepad();
+int platTest_SetGamepadAxis(int pad, int axis, int value);
+int platTest_SetGamepadButton(int pad, int button, int down);
+void platTest_DetachGamepad(int pad);
+// The system's numbers for the pads' controls the tests name.
+enum : int
+{
+    PLATTEST_PAD_AXIS_LEFTX = 0,
+    PLATTEST_PAD_AXIS_LEFTY = 1,
+    PLATTEST_PAD_BUTTON_A = 0,
+    PLATTEST_PAD_BUTTON_B = 1,
+    PLATTEST_PAD_BUTTON_X = 2,
+    PLATTEST_PAD_BUTTON_Y = 3,
+    PLATTEST_PAD_BUTTON_DPAD_UP = 11,
+    PLATTEST_PAD_BUTTON_DPAD_DOWN = 12,
+    PLATTEST_PAD_BUTTON_DPAD_LEFT = 13,
+    PLATTEST_PAD_BUTTON_DPAD_RIGHT = 14,
+};
 // The focus moves to one of our windows, or to another program when null.
 void platTest_InjectFocus(tPlatWindow* window);
 // The user closes the window (its close box, or the window manager).

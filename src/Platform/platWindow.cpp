@@ -338,6 +338,13 @@ void platWindow_Validate(tPlatWindow* window)
     if (platWindow_IsWindow(window)) window->paintPending = false;
 }
 
+int platWindow_DesktopBitsPerPixel()
+{
+    SDL_DisplayMode mode;
+    if (!started || SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
+    return static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+}
+
 int platWindow_ShowCursor(int show)
 {
     cursorCount += show ? 1 : -1;

@@ -71,6 +71,9 @@ void platWindow_SetInstanceFolder(const char* folder);
 int platWindow_ClaimInstance(const char* name);
 void platWindow_ReleaseInstance();
 
+// Bits per pixel of the desktop the window shows on; 0 when the host cannot tell (no video yet).
+int platWindow_DesktopBitsPerPixel();
+
 // For the other stand-ins.
 tPlatWindow* platWindow_First();
 tPlatWindow* platWindow_FromId(uint32_t sdlWindowId);

@@ -1,16 +1,25 @@
 #include "vornPuppet.h"
 
+#include "vornMode.h"
 #include "vornResource.h"
 #include "vornScan.h"
+#include "vornSector.h"
+#include "vornSoundClass.h"
+#include "vornSurface.h"
+#include "vornThing.h"
 #include "vornWorld.h"
 
 #include "tsKeyframe.h"
+#include "tsModel3.h"
+#include "tsThing.h"
 
 #include "stdConffile.h"
 #include "stdCore.h"
 #include "stdHashTable.h"
+#include "stdRandom.h"
 #include "stdString.h"
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -39,6 +48,9 @@ tsKeyframe* LoadHook(const char* name)
 
 // Cached keyframes belong to their world; they go when it is freed.
 void FreeHook(tsKeyframe*) {}
+
+// The puppet state's thing hooks (with the puppet state, below).
+void InstallStateHooks(bool on);
 
 void FreeHashes()
 {
@@ -152,6 +164,7 @@ int vornPuppet_Startup()
     vornWorldHooks hooks = *vornWorld_GetHooks();
     hooks.things.loadAnimClass = vornPuppet_LoadAnimClass;
     vornWorld_SetHooks(&hooks);
+    InstallStateHooks(true);
     return 1;
 }
 
@@ -169,6 +182,7 @@ void vornPuppet_Shutdown()
         hooks.things.loadAnimClass = nullptr;
         vornWorld_SetHooks(&hooks);
     }
+    InstallStateHooks(false);
     FreeHashes();
 }
 
@@ -371,4 +385,455 @@ int vornPuppet_ReadKeyframes(vornWorld* world, int mode)
         vornWorld_ReportProgress(progress);
     }
     return 1;
+}
+
+// --- puppet state ---
+
+namespace
+{
+constexpr uint32_t PHYS_FOLLOWS_GROUND = 0x2000; // physics flag: chooses like a thing on the ground
+constexpr uint32_t PHYS_CROUCHING = 0x10000;
+constexpr uint32_t PHYS_AT_WATER_SURFACE = 0x100000;
+constexpr uint32_t PHYS_SLOWED = 0x200000;
+constexpr uint32_t DEBUG_NO_PUPPETS = 0x2; // debug mode flag: puppets stand still
+constexpr uint32_t SURFACE_METAL = 0x10000;
+constexpr uint32_t SURFACE_WATER = 0x20000;
+constexpr uint32_t SURFACE_PUDDLE = 0x40000;
+constexpr uint32_t SURFACE_ANY_GROUND = 0x1F0000;
+constexpr float MOVING = 0.02f;
+constexpr float FALL_SPEED = -3.0f;
+constexpr float AI_REST_SPEED = 0.2f;
+constexpr float YAW_RATE_SCALE = 0.0002f;
+constexpr float TURNING = 0.01f;
+constexpr float FADE_SECONDS = 0.1f;
+constexpr float MARKER_WEIGHT = 0.5f;
+constexpr float FIDGET_CHANCE = 0.3f;
+constexpr float FIDGET2_CHANCE = 0.6f;
+
+vornPuppetHooks puppetHooks{};
+
+uint32_t Now()
+{
+    return puppetHooks.gameTimeMs ? puppetHooks.gameTimeMs() : 0;
+}
+
+uint32_t Frame()
+{
+    return puppetHooks.frameCounter ? puppetHooks.frameCounter() : 0;
+}
+
+tsPuppet* Mixer(const vornThing* thing)
+{
+    return thing->render.puppet;
+}
+
+bool AIDriven(const vornThing* thing)
+{
+    return thing->controlType == VORNTHING_CONTROL_AI && thing->aiActor;
+}
+
+uint32_t* AIFlags(vornThing* thing)
+{
+    return AIDriven(thing) && puppetHooks.aiActorFlags ? puppetHooks.aiActorFlags(thing) : nullptr;
+}
+
+bool InWater(const vornThing* thing)
+{
+    return thing->sector && (thing->sector->flags & VORNSECTOR_UNDERWATER);
+}
+
+int LocalPlayerSlot()
+{
+    const auto fn = vornWorld_GetHooks()->things.localPlayerSlot;
+    return fn ? fn() : 0;
+}
+
+bool TrackLive(const tsPuppet* mixer, int track)
+{
+    return mixer && track >= 0 && track < TSPUPPET_MAX_TRACKS && mixer->tracks[track].flags != 0;
+}
+
+void StopFidget(vornThing* thing)
+{
+    vornPuppetState* state = thing->puppet;
+    if (state->fidgetTrack < 0) return;
+    const int track = state->fidgetTrack;
+    state->fidgetTrack = -1;
+    vornPuppet_StopTrack(Mixer(thing), track, 0.0f);
+}
+
+void PlayMode(vornThing* thing, int mode)
+{
+    if (thing->soundClass) vornSoundClass_PlayMode(thing, mode);
+}
+
+// The sound mode of a footstep by what the thing stands on.
+int StepMode(const vornThing* thing, int step)
+{
+    if ((thing->attachFlags & VORNTHING_ON_FACE) && thing->attachedTo)
+    {
+        const uint32_t flags = static_cast<const vornThing*>(thing->attachedTo)->flags;
+        if (flags & VORNTHING_LANDS_METAL) return VORNPUPPET_SND_STEP_METAL + step;
+        if (flags & VORNTHING_LANDS_EARTH) return VORNPUPPET_SND_STEP_EARTH + step;
+        return VORNPUPPET_SND_STEP_HARD + step;
+    }
+    if ((thing->attachFlags & VORNTHING_ON_SURFACE) && thing->attachedTo)
+    {
+        const uint32_t flags = static_cast<const vornSurface*>(thing->attachedTo)->flags;
+        if (flags & SURFACE_METAL) return VORNPUPPET_SND_STEP_METAL + step;
+        if (flags & SURFACE_WATER) return VORNPUPPET_SND_STEP_WATER + step;
+        if (flags & SURFACE_PUDDLE) return VORNPUPPET_SND_STEP_PUDDLE + step;
+        if (flags & SURFACE_ANY_GROUND) return VORNPUPPET_SND_STEP_EARTH + step;
+        return VORNPUPPET_SND_STEP_HARD + step;
+    }
+    return 0;
+}
+
+// The motion logic: chooses the submode that fits the thing's motion and makes its entry the motion
+// track. Returns the signed speed along the axis it chose.
+float ChooseMotion(vornThing* thing)
+{
+    vornPuppetState* state = thing->puppet;
+    const vornThingPhysics& body = thing->physics;
+    const bool water = InWater(thing);
+    const bool onGround = thing->attachFlags != 0;
+    const tsVector3 v = body.velocity;
+    bool forwardAxis = false, inAir = false;
+    float speed = 0.0f, forward = 0.0f;
+    if (thing->sector && (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f))
+    {
+        const tsMatrix34& m = thing->orientation;
+        const float x = tsVector_Dot(v, m.right);
+        const float y = tsVector_Dot(v, m.forward);
+        forward = y;
+        if (onGround || (body.flags & PHYS_FOLLOWS_GROUND) || water)
+        {
+            forwardAxis = std::fabs(y) > std::fabs(x);
+            speed = forwardAxis ? y : x;
+        }
+        else
+        {
+            inAir = true;
+            speed = v.z;
+        }
+    }
+
+    vornPuppet_SetSwimming(thing, water ? 1 : 0);
+    const float runSpeed = water || thing->type != VORNTHING_PLAYER ? 0.5f : 1.0f;
+
+    int submode = 0;
+    if (onGround && (body.flags & (PHYS_CROUCHING | PHYS_SLOWED)))
+        submode = forwardAxis && speed < 0.0f ? VORNPUPPET_CROUCHBACK : VORNPUPPET_CROUCHFORWARD;
+    else if (std::fabs(speed) > MOVING)
+    {
+        if (inAir)
+        {
+            if (speed > 0.0f)
+                submode = forward > MOVING ? VORNPUPPET_LEAP : VORNPUPPET_RISING;
+            else
+                submode = speed > FALL_SPEED ? VORNPUPPET_DROP : VORNPUPPET_FALL;
+        }
+        else if (!forwardAxis)
+            submode = speed > 0.0f ? VORNPUPPET_STRAFERIGHT : VORNPUPPET_STRAFELEFT;
+        else if (speed < 0.0f)
+            submode = VORNPUPPET_WALKBACK;
+        else
+            submode = speed >= runSpeed ? VORNPUPPET_RUN : VORNPUPPET_WALK;
+    }
+    else if (AIDriven(thing))
+    {
+        const uint32_t* flags = AIFlags(thing);
+        submode = flags && (*flags & VORNPUPPET_AI_TURNING) ? VORNPUPPET_TURNLEFT : VORNPUPPET_STAND;
+        speed = AI_REST_SPEED;
+    }
+    else
+    {
+        // At rest the choice is made again on one frame in four only, so turning in place does not
+        // flicker between turning and standing.
+        if ((thing->index + Frame()) % 4 != 0) return speed;
+        const float yaw = body.angularVelocity.y * YAW_RATE_SCALE;
+        submode = yaw < -TURNING ? VORNPUPPET_TURNLEFT : yaw > TURNING ? VORNPUPPET_TURNRIGHT : VORNPUPPET_STAND;
+    }
+
+    state->currentSubmode = submode;
+    if (state->currentMode < 0 || state->currentMode >= VORNPUPPET_MODES) return speed;
+    vornAnimSubmode* entry = &thing->animClass->modes[state->currentMode][submode];
+    if (entry == state->currentEntry) return speed;
+
+    if (submode == VORNPUPPET_FALL)
+    {
+        if (!(thing->flags & VORNTHING_DEAD) && !(thing->actor.typeFlags & VORNPUPPET_ACTOR_FALLING))
+        {
+            if (thing->soundClass) vornSoundClass_PlayModeFirst(thing, VORNPUPPET_SND_FALLING);
+            thing->actor.typeFlags |= VORNPUPPET_ACTOR_FALLING;
+        }
+    }
+    else if (thing->actor.typeFlags & VORNPUPPET_ACTOR_FALLING)
+    {
+        if (thing->soundClass) vornSoundClass_StopMode(thing, VORNPUPPET_SND_FALLING);
+        thing->actor.typeFlags &= ~VORNPUPPET_ACTOR_FALLING;
+    }
+
+    const tsKeyframe* previous = state->currentEntry ? state->currentEntry->keyframe : nullptr;
+    if (entry->keyframe != previous)
+    {
+        tsPuppet* mixer = Mixer(thing);
+        state->lastActionMs = Now();
+        StopFidget(thing);
+        if (state->motionTrack >= 0) vornPuppet_StopTrack(mixer, state->motionTrack, FADE_SECONDS);
+        state->motionTrack = entry->keyframe ? vornPuppet_PlayKeyframe(mixer, entry->keyframe, entry->lowPriority,
+                                                                        entry->highPriority, entry->flags, nullptr)
+                                             : -1;
+    }
+    state->currentEntry = entry;
+    return speed;
+}
+
+// A path mover's keyframe moves the thing itself: the root node's travel becomes the thing's, with
+// collision, and the model is drawn where the thing then is.
+void RootMotion(vornThing* thing)
+{
+    tsPuppet* mixer = Mixer(thing);
+    tsThing* drawable = mixer->thing;
+    if (!drawable || drawable->kind != TS_THING_MODEL || !drawable->model || !drawable->joints ||
+        drawable->model->nodeCount <= 0)
+        return;
+    tsMatrix34 placement = thing->orientation;
+    placement.pos = tsVector3{};
+    tsPuppet_BuildJoints(drawable, &placement);
+    const tsVector3 root = drawable->joints[0].pos;
+    const tsVector3 motion = tsVector_Sub(tsVector_Add(root, thing->path.startOrientation.pos), thing->position);
+    const float length = tsVector_Length(motion);
+    const auto move = vornWorld_GetHooks()->things.collideMove;
+    if (length != 0.0f && move)
+    {
+        const tsVector3 dir = tsVector_Scale(motion, 1.0f / length);
+        move(thing, &dir, length, 0);
+    }
+    const tsVector3 shift = tsVector_Sub(thing->position, root);
+    for (int32_t n = 0; n < drawable->model->nodeCount; ++n)
+        drawable->joints[n].pos = tsVector_Add(drawable->joints[n].pos, shift);
+}
+
+void HookPlay(vornThing* thing, int submode)
+{
+    vornPuppet_PlaySubmode(thing, submode, nullptr);
+}
+
+void InstallStateHooks(bool on)
+{
+    vornWorldHooks hooks = *vornWorld_GetHooks();
+    hooks.things.puppetNew = on ? vornPuppet_NewState : nullptr;
+    hooks.things.puppetFree = on ? vornPuppet_FreeState : nullptr;
+    hooks.things.puppetSwim = on ? vornPuppet_SetSwimming : nullptr;
+    hooks.things.puppetPlay = on ? HookPlay : nullptr;
+    hooks.things.puppetTick = on ? vornPuppet_Tick : nullptr;
+    vornWorld_SetHooks(&hooks);
+}
+} // namespace
+
+void vornPuppet_SetHooks(const vornPuppetHooks* hooks)
+{
+    puppetHooks = hooks ? *hooks : vornPuppetHooks{};
+}
+
+const vornPuppetHooks* vornPuppet_GetHooks()
+{
+    return &puppetHooks;
+}
+
+void vornPuppet_NewState(vornThing* thing)
+{
+    if (!thing) return;
+    vornPuppet_FreeState(thing);
+    auto* state = static_cast<vornPuppetState*>(stdCore_host->alloc(sizeof(vornPuppetState)));
+    if (!state) return;
+    *state = vornPuppetState{};
+    state->swimming = InWater(thing) ? 1 : 0;
+    // The mode follows the swimming it starts with, as it does every change of it.
+    state->currentMode = VORNPUPPET_SWIM_MODE * state->swimming;
+    state->motionTrack = -1;
+    state->spareTrack = -1;
+    state->fidgetTrack = -1;
+    thing->puppet = state;
+}
+
+void vornPuppet_FreeState(vornThing* thing)
+{
+    if (!thing || !thing->puppet) return;
+    stdCore_host->free(thing->puppet);
+    thing->puppet = nullptr;
+}
+
+void vornPuppet_SetSwimming(vornThing* thing, int on)
+{
+    if (!thing || !thing->animClass || !thing->puppet) return;
+    vornPuppetState* state = thing->puppet;
+    const int32_t swimming = on ? 1 : 0;
+    if (state->swimming == swimming) return;
+    state->swimming = swimming;
+    state->currentMode = state->baseMode + VORNPUPPET_SWIM_MODE * swimming;
+}
+
+void vornPuppet_SetArmedMode(vornThing* thing, int mode)
+{
+    if (!thing || !thing->puppet || mode < 0 || mode >= VORNPUPPET_SWIM_MODE) return;
+    vornPuppetState* state = thing->puppet;
+    state->baseMode = mode;
+    state->currentMode = mode + VORNPUPPET_SWIM_MODE * state->swimming;
+}
+
+int vornPuppet_PlaySubmode(vornThing* thing, int submode, tsPuppetCallback markerCallback)
+{
+    if (!thing || !thing->animClass || !thing->puppet || !Mixer(thing)) return -1;
+    if (submode < 0 || submode >= VORNPUPPET_SUBMODES) return -1;
+    vornPuppetState* state = thing->puppet;
+    if (state->currentMode < 0 || state->currentMode >= VORNPUPPET_MODES) return -1;
+    const vornAnimSubmode& entry = thing->animClass->modes[state->currentMode][submode];
+    if (!entry.keyframe) return -1;
+    if (submode != VORNPUPPET_FIDGET && submode != VORNPUPPET_FIDGET2)
+    {
+        state->lastActionMs = Now();
+        StopFidget(thing);
+    }
+    return vornPuppet_PlayKeyframe(Mixer(thing), entry.keyframe, entry.lowPriority, entry.highPriority, entry.flags,
+                                   markerCallback ? markerCallback : vornPuppet_MarkerCallback);
+}
+
+int vornPuppet_PlayKeyframe(tsPuppet* mixer, tsKeyframe* keyframe, int32_t lowPriority, int32_t highPriority,
+                            uint32_t flags, tsPuppetCallback markerCallback)
+{
+    if (!mixer || !keyframe) return -1;
+    int track = -1;
+    if (flags & VORNPUPPET_PLAY_RESTART)
+    {
+        for (int i = 0; i < TSPUPPET_MAX_TRACKS && track < 0; ++i)
+            if (mixer->tracks[i].flags != 0 && mixer->tracks[i].keyframe == keyframe) track = i;
+        if (track >= 0) tsPuppet_ResetTrack(mixer, track);
+    }
+    if (track < 0) track = tsPuppet_AddTrack(mixer, keyframe, lowPriority, highPriority);
+    if (track < 0) return -1;
+    tsPuppet_SetTrackCallback(mixer, track, markerCallback ? markerCallback : vornPuppet_MarkerCallback);
+    if (flags & VORNPUPPET_PLAY_END_STOP)
+        tsPuppet_SetTrackFlags(mixer, track, TS_TRACK_END_STOP);
+    else if (flags & VORNPUPPET_PLAY_FAST_FADE_OUT)
+        tsPuppet_SetTrackFlags(mixer, track, TS_TRACK_END_FADE);
+    else if (flags & VORNPUPPET_PLAY_END_HOLD)
+        tsPuppet_SetTrackFlags(mixer, track, TS_TRACK_END_HOLD);
+    if (flags & VORNPUPPET_PLAY_BY_MOVEMENT) tsPuppet_SetTrackSpeed(mixer, track, 0.0f);
+    if (flags & VORNPUPPET_PLAY_NO_FADE_IN)
+        tsPuppet_ResumeTrack(mixer, track);
+    else
+        tsPuppet_FadeInTrack(mixer, track, FADE_SECONDS);
+    mixer->tracks[track].callerWord =
+        static_cast<int32_t>((static_cast<uint32_t>(track) + 1) | (static_cast<uint32_t>(LocalPlayerSlot() + 1) << 16));
+    return track;
+}
+
+int vornPuppet_StopTrack(tsPuppet* mixer, int track, float fadeSeconds)
+{
+    if (!TrackLive(mixer, track)) return 0;
+    if (fadeSeconds > 0.0f)
+        tsPuppet_FadeOutTrack(mixer, track, fadeSeconds);
+    else
+        tsPuppet_RemoveTrack(mixer, track);
+    return 1;
+}
+
+void vornPuppet_StopAllTracks(vornThing* thing)
+{
+    if (!thing) return;
+    if (tsPuppet* mixer = Mixer(thing))
+        for (int i = 0; i < TSPUPPET_MAX_TRACKS; ++i)
+            vornPuppet_StopTrack(mixer, i, 0.0f);
+    if (vornPuppetState* state = thing->puppet)
+    {
+        state->currentEntry = nullptr;
+        state->motionTrack = -1;
+        state->spareTrack = -1;
+        state->fidgetTrack = -1;
+    }
+}
+
+void vornPuppet_Tick(vornThing* thing, float frameSeconds)
+{
+    if (!thing || !thing->animClass || !thing->puppet || !Mixer(thing)) return;
+    if (vornMode_block.debugFlags & DEBUG_NO_PUPPETS) return;
+    vornPuppetState* state = thing->puppet;
+    tsPuppet* mixer = Mixer(thing);
+    const bool physics = thing->moveType == VORNTHING_MOVE_PHYSICS;
+    if (physics)
+    {
+        const float speed = ChooseMotion(thing);
+        if (state->currentEntry && (state->currentEntry->flags & VORNPUPPET_PLAY_BY_MOVEMENT) && state->motionTrack >= 0)
+            tsPuppet_AdvanceTrack(mixer, state->motionTrack, std::fabs(speed * frameSeconds) * VORNPUPPET_MOVE_FRAMES);
+    }
+    if (physics && state->fidgetTrack < 0 && state->currentSubmode == VORNPUPPET_STAND &&
+        static_cast<float>(Now() - state->lastActionMs) > VORNPUPPET_FIDGET_MS)
+    {
+        const float r = static_cast<float>(stdRandom_Next()) / 32767.0f;
+        if (r < FIDGET_CHANCE)
+        {
+            state->fidgetTrack = vornPuppet_PlaySubmode(thing, VORNPUPPET_FIDGET, nullptr);
+            state->lastActionMs = Now();
+        }
+        else if (r < FIDGET2_CHANCE)
+            state->fidgetTrack = vornPuppet_PlaySubmode(thing, VORNPUPPET_FIDGET2, nullptr);
+    }
+    const int active = tsPuppet_Update(mixer, frameSeconds);
+    if (thing->moveType == VORNTHING_MOVE_PATH && active > 0) RootMotion(thing);
+}
+
+void vornPuppet_MarkerCallback(void* owner, int track, int markerType)
+{
+    auto* thing = static_cast<vornThing*>(owner);
+    if (!thing || !thing->puppet) return;
+    vornPuppetState* state = thing->puppet;
+    const tsPuppet* mixer = Mixer(thing);
+    const float weight = TrackLive(mixer, track) ? mixer->tracks[track].weight : 0.0f;
+    const bool attached = thing->attachFlags != 0;
+    switch (markerType)
+    {
+    case VORNPUPPET_MARKER_END:
+        if (track == state->fidgetTrack) state->fidgetTrack = -1;
+        break;
+    case VORNPUPPET_MARKER_STEP_LEFT:
+    case VORNPUPPET_MARKER_STEP_RIGHT:
+    case VORNPUPPET_MARKER_RUN_LEFT:
+    case VORNPUPPET_MARKER_RUN_RIGHT:
+    {
+        if (weight < MARKER_WEIGHT || (thing->flags & VORNTHING_DEAD) || thing->type == VORNTHING_CORPSE || !attached ||
+            !thing->soundClass)
+            break;
+        const int step = markerType <= VORNPUPPET_MARKER_STEP_RIGHT ? markerType - 1 : markerType - 6;
+        if (const int mode = StepMode(thing, step)) PlayMode(thing, mode);
+        break;
+    }
+    case VORNPUPPET_MARKER_FIRE:
+        if (AIDriven(thing) && puppetHooks.aiFire) puppetHooks.aiFire(thing);
+        break;
+    case VORNPUPPET_MARKER_FLAG_ON: thing->gameFlags |= VORNPUPPET_GAME_FLAG_2; break;
+    case VORNPUPPET_MARKER_FLAG_OFF: thing->gameFlags &= ~VORNPUPPET_GAME_FLAG_2; break;
+    case VORNPUPPET_MARKER_GAME_FLAG: thing->gameFlags |= VORNPUPPET_GAME_FLAG_40; break;
+    case VORNPUPPET_MARKER_SWIM_LEFT:
+    case VORNPUPPET_MARKER_SWIM_RIGHT:
+    case VORNPUPPET_MARKER_TREAD:
+    {
+        if (weight < MARKER_WEIGHT || !thing->soundClass) break;
+        const int stroke = markerType == VORNPUPPET_MARKER_SWIM_LEFT ? 0 : markerType == VORNPUPPET_MARKER_SWIM_RIGHT ? 1 : 2;
+        const int base = (thing->physics.flags & PHYS_AT_WATER_SURFACE) ? VORNPUPPET_SND_SWIM_SURFACE : VORNPUPPET_SND_SWIM_UNDER;
+        PlayMode(thing, base + stroke);
+        break;
+    }
+    case VORNPUPPET_MARKER_CORPSE_HIT:
+        if (weight >= MARKER_WEIGHT && attached) PlayMode(thing, VORNPUPPET_SND_CORPSE_HIT);
+        break;
+    case VORNPUPPET_MARKER_JUMP:
+    case VORNPUPPET_MARKER_JUMP_HIGH:
+        if (!attached) break;
+        if (puppetHooks.jump) puppetHooks.jump(thing, markerType == VORNPUPPET_MARKER_JUMP ? 1.0f : 2.0f);
+        if (uint32_t* flags = AIFlags(thing)) *flags |= VORNPUPPET_AI_JUMPED;
+        break;
+    default: break;
+    }
 }

@@ -263,11 +263,22 @@ struct vornThingPath
     uint32_t frameCapacity;
     uint32_t frameCount;
     vornPathFrame* frames; // owned by each thing and template
-    uint32_t flags;
-    tsVector3 direction;
-    float remainingTime;
-    float speed;
+    uint32_t flags;        // VORNPATH_ flags (vornPathMove)
+    tsVector3 direction;   // unit, toward the frame being approached
+    float remainingTime;   // seconds of travel left on the current leg
+    float speed;           // units per second
+    // The orientation when the current rotation began; its position row holds the offset from the pivot
+    // of a pivot rotation, else 0.
     tsMatrix34 startOrientation;
+    float rotationRate; // 1 / the rotation's time in seconds
+    tsVector3 pivot;
+    tsVector3 rotationAmount; // pitch, yaw, roll for the whole rotation
+    tsVector3 targetAngles;   // the frame orientation a frame rotation ends on
+    float rotationProgress;   // 0..1
+    uint32_t blockedCount;    // passes cut short on the current leg
+    int32_t currentFrame;     // -1 after a pivot rotation or a spin
+    int32_t nextFrame;
+    int32_t goalFrame;
 };
 
 struct vornThing
@@ -439,8 +450,8 @@ const char* vornThing_TypeName(uint32_t type);
 void vornThing_Clear(vornThing* thing);
 // 1, or 0 when a copy of the template's owned data could not be made (the thing is then cleared).
 int vornThing_CopyTemplate(vornThing* thing, vornThing* templ);
-// Shows another model: 0 when the render thing shows that model already; else its joints are made
-// anew for the model and its track mixer is kept.
+// Shows another model: 0 for no model or when the render thing shows that model already; else its
+// joints are made anew for the model and its track mixer is kept.
 int vornThing_SetModel(vornThing* thing, tsModel3* model);
 void vornThing_SetPosOrient(vornThing* thing, const tsVector3* position, const tsMatrix34* orientation);
 void vornThing_TypeSetup(vornThing* thing);

@@ -3,6 +3,12 @@
 #include <bit>
 #include <fstream>
 
+#include "vornCogBridge.h"
+#include "vornCogSectorVerbs.h"
+#include "vornCogSoundVerbs.h"
+#include "vornCogSurfaceVerbs.h"
+#include "vornCogThingVerbs.h"
+
 #include "stdConffile.h"
 #include "stdString.h"
 #include <string>
@@ -45,7 +51,31 @@ constexpr const char* generalVerbs[] = {
     "clearmultimodeflags", "ismulti", "isserver", "setteamscore", "getteamscore", "settimelimit", "gettimelimit",
     "setscorelimit", "getscorelimit", "sendtrigger", "autosavegame",
 };
-constexpr uint32_t startupCount = std::size(generalVerbs) + 41 + 16;
+// The groups after the general one: things, AI (reserved names until the AI module lands), surfaces,
+// sounds and sectors.
+constexpr const char* aiVerbs[] = {
+    "aigetmode",     "aisetmode",      "aiclearmode",    "aigetmovepos",    "aisetmovepos",      "firstthinginview",
+    "nextthinginview", "thingviewdot", "aisetfiretarget", "aisetmovething", "aisetlookpos",      "aisetmovespeed",
+    "aisetlookframe", "aisetmoveframe", "isaitargetinsight", "aiflee",      "aisetclass",        "aijump",
+};
+constexpr uint32_t verbCount = std::size(generalVerbs) + VORNCOG_THING_VERB_COUNT + std::size(aiVerbs) +
+                               VORNCOG_SURFACE_VERB_COUNT + VORNCOG_SOUND_VERB_COUNT + VORNCOG_SECTOR_VERB_COUNT;
+constexpr uint32_t startupCount = verbCount + 41 + 16;
+
+std::vector<std::string> LaterVerbs()
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < VORNCOG_THING_VERB_COUNT; ++i)
+        names.push_back(vornCogThingVerbs_GetName(i));
+    names.insert(names.end(), std::begin(aiVerbs), std::end(aiVerbs));
+    for (int i = 0; i < VORNCOG_SURFACE_VERB_COUNT; ++i)
+        names.push_back(vornCogSurfaceVerbs_GetName(i));
+    for (int i = 0; i < VORNCOG_SOUND_VERB_COUNT; ++i)
+        names.push_back(vornCogSoundVerbs_GetName(i));
+    for (int i = 0; i < VORNCOG_SECTOR_VERB_COUNT; ++i)
+        names.push_back(vornCogSectorVerbs_GetName(i));
+    return names;
+}
 
 TEST_F(CogCoreTest, StartupRegistersVerbsThenMessagesThenGlobals)
 {
@@ -82,6 +112,16 @@ TEST_F(CogCoreTest, StartupRegistersVerbsThenMessagesThenGlobals)
         EXPECT_NE(vornCog_GetVerb(symbol.value.data0), nullptr);
         ++position;
     }
+    for (const std::string& verb : LaterVerbs())
+    {
+        SCOPED_TRACE(verb);
+        const vornCogSymbol& symbol = table->entries[position];
+        EXPECT_EQ(symbol.name, verb);
+        EXPECT_EQ(symbol.value.type, VORNCOG_TYPE_VERB);
+        EXPECT_EQ(symbol.value.data0, position + 1);
+        ++position;
+    }
+    EXPECT_EQ(position, verbCount);
     for (const auto& message : messages)
     {
         SCOPED_TRACE(message.name);
@@ -129,14 +169,14 @@ TEST_F(CogCoreTest, VerbsAreRegistryIndices)
     ASSERT_NE(count, nullptr);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(count->value.type, VORNCOG_TYPE_VERB);
-    EXPECT_EQ(count->value.data0, 117u);
-    EXPECT_EQ(other->value.data0, 118u);
-    EXPECT_EQ(vornCog_GetVerbCount(), 118);
+    EXPECT_EQ(count->value.data0, verbCount + 1);
+    EXPECT_EQ(other->value.data0, verbCount + 2);
+    EXPECT_EQ(vornCog_GetVerbCount(), static_cast<int>(verbCount + 2));
     EXPECT_EQ(vornCog_GetVerb(count->value.data0), &CountingVerb);
     EXPECT_EQ(vornCog_GetVerb(other->value.data0), &OtherVerb);
     // A zeroed value (type verb, index 0) and indices the registry does not hold name nothing.
     for (uint32_t index :
-         {0u, 119u, 512u, 0xFFFFFFFFu, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&CountingVerb))})
+         {0u, verbCount + 3, 512u, 0xFFFFFFFFu, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&CountingVerb))})
         EXPECT_EQ(vornCog_GetVerb(index), nullptr);
 }
 
@@ -159,7 +199,7 @@ TEST_F(CogCoreTest, FullGlobalTableRefusesRegistration)
     EXPECT_FALSE(vornCog_RegisterVerb(vornCog_globalTable, CountingVerb, "toomany"));
     EXPECT_NE(TestHost::errors.find("No space for COG symbol toomany."), std::string::npos);
     EXPECT_FALSE(vornCog_RegisterMessage(vornCog_globalTable, 41, "late"));
-    EXPECT_EQ(vornCog_GetVerbCount(), 116);
+    EXPECT_EQ(vornCog_GetVerbCount(), static_cast<int>(verbCount));
     EXPECT_EQ(vornCogParse_FindSymbol(vornCog_globalTable, "toomany"), nullptr);
 }
 

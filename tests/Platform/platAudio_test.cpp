@@ -1,10 +1,11 @@
 // The sound device as the loopback device hears it: what a buffer plays reaches each speaker at the
 // volume and pan it was given, stops, loops, rewinds and pauses; duplicates share the samples; music
-// tracks stream in order. Without the loopback extension the listening tests are skipped.
+// tracks stream in order, Ogg Vorbis and WAVE alike. Without the loopback extension the listening tests are skipped.
 
 #include "platAudio.h"
 #include "platMusic.h"
 
+#include "support/oggKit.h"
 #include "support/testFolder.h"
 #include "support/waveKit.h"
 
@@ -257,5 +258,94 @@ TEST_F(platMusicTracks, ARangeEndsBeforeItsEndTrackAndTheVolumeScales)
     ASSERT_EQ(1, platMusic_Play(3, 0));
     platMusic_Stop();
     EXPECT_EQ(0, platMusic_IsPlaying());
+}
+// A disc of Ogg Vorbis tracks with a WAVE track among them and a gap: track 1 a stereo tone on the
+// left only (0.3 s), track 2 a WAVE tone, no track 3, track 4 a quiet mono tone (0.3 s).
+class platMusicOgg : public platAudioLoopback
+{
+protected:
+    void SetUp() override
+    {
+        platAudioLoopback::SetUp();
+        if (IsSkipped()) return;
+        const std::string left = oggKit::Encode(Tone(OGG_FRAMES, 441.0, RATE, 0.5, 2, true), 2, RATE);
+        const std::string quiet = oggKit::Encode(Tone(OGG_FRAMES, 441.0, RATE, 0.2, 1), 1, RATE);
+        ASSERT_FALSE(left.empty());
+        ASSERT_FALSE(quiet.empty());
+        ASSERT_EQ("OggS", left.substr(0, 4));
+        folder.Write("music/track01.ogg", left);
+        folder.Write("music/track02.wav", Wave(Tone(RATE / 5, 441.0, RATE, 0.3, 1)));
+        folder.Write("music/TRACK04.OGG", quiet);
+        ASSERT_EQ(1, platMusic_Startup(folder.Path("music").c_str()));
+    }
+    static constexpr int OGG_FRAMES = RATE * 3 / 10;
+    TestFolder folder;
+};
+
+TEST_F(platMusicOgg, OggTracksPlayInTheirRangeBesideWaveTracksAtTheirOwnLevels)
+{
+    EXPECT_EQ(4, platMusic_LastTrack());
+    EXPECT_EQ(1, platMusic_HasTrack(1));
+    EXPECT_EQ(0, platMusic_HasTrack(3));
+    EXPECT_EQ(1, platMusic_HasTrack(4));
+    ASSERT_EQ(1, platMusic_Play(1, 0));
+    Render(20 * PERIOD);
+    // The encoder keeps a tone's level within a percent, and its channels apart.
+    Level level = Measure(Render(60 * PERIOD));
+    EXPECT_NEAR(SineLevel(0.5), level.left, 0.01);
+    EXPECT_LT(level.right, 0.01);
+    Render(OGG_FRAMES - 80 * PERIOD + 10 * PERIOD);
+    level = Measure(Render(40 * PERIOD));
+    EXPECT_NEAR(SineLevel(0.3), level.left, 0.01);
+    Render(RATE / 5);
+    // No track 3 on the disc: track 4 follows, on both speakers.
+    Render(20 * PERIOD);
+    level = Measure(Render(60 * PERIOD));
+    EXPECT_NEAR(SineLevel(0.2), level.left, 0.01);
+    EXPECT_NEAR(SineLevel(0.2), level.right, 0.01);
+    EXPECT_EQ(1, platMusic_IsPlaying());
+    Render(OGG_FRAMES);
+    EXPECT_EQ(0, platMusic_IsPlaying());
+    EXPECT_EQ(0, platMusic_CurrentTrack());
+    EXPECT_LT(Measure(Render(10 * PERIOD)).left, 1e-4);
+}
+
+TEST_F(platMusicOgg, AnOggTrackLastsItsLengthAndTheVolumeScalesIt)
+{
+    ASSERT_EQ(1, platMusic_Play(4, 0));
+    platMusic_SetVolume(0.5f);
+    EXPECT_EQ(0.5f, platMusic_GetVolume());
+    Render(20 * PERIOD);
+    EXPECT_NEAR(0.5 * SineLevel(0.2), Measure(Render(60 * PERIOD)).left, 0.005);
+    // Heard to its end, not cut short nor run on: still playing a little before, stopped a little after.
+    Render(OGG_FRAMES - 80 * PERIOD - 20 * PERIOD);
+    EXPECT_EQ(1, platMusic_IsPlaying());
+    EXPECT_GT(Measure(Render(10 * PERIOD)).left, 0.5 * SineLevel(0.2) / 2);
+    Render(30 * PERIOD);
+    EXPECT_EQ(0, platMusic_IsPlaying());
+    // A range that ends before its end track stops after the one track.
+    ASSERT_EQ(1, platMusic_Play(1, 2));
+    Render(OGG_FRAMES + 20 * PERIOD);
+    EXPECT_EQ(0, platMusic_IsPlaying());
+}
+
+TEST_F(platMusicOgg, ADamagedOggTrackIsATrackThatCannotBeRead)
+{
+    std::string damaged = oggKit::Encode(Tone(RATE / 10, 441.0, RATE, 0.5, 1), 1, RATE);
+    ASSERT_GT(damaged.size(), 200u);
+    for (size_t i = 28; i < 200; ++i)
+        damaged[i] = static_cast<char>(i * 37);
+    folder.Write("music/track05.ogg", damaged);
+    folder.Write("music/track06.ogg", "OggS but nothing else");
+    platMusic_Shutdown();
+    ASSERT_EQ(1, platMusic_Startup(folder.Path("music").c_str()));
+    EXPECT_EQ(6, platMusic_LastTrack());
+    EXPECT_EQ(0, platMusic_Play(5, 0));
+    EXPECT_EQ(0, platMusic_Play(6, 0));
+    EXPECT_EQ(0, platMusic_IsPlaying());
+    Render(10 * PERIOD);
+    // The good tracks still play.
+    EXPECT_EQ(1, platMusic_Play(4, 5));
+    EXPECT_EQ(1, platMusic_IsPlaying());
 }
 } // namespace

@@ -1,5 +1,5 @@
 // The sound layer's formulas as mapped values and as heard through the loopback device, the WAVE
-// header walk and its refusals, and the CD tracks' range rule.
+// header walk and its refusals, and the CD tracks' range rule, with WAVE and with Ogg Vorbis tracks.
 
 #include "stdMci.h"
 #include "stdSound.h"
@@ -7,6 +7,7 @@
 #include "platAudio.h"
 #include "platMusic.h"
 
+#include "support/oggKit.h"
 #include "support/testFolder.h"
 #include "support/testHost.h"
 #include "support/waveKit.h"
@@ -243,5 +244,60 @@ TEST_F(stdMciDisc, ARangePlaysToItsLastTrackAndTheLastTrackToTheEndOfTheDisc)
     EXPECT_EQ(1.0f, platMusic_GetVolume());
     stdMci_Stop();
     EXPECT_EQ(0, stdMci_IsPlaying());
+}
+// A disc of Ogg Vorbis tracks 2, 3 and 5 (0.2 s each), each tone at its own level.
+class stdMciOggDisc : public stdSoundTest
+{
+protected:
+    void SetUp() override
+    {
+        stdSoundTest::SetUp();
+        if (IsSkipped()) return;
+        for (int t : {2, 3, 5})
+        {
+            const std::string ogg = oggKit::Encode(Tone(FRAMES, 441.0, RATE, 0.1 * t), 1, RATE);
+            ASSERT_FALSE(ogg.empty());
+            folder.Write("music/track0" + std::to_string(t) + ".ogg", ogg);
+        }
+        ASSERT_EQ(1, platMusic_Startup(folder.Path("music").c_str()));
+        ASSERT_EQ(1, stdMci_Startup());
+    }
+    void TearDown() override
+    {
+        stdMci_Shutdown();
+        stdSoundTest::TearDown();
+    }
+    // What the loopback device hears over the next frames: the left channel's level.
+    static double Heard(int frames)
+    {
+        std::vector<float> out(2 * static_cast<size_t>(frames));
+        EXPECT_EQ(1, platAudio_Render(out.data(), frames));
+        return Measure(out).left;
+    }
+    static constexpr int FRAMES = RATE / 5;
+    TestFolder folder;
+};
+
+TEST_F(stdMciOggDisc, ARangeOfOggTracksPlaysInOrderAtTheCdVolume)
+{
+    ASSERT_EQ(1, stdMci_Play(2, 3));
+    EXPECT_EQ(1, stdMci_IsPlaying());
+    Heard(FRAMES / 8);
+    EXPECT_NEAR(SineLevel(0.2), Heard(FRAMES / 2), 0.01);
+    Heard(FRAMES / 2);
+    EXPECT_NEAR(SineLevel(0.3), Heard(FRAMES / 2), 0.01); // track 3 follows ...
+    Heard(FRAMES);
+    EXPECT_EQ(0, stdMci_IsPlaying()); // ... and the range ends there, before 5
+    EXPECT_LT(Heard(FRAMES / 4), 1e-4);
+
+    // The disc's last track plays to the end of the disc, at the CD volume.
+    ASSERT_EQ(1, stdMci_Play(5, 5));
+    stdMci_SetVolume(0.5f);
+    Heard(FRAMES / 8);
+    EXPECT_NEAR(0.5 * SineLevel(0.5), Heard(FRAMES / 2), 0.01);
+    EXPECT_EQ(1, stdMci_IsPlaying());
+    stdMci_Stop();
+    EXPECT_EQ(0, stdMci_IsPlaying());
+    EXPECT_LT(Heard(FRAMES / 4), 1e-4);
 }
 } // namespace

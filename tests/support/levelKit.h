@@ -323,6 +323,30 @@ inline vornThing Template(uint32_t type, float size)
     return t;
 }
 
+// A player thing's template as a level's player things are made: a walking body of radius 0.2 standing
+// 0.25 above its floor, with the actor block the controls and the player actions read.
+inline vornThing Player()
+{
+    vornThing t = Template(VORNTHING_PLAYER, 0.2f);
+    t.physics.flags = 0x1 | 0x2 | 0x40 | 0x800; // gravity, thrust, floor snap, upright
+    t.physics.mass = 2.0f;
+    t.physics.height = 0.25f;
+    t.physics.surfaceDrag = 3.0f;
+    t.physics.staticDrag = 0.3f;
+    t.physics.airDrag = 0.5f;
+    t.physics.buoyancy = 0.5f;
+    t.physics.orientSpeed = 1.0f;
+    t.actor.typeFlags = 0x1; // the head pitches
+    t.actor.health = t.actor.maxHealth = 100.0f;
+    t.actor.jumpSpeed = 1.5f;
+    t.actor.maxThrust = 2.0f;
+    t.actor.maxRotThrust = 90.0f;
+    t.actor.eyeOffset = {0.0f, 0.0f, 0.05f};
+    t.actor.minHeadPitch = -80.0f;
+    t.actor.maxHeadPitch = 80.0f;
+    return t;
+}
+
 // A solid box model centred on its origin, its faces facing out; a thing shows it with
 // render.kind = TS_THING_MODEL and collides by its faces with collide type 3.
 struct BoxModel

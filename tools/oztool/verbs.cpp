@@ -18,6 +18,9 @@ int ozTool_SprMain(int argc, char** argv);
 int ozTool_ParMain(int argc, char** argv);
 int ozTool_WavMain(int argc, char** argv);
 int ozTool_SndMain(int argc, char** argv);
+int ozTool_LevelMain(int argc, char** argv);
+int ozTool_PictureMain(int argc, char** argv);
+int ozTool_GameMain(int argc, char** argv);
 
 namespace
 {
@@ -68,6 +71,20 @@ const tOzToolVerb ozTool_verbs[] = {
      "NAME.ozl\ninfo "
      "FILE.ozl",
      WORLD_OPTIONS, ozTool_WorldMain},
+    {"level",
+     "make DESCRIPTION OUT.ozl   (sectors as boxes joined where they touch, panels, lights, templates, things, "
+     "scripts and resource lists; the description's format is described in tools/oztool/level.cpp)",
+     nullptr, ozTool_LevelMain},
+    {"picture",
+     "make DESCRIPTION OUT.bmp   (8-bit pictures of fills, gradients, noise, rectangles, checks, stripes, discs "
+     "and triangles in the built-in palette, for the bm verb)",
+     nullptr, ozTool_PictureMain},
+    {"game",
+     "build SOURCES GAME   (makes the game folder GAME from the sources' recipe SOURCES/game.txt: "
+     "GOB archives under GAME/resource and GAME/episode)\n"
+     "check GAME EPISODE   (reads GAME as the game does: the episode file, the static world and every "
+     "level through the archives, and every script)",
+     nullptr, ozTool_GameMain},
     {"model", "make DESCRIPTION OUT.3do\ndump [-path DIR] FILE.3do", MODEL_OPTIONS, ozTool_ModelMain},
     {"key", "make DESCRIPTION OUT.key\ndump FILE.key", nullptr, ozTool_KeyMain},
     {"spr", "make DESCRIPTION OUT.spr\ndump FILE.spr", nullptr, ozTool_SprMain},

@@ -117,26 +117,13 @@ enum class Geometry
 // ---------------------------------------------------------------------------------------------------
 // Polygon state
 
-// The current canvas when both of its buffers can take a depth-tested polygon: an 8-bit colour buffer
-// and a depth buffer of 16-bit entries, each with rows long enough for its width.
-const tsCanvas* Target()
+// The current canvas when both of its buffers can take a depth-tested polygon, with the area both
+// cover.
+const tsCanvas* Target(tsCanvasArea* area)
 {
-    if (!tsCamera_current || !tsCamera_current->canvas) return nullptr;
-    const tsCanvas* canvas = tsCamera_current->canvas;
-    const tVBuffer* colour = canvas->colourBuffer;
-    const tVBuffer* depth = canvas->depthBuffer;
-    if (!colour || !colour->pixels || !depth || !depth->pixels) return nullptr;
-    if (colour->format.colorFormat.bitsPerPixel != 8) return nullptr;
-    if (colour->format.bytesPerRow < colour->format.width ||
-        depth->format.bytesPerRow < 2 * depth->format.width)
-        return nullptr;
-    // The depth entries are read as 16-bit words.
-    if ((reinterpret_cast<uintptr_t>(depth->pixels) | static_cast<uintptr_t>(depth->format.bytesPerRow)) & 1u)
-        return nullptr;
-    if (std::min(colour->format.width, depth->format.width) <= 0 ||
-        std::min(colour->format.height, depth->format.height) <= 0)
-        return nullptr;
-    return canvas;
+    constexpr tsCanvasNeeds needs{TSCANVAS_NEEDS_DEPTH, 0, 0};
+    if (!tsCamera_current || !tsCanvas_Check(tsCamera_current->canvas, needs, area)) return nullptr;
+    return tsCamera_current->canvas;
 }
 
 // Loads the frame every solid and textured filler shares. Refuses what would draw outside the
@@ -150,12 +137,11 @@ bool LoadFrame(const tsPolygon* polygon)
     if (polygon->topVertex < 0 || polygon->topVertex >= n || polygon->bottomVertex < 0 ||
         polygon->bottomVertex >= n)
         return false;
-    const tsCanvas* canvas = Target();
+    tsCanvasArea area;
+    const tsCanvas* canvas = Target(&area);
     if (!canvas) return false;
-    const float width =
-        static_cast<float>(std::min(canvas->colourBuffer->format.width, canvas->depthBuffer->format.width));
-    const float height =
-        static_cast<float>(std::min(canvas->colourBuffer->format.height, canvas->depthBuffer->format.height));
+    const float width = static_cast<float>(area.x2 + 1);
+    const float height = static_cast<float>(area.y2 + 1);
     for (int32_t i = 0; i < n; ++i)
     {
         const tsVector3& p = polygon->vertices[i];
@@ -167,8 +153,7 @@ bool LoadFrame(const tsPolygon* polygon)
     tsRasterPolyZ_vertices = polygon->vertices;
     tsRasterPolyZ_topVertex = polygon->topVertex;
     tsRasterPolyZ_bottomVertex = polygon->bottomVertex;
-    // A shift outside 0..31 would be no shift at all on the machine; such a canvas is damaged.
-    tsRasterPolyZ_depthShift = std::clamp(canvas->depthShift, 0, 31);
+    tsRasterPolyZ_depthShift = canvas->depthShift;
     // With the flag clear the indices rise down the left side of the polygon on screen.
     tsRasterPolyZ_leftStep = polygon->reversed ? -1 : 1;
     tsRasterPolyZ_rightStep = -tsRasterPolyZ_leftStep;
@@ -747,16 +732,14 @@ bool OutlineTarget(const tsPolygon* polygon, const tsMaterialCel* cel, tsCanvas*
                    int32_t* y1, int32_t* x2, int32_t* y2)
 {
     if (!polygon || !cel || !polygon->vertices || polygon->vertexCount < 1) return false;
-    if (!tsCamera_current || !tsCamera_current->canvas) return false;
-    tsCanvas* c = tsCamera_current->canvas;
-    const tVBuffer* buffer = c->colourBuffer;
-    if (!buffer || !buffer->pixels || buffer->format.colorFormat.bitsPerPixel != 8) return false;
-    *x1 = std::max(c->x1, 0);
-    *y1 = std::max(c->y1, 0);
-    *x2 = std::min(c->x2, buffer->format.width - 1);
-    *y2 = std::min(c->y2, buffer->format.height - 1);
-    if (*x1 > *x2 || *y1 > *y2) return false;
-    *canvas = c;
+    constexpr tsCanvasNeeds needs{TSCANVAS_CLIP_CUT, 0, 0};
+    tsCanvasArea area;
+    if (!tsCamera_current || !tsCanvas_Check(tsCamera_current->canvas, needs, &area)) return false;
+    *canvas = tsCamera_current->canvas;
+    *x1 = area.x1;
+    *y1 = area.y1;
+    *x2 = area.x2;
+    *y2 = area.y2;
     tsRasterPolyZ_colour = static_cast<uint8_t>(cel->colour);
     tsRasterPolyZ_vertices = polygon->vertices;
     tsRasterPolyZ_vertexCount = polygon->vertexCount;

@@ -84,16 +84,12 @@ constexpr int32_t LIGHT_ROW_MAX = TSCOLORMAP_LIGHT_LEVELS - 1;
 // Polygon and texture state
 
 // The colour buffer of the current camera's canvas, when it is one these fillers can draw into: 8-bit
-// and narrower than the reciprocal tables reach.
+// and narrower than the reciprocal tables reach. The depth buffer is no business of theirs.
 const tVBuffer* TargetBuffer()
 {
-    if (!tsCamera_current || !tsCamera_current->canvas) return nullptr;
-    const tVBuffer* buffer = tsCamera_current->canvas->colourBuffer;
-    if (!buffer || !buffer->pixels || buffer->format.colorFormat.bitsPerPixel != 8) return nullptr;
-    const tVideoFormat& f = buffer->format;
-    if (f.width <= 0 || f.width >= TSRASTER_RECIP_SIZE || f.height <= 0 || f.bytesPerRow < f.width)
-        return nullptr;
-    return buffer;
+    constexpr tsCanvasNeeds needs{0, TSRASTER_RECIP_SIZE - 1, 0};
+    if (!tsCamera_current || !tsCanvas_Check(tsCamera_current->canvas, needs, nullptr)) return nullptr;
+    return tsCamera_current->canvas->colourBuffer;
 }
 
 // Loads the polygon state. Refuses what would draw outside the colour buffer: the fillers do not clip,
@@ -717,15 +713,15 @@ void FillPersp(tsPolygon* polygon, tsMaterialCel* cel, float level, tsRasterSpan
 // The clip rectangle of the current canvas, kept inside its colour buffer; false when empty.
 bool ClipRect(const tsCanvas** canvas, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2)
 {
-    if (!TargetBuffer()) return false;
-    const tsCanvas* c = tsCamera_current->canvas;
-    const tVideoFormat& f = c->colourBuffer->format;
-    *x1 = std::max(c->x1, 0);
-    *y1 = std::max(c->y1, 0);
-    *x2 = std::min(c->x2, f.width - 1);
-    *y2 = std::min(c->y2, f.height - 1);
-    *canvas = c;
-    return *x1 <= *x2 && *y1 <= *y2;
+    constexpr tsCanvasNeeds needs{TSCANVAS_CLIP_CUT, 0, 0};
+    tsCanvasArea area;
+    if (!tsCamera_current || !tsCanvas_Check(tsCamera_current->canvas, needs, &area)) return false;
+    *canvas = tsCamera_current->canvas;
+    *x1 = area.x1;
+    *y1 = area.y1;
+    *x2 = area.x2;
+    *y2 = area.y2;
+    return true;
 }
 
 bool LoadOutline(const tsPolygon* polygon, const tsMaterialCel* cel)

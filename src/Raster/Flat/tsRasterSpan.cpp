@@ -1,5 +1,7 @@
 #include "tsRasterSpan.h"
 
+#include "tsRender.h"
+
 #include "stdFloat.h"
 
 int32_t tsRasterSpan_u;
@@ -51,8 +53,12 @@ void AffineMember(const tsRasterEdge* left, const tsRasterEdge* right)
 // of 16 (runs aligned to columns that are multiples of 16), stepped linearly in 16.16 in between; the
 // last run divides at its last pixel so the row ends on exact coordinates. The division for the next
 // full run is made before the current run's pixels, as a pipelined divider would overlap them.
-template <tsRasterLight Light, int VShift>
-void PerspMember(const tsRasterEdge* left, const tsRasterEdge* right)
+//
+// A is the arithmetic: the processor's own inside the member's rounding scope, or the exact helpers
+// for the reference. Called a function away from that scope, so that no float operation of it can be
+// scheduled before the mode changes.
+template <tsRasterLight Light, int VShift, class A>
+[[gnu::noinline]] void PerspRow(const tsRasterEdge* left, const tsRasterEdge* right)
 {
     const int32_t xs = tsRaster_Ceil16(left->x);
     const int32_t x0 = xs >> 16;
@@ -62,14 +68,14 @@ void PerspMember(const tsRasterEdge* left, const tsRasterEdge* right)
 
     const float gO = tsRasterPoly_dOozDx, gU = tsRasterPoly_dUozDx, gV = tsRasterPoly_dVozDx;
     const float gO16 = tsRasterPoly_dOozDx16, gU16 = tsRasterPoly_dUozDx16, gV16 = tsRasterPoly_dVozDx16;
-    const float p = chopMul(static_cast<float>(xs - left->x), 1.0f / TSRASTER_ONE_F);
-    const float oz = chopAdd(chopMul(p, gO), left->ooz);
-    const float uoz = chopAdd(chopMul(p, gU), left->uoz);
-    const float voz = chopAdd(chopMul(p, gV), left->voz);
+    const float p = A::Mul(static_cast<float>(xs - left->x), 1.0f / TSRASTER_ONE_F);
+    const float oz = A::Add(A::Mul(p, gO), left->ooz);
+    const float uoz = A::Add(A::Mul(p, gU), left->uoz);
+    const float voz = A::Add(A::Mul(p, gV), left->voz);
     uint8_t* dest = tsRasterSpan_Dest(left->row, x0);
-    const float z = chopDiv(1.0f, oz);
-    float u = chopMul(z, uoz);
-    float v = chopMul(z, voz);
+    const float z = A::Div(1.0f, oz);
+    float u = A::Mul(z, uoz);
+    float v = A::Mul(z, voz);
 
     int32_t light = 0, dlight = 0;
     if constexpr (Light == Gouraud)
@@ -92,8 +98,8 @@ void PerspMember(const tsRasterEdge* left, const tsRasterEdge* right)
     auto startRun = [&](float uEnd, float vEnd, float F)
     {
         startCoordinates();
-        dU = truncToInt(chopMul(chopSub(uEnd, u), F)) >> mip;
-        dV = truncToInt(chopMul(chopSub(vEnd, v), F)) >> mip;
+        dU = truncToInt(A::Mul(A::Sub(uEnd, u), F)) >> mip;
+        dV = truncToInt(A::Mul(A::Sub(vEnd, v), F)) >> mip;
     };
 
     const uint8_t* texels = tsRasterPoly_texels;
@@ -129,41 +135,41 @@ void PerspMember(const tsRasterEdge* left, const tsRasterEdge* right)
     if (runs.lead > 0)
     {
         const float n = static_cast<float>(runs.lead);
-        const float ozA = chopAdd(chopMul(n, gO), oz);
-        const float uozA = chopAdd(chopMul(n, gU), uoz);
-        const float vozA = chopAdd(chopMul(n, gV), voz);
-        const float zA = chopDiv(1.0f, ozA);
-        const float uA = chopMul(uozA, zA), vA = chopMul(vozA, zA);
+        const float ozA = A::Add(A::Mul(n, gO), oz);
+        const float uozA = A::Add(A::Mul(n, gU), uoz);
+        const float vozA = A::Add(A::Mul(n, gV), voz);
+        const float zA = A::Div(1.0f, ozA);
+        const float uA = A::Mul(uozA, zA), vA = A::Mul(vozA, zA);
         startRun(uA, vA, tsRaster_recipFloat[runs.lead] * TSRASTER_ONE_F);
         drawPartial(runs.lead);
         u = uA;
         v = vA;
-        aheadO = chopAdd(ozA, gO16);
-        aheadU = chopAdd(uozA, gU16);
-        aheadV = chopAdd(vozA, gV16);
+        aheadO = A::Add(ozA, gO16);
+        aheadU = A::Add(uozA, gU16);
+        aheadV = A::Add(vozA, gV16);
         stepped = true;
     }
     else
     {
-        aheadO = chopAdd(oz, gO16);
-        aheadU = chopAdd(uoz, gU16);
-        aheadV = chopAdd(voz, gV16);
+        aheadO = A::Add(oz, gO16);
+        aheadU = A::Add(uoz, gU16);
+        aheadV = A::Add(voz, gV16);
     }
 
     if (runs.full > 0)
     {
-        float zEnd = chopDiv(1.0f, aheadO);
+        float zEnd = A::Div(1.0f, aheadO);
         for (int32_t run = 0; run < runs.full; ++run)
         {
-            const float uEnd = chopMul(aheadU, zEnd), vEnd = chopMul(aheadV, zEnd);
+            const float uEnd = A::Mul(aheadU, zEnd), vEnd = A::Mul(aheadV, zEnd);
             startRun(uEnd, vEnd, TSRASTER_ONE_F / TSRASTER_RUN);
-            aheadO = chopAdd(aheadO, gO16);
-            const float zNext = chopDiv(1.0f, aheadO);
+            aheadO = A::Add(aheadO, gO16);
+            const float zNext = A::Div(1.0f, aheadO);
             drawFull();
             u = uEnd;
             v = vEnd;
-            aheadU = chopAdd(aheadU, gU16);
-            aheadV = chopAdd(aheadV, gV16);
+            aheadU = A::Add(aheadU, gU16);
+            aheadV = A::Add(aheadV, gV16);
             zEnd = zNext;
         }
         stepped = true;
@@ -172,11 +178,11 @@ void PerspMember(const tsRasterEdge* left, const tsRasterEdge* right)
     if (runs.last >= 2)
     {
         const float j = static_cast<float>(runs.last - 1);
-        const float ozL = chopAdd(chopSub(chopMul(j, gO), gO16), aheadO);
-        const float uozL = chopAdd(chopSub(chopMul(j, gU), gU16), aheadU);
-        const float vozL = chopAdd(chopSub(chopMul(j, gV), gV16), aheadV);
-        const float zL = chopDiv(1.0f, ozL);
-        startRun(chopMul(uozL, zL), chopMul(vozL, zL), tsRaster_recipFloat[runs.last - 1] * TSRASTER_ONE_F);
+        const float ozL = A::Add(A::Sub(A::Mul(j, gO), gO16), aheadO);
+        const float uozL = A::Add(A::Sub(A::Mul(j, gU), gU16), aheadU);
+        const float vozL = A::Add(A::Sub(A::Mul(j, gV), gV16), aheadV);
+        const float zL = A::Div(1.0f, ozL);
+        startRun(A::Mul(uozL, zL), A::Mul(vozL, zL), tsRaster_recipFloat[runs.last - 1] * TSRASTER_ONE_F);
         drawPartial(runs.last);
     }
     else if (runs.last == 1)
@@ -186,7 +192,24 @@ void PerspMember(const tsRasterEdge* left, const tsRasterEdge* right)
     }
     KeepWorkingValues(U, V, dU, dV, light, dlight, dest);
 }
+// A plain perspective member: the row in the processor's toward-zero rounding (this unit is compiled
+// with -frounding-math), the mode it found put back after.
+template <tsRasterLight Light, int VShift> void PerspMember(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    const stdFloat_ChopScope chop;
+    PerspRow<Light, VShift, stdFloat_ChopFast>(left, right);
+}
 } // namespace
+
+void tsRasterSpan_PerspReference(const tsRasterEdge* left, const tsRasterEdge* right, int lighting)
+{
+    if (lighting == TS_LIGHTING_GOURAUD)
+        PerspRow<Gouraud, TSRASTER_ANY_WIDTH, stdFloat_ChopExact>(left, right);
+    else if (lighting == TS_LIGHTING_DIFFUSE)
+        PerspRow<Flat, TSRASTER_ANY_WIDTH, stdFloat_ChopExact>(left, right);
+    else
+        PerspRow<Full, TSRASTER_ANY_WIDTH, stdFloat_ChopExact>(left, right);
+}
 
 int tsRasterSpan_FamilyIndex(int32_t rowWidth)
 {

@@ -76,6 +76,11 @@ extern const tsRasterSpanFn tsRasterSpan_perspFull[TSRASTERSPAN_FAMILY_SIZE];
 extern const tsRasterSpanFn tsRasterSpan_perspFlat[TSRASTERSPAN_FAMILY_SIZE];
 extern const tsRasterSpanFn tsRasterSpan_perspGouraud[TSRASTERSPAN_FAMILY_SIZE];
 
+// The plain perspective row of a lighting mode (TS_LIGHTING_), any width, computed with the exact
+// round-toward-zero helpers of stdFloat.h instead of the processor's rounding, which the members have
+// the processor do (stdFloat_ChopScope): the reference they must match byte for byte.
+void tsRasterSpan_PerspReference(const tsRasterEdge* left, const tsRasterEdge* right, int lighting);
+
 // The member index for a mip level's bytes per row: 8 gives W8 ... 256 gives W256, any other value
 // WAny.
 int tsRasterSpan_FamilyIndex(int32_t rowWidth);

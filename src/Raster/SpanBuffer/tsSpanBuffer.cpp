@@ -233,21 +233,10 @@ void tsSpanBuffer_ResetStats()
 
 int tsSpanBuffer_CanvasFits(const tsCanvas* canvas)
 {
-    if (!canvas || !canvas->colourBuffer || !canvas->colourBuffer->pixels) return 0;
-    const tVideoFormat& colour = canvas->colourBuffer->format;
-    if (colour.colorFormat.bitsPerPixel != 8) return 0;
-    if (canvas->x1 < 0 || canvas->y1 < 0 || canvas->x2 < canvas->x1 || canvas->y2 < canvas->y1) return 0;
-    if (canvas->x2 >= colour.width || canvas->y2 >= colour.height) return 0;
     // Row lists exist for rows 0..1023; a row's pixel width indexes the reciprocal tables.
-    if (canvas->y2 >= TSSPANBUFFER_MAX_ROWS) return 0;
-    if (canvas->x2 - canvas->x1 + 1 >= TSSPANBUFFER_RECIP_SIZE) return 0;
-    if (const tVBuffer* depth = canvas->depthBuffer)
-    {
-        if (!depth->pixels || depth->format.width <= canvas->x2 || depth->format.height <= canvas->y2)
-            return 0;
-        if (canvas->depthShift < 0 || canvas->depthShift > 31) return 0;
-    }
-    return 1;
+    constexpr tsCanvasNeeds needs{TSCANVAS_USES_DEPTH | TSCANVAS_CLIP_INSIDE, TSSPANBUFFER_RECIP_SIZE - 1,
+                                  TSSPANBUFFER_MAX_ROWS};
+    return tsCanvas_Check(canvas, needs, nullptr);
 }
 
 int tsSpanBuffer_SetupEdgeRows(tsSpanEdge* edge, const tsSpanPoly* record, int a, int b,

@@ -402,30 +402,10 @@ struct tPerspFixed
     uint32_t u, v, du, dv;
 };
 
-// Single precision rounded toward zero: the exact helpers, the reference...
-struct ChopHelpers
-{
-    static float Add(float a, float b) { return chopAdd(a, b); }
-    static float Sub(float a, float b) { return chopSub(a, b); }
-    static float Mul(float a, float b) { return chopMul(a, b); }
-    static float Div(float a, float b) { return chopDiv(a, b); }
-};
-
-// ... or the processor's own operations, inside a stdFloat_ChopScope (this unit is compiled with
-// -frounding-math).
-struct ChopHardware
-{
-    static float Add(float a, float b) { return a + b; }
-    static float Sub(float a, float b) { return a - b; }
-    static float Mul(float a, float b) { return a * b; }
-    static float Div(float a, float b) { return a / b; }
-};
-
-#if STDFLOAT_HARDWARE_CHOP
-using ChopFast = ChopHardware;
-#else
-using ChopFast = ChopHelpers;
-#endif
+// Single precision rounded toward zero: the exact helpers, the reference, or the processor's own
+// operations inside a stdFloat_ChopScope (this unit is compiled with -frounding-math).
+using ChopHelpers = stdFloat_ChopExact;
+using ChopFast = stdFloat_ChopFast;
 
 // x times 65536. A product with a power of two is exact under any rounding, short of an overflow, where
 // the truncation after it gives the integer indefinite either way: no chopping is needed.

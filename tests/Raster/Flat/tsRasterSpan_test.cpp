@@ -1,11 +1,13 @@
 #include "tsRasterSpan.h"
 
 #include "tsRasterPoly.h"
+#include "tsRender.h"
 
 #include "support/rasterKit.h"
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <random>
 
@@ -109,6 +111,60 @@ TEST(tsRasterSpan, EveryWidthMemberEqualsTheAnyWidthMember)
                 ASSERT_EQ("", any.CompareImage(member.Image()))
                     << "family " << f << ", width " << (1 << log2Width);
             }
+        }
+}
+
+// The perspective members have the processor round toward zero; the exact helpers of stdFloat.h are the
+// reference. Random rows, planes, textures, levels and biases must give the same bytes both ways, and
+// the processor's rounding must be round-to-nearest again after every row.
+TEST(tsRasterSpan, PerspectiveMembersRoundingInHardwareMatchTheExactHelpers)
+{
+    const struct
+    {
+        const tsRasterSpanFn* family;
+        int lighting;
+        bool gouraud;
+    } groups[] = {{tsRasterSpan_perspFull, TS_LIGHTING_FULL, false},
+                  {tsRasterSpan_perspFlat, TS_LIGHTING_DIFFUSE, false},
+                  {tsRasterSpan_perspGouraud, TS_LIGHTING_GOURAUD, true}};
+    std::mt19937 random(20261214);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    auto integer = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    Scene member(320, 1), reference(320, 1);
+    Texture wide(6, 6, 4, false, rasterKit::Noise);
+    Texture odd(3, 5, 1, false, rasterKit::Noise);
+    for (const auto& g : groups)
+        for (int i = 0; i < 1500; ++i)
+        {
+            Texture& texture = i % 5 == 0 ? odd : wide;
+            UseTexture(texture, member.colormap.lightTable + (g.gouraud ? 0 : integer(0, 63) * 256));
+            const int level = integer(0, texture.texture.mipCount - 1);
+            const tsTexture& t = texture.texture;
+            tsRasterPoly_mipLevel = level;
+            tsRasterPoly_texels = t.mips[level]->pixels;
+            tsRasterPoly_texWidthShift = t.log2Width - level;
+            tsRasterPoly_texUMask = (t.widthMask >> level) << 16;
+            tsRasterPoly_texVMask = (t.heightMask >> level) << tsRasterPoly_texWidthShift;
+            tsRasterPoly_uBias = integer(0, 1) ? TSRASTER_BIAS_UP : TSRASTER_BIAS_DOWN;
+            tsRasterPoly_vBias = integer(0, 1) ? TSRASTER_BIAS_UP : TSRASTER_BIAS_DOWN;
+            Row row(static_cast<int32_t>(uniform(0, 250) * 65536), 0);
+            row.right.x = row.left.x + static_cast<int32_t>(uniform(-2, 70) * 65536);
+            row.left.light = static_cast<int32_t>(uniform(0, 63) * 65536);
+            row.right.light = static_cast<int32_t>(uniform(0, 63) * 65536);
+            row.left.ooz = uniform(0.15f, 1.0f);
+            row.left.uoz = uniform(-300, 300);
+            row.left.voz = uniform(-300, 300);
+            UseGradients(uniform(-0.002f, 0.002f), uniform(-0.9f, 0.9f), uniform(-0.9f, 0.9f));
+            const int index = tsRasterSpan_FamilyIndex(t.mips[level]->format.bytesPerRow);
+            member.Fill(0);
+            reference.Fill(0);
+            reference.MakeCurrent();
+            tsRasterSpan_PerspReference(&row.left, &row.right, g.lighting);
+            member.MakeCurrent();
+            g.family[index](&row.left, &row.right);
+            ASSERT_EQ(FE_TONEAREST, std::fegetround());
+            ASSERT_EQ("", reference.CompareImage(member.Image()))
+                << "row " << i << " lighting " << g.lighting << " level " << level;
         }
 }
 

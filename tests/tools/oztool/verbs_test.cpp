@@ -27,7 +27,7 @@ protected:
     }
 };
 
-const char* const VERBS[] = {"gob", "uni", "cmp", "mat", "cog", "image", "bm", "sft", "world", "par", "model", "key", "spr", "pup", "wav", "snd"};
+const char* const VERBS[] = {"gob", "uni", "cmp", "mat", "cog", "image", "bm", "sft", "world", "par", "model", "key", "spr", "pup", "wav", "snd", "level", "picture", "game"};
 
 TEST_F(VerbRuleTest, HelpAnywhereShowsTheUsageAndWritesNothing)
 {

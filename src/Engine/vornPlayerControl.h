@@ -1,0 +1,34 @@
+#pragma once
+// Player control: the first control handler. It turns, pitches and moves the local player's thing
+// from the control functions, activates, toggles and zooms the overlay map, offers the restart after
+// death, and in developer mode flies a free camera around the player.
+
+#include <cstdint>
+
+struct vornThing;
+
+constexpr int VORNPLAYERCONTROL_FREE_CAMERA = 6;
+constexpr float VORNPLAYERCONTROL_SLIDE_FACTOR = 0.7f;
+constexpr float VORNPLAYERCONTROL_PITCH_RATE = 90.0f;   // degrees per second at full deflection
+constexpr float VORNPLAYERCONTROL_CENTER_RATE = 180.0f; // degrees per second of centring
+constexpr uint32_t VORNPLAYERCONTROL_SLOW_SURFACES = 0x120000;
+constexpr uint32_t VORNPLAYERCONTROL_MAP_FLAGS = 0x42;
+constexpr float VORNPLAYERCONTROL_SELF_DAMAGE = 200.0f;
+
+// What player control needs of modules outside the engine core (the automap, the console); each slot
+// may be null.
+struct vornPlayerControlHooks
+{
+    void (*mapToggle)();
+    void (*mapZoomIn)();
+    void (*mapZoomOut)();
+    void (*showMessage)(const char16_t* text);
+    void (*playAlert)();
+};
+
+void vornPlayerControl_SetHooks(const vornPlayerControlHooks* hooks);
+// Puts the free camera back where it starts: behind, close.
+void vornPlayerControl_Reset();
+int vornPlayerControl_HandleControls(vornThing* thing, float frameSeconds);
+// The head pitch of an actor, kept within its limits.
+void vornPlayerControl_SetHeadPitch(vornThing* thing, float pitch);

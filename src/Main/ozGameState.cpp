@@ -1,0 +1,803 @@
+#include "ozGameState.h"
+
+#include "ozEpisode.h"
+#include "ozMain.h"
+#include "ozRes.h"
+#include "ozStrings.h"
+#include "ozWinMain.h"
+
+#include "stdCore.h"
+#include "stdFnames.h"
+#include "stdString.h"
+#include "stdWide.h"
+#include "stdWindow.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+uint32_t ozGameState_worldTimeMs;
+uint32_t ozGameState_drawTimeMs;
+
+namespace
+{
+using tEnterFn = void (*)(int newState, int oldState);
+using tUpdateFn = void (*)(int state);
+using tLeaveFn = void (*)(int oldState, int newState);
+
+struct tStateHandlers
+{
+    tEnterFn enter;
+    tUpdateFn update;
+    tLeaveFn leave;
+};
+
+tOzGameScreens screens;
+tOzGameEngine engine;
+tOzPlayDisplay display;
+
+int started;
+int current;
+int pending;
+int requested;
+int wasActive;
+int displayOpen;
+int worldOpen;
+int levelRunning;
+int busy;
+uint32_t lastWorldTick;
+int levelSource;
+char levelFile[OZGAMESTATE_PATH_SIZE];
+char savedLevelName[OZGAMESTATE_PATH_SIZE];
+char episodeName[OZGAMESTATE_PATH_SIZE];
+char16_t saveDescription[OZGAMESTATE_PATH_SIZE];
+
+// The sequencing's remembered pair and step flag.
+ozEpisodeEntry* pairFrom;
+ozEpisodeEntry* pairNext;
+int stepFlag;
+
+int MenuDepth()
+{
+    return screens.menuDepth ? screens.menuDepth() : 0;
+}
+
+void SetMenuAbort(int abort)
+{
+    if (screens.setMenuAbort) screens.setMenuAbort(abort);
+}
+
+void SetInput(int active)
+{
+    if (screens.setInputActive) screens.setInputActive(active);
+}
+
+void FlushInput()
+{
+    if (screens.flushInput) screens.flushInput();
+}
+
+int IsMultiplayer()
+{
+    return engine.isMultiplayer ? engine.isMultiplayer() : 0;
+}
+
+int IsHost()
+{
+    return engine.isHost ? engine.isHost() : 0;
+}
+
+void OkBox(const char* caption, const char* text)
+{
+    if (!screens.okBox) return;
+    // A missing key comes back in one shared buffer: keep a copy of each.
+    const std::u16string captionText = ozStrings_GetText(caption);
+    const std::u16string bodyText = ozStrings_GetText(text);
+    screens.okBox(captionText.c_str(), bodyText.c_str());
+}
+
+// The play frame: the update of the play state, and what a multiplayer level does while the window is
+// inactive or the escape menu is up.
+void PlayFrame(int state)
+{
+    if (busy || !levelRunning) return;
+    const uint32_t now = stdCore_host->getTimeMs();
+    if (now - lastWorldTick > OZGAMESTATE_TICK_MS)
+    {
+        lastWorldTick = now;
+        if (engine.tick && engine.tick()) return;
+    }
+    if (engine.modeWord && engine.modeWord() == 5)
+    {
+        ozGameState_RequestMainMenu();
+        return;
+    }
+    if (engine.takeEndLevelMessage && engine.takeEndLevelMessage() && IsHost())
+    {
+        // The end-of-level message to the peers belongs to the game's network messages (a later
+        // module); nothing to send in single play.
+    }
+    if (engine.takeEndLevel && engine.takeEndLevel()) ozGameState_EndLevel(1);
+    const uint32_t afterWorld = stdCore_host->getTimeMs();
+    ozGameState_worldTimeMs += afterWorld - now;
+    if (stdWindow_active && state != OZGAMESTATE_ESCMENU && display.drawFrame) display.drawFrame();
+    ozGameState_drawTimeMs += stdCore_host->getTimeMs() - afterWorld;
+}
+
+// Video states ---------------------------------------------------------------------------------------
+
+void AfterVideo(int state)
+{
+    switch (state)
+    {
+    case OZGAMESTATE_INTRO:
+        ozGameState_Request(OZGAMESTATE_STARTUP);
+        break;
+    case OZGAMESTATE_VIEWERVIDEO:
+        ozGameState_Request(OZGAMESTATE_VIEWER);
+        break;
+    case OZGAMESTATE_ENDVIDEO:
+        ozGameState_Request(OZGAMESTATE_LEVELEND);
+        break;
+    case OZGAMESTATE_LEVELVIDEO:
+        ozGameState_Request(OZGAMESTATE_PLAY);
+        break;
+    default:
+        ozGameState_RequestMainMenu();
+        break;
+    }
+}
+
+void VideoEnter(int state, int)
+{
+    if (screens.cutsceneStart && screens.cutsceneStart(levelFile)) return;
+    ozWinMain_ErrorBox("ERR_CANNOT_LOAD_FILE %s", levelFile);
+    // Goes on as after a video that ended. The leave of an episode video advances the episode, so
+    // advancing here as well would skip the entry after the video.
+    AfterVideo(state);
+}
+
+void VideoUpdate(int state)
+{
+    // Without a player the video is over at once, as a video that ended.
+    if (!screens.cutsceneUpdate || screens.cutsceneUpdate()) AfterVideo(state);
+}
+
+void VideoLeave(int oldState, int)
+{
+    if (screens.cutsceneStop) screens.cutsceneStop();
+    if (oldState == OZGAMESTATE_ENDVIDEO || oldState == OZGAMESTATE_LEVELVIDEO) ozGameState_Advance(0, 1);
+}
+
+// Start-up and menus --------------------------------------------------------------------------------
+
+void StartupEnter(int, int)
+{
+    if (screens.titleShowVersion) screens.titleShowVersion();
+    if (engine.loadStaticWorld) engine.loadStaticWorld("static.ozl");
+    if (screens.loadItems)
+    {
+        char name[OZGAMESTATE_PATH_SIZE];
+        std::snprintf(name, sizeof name, "misc\\%s", "items.dat");
+        screens.loadItems(name);
+    }
+}
+
+void StartupUpdate(int)
+{
+    if (screens.titleClose) screens.titleClose();
+    ozGameState_RequestMainMenu();
+}
+
+void MainMenuEnter(int, int)
+{
+    if (screens.mainShow) screens.mainShow();
+}
+
+void ViewerEnter(int, int)
+{
+    if (screens.mainShowCutscenes) screens.mainShowCutscenes();
+}
+
+// Play ----------------------------------------------------------------------------------------------
+
+// Steps 1 to 4 of leaving a level, shared with the escape menu's leave.
+void CloseLevel(int newState)
+{
+    if (newState == OZGAMESTATE_ESCMENU)
+    {
+        SetInput(0);
+        if (engine.pauseSound) engine.pauseSound();
+    }
+    if (displayOpen)
+    {
+        ozWinMain_RemoveGameHook();
+        if (display.close) display.close();
+        displayOpen = 0;
+    }
+    if (newState != OZGAMESTATE_ESCMENU && worldOpen)
+    {
+        if (engine.levelPlayersFree) engine.levelPlayersFree();
+        if (engine.closeWorld) engine.closeWorld();
+        worldOpen = 0;
+        levelRunning = 0;
+    }
+    if (IsMultiplayer() && newState != OZGAMESTATE_ESCMENU)
+    {
+        levelRunning = 0;
+        if (newState == OZGAMESTATE_MAINMENU)
+        {
+            if (engine.multiplayerLeave) engine.multiplayerLeave();
+        }
+        else if (engine.multiplayerEndLevel)
+            engine.multiplayerEndLevel();
+        if (busy && screens.scoreShow && screens.scoreShow() == -1)
+        {
+            if (engine.multiplayerLeave) engine.multiplayerLeave();
+            ozGameState_RequestMainMenu();
+        }
+    }
+}
+
+void PlayEnter(int, int oldState)
+{
+    if (oldState == OZGAMESTATE_ESCMENU)
+    {
+        if (engine.resumeSound) engine.resumeSound();
+    }
+    else
+    {
+        const char* shown = levelSource == OZGAMESTATE_SOURCE_SAVE ? savedLevelName : levelFile;
+        if (screens.setLevelFile) screens.setLevelFile(shown);
+        if (screens.titleShowLoading) screens.titleShowLoading();
+        int loaded = 0;
+        if (levelSource == OZGAMESTATE_SOURCE_LEVEL)
+            loaded = engine.openWorld ? engine.openWorld(levelFile) : 0;
+        else if (levelSource == OZGAMESTATE_SOURCE_SAVE)
+            loaded = engine.loadSave ? engine.loadSave(levelFile, 0, 1) : 0;
+        else
+            loaded = engine.openWorldMultiplayer ? engine.openWorldMultiplayer(levelFile) : 0;
+        if (screens.titleCloseLoading) screens.titleCloseLoading();
+        if (!loaded)
+        {
+            if (displayOpen)
+            {
+                ozWinMain_RemoveGameHook();
+                if (display.close) display.close();
+                displayOpen = 0;
+            }
+            ozGameState_RequestMainMenu();
+            OkBox("ERROR", "ERR_CANNOT_LOAD_LEVEL");
+            return;
+        }
+        if (IsMultiplayer() && !IsHost())
+        {
+            busy = 1;
+            SetInput(0);
+            const int result = screens.netShowSync ? screens.netShowSync() : 1;
+            if (result != 1)
+            {
+                if (engine.closeWorld) engine.closeWorld();
+                if (engine.multiplayerLeave) engine.multiplayerLeave();
+                ozGameState_RequestMainMenu();
+                busy = 0;
+                return;
+            }
+            busy = 0;
+            SetInput(1);
+        }
+        if (engine.levelPlayersSetup) engine.levelPlayersSetup();
+        worldOpen = 1;
+        if (levelSource != OZGAMESTATE_SOURCE_SAVE)
+        {
+            if (engine.cameraResetForLevel) engine.cameraResetForLevel();
+            if (engine.startLevel) engine.startLevel();
+        }
+    }
+    if (ozGameState_OpenPlayDisplay())
+    {
+        SetInput(1);
+        FlushInput();
+        if (display.drawFrame) display.drawFrame();
+        levelRunning = 1;
+    }
+    else
+    {
+        ozGameState_RequestMainMenu();
+        levelRunning = 1; // the leave that follows clears it
+    }
+}
+
+void PlayUpdate(int state)
+{
+    PlayFrame(state);
+}
+
+void PlayLeave(int, int newState)
+{
+    CloseLevel(newState);
+}
+
+void EscEnter(int, int)
+{
+    if (!IsMultiplayer() && engine.pauseTime) engine.pauseTime();
+    if (screens.openMenuDisplay) screens.openMenuDisplay();
+    if (screens.escShow) screens.escShow();
+}
+
+void EscUpdate(int state)
+{
+    if (IsMultiplayer()) PlayFrame(state);
+}
+
+void EscLeave(int, int newState)
+{
+    if (!IsMultiplayer() && engine.resumeTime) engine.resumeTime();
+    if (newState != OZGAMESTATE_PLAY) CloseLevel(newState);
+    if (screens.closeMenuDisplay) screens.closeMenuDisplay();
+}
+
+// Episode states ------------------------------------------------------------------------------------
+
+void AdvanceEnter(int, int)
+{
+    ozGameState_Advance(0, 1);
+}
+
+void LevelEndEnter(int, int)
+{
+    if (ozEpisode_current.type != 1 && levelSource == OZGAMESTATE_SOURCE_NET)
+    {
+        ozGameState_Advance(0, 1);
+        return;
+    }
+    if (screens.tallyShow && screens.tallyShow() == -1)
+    {
+        ozGameState_RequestMainMenu();
+        return;
+    }
+    const float earned = engine.getBin ? engine.getBin(16) : 0.0f;
+    const float spare = engine.getBin ? engine.getBin(17) : 0.0f;
+    if ((earned > 0.0f || spare > 0.0f) && screens.forceShow && screens.forceShow(0) == -1)
+    {
+        ozGameState_RequestMainMenu();
+        return;
+    }
+    ozGameState_Advance(0, 1);
+}
+
+void ChoiceEnter(int, int)
+{
+    // Without the force-power screen the path stays the light one.
+    const int choice = screens.forceShow ? screens.forceShow(1) : 1;
+    if (choice == -1)
+        ozGameState_RequestMainMenu();
+    else
+        ozGameState_Advance(0, choice);
+}
+
+void CreditsEnter(int, int)
+{
+    if (!screens.creditsStart || !screens.creditsStart()) ozGameState_RequestMainMenu();
+}
+
+void CreditsUpdate(int)
+{
+    if (!screens.creditsUpdate || screens.creditsUpdate()) ozGameState_RequestMainMenu();
+}
+
+void CreditsLeave(int, int)
+{
+    if (screens.creditsStop) screens.creditsStop();
+}
+
+void LoadSaveUpdate(int)
+{
+    ozRes_MountEpisode(episodeName);
+    ozEpisode_Free(&ozEpisode_current);
+    ozEpisode_Load(&ozEpisode_current);
+    levelSource = OZGAMESTATE_SOURCE_SAVE;
+    ozGameState_RequestPlay();
+}
+
+const tStateHandlers HANDLERS[OZGAMESTATE_COUNT] = {
+    {nullptr, nullptr, nullptr},                   // none
+    {VideoEnter, VideoUpdate, VideoLeave},         // intro
+    {StartupEnter, StartupUpdate, nullptr},        // start-up
+    {MainMenuEnter, nullptr, nullptr},             // main menu
+    {VideoEnter, VideoUpdate, VideoLeave},         // viewer video
+    {PlayEnter, PlayUpdate, PlayLeave},            // play
+    {EscEnter, EscUpdate, EscLeave},               // escape menu
+    {AdvanceEnter, nullptr, nullptr},              // advance
+    {VideoEnter, VideoUpdate, VideoLeave},         // end video
+    {LevelEndEnter, nullptr, nullptr},             // level end
+    {VideoEnter, VideoUpdate, VideoLeave},         // level video
+    {ChoiceEnter, nullptr, nullptr},               // choice
+    {ViewerEnter, nullptr, nullptr},               // viewer
+    {CreditsEnter, CreditsUpdate, CreditsLeave},   // credits
+    {nullptr, LoadSaveUpdate, nullptr},            // load save
+};
+
+bool VideoExists(const char* name, char* resolved)
+{
+    char path[OZGAMESTATE_PATH_SIZE];
+    const int n = std::snprintf(path, sizeof path, "video%c%s", '\\', name);
+    if (n <= 0 || n >= OZGAMESTATE_PATH_SIZE || !stdString_FileExists(path)) return false;
+    if (!ozRes_ResolvePath(path, resolved, OZGAMESTATE_PATH_SIZE)) stdString_SafeCopy(resolved, path, OZGAMESTATE_PATH_SIZE);
+    return true;
+}
+} // namespace
+
+void ozGameState_SetScreens(const tOzGameScreens* table)
+{
+    screens = table ? *table : tOzGameScreens{};
+}
+
+const tOzGameScreens* ozGameState_GetScreens()
+{
+    return &screens;
+}
+
+void ozGameState_SetEngine(const tOzGameEngine* table)
+{
+    engine = table ? *table : tOzGameEngine{};
+}
+
+void ozGameState_SetPlayDisplay(const tOzPlayDisplay* table)
+{
+    display = table ? *table : tOzPlayDisplay{};
+}
+
+int ozGameState_Startup()
+{
+    started = 1;
+    current = OZGAMESTATE_NONE;
+    pending = 0;
+    requested = OZGAMESTATE_NONE;
+    wasActive = 0;
+    displayOpen = worldOpen = levelRunning = busy = 0;
+    pairFrom = pairNext = nullptr;
+    stepFlag = 0;
+    return 1;
+}
+
+void ozGameState_Shutdown()
+{
+    started = 0;
+    ozEpisode_Free(&ozEpisode_current);
+    pairFrom = pairNext = nullptr;
+}
+
+int ozGameState_GetState()
+{
+    return current;
+}
+
+int ozGameState_SwitchPending()
+{
+    return pending;
+}
+
+int ozGameState_RequestedState()
+{
+    return requested;
+}
+
+void ozGameState_Request(int state)
+{
+    if (state < 0 || state >= OZGAMESTATE_COUNT) return;
+    if (MenuDepth() > 0) SetMenuAbort(1);
+    pending = 1;
+    requested = state;
+}
+
+void ozGameState_RequestMainMenu()
+{
+    ozGameState_Request(OZGAMESTATE_MAINMENU);
+}
+
+void ozGameState_RequestPlay()
+{
+    ozGameState_Request(OZGAMESTATE_PLAY);
+}
+
+void ozGameState_RequestCutsceneViewer()
+{
+    ozGameState_Request(OZGAMESTATE_VIEWER);
+}
+
+void ozGameState_RequestCredits()
+{
+    ozGameState_Request(OZGAMESTATE_CREDITS);
+}
+
+void ozGameState_RequestEscapeMenu()
+{
+    if (!pending) ozGameState_Request(OZGAMESTATE_ESCMENU);
+}
+
+void ozGameState_RequestFirstState(const char* videoName)
+{
+    const bool lobby = ozMain_lobbyLaunch && ozMain_lobbyLaunch();
+    if (!lobby && !ozMain_playerOptions.disableCutscenes && videoName && VideoExists(videoName, levelFile))
+        ozGameState_Request(OZGAMESTATE_INTRO);
+    else
+        ozGameState_Request(OZGAMESTATE_STARTUP);
+}
+
+void ozGameState_Tick()
+{
+    if (stdWindow_active)
+    {
+        if (!wasActive)
+        {
+            if (current == OZGAMESTATE_INTRO || current == OZGAMESTATE_VIEWERVIDEO || current == OZGAMESTATE_ENDVIDEO ||
+                current == OZGAMESTATE_LEVELVIDEO)
+            {
+                if (screens.cutsceneDrawPaused) screens.cutsceneDrawPaused();
+            }
+            else if (current == OZGAMESTATE_PLAY)
+            {
+                SetInput(1);
+                if (display.redraw) display.redraw();
+            }
+            FlushInput();
+            wasActive = 1;
+        }
+        if (pending && MenuDepth() == 0)
+        {
+            SetMenuAbort(0);
+            const int old = current;
+            if (HANDLERS[old].leave) HANDLERS[old].leave(old, requested);
+            // A leave handler may have replaced the request.
+            const int next = requested;
+            pending = 0;
+            current = next;
+            if (HANDLERS[next].enter) HANDLERS[next].enter(next, old);
+        }
+        if (!pending && HANDLERS[current].update) HANDLERS[current].update(current);
+    }
+    else
+    {
+        if (wasActive) SetInput(0);
+        if (levelRunning && IsMultiplayer() && !busy) PlayFrame(current);
+        wasActive = 0;
+    }
+}
+
+int ozGameState_OpenPlayDisplay()
+{
+    if (displayOpen) return 0;
+    const uint8_t* palette = engine.worldPalette ? engine.worldPalette() : nullptr;
+    if (!display.open || !display.open(palette))
+    {
+        if (!IsMultiplayer())
+        {
+            // The box runs a menu loop inside the play state: the play frame stays out meanwhile.
+            busy = 1;
+            OkBox("ERR_CHANGING_VIDEO_MODE", "ERR_CHANGING_VIDEO_DESC");
+            busy = 0;
+        }
+        if (display.restoreLastGood) display.restoreLastGood();
+        if (screens.applyDisplayMode) screens.applyDisplayMode();
+        if (!display.open || !display.open(palette))
+        {
+            ozGameState_RequestMainMenu();
+            OkBox("ERR_CHANGING_VIDEO_MODE", "ERR_CHANGING_VIDEO_ABORT");
+            return 0;
+        }
+    }
+    ozWinMain_InstallGameHook(display.isFullScreen ? display.isFullScreen() : 0, display.width ? display.width() : 640,
+                              display.height ? display.height() : 480);
+    displayOpen = 1;
+    return 1;
+}
+
+// Sequencing ---------------------------------------------------------------------------------------
+
+int ozGameState_NewGame(const char* name)
+{
+    if (engine.setNewGame) engine.setNewGame(1);
+    ozRes_MountEpisode(name);
+    ozEpisode_Free(&ozEpisode_current);
+    if (!ozEpisode_Load(&ozEpisode_current))
+    {
+        ozWinMain_ErrorBox("ERR_CANNOT_LOAD_FILE %s", name ? name : "");
+        return 0;
+    }
+    stdString_SafeCopy(episodeName, name ? name : "", sizeof episodeName);
+    return ozGameState_Advance(1, 1);
+}
+
+void ozGameState_StartLevelFile(const char* file)
+{
+    if (engine.setNewGame) engine.setNewGame(1);
+    stdString_SafeCopy(levelFile, file ? file : "", sizeof levelFile);
+    levelSource = OZGAMESTATE_SOURCE_LEVEL;
+    ozGameState_RequestPlay();
+}
+
+void ozGameState_StartSavedGame(const char* episode, const char* file, const char* levelName,
+                                const char16_t* description)
+{
+    if (engine.setNewGame) engine.setNewGame(0);
+    stdString_SafeCopy(levelFile, file ? file : "", sizeof levelFile);
+    stdString_SafeCopy(episodeName, episode ? episode : "", sizeof episodeName);
+    stdString_SafeCopy(savedLevelName, levelName ? levelName : "", sizeof savedLevelName);
+    stdWide_SafeCopy(saveDescription, description ? description : u"", OZGAMESTATE_PATH_SIZE);
+    stepFlag = 1;
+    ozGameState_Request(OZGAMESTATE_LOADSAVE);
+}
+
+int ozGameState_StartNetLevel(const char* episode, const char* file)
+{
+    stdString_SafeCopy(levelFile, file ? file : "", sizeof levelFile);
+    levelSource = OZGAMESTATE_SOURCE_NET;
+    ozRes_MountEpisode(episode);
+    ozEpisode_Free(&ozEpisode_current);
+    if (!ozEpisode_Load(&ozEpisode_current))
+    {
+        ozWinMain_ErrorBox("ERR_CANNOT_LOAD_FILE %s", episode ? episode : "");
+        return 0;
+    }
+    stdString_SafeCopy(episodeName, episode ? episode : "", sizeof episodeName);
+    ozEpisode_SeekFile(&ozEpisode_current, levelFile);
+    stepFlag = 1;
+    ozGameState_RequestPlay();
+    return 1;
+}
+
+int ozGameState_JumpToLevel(int level)
+{
+    ozEpisode_SeekLevel(&ozEpisode_current, level);
+    ozEpisodeEntry* entry = ozEpisode_GetCurrent(&ozEpisode_current);
+    return entry ? ozGameState_StartEntry(entry) : 0;
+}
+
+void ozGameState_PlayViewerCutscene(const char* name)
+{
+    if (!ozRes_ResolvePath(name ? name : "", levelFile, sizeof levelFile))
+        stdString_SafeCopy(levelFile, name ? name : "", sizeof levelFile);
+    ozGameState_Request(OZGAMESTATE_VIEWERVIDEO);
+}
+
+int ozGameState_RestartLevel()
+{
+    stepFlag = 1;
+    char name[OZGAMESTATE_PATH_SIZE];
+    std::snprintf(name, sizeof name, "%s%s", "_OZAUTO_", engine.worldFileName ? engine.worldFileName() : "");
+    stdFnames_ChangeExtension(name, sizeof name, "ozs");
+    return engine.loadSave ? engine.loadSave(name, 0, 0) : 0;
+}
+
+int ozGameState_LoadSave(const char* file)
+{
+    stepFlag = 1;
+    return engine.loadSave ? engine.loadSave(file, 0, 1) : 0;
+}
+
+int ozGameState_EndLevel(int choice)
+{
+    if (ozEpisode_current.count > 0)
+        if (const ozEpisodeEntry* entry = ozEpisode_GetCurrent(&ozEpisode_current))
+        {
+            const float path = engine.getBin ? engine.getBin(18) : 0.0f;
+            if (entry->lightBin >= 20 && entry->lightBin <= 34 && path != 2.0f && engine.setBinNew)
+                engine.setBinNew(entry->lightBin);
+            if (entry->darkBin >= 20 && entry->darkBin <= 34 && path != 1.0f && engine.setBinNew)
+                engine.setBinNew(entry->darkBin);
+        }
+    return ozGameState_Advance(0, choice);
+}
+
+int ozGameState_Advance(int reset, int choice)
+{
+    ozEpisodeSeq* seq = &ozEpisode_current;
+    if (seq->count <= 0 || !seq->entries)
+    {
+        ozGameState_RequestMainMenu();
+        return 0;
+    }
+    if (reset)
+    {
+        pairFrom = pairNext = ozEpisode_GetCurrent(seq);
+        stepFlag = 0;
+    }
+    if (stepFlag)
+    {
+        pairFrom = ozEpisode_GetCurrent(seq);
+        pairNext = ozEpisode_Next(seq, choice);
+        stepFlag = 0;
+    }
+    if (!pairNext)
+    {
+        // A damaged sequence (a goto past its end) goes back to the menus, whatever its gotos say.
+        if (!ozEpisode_IsDamaged() && pairFrom && pairFrom->gotoA == -1)
+        {
+            ozGameState_RequestCredits();
+            return 1;
+        }
+        ozGameState_RequestMainMenu();
+        return 0;
+    }
+    if (IsMultiplayer() && engine.multiplayerGameFlags && (engine.multiplayerGameFlags() & 0x80))
+    {
+        ozGameState_RequestMainMenu();
+        return 0;
+    }
+    if (pairFrom && pairFrom->level != pairNext->level && current != OZGAMESTATE_LEVELEND)
+    {
+        ozGameState_Request(OZGAMESTATE_LEVELEND);
+        return 1;
+    }
+    if (pairNext->kind == OZEPISODE_KIND_CUTSCENE && current == OZGAMESTATE_PLAY)
+    {
+        ozGameState_Request(OZGAMESTATE_ADVANCE);
+        return 1;
+    }
+    stepFlag = 1;
+    return ozGameState_StartEntry(pairNext);
+}
+
+int ozGameState_StartEntry(ozEpisodeEntry* entry)
+{
+    if (!entry) return 0;
+    switch (entry->kind)
+    {
+    case OZEPISODE_KIND_DECISION:
+        ozGameState_Request(OZGAMESTATE_CHOICE);
+        break;
+    case OZEPISODE_KIND_CUTSCENE:
+    {
+        if (screens.markVideoSeen) screens.markVideoSeen(entry->fileName);
+        char resolved[OZGAMESTATE_PATH_SIZE];
+        if (ozMain_playerOptions.disableCutscenes || !VideoExists(entry->fileName, resolved))
+        {
+            ozGameState_Advance(0, 1);
+            break;
+        }
+        stdString_SafeCopy(levelFile, resolved, sizeof levelFile);
+        if (current == OZGAMESTATE_MAINMENU || current == OZGAMESTATE_LEVELEND)
+            ozGameState_Request(OZGAMESTATE_LEVELVIDEO);
+        else if (current == OZGAMESTATE_PLAY || current == OZGAMESTATE_ADVANCE || current == OZGAMESTATE_ENDVIDEO)
+            ozGameState_Request(OZGAMESTATE_ENDVIDEO);
+        break;
+    }
+    default:
+        stdString_SafeCopy(levelFile, entry->fileName, sizeof levelFile);
+        levelSource = IsMultiplayer() ? OZGAMESTATE_SOURCE_NET : OZGAMESTATE_SOURCE_LEVEL;
+        ozGameState_RequestPlay();
+        break;
+    }
+    return 1;
+}
+
+const char* ozGameState_GetLevelFile()
+{
+    return levelFile;
+}
+
+int ozGameState_GetLevelSource()
+{
+    return levelSource;
+}
+
+const char* ozGameState_GetEpisodeName()
+{
+    return episodeName;
+}
+
+const char16_t* ozGameState_GetSaveDescription()
+{
+    return saveDescription;
+}
+
+int ozGameState_LevelRunning()
+{
+    return levelRunning;
+}
+
+int ozGameState_PlayDisplayOpen()
+{
+    return displayOpen;
+}

@@ -1,0 +1,186 @@
+#pragma once
+// The top of the game: a machine of 15 states, each with an enter, an update and a leave handler,
+// driven by ozGameState_Tick, which the main window's loop calls whenever no message waits and every
+// open menu loop calls from its own pump. Whoever wants another screen or phase requests it; the
+// switch happens in a later tick with no menu loop open. The play state's update is the game's
+// frame: one engine tick per 20 ms at most, and the frame drawn.
+//
+// The episode sequencing (which entry follows a level, a video or a decision, and which state shows
+// it) lives here too, on the one current episode record of ozEpisode.
+
+#include <cstdint>
+
+enum : int
+{
+    OZGAMESTATE_NONE = 0,
+    OZGAMESTATE_INTRO = 1,
+    OZGAMESTATE_STARTUP = 2,
+    OZGAMESTATE_MAINMENU = 3,
+    OZGAMESTATE_VIEWERVIDEO = 4,
+    OZGAMESTATE_PLAY = 5,
+    OZGAMESTATE_ESCMENU = 6,
+    OZGAMESTATE_ADVANCE = 7,
+    OZGAMESTATE_ENDVIDEO = 8,
+    OZGAMESTATE_LEVELEND = 9,
+    OZGAMESTATE_LEVELVIDEO = 10,
+    OZGAMESTATE_CHOICE = 11,
+    OZGAMESTATE_VIEWER = 12,
+    OZGAMESTATE_CREDITS = 13,
+    OZGAMESTATE_LOADSAVE = 14,
+    OZGAMESTATE_COUNT = 15,
+};
+
+// Where the level comes from.
+constexpr int OZGAMESTATE_SOURCE_LEVEL = 0;
+constexpr int OZGAMESTATE_SOURCE_SAVE = 1;
+constexpr int OZGAMESTATE_SOURCE_NET = 2;
+
+constexpr int OZGAMESTATE_PATH_SIZE = 128;
+constexpr uint32_t OZGAMESTATE_TICK_MS = 20; // the world ticks when more than this has passed
+
+constexpr const char* OZGAMESTATE_INTRO_VIDEO = "01-02a.smk";
+
+// The screens, videos, credits and menu toolkit the states run. The menu screens register their part
+// at start-up; a slot left null means the screen is not there: a menu returns at once (as if the
+// player had left it), a video or the credits fail to start. Results follow the menu loops: -1 when
+// a request aborted the loop.
+struct tOzGameScreens
+{
+    // The menu toolkit: nesting depth of the open menu loops, and the abort flag that makes every
+    // open loop return -1.
+    int (*menuDepth)();
+    void (*setMenuAbort)(int abort);
+
+    void (*titleShowVersion)();
+    void (*titleClose)();
+    void (*titleShowLoading)();
+    void (*titleCloseLoading)();
+    void (*setLevelFile)(const char* name); // the name the loading screen shows
+    int (*mainShow)();
+    int (*mainShowCutscenes)();
+    void (*openMenuDisplay)();
+    void (*closeMenuDisplay)();
+    int (*escShow)();
+    int (*tallyShow)();
+    int (*forceShow)(int decision); // 0 the level-end form; 1 the decision form: 1 light, 0 dark
+    int (*okBox)(const char16_t* caption, const char16_t* text);
+    int (*netShowSync)();
+    int (*scoreShow)();
+    int (*applyDisplayMode)();
+
+    // Videos (the cutscene player) and credits.
+    int (*cutsceneStart)(const char* path); // 1 playing, 0 cannot play
+    int (*cutsceneUpdate)();                // non-zero at the end of the video
+    void (*cutsceneStop)();
+    void (*cutsceneDrawPaused)();
+    int (*creditsStart)();
+    int (*creditsUpdate)(); // non-zero at the end, or when the player stopped them
+    void (*creditsStop)();
+
+    // The static data the start-up state reads beside the title screen.
+    int (*loadItems)(const char* name);
+    // The player's profile: a cutscene seen.
+    void (*markVideoSeen)(const char* name);
+    // Input (the input layer's acquire, release and flush).
+    void (*setInputActive)(int active);
+    void (*flushInput)();
+};
+void ozGameState_SetScreens(const tOzGameScreens* screens);
+const tOzGameScreens* ozGameState_GetScreens();
+
+// The engine as the play state drives it. The program fills it from the engine's own entry points;
+// tests may give recording ones. Null slots do nothing and fail.
+struct tOzGameEngine
+{
+    int (*openWorld)(const char* file);
+    int (*openWorldMultiplayer)(const char* file);
+    int (*loadSave)(const char* file, int respawn, int remember);
+    void (*closeWorld)();
+    void (*startLevel)();
+    int (*loadStaticWorld)(const char* file);
+    int (*tick)();          // non-zero after the reduced update of a multiplayer join
+    int (*modeWord)();      // 5: the engine asks to go back to the menus
+    int (*takeEndLevel)();  // 1 once when the level ended (the flag is cleared)
+    int (*takeEndLevelMessage)(); // 1 once when an end-of-level message is pending
+    int (*isMultiplayer)();
+    int (*isHost)();
+    int (*multiplayerGameFlags)();
+    void (*multiplayerLeave)();
+    void (*multiplayerEndLevel)();
+    void (*pauseTime)();
+    void (*resumeTime)();
+    void (*pauseSound)();
+    void (*resumeSound)();
+    void (*setNewGame)(int on);
+    float (*getBin)(int bin); // of the local player
+    void (*setBinNew)(int bin);
+    const uint8_t* (*worldPalette)(); // the current world's first colormap's palette
+    const char* (*worldFileName)();
+    void (*cameraResetForLevel)();
+    void (*levelPlayersSetup)();
+    void (*levelPlayersFree)();
+};
+void ozGameState_SetEngine(const tOzGameEngine* engine);
+
+// The play display (ozGame), as the play state opens and draws it; tests may record it.
+struct tOzPlayDisplay
+{
+    int (*open)(const uint8_t* palette);
+    void (*close)();
+    void (*redraw)();
+    void (*drawFrame)();
+    int (*restoreLastGood)(); // put back the last settings that opened
+    int (*isFullScreen)();
+    int (*width)();
+    int (*height)();
+};
+void ozGameState_SetPlayDisplay(const tOzPlayDisplay* display);
+
+// Machine ----------------------------------------------------------------------------------------
+
+int ozGameState_Startup();
+void ozGameState_Shutdown();
+int ozGameState_GetState();
+int ozGameState_SwitchPending();
+int ozGameState_RequestedState();
+
+void ozGameState_Request(int state);
+void ozGameState_RequestMainMenu();
+void ozGameState_RequestPlay();
+void ozGameState_RequestCutsceneViewer();
+void ozGameState_RequestCredits();
+// Ignored while a switch is pending.
+void ozGameState_RequestEscapeMenu();
+// The intro video when it exists (and cutscenes are on), else the start-up load.
+void ozGameState_RequestFirstState(const char* videoName);
+
+void ozGameState_Tick();
+int ozGameState_OpenPlayDisplay();
+
+// Play-frame accumulators read and cleared by the statistics line.
+extern uint32_t ozGameState_worldTimeMs;
+extern uint32_t ozGameState_drawTimeMs;
+
+// Sequencing ---------------------------------------------------------------------------------------
+
+int ozGameState_NewGame(const char* episodeName);
+void ozGameState_StartLevelFile(const char* file);
+void ozGameState_StartSavedGame(const char* episodeName, const char* file, const char* levelName,
+                                const char16_t* description);
+int ozGameState_StartNetLevel(const char* episodeName, const char* file);
+int ozGameState_JumpToLevel(int level);
+void ozGameState_PlayViewerCutscene(const char* videoName);
+int ozGameState_RestartLevel();
+int ozGameState_LoadSave(const char* file);
+int ozGameState_EndLevel(int choice);
+int ozGameState_Advance(int reset, int choice);
+struct ozEpisodeEntry;
+int ozGameState_StartEntry(ozEpisodeEntry* entry);
+
+// The level file (or video path) and where it comes from.
+const char* ozGameState_GetLevelFile();
+int ozGameState_GetLevelSource();
+const char* ozGameState_GetEpisodeName();
+const char16_t* ozGameState_GetSaveDescription();
+int ozGameState_LevelRunning();
+int ozGameState_PlayDisplayOpen();

@@ -1,0 +1,111 @@
+#include "ozHotkeys.h"
+
+#include "ozGame.h"
+#include "ozStrings.h"
+
+#include "stdFmt.h"
+#include "stdWide.h"
+
+#include <string>
+
+namespace
+{
+constexpr int MESSAGE_SIZE = 128;
+constexpr int SAVE_DESCRIPTION_SIZE = 256;
+
+int started;
+tOzHotkeyHooks hooks;
+
+int Presses(int function)
+{
+    int count = 0;
+    if (hooks.readKeys) hooks.readKeys(function, &count);
+    return count;
+}
+
+void AddMessage(const char* key, int value)
+{
+    if (!hooks.addMessage) return;
+    char16_t text[MESSAGE_SIZE];
+    stdFmt_Format(text, MESSAGE_SIZE, ozStrings_GetText(key), value);
+    hooks.addMessage(text);
+}
+
+void AddMessage(const char* key)
+{
+    if (hooks.addMessage) hooks.addMessage(ozStrings_GetText(key));
+}
+} // namespace
+
+void ozHotkeys_SetHooks(const tOzHotkeyHooks* table)
+{
+    hooks = table ? *table : tOzHotkeyHooks{};
+}
+
+int ozHotkeys_Startup()
+{
+    // The engine's player, weapon and inventory handlers come first; the control module puts them in
+    // its chain when it starts.
+    if (hooks.addHandler) hooks.addHandler(ozHotkeys_Handle);
+    started = 1;
+    return 1;
+}
+
+int ozHotkeys_Handle(vornThing* thing, float)
+{
+    if (hooks.thingTypeFlags && (hooks.thingTypeFlags(thing) & 0x200000)) return 0;
+    const bool chatOpen = hooks.chatIsOpen && hooks.chatIsOpen();
+    if (!chatOpen && Presses(OZHOTKEY_TALK) && hooks.chatOpen) hooks.chatOpen();
+
+    const bool saveForbidden = hooks.submodeFlags && (hooks.submodeFlags() & 1);
+    if (!saveForbidden && Presses(OZHOTKEY_GAMESAVE))
+    {
+        // "%s~%s": what the save list shows, the kind of save and the level's title.
+        const std::u16string kind = ozStrings_GetText("GUI_SLQUICKSAVE");
+        char16_t description[SAVE_DESCRIPTION_SIZE];
+        stdFmt_Format(description, SAVE_DESCRIPTION_SIZE, u"%s~%s", kind.c_str(),
+                      hooks.levelTitle ? hooks.levelTitle() : u"");
+        if (hooks.quickSave) hooks.quickSave(description);
+        if (hooks.showMessage) hooks.showMessage(ozStrings_GetText("GUI_SLGAMEQUICKSAVED"));
+    }
+
+    const int cameraPresses = Presses(OZHOTKEY_CAMERAMODE);
+    for (int i = 0; i < cameraPresses; ++i)
+    {
+        if (hooks.thingFlags && (hooks.thingFlags(thing) & 0x202)) break;
+        if (hooks.cycleExternalCamera) hooks.cycleExternalCamera();
+        AddMessage(hooks.externalCamera && hooks.externalCamera() ? "GAME_EXTERNALCAM" : "GAME_INTERNALCAM");
+    }
+
+    // The overlay map zooms with the same functions.
+    if (!(hooks.overlayMapShown && hooks.overlayMapShown()))
+    {
+        const int grow = Presses(OZHOTKEY_INCREASE);
+        for (int i = 0; i < grow; ++i)
+        {
+            ozGame_GrowView();
+            AddMessage("GAME_SCREENSIZE", ozDisplaySettings.viewSize);
+        }
+        const int shrink = Presses(OZHOTKEY_DECREASE);
+        for (int i = 0; i < shrink; ++i)
+        {
+            ozGame_ShrinkView();
+            AddMessage("GAME_SCREENSIZE", ozDisplaySettings.viewSize);
+        }
+    }
+
+    const int gamma = Presses(OZHOTKEY_GAMMA);
+    for (int i = 0; i < gamma; ++i)
+    {
+        ozGame_CycleGamma();
+        AddMessage("GAME_GAMMA", ozDisplaySettings.gammaLevel);
+    }
+
+    if (Presses(OZHOTKEY_SCREENSHOT) > 0)
+    {
+        ozGame_Screenshot();
+        AddMessage("GAME_SCREENSHOT");
+    }
+    if (Presses(OZHOTKEY_TALLY) && hooks.stepScore) hooks.stepScore();
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The game's hot keys: the last control handler of the engine's per-frame chain turns the control
+// functions for quick save, camera, view size, gamma, screenshot, chat and score table into game
+// actions. It never consumes the input.
+
+struct vornThing;
+
+// Control functions by number.
+constexpr int OZHOTKEY_GAMESAVE = 23;
+constexpr int OZHOTKEY_INCREASE = 34;
+constexpr int OZHOTKEY_DECREASE = 35;
+constexpr int OZHOTKEY_CAMERAMODE = 37;
+constexpr int OZHOTKEY_TALK = 38;
+constexpr int OZHOTKEY_GAMMA = 39;
+constexpr int OZHOTKEY_SCREENSHOT = 40;
+constexpr int OZHOTKEY_TALLY = 41;
+
+// What the handler reads and calls of modules that join later (the control module, saves, the
+// head-up display, the message lines). Null slots: nothing pressed / nothing done.
+struct tOzHotkeyHooks
+{
+    int (*readKeys)(int function, int* count); // new presses of the keys bound to a function
+    void (*addHandler)(int (*handler)(vornThing* thing, float frameTime));
+    int (*thingTypeFlags)(vornThing* thing);
+    int (*thingFlags)(vornThing* thing);
+    int (*submodeFlags)();
+    int (*quickSave)(const char16_t* description);
+    void (*showMessage)(const char16_t* text); // the engine's on-screen message
+    void (*addMessage)(const char16_t* text);  // a message line
+    int (*chatIsOpen)();
+    void (*chatOpen)();
+    int (*overlayMapShown)();
+    void (*cycleExternalCamera)();
+    int (*externalCamera)(); // the current camera's kind has a bit of 0xFC
+    void (*stepScore)();
+    const char16_t* (*levelTitle)();
+};
+void ozHotkeys_SetHooks(const tOzHotkeyHooks* hooks);
+
+int ozHotkeys_Startup();
+int ozHotkeys_Handle(vornThing* thing, float frameTime);

@@ -1,0 +1,103 @@
+#pragma once
+// The spine of the program: start-up fills the host-services table, sets the defaults of the shared
+// settings, reads the command line, routes the debug output, starts every module in one fixed order
+// and requests the first game state; shutdown stops them in a second fixed order (not the mirror of
+// the first) and closes the debug output last.
+
+#include "stdHostServices.h"
+
+#include <cstdint>
+
+constexpr int OZMAIN_EXIT_BANNER = 3;
+constexpr int OZMAIN_PATH_SIZE = 128; // the "-path" folder: 127 characters and a terminator
+constexpr int OZMAIN_MAX_FRAMES = 1000000;
+
+constexpr int OZ_DEBUG_NONE = 0;
+constexpr int OZ_DEBUG_CONSOLE = 1;
+constexpr int OZ_DEBUG_LOG = 2;
+
+struct tOzProgramVersion
+{
+    int major;
+    int minor;
+    char release; // a letter, or blank
+};
+extern const tOzProgramVersion ozProgramVersion;
+
+// What the command line set. Every flag is 0 by default.
+struct tOzCommandLine
+{
+    int devMode;
+    int displayConfig;
+    int windowGUI;
+    int frameRate;
+    int dispStats;
+    int noHUD;
+    int debugTarget; // OZ_DEBUG_*
+    int verbosity;   // 0..2
+    char path[OZMAIN_PATH_SIZE];
+    int framesWanted; // "-frames N": end after N idle ticks; -1 runs until the window closes
+};
+extern tOzCommandLine ozMain_options;
+
+// The player's options (owned by the player records; their defaults are set here).
+struct tOzPlayerOptions
+{
+    int fullSubtitles;
+    int disableCutscenes;
+    int rotateOverlayMap;
+    int drawStatus;
+    int crosshair;
+    int saberCam;
+};
+extern tOzPlayerOptions ozMain_playerOptions;
+
+// The host game settings (owned by the host screen; their defaults are set here).
+struct tOzHostSettings
+{
+    int maxRank;
+    int maxPlayers;
+    int gameFlags;
+    int scoreLimit;
+    int timeLimit;
+    int sessionFlags;
+    int tickRate;
+};
+extern tOzHostSettings ozMain_hostSettings;
+extern float ozMain_musicVolume;
+
+// The one host table of the program (after start-up).
+extern tHostServices* ozMain_host;
+
+// Set by the session layer: 1 when a lobby launched the program (no intro video then). Null: never.
+extern int (*ozMain_lobbyLaunch)();
+
+// Modules that join the start-up and shutdown orders from above (the menu toolkit and the screens):
+// each step is called in its place of the order when set.
+struct tOzMainModules
+{
+    void (*menuStartup)();    // the menu toolkit, then every screen's start-up in their order
+    void (*menuShutdown)();   // every screen's shutdown in their order, then the menu toolkit
+    void (*guiShutdown)();    // the GUI core, after the engine
+};
+void ozMain_SetModules(const tOzMainModules* modules);
+
+// 1 when the message loop may run. A bad command line ends the process (exit code 3 after the
+// banner); a desktop of fewer than 256 colours ends it with exit code 1.
+int ozMain_Startup(int argc, char** argv);
+void ozMain_Shutdown();
+// The idle step: the game tick, and the end of a run that asked for a number of frames.
+void ozMain_Tick();
+
+// Reads the words after the program's name into ozMain_options; ends the process after the banner
+// when the line is bad or asks for it.
+void ozMain_ParseCommandLine(int argc, char** argv);
+// The same without ending the process: 1 when the line is good, 0 when the banner must end it.
+int ozMain_ParseWords(int argc, char** argv);
+[[noreturn]] void ozMain_EndWithBanner();
+
+void ozMain_ResetPlayerOptions();
+// The log target's printer: writes the text to debug.log and flushes it at once. Returns 1024.
+int ozMain_LogPrintf(const char* format, ...) OZ_PRINTF(1, 2);
+// Where debug.log lives: the user folder ("" when there is none).
+const char* ozMain_LogPath();

@@ -1,0 +1,520 @@
+// The game state machine: its transitions, requests, the 20 ms gate and the inactive-window rules,
+// driven tick by tick on a virtual clock with recording screens, engine and play display.
+
+#include "ozGameState.h"
+
+#include "ozEpisode.h"
+#include "ozMain.h"
+#include "ozRes.h"
+#include "ozWinMain.h"
+
+#include "gameTest.h"
+#include "support/testHost.h"
+
+#include "stdWindow.h"
+
+#include "platSystem.h"
+#include "platTest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+std::string calls; // every recorded call, in order, separated by blanks
+
+void Log(const std::string& call)
+{
+    calls += call + " ";
+}
+
+// What the recorders answer.
+struct Answers
+{
+    int menuDepth = 0;
+    int menuAbort = 0;
+    int cutsceneStarts = 1;
+    int cutsceneEnds = 1;
+    int creditsStart = 1;
+    int creditsEnd = 0;
+    int force = 1;
+    int tally = 1;
+    int openWorld = 1;
+    int displayFailures = 0;
+    int endLevel = 0;
+    int modeWord = 0;
+    int multiplayer = 0;
+    float bins[40] = {};
+} answers;
+
+const tOzGameScreens SCREENS = {
+    [] { return answers.menuDepth; },
+    [](int abort) { answers.menuAbort = abort; },
+    [] { Log("title"); },
+    [] { Log("titleClose"); },
+    [] { Log("loading"); },
+    [] { Log("loadingClose"); },
+    [](const char* name) { Log(std::string("levelName(") + name + ")"); },
+    [] {
+        Log("mainMenu");
+        return 0;
+    },
+    [] {
+        Log("viewer");
+        return 0;
+    },
+    [] { Log("menuDisplay"); },
+    [] { Log("menuDisplayClose"); },
+    [] {
+        Log("escMenu");
+        return 0;
+    },
+    [] {
+        Log("tally");
+        return answers.tally;
+    },
+    [](int decision) {
+        Log(decision ? "decision" : "powers");
+        return answers.force;
+    },
+    [](const char16_t* caption, const char16_t* text) {
+        Log("ok(" + std::string(caption, caption + std::char_traits<char16_t>::length(caption)) + "," +
+            std::string(text, text + std::char_traits<char16_t>::length(text)) + ")");
+        return 1;
+    },
+    [] {
+        Log("sync");
+        return 1;
+    },
+    [] {
+        Log("score");
+        return 1;
+    },
+    [] {
+        Log("applyMode");
+        return 1;
+    },
+    [](const char* path) {
+        Log(std::string("video(") + path + ")");
+        return answers.cutsceneStarts;
+    },
+    [] { return answers.cutsceneEnds; },
+    [] { Log("videoStop"); },
+    [] { Log("videoPaused"); },
+    [] {
+        Log("credits");
+        return answers.creditsStart;
+    },
+    [] { return answers.creditsEnd; },
+    [] { Log("creditsStop"); },
+    [](const char* name) {
+        Log(std::string("items(") + name + ")");
+        return 1;
+    },
+    [](const char* name) { Log(std::string("seen(") + name + ")"); },
+    [](int active) { Log(active ? "input" : "noInput"); },
+    [] { Log("flush"); },
+};
+
+const uint8_t PALETTE[768] = {};
+
+const tOzGameEngine ENGINE = {
+    [](const char* file) {
+        Log(std::string("open(") + file + ")");
+        return answers.openWorld;
+    },
+    [](const char* file) {
+        Log(std::string("openNet(") + file + ")");
+        return answers.openWorld;
+    },
+    [](const char* file, int, int) {
+        Log(std::string("load(") + file + ")");
+        return answers.openWorld;
+    },
+    [] { Log("closeWorld"); },
+    [] { Log("startLevel"); },
+    [](const char* file) {
+        Log(std::string("static(") + file + ")");
+        return 1;
+    },
+    [] {
+        Log("tick");
+        return 0;
+    },
+    [] { return answers.modeWord; },
+    [] {
+        const int ended = answers.endLevel;
+        answers.endLevel = 0;
+        return ended;
+    },
+    [] { return 0; },
+    [] { return answers.multiplayer; },
+    [] { return 0; },
+    [] { return 0; },
+    [] { Log("leave"); },
+    [] { Log("endNet"); },
+    [] { Log("pauseTime"); },
+    [] { Log("resumeTime"); },
+    [] { Log("pauseSound"); },
+    [] { Log("resumeSound"); },
+    [](int on) { Log(on ? "newGame" : "oldGame"); },
+    [](int bin) { return bin >= 0 && bin < 40 ? answers.bins[bin] : 0.0f; },
+    [](int bin) { Log("granted(" + std::to_string(bin) + ")"); },
+    [] { return PALETTE; },
+    [] { return "level.ozl"; },
+    [] { Log("cameras"); },
+    [] { Log("players"); },
+    [] { Log("freePlayers"); },
+};
+
+const tOzPlayDisplay DISPLAY = {
+    [](const uint8_t* palette) {
+        Log(palette == PALETTE ? "display" : "display(?)");
+        return answers.displayFailures-- > 0 ? 0 : 1;
+    },
+    [] { Log("displayClose"); },
+    [] { Log("redraw"); },
+    [] { Log("draw"); },
+    [] {
+        Log("lastGood");
+        return 1;
+    },
+    [] { return 0; },
+    [] { return 640; },
+    [] { return 480; },
+};
+
+std::string boxes;
+
+class GameState : public ::testing::Test
+{
+protected:
+    GameFolder game;
+    TestHost host;
+
+    void SetUp() override
+    {
+        answers = Answers{};
+        calls.clear();
+        boxes.clear();
+        host.table.getTimeMs = platTest_TimeMs;
+        platTest_UseVirtualClock(1, 100000);
+        platSystem_SetMessageBoxHandler([](const char*, const char* text, int) {
+            boxes += std::string(text) + "\n";
+            return PLATMB_OK;
+        });
+        stdWindow_active = 1;
+        ozMain_ResetPlayerOptions();
+        ozMain_lobbyLaunch = nullptr;
+        ozRes_Startup(&host.table);
+        ozRes_Open(&host.table);
+        ozGameState_SetScreens(&SCREENS);
+        ozGameState_SetEngine(&ENGINE);
+        ozGameState_SetPlayDisplay(&DISPLAY);
+        ozGameState_Startup();
+    }
+    void TearDown() override
+    {
+        ozGameState_Shutdown();
+        ozWinMain_RemoveGameHook();
+        ozGameState_SetScreens(nullptr);
+        ozGameState_SetEngine(nullptr);
+        ozGameState_SetPlayDisplay(nullptr);
+        ozRes_MountEpisode("");
+        ozRes_Close();
+        ozRes_Shutdown();
+        platSystem_SetMessageBoxHandler(nullptr);
+        platTest_UseVirtualClock(0, 0);
+        stdWindow_active = 0;
+    }
+    // One tick; returns what it called.
+    static std::string Tick(uint32_t ms = 0)
+    {
+        platTest_AdvanceClock(ms);
+        calls.clear();
+        ozGameState_Tick();
+        if (!calls.empty()) calls.pop_back();
+        return calls;
+    }
+    // Ticks until the state is reached (at most 20 ticks); what they called.
+    static std::string TickTo(int state)
+    {
+        std::string all;
+        for (int i = 0; i < 20 && !(ozGameState_GetState() == state && !ozGameState_SwitchPending()); ++i)
+        {
+            const std::string one = Tick(30);
+            all += (all.empty() || one.empty() ? "" : " ") + one;
+        }
+        EXPECT_EQ(ozGameState_GetState(), state) << all;
+        return all;
+    }
+    void Episode(const std::string& entries, int count)
+    {
+        game.Write("episode/demo/episode.oz",
+                   "\"T\"\nTYPE 1\nSEQ " + std::to_string(count) + "\n" + entries + "end\n");
+    }
+};
+
+TEST_F(GameState, IntroThenStartUpThenMainMenu)
+{
+    game.Write("video/01-02a.smk", "video");
+    ozGameState_RequestFirstState(OZGAMESTATE_INTRO_VIDEO);
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_INTRO);
+    answers.cutsceneEnds = 0;
+    EXPECT_EQ(Tick(), "flush video(video\\01-02a.smk)");
+    EXPECT_EQ(Tick(), "");
+    answers.cutsceneEnds = 1;
+    EXPECT_EQ(Tick(), ""); // the end of the video requests the start-up
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_STARTUP);
+    // A plain enter is followed by its update in the same tick.
+    EXPECT_EQ(Tick(), "videoStop title static(static.ozl) items(misc\\items.dat) titleClose");
+    EXPECT_EQ(Tick(), "mainMenu");
+    EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_MAINMENU);
+    EXPECT_EQ(boxes, "");
+}
+
+TEST_F(GameState, TheIntroIsSkippedWhenItCannotBeShown)
+{
+    // No video, cutscenes off, a lobby launch: straight to the start-up.
+    ozGameState_RequestFirstState(OZGAMESTATE_INTRO_VIDEO);
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_STARTUP);
+    game.Write("video/01-02a.smk", "video");
+    ozMain_playerOptions.disableCutscenes = 1;
+    ozGameState_RequestFirstState(OZGAMESTATE_INTRO_VIDEO);
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_STARTUP);
+    ozMain_playerOptions.disableCutscenes = 0;
+    ozMain_lobbyLaunch = [] { return 1; };
+    ozGameState_RequestFirstState(OZGAMESTATE_INTRO_VIDEO);
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_STARTUP);
+    ozMain_lobbyLaunch = nullptr;
+
+    // A video that is there but cannot play (no player yet): the box, then the start-up.
+    ozGameState_RequestFirstState(OZGAMESTATE_INTRO_VIDEO);
+    answers.cutsceneStarts = 0;
+    EXPECT_EQ(Tick(), "flush video(video\\01-02a.smk)");
+    EXPECT_EQ(boxes, "ERR_CANNOT_LOAD_FILE video\\01-02a.smk\n");
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_STARTUP);
+    TickTo(OZGAMESTATE_MAINMENU);
+}
+
+TEST_F(GameState, RequestsWaitForTheMenuLoopsAndTheLastOneWins)
+{
+    ozGameState_Request(OZGAMESTATE_CREDITS);
+    ozGameState_RequestMainMenu();
+    ozGameState_RequestEscapeMenu(); // ignored while a switch is pending
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
+    Tick();
+    EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_MAINMENU);
+
+    // A menu loop is open: the request aborts it and the switch waits until it has returned.
+    answers.menuDepth = 1;
+    ozGameState_RequestCredits();
+    EXPECT_EQ(answers.menuAbort, 1);
+    EXPECT_EQ(Tick(), "");
+    EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_MAINMENU);
+    answers.menuDepth = 0;
+    EXPECT_EQ(Tick(), "credits");
+    EXPECT_EQ(answers.menuAbort, 0);
+    EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_CREDITS);
+    // Credits that end go back to the menu; credits that cannot start do at once.
+    answers.creditsEnd = 1;
+    EXPECT_EQ(Tick(), "");
+    EXPECT_EQ(Tick(), "creditsStop mainMenu");
+    answers.creditsStart = 0;
+    ozGameState_RequestCredits();
+    EXPECT_EQ(Tick(), "credits");
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
+}
+
+TEST_F(GameState, APlayFrameTicksTheWorldAtMostEveryTwentyMilliseconds)
+{
+    ozGameState_StartLevelFile("a.ozl");
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_PLAY);
+    EXPECT_EQ(Tick(), "flush levelName(a.ozl) loading open(a.ozl) loadingClose players cameras startLevel display "
+                      "input flush draw tick draw");
+    EXPECT_EQ(ozWinMain_GameHookInstalled(), 1);
+    EXPECT_EQ(Tick(10), "draw");
+    EXPECT_EQ(Tick(10), "draw"); // 20 ms: not yet
+    EXPECT_EQ(Tick(1), "tick draw");
+    EXPECT_EQ(Tick(21), "tick draw");
+    EXPECT_EQ(Tick(0), "draw");
+    // The clock wraps: the comparison is unsigned.
+    platTest_UseVirtualClock(1, 0xFFFFFFF0u);
+    EXPECT_EQ(Tick(0), "tick draw");
+    EXPECT_EQ(Tick(15), "draw");
+    EXPECT_EQ(Tick(10), "tick draw");
+
+    // The engine asks for the menus.
+    answers.modeWord = 5;
+    EXPECT_EQ(Tick(30), "tick");
+    EXPECT_EQ(Tick(30), "displayClose freePlayers closeWorld mainMenu");
+    EXPECT_EQ(ozWinMain_GameHookInstalled(), 0);
+    EXPECT_EQ(ozGameState_LevelRunning(), 0);
+}
+
+TEST_F(GameState, AnInactiveWindowFreezesASingleLevelAndRepaintsOnReturn)
+{
+    ozGameState_StartLevelFile("a.ozl");
+    Tick();
+    stdWindow_active = 0;
+    EXPECT_EQ(Tick(30), "noInput");
+    EXPECT_EQ(Tick(30), "");
+    stdWindow_active = 1;
+    EXPECT_EQ(Tick(30), "input redraw flush tick draw");
+
+    // A multiplayer level keeps ticking without drawing.
+    answers.multiplayer = 1;
+    stdWindow_active = 0;
+    EXPECT_EQ(Tick(30), "noInput tick");
+    EXPECT_EQ(Tick(30), "tick");
+    EXPECT_EQ(Tick(10), "");
+    stdWindow_active = 1;
+    EXPECT_EQ(Tick(30), "input redraw flush tick draw");
+}
+
+TEST_F(GameState, TheEscapeMenuPausesAndResumesTheLevel)
+{
+    ozGameState_StartLevelFile("a.ozl");
+    Tick();
+    ozGameState_RequestEscapeMenu();
+    EXPECT_EQ(Tick(30), "noInput pauseSound displayClose pauseTime menuDisplay escMenu");
+    EXPECT_EQ(Tick(30), ""); // single play: the world waits
+    ozGameState_RequestPlay();
+    // Back to the level without loading it again.
+    EXPECT_EQ(Tick(30), "resumeTime menuDisplayClose resumeSound display input flush draw tick draw");
+    ozGameState_RequestEscapeMenu();
+    Tick(30);
+    ozGameState_RequestMainMenu();
+    EXPECT_EQ(Tick(30), "resumeTime freePlayers closeWorld menuDisplayClose mainMenu");
+}
+
+TEST_F(GameState, ALevelThatDoesNotLoadGoesBackToTheMenu)
+{
+    answers.openWorld = 0;
+    ozGameState_StartLevelFile("missing.ozl");
+    EXPECT_EQ(Tick(), "flush levelName(missing.ozl) loading open(missing.ozl) loadingClose ok(ERROR,ERR_CANNOT_LOAD_LEVEL)");
+    EXPECT_EQ(Tick(), "mainMenu");
+
+    // A display that does not open is tried again with the last settings that did.
+    answers.openWorld = 1;
+    answers.displayFailures = 2;
+    ozGameState_StartLevelFile("a.ozl");
+    const std::string play = Tick();
+    EXPECT_NE(play.find("display ok(ERR_CHANGING_VIDEO_MODE,ERR_CHANGING_VIDEO_DESC) lastGood applyMode display "
+                        "ok(ERR_CHANGING_VIDEO_MODE,ERR_CHANGING_VIDEO_ABORT)"),
+              std::string::npos)
+        << play;
+    EXPECT_EQ(Tick(), "freePlayers closeWorld mainMenu");
+    answers.displayFailures = 1;
+    ozGameState_StartLevelFile("a.ozl");
+    EXPECT_NE(Tick().find("display ok(ERR_CHANGING_VIDEO_MODE,ERR_CHANGING_VIDEO_DESC) lastGood applyMode display "
+                          "input flush draw"),
+              std::string::npos);
+    EXPECT_EQ(ozGameState_PlayDisplayOpen(), 1);
+}
+
+TEST_F(GameState, AnEpisodeRunsLevelCutsceneDecisionAndCredits)
+{
+    Episode("10: 1 1 level one.ozl 25 26 20 -1\n"
+            "20: 1 1 cut end1.smk 0 0 30 -1\n"
+            "30: 1 2 decide x 0 0 40 50\n"
+            "40: 1 2 level light.ozl 0 0 -1 -1\n"
+            "50: 1 2 level dark.ozl 0 0 60 -1\n",
+            5);
+    game.Write("video/end1.smk", "video");
+    ASSERT_EQ(ozGameState_NewGame("demo"), 1);
+    EXPECT_STREQ(ozGameState_GetLevelFile(), "one.ozl");
+    TickTo(OZGAMESTATE_PLAY);
+
+    // The level ends: its powers are granted and the video of the same level follows the level's close.
+    answers.endLevel = 1;
+    EXPECT_EQ(Tick(30), "tick granted(25) granted(26) draw");
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_ADVANCE);
+    EXPECT_EQ(Tick(30), "displayClose freePlayers closeWorld seen(end1.smk)");
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_ENDVIDEO);
+    EXPECT_EQ(Tick(30), "video(video\\end1.smk)");
+    // After the video: the level number changes, so the level end (tally) comes before the decision.
+    EXPECT_EQ(Tick(30), "videoStop tally");
+    EXPECT_EQ(Tick(30), "decision");
+    EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_CHOICE);
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_PLAY);
+    EXPECT_STREQ(ozGameState_GetLevelFile(), "light.ozl");
+    TickTo(OZGAMESTATE_PLAY);
+    answers.endLevel = 1;
+    Tick(30);
+    // The last entry's goto A is -1: the credits.
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_CREDITS);
+    EXPECT_EQ(Tick(30), "displayClose freePlayers closeWorld credits");
+    EXPECT_EQ(boxes, "");
+}
+
+TEST_F(GameState, TheDarkPathOfADamagedEpisodeGoesBackToTheMenu)
+{
+    Episode("30: 1 2 decide x 0 0 40 50\n"
+            "40: 1 2 level light.ozl 0 0 -1 -1\n"
+            "50: 1 2 level dark.ozl 0 0 60 -1\n",
+            3);
+    ASSERT_EQ(ozGameState_NewGame("demo"), 1);
+    answers.force = 0;
+    EXPECT_EQ(Tick(), "flush decision");
+    EXPECT_STREQ(ozGameState_GetLevelFile(), "dark.ozl");
+    TickTo(OZGAMESTATE_PLAY);
+    // Line 60 is not in the sequence: a box, and the menu (never the credits, never the end of the
+    // program).
+    answers.endLevel = 1;
+    Tick(30);
+    EXPECT_EQ(boxes, "ERR_BAD_EPISODE_FILE 2 60\n");
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
+    EXPECT_EQ(Tick(30), "displayClose freePlayers closeWorld mainMenu");
+}
+
+TEST_F(GameState, EpisodesThatCannotBeReadStayInTheMenu)
+{
+    ozGameState_RequestMainMenu();
+    Tick();
+    // No episode file.
+    EXPECT_EQ(ozGameState_NewGame("nothing"), 0);
+    EXPECT_EQ(boxes, "ERR_CANNOT_LOAD_FILE nothing\n");
+    EXPECT_EQ(ozGameState_SwitchPending(), 0);
+    // A damaged entry: the episode loads with no entries and the sequencing goes back to the menu.
+    Episode("10: 1 1 level\n", 1);
+    EXPECT_EQ(ozGameState_NewGame("demo"), 0);
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
+    // A sequence whose count runs past its lines.
+    Episode("10: 1 1 level a.ozl 0 0 20 -1\n", 4);
+    EXPECT_EQ(ozGameState_NewGame("demo"), 0);
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
+    EXPECT_EQ(Tick(), "mainMenu");
+}
+
+TEST_F(GameState, MissingCutscenesAreSkippedAndJumpsRestartTheEntry)
+{
+    Episode("10: 1 1 cut intro.smk 0 0 20 -1\n"
+            "20: 1 1 level one.ozl 0 0 30 -1\n"
+            "30: 1 2 level two.ozl 0 0 -1 -1\n",
+            3);
+    ozGameState_RequestMainMenu();
+    Tick();
+    calls.clear();
+    ASSERT_EQ(ozGameState_NewGame("demo"), 1);
+    // The intro of the episode is not there: it is marked seen and skipped.
+    EXPECT_EQ(calls, "newGame seen(intro.smk) ");
+    EXPECT_STREQ(ozGameState_GetLevelFile(), "one.ozl");
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_PLAY);
+    EXPECT_EQ(ozGameState_JumpToLevel(2), 1);
+    EXPECT_STREQ(ozGameState_GetLevelFile(), "two.ozl");
+    EXPECT_EQ(ozGameState_JumpToLevel(9), 1); // no such level: the current entry again
+    EXPECT_STREQ(ozGameState_GetLevelFile(), "two.ozl");
+}
+
+TEST_F(GameState, ShutdownRunsNoLeaveHandler)
+{
+    ozGameState_StartLevelFile("a.ozl");
+    Tick();
+    calls.clear();
+    ozGameState_Shutdown();
+    EXPECT_EQ(calls, "");
+    ozWinMain_RemoveGameHook();
+}
+} // namespace

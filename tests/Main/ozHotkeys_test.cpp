@@ -1,0 +1,136 @@
+// The hot keys over a recording control module, with the play display open headless; and the
+// world-file section "oz".
+
+#include "ozHotkeys.h"
+
+#include "ozGame.h"
+#include "ozMain.h"
+#include "ozSection.h"
+#include "ozStrings.h"
+
+#include "gameTest.h"
+#include "support/scopedEnv.h"
+#include "support/testHost.h"
+
+#include "stdDisplay.h"
+#include "tsRender.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace
+{
+std::map<int, int> presses;
+std::string messages;
+int mapShown;
+int saves;
+
+std::string Narrow(const char16_t* text)
+{
+    std::string out;
+    for (; *text; ++text)
+        out += static_cast<char>(*text);
+    return out;
+}
+
+const tOzHotkeyHooks HOOKS = {
+    [](int function, int* count) {
+        *count = presses[function];
+        presses[function] = 0;
+        return *count;
+    },
+    nullptr,
+    [](vornThing*) { return 0; },
+    [](vornThing*) { return 0; },
+    [] { return 0; },
+    [](const char16_t* description) {
+        messages += "save(" + Narrow(description) + ") ";
+        ++saves;
+        return 1;
+    },
+    [](const char16_t* text) { messages += "show(" + Narrow(text) + ") "; },
+    [](const char16_t* text) { messages += Narrow(text) + " "; },
+    [] { return 0; },
+    [] { messages += "chat "; },
+    [] { return mapShown; },
+    [] { messages += "camera "; },
+    [] { return 1; },
+    [] { messages += "score "; },
+    [] { return u"Level One"; },
+};
+
+class Hotkeys : public ::testing::Test
+{
+protected:
+    GameFolder game;
+    ScopedEnv data{"XDG_DATA_HOME", game.Path("data").c_str()};
+    TestHost host;
+    uint8_t palette[768] = {};
+
+    void SetUp() override
+    {
+        presses.clear();
+        messages.clear();
+        mapShown = 0;
+        saves = 0;
+        ozHotkeys_SetHooks(&HOOKS);
+        game.Write("ui/ozstrings.uni", "MSGS 2\n\"GAME_SCREENSIZE\" 0 \"Size %d\"\n\"GAME_GAMMA\" 0 \"Gamma %d\"\nEND\n");
+        ozStrings_Startup();
+        ozGame_SetDefaultSettings();
+        tsRender_Startup(&host.table);
+        ASSERT_EQ(ozGame_Startup(), 1);
+        for (int i = 0; i < stdDisplay_numModes; ++i)
+            if (stdDisplay_modes[i].format.width == 640 && stdDisplay_modes[i].format.colorFormat.bitsPerPixel == 8)
+                ozDisplaySettings.modeIndex = i;
+        ASSERT_EQ(ozGame_Open(palette), 1);
+    }
+    void TearDown() override
+    {
+        ozGame_Close();
+        ozGame_Shutdown();
+        stdDisplay_CloseAll();
+        tsRender_Shutdown();
+        ozHotkeys_SetHooks(nullptr);
+        ozStrings_Shutdown();
+    }
+};
+
+TEST_F(Hotkeys, ViewSizeGammaScreenshotAndTheRest)
+{
+    ozDisplaySettings.viewSize = 9;
+    presses[OZHOTKEY_INCREASE] = 2;
+    presses[OZHOTKEY_GAMMA] = 1;
+    presses[OZHOTKEY_SCREENSHOT] = 2;
+    EXPECT_EQ(ozHotkeys_Handle(nullptr, 0.02f), 0);
+    // Two presses at 9: the second finds the full view and says so again.
+    EXPECT_EQ(messages, "Size 10 Size 10 Gamma 1 GAME_SCREENSHOT ");
+    EXPECT_EQ(ozDisplaySettings.viewSize, 10);
+    EXPECT_EQ(ozGame_GetScreenshotNumber(), 1); // two presses, one picture
+    EXPECT_TRUE(game.Exists("data/orielzenith/OSHOT000.PCX"));
+
+    messages.clear();
+    mapShown = 1; // the map zooms with the same keys
+    presses[OZHOTKEY_DECREASE] = 3;
+    presses[OZHOTKEY_TALK] = 1;
+    presses[OZHOTKEY_TALLY] = 1;
+    presses[OZHOTKEY_CAMERAMODE] = 2;
+    presses[OZHOTKEY_GAMESAVE] = 1;
+    ozHotkeys_Handle(nullptr, 0.02f);
+    EXPECT_EQ(ozDisplaySettings.viewSize, 10);
+    EXPECT_EQ(messages, "chat save(GUI_SLQUICKSAVE~Level One) show(GUI_SLGAMEQUICKSAVED) camera GAME_EXTERNALCAM "
+                        "camera GAME_EXTERNALCAM score ");
+    mapShown = 0;
+    messages.clear();
+    presses[OZHOTKEY_DECREASE] = 1;
+    ozHotkeys_Handle(nullptr, 0.02f);
+    EXPECT_EQ(messages, "Size 9 ");
+}
+
+TEST(Section, AcceptsTheSectionAndReadsNothing)
+{
+    EXPECT_EQ(ozSection_Parse(nullptr, 0), 1);
+    EXPECT_EQ(ozSection_Parse(nullptr, 1), 0);
+}
+} // namespace

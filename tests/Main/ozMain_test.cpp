@@ -1,0 +1,209 @@
+// The command line: the option table, the banner and the exit codes, in the process and run as a
+// user runs the program.
+
+#include "ozMain.h"
+
+#include "support/testFolder.h"
+#include "support/testHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// argv as the system passes it: the program's name first.
+struct Argv
+{
+    explicit Argv(std::vector<std::string> words) : storage(std::move(words))
+    {
+        storage.insert(storage.begin(), "orielzenith");
+        for (std::string& word : storage)
+            pointers.push_back(word.data());
+    }
+    int argc() const { return static_cast<int>(pointers.size()); }
+    char** argv() { return pointers.data(); }
+    std::vector<std::string> storage;
+    std::vector<char*> pointers;
+};
+
+class CommandLine : public ::testing::Test
+{
+protected:
+    TestHost host;
+    void SetUp() override
+    {
+        ozMain_options = tOzCommandLine{};
+        ozMain_options.framesWanted = -1;
+    }
+    int Parse(std::vector<std::string> words)
+    {
+        Argv args(std::move(words));
+        return ozMain_ParseWords(args.argc(), args.argv());
+    }
+};
+
+TEST_F(CommandLine, EveryOptionSetsItsFlagWithoutRegardToCase)
+{
+    struct Case
+    {
+        std::vector<std::string> words;
+        int tOzCommandLine::*flag;
+    };
+    const Case cases[] = {
+        {{"-displayConfig"}, &tOzCommandLine::displayConfig}, {{"/DISPLAYCONFIG"}, &tOzCommandLine::displayConfig},
+        {{"-windowGUI"}, &tOzCommandLine::windowGUI},         {{"/windowgui"}, &tOzCommandLine::windowGUI},
+        {{"-dispStats"}, &tOzCommandLine::dispStats},         {{"/DispStats"}, &tOzCommandLine::dispStats},
+        {{"-frameRate"}, &tOzCommandLine::frameRate},         {{"/framerate"}, &tOzCommandLine::frameRate},
+        {{"-noHUD"}, &tOzCommandLine::noHUD},                 {{"/nohud"}, &tOzCommandLine::noHUD},
+        {{"-devMode"}, &tOzCommandLine::devMode},             {{"DEVMODE"}, &tOzCommandLine::devMode},
+    };
+    for (const Case& c : cases)
+    {
+        SetUp();
+        EXPECT_EQ(Parse(c.words), 1) << c.words[0];
+        EXPECT_EQ(ozMain_options.*c.flag, 1) << c.words[0];
+        int set = 0;
+        for (int tOzCommandLine::*f : {&tOzCommandLine::devMode, &tOzCommandLine::displayConfig,
+                                      &tOzCommandLine::windowGUI, &tOzCommandLine::frameRate,
+                                      &tOzCommandLine::dispStats, &tOzCommandLine::noHUD})
+            set += ozMain_options.*f;
+        // Development mode turns on the display configuration too; every other option sets one flag.
+        EXPECT_EQ(set, c.flag == &tOzCommandLine::devMode ? 2 : 1) << c.words[0];
+    }
+}
+
+TEST_F(CommandLine, ValuesOfDebugVerboseAndPath)
+{
+    EXPECT_EQ(Parse({"-DEBUG", "CON"}), 1);
+    EXPECT_EQ(ozMain_options.debugTarget, OZ_DEBUG_CONSOLE);
+    EXPECT_EQ(Parse({"/debug", "Log"}), 1);
+    EXPECT_EQ(ozMain_options.debugTarget, OZ_DEBUG_LOG);
+    EXPECT_EQ(Parse({"-debug", "log", "-debug", "none"}), 1); // the last value wins
+    EXPECT_EQ(ozMain_options.debugTarget, OZ_DEBUG_NONE);
+
+    const std::pair<const char*, int> verbosity[] = {{"7", 2}, {"-1", 0}, {"lots", 0}, {"1", 1}, {"2x", 2}};
+    for (const auto& [word, level] : verbosity)
+    {
+        ozMain_options.verbosity = 5;
+        EXPECT_EQ(Parse({"-verbose", word}), 1) << word;
+        EXPECT_EQ(ozMain_options.verbosity, level) << word;
+    }
+    EXPECT_EQ(Parse({"/path", "mods\\extra", "-path", "mods/other"}), 1);
+    EXPECT_STREQ(ozMain_options.path, "mods/other");
+    const std::string longest(127, 'p');
+    EXPECT_EQ(Parse({"-path", longest}), 1);
+    EXPECT_EQ(ozMain_options.path, longest);
+}
+
+TEST_F(CommandLine, BadLinesAskForTheBanner)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {"-?"}, {"/?"}, {"--help"}, {"/devMode"}, {"-debug", "console"}, {"-debug"}, {"-verbose"}, {"-path"},
+        {"-noHUD", "extra"},
+        // A folder that does not fit is refused, never cut into the name of another folder.
+        {"-path", std::string(128, 'p')}};
+    for (const auto& words : bad)
+    {
+        TestHost::Clear();
+        EXPECT_EQ(Parse(words), 0) << words[0];
+    }
+    TestHost::Clear();
+    Parse({"--help"});
+    EXPECT_EQ(TestHost::errors, "Error in arguments.\n");
+    TestHost::Clear();
+    Parse({"-?"});
+    Parse({"-debug", "console"});
+    EXPECT_EQ(TestHost::errors, ""); // the banner alone
+}
+
+TEST_F(CommandLine, TheBannerEndsTheProcessWithCodeThree)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Argv unknown({"-unknown"});
+    // The printers are the test host's captured ones: the texts are checked above, the exit here.
+    EXPECT_EXIT(ozMain_ParseCommandLine(unknown.argc(), unknown.argv()), ::testing::ExitedWithCode(3), "");
+    Argv question({"-?"});
+    EXPECT_EXIT(ozMain_ParseCommandLine(question.argc(), question.argv()), ::testing::ExitedWithCode(3), "");
+}
+
+TEST_F(CommandLine, PlayerOptionDefaults)
+{
+    ozMain_playerOptions = {7, 7, 7, 7, 7, 7};
+    ozMain_ResetPlayerOptions();
+    EXPECT_EQ(ozMain_playerOptions.fullSubtitles, 0);
+    EXPECT_EQ(ozMain_playerOptions.disableCutscenes, 0);
+    EXPECT_EQ(ozMain_playerOptions.rotateOverlayMap, 1);
+    EXPECT_EQ(ozMain_playerOptions.drawStatus, 1);
+    EXPECT_EQ(ozMain_playerOptions.crosshair, 0);
+    EXPECT_EQ(ozMain_playerOptions.saberCam, 0);
+}
+
+// The program itself -------------------------------------------------------------------------------
+
+struct ProgramRun
+{
+    int code = -1;
+    std::string err;
+};
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+ProgramRun RunProgram(const TestFolder& folder, const std::vector<std::string>& args)
+{
+    const std::string err = folder.Path("program.err"), code = folder.Path("program.code");
+    std::string command = "cd " + Quote(folder.Path()) + " && env SDL_VIDEODRIVER=dummy " +
+                          Quote("XDG_DATA_HOME=" + folder.Path("data")) + " " +
+                          Quote("XDG_CONFIG_HOME=" + folder.Path("config")) + " timeout -s KILL 20 " +
+                          Quote(OZ_PROGRAM_PATH);
+    for (const std::string& arg : args)
+        command += " " + Quote(arg);
+    command += " >/dev/null 2>" + Quote(err) + "; echo $? >" + Quote(code);
+    ProgramRun run;
+    if (std::system(command.c_str()) != 0) return run;
+    run.code = std::atoi(folder.Read("program.code").c_str());
+    run.err = folder.Read("program.err");
+    return run;
+}
+
+TEST(Program, BannerAndExitCodes)
+{
+    TestFolder folder;
+    const std::string banner = "\nCobalt Tides II: Oriel Zenith v1.00 \n";
+    ProgramRun run = RunProgram(folder, {"-?"});
+    EXPECT_EQ(run.code, 3);
+    EXPECT_EQ(run.err.rfind(banner, 0), 0u) << run.err;
+    run = RunProgram(folder, {"-frames", "2", "-bogus"});
+    EXPECT_EQ(run.code, 3);
+    EXPECT_EQ(run.err.rfind("Error in arguments.\n" + banner, 0), 0u) << run.err;
+    run = RunProgram(folder, {"-debug", "console"});
+    EXPECT_EQ(run.code, 3);
+    EXPECT_EQ(run.err.rfind(banner, 0), 0u) << run.err;
+    // A good line runs the game: no data, so it reaches the main menu and ends with the window.
+    run = RunProgram(folder, {"-frames", "5", "-noHUD", "-verbose", "2", "/windowGUI"});
+    EXPECT_EQ(run.code, 0) << run.err;
+}
+
+TEST(Program, TheDebugLogGoesToTheUserFolder)
+{
+    TestFolder folder;
+    folder.Write("resource/ui/ozstrings.uni", "MSGS 1\n\"BROKEN\n");
+    const ProgramRun run = RunProgram(folder, {"-debug", "log", "-verbose", "0", "-frames", "3"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_FALSE(folder.Exists("debug.log"));
+    ASSERT_TRUE(folder.Exists("data/orielzenith/debug.log"));
+    // Errors reach the log at verbosity 0: the damaged string table reported itself there.
+    EXPECT_NE(folder.Read("data/orielzenith/debug.log").find("ozstrings.uni"), std::string::npos)
+        << folder.Read("data/orielzenith/debug.log");
+}
+} // namespace
