@@ -413,6 +413,14 @@ void vornMain_CloseWorld()
     vornCog_Close();
     vornSoundMixer_Close();
     vornWorld_FreeCurrent();
+    // The cameras outlive the level: they forget its sectors and things.
+    for (int i = 0; i < VORNCAMERA_SLOTS; ++i)
+        if (vornCameraRec* camera = vornCamera_GetSlot(i))
+        {
+            camera->eyeSector = nullptr;
+            camera->primaryFocus = nullptr;
+            camera->secondaryFocus = nullptr;
+        }
     // NOT YET: AI close (vornAI_Close).
     vornValueAnim_Close();
     vornTimedTask_Close();

@@ -85,8 +85,8 @@ int vornPuppet_ReadKeyframes(vornWorld* world, int mode);
 
 // --- Puppet state: the submode a thing plays by its motion, and the tracks it plays on its mixer ---
 //
-// A thing with an anim class and a track mixer (tsPuppet, its render thing's, reached through the
-// thing's render.puppet; the mixer's render thing is owned by the world thing) gets a puppet state. Each
+// A thing with an anim class and a track mixer (tsPuppet, its render thing's: thing->render.puppet,
+// posing thing->render's joints) gets a puppet state. Each
 // frame the motion logic chooses the submode that fits the thing's motion and plays its keyframe as the
 // motion track; scripts, weapons, AI and actors play other submodes on top through the same entry
 // points. Keyframe markers call back for footsteps, swim strokes, jumps and flags.

@@ -616,7 +616,7 @@ int vornThing_CopyTemplate(vornThing* thing, vornThing* templ)
 
 int vornThing_SetModel(vornThing* thing, tsModel3* model)
 {
-    if (!thing) return 0;
+    if (!thing || !model) return 0;
     tsThing& render = thing->render;
     if (render.kind == TS_THING_MODEL && render.model == model) return 0;
     // The mixer outlives the joints it poses: it poses the new model's from the next frame on.

@@ -450,8 +450,8 @@ const char* vornThing_TypeName(uint32_t type);
 void vornThing_Clear(vornThing* thing);
 // 1, or 0 when a copy of the template's owned data could not be made (the thing is then cleared).
 int vornThing_CopyTemplate(vornThing* thing, vornThing* templ);
-// Shows another model: 0 when the render thing shows that model already; else its joints are made
-// anew for the model and its track mixer is kept.
+// Shows another model: 0 for no model or when the render thing shows that model already; else its
+// joints are made anew for the model and its track mixer is kept.
 int vornThing_SetModel(vornThing* thing, tsModel3* model);
 void vornThing_SetPosOrient(vornThing* thing, const tsVector3* position, const tsMatrix34* orientation);
 void vornThing_TypeSetup(vornThing* thing);

@@ -13,6 +13,7 @@
 
 #include "tsKeyframe.h"
 #include "tsModel3.h"
+#include "tsPuppet.h"
 
 namespace
 {

@@ -184,6 +184,7 @@ protected:
 
     ~PuppetFigureTest() override
     {
+        // The figures' joints and mixers go with their things.
         vornWorld_Delete(vornWorld_current);
         tsModel3_FreeEntry(&model);
         vornPuppet_SetHooks(nullptr);
@@ -202,8 +203,11 @@ protected:
     {
         vornThing* thing = Make(Body(type), at, at.x < 4 ? 0 : 1);
         EXPECT_NE(nullptr, thing);
-        EXPECT_EQ(1, tsThing_SetModel(&thing->render, &model));
-        EXPECT_NE(nullptr, tsPuppet_New(&thing->render));
+        tsThing* drawable = &thing->render;
+        EXPECT_EQ(1, tsThing_SetModel(drawable, &model));
+        tsPuppet* mixer = tsPuppet_New(drawable);
+        EXPECT_NE(nullptr, mixer);
+        figures.emplace_back(thing, drawable);
         thing->animClass = animClass;
         vornPuppet_NewState(thing);
         if (at.x < 4) Stand(thing);
@@ -245,6 +249,7 @@ protected:
     vornAnimClass* animClass = nullptr;
     vornSoundClass soundClass{};
     vornSoundVariant variants[VORNSOUNDCLASS_MODES]{};
+    std::vector<std::pair<vornThing*, tsThing*>> figures;
 };
 
 TEST_F(PuppetFigureTest, SubmodesFollowTheFiguresMotionWithTheirTracks)
@@ -600,7 +605,7 @@ TEST_F(PuppetFigureTest, APathMoversKeyframeCarriesTheThingAndTheModelDrawsWhere
     const int track = vornPuppet_PlaySubmode(figure, vornPuppet_FindSubmode("activate"), nullptr);
     ASSERT_GE(track, 0);
     Tick(figure, 0.1f, 5); // five frames of ten: half way
-    tsThing* drawable = &figure->render;
+    tsThing* drawable = figures.back().second;
     EXPECT_NEAR(1.5f, figure->position.x, 0.06f);
     EXPECT_NEAR(2.0f, figure->position.y, 1e-4f);
     EXPECT_NEAR(figure->position.x, drawable->joints[0].pos.x, 1e-4f);

@@ -7,6 +7,7 @@
 #include "stdCore.h"
 #include "stdMemory.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -108,6 +109,9 @@ void ozTool_PrintVerbUsage(const tOzToolVerb* verb, FILE* out)
 
 int main(int argc, char** argv)
 {
+    // The tool starts the engine as the game does, sound device included, but plays nothing: OpenAL's
+    // silent output spares it the search for a sound card (and that search's complaints on stderr).
+    setenv("ALSOFT_DRIVERS", "null", 0);
     if (argc < 2 || IsHelp(argv[1]))
     {
         PrintUsage(argc < 2 ? stderr : stdout);
