@@ -69,7 +69,9 @@ const char16_t* Localised(const char* key)
 [[noreturn]] void CannotLoad(const char* path)
 {
     const std::u16string wide = Widen(path);
-    if (services.fatalError) services.fatalError("ERR_CANNOT_LOAD_FILE %s", wide.c_str());
+    char16_t text[512];
+    stdFmt_Format(text, 512, ozGUI_GetText("ERR_CANNOT_LOAD_FILE %s"), wide.c_str());
+    if (services.fatalError) services.fatalError(text);
     STD_REPORT(printError, "Cannot load %s.\n", path);
     stdDisplay_CloseAll();
     platSystem_Exit(1);
@@ -112,14 +114,12 @@ void ozGUI_ErrorBox(const char* key, const char* argument)
 {
     // The key's text is a wide format: its %s takes wide text.
     const std::u16string wide = Widen(argument ? argument : "");
-    if (services.errorBox)
-    {
-        services.errorBox(key, wide.c_str());
-        return;
-    }
     char16_t text[1024];
     stdFmt_Format(text, 1024, ozGUI_GetText(key), wide.c_str());
-    STD_REPORT(printError, "%s\n", stdWide_ToUtf8(text).c_str());
+    if (services.errorBox)
+        services.errorBox(text);
+    else
+        STD_REPORT(printError, "%s\n", stdWide_ToUtf8(text).c_str());
 }
 
 int ozGUI_Startup()

@@ -55,10 +55,9 @@ struct ozGUIGameServices
     // Texts: getText never gives null (the key itself when the tables lack it); findText gives null.
     const char16_t* (*getText)(const char* key);
     const char16_t* (*findText)(const char* key);
-    // The localised error box: the key's text is a wide format for the one (wide) argument; the fatal
-    // one ends the program.
-    void (*errorBox)(const char* key, const char16_t* argument);
-    [[noreturn]] void (*fatalError)(const char* key, const char16_t* argument);
+    // The localised error box (the text already formatted), and the fatal one that ends the program.
+    void (*errorBox)(const char16_t* text);
+    [[noreturn]] void (*fatalError)(const char16_t* text);
     // The state machine's requests.
     int (*newGame)(const char* episodeName); // 1 when the episode starts
     void (*startLevelFile)(const char* levelFile);

@@ -13,7 +13,6 @@
 #include "ozPlayer.h"
 
 #include "stdDisplay.h"
-#include "stdFmt.h"
 #include "stdWide.h"
 
 #include "platTest.h"
@@ -50,10 +49,8 @@ inline const char16_t* FindText(const char* key)
     auto found = texts.find(key);
     return found == texts.end() ? nullptr : found->second.c_str();
 }
-inline void ErrorBox(const char* key, const char16_t* argument)
+inline void ErrorBox(const char16_t* text)
 {
-    char16_t text[256];
-    stdFmt_Format(text, 256, FindText(key) ? FindText(key) : u"?", argument);
     calls.push_back("error:" + stdWide_ToUtf8(text));
 }
 inline int NewGame(const char* name)
