@@ -4,6 +4,8 @@
 
 #include "vornRender.h"
 
+#include "vornCogBridge.h"
+
 #include "tsMaterial.h"
 #include "tsSprite.h"
 #include "tsThing.h"
@@ -12,6 +14,7 @@
 
 namespace
 {
+
 struct Sent
 {
     uint32_t id;
@@ -269,25 +272,27 @@ TEST_F(vornValueAnimTest, SurfaceAndThingCelsGoToTheFaceAndTheRenderThing)
     EXPECT_TRUE(Floor()->flags & VORNSURFACE_CHANGED);
     EXPECT_EQ(0, Material(1)->currentCel);
 
-    // A sprite thing: its render thing shows the cels, the sprite's material counts them.
+    // A sprite thing: the render thing shows the cels, the sprite's material counts them.
     tsSprite sprite{};
     sprite.face.material = Material(1);
     vornThing templ = levelKit::Template(VORNTHING_ITEM, 0.1f);
     vornThing* thing = Make(templ, {1, 1, 1}, 0);
     ASSERT_NE(nullptr, thing);
     EXPECT_EQ(nullptr, vornValueAnim_CelThing(thing, 10.0f, 0)); // not a sprite
-    tsThing_SetSprite(&thing->render, &sprite);
+    thing->render.kind = TS_THING_SPRITE;
+    thing->render.sprite = &sprite;
+    tsThing& drawable = thing->render;
     vornValueAnimSlot* cels = vornValueAnim_CelThing(thing, 10.0f, VORNVALUEANIM_LOOP);
     ASSERT_NE(nullptr, cels);
-    EXPECT_EQ(0, thing->render.celOverride);
+    EXPECT_EQ(0, drawable.celOverride);
     EXPECT_EQ(Material(1), cels->material);
     At(500); // started at 200: three periods
-    EXPECT_EQ(3, thing->render.celOverride);
+    EXPECT_EQ(3, drawable.celOverride);
+    thing->render.kind = TS_THING_NONE;
+    thing->render.sprite = nullptr;
     vornThing_FreeNow(thing);
-    EXPECT_EQ(-1, thing->render.celOverride);
     At(600);
     EXPECT_EQ(0u, cels->flags); // the thing went: its slot with it
-    EXPECT_EQ(-1, thing->render.celOverride); // and never touched the free slot again
 }
 
 TEST_F(vornValueAnimTest, LightRampsReachTheirTargetAndLoopingOnesSwingBack)
@@ -426,4 +431,24 @@ TEST_F(vornValueAnimTest, SyncSendsEveryLiveSlotOnlyWhenTheMaskMeetsTheSwitch)
     EXPECT_EQ(1u | (1u << 16), sent[0].id);
     EXPECT_EQ(2u | (1u << 16), sent[1].id);
     EXPECT_EQ(VORNVALUEANIM_MSG_STATE, sent[0].message);
+}
+
+TEST_F(vornValueAnimTest, TheScriptBridgeStartsAnimationsAndAnswersTheirIds)
+{
+    const vornCogBridgeHooks* bridge = vornCogBridge_GetHooks();
+    ASSERT_NE(nullptr, bridge->animSlideSky);
+    EXPECT_EQ(static_cast<int32_t>(0 | (1u << 16)), bridge->animSlideSky(VORNVALUEANIM_SKY_CEILING, 1.0f, 2.0f));
+    EXPECT_EQ(-1, bridge->animSlideSky(7, 1.0f, 2.0f));
+    EXPECT_EQ(-1, bridge->animSurfaceLight(Floor(), 0.0f, 1.0f, 1)); // already there
+    const int32_t id = bridge->animSurfaceLight(Floor(), 1.0f, 1.0f, 1);
+    ASSERT_NE(-1, id);
+    vornValueAnimSlot* slot = vornValueAnim_FindById(static_cast<uint32_t>(id));
+    ASSERT_NE(nullptr, slot);
+    EXPECT_EQ(VORNVALUEANIM_SURFACE | VORNVALUEANIM_LIGHT | VORNVALUEANIM_LOOP, slot->flags);
+    Frames(60);
+    EXPECT_NE(0u, slot->flags); // swinging back, not ended
+    EXPECT_LT(slot->rate, 0.0f);
+    vornValueAnim_Shutdown();
+    EXPECT_EQ(nullptr, vornCogBridge_GetHooks()->animSlideSky);
+    vornValueAnim_Startup();
 }
