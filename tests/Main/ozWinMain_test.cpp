@@ -64,7 +64,8 @@ TEST_F(Shell, ErrorBoxesFormatTheLocalisedText)
 
 TEST_F(Shell, FatalErrorsAndTheColourCheckEndTheProcessWithCodeOne)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Forked, not re-run: a re-run child would make its own test folder and leave it behind.
+    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EQ(ozWinMain_CheckColorDepthOf(16), 1);
     EXPECT_EQ(ozWinMain_CheckColorDepthOf(8), 1);
     EXPECT_EQ(ozWinMain_CheckColorDepthOf(0), 1); // a depth the host cannot tell passes
