@@ -22,7 +22,6 @@
 
 namespace
 {
-constexpr uint32_t KIND_MASK = 0xFFFF0000u;
 constexpr uint32_t SURFACE_SLIDE = VORNVALUEANIM_SURFACE | VORNVALUEANIM_SLIDE;
 // Texture units per world unit of a slide, by the surface's scale flags (tested in this order).
 constexpr uint32_t SURFACE_SCALE_HALF = 0x20;

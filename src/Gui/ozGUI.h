@@ -57,7 +57,7 @@ struct ozGUIGameServices
     const char16_t* (*findText)(const char* key);
     // The localised error box (the text already formatted), and the fatal one that ends the program.
     void (*errorBox)(const char16_t* text);
-    [[noreturn]] void (*fatalError)(const char16_t* text);
+    void (*fatalError)(const char16_t* text); // does not return
     // The state machine's requests.
     int (*newGame)(const char* episodeName); // 1 when the episode starts
     void (*startLevelFile)(const char* levelFile);
