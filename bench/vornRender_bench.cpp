@@ -4,6 +4,8 @@
 // visibility walk, the surface pass through the span buffer, the thing pass and the translucent pass.
 // Beside them the plain texel gather (texel load, light-table load, store) over the same pixel count.
 
+#include "benchReference.h"
+
 #include "vornCamera.h"
 #include "vornRender.h"
 
@@ -187,32 +189,7 @@ BENCHMARK(WorldFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 // A texel load, a light-table load and a store per pixel of the same frame size, nothing else.
 void WorldReferenceTexelGather(benchmark::State& state)
 {
-    constexpr int TEXTURE = 64;
-    std::vector<uint8_t> texels(TEXTURE * TEXTURE), light(64 * 256), colour(PIXELS);
-    for (size_t i = 0; i < texels.size(); ++i)
-        texels[i] = static_cast<uint8_t>(1 + (i * 2654435761u >> 7) % 255);
-    for (size_t i = 0; i < light.size(); ++i)
-        light[i] = static_cast<uint8_t>((i & 255) * (i >> 8) / 63);
-    const uint8_t* row = light.data() + 40 * 256;
-    for (auto _ : state)
-    {
-        for (int y = 0; y < HEIGHT; ++y)
-        {
-            uint8_t* dest = colour.data() + y * WIDTH;
-            uint32_t u = 0, v = static_cast<uint32_t>(y) << 15;
-            const uint32_t du = static_cast<uint32_t>(0.7 * 65536), dv = 1 << 14;
-            for (int x = 0; x < WIDTH; ++x)
-            {
-                dest[x] = row[texels[((v >> 10) & ((TEXTURE - 1) << 6)) + ((u >> 16) & (TEXTURE - 1))]];
-                u += du;
-                v += dv;
-            }
-        }
-        benchmark::ClobberMemory();
-    }
-    state.counters["ms_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetItemsProcessed(state.iterations() * PIXELS);
+    benchReference_TexelGather(state, WIDTH, HEIGHT);
 }
 BENCHMARK(WorldReferenceTexelGather)->Unit(benchmark::kMillisecond);
 } // namespace

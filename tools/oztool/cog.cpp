@@ -169,6 +169,41 @@ int QuietMessage(const char*, ...)
     return 1;
 }
 
+// The messages to send by name, and the scripts compiled into a static world of their own that
+// becomes vornWorld_static. Once result is 1 nothing more is tried, so each failure reports itself once.
+int ResolveAndCompile(const tRunArgs& run, int result, std::vector<int32_t>* messages, vornWorld** world)
+{
+    for (const char* name : run.messages)
+    {
+        const int32_t id = result ? -1 : MessageId(name);
+        if (id < 0 && !result)
+        {
+            std::fprintf(stderr, "oztool: '%s' is not a script message\n", name);
+            result = 1;
+        }
+        messages->push_back(id);
+    }
+    vornWorld* scripts = result ? nullptr : vornWorld_New();
+    *world = scripts;
+    if (!scripts) return result;
+    scripts->flags |= VORNWORLD_STATIC;
+    const size_t count = run.files.size();
+    scripts->scripts = static_cast<vornCogScript*>(vornWorld_AllocArray(count, sizeof(vornCogScript)));
+    scripts->instances = static_cast<vornCogInstance*>(vornWorld_AllocArray(count, sizeof(vornCogInstance)));
+    scripts->scriptCapacity = scripts->scripts ? static_cast<uint32_t>(count) : 0;
+    scripts->instanceCapacity = scripts->instances ? static_cast<uint32_t>(count) : 0;
+    vornWorld_static = scripts;
+    vornWorld_loading = scripts;
+    for (const char* file : run.files)
+        if (!result && !vornCog_CreateInstanceFromPath(file))
+        {
+            std::fprintf(stderr, "oztool: '%s' did not compile\n", file);
+            result = 1;
+        }
+    vornWorld_loading = nullptr;
+    return result;
+}
+
 // The scripts run in the static world beside a level opened, started and ticked by the engine itself.
 int RunInWorld(const tRunArgs& run)
 {
@@ -190,35 +225,8 @@ int RunInWorld(const tRunArgs& run)
     vornCog_SetHooks(&hooks);
 
     std::vector<int32_t> messages;
-    for (const char* name : run.messages)
-    {
-        const int32_t id = result ? -1 : MessageId(name);
-        if (id < 0 && !result)
-        {
-            std::fprintf(stderr, "oztool: '%s' is not a script message\n", name);
-            result = 1;
-        }
-        messages.push_back(id);
-    }
-    vornWorld* scripts = result ? nullptr : vornWorld_New();
-    if (scripts)
-    {
-        scripts->flags |= VORNWORLD_STATIC;
-        const size_t count = run.files.size();
-        scripts->scripts = static_cast<vornCogScript*>(vornWorld_AllocArray(count, sizeof(vornCogScript)));
-        scripts->instances = static_cast<vornCogInstance*>(vornWorld_AllocArray(count, sizeof(vornCogInstance)));
-        scripts->scriptCapacity = scripts->scripts ? static_cast<uint32_t>(count) : 0;
-        scripts->instanceCapacity = scripts->instances ? static_cast<uint32_t>(count) : 0;
-        vornWorld_static = scripts;
-        vornWorld_loading = scripts;
-        for (const char* file : run.files)
-            if (!result && !vornCog_CreateInstanceFromPath(file))
-            {
-                std::fprintf(stderr, "oztool: '%s' did not compile\n", file);
-                result = 1;
-            }
-        vornWorld_loading = nullptr;
-    }
+    vornWorld* scripts = nullptr;
+    result = ResolveAndCompile(run, result, &messages, &scripts);
     if (!result && !vornMain_OpenWorld(base.c_str()))
     {
         std::fprintf(stderr, "oztool: '%s' did not load\n", run.world);
@@ -260,36 +268,8 @@ int RunScripts(const tRunArgs& run)
     vornCog_SetHooks(&hooks);
 
     std::vector<int32_t> messages;
-    for (const char* name : run.messages)
-    {
-        const int32_t id = result ? -1 : MessageId(name);
-        if (id < 0 && !result)
-        {
-            std::fprintf(stderr, "oztool: '%s' is not a script message\n", name);
-            result = 1;
-        }
-        messages.push_back(id);
-    }
-
-    vornWorld* world = result ? nullptr : vornWorld_New();
-    if (world)
-    {
-        world->flags |= VORNWORLD_STATIC;
-        const size_t count = run.files.size();
-        world->scripts = static_cast<vornCogScript*>(vornWorld_AllocArray(count, sizeof(vornCogScript)));
-        world->instances = static_cast<vornCogInstance*>(vornWorld_AllocArray(count, sizeof(vornCogInstance)));
-        world->scriptCapacity = world->scripts ? static_cast<uint32_t>(count) : 0;
-        world->instanceCapacity = world->instances ? static_cast<uint32_t>(count) : 0;
-        vornWorld_static = world;
-        vornWorld_loading = world;
-        for (const char* file : run.files)
-            if (!result && !vornCog_CreateInstanceFromPath(file))
-            {
-                std::fprintf(stderr, "oztool: '%s' did not compile\n", file);
-                result = 1;
-            }
-        vornWorld_loading = nullptr;
-    }
+    vornWorld* world = nullptr;
+    result = ResolveAndCompile(run, result, &messages, &world);
     if (world && !result)
     {
         vornTime_Reset();
