@@ -3,87 +3,17 @@
 #include "vornCogVM.h"
 
 #include "vornMaterial.h"
-#include "vornPathMove.h"
-#include "vornPuppet.h"
-#include "vornValueAnim.h"
 #include "vornSector.h"
 #include "vornSurface.h"
 #include "vornThing.h"
 #include "vornWorld.h"
 
-#include "tsPuppet.h"
-
 #include "stdFloat.h"
 
 namespace
 {
-int32_t AnimId(const vornValueAnimSlot* slot)
-{
-    return slot ? static_cast<int32_t>(slot->id) : -1;
-}
-
-tsPuppet* Mixer(const vornThing* thing)
-{
-    return thing->render.puppet;
-}
-
-// The engine's own modules behind the slots they fill; inventory, items, the network and the render
-// thing's hidden nodes are not here yet.
-vornCogBridgeHooks EngineHooks()
-{
-    vornCogBridgeHooks h{};
-    h.pathMoveSteps = vornPathMove_SkipToFrame;
-    h.pathMoveStraight = vornPathMove_MoveToFrame;
-    h.pathRotatePivot = vornPathMove_RotatePivot;
-    h.pathRotate = vornPathMove_Rotate;
-    h.pathStop = vornPathMove_Stop;
-    h.pathPause = vornPathMove_Pause;
-    h.pathResume = vornPathMove_Resume;
-    h.pathCurrentFrame = [](const vornThing* thing) { return thing->path.currentFrame; };
-    h.pathGoalFrame = [](const vornThing* thing) { return thing->path.goalFrame; };
-    h.animThingLight = [](vornThing* thing, float target, float seconds, int loop)
-    { return AnimId(vornValueAnim_ThingLight(thing, target, seconds, loop)); };
-    h.animSectorLight = [](vornSector* sector, float target, float seconds, int loop)
-    { return AnimId(vornValueAnim_SectorLight(sector, target, seconds, loop)); };
-    h.animSurfaceLight = [](vornSurface* surface, float target, float seconds, int loop)
-    {
-        vornValueAnimSlot* slot = vornValueAnim_SurfaceLight(surface, target, seconds);
-        // The surface ramp has no loop of its own: a looping one swings back to where it started.
-        if (slot && loop)
-        {
-            slot->flags |= VORNVALUEANIM_LOOP;
-            slot->start = slot->value;
-        }
-        return AnimId(slot);
-    };
-    h.animSlideSurface = [](vornSurface* surface, const tsVector3* direction)
-    { return AnimId(vornValueAnim_SlideSurface(surface, direction)); };
-    h.animSlideSky = [](int32_t kind, float u, float v)
-    {
-        const tsVector2 speed{u, v};
-        return AnimId(vornValueAnim_SlideSky(kind, &speed));
-    };
-    h.puppetPlaySubmode = [](vornThing* thing, int32_t submode)
-    { return static_cast<int32_t>(vornPuppet_PlaySubmode(thing, submode, nullptr)); };
-    h.puppetPlayKeyframe = [](vornThing* thing, tsKeyframe* keyframe, int32_t low, int32_t high, int32_t flags)
-    {
-        return static_cast<int32_t>(
-            vornPuppet_PlayKeyframe(Mixer(thing), keyframe, low, high, static_cast<uint32_t>(flags), nullptr));
-    };
-    h.puppetStopTrack = [](vornThing* thing, int32_t track, float fade)
-    { return vornPuppet_StopTrack(Mixer(thing), track, fade); };
-    h.puppetSetArmedMode = vornPuppet_SetArmedMode;
-    h.puppetMajorMode = [](const vornThing* thing) { return thing->puppet ? thing->puppet->currentMode : -1; };
-    h.puppetTrackKeyframe = [](const vornThing* thing, int32_t track)
-    {
-        const tsPuppet* mixer = Mixer(thing);
-        if (!mixer || track < 0 || track >= TSPUPPET_MAX_TRACKS) return -1;
-        return vornPuppet_GetKeyframeIndex(mixer->tracks[track].keyframe);
-    };
-    return h;
-}
-
-vornCogBridgeHooks bridge = EngineHooks();
+// Each engine module fills its own slots at its start-up and empties them at its shutdown.
+vornCogBridgeHooks bridge{};
 
 void PopArg(vornCogInstance* self, char kind, int n, vornCogArgs* args)
 {
@@ -188,7 +118,7 @@ int32_t vornCogBridge_SecondsToMs(float seconds)
 
 void vornCogBridge_SetHooks(const vornCogBridgeHooks* hooks)
 {
-    bridge = hooks ? *hooks : EngineHooks();
+    bridge = hooks ? *hooks : vornCogBridgeHooks{};
 }
 
 const vornCogBridgeHooks* vornCogBridge_GetHooks()

@@ -176,8 +176,8 @@ struct vornCogBridgeHooks
     uint32_t (*engineFrame)(); // the frame number drawn things are stamped with
 };
 
-// Replaces the table; null restores the engine's own (path moves, value animations and puppets, with
-// the rest empty), which is also what the bridge starts with.
+// Replaces the table (null empties it). The engine's modules fill their own slots at start-up (path
+// moves, value animations, puppets) and empty them at shutdown.
 void vornCogBridge_SetHooks(const vornCogBridgeHooks* hooks);
 const vornCogBridgeHooks* vornCogBridge_GetHooks();
 

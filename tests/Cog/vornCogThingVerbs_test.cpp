@@ -510,10 +510,11 @@ protected:
     void SetUp() override
     {
         VerbTest::SetUp();
+        // The modules put themselves behind the bridge.
+        vornCogBridge_SetHooks(nullptr);
         vornPathMove_Startup();
         vornValueAnim_Startup();
         vornValueAnim_Open();
-        vornCogBridge_SetHooks(nullptr);
     }
 
     void TearDown() override
