@@ -421,6 +421,34 @@ const tOzGameEngine ENGINE = {
     nullptr,
 };
 
+// The display settings have no module of their own yet (the setup's display pages): until they do,
+// the play display takes their first-run choice, the open device's 640 x 480 8-bit mode with the view
+// sizes for it, instead of the device's first mode with sizes for another.
+bool displayChosen;
+tOzPlayDisplay playDisplay;
+
+int OpenPlayDisplay(const uint8_t* palette)
+{
+    if (!displayChosen && stdDisplay_deviceOpen)
+    {
+        displayChosen = true;
+        tVideoMode wanted{};
+        wanted.aspect = 1.0f;
+        wanted.format.width = 640;
+        wanted.format.height = 480;
+        wanted.format.colorFormat.bitsPerPixel = 8;
+        const int found = stdDisplay_FindMode(&wanted, stdDisplay_modes, stdDisplay_numModes);
+        if (found >= 0)
+        {
+            ozDisplaySettings.deviceIndex = stdDisplay_deviceIndex;
+            ozDisplaySettings.modeIndex = found;
+            ozGame_BuildViewSizes(static_cast<int>(stdDisplay_modes[found].format.width),
+                                  static_cast<int>(stdDisplay_modes[found].format.height), ozDisplaySettings.viewSizes);
+        }
+    }
+    return ozGame_PlayDisplay()->open(palette);
+}
+
 const tOzFrameHooks FRAME = {vornMain_DrawFrame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 const tOzHotkeyHooks HOTKEYS = {
@@ -457,7 +485,10 @@ void ozMain_RegisterLinks()
 {
     ozGameState_SetScreens(&SCREENS);
     ozGameState_SetEngine(&ENGINE);
-    ozGameState_SetPlayDisplay(ozGame_PlayDisplay());
+    displayChosen = false;
+    playDisplay = *ozGame_PlayDisplay();
+    playDisplay.open = OpenPlayDisplay;
+    ozGameState_SetPlayDisplay(&playDisplay);
     ozGame_SetFrameHooks(&FRAME);
     ozHotkeys_SetHooks(&HOTKEYS);
     ozRes_SetEpisodeNameHook(vornMain_SetEpisodeName);

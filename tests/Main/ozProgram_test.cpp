@@ -105,6 +105,7 @@ TEST_F(ProgramTest, ReachesTheMainMenuCreatesAPlayerStartsANewGameAndQuitsFromTh
         {"quit confirmed", [&] { return quitting && stdMenu_loopDepth > 0 && !On(mainMenu); }, [] { Key(KEY_ENTER); }},
     };
     EXPECT_EQ(Run::Program({}), 0);
+    EXPECT_EQ(Run::errors, "");
     EXPECT_EQ(Run::met, (std::vector<std::string>{"new player", "main menu", "single player", "level open", "escape menu",
                                                    "abort confirmed", "main menu again", "quit confirmed"}));
     EXPECT_EQ(episode, "sample");

@@ -25,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -69,6 +71,19 @@ inline uint64_t FrameHash()
     return hash;
 }
 
+// The last picture as a binary PPM through its palette (for a person to look at what a run drew).
+inline void SaveFrame(const std::string& path)
+{
+    tPlatTestFrame frame{};
+    if (!platTest_GetFrame(&frame) || frame.bitsPerPixel != 8 || !frame.palette) return;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return;
+    std::fprintf(out, "P6\n%d %d\n255\n", frame.width, frame.height);
+    for (int i = 0; i < frame.width * frame.height; ++i)
+        std::fwrite(frame.palette + frame.pixels[i] * 3, 1, 3, out);
+    std::fclose(out);
+}
+
 struct Run
 {
     static inline std::vector<Situation> situations;
@@ -101,9 +116,25 @@ struct Run
         if (block && size == 0 && !grown) --liveBlocks;
         return grown;
     }
+    // What the program printed, by slot (the engine's load timings and the scripts' prints among it).
+    static inline std::string messages, errors;
+    template <std::string* Out>
+    static int Capture(const char* format, ...)
+    {
+        char text[2048];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        *Out += text;
+        return 1;
+    }
+
     static void AdjustHost(tHostServices* host)
     {
         host->getTimeMs = platTest_TimeMs;
+        host->printMessage = host->printStatus = Capture<&messages>;
+        host->printWarning = host->printError = Capture<&errors>;
         realAlloc = host->alloc;
         realFree = host->free;
         realRealloc = host->realloc;
@@ -159,6 +190,8 @@ struct Run
         ticks = 0;
         givenUp = false;
         liveBlocks = 0;
+        messages.clear();
+        errors.clear();
         // Every run is a fresh start of the program: the main menu asks for a player first.
         ozGUIMain_ResetFirstShowing();
         platTest_UseVirtualClock(1, START_MS);
@@ -174,6 +207,53 @@ struct Run
         platTest_UseVirtualClock(0, 0);
         return code;
     }
+};
+
+// Keys held for a while in play, one step after another: each step presses its keys at its start
+// and lets them go at its end (a step of no keys waits).
+struct HeldKeys
+{
+    std::string name;
+    std::vector<int> keys; // set-1 scan codes
+    uint32_t ms;
+};
+
+class KeyRoute
+{
+public:
+    void Set(std::vector<HeldKeys> route)
+    {
+        steps = std::move(route);
+        next = 0;
+        running = false;
+    }
+    // Once per program tick while the level is running; true when every step is done.
+    bool Step(uint32_t now)
+    {
+        if (running && now - started >= steps[next].ms)
+        {
+            for (int key : steps[next].keys)
+                platTest_InjectKey(Window(), key, 0);
+            running = false;
+            ++next;
+        }
+        if (!running && next < steps.size())
+        {
+            for (int key : steps[next].keys)
+                platTest_InjectKey(Window(), key, 1);
+            started = now;
+            running = true;
+        }
+        return next >= steps.size();
+    }
+    // The step under way ("" when done).
+    std::string Current() const { return next < steps.size() ? steps[next].name : std::string(); }
+
+private:
+    std::vector<HeldKeys> steps;
+    size_t next = 0;
+    bool running = false;
+    uint32_t started = 0;
 };
 
 inline bool On(tMenuScreen* screen)

@@ -1,0 +1,150 @@
+// The sample level played end to end by the real program, headless, on the virtual clock: through
+// the menus to a new game, keys held along a route through the level, then out through the escape
+// menu and the main menu. What it drew is checked by frame hashes at fixed virtual times of play,
+// golden ones of our own (OZ_PRINT_HASHES=1 prints the ones a run makes, to renew them on purpose).
+
+#include "programKit.h"
+
+#include "ozGUIEsc.h"
+#include "ozGUIMain.h"
+#include "ozGUIPlayer.h"
+#include "ozGUISingle.h"
+
+#include "vornMain.h"
+#include "vornSector.h"
+#include "vornWorld.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace
+{
+using namespace programKit;
+
+const vornThing* ThingNamed(const char* name)
+{
+    const vornWorld* world = vornWorld_current;
+    if (!world || !world->things) return nullptr;
+    for (int32_t i = 0; i <= world->highestThing; ++i)
+        if (world->things[i].type != 0 && std::strcmp(world->things[i].name, name) == 0) return &world->things[i];
+    return nullptr;
+}
+
+int LocalSector()
+{
+    const vornWorld* world = vornWorld_current;
+    const vornThing* player = world ? world->localPlayer : nullptr;
+    return player && player->sector ? static_cast<int>(player->sector->index) : -1;
+}
+
+// What one play of the level saw.
+struct Play
+{
+    uint32_t startMs = 0;
+    bool started = false, walked = false;
+    std::string levelFile, episode;
+    int worldOpen = 0;
+    std::vector<int> sectors; // the local player's sectors in the order entered
+    std::map<uint32_t, uint64_t> hashes;
+    float doorStartY = 0, doorEndY = 0;
+};
+
+// The route through the level: keys held from the player's start.
+const std::vector<HeldKeys> ROUTE = {{"stand", {}, 1000}};
+// Frames hashed at these virtual times after the level started.
+const uint32_t HASH_TIMES[] = {0, 500, 1000};
+const std::map<uint32_t, uint64_t> GOLDEN = {
+    {0, 0x52129BFD3A0E8D53ull},
+    {500, 0x52129BFD3A0E8D53ull},
+    {1000, 0x52129BFD3A0E8D53ull},
+};
+
+TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
+{
+    tMenuScreen* newPlayer = ozGUIPlayer_GetNewScreen();
+    tMenuScreen* mainMenu = ozGUIMain_GetScreen();
+    tMenuScreen* single = ozGUISingle_GetStartScreen();
+    tMenuScreen* escape = ozGUIEsc_GetScreen();
+    bool aborted = false, quitting = false;
+    Play play;
+    KeyRoute route;
+    route.Set(ROUTE);
+
+    Run::situations = {
+        {"new player", [&] { return On(newPlayer); },
+         [] {
+             Text("Ada");
+             Key(KEY_ENTER);
+         }},
+        {"main menu", [&] { return On(mainMenu); }, [&] { Centre(&mainMenu->elements[0]); }},
+        {"single player", [&] { return On(single); }, [] { Key(KEY_ENTER); }},
+        {"level open", [&] { return ozGameState_GetState() == OZGAMESTATE_PLAY && ozGameState_LevelRunning(); },
+         [&] {
+             play.started = true;
+             play.startMs = platTest_TimeMs();
+             play.levelFile = ozGameState_GetLevelFile();
+             play.episode = ozGameState_GetEpisodeName();
+             play.worldOpen = vornMain_IsWorldOpen();
+             if (const vornThing* door = ThingNamed("door")) play.doorStartY = door->position.y;
+         }},
+        {"walked", [&] { return play.walked; },
+         [&] {
+             if (const vornThing* door = ThingNamed("door")) play.doorEndY = door->position.y;
+             Key(KEY_ESCAPE);
+         }},
+        {"escape menu", [&] { return On(escape); }, [&] { Centre(&escape->elements[8]); }},
+        {"abort confirmed",
+         [&] { return stdMenu_loopDepth > 0 && ozGameState_GetState() == OZGAMESTATE_ESCMENU && !On(escape); },
+         [&] {
+             aborted = true;
+             Key(KEY_ENTER);
+         }},
+        {"main menu again", [&] { return aborted && On(mainMenu); },
+         [&] {
+             quitting = true;
+             Key(KEY_ESCAPE);
+         }},
+        {"quit confirmed", [&] { return quitting && stdMenu_loopDepth > 0 && !On(mainMenu); }, [] { Key(KEY_ENTER); }},
+    };
+    Run::everyTick = [&]
+    {
+        if (!play.started || play.walked || ozGameState_GetState() != OZGAMESTATE_PLAY) return;
+        const uint32_t t = platTest_TimeMs() - play.startMs;
+        const int sector = LocalSector();
+        if (play.sectors.empty() || play.sectors.back() != sector) play.sectors.push_back(sector);
+        for (uint32_t at : HASH_TIMES)
+            if (t == at)
+            {
+                play.hashes[at] = FrameHash();
+                if (const char* folder = std::getenv("OZ_SAVE_FRAMES"))
+                    SaveFrame(std::string(folder) + "/play" + std::to_string(at) + ".ppm");
+            }
+        const bool routeDone = route.Step(t);
+        play.walked = routeDone && t >= HASH_TIMES[std::size(HASH_TIMES) - 1];
+    };
+
+    EXPECT_EQ(Run::Program({}), 0);
+    EXPECT_EQ(Run::errors, "");
+    EXPECT_EQ(Run::met, (std::vector<std::string>{"new player", "main menu", "single player", "level open", "walked",
+                                                   "escape menu", "abort confirmed", "main menu again",
+                                                   "quit confirmed"}));
+    EXPECT_EQ(play.episode, "sample");
+    EXPECT_EQ(play.levelFile, "sample.ozl");
+    EXPECT_EQ(play.worldOpen, 1);
+    EXPECT_EQ(play.sectors, (std::vector<int>{0}));
+    EXPECT_FLOAT_EQ(play.doorStartY, 3.5f);
+    EXPECT_FLOAT_EQ(play.doorEndY, 3.5f);
+
+    if (std::getenv("OZ_PRINT_HASHES"))
+        for (const auto& [at, hash] : play.hashes)
+            std::printf("    {%" PRIu32 ", 0x%016" PRIX64 "ull},\n", at, hash);
+    EXPECT_EQ(play.hashes.size(), std::size(HASH_TIMES));
+    EXPECT_EQ(play.hashes, GOLDEN);
+
+    EXPECT_EQ(vornMain_IsWorldOpen(), 0);
+    EXPECT_EQ(Run::liveBlocks, 0) << "blocks taken through the host table and never given back";
+}
+} // namespace
