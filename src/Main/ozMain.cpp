@@ -24,7 +24,6 @@
 #include "vornControl.h"
 #include "vornMain.h"
 #include "vornMode.h"
-#include "vornPlayer.h"
 #include "vornSoundMixer.h"
 #include "vornTime.h"
 #include "vornWorld.h"
@@ -279,9 +278,6 @@ int ozMain_Startup(int argc, char** argv)
     ozGUITitle_Startup();
     ozGUISingle_Startup();
     vornMain_Startup(&hostServices);
-    // The players' module is not in the engine's table yet; its start-up refuses a second call, so
-    // this stays harmless once it is.
-    vornPlayer_Startup();
     // The game's modules after the engine (saber instincts, script verbs, saber hook, development
     // console, inventory bar, network messages, cutscene subtitles and credits join as they land).
     ozSection_Startup();
@@ -308,7 +304,6 @@ void ozMain_Shutdown()
     vornMain_FreeStaticWorld();
     ozGame_Shutdown();
     ozSection_Shutdown();
-    vornPlayer_Shutdown();
     vornMain_Shutdown();
     ozGUI_Shutdown();
     tsRender_Shutdown();
@@ -413,11 +408,7 @@ const tOzGameEngine ENGINE = {
     WorldPalette,
     [] { return vornWorld_current ? static_cast<const char*>(vornWorld_current->fileName) : ""; },
     vornCamera_ResetForLevel,
-    // Until the game's player records exist: in single play the level's first player is the local
-    // one, so the cameras have their eye.
-    [] {
-        if (vornWorld_current && !vornWorld_current->localPlayer && vornPlayer_count > 0) vornPlayer_SetLocal(0);
-    },
+    nullptr, // the game's player records
     nullptr,
 };
 
