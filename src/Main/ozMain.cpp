@@ -447,6 +447,33 @@ const tOzHotkeyHooks HOTKEYS = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
+// The game's extra keys, F1 to F8: the camera mode and the inventory's hot keys.
+void BindForceKeys()
+{
+    const int functions[8] = {VORNCONTROL_CAMERAMODE,     VORNCONTROL_ACTIVATE0 + 16, VORNCONTROL_ACTIVATE0 + 15,
+                              VORNCONTROL_ACTIVATE0 + 14, VORNCONTROL_ACTIVATE0,      VORNCONTROL_ACTIVATE0 + 1,
+                              VORNCONTROL_ACTIVATE0 + 2,  VORNCONTROL_ACTIVATE0 + 3};
+    for (int i = 0; i < 8; ++i)
+        vornControl_BindKey(functions[i], 0x3B + i, 0);
+}
+
+// The engine's blocks of a player profile: the control bindings (the weapon options and the rank and
+// side bins join when their modules land). Without them a new player would have no keys bound.
+const ozPlayerEngineHooks PLAYER_ENGINE = {
+    nullptr,
+    nullptr,
+    vornControl_WriteBindings,
+    vornControl_ReadBindings,
+    vornControl_SetDefaultBindings,
+    nullptr,
+    BindForceKeys,
+    nullptr,
+    [](int difficulty) { vornMode_block.difficulty = difficulty; },
+    vornControl_IsOpen,
+    [] { vornControl_Close(); },
+    [] { vornControl_Open(); },
+};
+
 int ScanEpisodes(ozGUIEpisode* episodes, int capacity)
 {
     ozRes_ScanEpisodes();
@@ -482,6 +509,7 @@ void ozMain_RegisterLinks()
     ozGameState_SetPlayDisplay(&playDisplay);
     ozGame_SetFrameHooks(&FRAME);
     ozHotkeys_SetHooks(&HOTKEYS);
+    ozPlayer_SetEngineHooks(&PLAYER_ENGINE);
     ozRes_SetEpisodeNameHook(vornMain_SetEpisodeName);
 
     services = ozGUIGameServices{};

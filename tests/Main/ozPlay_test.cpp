@@ -40,6 +40,18 @@ int LocalSector()
     return player && player->sector ? static_cast<int>(player->sector->index) : -1;
 }
 
+// The world file's actor values are not read into things yet (the engine's tests give their walkers
+// theirs by hand too): the local player gets the sample's player template values here, or it could
+// not move at all.
+void GiveThePlayerItsTemplateValues()
+{
+    vornThing* player = vornWorld_current ? vornWorld_current->localPlayer : nullptr;
+    if (!player || player->actor.maxThrust > 0.0f) return;
+    player->actor.maxThrust = 2.0f;
+    player->actor.maxRotThrust = 180.0f;
+    player->actor.health = player->actor.maxHealth = 100.0f;
+}
+
 // What one play of the level saw.
 struct Play
 {
@@ -89,6 +101,7 @@ TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
              play.episode = ozGameState_GetEpisodeName();
              play.worldOpen = vornMain_IsWorldOpen();
              if (const vornThing* door = ThingNamed("door")) play.doorStartY = door->position.y;
+             GiveThePlayerItsTemplateValues();
          }},
         {"walked", [&] { return play.walked; },
          [&] {
@@ -122,6 +135,11 @@ TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
                 if (const char* folder = std::getenv("OZ_SAVE_FRAMES"))
                     SaveFrame(std::string(folder) + "/play" + std::to_string(at) + ".ppm");
             }
+        if (std::getenv("OZ_TRACE_PLAY") && t % 250 == 0)
+            if (const vornThing* p = vornWorld_current ? vornWorld_current->localPlayer : nullptr)
+                std::printf("%5" PRIu32 " %-8s sector %2d at %6.2f %6.2f %6.2f\n", t, route.Current().c_str(), sector,
+                            static_cast<double>(p->position.x), static_cast<double>(p->position.y),
+                            static_cast<double>(p->position.z));
         const bool routeDone = route.Step(t);
         play.walked = routeDone && t >= HASH_TIMES[std::size(HASH_TIMES) - 1];
     };

@@ -14,6 +14,8 @@
 #include "vornWorld.h"
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "support/testHost.h"
 
@@ -116,6 +118,13 @@ TEST_F(ProgramTest, ReachesTheMainMenuCreatesAPlayerStartsANewGameAndQuitsFromTh
     EXPECT_EQ(vornMain_IsWorldOpen(), 0);
     EXPECT_EQ(Run::liveBlocks, 0) << "blocks taken through the host table and never given back";
     EXPECT_TRUE(std::filesystem::exists(Profile("Kyle")));
+    // The new player's profile carries the engine's default keys (Up walks forward) and the game's
+    // own (F1 the camera mode): without them held keys would move nobody.
+    std::ifstream in(Profile("Kyle"));
+    std::stringstream profile;
+    profile << in.rdbuf();
+    for (const char* line : {"\nflags=", "\nbind 0 200 0x2\n", "\nbind 37 59 0x2\n", "\nend.\nnumCutscenes 1\n"})
+        EXPECT_NE(profile.str().find(line), std::string::npos) << line << "\n" << profile.str();
     EXPECT_FALSE(std::filesystem::exists(sampleGame::Path() + "/player")); // never in the game folder
 }
 } // namespace
