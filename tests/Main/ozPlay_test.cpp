@@ -15,10 +15,12 @@
 #include "vornWorld.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
 
 namespace
 {
@@ -74,6 +76,30 @@ const std::map<uint32_t, uint64_t> GOLDEN = {
     {1000, 0x52129BFD3A0E8D53ull},
 };
 
+// A route from the environment (OZ_ROUTE="name:c8+cb:500;name:39:100", key codes in hex), for finding
+// a new one with OZ_TRACE_PLAY; the test's checks then do not hold, of course.
+std::vector<HeldKeys> RouteFromEnvironment()
+{
+    const char* text = std::getenv("OZ_ROUTE");
+    if (!text) return ROUTE;
+    std::vector<HeldKeys> route;
+    std::stringstream steps(text);
+    for (std::string step; std::getline(steps, step, ';');)
+    {
+        std::stringstream fields(step);
+        std::string name, keys, ms;
+        std::getline(fields, name, ':');
+        std::getline(fields, keys, ':');
+        std::getline(fields, ms, ':');
+        HeldKeys held{name, {}, static_cast<uint32_t>(std::atoi(ms.c_str()))};
+        std::stringstream codes(keys);
+        for (std::string code; std::getline(codes, code, '+');)
+            if (!code.empty()) held.keys.push_back(static_cast<int>(std::strtol(code.c_str(), nullptr, 16)));
+        route.push_back(held);
+    }
+    return route;
+}
+
 TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
 {
     tMenuScreen* newPlayer = ozGUIPlayer_GetNewScreen();
@@ -83,7 +109,7 @@ TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
     bool aborted = false, quitting = false;
     Play play;
     KeyRoute route;
-    route.Set(ROUTE);
+    route.Set(RouteFromEnvironment());
 
     Run::situations = {
         {"new player", [&] { return On(newPlayer); },
@@ -135,11 +161,16 @@ TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
                 if (const char* folder = std::getenv("OZ_SAVE_FRAMES"))
                     SaveFrame(std::string(folder) + "/play" + std::to_string(at) + ".ppm");
             }
-        if (std::getenv("OZ_TRACE_PLAY") && t % 250 == 0)
+        const char* trace = std::getenv("OZ_TRACE_PLAY");
+        if (trace && t % (std::atoi(trace) > 1 ? TICK_MS : 250) == 0)
             if (const vornThing* p = vornWorld_current ? vornWorld_current->localPlayer : nullptr)
-                std::printf("%5" PRIu32 " %-8s sector %2d at %6.2f %6.2f %6.2f\n", t, route.Current().c_str(), sector,
-                            static_cast<double>(p->position.x), static_cast<double>(p->position.y),
-                            static_cast<double>(p->position.z));
+                std::printf("%5" PRIu32 " %-8s sector %2d at %6.2f %6.2f %6.2f facing %6.1f v %5.2f %5.2f %5.2f\n", t,
+                            route.Current().c_str(), sector, static_cast<double>(p->position.x),
+                            static_cast<double>(p->position.y), static_cast<double>(p->position.z),
+                            std::atan2(static_cast<double>(p->orientation.forward.y),
+                                       static_cast<double>(p->orientation.forward.x)) * 180.0 / 3.14159265358979,
+                            static_cast<double>(p->physics.velocity.x), static_cast<double>(p->physics.velocity.y),
+                            static_cast<double>(p->physics.velocity.z));
         const bool routeDone = route.Step(t);
         play.walked = routeDone && t >= HASH_TIMES[std::size(HASH_TIMES) - 1];
     };
