@@ -4,9 +4,11 @@
 #include "vornCamera.h"
 #include "vornCogLink.h"
 #include "vornCollide.h"
+#include "vornControl.h"
 #include "vornMusic.h"
 #include "vornPathMove.h"
 #include "vornPhysics.h"
+#include "vornPlayer.h"
 #include "vornRender.h"
 #include "vornSoundMixer.h"
 #include "vornStrings.h"
@@ -189,6 +191,10 @@ const vornMainModule engineModules[] = {
     // Path moves put their per-frame step and their keywords into the thing hooks, as physics does.
     {"path moves", vornPathMove_Startup, vornPathMove_Shutdown, 1},
     {"things", vornThing_Startup, vornThing_Shutdown, 1},
+    // The players put their step into the thing update and their level set-up into the world's hooks;
+    // the controls drive the local player's thing. Both live for the whole run, as the bindings do.
+    {"players", vornPlayer_Startup, vornPlayer_Shutdown, 1},
+    {"controls", vornControl_Startup, vornControl_Shutdown, 1},
     // NOT YET: {"message stream", vornNetMsg_Startup, vornNetMsg_Shutdown, 1},
     // NOT YET: {"network session", vornNetSession_Startup, vornNetSession_Shutdown, 1},
     {"scripts", StartCog, StopCog, 1},
@@ -256,7 +262,7 @@ int Open(const char* fileName, eOpen kind)
     // NOT YET: AI open (vornAI_Open).
     vornSoundMixer_Open();
     vornCog_Open();
-    // NOT YET: controls open (vornControl_Open).
+    vornControl_Open();
     // NOT YET: AI alerts open (vornAIAlert_Open).
     vornRender_Open();
     // NOT YET: the local player's weapon state (vornWeapon_ResetState).
@@ -391,7 +397,8 @@ void vornMain_StartLevel()
     }
     if (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER)
     {
-        // NOT YET: respawn the local player (vornPlayer_Respawn) and send the player info twice
+        if (vornPlayer_localThing) vornPlayer_Respawn(vornPlayer_localThing);
+        // NOT YET: send the local player's slot, id and name to all players twice
         // (vornMultiplayer_SendPlayerInfo).
     }
     else if (world)
@@ -409,7 +416,7 @@ void vornMain_CloseWorld()
     vornMusic_Stop();
     vornRender_Close();
     // NOT YET: AI alerts close (vornAIAlert_Close).
-    // NOT YET: controls close (vornControl_Close).
+    vornControl_Close();
     vornCog_Close();
     vornSoundMixer_Close();
     vornWorld_FreeCurrent();
@@ -424,7 +431,7 @@ void vornMain_CloseWorld()
     // NOT YET: AI close (vornAI_Close).
     vornValueAnim_Close();
     vornTimedTask_Close();
-    // NOT YET: players close (vornPlayer_Close).
+    vornPlayer_Close();
     vornMode_block.engineMode = VORNMODE_ENGINE_NONE;
     vornMode_block.submodeFlags = 0;
     worldOpen = false;
@@ -458,7 +465,7 @@ int vornMain_Tick()
         // NOT YET: the AI (vornAI_Tick).
     }
     vornValueAnim_Tick(vornTime_frameSeconds);
-    // NOT YET: controls (vornControl_Tick).
+    vornControl_Tick(vornTime_frameSeconds, vornTime_frameMs);
     vornThing_TickAll(vornTime_frameSeconds, vornTime_frameMs);
     vornCog_Tick();
     // NOT YET: the console log step (vornConsole_Tick).

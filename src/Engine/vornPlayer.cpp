@@ -87,10 +87,22 @@ void PlayerTickHook(vornThing* thing, float seconds)
     if (thing->actor.player) vornPlayer_Tick(thing->actor.player, seconds);
 }
 
+// A level file's players: every slot but the first starts afresh, and the first plays here with its
+// inventory carried over from the last level.
+void SetupPlayers(vornWorld*)
+{
+    for (int i = 1; i < vornPlayer_count; ++i)
+        vornPlayer_ResetSlot(i);
+    vornPlayer_SetLocal(0);
+    vornPlayer_slots[0].flags |= VORNPLAYER_IN_USE;
+    vornPlayer_InitEffects();
+}
+
 void InstallHooks(bool on)
 {
     vornWorldHooks world = *vornWorld_GetHooks();
     world.findPlayers = on ? vornPlayer_OpenLevel : nullptr;
+    world.setupPlayers = on ? SetupPlayers : nullptr;
     world.installPlayerEffects = on ? vornPlayer_InitEffects : nullptr;
     world.things.playerTick = on ? PlayerTickHook : nullptr;
     world.things.localPlayerSlot = on ? +[] { return vornPlayer_localSlot; } : nullptr;
@@ -199,8 +211,11 @@ void vornPlayer_SetNames(const char16_t* profile, const char16_t* lobby)
 
 void vornPlayer_OpenLevel(vornWorld* world)
 {
+    // The static world holds shared resources, never a level's players; finalising it must not unbind
+    // the slots of a level already open.
+    if (world && (world->flags & VORNWORLD_STATIC)) return;
     int bound = 0;
-    if (world)
+    if (world && world->things)
         for (int32_t i = 0; i <= world->highestThing && bound < VORNPLAYER_MAX; ++i)
         {
             vornThing* t = &world->things[i];
@@ -233,6 +248,12 @@ void vornPlayer_Close()
     }
     vornPlayer_local = nullptr;
     vornPlayer_localThing = nullptr;
+    // The level's things are gone with it: no slot may keep pointing into the freed world.
+    for (vornPlayerInfo& p : vornPlayer_slots)
+    {
+        p.thing = nullptr;
+        p.startSector = nullptr;
+    }
 }
 
 int vornPlayer_SetLocal(int slot)

@@ -48,9 +48,9 @@ void ozHotkeys_SetHooks(const tOzHotkeyHooks* table)
 
 int ozHotkeys_Startup()
 {
-    // The engine's handlers come first (the weapons' and the inventory's join after the player's
-    // when they land); the game's comes last and never consumes the input.
-    vornControl_Startup();
+    // The control module runs from the engine's start-up, which cleared its handlers. The engine's
+    // handlers come first (the weapons' and the inventory's join after the player's when they land);
+    // the game's comes last and never consumes the input.
     vornControl_AddHandler(vornPlayerControl_HandleControls);
     vornControl_AddHandler(ozHotkeys_Handle);
     stdWindow_AddMessageHandler(stdControl_FilterSysCommand);

@@ -36,7 +36,7 @@ struct tOzHotkeyHooks
 };
 void ozHotkeys_SetHooks(const tOzHotkeyHooks* hooks);
 
-// Starts the engine's control module and puts the handlers in its chain: the player's controls, then
-// the hot keys; the input layer's system-command filter joins the window's chain.
+// After the engine's start-up (which starts the control module): puts the handlers in the control
+// chain, the player's controls, then the hot keys; the input layer's system-command filter joins the window's chain.
 int ozHotkeys_Startup();
 int ozHotkeys_Handle(vornThing* thing, float frameTime);

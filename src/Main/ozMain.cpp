@@ -11,6 +11,7 @@
 #include "ozPlayer.h"
 #include "ozGUI.h"
 #include "ozGUIDialog.h"
+#include "ozGUIEsc.h"
 #include "ozGUIMain.h"
 #include "ozGUIPlayer.h"
 #include "ozGUISingle.h"
@@ -23,7 +24,6 @@
 #include "vornControl.h"
 #include "vornMain.h"
 #include "vornMode.h"
-#include "vornPlayer.h"
 #include "vornSoundMixer.h"
 #include "vornTime.h"
 #include "vornWorld.h"
@@ -53,6 +53,7 @@ tOzHostSettings ozMain_hostSettings;
 float ozMain_musicVolume;
 tHostServices* ozMain_host;
 int (*ozMain_lobbyLaunch)();
+void (*ozMain_adjustHost)(tHostServices* host);
 
 namespace
 {
@@ -250,6 +251,7 @@ int ozMain_Startup(int argc, char** argv)
     framesShown = 0;
     closing = false;
     stdCore_InitHostServices(&hostServices);
+    if (ozMain_adjustHost) ozMain_adjustHost(&hostServices);
     ozMain_host = &hostServices;
     SetDefaults();
     ozMain_ParseCommandLine(argc, argv);
@@ -271,13 +273,11 @@ int ozMain_Startup(int argc, char** argv)
     ozGUI_Startup();
     ozGUIMain_Startup();
     ozGUIPlayer_Startup();
+    ozGUIEsc_Startup();
     ozGUIDialog_Startup();
     ozGUITitle_Startup();
     ozGUISingle_Startup();
     vornMain_Startup(&hostServices);
-    // The players' module is not in the engine's table yet; its start-up refuses a second call, so
-    // this stays harmless once it is.
-    vornPlayer_Startup();
     // The game's modules after the engine (saber instincts, script verbs, saber hook, development
     // console, inventory bar, network messages, cutscene subtitles and credits join as they land).
     ozSection_Startup();
@@ -297,13 +297,13 @@ void ozMain_Shutdown()
     ozGUISingle_Shutdown();
     ozGUITitle_Shutdown();
     ozGUIDialog_Shutdown();
+    ozGUIEsc_Shutdown();
     ozGUIMain_Shutdown();
     ozGUIPlayer_Shutdown();
     stdMenu_Shutdown();
     vornMain_FreeStaticWorld();
     ozGame_Shutdown();
     ozSection_Shutdown();
-    vornPlayer_Shutdown();
     vornMain_Shutdown();
     ozGUI_Shutdown();
     tsRender_Shutdown();
@@ -348,7 +348,7 @@ const tOzGameScreens SCREENS = {
     },
     [] { ozGUI_OpenDisplay(nullptr); },
     ozGUI_CloseDisplay,
-    nullptr, // the escape menu
+    ozGUIEsc_Show,
     nullptr, // the tally
     nullptr, // the force-power screen
     [](const char16_t* caption, const char16_t* text) {
@@ -408,11 +408,7 @@ const tOzGameEngine ENGINE = {
     WorldPalette,
     [] { return vornWorld_current ? static_cast<const char*>(vornWorld_current->fileName) : ""; },
     vornCamera_ResetForLevel,
-    // Until the game's player records exist: in single play the level's first player is the local
-    // one, so the cameras have their eye.
-    [] {
-        if (vornWorld_current && !vornWorld_current->localPlayer && vornPlayer_count > 0) vornPlayer_SetLocal(0);
-    },
+    nullptr, // the game's player records
     nullptr,
 };
 
@@ -467,6 +463,14 @@ void ozMain_RegisterLinks()
     services.requestCutsceneViewer = ozGameState_RequestCutsceneViewer;
     services.requestCredits = ozGameState_RequestCredits;
     services.requestMainMenu = ozGameState_RequestMainMenu;
+    services.requestPlay = ozGameState_RequestPlay;
+    services.restartLevel = ozGameState_RestartLevel;
+    services.isMultiplayer = [] { return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER) ? 1 : 0; };
+    // The local player's thing marked 0x200 may not be saved now.
+    services.saveForbidden = [] {
+        const vornThing* local = vornWorld_current ? vornWorld_current->localPlayer : nullptr;
+        return local && (local->flags & 0x200) ? 1 : 0;
+    };
     services.playViewerCutscene = ozGameState_PlayViewerCutscene;
     services.scanEpisodes = ScanEpisodes;
     services.mountEpisode = [](const char* name) {
