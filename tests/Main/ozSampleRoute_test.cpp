@@ -18,7 +18,6 @@
 #include "stdWindow.h"
 #include "vornControl.h"
 #include "vornMain.h"
-#include "vornTime.h"
 
 #include "vornSector.h"
 #include "vornSurface.h"
@@ -127,8 +126,6 @@ protected:
     {
         platTest_AdvanceClock(route::FRAME_MS);
         vornMain_Tick();
-        // Until the engine's tick runs the control step itself.
-        vornControl_Tick(vornTime_frameSeconds, vornTime_frameMs);
     }
 
     // A new game of the sample episode walked along the route, then ended back to the main menu.
@@ -144,9 +141,8 @@ protected:
         }
         EXPECT_STREQ(vornWorld_current->fileName, "sample.ozl");
         EXPECT_EQ(static_cast<int>(vornWorld_current->sectorCount), route::SECTOR_COUNT);
-        // Until the engine opens the controls with the level and the game gives a new player the
-        // default bindings.
-        const bool opened = !vornControl_IsOpen() && vornControl_Open();
+        EXPECT_EQ(vornControl_IsOpen(), 1);
+        // Until the game gives a new player the default bindings.
         if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
 
         vornThing* player = Player();
@@ -199,11 +195,11 @@ protected:
         EXPECT_FALSE(player->flags & VORNTHING_DEAD);
         EXPECT_EQ(walk.passes, std::vector<int>(std::begin(route::PASSES), std::end(route::PASSES))) << round;
 
-        if (opened) vornControl_Close();
         vornMain_RequestEndLevel();
         GameTick(25);
         GameTick(25);
         EXPECT_EQ(vornMain_IsWorldOpen(), 0);
+        EXPECT_EQ(vornControl_IsOpen(), 0);
         EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
         return walk;
     }
