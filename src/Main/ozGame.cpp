@@ -15,6 +15,9 @@
 #include "tsRender.h"
 #include "vornCamera.h"
 #include "vornRender.h"
+#include "vornSector.h"
+#include "vornThing.h"
+#include "vornWorld.h"
 
 #include "platFile.h"
 
@@ -308,9 +311,19 @@ void ozGame_DrawFrame()
             char text[256];
             if (ozMain_options.dispStats)
             {
+                // The counts of the frame just drawn: the world render's three, the polygons the
+                // render library flushed, where the local player stands and what the tick freed.
                 const int drawShare = static_cast<int>(ozGameState_drawTimeMs * 100 / elapsed);
+                const vornRenderStats* drawn = vornRender_GetStats();
+                const vornWorld* world = vornWorld_current;
+                const vornThing* player = world ? world->localPlayer : nullptr;
+                const int sector = player && player->sector ? static_cast<int>(player->sector->index) : -1;
                 std::snprintf(text, sizeof text, "%02.3f (%02d%%)f %3ds %3da %3dz %4dp %3d curSector %3d fo",
-                              static_cast<double>(rate), drawShare, 0, 0, 0, 0, 0, 0);
+                              static_cast<double>(rate), drawShare, static_cast<int>(drawn->sectorsDrawn),
+                              static_cast<int>(drawn->thingsWithSurfaces), static_cast<int>(drawn->thingsDrawn),
+                              static_cast<int>(tsRender_GetPolygonsDrawn()), sector,
+                              static_cast<int>(vornThing_freedInFrame));
+                // NOT YET: in a multiplayer game the session's messages and bytes sent (" %d m %d b").
                 ozGameState_worldTimeMs = 0;
                 ozGameState_drawTimeMs = 0;
             }
