@@ -6,6 +6,7 @@
 #include "std3D.h"
 #include "stdBitmap.h"
 #include "stdBmp.h"
+#include "stdColor.h"
 #include "stdCore.h"
 #include "stdDisplay.h"
 #include "stdPalEffects.h"
@@ -371,7 +372,30 @@ void ozGame_CycleGamma()
 void ozGame_Screenshot()
 {
     if (!opened || !drawBuffer) return;
-    if (!hardware)
+    // The device's picture reaches the draw buffer only when that holds RGB pixels; an indexed one
+    // shows what software drew, and is saved as software saves it.
+    if (hardware && drawBuffer->format.colorFormat.colorMode != STDCOLOR_INDEXED)
+    {
+        // The draw buffer holds the device's picture with what was drawn over it: copied, turned into
+        // the file's blue, green, red bytes and written as a bitmap file.
+        tVBuffer* copy = stdDisplay_VBufferNew(&drawBuffer->format, 0, 0, nullptr);
+        if (!copy) return;
+        stdDisplay_VBufferCopy(copy, drawBuffer, 0, 0, nullptr, 0);
+        const tColorFormat rgb = stdColor_Bgr24Format();
+        tVBuffer* converted = stdDisplay_VBufferConvert(&rgb, copy);
+        if (!converted)
+        {
+            stdDisplay_VBufferFree(copy);
+            return;
+        }
+        tBitmap* bitmap = stdBitmap_FromVBuffer(converted, 0, 0);
+        stdDisplay_VBufferFree(converted);
+        if (!bitmap) return;
+        lastScreenshot = FindScreenshotName("OSHOT%03d.BMP");
+        stdBmp_Write(lastScreenshot.c_str(), bitmap);
+        stdBitmap_Free(bitmap);
+    }
+    else
     {
         // The picture as the player saw it: with the gamma-corrected palette on the display.
         const uint8_t* own = drawBuffer->palette;
