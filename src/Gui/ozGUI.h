@@ -64,6 +64,8 @@ struct ozGUIGameServices
     void (*requestCutsceneViewer)();
     void (*requestCredits)();
     void (*requestMainMenu)();
+    void (*requestPlay)();
+    int (*restartLevel)(); // from the level's automatic save
     void (*playViewerCutscene)(const char* path);
     // Episodes: rescan, then read the list; mount one and load its episode file, then read the level
     // files of its sequence list in order.
@@ -80,6 +82,12 @@ struct ozGUIGameServices
     int (*startFromLobby)();          // 1 when a lobby game was started
     void (*showSetup)();
     int (*showSaveLoad)(int saveMode); // 1 or 34 when a saved game is being loaded
+    int (*showObjectives)();
+    int (*showMap)();
+    int (*showForcePowers)();
+    // The running game: a multiplayer one, and whether the local player may save now.
+    int (*isMultiplayer)();
+    int (*saveForbidden)();
     // Switches and version.
     int devMode;
     int windowGUI;

@@ -11,6 +11,7 @@
 #include "ozPlayer.h"
 #include "ozGUI.h"
 #include "ozGUIDialog.h"
+#include "ozGUIEsc.h"
 #include "ozGUIMain.h"
 #include "ozGUIPlayer.h"
 #include "ozGUISingle.h"
@@ -52,6 +53,7 @@ tOzHostSettings ozMain_hostSettings;
 float ozMain_musicVolume;
 tHostServices* ozMain_host;
 int (*ozMain_lobbyLaunch)();
+void (*ozMain_adjustHost)(tHostServices* host);
 
 namespace
 {
@@ -249,6 +251,7 @@ int ozMain_Startup(int argc, char** argv)
     framesShown = 0;
     closing = false;
     stdCore_InitHostServices(&hostServices);
+    if (ozMain_adjustHost) ozMain_adjustHost(&hostServices);
     ozMain_host = &hostServices;
     SetDefaults();
     ozMain_ParseCommandLine(argc, argv);
@@ -270,6 +273,7 @@ int ozMain_Startup(int argc, char** argv)
     ozGUI_Startup();
     ozGUIMain_Startup();
     ozGUIPlayer_Startup();
+    ozGUIEsc_Startup();
     ozGUIDialog_Startup();
     ozGUITitle_Startup();
     ozGUISingle_Startup();
@@ -293,6 +297,7 @@ void ozMain_Shutdown()
     ozGUISingle_Shutdown();
     ozGUITitle_Shutdown();
     ozGUIDialog_Shutdown();
+    ozGUIEsc_Shutdown();
     ozGUIMain_Shutdown();
     ozGUIPlayer_Shutdown();
     stdMenu_Shutdown();
@@ -343,7 +348,7 @@ const tOzGameScreens SCREENS = {
     },
     [] { ozGUI_OpenDisplay(nullptr); },
     ozGUI_CloseDisplay,
-    nullptr, // the escape menu
+    ozGUIEsc_Show,
     nullptr, // the tally
     nullptr, // the force-power screen
     [](const char16_t* caption, const char16_t* text) {
@@ -458,6 +463,14 @@ void ozMain_RegisterLinks()
     services.requestCutsceneViewer = ozGameState_RequestCutsceneViewer;
     services.requestCredits = ozGameState_RequestCredits;
     services.requestMainMenu = ozGameState_RequestMainMenu;
+    services.requestPlay = ozGameState_RequestPlay;
+    services.restartLevel = ozGameState_RestartLevel;
+    services.isMultiplayer = [] { return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER) ? 1 : 0; };
+    // The local player's thing marked 0x200 may not be saved now.
+    services.saveForbidden = [] {
+        const vornThing* local = vornWorld_current ? vornWorld_current->localPlayer : nullptr;
+        return local && (local->flags & 0x200) ? 1 : 0;
+    };
     services.playViewerCutscene = ozGameState_PlayViewerCutscene;
     services.scanEpisodes = ScanEpisodes;
     services.mountEpisode = [](const char* name) {

@@ -57,6 +57,10 @@ extern float ozMain_musicVolume;
 // The one host table of the program (after start-up).
 extern tHostServices* ozMain_host;
 
+// Called with the host table as soon as start-up has filled it, before any module reads it; null by
+// default. A test that runs the whole program puts its virtual clock and a counting allocator here.
+extern void (*ozMain_adjustHost)(tHostServices* host);
+
 // Set by the session layer: 1 when a lobby launched the program (no intro video then). Null: never.
 extern int (*ozMain_lobbyLaunch)();
 

@@ -6,6 +6,7 @@
 
 #include "ozGUI.h"
 #include "ozGUIDialog.h"
+#include "ozGUIEsc.h"
 #include "ozGUIMain.h"
 #include "ozGUIPlayer.h"
 #include "ozGUISingle.h"
@@ -74,6 +75,15 @@ inline void RequestMainMenu()
 {
     calls.push_back("mainMenu");
 }
+inline void RequestPlay()
+{
+    calls.push_back("play");
+}
+inline int RestartLevel()
+{
+    calls.push_back("restart");
+    return 1;
+}
 inline void PlayViewerCutscene(const char* path)
 {
     calls.push_back(std::string("play:") + path);
@@ -122,6 +132,8 @@ inline ozGUIGameServices Services()
     s.requestCutsceneViewer = RequestCutsceneViewer;
     s.requestCredits = RequestCredits;
     s.requestMainMenu = RequestMainMenu;
+    s.requestPlay = RequestPlay;
+    s.restartLevel = RestartLevel;
     s.playViewerCutscene = PlayViewerCutscene;
     s.scanEpisodes = ScanEpisodes;
     s.mountEpisode = MountEpisode;
@@ -236,10 +248,12 @@ protected:
         ozGUIPlayer_Startup();
         ozGUISingle_Startup();
         ozGUIMain_Startup();
+        ozGUIEsc_Startup();
         return 1;
     }
     static void StopGui()
     {
+        ozGUIEsc_Shutdown();
         ozGUIMain_Shutdown();
         ozGUISingle_Shutdown();
         ozGUIPlayer_Shutdown();

@@ -1,0 +1,120 @@
+// The real program, headless and in the process: its own start-up, tick and shutdown over the sample
+// episode's game folder, driven through its menus by injected input, as a player would.
+
+#include "programKit.h"
+
+#include "ozGUIDialog.h"
+#include "ozGUIEsc.h"
+#include "ozGUIMain.h"
+#include "ozGUIPlayer.h"
+#include "ozGUISingle.h"
+
+#include "stdStrTable.h"
+#include "vornMain.h"
+#include "vornWorld.h"
+
+#include <cstring>
+
+#include "support/testHost.h"
+
+namespace
+{
+using namespace programKit;
+
+// The conversions of a format, in order ("%02d of %s" -> "ds").
+std::string Conversions(const char16_t* text)
+{
+    std::string kinds;
+    for (const char16_t* c = text; *c; ++c)
+        if (*c == u'%')
+        {
+            ++c;
+            while (*c && ((*c >= u'0' && *c <= u'9') || *c == u'.'))
+                ++c;
+            if (!*c) break;
+            kinds += static_cast<char>(*c);
+        }
+    return kinds;
+}
+
+// The game looks its formatted texts up by keys that carry their arguments ("ERR_CANNOT_LOAD_FILE %s"):
+// the sample's string table must hold those very keys, each text taking the arguments the game gives.
+TEST(SampleStrings, HoldTheKeysTheGameLooksUpWithTheirArguments)
+{
+    TestHost host;
+    tStrTable table{};
+    ASSERT_EQ(stdStrTable_Load(&table, OZ_SAMPLE_DIR "/ui/ozstrings.uni"), 1);
+    EXPECT_EQ(TestHost::errors, "");
+    const std::pair<const char*, const char*> keys[] = {
+        {"ERR_CANNOT_LOAD_FILE %s", "s"},   {"ERR_CANNOT_SET_PLAYER %s", "s"}, {"ERR_INVALID_EPISODE %s", "s"},
+        {"ERR_BAD_EPISODE_FILE %d %d", "dd"}, {"GUI_VERSION", "ddc"},          {"GUI_TITLE_NOTICE1", ""},
+        {"GUI_TITLE_NOTICE2", ""},          {"GUI_ABORT_GAME", ""},            {"GUI_CONFIRM_ABORT", ""},
+        {"GUI_RETURN_TO_GAME", ""},         {"GUI_QUITCONFIRM", ""}};
+    for (const auto& [key, conversions] : keys)
+    {
+        const char16_t* text = stdStrTable_GetString(&table, key);
+        ASSERT_NE(text, nullptr) << key;
+        EXPECT_EQ(Conversions(text), conversions) << key;
+    }
+    // The keys without their arguments are gone: the game never looks them up.
+    for (const char* key : {"ERR_CANNOT_LOAD_FILE", "ERR_CANNOT_SET_PLAYER", "ERR_INVALID_EPISODE", "ERR_BAD_EPISODE_FILE"})
+        EXPECT_EQ(stdStrTable_GetString(&table, key), nullptr) << key;
+    stdStrTable_Free(&table);
+}
+
+TEST_F(ProgramTest, ReachesTheMainMenuCreatesAPlayerStartsANewGameAndQuitsFromTheMenus)
+{
+    tMenuScreen* newPlayer = ozGUIPlayer_GetNewScreen();
+    tMenuScreen* mainMenu = ozGUIMain_GetScreen();
+    tMenuScreen* single = ozGUISingle_GetStartScreen();
+    tMenuScreen* escape = ozGUIEsc_GetScreen();
+    bool aborted = false, quitting = false;
+    int playTicks = 0;
+    std::string levelFile, episode, worldFile;
+    int worldOpen = 0;
+
+    Run::situations = {
+        {"new player", [&] { return On(newPlayer); },
+         [] {
+             Text("Kyle");
+             Key(KEY_ENTER);
+         }},
+        {"main menu", [&] { return On(mainMenu); }, [&] { Centre(&mainMenu->elements[0]); }},
+        {"single player", [&] { return On(single); }, [] { Key(KEY_ENTER); }},
+        {"level open",
+         [&] { return ozGameState_GetState() == OZGAMESTATE_PLAY && ozGameState_LevelRunning() && ++playTicks > 20; },
+         [&] {
+             levelFile = ozGameState_GetLevelFile();
+             episode = ozGameState_GetEpisodeName();
+             worldOpen = vornMain_IsWorldOpen();
+             worldFile = vornWorld_current ? vornWorld_current->fileName : "";
+             Key(KEY_ESCAPE);
+         }},
+        {"escape menu", [&] { return On(escape); }, [&] { Centre(&escape->elements[8]); }},
+        {"abort confirmed",
+         [&] { return stdMenu_loopDepth > 0 && ozGameState_GetState() == OZGAMESTATE_ESCMENU && !On(escape); },
+         [&] {
+             aborted = true;
+             Key(KEY_ENTER);
+         }},
+        {"main menu again", [&] { return aborted && On(mainMenu); },
+         [&] {
+             quitting = true;
+             Key(KEY_ESCAPE);
+         }},
+        {"quit confirmed", [&] { return quitting && stdMenu_loopDepth > 0 && !On(mainMenu); }, [] { Key(KEY_ENTER); }},
+    };
+    EXPECT_EQ(Run::Program({}), 0);
+    EXPECT_EQ(Run::met, (std::vector<std::string>{"new player", "main menu", "single player", "level open", "escape menu",
+                                                   "abort confirmed", "main menu again", "quit confirmed"}));
+    EXPECT_EQ(episode, "sample");
+    EXPECT_EQ(levelFile, "sample.ozl");
+    EXPECT_EQ(worldOpen, 1);
+    EXPECT_EQ(worldFile, "sample.ozl");
+    // The level is closed and the engine stopped with the program.
+    EXPECT_EQ(vornMain_IsWorldOpen(), 0);
+    EXPECT_EQ(Run::liveBlocks, 0) << "blocks taken through the host table and never given back";
+    EXPECT_TRUE(std::filesystem::exists(Profile("Kyle")));
+    EXPECT_FALSE(std::filesystem::exists(sampleGame::Path() + "/player")); // never in the game folder
+}
+} // namespace

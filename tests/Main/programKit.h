@@ -1,0 +1,222 @@
+#pragma once
+// The real program run headless inside the test process: its own start-up, tick and shutdown through
+// the main window's loop, in the sample episode's game folder, on the virtual clock, with every
+// block taken through its host table counted. The test drives it with situations: each tick the
+// first situation not yet met whose condition holds acts once (injected input or checks), then the
+// program ticks. A run that never gets where the situations lead is ended from the menus.
+
+#include "ozGUIMain.h"
+#include "ozGameState.h"
+#include "ozMain.h"
+
+#include "stdHostServices.h"
+#include "stdMenu.h"
+#include "stdWin95.h"
+#include "stdWindow.h"
+
+#include "platEvents.h"
+#include "platTest.h"
+#include "platWindow.h"
+
+#include "support/menuKit.h"
+#include "support/sampleGame.h"
+#include "support/scopedEnv.h"
+#include "support/testFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace programKit
+{
+using namespace menuKit;
+
+// Each program tick moves the virtual clock by this much: a little more than the play state's 20 ms,
+// so every tick in play runs exactly one engine tick.
+constexpr uint32_t TICK_MS = 25;
+constexpr uint32_t START_MS = 100000;
+// Far more ticks than any scripted run needs: past this the run is ended as a failure.
+constexpr int TICK_LIMIT = 20000;
+
+struct Situation
+{
+    std::string name;
+    std::function<bool()> applies;
+    std::function<void()> act;
+    bool done = false;
+};
+
+// A frame hash: FNV-1a over the picture's bytes and its palette.
+inline uint64_t HashBytes(uint64_t hash, const uint8_t* bytes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+    return hash;
+}
+
+inline uint64_t FrameHash()
+{
+    tPlatTestFrame frame{};
+    if (!platTest_GetFrame(&frame)) return 0;
+    uint64_t hash = 0xCBF29CE484222325ull;
+    hash = HashBytes(hash, frame.pixels,
+                     static_cast<size_t>(frame.width) * frame.height * static_cast<size_t>(frame.bitsPerPixel / 8));
+    if (frame.palette) hash = HashBytes(hash, frame.palette, 768);
+    return hash;
+}
+
+struct Run
+{
+    static inline std::vector<Situation> situations;
+    static inline std::vector<std::string> met; // the situations met, in order
+    static inline int ticks;
+    static inline bool givenUp;
+    static inline std::function<void()> everyTick; // after the situations, before the program's tick
+
+    // The host table's allocator, counted from the program's first block to its last.
+    static inline void* (*realAlloc)(size_t);
+    static inline void (*realFree)(void*);
+    static inline void* (*realRealloc)(void*, size_t);
+    static inline int liveBlocks;
+
+    static void* Alloc(size_t size)
+    {
+        void* block = realAlloc(size);
+        if (block) ++liveBlocks;
+        return block;
+    }
+    static void Free(void* block)
+    {
+        if (block) --liveBlocks;
+        realFree(block);
+    }
+    static void* Realloc(void* block, size_t size)
+    {
+        void* grown = realRealloc(block, size);
+        if (!block && grown) ++liveBlocks;
+        if (block && size == 0 && !grown) --liveBlocks;
+        return grown;
+    }
+    static void AdjustHost(tHostServices* host)
+    {
+        host->getTimeMs = platTest_TimeMs;
+        realAlloc = host->alloc;
+        realFree = host->free;
+        realRealloc = host->realloc;
+        host->alloc = Alloc;
+        host->free = Free;
+        host->realloc = Realloc;
+    }
+
+    static void Tick()
+    {
+        ++ticks;
+        platTest_AdvanceClock(TICK_MS);
+        for (Situation& s : situations)
+            if (!s.done && s.applies())
+            {
+                s.done = true;
+                met.push_back(s.name);
+                s.act();
+                break;
+            }
+        if (everyTick) everyTick();
+        if (ticks > TICK_LIMIT) GiveUp();
+        ozMain_Tick();
+    }
+
+    // Leaves whatever is shown: back to the main menu, every menu loop ended, the window closed.
+    static void GiveUp()
+    {
+        if (!givenUp)
+        {
+            givenUp = true;
+            std::string seen;
+            for (const std::string& name : met)
+                seen += " [" + name + "]";
+            ADD_FAILURE() << "the program never got there; situations met:" << seen;
+        }
+        const int state = ozGameState_GetState();
+        if (state == OZGAMESTATE_PLAY || state == OZGAMESTATE_ESCMENU) ozGameState_RequestMainMenu();
+        stdMenu_abortLoops = 1;
+        platEvents_Post(stdWin95_GetWindow(), PLATMSG_CLOSE, 0, 0);
+    }
+
+    // Runs the program (its name and the words) to its end; its exit code.
+    static int Program(std::vector<std::string> words)
+    {
+        static const tWindowGame program = {ozMain_Startup, ozMain_Shutdown, Tick};
+        words.insert(words.begin(), "orielzenith");
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        met.clear();
+        ticks = 0;
+        givenUp = false;
+        liveBlocks = 0;
+        // Every run is a fresh start of the program: the main menu asks for a player first.
+        ozGUIMain_ResetFirstShowing();
+        platTest_UseVirtualClock(1, START_MS);
+        ozMain_adjustHost = AdjustHost;
+        platTest_SetHeadless("dummy");
+        platTest_CaptureFrames(1);
+        stdWindow_SetGame(&program);
+        const int code = stdWindow_Run(static_cast<int>(words.size()), argv.data(), "Program test");
+        stdWindow_SetGame(nullptr);
+        platTest_CaptureFrames(0);
+        ozMain_adjustHost = nullptr;
+        stdMenu_abortLoops = 0;
+        platTest_UseVirtualClock(0, 0);
+        return code;
+    }
+};
+
+inline bool On(tMenuScreen* screen)
+{
+    return stdMenu_loopDepth > 0 && stdMenu_GetCurrentScreen() == screen;
+}
+
+inline void Centre(const tMenuElement* e)
+{
+    Click(e->rect.x + e->rect.width / 2, e->rect.y + e->rect.height / 2);
+}
+
+// A user folder, settings and an instance lock of the test's own; the sample game folder as the
+// working directory.
+class ProgramTest : public ::testing::Test
+{
+protected:
+    TestFolder folder;
+    ScopedEnv data{"XDG_DATA_HOME", folder.Path("user").c_str()};
+    ScopedEnv config{"XDG_CONFIG_HOME", folder.Path("config").c_str()};
+    // The sound device on OpenAL's silent output, without a search for a sound card.
+    ScopedEnv sound{"ALSOFT_DRIVERS", "null"};
+    std::filesystem::path here = std::filesystem::current_path();
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(sampleGame::Path().empty()) << "the sample game folder could not be built";
+        platWindow_SetInstanceFolder(folder.Path().c_str());
+        std::filesystem::current_path(sampleGame::Path());
+        Run::situations.clear();
+        Run::everyTick = nullptr;
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(here);
+        platWindow_SetInstanceFolder(nullptr);
+        Run::situations.clear();
+        Run::everyTick = nullptr;
+    }
+
+    std::string Profile(const std::string& name) const
+    {
+        return folder.Path("user/orielzenith/player/" + name + "/" + name + ".plr");
+    }
+};
+} // namespace programKit
