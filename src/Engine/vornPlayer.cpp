@@ -253,6 +253,7 @@ void vornPlayer_Close()
     {
         p.thing = nullptr;
         p.startSector = nullptr;
+        p.flags &= ~VORNPLAYER_HAS_THING;
     }
 }
 

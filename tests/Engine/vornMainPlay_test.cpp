@@ -155,6 +155,7 @@ TEST_F(EnginePlayTest, ControlsAndPlayersOpenAndCloseWithTheLevel)
         {
             EXPECT_EQ(nullptr, p.thing) << "a slot points into the freed level";
             EXPECT_EQ(nullptr, p.startSector);
+            EXPECT_FALSE(p.flags & VORNPLAYER_HAS_THING);
         }
         EXPECT_EQ(beforeOpen, CountingAllocator::Live()) << round;
     }
