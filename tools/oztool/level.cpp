@@ -811,8 +811,13 @@ int Write(tLevelDesc& desc, const char* outPath)
         const tCutSurface& s = cut.surfaces[i];
         const int axis = s.normal[0] != 0 ? 0 : s.normal[1] != 0 ? 1 : 2;
         const int material = surfaceMaterials[i];
-        tOzToolWorldSurface out{material, s.flags,    s.faceFlags, material < 0 ? 0 : 4, s.adjoin, s.extra, {}, {},
-                                {},       {s.normal[0], s.normal[1], s.normal[2]}};
+        tOzToolWorldSurface out{.material = material,
+                                .flags = s.flags,
+                                .faceFlags = s.faceFlags,
+                                .geometry = material < 0 ? 0 : 4,
+                                .adjoin = s.adjoin,
+                                .extra = s.extra,
+                                .normal = {s.normal[0], s.normal[1], s.normal[2]}};
         for (int k = 0; k < 4; ++k)
         {
             const tLevelVec& p = s.corners[k];
@@ -830,7 +835,8 @@ int Write(tLevelDesc& desc, const char* outPath)
         const tLevelSector& s = desc.sectors[i];
         tOzToolWorldSector out;
         for (int k = cut.firstSurface[i]; k < cut.firstSurface[i] + cut.surfaceCount[i]; ++k)
-            out.vertices.insert(out.vertices.end(), geometry.surfaces[k].vertex, geometry.surfaces[k].vertex + 4);
+            out.vertices.insert(out.vertices.end(), geometry.surfaces[k].vertex,
+                                geometry.surfaces[k].vertex + 4);
         std::sort(out.vertices.begin(), out.vertices.end());
         out.vertices.erase(std::unique(out.vertices.begin(), out.vertices.end()), out.vertices.end());
         out.flags = s.flags;
@@ -897,7 +903,8 @@ int Write(tLevelDesc& desc, const char* outPath)
     std::vector<std::string> materialLines;
     for (const std::string& m : materials)
         materialLines.push_back(m + " 1 1");
-    ozTool_WorldList(&out, "materials", "materials", static_cast<int>(materials.size()) + room, materialLines);
+    ozTool_WorldList(&out, "materials", "materials", static_cast<int>(materials.size()) + room,
+                     materialLines);
 
     // The static world has resources only; its geometry sections are left out.
     if (!desc.sectors.empty())

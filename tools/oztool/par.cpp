@@ -14,6 +14,7 @@
 // farthest point's distance plus half a square's diagonal, so the cloud's sphere holds every square.
 
 #include "oztool.h"
+#include "toolDescription.h"
 
 #include "tsMaterial.h"
 #include "tsParticle.h"
@@ -50,12 +51,6 @@ struct tParDesc
     std::vector<int> cels;
 };
 
-int DescError(const char* path, int line, const std::string& what)
-{
-    std::fprintf(stderr, "oztool: %s(%d): %s\n", path, line, what.c_str());
-    return 0;
-}
-
 // "A" or "A..B"; -1 alone when the word is missing.
 bool ReadCels(std::istringstream& words, int* first, int* last)
 {
@@ -86,18 +81,8 @@ void AddPoint(tParDesc* desc, tsVector3 p, int first, int last, int i)
 
 int ReadDescription(const char* path, tParDesc* desc)
 {
-    std::ifstream in(path);
-    if (!in)
+    auto each = [&](int line, std::string word, std::istringstream& words)
     {
-        std::fprintf(stderr, "oztool: cannot open '%s'\n", path);
-        return 0;
-    }
-    std::string text;
-    for (int line = 1; std::getline(in, text); ++line)
-    {
-        std::istringstream words(text.substr(0, text.find('#')));
-        std::string word;
-        if (!(words >> word)) continue;
         bool ok = true;
         if (word == "material")
             ok = static_cast<bool>(words >> desc->material) && desc->material.size() < TSMATERIAL_NAME_SIZE;
@@ -131,13 +116,15 @@ int ReadDescription(const char* path, tParDesc* desc)
             }
         }
         else
-            return DescError(path, line, "unknown line '" + word + "'");
-        if (!ok) return DescError(path, line, "malformed '" + word + "' line");
+            return ozTool_DescError(path, line, "unknown line '" + word + "'");
+        if (!ok) return ozTool_DescError(path, line, "malformed '" + word + "' line");
         std::string extra;
-        if (words >> extra) return DescError(path, line, "unexpected '" + extra + "'");
+        if (words >> extra) return ozTool_DescError(path, line, "unexpected '" + extra + "'");
         if (desc->points.size() > static_cast<size_t>(TSPARTICLE_MAX_POINTS))
-            return DescError(path, line, "a cloud has at most 256 points");
-    }
+            return ozTool_DescError(path, line, "a cloud has at most 256 points");
+        return 1;
+    };
+    if (!ozTool_ReadDescription(path, each)) return 0;
     if (desc->material.empty() || desc->size <= 0.0f)
     {
         std::fprintf(stderr, "oztool: %s: a cloud needs a material and a size above 0\n", path);

@@ -87,7 +87,8 @@ void ozTool_WorldList(tOzToolWorldFile* file, const char* section, const char* k
     ozTool_WorldLine(file, std::string("section: ") + section);
     ozTool_WorldLine(file, Fmt("world %s %d", kind, capacity));
     for (size_t i = 0; i < entries.size(); ++i)
-        ozTool_WorldLine(file, numbered ? Fmt("%d: %s", static_cast<int>(i), entries[i].c_str()) : entries[i]);
+        ozTool_WorldLine(file,
+                         numbered ? Fmt("%d: %s", static_cast<int>(i), entries[i].c_str()) : entries[i]);
     ozTool_WorldLine(file, "end");
 }
 
@@ -110,7 +111,8 @@ void ozTool_WorldGeometry(tOzToolWorldFile* file, const tOzToolWorldGeometry& ge
     line("");
     line(Fmt("world adjoins %d", static_cast<int>(geometry.adjoins.size())));
     for (size_t i = 0; i < geometry.adjoins.size(); ++i)
-        line(Fmt("%d: 0x%x %d 0", static_cast<int>(i), geometry.adjoins[i].flags, geometry.adjoins[i].mirror));
+        line(
+            Fmt("%d: 0x%x %d 0", static_cast<int>(i), geometry.adjoins[i].flags, geometry.adjoins[i].mirror));
     line("");
     line(Fmt("world surfaces %d", static_cast<int>(geometry.surfaces.size())));
     for (size_t i = 0; i < geometry.surfaces.size(); ++i)
@@ -158,8 +160,8 @@ void ozTool_WorldThings(tOzToolWorldFile* file, int capacity, const std::vector<
     std::vector<std::string> entries;
     for (const tOzToolWorldThing& t : things)
     {
-        std::string text = t.templ + " " + t.name + " " + Numbers(t.at.data(), 3) + " " + Numbers(t.pyr.data(), 3) +
-                           Fmt(" %d", t.sector);
+        std::string text = t.templ + " " + t.name + " " + Numbers(t.at.data(), 3) + " " +
+                           Numbers(t.pyr.data(), 3) + Fmt(" %d", t.sector);
         for (const std::string& p : t.params)
             text += " " + p;
         entries.push_back(text);

@@ -216,16 +216,18 @@ bool WriteBox(const tBoxWorld& box, const char* path)
             const bool opening = s[k].adjoin >= 0;
             const int pair = s[k].adjoin / 2;
             const bool door = opening && Has(box.closed, pair), window = opening && Has(box.windows, pair);
-            geometry.surfaces.push_back({opening && !door && !window ? -1 : material,
-                                         s[k].flags,
-                                         window ? 0x2u : 0x0u,
-                                         4,
-                                         s[k].adjoin,
-                                         0.0,
-                                         {s[k].corners[0], s[k].corners[1], s[k].corners[2], s[k].corners[3]},
-                                         {0, 1, 2, 3},
-                                         {1.0, 1.0, 1.0, 1.0},
-                                         {s[k].normal.x, s[k].normal.y, s[k].normal.z}});
+            // Openings between rooms are drawn textured when they hold a door or a window.
+            geometry.surfaces.push_back(
+                {.material = opening && !door && !window ? -1 : material,
+                 .flags = s[k].flags,
+                 .faceFlags = window ? 0x2u : 0x0u,
+                 .geometry = 4,
+                 .adjoin = s[k].adjoin,
+                 .extra = 0.0,
+                 .vertex = {s[k].corners[0], s[k].corners[1], s[k].corners[2], s[k].corners[3]},
+                 .tex = {0, 1, 2, 3},
+                 .light = {1.0, 1.0, 1.0, 1.0},
+                 .normal = {s[k].normal.x, s[k].normal.y, s[k].normal.z}});
         }
         const float x0 = r * box.width, x1 = (r + 1) * box.width;
         tOzToolWorldSector sector;
@@ -242,7 +244,8 @@ bool WriteBox(const tBoxWorld& box, const char* path)
 
     tOzToolWorldFile file;
     if (!ozTool_WorldFileOpen(&file, path)) return false;
-    ozTool_WorldLine(&file, "# " + std::to_string(rooms) + " box rooms in a row along x, written by oztool world box.");
+    ozTool_WorldLine(&file, "# " + std::to_string(rooms) +
+                                " box rooms in a row along x, written by oztool world box.");
     ozTool_WorldHeader(&file, tOzToolWorldHeader{});
     const int modelMaterials = static_cast<int>(box.models.size()) * MATERIALS_PER_MODEL;
     const int spriteMaterials = static_cast<int>(box.sprites.size());
@@ -259,8 +262,8 @@ bool WriteBox(const tBoxWorld& box, const char* path)
     if (!box.sounds.empty())
         ozTool_WorldList(&file, "sounds", "sounds", static_cast<int>(box.sounds.size()), box.sounds, false);
     if (!box.templates.empty())
-        ozTool_WorldList(&file, "templates", "templates", static_cast<int>(box.templates.size()), box.templates,
-                         false);
+        ozTool_WorldList(&file, "templates", "templates", static_cast<int>(box.templates.size()),
+                         box.templates, false);
     if (!box.things.empty() || box.thingCapacity > 0)
     {
         std::vector<tOzToolWorldThing> things;
@@ -269,9 +272,9 @@ bool WriteBox(const tBoxWorld& box, const char* path)
             const float x = (t.room + 0.5f) * box.width, y = 0.5f * box.depth;
             things.push_back({t.templ, t.name, {x, y, 0.0}, {}, t.room, t.params});
         }
-        ozTool_WorldThings(&file,
-                           box.thingCapacity > 0 ? box.thingCapacity : static_cast<int>(box.things.size()) + 32,
-                           things);
+        ozTool_WorldThings(
+            &file, box.thingCapacity > 0 ? box.thingCapacity : static_cast<int>(box.things.size()) + 32,
+            things);
     }
     if (!box.cogs.empty())
     {
@@ -350,7 +353,8 @@ int Box(int argc, char** argv)
             char* end = nullptr;
             const long room = plain ? std::strtol(words[2].c_str(), &end, 10) : -1;
             if (!plain || !end || *end || room < 0 || room >= box.rooms) break;
-            box.things.push_back({words[0], words[1], static_cast<int>(room), {words.begin() + 3, words.end()}});
+            box.things.push_back(
+                {words[0], words[1], static_cast<int>(room), {words.begin() + 3, words.end()}});
         }
         else if ((option == "--closed" || option == "--window") && i + 1 < argc - 1)
         {
