@@ -16,6 +16,7 @@
 
 #include "oztool.h"
 #include "toolDescription.h"
+#include "toolGameFolder.h"
 
 #include "tsMaterial.h"
 #include "tsModel3.h"
@@ -42,7 +43,6 @@ namespace fs = std::filesystem;
 constexpr const char* MODEL_USAGE = "usage: oztool model make DESCRIPTION OUT.3do\n"
                                     "       oztool model dump [-path DIR] FILE.3do\n";
 // Where the engine's material cache looks, under the game folder, and what it falls back to.
-constexpr const char* MATERIAL_FOLDERS[] = {"mat", "3do/mat"};
 constexpr const char* MATERIAL_FALLBACK = "dflt.mat";
 
 struct tPartDesc
@@ -403,51 +403,6 @@ int Make(const char* descriptionPath, const char* out)
     return result;
 }
 
-// The materials a dump loads, once each by name, freed when the dump is done.
-std::map<std::string, tsMaterial*> loadedMaterials;
-
-tsMaterial* LoadFromFolders(const std::string& name)
-{
-    for (const char* folder : MATERIAL_FOLDERS)
-    {
-        const std::string path = std::string(folder) + "/" + name;
-        auto* material = static_cast<tsMaterial*>(tsRender_Alloc(sizeof(tsMaterial)));
-        if (!material) return nullptr;
-        if (tsMaterial_LoadEntry(path.c_str(), material, 0, 0)) return material;
-        tsMaterial_FreeEntry(material);
-        tsRender_Free(material);
-    }
-    return nullptr;
-}
-
-tsMaterial* DumpMaterialHook(const char* name, int, int)
-{
-    const std::string key = name;
-    if (const auto hit = loadedMaterials.find(key); hit != loadedMaterials.end()) return hit->second;
-    tsMaterial* material = LoadFromFolders(key);
-    if (!material && key != MATERIAL_FALLBACK)
-    {
-        std::fprintf(stderr, "oztool: material '%s' not found under the game folder; using %s\n", name,
-                     MATERIAL_FALLBACK);
-        material = DumpMaterialHook(MATERIAL_FALLBACK, 0, 0);
-    }
-    if (material) loadedMaterials[key] = material;
-    return material;
-}
-
-void FreeLoadedMaterials()
-{
-    std::vector<tsMaterial*> unique;
-    for (auto& [name, material] : loadedMaterials)
-        if (std::find(unique.begin(), unique.end(), material) == unique.end()) unique.push_back(material);
-    for (tsMaterial* material : unique)
-    {
-        tsMaterial_FreeEntry(material);
-        tsRender_Free(material);
-    }
-    loadedMaterials.clear();
-}
-
 void PrintVector(const char* label, const tsVector3& v)
 {
     std::printf(" %s %.4f %.4f %.4f", label, v.x, v.y, v.z);
@@ -500,38 +455,16 @@ void Print(const tsModel3& m)
 
 int Dump(int argc, char** argv)
 {
-    const char* folder = ".";
-    int i = 0;
-    if (argc == 3 && std::strcmp(argv[0], "-path") == 0)
-    {
-        folder = argv[1];
-        i = 2;
-    }
-    if (argc - i != 1)
-    {
-        std::fputs(MODEL_USAGE, stderr);
-        return 1;
-    }
-    std::error_code error;
-    const fs::path file = fs::absolute(argv[i], error);
-    fs::current_path(folder, error);
-    if (error)
-    {
-        std::fprintf(stderr, "oztool: cannot use '%s' as the game folder\n", folder);
-        return 1;
-    }
-    if (!fs::is_regular_file(file, error))
-    {
-        std::fprintf(stderr, "oztool: cannot open '%s'\n", argv[i]);
-        return 1;
-    }
-    const tsMaterialLoadHook oldHook = tsMaterial_RegisterLoader(DumpMaterialHook);
+    std::string file;
+    const int entered = ozTool_EnterGameFolder(argc, argv, &file);
+    if (entered == OZTOOL_USAGE) std::fputs(MODEL_USAGE, stderr);
+    if (entered != 0) return 1;
+    ozTool_StartGameMaterials(MATERIAL_FALLBACK);
     tsModel3 model;
-    const int loaded = tsModel3_LoadEntry(file.string().c_str(), &model);
+    const int loaded = tsModel3_LoadEntry(file.c_str(), &model);
     if (loaded) Print(model);
     tsModel3_FreeEntry(&model);
-    FreeLoadedMaterials();
-    tsMaterial_RegisterLoader(oldHook);
+    ozTool_StopGameMaterials();
     return loaded ? 0 : 1;
 }
 } // namespace

@@ -15,6 +15,7 @@
 
 #include "oztool.h"
 #include "toolDescription.h"
+#include "toolGameFolder.h"
 
 #include "tsMaterial.h"
 #include "tsParticle.h"
@@ -38,7 +39,6 @@ namespace
 namespace fs = std::filesystem;
 
 // Where the engine's material cache looks, under the game folder.
-constexpr const char* MATERIAL_FOLDERS[] = {"mat", "3do/mat"};
 constexpr float GOLDEN_ANGLE = 2.39996323f; // radians
 
 struct tParDesc
@@ -168,41 +168,6 @@ int Make(const char* descriptionPath, const char* out)
     return result;
 }
 
-// The materials a dump loads, once each by name, freed when the dump is done.
-std::map<std::string, tsMaterial*> loadedMaterials;
-
-tsMaterial* DumpMaterialHook(const char* name, int, int)
-{
-    const std::string key = name;
-    if (const auto hit = loadedMaterials.find(key); hit != loadedMaterials.end()) return hit->second;
-    for (const char* folder : MATERIAL_FOLDERS)
-    {
-        const std::string path = std::string(folder) + "/" + name;
-        if (!fs::is_regular_file(path)) continue;
-        auto* material = static_cast<tsMaterial*>(tsRender_Alloc(sizeof(tsMaterial)));
-        if (!material) return nullptr;
-        if (tsMaterial_LoadEntry(path.c_str(), material, 0, 0))
-        {
-            loadedMaterials[key] = material;
-            return material;
-        }
-        tsMaterial_FreeEntry(material);
-        tsRender_Free(material);
-    }
-    std::fprintf(stderr, "oztool: material '%s' not found under the game folder\n", name);
-    return nullptr;
-}
-
-void FreeLoadedMaterials()
-{
-    for (auto& [name, material] : loadedMaterials)
-    {
-        tsMaterial_FreeEntry(material);
-        tsRender_Free(material);
-    }
-    loadedMaterials.clear();
-}
-
 void Print(const tsParticle& c)
 {
     std::printf("name: %s\npoints: %d\nsize: %.4f\nlighting: %d\nmaterial: %s (%d cels)\nradius: %.4f\n", c.name,
@@ -214,34 +179,14 @@ void Print(const tsParticle& c)
 
 int Dump(int argc, char** argv)
 {
-    const char* folder = ".";
-    int i = 0;
-    if (argc == 3 && std::strcmp(argv[0], "-path") == 0)
-    {
-        folder = argv[1];
-        i = 2;
-    }
-    if (argc - i != 1) return OZTOOL_USAGE;
-    std::error_code error;
-    const fs::path file = fs::absolute(argv[i], error);
-    if (error || !fs::is_regular_file(file, error))
-    {
-        std::fprintf(stderr, "oztool: cannot open '%s'\n", argv[i]);
-        return 1;
-    }
-    fs::current_path(folder, error);
-    if (error)
-    {
-        std::fprintf(stderr, "oztool: cannot use '%s' as the game folder\n", folder);
-        return 1;
-    }
-    const tsMaterialLoadHook oldHook = tsMaterial_RegisterLoader(DumpMaterialHook);
+    std::string file;
+    if (const int entered = ozTool_EnterGameFolder(argc, argv, &file); entered != 0) return entered;
+    ozTool_StartGameMaterials(nullptr);
     tsParticle cloud;
-    const int loaded = tsParticle_LoadEntry(file.string().c_str(), &cloud);
+    const int loaded = tsParticle_LoadEntry(file.c_str(), &cloud);
     if (loaded) Print(cloud);
     tsParticle_FreeEntry(&cloud);
-    FreeLoadedMaterials();
-    tsMaterial_RegisterLoader(oldHook);
+    ozTool_StopGameMaterials();
     return loaded ? 0 : 1;
 }
 } // namespace
