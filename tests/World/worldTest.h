@@ -201,7 +201,8 @@ protected:
         if (materials > 0)
         {
             world->materials = static_cast<tsMaterial*>(vornWorld_AllocArray(materials, sizeof(tsMaterial)));
-            world->materialScales = static_cast<tsVector2*>(vornWorld_AllocArray(materials, sizeof(tsVector2)));
+            world->materialScales =
+                static_cast<tsVector2*>(vornWorld_AllocArray(materials, sizeof(tsVector2)));
             world->materialCapacity = materials;
         }
         if (isStatic)
