@@ -3,7 +3,10 @@
 #include "vornCollide.h"
 
 #include "vornMode.h"
+#include "vornScan.h"
+#include "vornTemplate.h"
 #include "vornThing.h"
+#include "vornWorld.h"
 
 namespace
 {
@@ -17,7 +20,100 @@ void Tell(vornThing* thing, int event, vornThing* other)
     const auto send = vornCollide_GetHooks()->aiSendEvent;
     if (send && AIDriven(thing)) send(thing, event, other);
 }
+bool started = false;
+
+int HookParam(vornThing* thing, int keyword, const char* value)
+{
+    return vornActor_ParseParam(thing, keyword, value);
+}
+
+void InstallReader(bool on)
+{
+    vornWorldHooks hooks = *vornWorld_GetHooks();
+    hooks.things.readParam[VORNTHING_READ_ACTOR] = on ? HookParam : nullptr;
+    vornWorld_SetHooks(&hooks);
+}
+
+bool ReadNonNegative(const char* value, float* out)
+{
+    float f = 0.0f;
+    if (!vornScan_Float(value, &f) || f < 0.0f) return false;
+    *out = f;
+    return true;
+}
+
+bool ReadVector(const char* value, tsVector3* out)
+{
+    tsVector3 v{};
+    int end = 0;
+    if (vornScan_Line(value, "(%f/%f/%f)%n", &v.x, &v.y, &v.z, &end) != 3 || value[end]) return false;
+    *out = v;
+    return true;
+}
 } // namespace
+
+int vornActor_Startup()
+{
+    if (started) return 0;
+    InstallReader(true);
+    started = true;
+    return 1;
+}
+
+void vornActor_Shutdown()
+{
+    if (started) InstallReader(false);
+    started = false;
+}
+
+int vornActor_ParseParam(vornThing* thing, int keyword, const char* value)
+{
+    if (!thing || !value || keyword <= 0) return 0;
+    auto is = [keyword](const char* name) { return vornThing_FindKeyword(name) == keyword; };
+    vornThingActor& actor = thing->actor;
+    struct tNumber
+    {
+        const char* name;
+        float* field;
+    };
+    const tNumber numbers[] = {{"maxhealth", &actor.maxHealth},
+                               {"maxthrust", &actor.maxThrust},
+                               {"maxrotthrust", &actor.maxRotThrust},
+                               {"jumpspeed", &actor.jumpSpeed}};
+    for (const tNumber& number : numbers)
+        if (is(number.name)) return ReadNonNegative(value, number.field) ? 1 : 0;
+    if (is("health"))
+    {
+        if (!ReadNonNegative(value, &actor.health)) return 0;
+        if (actor.maxHealth < actor.health) actor.maxHealth = actor.health;
+        return 1;
+    }
+    if (is("typeflags")) return vornScan_Hex(value, &actor.typeFlags) ? 1 : 0;
+    // An unknown template name leaves the actor without that weapon rather than refusing the line.
+    if (is("weapon")) return actor.weapon = vornTemplate_GetByName(value), 1;
+    if (is("weapon2")) return actor.weapon2 = vornTemplate_GetByName(value), 1;
+    if (is("explode")) return actor.explode = vornTemplate_GetByName(value), 1;
+    if (is("eyeoffset")) return ReadVector(value, &actor.eyeOffset) ? 1 : 0;
+    if (is("fireoffset")) return ReadVector(value, &actor.fireOffset) ? 1 : 0;
+    if (is("lightoffset"))
+    {
+        if (!ReadVector(value, &actor.lightOffset)) return 0;
+        thing->flags |= VORNTHING_EMITS_LIGHT;
+        return 1;
+    }
+    if (is("lightintensity"))
+    {
+        if (!vornScan_Float(value, &actor.lightIntensity)) return 0;
+        thing->flags |= VORNTHING_EMITS_LIGHT;
+        return 1;
+    }
+    const tNumber anyNumbers[] = {{"minheadpitch", &actor.minHeadPitch}, {"maxheadpitch", &actor.maxHeadPitch},
+                                  {"error", &actor.error},               {"fov", &actor.fov},
+                                  {"chance", &actor.chance}};
+    for (const tNumber& number : anyNumbers)
+        if (is(number.name)) return vornScan_Float(value, number.field) ? 1 : 0;
+    return 0;
+}
 
 int vornActor_CollideThing(vornThing* thing, vornThing* other, vornCollideHit* hit, int reversed)
 {

@@ -148,13 +148,7 @@ void SetThingHooks(bool on)
 {
     vornWorldHooks hooks = *vornWorld_GetHooks();
     vornThingHooks& t = hooks.things;
-    auto set = [on](auto& slot, auto fn)
-    {
-        if (on)
-            slot = fn;
-        else if (slot == fn)
-            slot = nullptr;
-    };
+    auto set = [on](auto& slot, auto fn) { vornWorld_SwapHook(slot, fn, on); };
     set(t.createCog, vornCog_CreateInstance);
     set(t.thingMessage, ThingMessage);
     set(t.sectorMessage, SectorMessage);

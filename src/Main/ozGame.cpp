@@ -6,6 +6,7 @@
 #include "std3D.h"
 #include "stdBitmap.h"
 #include "stdBmp.h"
+#include "stdColor.h"
 #include "stdCore.h"
 #include "stdDisplay.h"
 #include "stdPalEffects.h"
@@ -15,6 +16,9 @@
 #include "tsRender.h"
 #include "vornCamera.h"
 #include "vornRender.h"
+#include "vornSector.h"
+#include "vornThing.h"
+#include "vornWorld.h"
 
 #include "platFile.h"
 
@@ -308,9 +312,19 @@ void ozGame_DrawFrame()
             char text[256];
             if (ozMain_options.dispStats)
             {
+                // The counts of the frame just drawn: the world render's three, the polygons the
+                // render library flushed, where the local player stands and what the tick freed.
                 const int drawShare = static_cast<int>(ozGameState_drawTimeMs * 100 / elapsed);
+                const vornRenderStats* drawn = vornRender_GetStats();
+                const vornWorld* world = vornWorld_current;
+                const vornThing* player = world ? world->localPlayer : nullptr;
+                const int sector = player && player->sector ? static_cast<int>(player->sector->index) : -1;
                 std::snprintf(text, sizeof text, "%02.3f (%02d%%)f %3ds %3da %3dz %4dp %3d curSector %3d fo",
-                              static_cast<double>(rate), drawShare, 0, 0, 0, 0, 0, 0);
+                              static_cast<double>(rate), drawShare, static_cast<int>(drawn->sectorsDrawn),
+                              static_cast<int>(drawn->thingsWithSurfaces), static_cast<int>(drawn->thingsDrawn),
+                              static_cast<int>(tsRender_GetPolygonsDrawn()), sector,
+                              static_cast<int>(vornThing_freedInFrame));
+                // NOT YET: in a multiplayer game the session's messages and bytes sent (" %d m %d b").
                 ozGameState_worldTimeMs = 0;
                 ozGameState_drawTimeMs = 0;
             }
@@ -358,7 +372,30 @@ void ozGame_CycleGamma()
 void ozGame_Screenshot()
 {
     if (!opened || !drawBuffer) return;
-    if (!hardware)
+    // The device's picture reaches the draw buffer only when that holds RGB pixels; an indexed one
+    // shows what software drew, and is saved as software saves it.
+    if (hardware && drawBuffer->format.colorFormat.colorMode != STDCOLOR_INDEXED)
+    {
+        // The draw buffer holds the device's picture with what was drawn over it: copied, turned into
+        // the file's blue, green, red bytes and written as a bitmap file.
+        tVBuffer* copy = stdDisplay_VBufferNew(&drawBuffer->format, 0, 0, nullptr);
+        if (!copy) return;
+        stdDisplay_VBufferCopy(copy, drawBuffer, 0, 0, nullptr, 0);
+        const tColorFormat rgb = stdColor_Bgr24Format();
+        tVBuffer* converted = stdDisplay_VBufferConvert(&rgb, copy);
+        if (!converted)
+        {
+            stdDisplay_VBufferFree(copy);
+            return;
+        }
+        tBitmap* bitmap = stdBitmap_FromVBuffer(converted, 0, 0);
+        stdDisplay_VBufferFree(converted);
+        if (!bitmap) return;
+        lastScreenshot = FindScreenshotName("OSHOT%03d.BMP");
+        stdBmp_Write(lastScreenshot.c_str(), bitmap);
+        stdBitmap_Free(bitmap);
+    }
+    else
     {
         // The picture as the player saw it: with the gamma-corrected palette on the display.
         const uint8_t* own = drawBuffer->palette;

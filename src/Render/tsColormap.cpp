@@ -57,6 +57,14 @@ uint8_t* AllocAligned(size_t bytes, void** block)
     return static_cast<uint8_t*>(*block) + (aligned - start);
 }
 
+// A table of the file read into a fresh aligned block; false when it cannot be allocated or the file is
+// cut short, the block then staying in *block for the caller to release.
+bool ReadAligned(stdFile_t file, size_t bytes, uint8_t** table, void** block)
+{
+    *table = AllocAligned(bytes, block);
+    return *table && stdHostFile_ReadExact(tsRender_host, file, *table, bytes);
+}
+
 // Frees every table the record holds and nulls the pointers; the pointers of the module stay.
 void ReleaseTables(tsColormap* colormap)
 {
@@ -86,11 +94,8 @@ int ReadTables(stdFile_t file, tsColormap* colormap)
         tsColormap_BuildLightTable16(colormap->lightTable16, colormap->palette, 0.0f, 0.0f, 0.0f, &format);
         if (colormap->flags & TSCOLORMAP_TRANSLUCENT)
         {
-            colormap->translucencyTable =
-                AllocAligned(TSCOLORMAP_TRANSLUCENCY_BYTES, &colormap->translucencyTableBlock);
-            if (!colormap->translucencyTable) return 0;
-            if (!stdHostFile_ReadExact(tsRender_host, file, colormap->translucencyTable,
-                                       TSCOLORMAP_TRANSLUCENCY_BYTES))
+            if (!ReadAligned(file, TSCOLORMAP_TRANSLUCENCY_BYTES, &colormap->translucencyTable,
+                             &colormap->translucencyTableBlock))
                 return 0;
             // Only the first inverse table (5-6-5) is kept; the 5-5-5 one after it is not read.
             colormap->inverseTable = static_cast<uint8_t*>(tsRender_Alloc(TSCOLORMAP_INVERSE_BYTES));
@@ -101,20 +106,11 @@ int ReadTables(stdFile_t file, tsColormap* colormap)
         return 1;
     }
 
-    colormap->lightTable = AllocAligned(TSCOLORMAP_LIGHT_TABLE_BYTES, &colormap->lightTableBlock);
-    if (!colormap->lightTable) return 0;
-    if (!stdHostFile_ReadExact(tsRender_host, file, colormap->lightTable, TSCOLORMAP_LIGHT_TABLE_BYTES))
+    if (!ReadAligned(file, TSCOLORMAP_LIGHT_TABLE_BYTES, &colormap->lightTable, &colormap->lightTableBlock))
         return 0;
-    if (colormap->flags & TSCOLORMAP_TRANSLUCENT)
-    {
-        colormap->translucencyTable =
-            AllocAligned(TSCOLORMAP_TRANSLUCENCY_BYTES, &colormap->translucencyTableBlock);
-        if (!colormap->translucencyTable) return 0;
-        if (!stdHostFile_ReadExact(tsRender_host, file, colormap->translucencyTable,
-                                   TSCOLORMAP_TRANSLUCENCY_BYTES))
-            return 0;
-    }
-    return 1;
+    return !(colormap->flags & TSCOLORMAP_TRANSLUCENT) ||
+           ReadAligned(file, TSCOLORMAP_TRANSLUCENCY_BYTES, &colormap->translucencyTable,
+                       &colormap->translucencyTableBlock);
 }
 
 void ForgetRecord(const tsColormap* colormap)

@@ -54,7 +54,7 @@ int vornModel_Startup()
         hooked = true;
     }
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    hooks.things.loadModel = ThingModel;
+    vornWorld_SwapHook(hooks.things.loadModel, ThingModel, true);
     vornWorld_SetHooks(&hooks);
     return 1;
 }
@@ -68,11 +68,8 @@ void vornModel_Shutdown()
         hooked = false;
     }
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    if (hooks.things.loadModel == ThingModel)
-    {
-        hooks.things.loadModel = nullptr;
-        vornWorld_SetHooks(&hooks);
-    }
+    vornWorld_SwapHook(hooks.things.loadModel, ThingModel, false);
+    vornWorld_SetHooks(&hooks);
     if (hash) stdHashTable_Free(hash);
     hash = nullptr;
 }

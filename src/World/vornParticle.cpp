@@ -37,13 +37,7 @@ void SetThingHooks(bool on)
 {
     vornWorldHooks hooks = *vornWorld_GetHooks();
     vornThingHooks& t = hooks.things;
-    auto set = [on](auto& slot, auto fn)
-    {
-        if (on)
-            slot = fn;
-        else if (slot == fn)
-            slot = nullptr;
-    };
+    auto set = [on](auto& slot, auto fn) { vornWorld_SwapHook(slot, fn, on); };
     set(t.loadParticle, ThingCloud);
     set(t.readParam[VORNTHING_READ_PARTICLE], vornParticle_ParseParam);
     set(t.particleSetup, vornParticle_Create);

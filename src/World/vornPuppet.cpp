@@ -162,7 +162,7 @@ int vornPuppet_Startup()
         hooked = true;
     }
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    hooks.things.loadAnimClass = vornPuppet_LoadAnimClass;
+    vornWorld_SwapHook(hooks.things.loadAnimClass, vornPuppet_LoadAnimClass, true);
     vornWorld_SetHooks(&hooks);
     InstallStateHooks(true);
     return 1;
@@ -177,11 +177,8 @@ void vornPuppet_Shutdown()
         hooked = false;
     }
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    if (hooks.things.loadAnimClass == vornPuppet_LoadAnimClass)
-    {
-        hooks.things.loadAnimClass = nullptr;
-        vornWorld_SetHooks(&hooks);
-    }
+    vornWorld_SwapHook(hooks.things.loadAnimClass, vornPuppet_LoadAnimClass, false);
+    vornWorld_SetHooks(&hooks);
     InstallStateHooks(false);
     FreeHashes();
 }

@@ -26,10 +26,7 @@ void* ThingSprite(const char* name)
 bool InstallThingHook(bool on)
 {
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    if (on)
-        hooks.things.loadSprite = ThingSprite;
-    else if (hooks.things.loadSprite == ThingSprite)
-        hooks.things.loadSprite = nullptr;
+    vornWorld_SwapHook(hooks.things.loadSprite, ThingSprite, on);
     vornWorld_SetHooks(&hooks);
     return true;
 }

@@ -22,6 +22,8 @@
 #include <cmath>
 #include <cstring>
 
+uint32_t vornThing_freedInFrame = 0;
+
 namespace
 {
 constexpr int KEYWORD_HASH_SIZE = 146;
@@ -762,6 +764,7 @@ void vornThing_FreeNow(vornThing* thing)
     Release(thing);
     LowerHighest(world, thing->index);
     PushFree(thing->index);
+    ++vornThing_freedInFrame;
 }
 
 float vornThing_Damage(vornThing* thing, vornThing* source, float amount, uint32_t damageClass)
@@ -994,6 +997,7 @@ int vornThing_ReadSection(vornWorld* world, int mode)
 
 void vornThing_TickAll(float frameSeconds, uint32_t frameMs)
 {
+    vornThing_freedInFrame = 0;
     vornWorld* world = World();
     if (!world || !world->things) return;
     const vornThingHooks& hooks = Hooks();

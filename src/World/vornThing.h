@@ -480,6 +480,8 @@ int vornThing_ReadSection(vornWorld* world, int mode);
 
 // The per-frame update, sectors, water and attachment.
 void vornThing_TickAll(float frameSeconds, uint32_t frameMs);
+// Things freed since the last per-frame update began; the play display's statistics line reads it.
+extern uint32_t vornThing_freedInFrame;
 void vornThing_MoveStep(vornThing* thing, float frameSeconds, uint32_t frameMs);
 void vornThing_MoveToSector(vornThing* thing, vornSector* sector, int quiet);
 void vornThing_LeaveSector(vornThing* thing);

@@ -30,7 +30,8 @@ namespace
 {
 // A walking body of radius 0.2 standing 0.25 over its floor, as a level's player template says it.
 const char* const WALKER = "walker none type=player move=physics collide=1 size=0.2 movesize=0.2 mass=2 "
-                           "height=0.25 physflags=0x843 surfdrag=3 staticdrag=0.3";
+                           "height=0.25 physflags=0x843 surfdrag=3 staticdrag=0.3 maxthrust=2 maxrotthrust=90 "
+                           "health=100";
 } // namespace
 
 class EnginePlayTest : public EngineTest
@@ -61,18 +62,7 @@ protected:
         vornMain_StartLevel();
         vornThing* hero = vornThing_GetByIndex(0);
         EXPECT_NE(nullptr, hero);
-        if (hero) Strengthen(hero);
         return hero;
-    }
-
-    // The world file's actor values are not read into things yet: the walker gets them here, and its
-    // template its health.
-    static void Strengthen(vornThing* hero)
-    {
-        hero->actor.maxThrust = 2.0f;
-        hero->actor.maxRotThrust = 90.0f;
-        hero->actor.health = hero->actor.maxHealth = 100.0f;
-        if (hero->templ) hero->templ->actor.health = 100.0f;
     }
 
     int Step()
@@ -165,6 +155,7 @@ TEST_F(EnginePlayTest, ControlsAndPlayersOpenAndCloseWithTheLevel)
         {
             EXPECT_EQ(nullptr, p.thing) << "a slot points into the freed level";
             EXPECT_EQ(nullptr, p.startSector);
+            EXPECT_FALSE(p.flags & VORNPLAYER_HAS_THING);
         }
         EXPECT_EQ(beforeOpen, CountingAllocator::Live()) << round;
     }
@@ -189,7 +180,6 @@ TEST_F(EnginePlayTest, AMultiplayerLevelStartRespawnsTheLocalPlayer)
         vornThing* hero = vornThing_GetByIndex(0);
         ASSERT_NE(nullptr, hero);
         ASSERT_EQ(hero, vornPlayer_localThing);
-        Strengthen(hero);
         const float startX = vornPlayer_slots[0].startPlacement.pos.x;
         hero->actor.health = 5.0f;
         hero->flags |= VORNTHING_DEAD;

@@ -7,22 +7,27 @@
 #include "ozMain.h"
 
 #include "gameTest.h"
+#include "support/hardwareKit.h"
 #include "support/record3D.h"
 #include "support/scopedEnv.h"
 #include "support/testHost.h"
 
 #include "std3D.h"
+#include "stdBmp.h"
 #include "stdDisplay.h"
 #include "stdPcx.h"
 #include "stdBitmap.h"
 #include "tsCanvas.h"
 #include "tsRender.h"
 
+#include "platGL.h"
 #include "platTest.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -265,5 +270,109 @@ TEST_F(PlayDisplay, TheSettingsChooseTheHardwarePathAndFallBackToSoftware)
     EXPECT_NE(TestHost::warnings.find("drawing in software"), std::string::npos) << TestHost::warnings;
     ozGame_Close();
     std3D_SetDriver(previous);
+}
+} // namespace
+
+namespace
+{
+hardwareKit::Frames* device = nullptr;
+
+// A textured quad in the middle of the view, through the device: the world as the hardware path draws it.
+void DrawQuad()
+{
+    hardwareKit::Frames& f = *device;
+    tsCamera_SetCurrent(&f.camera);
+    tsColormap_display = nullptr;
+    tsColormap_SetCurrent(&f.colormap);
+    tsRender_SetSpanBufferMode(0);
+    tsRender_SetDepthMode(TS_DEPTH_TEST);
+    const float w = static_cast<float>(f.width), h = static_cast<float>(f.height);
+    const float corners[4][2] = {{0.3f, 0.3f}, {0.7f, 0.3f}, {0.7f, 0.7f}, {0.3f, 0.7f}};
+    const float u[4] = {0, 128, 128, 0}, v[4] = {0, 0, 128, 128};
+    tsPolygon* p = tsCache_AllocPolygon();
+    for (int i = 0; i < 4; ++i)
+    {
+        p->vertices[i] = {corners[i][0] * w, corners[i][1] * h, 3.0f};
+        p->texVertices[i] = {u[i], v[i]};
+        p->intensities[i] = 1.0f;
+    }
+    p->material = &f.material;
+    p->celIndex = -1;
+    p->geometryMode = TS_GEOMETRY_TEXTURE;
+    p->lightingMode = TS_LIGHTING_FULL;
+    p->textureMode = TS_TEXTURE_PERSPECTIVE;
+    p->reversed = 1;
+    tsCache_SubmitPolygon(0, 4, TSCACHE_POOL_VERTICES | TSCACHE_POOL_TEXVERTICES | TSCACHE_POOL_INTENSITIES);
+    tsCache_Flush();
+}
+
+// Through the 3-D device the screenshot is a 24-bit bitmap file of the picture shown: the device's
+// picture as the display's 16-bit pixels hold it.
+TEST_F(PlayDisplay, AHardwareScreenshotIsABitmapOfWhatTheDeviceShows)
+{
+    constexpr int W = 640, H = 480;
+    // Hues unlike one another in each channel, so that the file's channel order shows.
+    std::vector<uint8_t> hues(768);
+    for (int i = 1; i < 256; ++i)
+    {
+        hues[i * 3] = static_cast<uint8_t>(i);
+        hues[i * 3 + 1] = static_cast<uint8_t>(i < 128 ? 2 * i : 2 * (255 - i));
+        hues[i * 3 + 2] = static_cast<uint8_t>(255 - i);
+    }
+    hardwareKit::Frames kit(W, H, hues.data());
+    if (!kit.Ok()) GTEST_SKIP() << "no OpenGL device: " << platGL_Error();
+    device = &kit;
+    ozDisplaySettings.modeIndex = ModeIndex(W, H, 16);
+    ASSERT_GE(ozDisplaySettings.modeIndex, 0);
+    ozDisplaySettings.b3DAccel = 1;
+    ozDisplaySettings.viewSize = OZGAME_FULL_VIEW;
+    static const tOzFrameHooks hooks = {DrawQuad, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    ozGame_SetFrameHooks(&hooks);
+    ASSERT_EQ(ozGame_Open(palette), 1);
+    ASSERT_EQ(ozGame_IsHardware(), 1);
+    ozGame_DrawFrame();
+    std::vector<uint32_t> shown(static_cast<size_t>(W) * H);
+    const tRect all{0, 0, W, H};
+    ASSERT_EQ(std3D_ReadPixels(&all, shown.data()), 1);
+
+    game.Write("data/orielzenith/OSHOT000.BMP", "taken");
+    ozGame_SetScreenshotNumber(0);
+    ozGame_Screenshot();
+    const std::string folder = game.Path("data/orielzenith/");
+    EXPECT_EQ(std::string(ozGame_LastScreenshot()), folder + "OSHOT001.BMP");
+    EXPECT_EQ(ozGame_GetScreenshotNumber(), 2);
+    EXPECT_FALSE(game.Exists("OSHOT001.BMP")); // never the game folder
+    ozGame_Close();
+    ozGame_SetFrameHooks(nullptr);
+
+    tBitmap* shot = stdBmp_Load((folder + "OSHOT001.BMP").c_str(), 0, 0);
+    ASSERT_NE(shot, nullptr);
+    const tVBuffer* frame = shot->frames[0];
+    ASSERT_EQ(frame->format.width, W);
+    ASSERT_EQ(frame->format.height, H);
+    ASSERT_EQ(frame->format.colorFormat.bitsPerPixel, 24);
+    // Every pixel within what 16 bits keep of the device's; the quad in the middle, the clear colour
+    // in the corner.
+    int off = 0, lit = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+        {
+            const uint8_t* p = frame->pixels + y * frame->format.bytesPerRow + 3 * x;
+            const uint32_t c = shown[static_cast<size_t>(y) * W + x];
+            const int want[3] = {static_cast<int>(c & 255), static_cast<int>(c >> 8 & 255), static_cast<int>(c >> 16 & 255)};
+            for (int k = 0; k < 3; ++k)
+                off += std::abs(p[k] - want[k]) > 8;
+            lit += (p[0] | p[1] | p[2]) != 0;
+        }
+    EXPECT_EQ(off, 0);
+    int unequal = 0; // red and blue apart: a swap of the two would not pass above
+    for (size_t i = 0; i < shown.size(); ++i)
+        unequal += std::abs(static_cast<int>(shown[i] >> 16 & 255) - static_cast<int>(shown[i] & 255)) > 40;
+    EXPECT_GT(unequal, W * H / 20);
+    EXPECT_GT(lit, W * H / 10);
+    const uint8_t* corner = frame->pixels;
+    EXPECT_EQ(corner[0] | corner[1] | corner[2], 0);
+    stdBitmap_Free(shot);
+    device = nullptr;
 }
 } // namespace

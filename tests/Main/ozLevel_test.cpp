@@ -17,14 +17,20 @@
 #include "stdDisplay.h"
 #include "stdWindow.h"
 #include "vornMain.h"
+#include "vornSector.h"
+#include "vornThing.h"
 #include "vornWorld.h"
+
+#include "tsMatrix.h"
 
 #include "platSystem.h"
 #include "platTest.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -177,5 +183,108 @@ TEST_F(Level, ASampleLevelOpensPlaysDrawsAndCloses)
     EXPECT_EQ(boxes, "");
     ozMain_Shutdown();
     platTest_CaptureFrames(0);
+}
+
+// The statistics line of "-dispStats" counts what the frame drew: it changes with what the player
+// looks at, and it counts the things the tick freed.
+namespace
+{
+std::vector<std::string> statsLines;
+
+struct Stats
+{
+    float rate = 0;
+    int share = 0, sectors = -1, withSurfaces = -1, things = -1, polygons = -1, sector = -2, freed = -1;
+};
+
+Stats Parse(const std::string& line)
+{
+    Stats s;
+    const int read = std::sscanf(line.c_str(), "%f (%d%%)f %ds %da %dz %dp %d curSector %d fo", &s.rate, &s.share,
+                                 &s.sectors, &s.withSurfaces, &s.things, &s.polygons, &s.sector, &s.freed);
+    EXPECT_EQ(read, 8) << line;
+    return s;
+}
+} // namespace
+
+TEST_F(Level, TheStatisticsLineCountsWhatTheFrameDrew)
+{
+    char name[] = "orielzenith";
+    char stats[] = "-dispStats";
+    char* argv[] = {name, stats};
+    ASSERT_EQ(ozMain_Startup(2, argv), 1);
+    ozMain_host->getTimeMs = platTest_TimeMs;
+    platTest_UseVirtualClock(1, 50000);
+    stdWindow_active = 1;
+    if (!stdDisplay_deviceOpen)
+    {
+        ASSERT_EQ(stdDisplay_OpenDevice(0), 1);
+    }
+    ozDisplaySettings.modeIndex = ModeIndex(640, 480);
+    // The engine draws the world as the program has it; the line is recorded instead of shown.
+    static const tOzFrameHooks hooks = {vornMain_DrawFrame, nullptr, nullptr, nullptr,
+                                        [](const char* text) { statsLines.push_back(text); }, nullptr, nullptr};
+    ozGame_SetFrameHooks(&hooks);
+    statsLines.clear();
+    Tick(30);
+    ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
+    Tick(30);
+    ASSERT_EQ(ozGameState_GetState(), OZGAMESTATE_PLAY) << boxes;
+    vornThing* player = vornWorld_current->localPlayer;
+    ASSERT_NE(player, nullptr);
+
+    // Turns the player to the yaw and plays until the next line; more than a second passes per line.
+    auto lineFacing = [&](float yaw) {
+        tsMatrix34 m;
+        const tsVector3 angles{0.0f, yaw, 0.0f};
+        const tsVector3 zero{};
+        tsMatrix_BuildFromAnglesAndPos34(&m, &angles, &zero);
+        vornThing_SetPosOrient(player, nullptr, &m);
+        statsLines.clear();
+        for (int i = 0; i < 60 && statsLines.empty(); ++i)
+            Tick(25);
+        EXPECT_EQ(statsLines.size(), 1u);
+        return statsLines.empty() ? Stats{} : Parse(statsLines.back());
+    };
+    // Into the corner of the first room: its walls alone. Toward the crate, the lamp and the door: more
+    // of the level and its things.
+    const Stats corner = lineFacing(135.0f);
+    const Stats open = lineFacing(-45.0f);
+    EXPECT_EQ(corner.sectors, 1);
+    EXPECT_EQ(corner.things, 0);
+    EXPECT_GT(open.sectors, corner.sectors); // the doorway and the corridor beyond it
+    EXPECT_EQ(open.withSurfaces, 1);         // the door is drawn with the walls
+    EXPECT_GE(open.things, 2);               // the crate and the lamp in the thing pass
+    EXPECT_GT(corner.polygons, 0);
+    EXPECT_NE(open.polygons, corner.polygons);
+    EXPECT_GT(open.rate, 30.0f); // a frame every 25 ms
+    for (const Stats& s : {corner, open})
+    {
+        EXPECT_EQ(s.sector, static_cast<int>(player->sector->index));
+        EXPECT_EQ(s.freed, 0);
+    }
+
+    // A thing removed just before the frame that shows the next line: that frame's tick frees it. A
+    // line came with the last frame, so the next one comes 41 frames of 25 ms later.
+    vornThing* crate = nullptr;
+    for (int32_t i = 0; i <= vornWorld_current->highestThing; ++i)
+        if (vornWorld_current->things[i].type != VORNTHING_FREE && &vornWorld_current->things[i] != player &&
+            vornWorld_current->things[i].type != VORNTHING_PLAYER)
+        {
+            crate = &vornWorld_current->things[i];
+            break;
+        }
+    ASSERT_NE(crate, nullptr);
+    statsLines.clear();
+    for (int i = 0; i < 40; ++i)
+        Tick(25);
+    EXPECT_TRUE(statsLines.empty());
+    vornThing_Destroy(crate);
+    Tick(25);
+    ASSERT_EQ(statsLines.size(), 1u);
+    EXPECT_EQ(Parse(statsLines[0]).freed, 1) << statsLines[0];
+
+    ozGame_SetFrameHooks(nullptr);
+    ozMain_Shutdown();
 }
 } // namespace

@@ -14,22 +14,7 @@ protected:
     }
 
     // A world being loaded with room for `capacity` materials, as its materials section would leave it.
-    vornWorld* Loading(uint32_t capacity, bool isStatic = false)
-    {
-        vornWorld* world = vornWorld_New();
-        world->materials = static_cast<tsMaterial*>(vornWorld_AllocArray(capacity, sizeof(tsMaterial)));
-        world->materialScales = static_cast<tsVector2*>(vornWorld_AllocArray(capacity, sizeof(tsVector2)));
-        world->materialCapacity = capacity;
-        if (isStatic)
-        {
-            world->flags = VORNWORLD_STATIC;
-            vornWorld_static = world;
-        }
-        else
-            vornWorld_current = world;
-        vornWorld_loading = world;
-        return world;
-    }
+    vornWorld* Loading(uint32_t capacity, bool isStatic = false) { return BeginLoading(capacity, isStatic); }
 };
 
 TEST_F(vornMaterialTest, ANameLoadsOnceFromTheFirstFolderThatHasIt)

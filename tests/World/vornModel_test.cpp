@@ -35,23 +35,9 @@ protected:
     // leave it.
     vornWorld* Loading(uint32_t models, bool isStatic = false)
     {
-        vornWorld* world = vornWorld_New();
-        world->materials = static_cast<tsMaterial*>(vornWorld_AllocArray(4, sizeof(tsMaterial)));
-        world->materialScales = static_cast<tsVector2*>(vornWorld_AllocArray(4, sizeof(tsVector2)));
-        world->materialCapacity = 4;
+        vornWorld* world = BeginLoading(4, isStatic);
         world->models = static_cast<tsModel3*>(vornWorld_AllocArray(models, sizeof(tsModel3)));
         world->modelCapacity = models;
-        if (isStatic)
-        {
-            world->flags = VORNWORLD_STATIC;
-            vornWorld_static = world;
-        }
-        else
-        {
-            vornWorld_Delete(vornWorld_current);
-            vornWorld_current = world;
-        }
-        vornWorld_loading = world;
         return world;
     }
 };

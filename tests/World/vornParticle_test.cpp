@@ -52,25 +52,7 @@ protected:
         ASSERT_EQ(1, tsMaterial_Write(folder.Path(relative).c_str(), &material));
     }
 
-    vornWorld* Loading(bool isStatic = false)
-    {
-        vornWorld* world = vornWorld_New();
-        world->materials = static_cast<tsMaterial*>(vornWorld_AllocArray(4, sizeof(tsMaterial)));
-        world->materialScales = static_cast<tsVector2*>(vornWorld_AllocArray(4, sizeof(tsVector2)));
-        world->materialCapacity = 4;
-        if (isStatic)
-        {
-            world->flags = VORNWORLD_STATIC;
-            vornWorld_static = world;
-        }
-        else
-        {
-            vornWorld_Delete(vornWorld_current);
-            vornWorld_current = world;
-        }
-        vornWorld_loading = world;
-        return world;
-    }
+    vornWorld* Loading(bool isStatic = false) { return BeginLoading(4, isStatic); }
 
     // A particle thing standing alone, with the parameters of its template.
     vornThing Thing(const std::vector<std::pair<const char*, const char*>>& params)

@@ -33,22 +33,11 @@ protected:
     // A world being loaded with room for `keyframes` keyframes and `classes` anim classes.
     vornWorld* Loading(uint32_t keyframes, uint32_t classes, bool isStatic = false)
     {
-        vornWorld* world = vornWorld_New();
+        vornWorld* world = BeginLoading(0, isStatic);
         world->keyframes = static_cast<tsKeyframe*>(vornWorld_AllocArray(keyframes, sizeof(tsKeyframe)));
         world->keyframeCapacity = keyframes;
         world->animClasses = static_cast<vornAnimClass*>(vornWorld_AllocArray(classes, sizeof(vornAnimClass)));
         world->animClassCapacity = classes;
-        if (isStatic)
-        {
-            world->flags = VORNWORLD_STATIC;
-            vornWorld_static = world;
-        }
-        else
-        {
-            vornWorld_Delete(vornWorld_current);
-            vornWorld_current = world;
-        }
-        vornWorld_loading = world;
         return world;
     }
 

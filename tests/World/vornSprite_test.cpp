@@ -24,23 +24,9 @@ protected:
 
     vornWorld* Loading(uint32_t sprites, bool isStatic = false)
     {
-        vornWorld* world = vornWorld_New();
-        world->materials = static_cast<tsMaterial*>(vornWorld_AllocArray(4, sizeof(tsMaterial)));
-        world->materialScales = static_cast<tsVector2*>(vornWorld_AllocArray(4, sizeof(tsVector2)));
-        world->materialCapacity = 4;
+        vornWorld* world = BeginLoading(4, isStatic);
         world->sprites = static_cast<tsSprite*>(vornWorld_AllocArray(sprites, sizeof(tsSprite)));
         world->spriteCapacity = sprites;
-        if (isStatic)
-        {
-            world->flags = VORNWORLD_STATIC;
-            vornWorld_static = world;
-        }
-        else
-        {
-            vornWorld_Delete(vornWorld_current);
-            vornWorld_current = world;
-        }
-        vornWorld_loading = world;
         return world;
     }
 };

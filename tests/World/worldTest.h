@@ -193,6 +193,32 @@ protected:
 
     void WriteWorld(const std::string& name, const std::string& text) { folder.Write("ozl/" + name, text); }
 
+    // A new world being loaded, as the sections before the one under test leave it: room for
+    // `materials` materials, and the static world or the current one (deleting the one before).
+    vornWorld* BeginLoading(uint32_t materials, bool isStatic)
+    {
+        vornWorld* world = vornWorld_New();
+        if (materials > 0)
+        {
+            world->materials = static_cast<tsMaterial*>(vornWorld_AllocArray(materials, sizeof(tsMaterial)));
+            world->materialScales =
+                static_cast<tsVector2*>(vornWorld_AllocArray(materials, sizeof(tsVector2)));
+            world->materialCapacity = materials;
+        }
+        if (isStatic)
+        {
+            world->flags = VORNWORLD_STATIC;
+            vornWorld_static = world;
+        }
+        else
+        {
+            vornWorld_Delete(vornWorld_current);
+            vornWorld_current = world;
+        }
+        vornWorld_loading = world;
+        return world;
+    }
+
     // Loads into a new current world, replacing the one before; the last is deleted by the world's
     // shutdown.
     vornWorld* LoadCurrent(const std::string& name, int* result)

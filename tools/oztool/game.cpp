@@ -40,7 +40,6 @@
 #include "platAudio.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -212,180 +211,6 @@ int Build(const char* sourceArg, const char* gameArg)
     return result;
 }
 
-// ---- the game folder as the resource layer shows it ----
-
-struct tMountSlot
-{
-    bool used = false;
-    stdFile_t plain = 0;
-    tGobFile* member = nullptr;
-};
-
-struct tMountList
-{
-    std::string folder;
-    std::vector<tGobArchive*> gobs;
-};
-
-tHostServices plainHost;
-std::vector<tMountList> mounts;
-tMountSlot slots[64];
-
-tMountSlot* SlotOf(stdFile_t file)
-{
-    return file >= 1 && file <= 64 && slots[file - 1].used ? &slots[file - 1] : nullptr;
-}
-
-stdFile_t MountOpen(const char* name, const char* mode)
-{
-    int free = 0;
-    while (free < 64 && slots[free].used)
-        ++free;
-    if (free == 64 || !name) return 0;
-    tMountSlot& slot = slots[free];
-    slot = {};
-    if (stdFile_t f = plainHost.fileOpen(name, mode); f > 0)
-        slot.plain = f;
-    else
-        for (const tMountList& list : mounts)
-        {
-            if (slot.plain || slot.member) break;
-            const std::string path = list.folder + "\\" + name;
-            if (stdFile_t g = plainHost.fileOpen(path.c_str(), mode); g > 0)
-            {
-                slot.plain = g;
-                break;
-            }
-            for (tGobArchive* gob : list.gobs)
-                if ((slot.member = stdGob_FileOpen(gob, name)) != nullptr) break;
-        }
-    if (!slot.plain && !slot.member) return 0;
-    slot.used = true;
-    return free + 1;
-}
-
-int MountClose(stdFile_t file)
-{
-    tMountSlot* s = SlotOf(file);
-    if (!s) return -1;
-    if (s->plain)
-        plainHost.fileClose(s->plain);
-    else
-        stdGob_FileClose(s->member);
-    *s = {};
-    return 0;
-}
-
-size_t MountRead(stdFile_t file, void* buffer, size_t count)
-{
-    tMountSlot* s = SlotOf(file);
-    if (!s) return 0;
-    return s->plain ? plainHost.fileRead(s->plain, buffer, count) : stdGob_FileRead(s->member, buffer, count);
-}
-
-char* MountGets(stdFile_t file, char* buffer, int size)
-{
-    tMountSlot* s = SlotOf(file);
-    if (!s) return nullptr;
-    return s->plain ? plainHost.fileGets(s->plain, buffer, size) : stdGob_FileGets(s->member, buffer, size);
-}
-
-char16_t* MountGetws(stdFile_t file, char16_t* buffer, int size)
-{
-    tMountSlot* s = SlotOf(file);
-    if (!s) return nullptr;
-    return s->plain ? plainHost.fileGetws(s->plain, buffer, size) : stdGob_FileGetws(s->member, buffer, size);
-}
-
-size_t MountWrite(stdFile_t file, const void* buffer, size_t count)
-{
-    tMountSlot* s = SlotOf(file);
-    return s && s->plain ? plainHost.fileWrite(s->plain, buffer, count) : 0;
-}
-
-int MountEof(stdFile_t file)
-{
-    tMountSlot* s = SlotOf(file);
-    if (!s) return 1;
-    return s->plain ? plainHost.fileEof(s->plain) : stdGob_FileEof(s->member);
-}
-
-long MountTell(stdFile_t file)
-{
-    tMountSlot* s = SlotOf(file);
-    if (!s) return -1;
-    return s->plain ? plainHost.fileTell(s->plain) : stdGob_FileTell(s->member);
-}
-
-int MountSeek(stdFile_t file, long offset, int origin)
-{
-    tMountSlot* s = SlotOf(file);
-    if (!s) return -1;
-    if (s->plain) return plainHost.fileSeek(s->plain, offset, origin);
-    return stdGob_FileSeek(s->member, offset, origin) ? 0 : -1;
-}
-
-int MountPrintf(stdFile_t file, const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    MountWrite(file, text, std::strlen(text));
-    return 0;
-}
-
-void Mount(const std::string& episode)
-{
-    plainHost = *stdCore_host;
-    stdGob_Startup(stdCore_host);
-    auto gobsIn = [](const std::string& folder, const std::string& only)
-    {
-        std::vector<tGobArchive*> gobs;
-        std::vector<fs::path> files;
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(folder, error))
-        {
-            std::string ext = entry.path().extension().string();
-            std::transform(ext.begin(), ext.end(), ext.begin(),
-                           [](unsigned char c) { return std::tolower(c); });
-            if (ext == ".gob" && (only.empty() || entry.path().stem().string() == only))
-                files.push_back(entry.path());
-        }
-        std::sort(files.begin(), files.end());
-        for (const fs::path& f : files)
-            if (tGobArchive* gob = stdGob_Load(f.string().c_str(), STDGOB_DEFAULT_FILES, 0))
-                gobs.push_back(gob);
-        return gobs;
-    };
-    mounts.clear();
-    mounts.push_back({"episode\\" + episode, gobsIn("episode", episode)});
-    mounts.push_back({"resource", gobsIn("resource", "")});
-    stdCore_host->fileOpen = MountOpen;
-    stdCore_host->fileClose = MountClose;
-    stdCore_host->fileRead = MountRead;
-    stdCore_host->fileGets = MountGets;
-    stdCore_host->fileWrite = MountWrite;
-    stdCore_host->fileEof = MountEof;
-    stdCore_host->fileTell = MountTell;
-    stdCore_host->fileSeek = MountSeek;
-    stdCore_host->filePrintf = MountPrintf;
-    stdCore_host->fileGetws = MountGetws;
-}
-
-void Unmount()
-{
-    for (tMountSlot& s : slots)
-        if (s.used) MountClose(static_cast<stdFile_t>(&s - slots + 1));
-    *stdCore_host = plainHost;
-    for (tMountList& list : mounts)
-        for (tGobArchive* gob : list.gobs)
-            stdGob_Free(gob);
-    mounts.clear();
-    stdGob_Shutdown();
-}
-
 // ---- loading ----
 
 int QuietMessage(const char*, ...)
@@ -533,7 +358,7 @@ int Check(const char* gameArg, const char* episode)
 }
 
 // Every member of the game folder's archives as a loose file under `out`, later archives of the
-// search order first so that what the game would find wins.
+// resource layer's search order first so that what the game would find wins.
 int Unpack(const char* gameArg, const char* episode, const char* outArg)
 {
     std::error_code error;
@@ -544,25 +369,29 @@ int Unpack(const char* gameArg, const char* episode, const char* outArg)
         std::fprintf(stderr, "oztool: '%s' is no game folder (it has no 'episode' folder)\n", gameArg);
         return 1;
     }
-    Mount(episode);
+    ozRes_Startup(stdCore_host);
+    ozRes_Open(stdCore_host);
+    ozRes_MountEpisode(episode);
     int files = 0, failed = 0;
     std::vector<char> data;
-    for (auto list = mounts.rbegin(); list != mounts.rend(); ++list)
-        for (auto gob = list->gobs.rbegin(); gob != list->gobs.rend(); ++gob)
-            for (int i = 0; i < (*gob)->entryCount; ++i)
+    for (int list = OZRES_NUM_LISTS - 1; list >= 0; --list)
+        for (int g = static_cast<int>(ozRes_lists[list].gobCount) - 1; g >= 0; --g)
+        {
+            tGobArchive* gob = ozRes_lists[list].gobs[g];
+            for (int i = 0; i < gob->entryCount; ++i)
             {
-                const tGobEntry& entry = (*gob)->entries[i];
+                const tGobEntry& entry = gob->entries[i];
                 std::string name = entry.name;
                 std::replace(name.begin(), name.end(), '\\', '/');
                 const fs::path path = out / name;
                 // Member names come from the archive: none may climb out of the folder.
                 if (name.empty() || name[0] == '/' || name.find("..") != std::string::npos)
                 {
-                    std::fprintf(stderr, "oztool: '%s': member '%s' is left out\n", (*gob)->path, entry.name);
+                    std::fprintf(stderr, "oztool: '%s': member '%s' is left out\n", gob->path, entry.name);
                     ++failed;
                     continue;
                 }
-                tGobFile* member = stdGob_FileOpen(*gob, entry.name);
+                tGobFile* member = stdGob_FileOpen(gob, entry.name);
                 data.assign(static_cast<size_t>(std::max(0, entry.size)), 0);
                 const bool read = member && stdGob_FileRead(member, data.data(), data.size()) == data.size();
                 if (member) stdGob_FileClose(member);
@@ -577,7 +406,9 @@ int Unpack(const char* gameArg, const char* episode, const char* outArg)
                 else
                     ++files;
             }
-    Unmount();
+        }
+    ozRes_Close();
+    ozRes_Shutdown();
     std::printf("unpacked %d files into '%s'\n", files, out.c_str());
     return failed ? 1 : 0;
 }

@@ -10,6 +10,7 @@
 // at the end of the animation, so loops run smoothly); "hold" keeps an entry still until the next.
 
 #include "oztool.h"
+#include "toolDescription.h"
 
 #include "tsKeyframe.h"
 #include "tsRender.h"
@@ -57,27 +58,11 @@ struct tKeyDesc
     std::map<int, tNodeDesc> nodes;
 };
 
-int DescError(const char* path, int line, const std::string& what)
-{
-    std::fprintf(stderr, "oztool: %s(%d): %s\n", path, line, what.c_str());
-    return 0;
-}
-
 int ReadDescription(const char* path, tKeyDesc* desc)
 {
-    std::ifstream in(path);
-    if (!in)
-    {
-        std::fprintf(stderr, "oztool: cannot open '%s'\n", path);
-        return 0;
-    }
-    std::string text;
     tNodeDesc* current = nullptr;
-    for (int line = 1; std::getline(in, text); ++line)
+    auto each = [&](int line, std::string word, std::istringstream& words)
     {
-        std::istringstream words(text.substr(0, text.find('#')));
-        std::string word;
-        if (!(words >> word)) continue;
         bool ok = true;
         if (word == "frames")
             ok = static_cast<bool>(words >> desc->frames) && desc->frames > 0;
@@ -95,21 +80,22 @@ int ReadDescription(const char* path, tKeyDesc* desc)
             int type;
             ok = static_cast<bool>(words >> frame >> type);
             if (ok && desc->markers.size() >= TSKEYFRAME_MAX_MARKERS)
-                return DescError(path, line, "a keyframe has at most 8 markers");
+                return ozTool_DescError(path, line, "a keyframe has at most 8 markers");
             if (ok) desc->markers.emplace_back(frame, type);
         }
         else if (word == "node")
         {
             int slot;
             ok = static_cast<bool>(words >> slot) && slot >= 0 && slot < TSKEYFRAME_MAX_JOINTS;
-            if (!ok) return DescError(path, line, "node needs a slot from 0 to 255");
-            if (desc->nodes.count(slot)) return DescError(path, line, "node " + std::to_string(slot) + " comes twice");
+            if (!ok) return ozTool_DescError(path, line, "node needs a slot from 0 to 255");
+            if (desc->nodes.count(slot))
+                return ozTool_DescError(path, line, "node " + std::to_string(slot) + " comes twice");
             current = &desc->nodes[slot];
             words >> current->meshName;
         }
         else if (word == "entry")
         {
-            if (!current) return DescError(path, line, "an entry belongs to a node");
+            if (!current) return ozTool_DescError(path, line, "an entry belongs to a node");
             tEntryDesc e{};
             ok = static_cast<bool>(words >> e.frame >> e.pos.x >> e.pos.y >> e.pos.z >> e.rot.x >> e.rot.y >> e.rot.z);
             std::string hold;
@@ -119,15 +105,17 @@ int ReadDescription(const char* path, tKeyDesc* desc)
                 e.hold = true;
             }
             if (ok && !current->entries.empty() && e.frame <= current->entries.back().frame)
-                return DescError(path, line, "a node's entries run in increasing frame order");
+                return ozTool_DescError(path, line, "a node's entries run in increasing frame order");
             if (ok && current->entries.size() >= TSKEYFRAME_MAX_ENTRIES)
-                return DescError(path, line, "too many entries");
+                return ozTool_DescError(path, line, "too many entries");
             if (ok) current->entries.push_back(e);
         }
         else
-            return DescError(path, line, "unknown line '" + word + "'");
-        if (!ok) return DescError(path, line, "malformed '" + word + "' line");
-    }
+            return ozTool_DescError(path, line, "unknown line '" + word + "'");
+        if (!ok) return ozTool_DescError(path, line, "malformed '" + word + "' line");
+        return 1;
+    };
+    if (!ozTool_ReadDescription(path, each)) return 0;
     if (desc->frames <= 0 || desc->fps <= 0.0f)
     {
         std::fprintf(stderr, "oztool: %s: a keyframe needs frames and fps above 0\n", path);

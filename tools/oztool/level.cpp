@@ -31,6 +31,7 @@
 // A description without sectors makes a world of resources only, such as the static world.
 
 #include "oztool.h"
+#include "toolWorldFile.h"
 
 #include "vornThing.h"
 #include "vornWorld.h"
@@ -38,7 +39,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -672,27 +672,6 @@ int Cut(const tLevelDesc& desc, tCut* cut, std::vector<tLevelPanel>* panels)
 
 // ---- writing ----
 
-std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Fmt(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
-// Six decimals and no trailing zeros: what the loader reads back exactly enough, and short.
-std::string Num(double value)
-{
-    if (std::fabs(value) < 5e-7) value = 0;
-    std::string text = Fmt("%.6f", value);
-    text.erase(text.find_last_not_of('0') + 1);
-    if (text.back() == '.') text.pop_back();
-    return text;
-}
-
 struct tVertexKey
 {
     long long x, y, z;
@@ -807,164 +786,131 @@ int Write(tLevelDesc& desc, const char* outPath)
     for (const std::string& m : desc.resources["materials"])
         materialIndex(m);
 
-    std::vector<tLevelVec> vertices;
+    // Vertices and texture vertices are shared by every surface that meets them.
+    tOzToolWorldGeometry geometry;
+    geometry.colormaps = desc.colormaps;
     std::map<tVertexKey, int> vertexIndex;
     auto vertexOf = [&](const tLevelVec& v)
     {
-        const auto [it, added] = vertexIndex.emplace(KeyOf(v), static_cast<int>(vertices.size()));
-        if (added) vertices.push_back(v);
+        const auto [it, added] = vertexIndex.emplace(KeyOf(v), static_cast<int>(geometry.vertices.size()));
+        if (added) geometry.vertices.push_back({v[0], v[1], v[2]});
         return it->second;
     };
-    std::vector<std::pair<double, double>> texVertices;
     std::map<std::pair<long long, long long>, int> texIndex;
     auto texOf = [&](double u, double v)
     {
         const std::pair<long long, long long> key{std::llround(u * 1000.0), std::llround(v * 1000.0)};
-        const auto [it, added] = texIndex.emplace(key, static_cast<int>(texVertices.size()));
-        if (added) texVertices.push_back({u, v});
+        const auto [it, added] = texIndex.emplace(key, static_cast<int>(geometry.texVertices.size()));
+        if (added) geometry.texVertices.push_back({u, v});
         return it->second;
     };
-    struct tCorner
+    for (const tCutAdjoin& a : cut.adjoins)
+        geometry.adjoins.push_back({a.flags, a.mirror});
+    for (size_t i = 0; i < cut.surfaces.size(); ++i)
     {
-        int vertex, tex;
-        double light;
-    };
-    std::vector<std::array<tCorner, 4>> corners;
-    for (const tCutSurface& s : cut.surfaces)
-    {
+        const tCutSurface& s = cut.surfaces[i];
         const int axis = s.normal[0] != 0 ? 0 : s.normal[1] != 0 ? 1 : 2;
-        std::array<tCorner, 4> c{};
+        const int material = surfaceMaterials[i];
+        tOzToolWorldSurface out{.material = material,
+                                .flags = s.flags,
+                                .faceFlags = s.faceFlags,
+                                .geometry = material < 0 ? 0 : 4,
+                                .adjoin = s.adjoin,
+                                .extra = s.extra,
+                                .normal = {s.normal[0], s.normal[1], s.normal[2]}};
         for (int k = 0; k < 4; ++k)
         {
             const tLevelVec& p = s.corners[k];
+            out.vertex[k] = vertexOf(p);
             // Texture v runs down the walls, so pictures stand the right way up.
-            c[k] = {vertexOf(p), texOf(p[ALONG[axis]] * desc.texels, -p[UP[axis]] * desc.texels),
-                    LightAt(desc, desc.sectors[s.sector], p)};
+            out.tex[k] = texOf(p[ALONG[axis]] * desc.texels, -p[UP[axis]] * desc.texels);
+            out.light[k] = LightAt(desc, desc.sectors[s.sector], p);
         }
-        corners.push_back(c);
+        geometry.surfaces.push_back(out);
     }
 
-    std::ofstream out(outPath, std::ios::binary);
-    if (!out)
+    std::vector<tOzToolWorldSector> sectors;
+    for (size_t i = 0; i < desc.sectors.size(); ++i)
     {
-        std::fprintf(stderr, "oztool: cannot write '%s'\n", outPath);
+        const tLevelSector& s = desc.sectors[i];
+        tOzToolWorldSector out;
+        for (int k = cut.firstSurface[i]; k < cut.firstSurface[i] + cut.surfaceCount[i]; ++k)
+            out.vertices.insert(out.vertices.end(), geometry.surfaces[k].vertex,
+                                geometry.surfaces[k].vertex + 4);
+        std::sort(out.vertices.begin(), out.vertices.end());
+        out.vertices.erase(std::unique(out.vertices.begin(), out.vertices.end()), out.vertices.end());
+        out.flags = s.flags;
+        out.ambient = s.light;
+        out.extra = s.extra;
+        out.colormap = s.colormap;
+        out.tinted = s.tinted;
+        out.tint = {s.tint[0], s.tint[1], s.tint[2]};
+        double r = 0;
+        for (int k = 0; k < 3; ++k)
+        {
+            out.lo[k] = s.lo[k];
+            out.hi[k] = s.hi[k];
+            out.center[k] = 0.5 * (s.lo[k] + s.hi[k]);
+            r += (s.hi[k] - s.lo[k]) * (s.hi[k] - s.lo[k]);
+        }
+        out.radius = 0.5 * std::sqrt(r);
+        out.sound = s.sound;
+        out.soundVolume = s.soundVolume;
+        out.firstSurface = cut.firstSurface[i];
+        out.surfaceCount = cut.surfaceCount[i];
+        sectors.push_back(out);
+    }
+
+    std::vector<tOzToolWorldThing> things;
+    for (size_t i = 0; i < desc.things.size(); ++i)
+    {
+        const tLevelThing& t = desc.things[i];
+        things.push_back({t.templ,
+                          t.name,
+                          {t.at[0], t.at[1], t.at[2]},
+                          {t.pyr[0], t.pyr[1], t.pyr[2]},
+                          thingSectors[i],
+                          t.params});
+    }
+    const int capacity = desc.thingCapacity > 0 ? desc.thingCapacity
+                                                : std::min(static_cast<int>(desc.things.size()) + 64,
+                                                           static_cast<int>(VORNTHING_MAX));
+    if (capacity < static_cast<int>(desc.things.size()))
+    {
+        std::fprintf(stderr, "oztool: %s: %d things do not fit a capacity of %d\n", desc.path.c_str(),
+                     static_cast<int>(desc.things.size()), capacity);
         return 0;
     }
-    auto line = [&](const std::string& text) { out << text << "\n"; };
+
+    tOzToolWorldFile out;
+    if (!ozTool_WorldFileOpen(&out, outPath)) return 0;
     const int room = desc.headroom;
-    line("# " + desc.path.substr(desc.path.find_last_of("/\\") + 1) + ", written by oztool level make.");
-    line("section: copyright");
-    for (const char* notice : vornWorld_copyrightNotice)
-        line(notice);
-    line("");
-    line("section: header");
-    line("version 1");
-    line("world gravity " + Num(desc.header["gravity"]));
-    line("ceiling sky z " + Num(desc.header["skyz"]));
-    line("horizon distance " + Num(desc.header["horizon"]));
-    line("horizon pixels per rev " + Num(desc.header["pixelsperrev"]));
-    line("horizon sky offset 0 0");
-    line("ceiling sky offset 0 0");
-    line("mipmap distances 1 2 3 4");
-    line("lod distances 0.3 0.6 0.9 1.2");
-    line("perspective distance 2");
-    line("gouraud distance 4");
+    ozTool_WorldLine(&out, "# " + desc.path.substr(desc.path.find_last_of("/\\") + 1) +
+                               ", written by oztool level make.");
+    ozTool_WorldHeader(&out, {desc.header["gravity"], desc.header["skyz"], desc.header["horizon"],
+                              desc.header["pixelsperrev"]});
 
     // Sounds first: the sectors' ambient sounds and the sound classes fill the same array.
     std::vector<std::string> sounds = desc.resources["sounds"];
     for (const tLevelSector& s : desc.sectors)
         if (!s.sound.empty() && std::find(sounds.begin(), sounds.end(), s.sound) == sounds.end())
             sounds.push_back(s.sound);
-    line("");
-    line("section: sounds");
-    line(Fmt("world sounds %d", static_cast<int>(sounds.size()) + 4 * room));
+    std::vector<std::string> soundLines;
     for (const std::string& s : sounds)
-        line(s + " 1");
-    line("end");
+        soundLines.push_back(s + " 1");
+    ozTool_WorldList(&out, "sounds", "sounds", static_cast<int>(sounds.size()) + 4 * room, soundLines, false);
 
-    line("");
-    line("section: materials");
-    line(Fmt("world materials %d", static_cast<int>(materials.size()) + room));
-    for (size_t i = 0; i < materials.size(); ++i)
-        line(Fmt("%d: %s 1 1", static_cast<int>(i), materials[i].c_str()));
-    line("end");
+    std::vector<std::string> materialLines;
+    for (const std::string& m : materials)
+        materialLines.push_back(m + " 1 1");
+    ozTool_WorldList(&out, "materials", "materials", static_cast<int>(materials.size()) + room,
+                     materialLines);
 
     // The static world has resources only; its geometry sections are left out.
     if (!desc.sectors.empty())
     {
-        line("");
-        line("section: georesource");
-        line(Fmt("world colormaps %d", static_cast<int>(desc.colormaps.size())));
-        for (size_t i = 0; i < desc.colormaps.size(); ++i)
-            line(Fmt("%d: %s", static_cast<int>(i), desc.colormaps[i].c_str()));
-        line("");
-        line(Fmt("world vertices %d", static_cast<int>(vertices.size())));
-        for (size_t i = 0; i < vertices.size(); ++i)
-            line(Fmt("%d: %s %s %s", static_cast<int>(i), Num(vertices[i][0]).c_str(),
-                     Num(vertices[i][1]).c_str(), Num(vertices[i][2]).c_str()));
-        line("");
-        line(Fmt("world texture vertices %d", static_cast<int>(texVertices.size())));
-        for (size_t i = 0; i < texVertices.size(); ++i)
-            line(Fmt("%d: %s %s", static_cast<int>(i), Num(texVertices[i].first).c_str(),
-                     Num(texVertices[i].second).c_str()));
-        line("");
-        line(Fmt("world adjoins %d", static_cast<int>(cut.adjoins.size())));
-        for (size_t i = 0; i < cut.adjoins.size(); ++i)
-            line(Fmt("%d: 0x%x %d 0", static_cast<int>(i), cut.adjoins[i].flags, cut.adjoins[i].mirror));
-        line("");
-        line(Fmt("world surfaces %d", static_cast<int>(cut.surfaces.size())));
-        for (size_t i = 0; i < cut.surfaces.size(); ++i)
-        {
-            const tCutSurface& s = cut.surfaces[i];
-            const int material = surfaceMaterials[i];
-            std::string text = Fmt("%d: %d 0x%x 0x%x %d 3 1 %d %s 4", static_cast<int>(i), material, s.flags,
-                                   s.faceFlags, material < 0 ? 0 : 4, s.adjoin, Num(s.extra).c_str());
-            for (const tCorner& c : corners[i])
-                text += Fmt(" %d,%d", c.vertex, c.tex);
-            for (const tCorner& c : corners[i])
-                text += " " + Num(c.light);
-            line(text);
-        }
-        for (size_t i = 0; i < cut.surfaces.size(); ++i)
-        {
-            const tLevelVec& n = cut.surfaces[i].normal;
-            line(Fmt("%d: %s %s %s", static_cast<int>(i), Num(n[0]).c_str(), Num(n[1]).c_str(),
-                     Num(n[2]).c_str()));
-        }
-
-        line("");
-        line("section: sectors");
-        line(Fmt("world sectors %d", static_cast<int>(desc.sectors.size())));
-        for (size_t i = 0; i < desc.sectors.size(); ++i)
-        {
-            const tLevelSector& s = desc.sectors[i];
-            std::vector<int> used;
-            for (int k = cut.firstSurface[i]; k < cut.firstSurface[i] + cut.surfaceCount[i]; ++k)
-                for (const tCorner& c : corners[k])
-                    used.push_back(c.vertex);
-            std::sort(used.begin(), used.end());
-            used.erase(std::unique(used.begin(), used.end()), used.end());
-            line("");
-            line(Fmt("sector %d", static_cast<int>(i)));
-            line(Fmt("flags 0x%x", s.flags));
-            line("ambient light " + Num(s.light));
-            line("extra light " + Num(s.extra));
-            line(Fmt("colormap %d", s.colormap));
-            if (s.tinted) line("tint " + Num(s.tint[0]) + " " + Num(s.tint[1]) + " " + Num(s.tint[2]));
-            line("boundbox " + Num(s.lo[0]) + " " + Num(s.lo[1]) + " " + Num(s.lo[2]) + " " + Num(s.hi[0]) +
-                 " " + Num(s.hi[1]) + " " + Num(s.hi[2]));
-            if (!s.sound.empty()) line("sound " + s.sound + " " + Num(s.soundVolume));
-            line("center " + Num(0.5 * (s.lo[0] + s.hi[0])) + " " + Num(0.5 * (s.lo[1] + s.hi[1])) + " " +
-                 Num(0.5 * (s.lo[2] + s.hi[2])));
-            double r = 0;
-            for (int k = 0; k < 3; ++k)
-                r += (s.hi[k] - s.lo[k]) * (s.hi[k] - s.lo[k]);
-            line("radius " + Num(0.5 * std::sqrt(r)));
-            line(Fmt("vertices %d", static_cast<int>(used.size())));
-            for (size_t k = 0; k < used.size(); ++k)
-                line(Fmt("%d: %d", static_cast<int>(k), used[k]));
-            line(Fmt("surfaces %d %d", cut.firstSurface[i], cut.surfaceCount[i]));
-        }
+        ozTool_WorldGeometry(&out, geometry);
+        ozTool_WorldSectors(&out, sectors);
     }
 
     // Resource lists: what the level names up front, each array with room for what things load.
@@ -976,80 +922,27 @@ int Write(tLevelDesc& desc, const char* outPath)
     for (const auto& [section, kind] : lists)
     {
         const std::vector<std::string>& names = desc.resources[kind];
-        line("");
-        line(std::string("section: ") + section);
-        line(Fmt("world %s %d", kind, static_cast<int>(names.size()) + room));
-        for (size_t i = 0; i < names.size(); ++i)
-            line(Fmt("%d: %s", static_cast<int>(i), names[i].c_str()));
-        line("end");
+        ozTool_WorldList(&out, section, kind, static_cast<int>(names.size()) + room, names);
     }
 
     std::vector<std::string> scripts = desc.resources["scripts"];
     for (const tLevelCog& cog : desc.cogs)
         if (std::find(scripts.begin(), scripts.end(), cog.file) == scripts.end()) scripts.push_back(cog.file);
-    line("");
-    line("section: cogscripts");
-    line(Fmt("world scripts %d", static_cast<int>(scripts.size()) + room));
-    for (size_t i = 0; i < scripts.size(); ++i)
-        line(Fmt("%d: %s", static_cast<int>(i), scripts[i].c_str()));
-    line("end");
-    line("");
-    line("section: cogs");
-    line(Fmt("world cogs %d", static_cast<int>(desc.cogs.size()) + room));
+    ozTool_WorldList(&out, "cogscripts", "scripts", static_cast<int>(scripts.size()) + room, scripts);
+    std::vector<std::string> cogLines;
     for (size_t i = 0; i < desc.cogs.size(); ++i)
     {
-        std::string text = Fmt("%d: %s", static_cast<int>(i), desc.cogs[i].file.c_str());
+        std::string text = desc.cogs[i].file;
         for (const std::string& v : cogValues[i])
             text += " " + v;
-        line(text);
+        cogLines.push_back(text);
     }
-    line("end");
+    ozTool_WorldList(&out, "cogs", "cogs", static_cast<int>(desc.cogs.size()) + room, cogLines);
 
-    line("");
-    line("section: templates");
-    line(Fmt("world templates %d", static_cast<int>(desc.templates.size())));
-    for (const std::string& t : desc.templates)
-        line(t);
-    line("end");
-
-    const int capacity = desc.thingCapacity > 0 ? desc.thingCapacity
-                                                : std::min(static_cast<int>(desc.things.size()) + 64,
-                                                           static_cast<int>(VORNTHING_MAX));
-    if (capacity < static_cast<int>(desc.things.size()))
-    {
-        std::fprintf(stderr, "oztool: %s: %d things do not fit a capacity of %d\n", desc.path.c_str(),
-                     static_cast<int>(desc.things.size()), capacity);
-        out.close();
-        std::remove(outPath);
-        return 0;
-    }
-    if (desc.sectors.empty())
-    {
-        out.close();
-        return out ? 1 : 0;
-    }
-    line("");
-    line("section: things");
-    line(Fmt("world things %d", capacity));
-    for (size_t i = 0; i < desc.things.size(); ++i)
-    {
-        const tLevelThing& t = desc.things[i];
-        std::string text =
-            Fmt("%d: %s %s %s %s %s %s %s %s %d", static_cast<int>(i), t.templ.c_str(), t.name.c_str(),
-                Num(t.at[0]).c_str(), Num(t.at[1]).c_str(), Num(t.at[2]).c_str(), Num(t.pyr[0]).c_str(),
-                Num(t.pyr[1]).c_str(), Num(t.pyr[2]).c_str(), thingSectors[i]);
-        for (const std::string& p : t.params)
-            text += " " + p;
-        line(text);
-    }
-    line("end");
-    out.close();
-    if (!out)
-    {
-        std::fprintf(stderr, "oztool: writing '%s' failed\n", outPath);
-        return 0;
-    }
-    return 1;
+    ozTool_WorldList(&out, "templates", "templates", static_cast<int>(desc.templates.size()), desc.templates,
+                     false);
+    if (!desc.sectors.empty()) ozTool_WorldThings(&out, capacity, things);
+    return ozTool_WorldFileClose(&out) ? 1 : 0;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 // its own size, and "key" makes palette index 0 (or the transparent colour) see-through.
 
 #include "oztool.h"
+#include "toolDescription.h"
 #include "toolPalette.h"
 
 #include "tsMaterial.h"
@@ -98,30 +99,15 @@ bool PowerOfTwo(int n)
     return n > 0 && (n & (n - 1)) == 0;
 }
 
-int DescError(const char* path, int line, const std::string& what)
-{
-    std::fprintf(stderr, "oztool: %s(%d): %s\n", path, line, what.c_str());
-    return 0;
-}
-
 int ReadDescription(const char* path, tMaterialDesc* desc)
 {
-    std::ifstream in(path);
-    if (!in)
+    auto each = [&](int line, std::string word, std::istringstream& words)
     {
-        std::fprintf(stderr, "oztool: cannot open '%s'\n", path);
-        return 0;
-    }
-    std::string text;
-    for (int line = 1; std::getline(in, text); ++line)
-    {
-        std::istringstream words(text.substr(0, text.find('#')));
-        std::string word;
-        if (!(words >> word)) continue;
         if (word == "palette")
         {
             std::string source;
-            if (!(words >> source)) return DescError(path, line, "palette needs 'builtin' or a palette file");
+            if (!(words >> source))
+                return ozTool_DescError(path, line, "palette needs 'builtin' or a palette file");
             if (source == "builtin")
                 ozTool_BuiltinPalette(desc->palette);
             else if (!ozTool_ReadPaletteText(source.c_str(), desc->palette))
@@ -132,9 +118,9 @@ int ReadDescription(const char* path, tMaterialDesc* desc)
         {
             tTextureDesc t;
             if (!(words >> t.kind >> t.width >> t.height))
-                return DescError(path, line, "texture needs a kind, a width and a height");
+                return ozTool_DescError(path, line, "texture needs a kind, a width and a height");
             if (t.kind != "solid" && t.kind != "checker" && t.kind != "bricks" && t.kind != "noise")
-                return DescError(path, line, "unknown texture kind '" + t.kind + "'");
+                return ozTool_DescError(path, line, "unknown texture kind '" + t.kind + "'");
             while (words >> word)
             {
                 if (word == "key")
@@ -144,7 +130,7 @@ int ReadDescription(const char* path, tMaterialDesc* desc)
                 }
                 const size_t eq = word.find('=');
                 if (eq == std::string::npos)
-                    return DescError(path, line, "expected NAME=VALUE, not '" + word + "'");
+                    return ozTool_DescError(path, line, "expected NAME=VALUE, not '" + word + "'");
                 const std::string name = word.substr(0, eq);
                 int value = 0;
                 try
@@ -153,7 +139,7 @@ int ReadDescription(const char* path, tMaterialDesc* desc)
                 }
                 catch (...)
                 {
-                    return DescError(path, line, "'" + word + "' needs a whole number");
+                    return ozTool_DescError(path, line, "'" + word + "' needs a whole number");
                 }
                 if (name == "mips")
                     t.mips = value;
@@ -164,10 +150,11 @@ int ReadDescription(const char* path, tMaterialDesc* desc)
             }
             if (!PowerOfTwo(t.width) || !PowerOfTwo(t.height) || t.width > TSMATERIAL_MAX_TEXTURE_SIZE ||
                 t.height > TSMATERIAL_MAX_TEXTURE_SIZE)
-                return DescError(path, line, "texture sizes are powers of two from 1 to 2048");
+                return ozTool_DescError(path, line, "texture sizes are powers of two from 1 to 2048");
             if (t.mips < 1 || t.mips > TSMATERIAL_MAX_MIPS || (t.width >> (t.mips - 1)) < 1 ||
                 (t.height >> (t.mips - 1)) < 1)
-                return DescError(path, line, "a texture has 1 to 4 mip levels, each at least one texel");
+                return ozTool_DescError(path, line,
+                                        "a texture has 1 to 4 mip levels, each at least one texel");
             desc->textures.push_back(t);
         }
         else if (word == "cel")
@@ -175,15 +162,17 @@ int ReadDescription(const char* path, tMaterialDesc* desc)
             tCelDesc cel;
             std::string kind;
             if (!(words >> kind >> cel.value) || (kind != "colour" && kind != "texture"))
-                return DescError(path, line, "cel needs 'colour C' or 'texture N'");
+                return ozTool_DescError(path, line, "cel needs 'colour C' or 'texture N'");
             cel.textured = kind == "texture";
             if (static_cast<int>(desc->cels.size()) >= TSMATERIAL_MAX_CELS)
-                return DescError(path, line, "a material has at most 16 cels");
+                return ozTool_DescError(path, line, "a material has at most 16 cels");
             desc->cels.push_back(cel);
         }
         else
-            return DescError(path, line, "unknown line '" + word + "'");
-    }
+            return ozTool_DescError(path, line, "unknown line '" + word + "'");
+        return 1;
+    };
+    if (!ozTool_ReadDescription(path, each)) return 0;
     for (const tCelDesc& cel : desc->cels)
         if (cel.textured && (cel.value < 0 || cel.value >= static_cast<int>(desc->textures.size())))
         {

@@ -15,6 +15,8 @@
 // Radii and normals are computed from the shapes.
 
 #include "oztool.h"
+#include "toolDescription.h"
+#include "toolGameFolder.h"
 
 #include "tsMaterial.h"
 #include "tsModel3.h"
@@ -41,7 +43,6 @@ namespace fs = std::filesystem;
 constexpr const char* MODEL_USAGE = "usage: oztool model make DESCRIPTION OUT.3do\n"
                                     "       oztool model dump [-path DIR] FILE.3do\n";
 // Where the engine's material cache looks, under the game folder, and what it falls back to.
-constexpr const char* MATERIAL_FOLDERS[] = {"mat", "3do/mat"};
 constexpr const char* MATERIAL_FALLBACK = "dflt.mat";
 
 struct tPartDesc
@@ -66,12 +67,6 @@ struct tModelDesc
     std::vector<tPartDesc> parts;
     tsVector3 insert{};
 };
-
-int DescError(const char* path, int line, const std::string& what)
-{
-    std::fprintf(stderr, "oztool: %s(%d): %s\n", path, line, what.c_str());
-    return 0;
-}
 
 bool ParseVector(const std::string& text, tsVector3* out)
 {
@@ -101,9 +96,10 @@ template <typename T> bool ParseNumber(const std::string& text, T* out, int base
 
 int ParsePart(const char* path, int line, std::istringstream& words, const tModelDesc& desc, tPartDesc* part)
 {
-    if (!(words >> part->name)) return DescError(path, line, "part needs a name");
+    if (!(words >> part->name)) return ozTool_DescError(path, line, "part needs a name");
     for (const tPartDesc& other : desc.parts)
-        if (other.name == part->name) return DescError(path, line, "part '" + part->name + "' comes twice");
+        if (other.name == part->name)
+            return ozTool_DescError(path, line, "part '" + part->name + "' comes twice");
     std::string word;
     while (words >> word)
     {
@@ -113,7 +109,8 @@ int ParsePart(const char* path, int line, std::istringstream& words, const tMode
             continue;
         }
         const size_t eq = word.find('=');
-        if (eq == std::string::npos) return DescError(path, line, "expected KEY=VALUE, not '" + word + "'");
+        if (eq == std::string::npos)
+            return ozTool_DescError(path, line, "expected KEY=VALUE, not '" + word + "'");
         const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
         bool ok = true;
         if (key == "parent")
@@ -147,74 +144,71 @@ int ParsePart(const char* path, int line, std::istringstream& words, const tMode
         else if (key == "tile")
             ok = ParseNumber(value, &part->tile);
         else
-            return DescError(path, line, "unknown part key '" + key + "'");
-        if (!ok) return DescError(path, line, "'" + word + "' has a malformed value");
+            return ozTool_DescError(path, line, "unknown part key '" + key + "'");
+        if (!ok) return ozTool_DescError(path, line, "'" + word + "' has a malformed value");
     }
     if (part->shape != "box" && part->shape != "wedge" && part->shape != "pyramid" && part->shape != "none")
-        return DescError(path, line, "unknown shape '" + part->shape + "'");
+        return ozTool_DescError(path, line, "unknown shape '" + part->shape + "'");
     if (part->shape != "none" && (part->size.x <= 0 || part->size.y <= 0 || part->size.z <= 0))
-        return DescError(path, line, "a shape's size is above 0 in every direction");
-    if (desc.parts.empty() && !part->parent.empty()) return DescError(path, line, "the first part is the root");
+        return ozTool_DescError(path, line, "a shape's size is above 0 in every direction");
+    if (desc.parts.empty() && !part->parent.empty())
+        return ozTool_DescError(path, line, "the first part is the root");
     if (!desc.parts.empty())
     {
         bool found = false;
         for (const tPartDesc& other : desc.parts)
             found = found || other.name == part->parent;
-        if (!found) return DescError(path, line, "part '" + part->name + "' needs a parent named before it");
+        if (!found)
+            return ozTool_DescError(path, line, "part '" + part->name + "' needs a parent named before it");
     }
     if (!part->material.empty())
     {
         bool found = false;
         for (const tMaterialDesc& m : desc.materials)
             found = found || m.name == part->material;
-        if (!found) return DescError(path, line, "material '" + part->material + "' is not listed");
+        if (!found) return ozTool_DescError(path, line, "material '" + part->material + "' is not listed");
     }
-    if (part->name.size() >= TSNODE_NAME_SIZE) return DescError(path, line, "a part name has at most 63 characters");
+    if (part->name.size() >= TSNODE_NAME_SIZE)
+        return ozTool_DescError(path, line, "a part name has at most 63 characters");
     return 1;
 }
 
 int ReadDescription(const char* path, tModelDesc* desc)
 {
-    std::ifstream in(path);
-    if (!in)
+    auto each = [&](int line, std::string word, std::istringstream& words)
     {
-        std::fprintf(stderr, "oztool: cannot open '%s'\n", path);
-        return 0;
-    }
-    std::string text;
-    for (int line = 1; std::getline(in, text); ++line)
-    {
-        std::istringstream words(text.substr(0, text.find('#')));
-        std::string word;
-        if (!(words >> word)) continue;
         if (word == "material")
         {
             tMaterialDesc m;
             std::string kind;
-            if (!(words >> m.name)) return DescError(path, line, "material needs a file name");
+            if (!(words >> m.name)) return ozTool_DescError(path, line, "material needs a file name");
             if (words >> kind)
             {
-                if (kind != "flat") return DescError(path, line, "a material is textured or 'flat'");
+                if (kind != "flat") return ozTool_DescError(path, line, "a material is textured or 'flat'");
                 m.textured = false;
             }
-            if (desc->materials.size() >= TSMODEL3_MAX_MATERIALS) return DescError(path, line, "too many materials");
+            if (desc->materials.size() >= TSMODEL3_MAX_MATERIALS)
+                return ozTool_DescError(path, line, "too many materials");
             desc->materials.push_back(m);
         }
         else if (word == "insert")
         {
             if (!(words >> desc->insert.x >> desc->insert.y >> desc->insert.z))
-                return DescError(path, line, "insert needs X Y Z");
+                return ozTool_DescError(path, line, "insert needs X Y Z");
         }
         else if (word == "part")
         {
             tPartDesc part;
             if (!ParsePart(path, line, words, *desc, &part)) return 0;
-            if (desc->parts.size() >= TSMODEL3_MAX_NODES) return DescError(path, line, "too many parts");
+            if (desc->parts.size() >= TSMODEL3_MAX_NODES)
+                return ozTool_DescError(path, line, "too many parts");
             desc->parts.push_back(part);
         }
         else
-            return DescError(path, line, "unknown line '" + word + "'");
-    }
+            return ozTool_DescError(path, line, "unknown line '" + word + "'");
+        return 1;
+    };
+    if (!ozTool_ReadDescription(path, each)) return 0;
     if (desc->parts.empty())
     {
         std::fprintf(stderr, "oztool: %s: a model needs at least one part\n", path);
@@ -409,51 +403,6 @@ int Make(const char* descriptionPath, const char* out)
     return result;
 }
 
-// The materials a dump loads, once each by name, freed when the dump is done.
-std::map<std::string, tsMaterial*> loadedMaterials;
-
-tsMaterial* LoadFromFolders(const std::string& name)
-{
-    for (const char* folder : MATERIAL_FOLDERS)
-    {
-        const std::string path = std::string(folder) + "/" + name;
-        auto* material = static_cast<tsMaterial*>(tsRender_Alloc(sizeof(tsMaterial)));
-        if (!material) return nullptr;
-        if (tsMaterial_LoadEntry(path.c_str(), material, 0, 0)) return material;
-        tsMaterial_FreeEntry(material);
-        tsRender_Free(material);
-    }
-    return nullptr;
-}
-
-tsMaterial* DumpMaterialHook(const char* name, int, int)
-{
-    const std::string key = name;
-    if (const auto hit = loadedMaterials.find(key); hit != loadedMaterials.end()) return hit->second;
-    tsMaterial* material = LoadFromFolders(key);
-    if (!material && key != MATERIAL_FALLBACK)
-    {
-        std::fprintf(stderr, "oztool: material '%s' not found under the game folder; using %s\n", name,
-                     MATERIAL_FALLBACK);
-        material = DumpMaterialHook(MATERIAL_FALLBACK, 0, 0);
-    }
-    if (material) loadedMaterials[key] = material;
-    return material;
-}
-
-void FreeLoadedMaterials()
-{
-    std::vector<tsMaterial*> unique;
-    for (auto& [name, material] : loadedMaterials)
-        if (std::find(unique.begin(), unique.end(), material) == unique.end()) unique.push_back(material);
-    for (tsMaterial* material : unique)
-    {
-        tsMaterial_FreeEntry(material);
-        tsRender_Free(material);
-    }
-    loadedMaterials.clear();
-}
-
 void PrintVector(const char* label, const tsVector3& v)
 {
     std::printf(" %s %.4f %.4f %.4f", label, v.x, v.y, v.z);
@@ -506,38 +455,16 @@ void Print(const tsModel3& m)
 
 int Dump(int argc, char** argv)
 {
-    const char* folder = ".";
-    int i = 0;
-    if (argc == 3 && std::strcmp(argv[0], "-path") == 0)
-    {
-        folder = argv[1];
-        i = 2;
-    }
-    if (argc - i != 1)
-    {
-        std::fputs(MODEL_USAGE, stderr);
-        return 1;
-    }
-    std::error_code error;
-    const fs::path file = fs::absolute(argv[i], error);
-    fs::current_path(folder, error);
-    if (error)
-    {
-        std::fprintf(stderr, "oztool: cannot use '%s' as the game folder\n", folder);
-        return 1;
-    }
-    if (!fs::is_regular_file(file, error))
-    {
-        std::fprintf(stderr, "oztool: cannot open '%s'\n", argv[i]);
-        return 1;
-    }
-    const tsMaterialLoadHook oldHook = tsMaterial_RegisterLoader(DumpMaterialHook);
+    std::string file;
+    const int entered = ozTool_EnterGameFolder(argc, argv, &file);
+    if (entered == OZTOOL_USAGE) std::fputs(MODEL_USAGE, stderr);
+    if (entered != 0) return 1;
+    ozTool_StartGameMaterials(MATERIAL_FALLBACK);
     tsModel3 model;
-    const int loaded = tsModel3_LoadEntry(file.string().c_str(), &model);
+    const int loaded = tsModel3_LoadEntry(file.c_str(), &model);
     if (loaded) Print(model);
     tsModel3_FreeEntry(&model);
-    FreeLoadedMaterials();
-    tsMaterial_RegisterLoader(oldHook);
+    ozTool_StopGameMaterials();
     return loaded ? 0 : 1;
 }
 } // namespace

@@ -14,6 +14,8 @@
 // farthest point's distance plus half a square's diagonal, so the cloud's sphere holds every square.
 
 #include "oztool.h"
+#include "toolDescription.h"
+#include "toolGameFolder.h"
 
 #include "tsMaterial.h"
 #include "tsParticle.h"
@@ -37,7 +39,6 @@ namespace
 namespace fs = std::filesystem;
 
 // Where the engine's material cache looks, under the game folder.
-constexpr const char* MATERIAL_FOLDERS[] = {"mat", "3do/mat"};
 constexpr float GOLDEN_ANGLE = 2.39996323f; // radians
 
 struct tParDesc
@@ -49,12 +50,6 @@ struct tParDesc
     std::vector<tsVector3> points;
     std::vector<int> cels;
 };
-
-int DescError(const char* path, int line, const std::string& what)
-{
-    std::fprintf(stderr, "oztool: %s(%d): %s\n", path, line, what.c_str());
-    return 0;
-}
 
 // "A" or "A..B"; -1 alone when the word is missing.
 bool ReadCels(std::istringstream& words, int* first, int* last)
@@ -86,18 +81,8 @@ void AddPoint(tParDesc* desc, tsVector3 p, int first, int last, int i)
 
 int ReadDescription(const char* path, tParDesc* desc)
 {
-    std::ifstream in(path);
-    if (!in)
+    auto each = [&](int line, std::string word, std::istringstream& words)
     {
-        std::fprintf(stderr, "oztool: cannot open '%s'\n", path);
-        return 0;
-    }
-    std::string text;
-    for (int line = 1; std::getline(in, text); ++line)
-    {
-        std::istringstream words(text.substr(0, text.find('#')));
-        std::string word;
-        if (!(words >> word)) continue;
         bool ok = true;
         if (word == "material")
             ok = static_cast<bool>(words >> desc->material) && desc->material.size() < TSMATERIAL_NAME_SIZE;
@@ -131,13 +116,15 @@ int ReadDescription(const char* path, tParDesc* desc)
             }
         }
         else
-            return DescError(path, line, "unknown line '" + word + "'");
-        if (!ok) return DescError(path, line, "malformed '" + word + "' line");
+            return ozTool_DescError(path, line, "unknown line '" + word + "'");
+        if (!ok) return ozTool_DescError(path, line, "malformed '" + word + "' line");
         std::string extra;
-        if (words >> extra) return DescError(path, line, "unexpected '" + extra + "'");
+        if (words >> extra) return ozTool_DescError(path, line, "unexpected '" + extra + "'");
         if (desc->points.size() > static_cast<size_t>(TSPARTICLE_MAX_POINTS))
-            return DescError(path, line, "a cloud has at most 256 points");
-    }
+            return ozTool_DescError(path, line, "a cloud has at most 256 points");
+        return 1;
+    };
+    if (!ozTool_ReadDescription(path, each)) return 0;
     if (desc->material.empty() || desc->size <= 0.0f)
     {
         std::fprintf(stderr, "oztool: %s: a cloud needs a material and a size above 0\n", path);
@@ -181,41 +168,6 @@ int Make(const char* descriptionPath, const char* out)
     return result;
 }
 
-// The materials a dump loads, once each by name, freed when the dump is done.
-std::map<std::string, tsMaterial*> loadedMaterials;
-
-tsMaterial* DumpMaterialHook(const char* name, int, int)
-{
-    const std::string key = name;
-    if (const auto hit = loadedMaterials.find(key); hit != loadedMaterials.end()) return hit->second;
-    for (const char* folder : MATERIAL_FOLDERS)
-    {
-        const std::string path = std::string(folder) + "/" + name;
-        if (!fs::is_regular_file(path)) continue;
-        auto* material = static_cast<tsMaterial*>(tsRender_Alloc(sizeof(tsMaterial)));
-        if (!material) return nullptr;
-        if (tsMaterial_LoadEntry(path.c_str(), material, 0, 0))
-        {
-            loadedMaterials[key] = material;
-            return material;
-        }
-        tsMaterial_FreeEntry(material);
-        tsRender_Free(material);
-    }
-    std::fprintf(stderr, "oztool: material '%s' not found under the game folder\n", name);
-    return nullptr;
-}
-
-void FreeLoadedMaterials()
-{
-    for (auto& [name, material] : loadedMaterials)
-    {
-        tsMaterial_FreeEntry(material);
-        tsRender_Free(material);
-    }
-    loadedMaterials.clear();
-}
-
 void Print(const tsParticle& c)
 {
     std::printf("name: %s\npoints: %d\nsize: %.4f\nlighting: %d\nmaterial: %s (%d cels)\nradius: %.4f\n", c.name,
@@ -227,34 +179,14 @@ void Print(const tsParticle& c)
 
 int Dump(int argc, char** argv)
 {
-    const char* folder = ".";
-    int i = 0;
-    if (argc == 3 && std::strcmp(argv[0], "-path") == 0)
-    {
-        folder = argv[1];
-        i = 2;
-    }
-    if (argc - i != 1) return OZTOOL_USAGE;
-    std::error_code error;
-    const fs::path file = fs::absolute(argv[i], error);
-    if (error || !fs::is_regular_file(file, error))
-    {
-        std::fprintf(stderr, "oztool: cannot open '%s'\n", argv[i]);
-        return 1;
-    }
-    fs::current_path(folder, error);
-    if (error)
-    {
-        std::fprintf(stderr, "oztool: cannot use '%s' as the game folder\n", folder);
-        return 1;
-    }
-    const tsMaterialLoadHook oldHook = tsMaterial_RegisterLoader(DumpMaterialHook);
+    std::string file;
+    if (const int entered = ozTool_EnterGameFolder(argc, argv, &file); entered != 0) return entered;
+    ozTool_StartGameMaterials(nullptr);
     tsParticle cloud;
-    const int loaded = tsParticle_LoadEntry(file.string().c_str(), &cloud);
+    const int loaded = tsParticle_LoadEntry(file.c_str(), &cloud);
     if (loaded) Print(cloud);
     tsParticle_FreeEntry(&cloud);
-    FreeLoadedMaterials();
-    tsMaterial_RegisterLoader(oldHook);
+    ozTool_StopGameMaterials();
     return loaded ? 0 : 1;
 }
 } // namespace

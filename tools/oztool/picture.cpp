@@ -16,6 +16,7 @@
 // Everything is clipped to the picture.
 
 #include "oztool.h"
+#include "toolDescription.h"
 #include "toolPalette.h"
 
 #include "stdBitmap.h"
@@ -51,12 +52,6 @@ uint32_t Mix(uint32_t a, uint32_t b, uint32_t c)
     return h;
 }
 
-int Fail(const char* path, int line, const std::string& what)
-{
-    std::fprintf(stderr, "oztool: %s(%d): %s\n", path, line, what.c_str());
-    return 0;
-}
-
 bool Ints(std::istringstream& in, int* out, int count)
 {
     for (int i = 0; i < count; ++i)
@@ -75,13 +70,6 @@ bool IsColour(int c)
 
 int Draw(const char* path, tPicture* pic)
 {
-    std::ifstream in(path);
-    if (!in)
-    {
-        std::fprintf(stderr, "oztool: cannot open '%s'\n", path);
-        return 0;
-    }
-    std::string text;
     bool sized = false;
     auto frame = [&]() -> std::vector<uint8_t>&
     {
@@ -93,30 +81,27 @@ int Draw(const char* path, tPicture* pic)
         if (x >= 0 && y >= 0 && x < pic->width && y < pic->height)
             frame()[static_cast<size_t>(y) * pic->width + x] = static_cast<uint8_t>(c);
     };
-    for (int line = 1; std::getline(in, text); ++line)
+    auto each = [&](int line, std::string verb, std::istringstream& words)
     {
-        std::istringstream words(text.substr(0, text.find('#')));
-        std::string verb;
-        if (!(words >> verb)) continue;
         int v[8] = {};
         if (verb == "size")
         {
             if (sized || !pic->frames.empty() || !Ints(words, v, 2) || v[0] < 1 || v[1] < 1 || v[0] > 4096 ||
                 v[1] > 4096)
-                return Fail(path, line, "size W H comes first, each 1 to 4096");
+                return ozTool_DescError(path, line, "size W H comes first, each 1 to 4096");
             pic->width = v[0];
             pic->height = v[1];
             sized = true;
         }
         else if (verb == "fill")
         {
-            if (!Ints(words, v, 1) || !IsColour(v[0])) return Fail(path, line, "fill C");
+            if (!Ints(words, v, 1) || !IsColour(v[0])) return ozTool_DescError(path, line, "fill C");
             std::fill(frame().begin(), frame().end(), static_cast<uint8_t>(v[0]));
         }
         else if (verb == "gradient")
         {
             if (!Ints(words, v, 6) || !IsColour(v[4]) || !IsColour(v[5]) || v[2] < 1 || v[3] < 1)
-                return Fail(path, line, "gradient X Y W H C0 C1 [horizontal]");
+                return ozTool_DescError(path, line, "gradient X Y W H C0 C1 [horizontal]");
             std::string dir;
             const bool across = (words >> dir) && dir == "horizontal";
             const int span = across ? v[2] : v[3];
@@ -131,14 +116,15 @@ int Draw(const char* path, tPicture* pic)
         else if (verb == "noise")
         {
             if (!Ints(words, v, 7) || !IsColour(v[4]) || v[5] < 1 || !IsColour(v[4] + v[5] - 1))
-                return Fail(path, line, "noise X Y W H C RANGE SEED");
+                return ozTool_DescError(path, line, "noise X Y W H C RANGE SEED");
             for (int y = 0; y < v[3]; ++y)
                 for (int x = 0; x < v[2]; ++x)
                     put(v[0] + x, v[1] + y, v[4] + static_cast<int>(Mix(x, y, v[6]) % v[5]));
         }
         else if (verb == "rect" || verb == "frame")
         {
-            if (!Ints(words, v, 5) || !IsColour(v[4])) return Fail(path, line, verb + " X Y W H C");
+            if (!Ints(words, v, 5) || !IsColour(v[4]))
+                return ozTool_DescError(path, line, verb + " X Y W H C");
             int thick = 1;
             if (verb == "frame" && !(words >> thick)) thick = 1;
             for (int y = 0; y < v[3]; ++y)
@@ -151,7 +137,7 @@ int Draw(const char* path, tPicture* pic)
         else if (verb == "checker" || verb == "stripes")
         {
             if (!Ints(words, v, 7) || !IsColour(v[4]) || !IsColour(v[5]) || v[6] < 1)
-                return Fail(path, line, verb + " X Y W H A B SIZE");
+                return ozTool_DescError(path, line, verb + " X Y W H A B SIZE");
             for (int y = 0; y < v[3]; ++y)
                 for (int x = 0; x < v[2]; ++x)
                 {
@@ -161,7 +147,8 @@ int Draw(const char* path, tPicture* pic)
         }
         else if (verb == "disc")
         {
-            if (!Ints(words, v, 4) || !IsColour(v[3]) || v[2] < 0) return Fail(path, line, "disc CX CY R C");
+            if (!Ints(words, v, 4) || !IsColour(v[3]) || v[2] < 0)
+                return ozTool_DescError(path, line, "disc CX CY R C");
             for (int y = -v[2]; y <= v[2]; ++y)
                 for (int x = -v[2]; x <= v[2]; ++x)
                     if (x * x + y * y <= v[2] * v[2]) put(v[0] + x, v[1] + y, v[3]);
@@ -169,7 +156,7 @@ int Draw(const char* path, tPicture* pic)
         else if (verb == "triangle")
         {
             if (!Ints(words, v, 7) || !IsColour(v[6]))
-                return Fail(path, line, "triangle X0 Y0 X1 Y1 X2 Y2 C");
+                return ozTool_DescError(path, line, "triangle X0 Y0 X1 Y1 X2 Y2 C");
             const int x0 = std::min({v[0], v[2], v[4]}), x1 = std::max({v[0], v[2], v[4]});
             const int y0 = std::min({v[1], v[3], v[5]}), y1 = std::max({v[1], v[3], v[5]});
             auto side = [](int ax, int ay, int bx, int by, int px, int py) {
@@ -191,8 +178,10 @@ int Draw(const char* path, tPicture* pic)
             pic->frames.push_back(std::move(copy));
         }
         else
-            return Fail(path, line, "unknown line '" + verb + "'");
-    }
+            return ozTool_DescError(path, line, "unknown line '" + verb + "'");
+        return 1;
+    };
+    if (!ozTool_ReadDescription(path, each)) return 0;
     frame();
     return 1;
 }

@@ -3,6 +3,7 @@
 // engine does, and one that cannot be had is shown as "none".
 
 #include "oztool.h"
+#include "toolGameFolder.h"
 
 #include "vornPuppet.h"
 #include "vornWorld.h"
@@ -46,27 +47,9 @@ void Print(const vornAnimClass& animClass)
 
 int Dump(int argc, char** argv)
 {
-    const char* folder = ".";
-    int i = 0;
-    if (argc == 3 && std::strcmp(argv[0], "-path") == 0)
-    {
-        folder = argv[1];
-        i = 2;
-    }
-    if (argc - i != 1) return OZTOOL_USAGE;
-    std::error_code error;
-    const fs::path file = fs::absolute(argv[i], error);
-    if (error || !fs::is_regular_file(file, error))
-    {
-        std::fprintf(stderr, "oztool: cannot open '%s'\n", argv[i]);
-        return 1;
-    }
-    fs::current_path(folder, error);
-    if (error)
-    {
-        std::fprintf(stderr, "oztool: cannot use '%s' as the game folder\n", folder);
-        return 1;
-    }
+    std::string path;
+    if (const int entered = ozTool_EnterGameFolder(argc, argv, &path); entered != 0) return entered;
+    const fs::path file = path;
 
     // A world of its own holds the keyframes the class names while it is shown.
     vornPuppet_Startup();
@@ -86,7 +69,7 @@ int Dump(int argc, char** argv)
             result = 0;
         }
         else
-            std::fprintf(stderr, "oztool: cannot read '%s'\n", argv[i]);
+            std::fprintf(stderr, "oztool: cannot read '%s'\n", argv[argc - 1]);
         vornPuppet_FreeKeyframes(world);
         vornWorld_loading = nullptr;
         stdCore_host->free(world);

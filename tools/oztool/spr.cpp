@@ -10,6 +10,7 @@
 //   offset X Y Z           added to the thing's position in camera space (default 0 0 0)
 
 #include "oztool.h"
+#include "toolDescription.h"
 
 #include "vornSprite.h"
 
@@ -26,31 +27,13 @@
 
 namespace
 {
-int DescError(const char* path, int line, const char* what)
-{
-    std::fprintf(stderr, "%s(%d): %s\n", path, line, what);
-    return 1;
-}
-
 int Make(const char* description, const char* out)
 {
-    std::ifstream in(description);
-    if (!in)
-    {
-        std::fprintf(stderr, "oztool: cannot open '%s'\n", description);
-        return 1;
-    }
     vornSpriteFile file{};
     file.geometryMode = 4;
     bool haveMaterial = false, haveSize = false;
-    std::string text;
-    for (int line = 1; std::getline(in, text); ++line)
+    auto each = [&](int line, std::string key, std::istringstream& words)
     {
-        const size_t hash = text.find('#');
-        if (hash != std::string::npos) text.erase(hash);
-        std::istringstream words(text);
-        std::string key;
-        if (!(words >> key)) continue;
         bool ok = true;
         if (key == "material")
         {
@@ -70,13 +53,22 @@ int Make(const char* description, const char* out)
         else if (key == "offset")
             ok = static_cast<bool>(words >> file.offset[0] >> file.offset[1] >> file.offset[2]);
         else
-            return DescError(description, line, ("unknown keyword '" + key + "'").c_str());
+            return ozTool_DescError(description, line, "unknown keyword '" + key + "'");
         std::string rest;
-        if (!ok || (words >> rest)) return DescError(description, line, ("bad '" + key + "' line").c_str());
+        if (!ok || (words >> rest)) return ozTool_DescError(description, line, "bad '" + key + "' line");
+        return 1;
+    };
+    if (!ozTool_ReadDescription(description, each)) return 1;
+    if (!haveMaterial || !haveSize)
+    {
+        ozTool_DescError(description, 0, "a sprite needs a material and a size");
+        return 1;
     }
-    if (!haveMaterial || !haveSize) return DescError(description, 0, "a sprite needs a material and a size");
     if (file.type < 0 || file.type > VORNSPRITE_MAX_TYPE || !(file.width > 0.0f) || !(file.height > 0.0f))
-        return DescError(description, 0, "the type must be 0, 1 or 2 and the size above 0");
+    {
+        ozTool_DescError(description, 0, "the type must be 0, 1 or 2 and the size above 0");
+        return 1;
+    }
     if (!vornSprite_WriteFile(out, &file, description))
     {
         std::fprintf(stderr, "oztool: cannot write '%s'\n", out);

@@ -10,6 +10,7 @@
 // attack ramps the segment up from silence over S seconds, decay down to silence over its last S.
 
 #include "oztool.h"
+#include "toolDescription.h"
 
 #include "stdBytes.h"
 #include "stdCore.h"
@@ -35,12 +36,6 @@ struct tWavDesc
     std::vector<double> samples; // -1..1, one per frame
 };
 
-int DescError(const char* path, int line, const std::string& what)
-{
-    std::fprintf(stderr, "oztool: %s(%d): %s\n", path, line, what.c_str());
-    return 0;
-}
-
 // Reads "key=value" options after the positional words.
 bool Options(std::istringstream& words, double* attack, double* decay, uint32_t* seed)
 {
@@ -63,33 +58,25 @@ bool Options(std::istringstream& words, double* attack, double* decay, uint32_t*
 
 int ReadDescription(const char* path, tWavDesc* desc)
 {
-    std::ifstream in(path);
-    if (!in)
+    auto each = [&](int line, std::string word, std::istringstream& words)
     {
-        std::fprintf(stderr, "oztool: cannot open '%s'\n", path);
-        return 0;
-    }
-    std::string text;
-    for (int line = 1; std::getline(in, text); ++line)
-    {
-        std::istringstream words(text.substr(0, text.find('#')));
-        std::string word;
-        if (!(words >> word)) continue;
         if (word == "rate")
         {
-            if (!(words >> desc->rate) || desc->rate < 1000 || desc->rate > 192000) return DescError(path, line, "rate needs 1000..192000");
-            continue;
+            if (!(words >> desc->rate) || desc->rate < 1000 || desc->rate > 192000)
+                return ozTool_DescError(path, line, "rate needs 1000..192000");
+            return 1;
         }
         if (word == "bits")
         {
-            if (!(words >> desc->bits) || (desc->bits != 8 && desc->bits != 16)) return DescError(path, line, "bits is 8 or 16");
-            continue;
+            if (!(words >> desc->bits) || (desc->bits != 8 && desc->bits != 16))
+                return ozTool_DescError(path, line, "bits is 8 or 16");
+            return 1;
         }
         if (word == "channels")
         {
             if (!(words >> desc->channels) || (desc->channels != 1 && desc->channels != 2))
-                return DescError(path, line, "channels is 1 or 2");
-            continue;
+                return ozTool_DescError(path, line, "channels is 1 or 2");
+            return 1;
         }
         double seconds = 0, hz0 = 0, hz1 = 0, amplitude = 0.5, attack = 0, decay = 0;
         uint32_t seed = 1;
@@ -114,7 +101,8 @@ int ReadDescription(const char* path, tWavDesc* desc)
         else if (ok)
             ok = !(words >> word);
         if (!ok || (word != "tone" && word != "sweep" && word != "noise" && word != "silence"))
-            return DescError(path, line, "expected 'tone', 'sweep', 'noise' or 'silence' with its values");
+            return ozTool_DescError(path, line,
+                                    "expected 'tone', 'sweep', 'noise' or 'silence' with its values");
         const size_t frames = static_cast<size_t>(seconds * desc->rate);
         tRandomState random;
         stdRandom_SeedState(&random, seed);
@@ -135,8 +123,10 @@ int ReadDescription(const char* path, tWavDesc* desc)
             if (decay > 0 && seconds - t < decay) envelope = std::min(envelope, (seconds - t) / decay);
             desc->samples.push_back(amplitude * envelope * v);
         }
-    }
-    if (desc->samples.empty()) return DescError(path, 0, "the sound has no samples");
+        return 1;
+    };
+    if (!ozTool_ReadDescription(path, each)) return 0;
+    if (desc->samples.empty()) return ozTool_DescError(path, 0, "the sound has no samples");
     return 1;
 }
 

@@ -2,6 +2,7 @@
 // engine's own loader to report what it holds.
 
 #include "oztool.h"
+#include "toolWorldFile.h"
 
 #include "vornCamera.h"
 #include "vornMain.h"
@@ -26,9 +27,7 @@
 #include "stdBmp.h"
 #include "stdDisplay.h"
 
-#include "stdConffile.h"
 #include "stdCore.h"
-#include "stdString.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +59,7 @@ struct tBoxWorld
     {
         std::string templ, name;
         int room;
-        std::string params;
+        std::vector<std::string> params; // "key=value"
     };
     std::vector<Thing> things;
     int thingCapacity = 0; // 0: room for the things placed and 32 more
@@ -78,7 +77,7 @@ bool Has(const std::vector<int>& list, int value)
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// One word of a description, or the rest of it after the first `words` words.
+// The words of a text, split at spaces and tabs.
 std::vector<std::string> Words(const std::string& text)
 {
     std::vector<std::string> words;
@@ -99,6 +98,22 @@ std::vector<std::string> Words(const std::string& text)
 bool PlainWord(const std::string& word)
 {
     return !word.empty() && word.find_first_of("#\n\r") == std::string::npos && word.size() < 64;
+}
+
+// The words of an option's value when there are at least `least` and each is plain, else none.
+std::vector<std::string> PlainWords(const std::string& text, size_t least)
+{
+    std::vector<std::string> words = Words(text);
+    if (words.size() < least || !std::all_of(words.begin(), words.end(), PlainWord)) words.clear();
+    return words;
+}
+
+std::string Joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& w : words)
+        text += (text.empty() ? "" : " ") + w;
+    return text;
 }
 
 struct tVec
@@ -176,89 +191,22 @@ void RoomSurfaces(const tBoxWorld& box, int room, tBoxSurface out[6])
 
 bool WriteBox(const tBoxWorld& box, const char* path)
 {
-    if (!stdConffile_OpenWrite(path))
-    {
-        std::fprintf(stderr, "oztool: cannot write '%s'\n", path);
-        return false;
-    }
-    bool ok = true;
-    auto line = [&](const std::string& text) { ok = ok && stdConffile_WriteString((text + "\n").c_str()); };
-    auto fmt = [](const char* format, auto... args)
-    {
-        char text[256];
-        stdString_Format(text, sizeof text, format, args...);
-        return std::string(text);
-    };
-
     const int rooms = box.rooms;
-    line(fmt("# %d box rooms in a row along x, written by oztool world box.", rooms));
-    line("section: copyright");
-    for (const char* notice : vornWorld_copyrightNotice)
-        line(notice);
-    line("");
-    line("section: header");
-    line("version 1");
-    line("world gravity 4.0");
-    line("ceiling sky z 15.0");
-    line("horizon distance 200.0");
-    line("horizon pixels per rev 768.0");
-    line("horizon sky offset 0.0 0.0");
-    line("ceiling sky offset 0.0 0.0");
-    line("mipmap distances 1.0 2.0 3.0 4.0");
-    line("lod distances 0.3 0.6 0.9 1.2");
-    line("perspective distance 2.0");
-    line("gouraud distance 4.0");
-    line("");
-    line("section: materials");
-    const int modelMaterials = static_cast<int>(box.models.size()) * MATERIALS_PER_MODEL;
-    const int spriteMaterials = static_cast<int>(box.sprites.size());
-    line(fmt("world materials %d", (box.material.empty() ? 0 : 1) + modelMaterials + spriteMaterials));
-    if (!box.material.empty()) line(fmt("0: %s 1.0 1.0", box.material.c_str()));
-    line("end");
-    if (!box.models.empty())
-    {
-        line("");
-        line("section: models");
-        line(fmt("world models %d", static_cast<int>(box.models.size())));
-        for (size_t m = 0; m < box.models.size(); ++m)
-            line(fmt("%d: %s", static_cast<int>(m), box.models[m].c_str()));
-        line("end");
-    }
-    if (!box.sprites.empty())
-    {
-        line("");
-        line("section: sprites");
-        line(fmt("world sprites %d", static_cast<int>(box.sprites.size())));
-        for (size_t m = 0; m < box.sprites.size(); ++m)
-            line(fmt("%d: %s", static_cast<int>(m), box.sprites[m].c_str()));
-        line("end");
-    }
-    line("");
-    line("section: georesource");
-    line("world colormaps 1");
-    line(fmt("0: %s", box.colormap.c_str()));
-    line("");
-    const int vertexCount = (rooms + 1) * 4;
-    line(fmt("world vertices %d", vertexCount));
-    for (int i = 0; i < vertexCount; ++i)
+    tOzToolWorldGeometry geometry;
+    geometry.colormaps = {box.colormap};
+    for (int i = 0; i < (rooms + 1) * 4; ++i)
     {
         const tVec v = VertexAt(box, i);
-        line(fmt("%d: %f %f %f", i, v.x, v.y, v.z));
+        geometry.vertices.push_back({v.x, v.y, v.z});
     }
-    line("");
-    line("world texture vertices 4");
-    line("0: 0.0 0.0");
-    line(fmt("1: %f 0.0", box.texels));
-    line(fmt("2: %f %f", box.texels, box.texels));
-    line(fmt("3: 0.0 %f", box.texels));
-    line("");
-    const int adjoins = 2 * (rooms - 1);
-    line(fmt("world adjoins %d", adjoins));
-    for (int i = 0; i < adjoins; ++i) // each opening's two sides name each other
-        line(fmt("%d: 0x%x %d 0.0", i, Has(box.closed, i / 2) ? 0x2 : 0x3, i ^ 1));
-    line("");
-    line(fmt("world surfaces %d", rooms * 6));
+    const double texels = box.texels;
+    geometry.texVertices = {{0.0, 0.0}, {texels, 0.0}, {texels, texels}, {0.0, texels}};
+    for (int i = 0; i < 2 * (rooms - 1); ++i) // each opening's two sides name each other
+        geometry.adjoins.push_back({Has(box.closed, i / 2) ? 0x2u : 0x3u, i ^ 1});
     const int material = box.material.empty() ? -1 : 0;
+    std::vector<tOzToolWorldSector> sectors;
+    const float radius =
+        0.5f * std::sqrt(box.width * box.width + box.depth * box.depth + box.height * box.height);
     for (int r = 0; r < rooms; ++r)
     {
         tBoxSurface s[6];
@@ -268,75 +216,65 @@ bool WriteBox(const tBoxWorld& box, const char* path)
             const bool opening = s[k].adjoin >= 0;
             const int pair = s[k].adjoin / 2;
             const bool door = opening && Has(box.closed, pair), window = opening && Has(box.windows, pair);
-            line(fmt("%d: %d 0x%x 0x%x 4 3 1 %d 0.0 4 %d,0 %d,1 %d,2 %d,3 1.0 1.0 1.0 1.0", r * 6 + k,
-                     opening && !door && !window ? -1 : material, s[k].flags, window ? 0x2 : 0x0, s[k].adjoin,
-                     s[k].corners[0], s[k].corners[1], s[k].corners[2], s[k].corners[3]));
+            // Openings between rooms are drawn textured when they hold a door or a window.
+            geometry.surfaces.push_back(
+                {.material = opening && !door && !window ? -1 : material,
+                 .flags = s[k].flags,
+                 .faceFlags = window ? 0x2u : 0x0u,
+                 .geometry = 4,
+                 .adjoin = s[k].adjoin,
+                 .extra = 0.0,
+                 .vertex = {s[k].corners[0], s[k].corners[1], s[k].corners[2], s[k].corners[3]},
+                 .tex = {0, 1, 2, 3},
+                 .light = {1.0, 1.0, 1.0, 1.0},
+                 .normal = {s[k].normal.x, s[k].normal.y, s[k].normal.z}});
         }
-    }
-    for (int r = 0; r < rooms; ++r)
-    {
-        tBoxSurface s[6];
-        RoomSurfaces(box, r, s);
-        for (int k = 0; k < 6; ++k)
-            line(fmt("%d: %f %f %f", r * 6 + k, s[k].normal.x, s[k].normal.y, s[k].normal.z));
-    }
-    line("");
-    line("section: sectors");
-    line(fmt("world sectors %d", rooms));
-    const float radius =
-        0.5f * std::sqrt(box.width * box.width + box.depth * box.depth + box.height * box.height);
-    for (int r = 0; r < rooms; ++r)
-    {
         const float x0 = r * box.width, x1 = (r + 1) * box.width;
-        line("");
-        line(fmt("sector %d", r));
-        line("flags 0x0");
-        line("ambient light 0.5");
-        line("extra light 0.0");
-        line("colormap 0");
-        line(fmt("boundbox %f 0.0 0.0 %f %f %f", x0, x1, box.depth, box.height));
-        line(fmt("center %f %f %f", 0.5f * (x0 + x1), 0.5f * box.depth, 0.5f * box.height));
-        line(fmt("radius %f", radius));
-        line("vertices 8");
+        tOzToolWorldSector sector;
+        sector.lo = {x0, 0.0, 0.0};
+        sector.hi = {x1, box.depth, box.height};
+        sector.center = {0.5f * (x0 + x1), 0.5f * box.depth, 0.5f * box.height};
+        sector.radius = radius;
         for (int k = 0; k < 8; ++k)
-            line(fmt("%d: %d", k, r * 4 + k));
-        line(fmt("surfaces %d 6", r * 6));
+            sector.vertices.push_back(r * 4 + k);
+        sector.firstSurface = r * 6;
+        sector.surfaceCount = 6;
+        sectors.push_back(sector);
     }
+
+    tOzToolWorldFile file;
+    if (!ozTool_WorldFileOpen(&file, path)) return false;
+    ozTool_WorldLine(&file, "# " + std::to_string(rooms) +
+                                " box rooms in a row along x, written by oztool world box.");
+    ozTool_WorldHeader(&file, tOzToolWorldHeader{});
+    const int modelMaterials = static_cast<int>(box.models.size()) * MATERIALS_PER_MODEL;
+    const int spriteMaterials = static_cast<int>(box.sprites.size());
+    std::vector<std::string> materials;
+    if (!box.material.empty()) materials.push_back(box.material + " 1 1");
+    ozTool_WorldList(&file, "materials", "materials",
+                     static_cast<int>(materials.size()) + modelMaterials + spriteMaterials, materials);
+    if (!box.models.empty())
+        ozTool_WorldList(&file, "models", "models", static_cast<int>(box.models.size()), box.models);
+    if (!box.sprites.empty())
+        ozTool_WorldList(&file, "sprites", "sprites", static_cast<int>(box.sprites.size()), box.sprites);
+    ozTool_WorldGeometry(&file, geometry);
+    ozTool_WorldSectors(&file, sectors);
     if (!box.sounds.empty())
-    {
-        line("");
-        line("section: sounds");
-        line(fmt("world sounds %d", static_cast<int>(box.sounds.size())));
-        for (const std::string& sound : box.sounds)
-            line(sound);
-        line("end");
-    }
+        ozTool_WorldList(&file, "sounds", "sounds", static_cast<int>(box.sounds.size()), box.sounds, false);
     if (!box.templates.empty())
-    {
-        line("");
-        line("section: templates");
-        line(fmt("world templates %d", static_cast<int>(box.templates.size())));
-        for (const std::string& t : box.templates)
-            line(t);
-        line("end");
-    }
+        ozTool_WorldList(&file, "templates", "templates", static_cast<int>(box.templates.size()),
+                         box.templates, false);
     if (!box.things.empty() || box.thingCapacity > 0)
     {
-        const int capacity =
-            box.thingCapacity > 0 ? box.thingCapacity : static_cast<int>(box.things.size()) + 32;
-        line("");
-        line("section: things");
-        line(fmt("world things %d", capacity));
-        for (size_t i = 0; i < box.things.size(); ++i)
+        std::vector<tOzToolWorldThing> things;
+        for (const tBoxWorld::Thing& t : box.things)
         {
-            const tBoxWorld::Thing& t = box.things[i];
-            const float x = (t.room + 0.5f) * box.width, y = 0.5f * box.depth, z = 0.0f;
-            std::string text = fmt("%d: %s %s %f %f %f 0 0 0 %d", static_cast<int>(i), t.templ.c_str(),
-                                   t.name.c_str(), x, y, z, t.room);
-            if (!t.params.empty()) text += " " + t.params;
-            line(text);
+            const float x = (t.room + 0.5f) * box.width, y = 0.5f * box.depth;
+            things.push_back({t.templ, t.name, {x, y, 0.0}, {}, t.room, t.params});
         }
-        line("end");
+        ozTool_WorldThings(
+            &file, box.thingCapacity > 0 ? box.thingCapacity : static_cast<int>(box.things.size()) + 32,
+            things);
     }
     if (!box.cogs.empty())
     {
@@ -346,22 +284,10 @@ bool WriteBox(const tBoxWorld& box, const char* path)
             const std::string script = Words(cog)[0];
             if (std::find(scripts.begin(), scripts.end(), script) == scripts.end()) scripts.push_back(script);
         }
-        line("");
-        line("section: cogscripts");
-        line(fmt("world scripts %d", static_cast<int>(scripts.size())));
-        for (size_t i = 0; i < scripts.size(); ++i)
-            line(fmt("%d: %s", static_cast<int>(i), scripts[i].c_str()));
-        line("end");
-        line("");
-        line("section: cogs");
-        line(fmt("world cogs %d", static_cast<int>(box.cogs.size())));
-        for (size_t i = 0; i < box.cogs.size(); ++i)
-            line(fmt("%d: %s", static_cast<int>(i), box.cogs[i].c_str()));
-        line("end");
+        ozTool_WorldList(&file, "cogscripts", "scripts", static_cast<int>(scripts.size()), scripts);
+        ozTool_WorldList(&file, "cogs", "cogs", static_cast<int>(box.cogs.size()), box.cogs);
     }
-    stdConffile_CloseWrite();
-    if (!ok) std::fprintf(stderr, "oztool: writing '%s' failed\n", path);
-    return ok;
+    return ozTool_WorldFileClose(&file);
 }
 
 bool ParseFloat(const char* text, float* out)
@@ -404,47 +330,31 @@ int Box(int argc, char** argv)
         }
         else if (option == "--template" && i + 1 < argc - 1)
         {
-            const std::vector<std::string> words = Words(argv[++i]);
-            bool plain = words.size() >= 2;
-            for (const std::string& w : words)
-                plain = plain && PlainWord(w);
-            if (!plain) break;
-            std::string text;
-            for (const std::string& w : words)
-                text += (text.empty() ? "" : " ") + w;
-            box.templates.push_back(text);
+            const std::vector<std::string> words = PlainWords(argv[++i], 2);
+            if (words.empty()) break;
+            box.templates.push_back(Joined(words));
         }
         else if (option == "--sound" && i + 1 < argc - 1)
         {
-            const std::vector<std::string> words = Words(argv[++i]);
-            if (words.size() != 1 || !PlainWord(words[0])) break;
+            const std::vector<std::string> words = PlainWords(argv[++i], 1);
+            if (words.size() != 1) break;
             box.sounds.push_back(words[0]);
         }
         else if (option == "--cog" && i + 1 < argc - 1)
         {
-            const std::vector<std::string> words = Words(argv[++i]);
-            bool plain = !words.empty();
-            for (const std::string& w : words)
-                plain = plain && PlainWord(w);
-            if (!plain) break;
-            std::string text;
-            for (const std::string& w : words)
-                text += (text.empty() ? "" : " ") + w;
-            box.cogs.push_back(text);
+            const std::vector<std::string> words = PlainWords(argv[++i], 1);
+            if (words.empty()) break;
+            box.cogs.push_back(Joined(words));
         }
         else if (option == "--thing" && i + 1 < argc - 1)
         {
-            const std::vector<std::string> words = Words(argv[++i]);
-            bool plain = words.size() >= 3;
-            for (const std::string& w : words)
-                plain = plain && PlainWord(w);
+            const std::vector<std::string> words = PlainWords(argv[++i], 3);
+            const bool plain = !words.empty();
             char* end = nullptr;
             const long room = plain ? std::strtol(words[2].c_str(), &end, 10) : -1;
             if (!plain || !end || *end || room < 0 || room >= box.rooms) break;
-            tBoxWorld::Thing thing{words[0], words[1], static_cast<int>(room), ""};
-            for (size_t w = 3; w < words.size(); ++w)
-                thing.params += (thing.params.empty() ? "" : " ") + words[w];
-            box.things.push_back(thing);
+            box.things.push_back(
+                {words[0], words[1], static_cast<int>(room), {words.begin() + 3, words.end()}});
         }
         else if ((option == "--closed" || option == "--window") && i + 1 < argc - 1)
         {

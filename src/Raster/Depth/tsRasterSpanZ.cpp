@@ -230,6 +230,9 @@ void PerspFamily(const tsRasterEdge* left, const tsRasterEdge* right)
         v = ve;
     };
 
+    // The tail's last pixel comes back one run from the running values and then on by its steps,
+    // unlike the fillers' own spans: the orders round apart by a bit, which moves the texel of a last
+    // pixel that lies on a texel boundary, and these spans keep the pictures they have always drawn.
     tsRasterNearest a;
     tsRaster_WalkPersp<tsRasterTail::AheadFirst>(
         a, r.x0, r.count, iz, uz, vz, u, v, tsRasterPerspPlane{gz, gu, gv, gz16, gu16, gv16},

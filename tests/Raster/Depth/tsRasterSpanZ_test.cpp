@@ -507,6 +507,50 @@ TEST(tsRasterSpanZFamily, AOnePixelRowTakesTheTexelAtItsStart)
         }
 }
 
+TEST(tsRasterSpanZFamily, TheTailReachesItsLastPixelBackFromTheRunningValuesThenOnByItsSteps)
+{
+    // The tail's last pixel is divided from (running - 16 g) + (tail - 1) g: back one run from the
+    // running values to the tail's own start, then on by its steps. The fillers' own spans and the flat
+    // rasteriser form (tail - 1) g - 16 g first and add the running values. In exact arithmetic the two
+    // agree; in single precision they differ by a rounding, which shows only where the last pixel's u
+    // lies right on a texel boundary (u = n + 0.5 with the rounding-up bias). Both rows below end there:
+    // this order gives the texel above, the other the texel below. The order is kept because the
+    // depth-tested pictures are kept byte for byte: a sum rearranged here moves a texel at the end of a
+    // row wherever a wall's texture lines up with the pixel grid.
+    const struct
+    {
+        int32_t x0, count;
+        float invZ, uOverZ, dUZdx;
+        int lastTexel; // exactly: (u/z + (count - 1) dU/z dx) / (1/z) - 0.5
+    } cases[] = {
+        // Two pixels on a multiple of 16: the whole row is one tail; u runs 5 -> 28.5.
+        {0, 2, 0.2f, 1.0f, 4.7f, 29},
+        // A lead of 11 (columns 5..15), a run (16..31) and a tail of 3 (32..34); u runs 0.83 -> 39.5.
+        {5, 30, 1.2f, 1.0f, 1.6f, 40},
+    };
+    for (const Member& m : EIGHT_WIDE)
+    {
+        if (!m.perspective) continue;
+        for (const auto& c : cases)
+        {
+            DepthScene scene(40, 1);
+            Texture texture(3, 3, 1);
+            UseState(scene, texture);
+            tsRasterPolyZ_dUZdx = c.dUZdx;
+            tsRasterPolyZ_dUZdx16 = 16.0f * c.dUZdx;
+            tsRasterEdge left, right;
+            Row(&left, &right, c.x0, c.count);
+            left.ooz = right.ooz = c.invZ;
+            left.uoz = c.uOverZ;
+            m.span(&left, &right);
+            const int last = c.x0 + c.count - 1;
+            EXPECT_EQ(Shade(m.light, Texel(0, c.lastTexel, 0), 0), scene.At(last, 0))
+                << m.name << " row of " << c.count << " from " << c.x0;
+            EXPECT_NE(Texel(0, c.lastTexel, 0), Texel(0, c.lastTexel - 1, 0));
+        }
+    }
+}
+
 TEST(tsRasterSpanZFamily, CoordinatesWrapAndScaleToTheMipLevel)
 {
     // u runs from -20 texels of level 0 at two per pixel; on level 1 that is one texel per pixel from

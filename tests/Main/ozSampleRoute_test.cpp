@@ -1,0 +1,242 @@
+// The sample level played along the shared route (support/sampleRoute.h), headless: the program's
+// start-up in the sample game folder, a new game of the sample episode, then only engine ticks on a
+// virtual clock with the route's keys held as the system would deliver them. The switch's script opens
+// the door, the player passes the sectors in the route's order and ends in the pool under water; the
+// same keys give the same walk every time, and a round takes no more memory than the one before.
+
+#include "ozGameState.h"
+#include "ozMain.h"
+
+#include "gameTest.h"
+#include "support/countingAllocator.h"
+#include "support/sampleGame.h"
+#include "support/sampleRoute.h"
+#include "support/scopedEnv.h"
+
+#include "stdControl.h"
+#include "stdWin95.h"
+#include "stdWindow.h"
+#include "vornControl.h"
+#include "vornMain.h"
+
+#include "vornSector.h"
+#include "vornSurface.h"
+#include "vornThing.h"
+#include "vornWorld.h"
+
+#include "platSystem.h"
+#include "platTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace route = sampleRoute;
+
+static_assert(route::KEY_W == STDKEY_W && route::KEY_A == STDKEY_A && route::KEY_D == STDKEY_D &&
+              route::KEY_SPACE == STDKEY_SPACE);
+static_assert(route::TotalMs() % route::FRAME_MS == 0);
+
+std::string boxes;
+
+// Where the player was after each step, and every sector it entered.
+struct Walk
+{
+    std::vector<int> stepSectors;
+    std::vector<int> passes;
+    std::vector<tsVector3> positions;
+};
+
+class SampleRoute : public ::testing::Test
+{
+protected:
+    GameFolder game;
+    ScopedEnv data{"XDG_DATA_HOME", game.Path("user").c_str()};
+    ScopedEnv config{"XDG_CONFIG_HOME", game.Path("config").c_str()};
+    ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
+
+    void SetUp() override
+    {
+        boxes.clear();
+        platSystem_SetMessageBoxHandler([](const char*, const char* text, int) {
+            boxes += std::string(text) + "\n";
+            return PLATMB_OK;
+        });
+        ASSERT_TRUE(sampleGame::CopyTo(game.Path()));
+    }
+    void TearDown() override
+    {
+        platSystem_SetMessageBoxHandler(nullptr);
+        platTest_UseVirtualClock(0, 0);
+        stdWindow_active = 0;
+    }
+
+    static void GameTick(uint32_t ms)
+    {
+        platTest_AdvanceClock(ms);
+        ozGameState_Tick();
+    }
+
+    static void Key(int code, int down) { platTest_InjectKey(stdWin95_GetWindow(), code, down); }
+
+    static bool Holds(const route::Step& step, int key)
+    {
+        for (int k : step.keys)
+            if (k == key) return true;
+        return false;
+    }
+
+    static vornThing* Player() { return vornWorld_current ? vornWorld_current->localPlayer : nullptr; }
+
+    static int SectorOf(const vornThing* thing)
+    {
+        return thing && thing->sector ? static_cast<int>(thing->sector->index) : -1;
+    }
+
+    static vornThing* ThingNamed(const char* name)
+    {
+        vornWorld* world = vornWorld_current;
+        for (int32_t i = 0; i <= world->highestThing; ++i)
+            if (world->things[i].type != VORNTHING_FREE && std::strcmp(world->things[i].name, name) == 0)
+                return &world->things[i];
+        return nullptr;
+    }
+
+    // The one surface of the start room whose scripts hear of it: the switch.
+    static vornSurface* Switch()
+    {
+        vornSector& start = vornWorld_current->sectors[route::START];
+        vornSurface* found = nullptr;
+        for (uint32_t i = 0; i < start.surfaceCount; ++i)
+            if (start.firstSurface[i].flags & VORNSURFACE_REPORTS)
+            {
+                if (found) return nullptr;
+                found = &start.firstSurface[i];
+            }
+        return found;
+    }
+
+    // One engine frame on the virtual clock.
+    static void Frame()
+    {
+        platTest_AdvanceClock(route::FRAME_MS);
+        vornMain_Tick();
+    }
+
+    // A new game of the sample episode walked along the route, then ended back to the main menu.
+    Walk PlayRound(int round)
+    {
+        Walk walk;
+        EXPECT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
+        GameTick(30);
+        EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_PLAY) << boxes;
+        if (!vornMain_IsWorldOpen() || !Player()) {
+            ADD_FAILURE() << "the level did not open";
+            return walk;
+        }
+        EXPECT_STREQ(vornWorld_current->fileName, "sample.ozl");
+        EXPECT_EQ(static_cast<int>(vornWorld_current->sectorCount), route::SECTOR_COUNT);
+        EXPECT_EQ(vornControl_IsOpen(), 1);
+        // Until the game gives a new player the default bindings.
+        if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
+
+        vornThing* player = Player();
+        vornThing* door = ThingNamed("door");
+        vornSurface* button = Switch();
+        if (!door || !button)
+        {
+            ADD_FAILURE() << "no door or no switch";
+            return walk;
+        }
+        const tsVector3 shut = door->position;
+        EXPECT_EQ(door->path.currentFrame, 0);
+        EXPECT_EQ(button->face.cel, -1);
+        EXPECT_EQ(SectorOf(player), route::START);
+        EXPECT_FALSE(player->flags & VORNTHING_UNDERWATER);
+        walk.passes.push_back(SectorOf(player));
+
+        const route::Step* previous = nullptr;
+        for (const route::Step& step : route::STEPS)
+        {
+            if (previous)
+                for (int key : previous->keys)
+                    if (key && !Holds(step, key)) Key(key, 0);
+            for (int key : step.keys)
+                if (key && !(previous && Holds(*previous, key))) Key(key, 1);
+            for (uint32_t ms = 0; ms < step.ms; ms += route::FRAME_MS)
+            {
+                Frame();
+                if (SectorOf(player) != walk.passes.back()) walk.passes.push_back(SectorOf(player));
+            }
+            walk.stepSectors.push_back(SectorOf(player));
+            walk.positions.push_back(player->position);
+            EXPECT_EQ(SectorOf(player), step.sector) << round << ": " << step.what;
+            // The door opens only once the switch is pressed, and stays open.
+            const bool pressed = &step > &route::STEPS[4];
+            EXPECT_EQ(door->path.currentFrame, pressed ? 1 : 0) << round << ": " << step.what;
+            previous = &step;
+        }
+        if (previous)
+            for (int key : previous->keys)
+                if (key) Key(key, 0);
+
+        // The switch's script ran: the switch shows its second cel, the door slid a unit aside.
+        EXPECT_EQ(button->face.cel, 1);
+        EXPECT_NEAR(door->position.y, shut.y - 1.0f, 1e-3f);
+        EXPECT_NEAR(door->position.x, shut.x, 1e-3f);
+        // In the pool, under water.
+        EXPECT_TRUE(player->sector->flags & VORNSECTOR_UNDERWATER);
+        EXPECT_TRUE(player->flags & VORNTHING_UNDERWATER);
+        EXPECT_FALSE(player->flags & VORNTHING_DEAD);
+        EXPECT_EQ(walk.passes, std::vector<int>(std::begin(route::PASSES), std::end(route::PASSES))) << round;
+
+        vornMain_RequestEndLevel();
+        GameTick(25);
+        GameTick(25);
+        EXPECT_EQ(vornMain_IsWorldOpen(), 0);
+        EXPECT_EQ(vornControl_IsOpen(), 0);
+        EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
+        return walk;
+    }
+};
+
+TEST_F(SampleRoute, TheSwitchOpensTheDoorAndTheRouteEndsInThePool)
+{
+    char name[] = "orielzenith";
+    char* argv[] = {name};
+    ASSERT_EQ(ozMain_Startup(1, argv), 1);
+    ozMain_host->getTimeMs = platTest_TimeMs;
+    platTest_UseVirtualClock(1, 50000);
+    stdWindow_active = 1;
+    GameTick(30);
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
+
+    const Walk first = PlayRound(0);
+    int live = 0;
+    {
+        CountingAllocator counting(ozMain_host);
+        const Walk second = PlayRound(1);
+        live = CountingAllocator::Live();
+        PlayRound(2);
+        // What a round takes it gives back: the third round ends where the second did.
+        EXPECT_EQ(CountingAllocator::Live(), live);
+
+        // The same keys on the same clock walk the same way.
+        EXPECT_EQ(second.stepSectors, first.stepSectors);
+        ASSERT_EQ(second.positions.size(), first.positions.size());
+        for (size_t i = 0; i < first.positions.size(); ++i)
+        {
+            EXPECT_FLOAT_EQ(second.positions[i].x, first.positions[i].x) << i;
+            EXPECT_FLOAT_EQ(second.positions[i].y, first.positions[i].y) << i;
+            EXPECT_FLOAT_EQ(second.positions[i].z, first.positions[i].z) << i;
+        }
+    }
+    EXPECT_EQ(boxes, "");
+    ozMain_Shutdown();
+}
+} // namespace
