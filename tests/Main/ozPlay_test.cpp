@@ -5,6 +5,8 @@
 
 #include "programKit.h"
 
+#include "support/sampleRoute.h"
+
 #include "ozGUIEsc.h"
 #include "ozGUIMain.h"
 #include "ozGUIPlayer.h"
@@ -12,6 +14,8 @@
 
 #include "vornMain.h"
 #include "vornSector.h"
+#include "vornSurface.h"
+#include "vornThing.h"
 #include "vornWorld.h"
 
 #include <cinttypes>
@@ -20,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <sstream>
 
 namespace
 {
@@ -42,16 +45,20 @@ int LocalSector()
     return player && player->sector ? static_cast<int>(player->sector->index) : -1;
 }
 
-// The world file's actor values are not read into things yet (the engine's tests give their walkers
-// theirs by hand too): the local player gets the sample's player template values here, or it could
-// not move at all.
-void GiveThePlayerItsTemplateValues()
+// The one surface of the start room whose scripts hear of it: the switch.
+const vornSurface* Switch()
 {
-    vornThing* player = vornWorld_current ? vornWorld_current->localPlayer : nullptr;
-    if (!player || player->actor.maxThrust > 0.0f) return;
-    player->actor.maxThrust = 2.0f;
-    player->actor.maxRotThrust = 180.0f;
-    player->actor.health = player->actor.maxHealth = 100.0f;
+    const vornWorld* world = vornWorld_current;
+    if (!world || world->sectorCount <= sampleRoute::START) return nullptr;
+    const vornSector& start = world->sectors[sampleRoute::START];
+    const vornSurface* found = nullptr;
+    for (uint32_t i = 0; i < start.surfaceCount; ++i)
+        if (start.firstSurface[i].flags & VORNSURFACE_REPORTS)
+        {
+            if (found) return nullptr;
+            found = &start.firstSurface[i];
+        }
+    return found;
 }
 
 // What one play of the level saw.
@@ -61,44 +68,41 @@ struct Play
     bool started = false, walked = false;
     std::string levelFile, episode;
     int worldOpen = 0;
-    std::vector<int> sectors; // the local player's sectors in the order entered
+    std::vector<int> sectors;     // the local player's sectors in the order entered
+    std::vector<int> stepSectors; // where it stood after each step of the route
+    std::vector<int> doorFrames;  // the door's path frame after each step
     std::map<uint32_t, uint64_t> hashes;
     float doorStartY = 0, doorEndY = 0;
+    int switchCelBefore = -2, switchCelAfter = -2;
+    bool underwater = false, dead = false;
 };
 
-// The route through the level: keys held from the player's start.
-const std::vector<HeldKeys> ROUTE = {{"stand", {}, 1000}};
-// Frames hashed at these virtual times after the level started.
-const uint32_t HASH_TIMES[] = {0, 500, 1000};
-const std::map<uint32_t, uint64_t> GOLDEN = {
-    {0, 0x52129BFD3A0E8D53ull},
-    {500, 0x52129BFD3A0E8D53ull},
-    {1000, 0x52129BFD3A0E8D53ull},
-};
-
-// A route from the environment (OZ_ROUTE="name:c8+cb:500;name:39:100", key codes in hex), for finding
-// a new one with OZ_TRACE_PLAY; the test's checks then do not hold, of course.
-std::vector<HeldKeys> RouteFromEnvironment()
+// The shared route through the level, as the engine's test walks it. The program's play frames are a
+// millisecond longer than the route's (the play state ticks the world once more than 20 ms have
+// passed) and each step ends on the program tick after its time: the walk keeps to the route's sectors
+// all the same.
+std::vector<HeldKeys> SharedRoute()
 {
-    const char* text = std::getenv("OZ_ROUTE");
-    if (!text) return ROUTE;
     std::vector<HeldKeys> route;
-    std::stringstream steps(text);
-    for (std::string step; std::getline(steps, step, ';');)
+    for (const sampleRoute::Step& step : sampleRoute::STEPS)
     {
-        std::stringstream fields(step);
-        std::string name, keys, ms;
-        std::getline(fields, name, ':');
-        std::getline(fields, keys, ':');
-        std::getline(fields, ms, ':');
-        HeldKeys held{name, {}, static_cast<uint32_t>(std::atoi(ms.c_str()))};
-        std::stringstream codes(keys);
-        for (std::string code; std::getline(codes, code, '+');)
-            if (!code.empty()) held.keys.push_back(static_cast<int>(std::strtol(code.c_str(), nullptr, 16)));
+        HeldKeys held{step.what, {}, step.ms};
+        for (int key : step.keys)
+            if (key) held.keys.push_back(key);
         route.push_back(held);
     }
     return route;
 }
+
+// Frames hashed at these virtual times after the level started (multiples of the program's tick): at
+// the start, facing the switch shut and open, the door open, in the corridor, in the pool hall, falling
+// towards the pool, under water at the end.
+const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 800, 21 * 900, 21 * 1070};
+const std::map<uint32_t, uint64_t> GOLDEN = {
+    {0, 0x9056FC3D99D9068Aull},     {5040, 0x9B7F9A81D1C574F1ull},  {5670, 0x9A6E058446AA6AB8ull},
+    {6930, 0x545728271E429477ull},  {9450, 0x48D41A8F9B2B8CADull},  {16800, 0x87F8057BA11CFF22ull},
+    {18900, 0x08F8E6533DD51571ull}, {22470, 0x83D05E8AC33D8892ull},
+};
 
 TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
 {
@@ -109,7 +113,7 @@ TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
     bool aborted = false, quitting = false;
     Play play;
     KeyRoute route;
-    route.Set(RouteFromEnvironment());
+    route.Set(SharedRoute());
 
     Run::situations = {
         {"new player", [&] { return On(newPlayer); },
@@ -127,11 +131,18 @@ TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
              play.episode = ozGameState_GetEpisodeName();
              play.worldOpen = vornMain_IsWorldOpen();
              if (const vornThing* door = ThingNamed("door")) play.doorStartY = door->position.y;
-             GiveThePlayerItsTemplateValues();
+             if (const vornSurface* button = Switch()) play.switchCelBefore = button->face.cel;
          }},
         {"walked", [&] { return play.walked; },
          [&] {
              if (const vornThing* door = ThingNamed("door")) play.doorEndY = door->position.y;
+             if (const vornSurface* button = Switch()) play.switchCelAfter = button->face.cel;
+             if (const vornThing* player = vornWorld_current ? vornWorld_current->localPlayer : nullptr)
+             {
+                 play.underwater = (player->flags & VORNTHING_UNDERWATER) && player->sector &&
+                                   (player->sector->flags & VORNSECTOR_UNDERWATER);
+                 play.dead = (player->flags & VORNTHING_DEAD) != 0;
+             }
              Key(KEY_ESCAPE);
          }},
         {"escape menu", [&] { return On(escape); }, [&] { Centre(&escape->elements[8]); }},
@@ -165,13 +176,20 @@ TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
         if (trace && t % (std::atoi(trace) > 1 ? TICK_MS : 250) == 0)
             if (const vornThing* p = vornWorld_current ? vornWorld_current->localPlayer : nullptr)
                 std::printf("%5" PRIu32 " %-8s sector %2d at %6.2f %6.2f %6.2f facing %6.1f v %5.2f %5.2f %5.2f\n", t,
-                            route.Current().c_str(), sector, static_cast<double>(p->position.x),
+                            route.CurrentName(), sector, static_cast<double>(p->position.x),
                             static_cast<double>(p->position.y), static_cast<double>(p->position.z),
                             std::atan2(static_cast<double>(p->orientation.forward.y),
                                        static_cast<double>(p->orientation.forward.x)) * 180.0 / 3.14159265358979,
                             static_cast<double>(p->physics.velocity.x), static_cast<double>(p->physics.velocity.y),
                             static_cast<double>(p->physics.velocity.z));
+        const int before = route.Current();
         const bool routeDone = route.Step(t);
+        if (before >= 0 && route.Current() != before)
+        {
+            play.stepSectors.push_back(sector);
+            const vornThing* door = ThingNamed("door");
+            play.doorFrames.push_back(door ? door->path.currentFrame : -1);
+        }
         play.walked = routeDone && t >= HASH_TIMES[std::size(HASH_TIMES) - 1];
     };
 
@@ -183,9 +201,26 @@ TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
     EXPECT_EQ(play.episode, "sample");
     EXPECT_EQ(play.levelFile, "sample.ozl");
     EXPECT_EQ(play.worldOpen, 1);
-    EXPECT_EQ(play.sectors, (std::vector<int>{0}));
+    // Through the menus to the route's end, in the sectors the route names after each step.
+    std::vector<int> stepSectors, doorFrames;
+    for (const sampleRoute::Step& step : sampleRoute::STEPS)
+    {
+        stepSectors.push_back(step.sector);
+        doorFrames.push_back(doorFrames.size() > 4 ? 1 : 0); // the switch is pressed in the fifth step
+    }
+    EXPECT_EQ(play.stepSectors, stepSectors);
+    EXPECT_EQ(play.sectors, std::vector<int>(std::begin(sampleRoute::PASSES), std::end(sampleRoute::PASSES)));
+    // The switch's script ran: its second cel shows, the door slid a unit aside, and its arrival was
+    // printed.
+    EXPECT_EQ(play.doorFrames, doorFrames);
+    EXPECT_EQ(play.switchCelBefore, -1);
+    EXPECT_EQ(play.switchCelAfter, 1);
     EXPECT_FLOAT_EQ(play.doorStartY, 3.5f);
-    EXPECT_FLOAT_EQ(play.doorEndY, 3.5f);
+    EXPECT_NEAR(play.doorEndY, 2.5f, 1e-3f);
+    EXPECT_NE(Run::messages.find("door stopped"), std::string::npos);
+    // In the pool, under water, alive.
+    EXPECT_TRUE(play.underwater);
+    EXPECT_FALSE(play.dead);
 
     if (std::getenv("OZ_PRINT_HASHES"))
         for (const auto& [at, hash] : play.hashes)
@@ -194,6 +229,6 @@ TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
     EXPECT_EQ(play.hashes, GOLDEN);
 
     EXPECT_EQ(vornMain_IsWorldOpen(), 0);
-    EXPECT_EQ(Run::liveBlocks, 0) << "blocks taken through the host table and never given back";
+    EXPECT_EQ(Run::liveBlocks.size(), 0u) << "blocks taken through the host table and never given back";
 }
 } // namespace

@@ -116,7 +116,7 @@ TEST_F(ProgramTest, ReachesTheMainMenuCreatesAPlayerStartsANewGameAndQuitsFromTh
     EXPECT_EQ(worldFile, "sample.ozl");
     // The level is closed and the engine stopped with the program.
     EXPECT_EQ(vornMain_IsWorldOpen(), 0);
-    EXPECT_EQ(Run::liveBlocks, 0) << "blocks taken through the host table and never given back";
+    EXPECT_EQ(Run::liveBlocks.size(), 0u) << "blocks taken through the host table and never given back";
     EXPECT_TRUE(std::filesystem::exists(Profile("Kyle")));
     // The new player's profile carries the engine's default keys (Up walks forward) and the game's
     // own (F1 the camera mode): without them held keys would move nobody.

@@ -31,15 +31,17 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace programKit
 {
 using namespace menuKit;
 
-// Each program tick moves the virtual clock by this much: a little more than the play state's 20 ms,
-// so every tick in play runs exactly one engine tick.
-constexpr uint32_t TICK_MS = 25;
+// Each program tick moves the virtual clock by this much: the least more than the play state's 20 ms,
+// so that every tick in play runs exactly one engine tick, of frames as near the shared route's as
+// the program runs them.
+constexpr uint32_t TICK_MS = 21;
 constexpr uint32_t START_MS = 100000;
 // Far more ticks than any scripted run needs: past this the run is ended as a failure.
 constexpr int TICK_LIMIT = 20000;
@@ -92,28 +94,30 @@ struct Run
     static inline bool givenUp;
     static inline std::function<void()> everyTick; // after the situations, before the program's tick
 
-    // The host table's allocator, counted from the program's first block to its last.
+    // The host table's allocator: the blocks the program took and has not given back, from its first
+    // block to its last (a block another test left behind and the program frees is none of its own).
     static inline void* (*realAlloc)(size_t);
     static inline void (*realFree)(void*);
     static inline void* (*realRealloc)(void*, size_t);
-    static inline int liveBlocks;
+    static inline std::unordered_set<void*> liveBlocks;
 
     static void* Alloc(size_t size)
     {
         void* block = realAlloc(size);
-        if (block) ++liveBlocks;
+        if (block) liveBlocks.insert(block);
         return block;
     }
     static void Free(void* block)
     {
-        if (block) --liveBlocks;
+        liveBlocks.erase(block);
         realFree(block);
     }
     static void* Realloc(void* block, size_t size)
     {
+        const bool ours = block && liveBlocks.erase(block);
         void* grown = realRealloc(block, size);
-        if (!block && grown) ++liveBlocks;
-        if (block && size == 0 && !grown) --liveBlocks;
+        if (grown && (ours || !block)) liveBlocks.insert(grown);
+        if (!grown && ours && size != 0) liveBlocks.insert(block); // a failed grow keeps the block
         return grown;
     }
     // What the program printed, by slot (the engine's load timings and the scripts' prints among it).
@@ -189,7 +193,7 @@ struct Run
         met.clear();
         ticks = 0;
         givenUp = false;
-        liveBlocks = 0;
+        liveBlocks.clear();
         messages.clear();
         errors.clear();
         // Every run is a fresh start of the program: the main menu asks for a player first.
@@ -209,8 +213,9 @@ struct Run
     }
 };
 
-// Keys held for a while in play, one step after another: each step presses its keys at its start
-// and lets them go at its end (a step of no keys waits).
+// Keys held for a while in play, one step after another. At the start of a step the keys the step
+// before held and this one does not are let go and its own keys not yet down are pressed (a key held
+// by two steps in a row stays down); the step lasts its milliseconds, to the next program tick.
 struct HeldKeys
 {
     std::string name;
@@ -227,29 +232,45 @@ public:
         next = 0;
         running = false;
     }
-    // Once per program tick while the level is running; true when every step is done.
+    // Once per program tick while the level is running; true once every step is done (all keys let go).
     bool Step(uint32_t now)
     {
         if (running && now - started >= steps[next].ms)
         {
-            for (int key : steps[next].keys)
-                platTest_InjectKey(Window(), key, 0);
             running = false;
             ++next;
+            if (next == steps.size()) Change(&steps[next - 1], nullptr);
         }
         if (!running && next < steps.size())
         {
-            for (int key : steps[next].keys)
-                platTest_InjectKey(Window(), key, 1);
+            Change(next ? &steps[next - 1] : nullptr, &steps[next]);
             started = now;
             running = true;
         }
         return next >= steps.size();
     }
-    // The step under way ("" when done).
-    std::string Current() const { return next < steps.size() ? steps[next].name : std::string(); }
+    // The step under way (-1 when done).
+    int Current() const { return next < steps.size() ? static_cast<int>(next) : -1; }
+    const char* CurrentName() const { return next < steps.size() ? steps[next].name.c_str() : ""; }
 
 private:
+    static bool Holds(const HeldKeys* step, int key)
+    {
+        if (!step) return false;
+        for (int k : step->keys)
+            if (k == key) return true;
+        return false;
+    }
+    static void Change(const HeldKeys* from, const HeldKeys* to)
+    {
+        if (from)
+            for (int key : from->keys)
+                if (!Holds(to, key)) platTest_InjectKey(Window(), key, 0);
+        if (to)
+            for (int key : to->keys)
+                if (!Holds(from, key)) platTest_InjectKey(Window(), key, 1);
+    }
+
     std::vector<HeldKeys> steps;
     size_t next = 0;
     bool running = false;
