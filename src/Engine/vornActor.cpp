@@ -30,7 +30,7 @@ int HookParam(vornThing* thing, int keyword, const char* value)
 void InstallReader(bool on)
 {
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    hooks.things.readParam[VORNTHING_READ_ACTOR] = on ? HookParam : nullptr;
+    vornWorld_SwapHook(hooks.things.readParam[VORNTHING_READ_ACTOR], HookParam, on);
     vornWorld_SetHooks(&hooks);
 }
 

@@ -193,6 +193,7 @@ const vornMainModule engineModules[] = {
     {"things", vornThing_Startup, vornThing_Shutdown, 1},
     // The players put their step into the thing update and their level set-up into the world's hooks;
     // the controls drive the local player's thing. Both live for the whole run, as the bindings do.
+    {"actors", vornActor_Startup, vornActor_Shutdown, 1},
     {"players", vornPlayer_Startup, vornPlayer_Shutdown, 1},
     {"controls", vornControl_Startup, vornControl_Shutdown, 1},
     // NOT YET: {"message stream", vornNetMsg_Startup, vornNetMsg_Shutdown, 1},

@@ -1,6 +1,5 @@
 #include "vornPlayer.h"
 
-#include "vornActor.h"
 #include "vornCamera.h"
 #include "vornCollide.h"
 #include "vornControl.h"
@@ -37,7 +36,6 @@ constexpr int EFFECT_OWNER_SECTOR_TINT = 2;
 constexpr uint32_t THING_NOT_HERE = VORNTHING_REMOVE | VORNTHING_DEAD;
 
 bool started;
-bool actorsStarted;
 vornPlayerHooks hooks;
 char16_t profileName[VORNPLAYER_NAME_SIZE];
 char16_t lobbyName[VORNPLAYER_NAME_SIZE];
@@ -180,10 +178,6 @@ int vornPlayer_Startup()
     vornPlayer_lastSave[0] = 0;
     hooks = vornPlayerHooks{};
     InstallHooks(true);
-    // Player things are actors: their templates' thrust, jump speed, health and eye height are actor
-    // keywords. The actors have no place in the engine's start-up order yet, so they come with the
-    // players (a later start-up of their own is refused and harmless).
-    actorsStarted = vornActor_Startup() != 0;
     started = true;
     return 1;
 }
@@ -193,8 +187,6 @@ void vornPlayer_Shutdown()
     if (!started) return;
     vornPlayer_Close();
     InstallHooks(false);
-    if (actorsStarted) vornActor_Shutdown();
-    actorsStarted = false;
     started = false;
 }
 

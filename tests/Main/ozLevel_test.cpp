@@ -233,13 +233,15 @@ TEST_F(Level, TheStatisticsLineCountsWhatTheFrameDrew)
     vornThing* player = vornWorld_current->localPlayer;
     ASSERT_NE(player, nullptr);
 
-    // Turns the player to the yaw and plays until the next line; more than a second passes per line.
+    // Puts the player near the first room's corner, turned to the yaw, and plays until the next line;
+    // more than a second passes per line.
     auto lineFacing = [&](float yaw) {
         tsMatrix34 m;
         const tsVector3 angles{0.0f, yaw, 0.0f};
         const tsVector3 zero{};
+        const tsVector3 nearCorner{2.0f, 2.0f, 0.9f};
         tsMatrix_BuildFromAnglesAndPos34(&m, &angles, &zero);
-        vornThing_SetPosOrient(player, nullptr, &m);
+        vornThing_SetPosOrient(player, &nearCorner, &m);
         statsLines.clear();
         for (int i = 0; i < 60 && statsLines.empty(); ++i)
             Tick(25);
