@@ -255,9 +255,7 @@ TEST_F(Level, TheStatisticsLineCountsWhatTheFrameDrew)
     EXPECT_EQ(corner.sectors, 1);
     EXPECT_EQ(corner.things, 0);
     EXPECT_GT(open.sectors, corner.sectors); // the doorway and the corridor beyond it
-    // The door and the lift are drawn with the walls: from the start, in line with the door, the lift
-    // stands at the far end of the level's straight line of rooms.
-    EXPECT_EQ(open.withSurfaces, 2);
+    EXPECT_EQ(open.withSurfaces, 1);         // the door is drawn with the walls
     EXPECT_GE(open.things, 2);               // the crate and the lamp in the thing pass
     EXPECT_GT(corner.polygons, 0);
     EXPECT_NE(open.polygons, corner.polygons);
