@@ -525,10 +525,10 @@ void ozMain_RegisterLinks()
     services.requestPlay = ozGameState_RequestPlay;
     services.restartLevel = ozGameState_RestartLevel;
     services.isMultiplayer = [] { return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER) ? 1 : 0; };
-    // The local player's thing marked 0x200 may not be saved now.
+    // A dead local player cannot save.
     services.saveForbidden = [] {
         const vornThing* local = vornWorld_current ? vornWorld_current->localPlayer : nullptr;
-        return local && (local->flags & 0x200) ? 1 : 0;
+        return local && (local->flags & VORNTHING_DEAD) ? 1 : 0;
     };
     services.playViewerCutscene = ozGameState_PlayViewerCutscene;
     services.scanEpisodes = ScanEpisodes;
