@@ -5,6 +5,8 @@
 // pixel passes, 1 every pixel is hidden, 2 stripes of 8 passing and 8 hidden pixels. Figures are
 // pixels per second; read each drawer as a ratio to the reference of the same argument.
 
+#include "support/memoryBuffer.h"
+
 #include "tsRasterPolyZ.h"
 #include "tsRasterSpanZ.h"
 
@@ -58,8 +60,9 @@ struct Setup
             stored[i] = hidden ? 0xFFFF : 0;
         }
 
-        Buffer(&buffer, screen.data(), WIDTH, HEIGHT, WIDTH, 8);
-        Buffer(&depthBuffer, reinterpret_cast<uint8_t*>(depth.data()), WIDTH, HEIGHT, 2 * WIDTH, 16);
+        memoryBuffer::Wrap(&buffer, screen.data(), WIDTH, HEIGHT, WIDTH, 8);
+        memoryBuffer::Wrap(&depthBuffer, reinterpret_cast<uint8_t*>(depth.data()), WIDTH, HEIGHT, 2 * WIDTH,
+                           16);
         canvas.colourBuffer = &buffer;
         canvas.depthBuffer = &depthBuffer;
         canvas.depthShift = TSCANVAS_DEPTH_SHIFT;
@@ -88,19 +91,6 @@ struct Setup
         tsRasterPolyZ_dVZdx16 = 16 * tsRasterPolyZ_dVZdx;
     }
     ~Setup() { tsCamera_SetCurrent(nullptr); }
-
-    static void Buffer(tVBuffer* b, uint8_t* pixels, int w, int h, int bytesPerRow, int bits)
-    {
-        b->kind = STDDISPLAY_VBUFFER_MEMORY;
-        b->lockCount = 1;
-        b->format.width = w;
-        b->format.height = h;
-        b->format.bytesPerRow = bytesPerRow;
-        b->format.pixelsPerRow = w;
-        b->format.size = bytesPerRow * h;
-        b->format.colorFormat.bitsPerPixel = bits;
-        b->pixels = pixels;
-    }
 
     void RestoreDepth() { std::memcpy(depth.data(), stored.data(), depth.size() * sizeof(uint16_t)); }
 

@@ -3,6 +3,8 @@
 // (texel load, light-table load, store) for the textured spans. Figures are pixels per second; read
 // each drawer as a ratio to its reference.
 
+#include "support/memoryBuffer.h"
+
 #include "tsRasterPoly.h"
 #include "tsRasterSpan.h"
 
@@ -57,7 +59,7 @@ struct Setup
         for (size_t i = 0; i < texels.size(); ++i)
             texels[i] = static_cast<uint8_t>(1 + (i * 2654435761u >> 7) % 255);
 
-        Buffer(&buffer, screen.data(), WIDTH, HEIGHT);
+        memoryBuffer::Wrap(&buffer, screen.data(), WIDTH, HEIGHT, WIDTH, 8);
         canvas.colourBuffer = &buffer;
         canvas.x2 = WIDTH - 1;
         canvas.y2 = HEIGHT - 1;
@@ -67,7 +69,7 @@ struct Setup
         colormap.translucencyTable = trans;
         tsColormap_display = &colormap;
 
-        Buffer(&mip, texels.data(), TEXTURE, TEXTURE);
+        memoryBuffer::Wrap(&mip, texels.data(), TEXTURE, TEXTURE, TEXTURE, 8);
         texture.log2Width = LOG2_TEXTURE;
         texture.widthMask = TEXTURE - 1;
         texture.heightMask = TEXTURE - 1;
@@ -98,19 +100,6 @@ struct Setup
     {
         tsCamera_SetCurrent(nullptr);
         tsColormap_display = nullptr;
-    }
-
-    static void Buffer(tVBuffer* b, uint8_t* pixels, int w, int h)
-    {
-        b->kind = STDDISPLAY_VBUFFER_MEMORY;
-        b->lockCount = 1;
-        b->format.width = w;
-        b->format.height = h;
-        b->format.bytesPerRow = w;
-        b->format.pixelsPerRow = w;
-        b->format.size = w * h;
-        b->format.colorFormat.bitsPerPixel = 8;
-        b->pixels = pixels;
     }
 
     // Edges of a whole row: u runs 0.7 texels a pixel, v a little; the light falls from 60 to 10.

@@ -5,6 +5,8 @@
 // from data/sample by oztool game build and unpacked from its archives. Beside them the plain texel
 // gather (texel load, light-table load, store) over the same pixel count.
 
+#include "support/memoryBuffer.h"
+
 #include "benchReference.h"
 
 #include "vornCamera.h"
@@ -125,19 +127,6 @@ struct Engine
     vornWorld* world = nullptr;
     bool ok = false;
 
-    static void Buffer(tVBuffer* b, uint8_t* pixels, int bytesPerRow, int bits)
-    {
-        b->kind = STDDISPLAY_VBUFFER_MEMORY;
-        b->lockCount = 1;
-        b->format.width = WIDTH;
-        b->format.height = HEIGHT;
-        b->format.bytesPerRow = bytesPerRow;
-        b->format.pixelsPerRow = WIDTH;
-        b->format.size = bytesPerRow * HEIGHT;
-        b->format.colorFormat.bitsPerPixel = bits;
-        b->pixels = pixels;
-    }
-
     explicit Engine(eMode mode)
     {
         stdPlatform_FillHostServices(&host);
@@ -156,8 +145,9 @@ struct Engine
         vornRender_Startup();
         vornCamera_Startup();
         tsRender_Open(0);
-        Buffer(&colourBuffer, colour.data(), WIDTH, 8);
-        Buffer(&depthBuffer, reinterpret_cast<uint8_t*>(depth.data()), 2 * WIDTH, 16);
+        memoryBuffer::Wrap(&colourBuffer, colour.data(), WIDTH, HEIGHT, WIDTH, 8);
+        memoryBuffer::Wrap(&depthBuffer, reinterpret_cast<uint8_t*>(depth.data()), WIDTH, HEIGHT, 2 * WIDTH,
+                           16);
         tsCanvas_Init(&canvas, mode == MODE_FLAT ? 0 : TSCANVAS_DEPTH_BUFFER, &colourBuffer,
                       mode == MODE_FLAT ? nullptr : &depthBuffer, 0, 0, 0, 0, TSCANVAS_DEPTH_SHIFT);
         world = vornWorld_New();

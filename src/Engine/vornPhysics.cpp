@@ -105,18 +105,14 @@ void RotationStep(vornThing* thing, float seconds, float angularDrag, bool turnV
     Rotate(thing, seconds, turnVelocity);
 }
 
-void StepInAir(vornThing* thing, float seconds)
+// What the thing's own thrust, its sector's thrust and gravity add to its velocity over `seconds`;
+// gravity's share is kept in the body's gravity change.
+tsVector3 VelocityChange(vornThing* thing, float seconds)
 {
     vornThingPhysics& body = thing->physics;
-    const bool follow = (body.flags & VORNPHYS_FOLLOW_ROTATION) != 0;
-    RotationStep(thing, seconds, body.airDrag + 0.2f, follow);
-    if (body.airDrag != 0.0f) vornPhysics_ApplyDrag(&body.velocity, body.airDrag, 0.0f, seconds);
     tsVector3 dv{};
     if (body.flags & VORNPHYS_USES_THRUST)
-    {
-        if (!follow) body.thrust = tsVector_Scale(body.thrust, 0.3f);
         dv = ToWorld(thing->orientation, tsVector_Scale(body.thrust, seconds));
-    }
     if (SectorThrustActs(thing)) dv = tsVector_Add(dv, tsVector_Scale(thing->sector->thrust, seconds));
     if (GravityActs(thing))
     {
@@ -125,7 +121,17 @@ void StepInAir(vornThing* thing, float seconds)
         dv.z -= g;
         body.gravityChange.z = -g;
     }
-    body.velocity = tsVector_Add(body.velocity, dv);
+    return dv;
+}
+
+void StepInAir(vornThing* thing, float seconds)
+{
+    vornThingPhysics& body = thing->physics;
+    const bool follow = (body.flags & VORNPHYS_FOLLOW_ROTATION) != 0;
+    RotationStep(thing, seconds, body.airDrag + 0.2f, follow);
+    if (body.airDrag != 0.0f) vornPhysics_ApplyDrag(&body.velocity, body.airDrag, 0.0f, seconds);
+    if ((body.flags & VORNPHYS_USES_THRUST) && !follow) body.thrust = tsVector_Scale(body.thrust, 0.3f);
+    body.velocity = tsVector_Add(body.velocity, VelocityChange(thing, seconds));
     ZeroTiny(&body.velocity);
     if (NonZero(body.velocity)) body.displacement = tsVector_Scale(body.velocity, seconds);
 }
@@ -142,17 +148,7 @@ void StepPlayerInAir(vornThing* thing, float seconds)
     for (int i = 0; i < steps; ++i)
     {
         if (body.airDrag != 0.0f) vornPhysics_ApplyDrag(&body.velocity, body.airDrag, 0.0f, VORNPHYS_PLAYER_STEP);
-        tsVector3 dv{};
-        if (body.flags & VORNPHYS_USES_THRUST) dv = ToWorld(thing->orientation, tsVector_Scale(body.thrust, VORNPHYS_PLAYER_STEP));
-        if (SectorThrustActs(thing)) dv = tsVector_Add(dv, tsVector_Scale(thing->sector->thrust, VORNPHYS_PLAYER_STEP));
-        if (GravityActs(thing))
-        {
-            float g = Gravity() * VORNPHYS_PLAYER_STEP;
-            if (body.flags & VORNPHYS_HALF_GRAVITY) g *= 0.5f;
-            dv.z -= g;
-            body.gravityChange.z = -g;
-        }
-        body.velocity = tsVector_Add(body.velocity, dv);
+        body.velocity = tsVector_Add(body.velocity, VelocityChange(thing, VORNPHYS_PLAYER_STEP));
         body.displacement = tsVector_Add(body.displacement, tsVector_Scale(body.velocity, VORNPHYS_PLAYER_STEP));
     }
 }

@@ -10,14 +10,13 @@
 namespace
 {
 constexpr const char* SECTION_KEYWORD = "section:";
-} // namespace
 
-int tsTextLine::Next(bool commas)
+// Cuts the text in place at blanks and tabs (and commas when asked) into at most
+// TSTEXTLINE_MAX_TOKENS tokens; the count.
+int Split(char* p, bool commas, char** tokens)
 {
-    count = 0;
-    if (!stdConffile_ReadLine()) return 0;
     const char* delimiters = commas ? " \t\r\n," : " \t\r\n";
-    char* p = stdConffile_line;
+    int count = 0;
     while (count < TSTEXTLINE_MAX_TOKENS)
     {
         p += std::strspn(p, delimiters);
@@ -26,6 +25,15 @@ int tsTextLine::Next(bool commas)
         p += std::strcspn(p, delimiters);
         if (*p) *p++ = '\0';
     }
+    return count;
+}
+} // namespace
+
+int tsTextLine::Next(bool commas)
+{
+    count = 0;
+    if (!stdConffile_ReadLine()) return 0;
+    count = Split(stdConffile_line, commas, tokens);
     return 1;
 }
 
@@ -45,16 +53,7 @@ int tsTextLine::NextIndexed(bool commas)
     // Split what follows the colon as a line of its own.
     const size_t rest = std::strlen(colon + 1);
     std::memmove(stdConffile_line, colon + 1, rest + 1);
-    const char* delimiters = commas ? " \t\r\n," : " \t\r\n";
-    char* p = stdConffile_line;
-    while (count < TSTEXTLINE_MAX_TOKENS)
-    {
-        p += std::strspn(p, delimiters);
-        if (!*p) break;
-        tokens[count++] = p;
-        p += std::strcspn(p, delimiters);
-        if (*p) *p++ = '\0';
-    }
+    count = Split(stdConffile_line, commas, tokens);
     return 1;
 }
 

@@ -4,6 +4,7 @@
 // colormap and material made by oztool, an 8-bit canvas with a depth buffer, and one frame drawn from a
 // point through the held camera, as the engine's frame entry draws it.
 
+#include "support/memoryBuffer.h"
 #include "support/testFolder.h"
 #include "support/testHost.h"
 #include "tools/oztool/runTool.h"
@@ -48,22 +49,10 @@ struct Canvas
 {
     Canvas(int w, int h, bool withDepth) : width(w), height(h), colour(w * h), depth(w * h)
     {
-        Buffer(&colourBuffer, colour.data(), w, h, w, 8);
-        Buffer(&depthBuffer, reinterpret_cast<uint8_t*>(depth.data()), w, h, 2 * w, 16);
+        memoryBuffer::Wrap(&colourBuffer, colour.data(), w, h, w, 8);
+        memoryBuffer::Wrap(&depthBuffer, reinterpret_cast<uint8_t*>(depth.data()), w, h, 2 * w, 16);
         tsCanvas_Init(&canvas, withDepth ? TSCANVAS_DEPTH_BUFFER : 0, &colourBuffer, withDepth ? &depthBuffer : nullptr,
                       0, 0, 0, 0, TSCANVAS_DEPTH_SHIFT);
-    }
-    static void Buffer(tVBuffer* b, uint8_t* pixels, int w, int h, int bytesPerRow, int bits)
-    {
-        b->kind = STDDISPLAY_VBUFFER_MEMORY;
-        b->lockCount = 1;
-        b->format.width = w;
-        b->format.height = h;
-        b->format.bytesPerRow = bytesPerRow;
-        b->format.pixelsPerRow = w;
-        b->format.size = bytesPerRow * h;
-        b->format.colorFormat.bitsPerPixel = bits;
-        b->pixels = pixels;
     }
     void Clear(uint8_t value)
     {

@@ -8,6 +8,8 @@
 // built-in 3-D device over it, and owns a camera (far distance 64), a colormap (the grey ramp unless a
 // palette is given) and one textured material with four mip levels.
 
+#include "support/memoryBuffer.h"
+
 #include "std3D.h"
 #include "stdDisplay.h"
 #include "tsCache.h"
@@ -32,15 +34,7 @@ constexpr int MIPS = 4;
 inline void MakeBuffer(tVBuffer* b, void* pixels, int w, int h, int bits)
 {
     *b = tVBuffer{};
-    b->kind = STDDISPLAY_VBUFFER_MEMORY;
-    b->lockCount = 1;
-    b->format.width = w;
-    b->format.height = h;
-    b->format.bytesPerRow = w * bits / 8;
-    b->format.pixelsPerRow = w;
-    b->format.size = b->format.bytesPerRow * h;
-    b->format.colorFormat.bitsPerPixel = bits;
-    b->pixels = static_cast<uint8_t*>(pixels);
+    memoryBuffer::Wrap(b, pixels, w, h, w * bits / 8, bits);
 }
 
 class Frames

@@ -213,6 +213,30 @@ int Build(const char* sourceArg, const char* gameArg)
 
 // ---- loading ----
 
+// The game folder as the working folder, read through the game's own resource layer: the slots of the
+// host table search the folder, the episode's folder and archive, and the resource folder and its
+// archives. False after printing the error when the folder is no game folder.
+bool MountGame(const char* gameArg, const char* episode)
+{
+    std::error_code error;
+    fs::current_path(gameArg, error);
+    if (error || !fs::is_directory("episode", error))
+    {
+        std::fprintf(stderr, "oztool: '%s' is no game folder (it has no 'episode' folder)\n", gameArg);
+        return false;
+    }
+    ozRes_Startup(stdCore_host);
+    ozRes_Open(stdCore_host);
+    ozRes_MountEpisode(episode);
+    return true;
+}
+
+void UnmountGame()
+{
+    ozRes_Close();
+    ozRes_Shutdown();
+}
+
 int QuietMessage(const char*, ...)
 {
     return 1;
@@ -251,17 +275,7 @@ void ScanDumpLine(void* user, const char* line)
 
 int Check(const char* gameArg, const char* episode)
 {
-    std::error_code error;
-    fs::current_path(gameArg, error);
-    if (error || !fs::is_directory("episode", error))
-    {
-        std::fprintf(stderr, "oztool: '%s' is no game folder (it has no 'episode' folder)\n", gameArg);
-        return 1;
-    }
-    // The game's own resource layer: the slots of the host table search the folder and its archives.
-    ozRes_Startup(stdCore_host);
-    ozRes_Open(stdCore_host);
-    ozRes_MountEpisode(episode);
+    if (!MountGame(gameArg, episode)) return 1;
     int failures = 0;
     ozEpisodeSeq seq{};
     if (ozEpisode_Load(&seq))
@@ -352,8 +366,7 @@ int Check(const char* gameArg, const char* episode)
     tsRender_Shutdown();
     if (loopback) platAudio_Shutdown();
     ozEpisode_Free(&seq);
-    ozRes_Close();
-    ozRes_Shutdown();
+    UnmountGame();
     return failures ? 1 : 0;
 }
 
@@ -363,15 +376,7 @@ int Unpack(const char* gameArg, const char* episode, const char* outArg)
 {
     std::error_code error;
     const fs::path out = fs::absolute(outArg, error);
-    fs::current_path(gameArg, error);
-    if (error || !fs::is_directory("episode", error))
-    {
-        std::fprintf(stderr, "oztool: '%s' is no game folder (it has no 'episode' folder)\n", gameArg);
-        return 1;
-    }
-    ozRes_Startup(stdCore_host);
-    ozRes_Open(stdCore_host);
-    ozRes_MountEpisode(episode);
+    if (!MountGame(gameArg, episode)) return 1;
     int files = 0, failed = 0;
     std::vector<char> data;
     for (int list = OZRES_NUM_LISTS - 1; list >= 0; --list)
@@ -407,8 +412,7 @@ int Unpack(const char* gameArg, const char* episode, const char* outArg)
                     ++files;
             }
         }
-    ozRes_Close();
-    ozRes_Shutdown();
+    UnmountGame();
     std::printf("unpacked %d files into '%s'\n", files, out.c_str());
     return failed ? 1 : 0;
 }

@@ -55,29 +55,41 @@ tsMaterial* GameMaterial(const char* name, int, int)
 }
 } // namespace
 
-int ozTool_EnterGameFolder(int argc, char** argv, std::string* file)
+bool ozTool_PathAndWord(int argc, char** argv, const char** folder, const char** word)
 {
-    const char* folder = ".";
+    *folder = ".";
     int i = 0;
     if (argc == 3 && std::strcmp(argv[0], "-path") == 0)
     {
-        folder = argv[1];
+        *folder = argv[1];
         i = 2;
     }
-    if (argc - i != 1) return OZTOOL_USAGE;
+    if (argc - i != 1) return false;
+    *word = argv[i];
+    return true;
+}
+
+bool ozTool_UseGameFolder(const char* folder)
+{
     std::error_code error;
-    const fs::path path = fs::absolute(argv[i], error);
+    fs::current_path(folder, error);
+    if (error) std::fprintf(stderr, "oztool: cannot use '%s' as the game folder\n", folder);
+    return !error;
+}
+
+int ozTool_EnterGameFolder(int argc, char** argv, std::string* file)
+{
+    const char* folder;
+    const char* word;
+    if (!ozTool_PathAndWord(argc, argv, &folder, &word)) return OZTOOL_USAGE;
+    std::error_code error;
+    const fs::path path = fs::absolute(word, error);
     if (error || !fs::is_regular_file(path, error))
     {
-        std::fprintf(stderr, "oztool: cannot open '%s'\n", argv[i]);
+        std::fprintf(stderr, "oztool: cannot open '%s'\n", word);
         return 1;
     }
-    fs::current_path(folder, error);
-    if (error)
-    {
-        std::fprintf(stderr, "oztool: cannot use '%s' as the game folder\n", folder);
-        return 1;
-    }
+    if (!ozTool_UseGameFolder(folder)) return 1;
     *file = path.string();
     return 0;
 }

@@ -6,6 +6,11 @@
 
 #include <string>
 
+// "[-path FOLDER] WORD": the folder ("." without -path) and the word; false when the words do not fit.
+bool ozTool_PathAndWord(int argc, char** argv, const char** folder, const char** word);
+// The folder becomes the working folder, as the game folder; false after printing the error.
+bool ozTool_UseGameFolder(const char* folder);
+
 // "[-path FOLDER] FILE": FILE is taken as it stands (it may lie anywhere), then FOLDER (default: the
 // working folder) becomes the working folder. 0 with the file's absolute path in *file; 1 after printing
 // the error; OZTOOL_USAGE when the words do not fit.

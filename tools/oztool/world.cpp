@@ -2,6 +2,7 @@
 // engine's own loader to report what it holds.
 
 #include "oztool.h"
+#include "toolGameFolder.h"
 #include "toolWorldFile.h"
 
 #include "vornCamera.h"
@@ -463,22 +464,10 @@ int Summarise(const char* name)
 
 int Check(int argc, char** argv)
 {
-    const char* folder = ".";
-    int i = 0;
-    if (argc == 3 && std::strcmp(argv[0], "-path") == 0)
-    {
-        folder = argv[1];
-        i = 2;
-    }
-    if (argc - i != 1) return OZTOOL_USAGE;
-    std::error_code error;
-    fs::current_path(folder, error);
-    if (error)
-    {
-        std::fprintf(stderr, "oztool: cannot use '%s' as the game folder\n", folder);
-        return 1;
-    }
-    return Summarise(argv[i]);
+    const char* folder;
+    const char* name;
+    if (!ozTool_PathAndWord(argc, argv, &folder, &name)) return OZTOOL_USAGE;
+    return ozTool_UseGameFolder(folder) ? Summarise(name) : 1;
 }
 
 // A world file anywhere: its folder's parent is the game folder when the folder is "ozl", else the
@@ -670,12 +659,7 @@ int Shot(int argc, char** argv)
     // The picture goes where it was asked for, before the game folder becomes the working folder.
     std::error_code error;
     const std::string out = fs::absolute(shot.out, error).string();
-    fs::current_path(shot.folder, error);
-    if (error)
-    {
-        std::fprintf(stderr, "oztool: cannot use '%s' as the game folder\n", shot.folder);
-        return 1;
-    }
+    if (!ozTool_UseGameFolder(shot.folder)) return 1;
     shot.out = out.c_str();
     return DrawShot(shot);
 }
