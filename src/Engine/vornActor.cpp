@@ -33,23 +33,6 @@ void InstallReader(bool on)
     vornWorld_SwapHook(hooks.things.readParam[VORNTHING_READ_ACTOR], HookParam, on);
     vornWorld_SetHooks(&hooks);
 }
-
-bool ReadNonNegative(const char* value, float* out)
-{
-    float f = 0.0f;
-    if (!vornScan_Float(value, &f) || f < 0.0f) return false;
-    *out = f;
-    return true;
-}
-
-bool ReadVector(const char* value, tsVector3* out)
-{
-    tsVector3 v{};
-    int end = 0;
-    if (vornScan_Line(value, "(%f/%f/%f)%n", &v.x, &v.y, &v.z, &end) != 3 || value[end]) return false;
-    *out = v;
-    return true;
-}
 } // namespace
 
 int vornActor_Startup()
@@ -81,10 +64,10 @@ int vornActor_ParseParam(vornThing* thing, int keyword, const char* value)
                                {"maxrotthrust", &actor.maxRotThrust},
                                {"jumpspeed", &actor.jumpSpeed}};
     for (const tNumber& number : numbers)
-        if (is(number.name)) return ReadNonNegative(value, number.field) ? 1 : 0;
+        if (is(number.name)) return vornScan_NonNegative(value, number.field) ? 1 : 0;
     if (is("health"))
     {
-        if (!ReadNonNegative(value, &actor.health)) return 0;
+        if (!vornScan_NonNegative(value, &actor.health)) return 0;
         if (actor.maxHealth < actor.health) actor.maxHealth = actor.health;
         return 1;
     }
@@ -93,11 +76,11 @@ int vornActor_ParseParam(vornThing* thing, int keyword, const char* value)
     if (is("weapon")) return actor.weapon = vornTemplate_GetByName(value), 1;
     if (is("weapon2")) return actor.weapon2 = vornTemplate_GetByName(value), 1;
     if (is("explode")) return actor.explode = vornTemplate_GetByName(value), 1;
-    if (is("eyeoffset")) return ReadVector(value, &actor.eyeOffset) ? 1 : 0;
-    if (is("fireoffset")) return ReadVector(value, &actor.fireOffset) ? 1 : 0;
+    if (is("eyeoffset")) return vornScan_Vector(value, &actor.eyeOffset) ? 1 : 0;
+    if (is("fireoffset")) return vornScan_Vector(value, &actor.fireOffset) ? 1 : 0;
     if (is("lightoffset"))
     {
-        if (!ReadVector(value, &actor.lightOffset)) return 0;
+        if (!vornScan_Vector(value, &actor.lightOffset)) return 0;
         thing->flags |= VORNTHING_EMITS_LIGHT;
         return 1;
     }

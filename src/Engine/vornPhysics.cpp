@@ -383,23 +383,6 @@ void InstallThingHooks(bool on)
     worldHooks.things.readParam[VORNTHING_READ_PHYSICS] = on ? HookParam : nullptr;
     vornWorld_SetHooks(&worldHooks);
 }
-
-bool ReadNonNegative(const char* value, float* out)
-{
-    float f = 0.0f;
-    if (!vornScan_Float(value, &f) || f < 0.0f) return false;
-    *out = f;
-    return true;
-}
-
-bool ReadVector(const char* value, tsVector3* out)
-{
-    tsVector3 v{};
-    int end = 0;
-    if (vornScan_Line(value, "(%f/%f/%f)%n", &v.x, &v.y, &v.z, &end) != 3 || value[end]) return false;
-    *out = v;
-    return true;
-}
 } // namespace
 
 int vornPhysics_Startup()
@@ -530,11 +513,11 @@ int vornPhysics_ParseParam(vornThing* thing, int keyword, const char* value)
     {
         if (!is(number.name)) continue;
         if (number.physicsOnly && !physics) return 0;
-        return ReadNonNegative(value, number.field) ? 1 : 0;
+        return vornScan_NonNegative(value, number.field) ? 1 : 0;
     }
     if (is("physflags")) return vornScan_Hex(value, &body.flags);
-    if (is("vel")) return ReadVector(value, &body.velocity) ? 1 : 0;
-    if (is("angvel")) return ReadVector(value, &body.angularVelocity) ? 1 : 0;
+    if (is("vel")) return vornScan_Vector(value, &body.velocity) ? 1 : 0;
+    if (is("angvel")) return vornScan_Vector(value, &body.angularVelocity) ? 1 : 0;
     if (is("buoyancy")) return vornScan_Float(value, &body.buoyancy);
     return 0;
 }

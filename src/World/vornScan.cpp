@@ -1,5 +1,7 @@
 #include "vornScan.h"
 
+#include "tsVector.h"
+
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -203,4 +205,21 @@ int vornScan_Hex(const char* word, uint32_t* out)
 int vornScan_Float(const char* word, float* out)
 {
     return WholeWord<float>(word, out, ParseFloat);
+}
+
+int vornScan_NonNegative(const char* word, float* out)
+{
+    float f = 0.0f;
+    if (!vornScan_Float(word, &f) || f < 0.0f) return 0;
+    *out = f;
+    return 1;
+}
+
+int vornScan_Vector(const char* word, tsVector3* out)
+{
+    tsVector3 v{};
+    int end = 0;
+    if (vornScan_Line(word, "(%f/%f/%f)%n", &v.x, &v.y, &v.z, &end) != 3 || word[end]) return 0;
+    *out = v;
+    return 1;
 }

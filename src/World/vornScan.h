@@ -17,6 +17,8 @@
 #include <cstdarg>
 #include <cstdint>
 
+struct tsVector3;
+
 #define OZ_SCANF(fmt, args) __attribute__((format(scanf, fmt, args)))
 
 int vornScan_Line(const char* text, const char* format, ...) OZ_SCANF(2, 3);
@@ -27,3 +29,9 @@ int vornScan_LineV(const char* text, const char* format, va_list args) OZ_SCANF(
 int vornScan_Int(const char* word, int32_t* out);
 int vornScan_Hex(const char* word, uint32_t* out);
 int vornScan_Float(const char* word, float* out);
+// A number of the world file's parameters that may not be negative: 1 when the word is one, else 0
+// and the output untouched.
+int vornScan_NonNegative(const char* word, float* out);
+// A vector as the world file writes it, "(x/y/z)" and nothing after: 1 when the word is one, else 0
+// and the output untouched.
+int vornScan_Vector(const char* word, tsVector3* out);

@@ -274,14 +274,6 @@ vornThing* TakeSlot(uint32_t type)
 
 // --- parameters ---
 
-bool ReadNonNegative(const char* value, float* out)
-{
-    float f = 0.0f;
-    if (!vornScan_Float(value, &f) || f < 0.0f) return false;
-    *out = f;
-    return true;
-}
-
 int ReadGeneric(vornThing* thing, int keyword, const char* value)
 {
     const vornThingHooks& hooks = Hooks();
@@ -318,7 +310,7 @@ int ReadGeneric(vornThing* thing, int keyword, const char* value)
     case KW_SIZE:
     {
         float size = 0.0f;
-        if (!ReadNonNegative(value, &size)) return 0;
+        if (!vornScan_NonNegative(value, &size)) return 0;
         thing->moveSize = size;
         thing->collideSize = size;
         return 1;
@@ -328,7 +320,7 @@ int ReadGeneric(vornThing* thing, int keyword, const char* value)
     case KW_TIMER:
     {
         float seconds = 0.0f;
-        if (!ReadNonNegative(value, &seconds)) return 0;
+        if (!vornScan_NonNegative(value, &seconds)) return 0;
         // In single precision, as the record holds seconds: "timer=0.04" lives 40 ms, not 39.
         const float ms = seconds * 1000.0f;
         thing->lifetimeMs = ms >= 4294967040.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(ms);
@@ -337,7 +329,7 @@ int ReadGeneric(vornThing* thing, int keyword, const char* value)
     case KW_LIGHT:
     {
         float light = 0.0f;
-        if (!ReadNonNegative(value, &light)) return 0;
+        if (!vornScan_NonNegative(value, &light)) return 0;
         thing->light = light;
         thing->currentLight = light;
         thing->flags |= VORNTHING_EMITS_LIGHT;
@@ -394,7 +386,7 @@ int ReadGeneric(vornThing* thing, int keyword, const char* value)
     case KW_MOVESIZE:
     {
         float size = 0.0f;
-        if (!ReadNonNegative(value, &size)) return 0;
+        if (!vornScan_NonNegative(value, &size)) return 0;
         if (thing->type != VORNTHING_ACTOR && thing->type != VORNTHING_PLAYER) thing->moveSize = size;
         return 1;
     }

@@ -7,11 +7,6 @@
 
 #include "support/sampleRoute.h"
 
-#include "ozGUIEsc.h"
-#include "ozGUIMain.h"
-#include "ozGUIPlayer.h"
-#include "ozGUISingle.h"
-
 #include "vornMain.h"
 #include "vornSector.h"
 #include "vornSurface.h"
@@ -34,7 +29,8 @@ const vornThing* ThingNamed(const char* name)
     const vornWorld* world = vornWorld_current;
     if (!world || !world->things) return nullptr;
     for (int32_t i = 0; i <= world->highestThing; ++i)
-        if (world->things[i].type != 0 && std::strcmp(world->things[i].name, name) == 0) return &world->things[i];
+        if (world->things[i].type != 0 && std::strcmp(world->things[i].name, name) == 0)
+            return &world->things[i];
     return nullptr;
 }
 
@@ -106,59 +102,41 @@ const std::map<uint32_t, uint64_t> GOLDEN = {
 
 TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
 {
-    tMenuScreen* newPlayer = ozGUIPlayer_GetNewScreen();
-    tMenuScreen* mainMenu = ozGUIMain_GetScreen();
-    tMenuScreen* single = ozGUISingle_GetStartScreen();
-    tMenuScreen* escape = ozGUIEsc_GetScreen();
-    bool aborted = false, quitting = false;
     Play play;
     KeyRoute route;
     route.Set(SharedRoute());
 
-    Run::situations = {
-        {"new player", [&] { return On(newPlayer); },
-         [] {
-             Text("Ada");
-             Key(KEY_ENTER);
-         }},
-        {"main menu", [&] { return On(mainMenu); }, [&] { Centre(&mainMenu->elements[0]); }},
-        {"single player", [&] { return On(single); }, [] { Key(KEY_ENTER); }},
-        {"level open", [&] { return ozGameState_GetState() == OZGAMESTATE_PLAY && ozGameState_LevelRunning(); },
-         [&] {
-             play.started = true;
-             play.startMs = platTest_TimeMs();
-             play.levelFile = ozGameState_GetLevelFile();
-             play.episode = ozGameState_GetEpisodeName();
-             play.worldOpen = vornMain_IsWorldOpen();
-             if (const vornThing* door = ThingNamed("door")) play.doorStartY = door->position.y;
-             if (const vornSurface* button = Switch()) play.switchCelBefore = button->face.cel;
-         }},
-        {"walked", [&] { return play.walked; },
-         [&] {
-             if (const vornThing* door = ThingNamed("door")) play.doorEndY = door->position.y;
-             if (const vornSurface* button = Switch()) play.switchCelAfter = button->face.cel;
-             if (const vornThing* player = vornWorld_current ? vornWorld_current->localPlayer : nullptr)
+    Run::situations = Then(
+        Then(IntoANewGame("Ada"),
              {
-                 play.underwater = (player->flags & VORNTHING_UNDERWATER) && player->sector &&
-                                   (player->sector->flags & VORNSECTOR_UNDERWATER);
-                 play.dead = (player->flags & VORNTHING_DEAD) != 0;
-             }
-             Key(KEY_ESCAPE);
-         }},
-        {"escape menu", [&] { return On(escape); }, [&] { Centre(&escape->elements[8]); }},
-        {"abort confirmed",
-         [&] { return stdMenu_loopDepth > 0 && ozGameState_GetState() == OZGAMESTATE_ESCMENU && !On(escape); },
-         [&] {
-             aborted = true;
-             Key(KEY_ENTER);
-         }},
-        {"main menu again", [&] { return aborted && On(mainMenu); },
-         [&] {
-             quitting = true;
-             Key(KEY_ESCAPE);
-         }},
-        {"quit confirmed", [&] { return quitting && stdMenu_loopDepth > 0 && !On(mainMenu); }, [] { Key(KEY_ENTER); }},
-    };
+                 {"level open",
+                  [&] { return ozGameState_GetState() == OZGAMESTATE_PLAY && ozGameState_LevelRunning(); },
+                  [&]
+                  {
+                      play.started = true;
+                      play.startMs = platTest_TimeMs();
+                      play.levelFile = ozGameState_GetLevelFile();
+                      play.episode = ozGameState_GetEpisodeName();
+                      play.worldOpen = vornMain_IsWorldOpen();
+                      if (const vornThing* door = ThingNamed("door")) play.doorStartY = door->position.y;
+                      if (const vornSurface* button = Switch()) play.switchCelBefore = button->face.cel;
+                  }},
+                 {"walked", [&] { return play.walked; },
+                  [&]
+                  {
+                      if (const vornThing* door = ThingNamed("door")) play.doorEndY = door->position.y;
+                      if (const vornSurface* button = Switch()) play.switchCelAfter = button->face.cel;
+                      if (const vornThing* player =
+                              vornWorld_current ? vornWorld_current->localPlayer : nullptr)
+                      {
+                          play.underwater = (player->flags & VORNTHING_UNDERWATER) && player->sector &&
+                                            (player->sector->flags & VORNSECTOR_UNDERWATER);
+                          play.dead = (player->flags & VORNTHING_DEAD) != 0;
+                      }
+                      Key(KEY_ESCAPE);
+                  }},
+             }),
+        OutThroughTheMenus());
     Run::everyTick = [&]
     {
         if (!play.started || play.walked || ozGameState_GetState() != OZGAMESTATE_PLAY) return;
@@ -175,13 +153,15 @@ TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
         const char* trace = std::getenv("OZ_TRACE_PLAY");
         if (trace && t % (std::atoi(trace) > 1 ? TICK_MS : 250) == 0)
             if (const vornThing* p = vornWorld_current ? vornWorld_current->localPlayer : nullptr)
-                std::printf("%5" PRIu32 " %-8s sector %2d at %6.2f %6.2f %6.2f facing %6.1f v %5.2f %5.2f %5.2f\n", t,
-                            route.CurrentName(), sector, static_cast<double>(p->position.x),
-                            static_cast<double>(p->position.y), static_cast<double>(p->position.z),
-                            std::atan2(static_cast<double>(p->orientation.forward.y),
-                                       static_cast<double>(p->orientation.forward.x)) * 180.0 / 3.14159265358979,
-                            static_cast<double>(p->physics.velocity.x), static_cast<double>(p->physics.velocity.y),
-                            static_cast<double>(p->physics.velocity.z));
+                std::printf(
+                    "%5" PRIu32 " %-8s sector %2d at %6.2f %6.2f %6.2f facing %6.1f v %5.2f %5.2f %5.2f\n", t,
+                    route.CurrentName(), sector, static_cast<double>(p->position.x),
+                    static_cast<double>(p->position.y), static_cast<double>(p->position.z),
+                    std::atan2(static_cast<double>(p->orientation.forward.y),
+                               static_cast<double>(p->orientation.forward.x)) *
+                        180.0 / 3.14159265358979,
+                    static_cast<double>(p->physics.velocity.x), static_cast<double>(p->physics.velocity.y),
+                    static_cast<double>(p->physics.velocity.z));
         const int before = route.Current();
         const bool routeDone = route.Step(t);
         if (before >= 0 && route.Current() != before)
@@ -195,9 +175,9 @@ TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
 
     EXPECT_EQ(Run::Program({}), 0);
     EXPECT_EQ(Run::errors, "");
-    EXPECT_EQ(Run::met, (std::vector<std::string>{"new player", "main menu", "single player", "level open", "walked",
-                                                   "escape menu", "abort confirmed", "main menu again",
-                                                   "quit confirmed"}));
+    EXPECT_EQ(Run::met, (std::vector<std::string>{"new player", "main menu", "single player", "level open",
+                                                  "walked", "escape menu", "abort confirmed",
+                                                  "main menu again", "quit confirmed"}));
     EXPECT_EQ(play.episode, "sample");
     EXPECT_EQ(play.levelFile, "sample.ozl");
     EXPECT_EQ(play.worldOpen, 1);

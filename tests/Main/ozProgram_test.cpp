@@ -4,10 +4,6 @@
 #include "programKit.h"
 
 #include "ozGUIDialog.h"
-#include "ozGUIEsc.h"
-#include "ozGUIMain.h"
-#include "ozGUIPlayer.h"
-#include "ozGUISingle.h"
 
 #include "stdStrTable.h"
 #include "vornMain.h"
@@ -48,10 +44,12 @@ TEST(SampleStrings, HoldTheKeysTheGameLooksUpWithTheirArguments)
     ASSERT_EQ(stdStrTable_Load(&table, OZ_SAMPLE_DIR "/ui/ozstrings.uni"), 1);
     EXPECT_EQ(TestHost::errors, "");
     const std::pair<const char*, const char*> keys[] = {
-        {"ERR_CANNOT_LOAD_FILE %s", "s"},   {"ERR_CANNOT_SET_PLAYER %s", "s"}, {"ERR_INVALID_EPISODE %s", "s"},
-        {"ERR_BAD_EPISODE_FILE %d %d", "dd"}, {"GUI_VERSION", "ddc"},          {"GUI_TITLE_NOTICE1", ""},
-        {"GUI_TITLE_NOTICE2", ""},          {"GUI_ABORT_GAME", ""},            {"GUI_CONFIRM_ABORT", ""},
-        {"GUI_RETURN_TO_GAME", ""},         {"GUI_QUITCONFIRM", ""}};
+        {"ERR_CANNOT_LOAD_FILE %s", "s"}, {"ERR_CANNOT_SET_PLAYER %s", "s"},
+        {"ERR_INVALID_EPISODE %s", "s"},  {"ERR_BAD_EPISODE_FILE %d %d", "dd"},
+        {"GUI_VERSION", "ddc"},           {"GUI_TITLE_NOTICE1", ""},
+        {"GUI_TITLE_NOTICE2", ""},        {"GUI_ABORT_GAME", ""},
+        {"GUI_CONFIRM_ABORT", ""},        {"GUI_RETURN_TO_GAME", ""},
+        {"GUI_QUITCONFIRM", ""}};
     for (const auto& [key, conversions] : keys)
     {
         const char16_t* text = stdStrTable_GetString(&table, key);
@@ -59,57 +57,39 @@ TEST(SampleStrings, HoldTheKeysTheGameLooksUpWithTheirArguments)
         EXPECT_EQ(Conversions(text), conversions) << key;
     }
     // The keys without their arguments are gone: the game never looks them up.
-    for (const char* key : {"ERR_CANNOT_LOAD_FILE", "ERR_CANNOT_SET_PLAYER", "ERR_INVALID_EPISODE", "ERR_BAD_EPISODE_FILE"})
+    for (const char* key :
+         {"ERR_CANNOT_LOAD_FILE", "ERR_CANNOT_SET_PLAYER", "ERR_INVALID_EPISODE", "ERR_BAD_EPISODE_FILE"})
         EXPECT_EQ(stdStrTable_GetString(&table, key), nullptr) << key;
     stdStrTable_Free(&table);
 }
 
 TEST_F(ProgramTest, ReachesTheMainMenuCreatesAPlayerStartsANewGameAndQuitsFromTheMenus)
 {
-    tMenuScreen* newPlayer = ozGUIPlayer_GetNewScreen();
-    tMenuScreen* mainMenu = ozGUIMain_GetScreen();
-    tMenuScreen* single = ozGUISingle_GetStartScreen();
-    tMenuScreen* escape = ozGUIEsc_GetScreen();
-    bool aborted = false, quitting = false;
     int playTicks = 0;
     std::string levelFile, episode, worldFile;
     int worldOpen = 0;
 
-    Run::situations = {
-        {"new player", [&] { return On(newPlayer); },
-         [] {
-             Text("Kyle");
-             Key(KEY_ENTER);
-         }},
-        {"main menu", [&] { return On(mainMenu); }, [&] { Centre(&mainMenu->elements[0]); }},
-        {"single player", [&] { return On(single); }, [] { Key(KEY_ENTER); }},
-        {"level open",
-         [&] { return ozGameState_GetState() == OZGAMESTATE_PLAY && ozGameState_LevelRunning() && ++playTicks > 20; },
-         [&] {
-             levelFile = ozGameState_GetLevelFile();
-             episode = ozGameState_GetEpisodeName();
-             worldOpen = vornMain_IsWorldOpen();
-             worldFile = vornWorld_current ? vornWorld_current->fileName : "";
-             Key(KEY_ESCAPE);
-         }},
-        {"escape menu", [&] { return On(escape); }, [&] { Centre(&escape->elements[8]); }},
-        {"abort confirmed",
-         [&] { return stdMenu_loopDepth > 0 && ozGameState_GetState() == OZGAMESTATE_ESCMENU && !On(escape); },
-         [&] {
-             aborted = true;
-             Key(KEY_ENTER);
-         }},
-        {"main menu again", [&] { return aborted && On(mainMenu); },
-         [&] {
-             quitting = true;
-             Key(KEY_ESCAPE);
-         }},
-        {"quit confirmed", [&] { return quitting && stdMenu_loopDepth > 0 && !On(mainMenu); }, [] { Key(KEY_ENTER); }},
-    };
+    Run::situations =
+        Then(Then(IntoANewGame("Kyle"), {{"level open",
+                                          [&] {
+                                              return ozGameState_GetState() == OZGAMESTATE_PLAY &&
+                                                     ozGameState_LevelRunning() && ++playTicks > 20;
+                                          },
+                                          [&]
+                                          {
+                                              levelFile = ozGameState_GetLevelFile();
+                                              episode = ozGameState_GetEpisodeName();
+                                              worldOpen = vornMain_IsWorldOpen();
+                                              worldFile =
+                                                  vornWorld_current ? vornWorld_current->fileName : "";
+                                              Key(KEY_ESCAPE);
+                                          }}}),
+             OutThroughTheMenus());
     EXPECT_EQ(Run::Program({}), 0);
     EXPECT_EQ(Run::errors, "");
-    EXPECT_EQ(Run::met, (std::vector<std::string>{"new player", "main menu", "single player", "level open", "escape menu",
-                                                   "abort confirmed", "main menu again", "quit confirmed"}));
+    EXPECT_EQ(Run::met, (std::vector<std::string>{"new player", "main menu", "single player", "level open",
+                                                  "escape menu", "abort confirmed", "main menu again",
+                                                  "quit confirmed"}));
     EXPECT_EQ(episode, "sample");
     EXPECT_EQ(levelFile, "sample.ozl");
     EXPECT_EQ(worldOpen, 1);
@@ -123,7 +103,8 @@ TEST_F(ProgramTest, ReachesTheMainMenuCreatesAPlayerStartsANewGameAndQuitsFromTh
     std::ifstream in(Profile("Kyle"));
     std::stringstream profile;
     profile << in.rdbuf();
-    for (const char* line : {"\nflags=", "\nbind 0 200 0x2\n", "\nbind 37 59 0x2\n", "\nend.\nnumCutscenes 1\n"})
+    for (const char* line :
+         {"\nflags=", "\nbind 0 200 0x2\n", "\nbind 37 59 0x2\n", "\nend.\nnumCutscenes 1\n"})
         EXPECT_NE(profile.str().find(line), std::string::npos) << line << "\n" << profile.str();
     EXPECT_FALSE(std::filesystem::exists(sampleGame::Path() + "/player")); // never in the game folder
 }

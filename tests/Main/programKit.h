@@ -5,7 +5,10 @@
 // first situation not yet met whose condition holds acts once (injected input or checks), then the
 // program ticks. A run that never gets where the situations lead is ended from the menus.
 
+#include "ozGUIEsc.h"
 #include "ozGUIMain.h"
+#include "ozGUIPlayer.h"
+#include "ozGUISingle.h"
 #include "ozGameState.h"
 #include "ozMain.h"
 
@@ -30,6 +33,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -68,7 +72,8 @@ inline uint64_t FrameHash()
     if (!platTest_GetFrame(&frame)) return 0;
     uint64_t hash = 0xCBF29CE484222325ull;
     hash = HashBytes(hash, frame.pixels,
-                     static_cast<size_t>(frame.width) * frame.height * static_cast<size_t>(frame.bitsPerPixel / 8));
+                     static_cast<size_t>(frame.width) * frame.height *
+                         static_cast<size_t>(frame.bitsPerPixel / 8));
     if (frame.palette) hash = HashBytes(hash, frame.palette, 768);
     return hash;
 }
@@ -122,8 +127,7 @@ struct Run
     }
     // What the program printed, by slot (the engine's load timings and the scripts' prints among it).
     static inline std::string messages, errors;
-    template <std::string* Out>
-    static int Capture(const char* format, ...)
+    template <std::string* Out> static int Capture(const char* format, ...)
     {
         char text[2048];
         va_list args;
@@ -285,6 +289,65 @@ inline bool On(tMenuScreen* screen)
 inline void Centre(const tMenuElement* e)
 {
     Click(e->rect.x + e->rect.width / 2, e->rect.y + e->rect.height / 2);
+}
+
+// The way in to a new game: a new player's name typed, the main menu's first button, Enter on the
+// single-player screen.
+inline std::vector<Situation> IntoANewGame(const char* playerName)
+{
+    tMenuScreen* newPlayer = ozGUIPlayer_GetNewScreen();
+    tMenuScreen* mainMenu = ozGUIMain_GetScreen();
+    tMenuScreen* single = ozGUISingle_GetStartScreen();
+    const std::string name = playerName;
+    return {
+        {"new player", [=] { return On(newPlayer); },
+         [=]
+         {
+             Text(name.c_str());
+             Key(KEY_ENTER);
+         }},
+        {"main menu", [=] { return On(mainMenu); }, [=] { Centre(&mainMenu->elements[0]); }},
+        {"single player", [=] { return On(single); }, [] { Key(KEY_ENTER); }},
+    };
+}
+
+// The way out once Escape was pressed in play: the escape menu's Abort, confirmed, then Escape in the
+// main menu and its Quit, confirmed.
+inline std::vector<Situation> OutThroughTheMenus()
+{
+    tMenuScreen* mainMenu = ozGUIMain_GetScreen();
+    tMenuScreen* escape = ozGUIEsc_GetScreen();
+    struct Progress
+    {
+        bool aborted = false, quitting = false;
+    };
+    auto progress = std::make_shared<Progress>();
+    return {
+        {"escape menu", [=] { return On(escape); }, [=] { Centre(&escape->elements[8]); }},
+        {"abort confirmed",
+         [=]
+         { return stdMenu_loopDepth > 0 && ozGameState_GetState() == OZGAMESTATE_ESCMENU && !On(escape); },
+         [=]
+         {
+             progress->aborted = true;
+             Key(KEY_ENTER);
+         }},
+        {"main menu again", [=] { return progress->aborted && On(mainMenu); },
+         [=]
+         {
+             progress->quitting = true;
+             Key(KEY_ESCAPE);
+         }},
+        {"quit confirmed", [=] { return progress->quitting && stdMenu_loopDepth > 0 && !On(mainMenu); },
+         [] { Key(KEY_ENTER); }},
+    };
+}
+
+// The situations of a whole run, in order.
+inline std::vector<Situation> Then(std::vector<Situation> first, const std::vector<Situation>& next)
+{
+    first.insert(first.end(), next.begin(), next.end());
+    return first;
 }
 
 // A user folder, settings and an instance lock of the test's own; the sample game folder as the

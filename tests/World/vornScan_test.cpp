@@ -1,10 +1,14 @@
 #include "vornScan.h"
 
+#include "tsVector.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 TEST(vornScan, IntegersTakeASignAndRefuseWhatDoesNotFit)
 {
@@ -95,6 +99,44 @@ TEST(vornScan, FloatsAreFiniteDecimalsWhateverTheLocale)
             break;
         }
     std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+// The parameters' two shapes: a number that may not be negative and a vector "(x/y/z)"; a refused word
+// leaves the value as it was.
+TEST(vornScan, NonNegativeNumbersAndVectorsAreWholeWords)
+{
+    const std::pair<const char*, int> numbers[] = {{"0", 1},  {"2.5", 1}, {"-0.5", 0},
+                                                   {"-1", 0}, {"2x", 0},  {"", 0}};
+    for (const auto& [word, ok] : numbers)
+    {
+        float v = 7.0f;
+        EXPECT_EQ(ok, vornScan_NonNegative(word, &v)) << word;
+        EXPECT_FLOAT_EQ(ok ? std::strtof(word, nullptr) : 7.0f, v) << word;
+    }
+    struct Case
+    {
+        const char* word;
+        int ok;
+        tsVector3 value;
+    } vectors[] = {
+        {"(1/-2/0.5)", 1, {1.0f, -2.0f, 0.5f}},
+        {"(-0/1e1/.5)", 1, {0.0f, 10.0f, 0.5f}},
+        {"(1/2/3)x", 0, {}},
+        {"(1/2)", 0, {}},
+        {"1/2/3", 0, {}},
+        {"(1/2/3", 0, {}},
+        {"", 0, {}},
+    };
+    const tsVector3 before{9.0f, 9.0f, 9.0f};
+    for (const Case& c : vectors)
+    {
+        tsVector3 v = before;
+        EXPECT_EQ(c.ok, vornScan_Vector(c.word, &v)) << c.word;
+        const tsVector3 want = c.ok ? c.value : before;
+        EXPECT_FLOAT_EQ(want.x, v.x) << c.word;
+        EXPECT_FLOAT_EQ(want.y, v.y) << c.word;
+        EXPECT_FLOAT_EQ(want.z, v.z) << c.word;
+    }
 }
 
 TEST(vornScan, LinesMatchLikeScanf)
