@@ -17,6 +17,8 @@
 #include "vornThing.h"
 #include "vornWorld.h"
 
+#include "stdCore.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -433,4 +435,129 @@ TEST_F(EngineTest, TheSoundChannelsListenFromTheCurrentCamera)
     ASSERT_NE(nullptr, channel);
     EXPECT_NEAR(0.5f, channel->distance, 0.05f);
     vornSoundMixer_StopChannel(channel);
+}
+
+// The host table given to the start-up is the one every engine module reaches; without one the
+// engine keeps the table the process already runs on.
+TEST(vornMainModules, TheStartupKeepsTheHostTable)
+{
+    TestHost host;
+    vornMain_SetModules(fakes, 4);
+    results[0] = results[1] = results[2] = results[3] = 1;
+    EXPECT_EQ(1, vornMain_Startup(&host.table));
+    EXPECT_EQ(&host.table, vornMain_host);
+    vornMain_Shutdown();
+    EXPECT_EQ(1, vornMain_Startup(nullptr));
+    EXPECT_EQ(stdCore_host, vornMain_host);
+    vornMain_Shutdown();
+    // A table of no modules is a table; no table (or a count below 0) is the engine's own again.
+    vornMain_SetModules(fakes, 0);
+    EXPECT_EQ(0, vornMain_GetModuleCount());
+    EXPECT_EQ(nullptr, vornMain_GetModule(0));
+    vornMain_SetModules(fakes, -1);
+    EXPECT_STREQ("strings", vornMain_GetModule(0)->name);
+    vornMain_SetModules(fakes, 4);
+    vornMain_SetModules(nullptr, 4);
+    EXPECT_STREQ("strings", vornMain_GetModule(0)->name);
+    vornMain_SetModules(nullptr, 0);
+}
+
+// An open while a level is open closes that level first: nothing of it is left behind.
+TEST_F(EngineTest, OpeningOverAnOpenLevelClosesItFirst)
+{
+    WriteAssets();
+    WriteBox("one.ozl", {"--rooms", "1"});
+    WriteBox("two.ozl", {"--rooms", "3"});
+    StartEngine();
+    const int beforeOpen = CountingAllocator::Live();
+    ASSERT_EQ(1, vornMain_OpenWorld("one.ozl"));
+    vornWorld* first = vornWorld_current;
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(1u, first->sectorCount);
+    vornMode_block.submodeFlags = VORNMODE_SUBMODE_MULTIPLAYER;
+    for (int (*open)(const char*) : {vornMain_OpenWorld, vornMain_OpenWorldForLoad, vornMain_OpenWorldMultiplayer})
+    {
+        ASSERT_EQ(1, open("two.ozl"));
+        EXPECT_EQ(1, vornMain_IsWorldOpen());
+        ASSERT_NE(nullptr, vornWorld_current);
+        EXPECT_EQ(3u, vornWorld_current->sectorCount);
+        EXPECT_EQ(0u, vornMode_block.submodeFlags) << "the close cleared the submode flags";
+        EXPECT_EQ(VORNMODE_ENGINE_PLAYING, vornMode_block.engineMode);
+        vornMode_block.submodeFlags = VORNMODE_SUBMODE_MULTIPLAYER;
+    }
+    vornMain_CloseWorld();
+    EXPECT_EQ(beforeOpen, CountingAllocator::Live());
+    // A failed open over an open level leaves none open.
+    ASSERT_EQ(1, vornMain_OpenWorld("one.ozl"));
+    EXPECT_EQ(0, vornMain_OpenWorld("missing.ozl"));
+    EXPECT_EQ(0, vornMain_IsWorldOpen());
+    EXPECT_EQ(nullptr, vornWorld_current);
+    EXPECT_EQ(VORNMODE_ENGINE_NONE, vornMode_block.engineMode);
+    EXPECT_EQ(beforeOpen, CountingAllocator::Live());
+}
+
+// The cameras outlive a level: its close leaves none of them pointing into the freed world.
+TEST_F(EngineTest, ClosingALevelMakesEveryCameraForgetIt)
+{
+    WriteAssets();
+    WriteBox("level.ozl", {"--rooms", "1", "--template", "crate none type=debris", "--thing", "crate a 0"});
+    StartEngine();
+    ASSERT_EQ(1, vornMain_OpenWorld("level.ozl"));
+    vornThing* crate = vornThing_GetByIndex(0);
+    ASSERT_NE(nullptr, crate);
+    for (int i = 0; i < VORNCAMERA_SLOTS; ++i)
+    {
+        vornCameraRec* camera = vornCamera_GetSlot(i);
+        ASSERT_NE(nullptr, camera) << i;
+        camera->eyeSector = &vornWorld_current->sectors[0];
+        camera->primaryFocus = crate;
+        camera->secondaryFocus = crate;
+    }
+    vornMain_CloseWorld();
+    for (int i = 0; i < VORNCAMERA_SLOTS; ++i)
+    {
+        const vornCameraRec* camera = vornCamera_GetSlot(i);
+        EXPECT_EQ(nullptr, camera->eyeSector) << i;
+        EXPECT_EQ(nullptr, camera->primaryFocus) << i;
+        EXPECT_EQ(nullptr, camera->secondaryFocus) << i;
+    }
+}
+
+// The level start runs on a fresh clock whatever time passed since the open; without a level it does
+// nothing harmful.
+TEST_F(EngineTest, StartLevelStartsTheClockAgain)
+{
+    WriteAssets();
+    WriteBox("level.ozl", {"--rooms", "1"});
+    StartEngine();
+    vornMain_StartLevel();
+    EXPECT_EQ(0u, vornTime_gameTimeMs);
+    ASSERT_EQ(1, vornMain_OpenWorld("level.ozl"));
+    EXPECT_EQ(0, Tick(40));
+    EXPECT_EQ(0, Tick(40));
+    EXPECT_EQ(80u, vornTime_gameTimeMs);
+    vornMain_StartLevel();
+    EXPECT_EQ(0u, vornTime_gameTimeMs);
+    EXPECT_EQ(0u, vornTime_frameMs);
+    // The next frame counts from the level start.
+    EXPECT_EQ(0, Tick(30));
+    EXPECT_EQ(30u, vornTime_frameMs);
+    EXPECT_EQ(30u, vornTime_gameTimeMs);
+}
+
+// The level-start save's name is cut to the caller's buffer, always terminated.
+TEST(vornMainNames, TheLevelStartSaveNameFitsItsBuffer)
+{
+    for (int size : {1, 4, 9, 12, 20})
+    {
+        std::vector<char> name(static_cast<size_t>(size) + 1, '#');
+        vornMain_AutoSaveName(name.data(), size, "level1.ozl");
+        const size_t length = std::strlen(name.data());
+        EXPECT_LT(length, static_cast<size_t>(size)) << size;
+        EXPECT_EQ('#', name[static_cast<size_t>(size)]) << size;
+        EXPECT_EQ(0, std::string("_OZAUTO_level1.ozs").compare(0, std::min<size_t>(length, 8), name.data(), std::min<size_t>(length, 8)));
+    }
+    char untouched[4] = "abc";
+    vornMain_AutoSaveName(untouched, 0, "level1.ozl");
+    EXPECT_STREQ("abc", untouched);
 }
