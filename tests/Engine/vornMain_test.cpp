@@ -1,8 +1,10 @@
 #include "Engine/engineKit.h"
 
+#include "support/waveKit.h"
 #include "vornActor.h"
 #include "vornCamera.h"
 #include "vornMain.h"
+#include "vornMusic.h"
 #include "vornRender.h"
 #include "vornSoundMixer.h"
 #include "vornTime.h"
@@ -18,6 +20,12 @@
 #include "vornWorld.h"
 
 #include "stdCore.h"
+
+#include "platAudio.h"
+#include "platMusic.h"
+
+#include "tsKeyframe.h"
+#include "tsPuppet.h"
 
 #include <gtest/gtest.h>
 
@@ -392,7 +400,8 @@ TEST_F(EngineTest, StartLevelSendsStartupThenCreatedToEachThingWithAScript)
 {
     WriteAssets();
     folder.Write("cog/level.cog", "symbols\nmessage startup\nend\ncode\nstartup:\n    print(\"level startup\");\n"
-                                  "    return;\nend\n");
+                                  "    printint(getsendertype());\n    printint(getsenderref());\n    printint(getsourcetype());\n"
+                                  "    printint(getsourceref());\n    return;\nend\n");
     folder.Write("cog/thing.cog", "symbols\nmessage created\nend\ncode\ncreated:\n    print(\"created by\");\n"
                                   "    printint(getsenderref());\n    printint(getsendertype());\n    return;\nend\n");
     WriteBox("level.ozl", {"--rooms", "1", "--template", "plain none type=debris", "--template",
@@ -411,7 +420,7 @@ TEST_F(EngineTest, StartLevelSendsStartupThenCreatedToEachThingWithAScript)
     TestHost::Clear();
     vornMain_StartLevel();
     // Script console lines reach the host printer as they stand (the console joins later).
-    EXPECT_EQ("level startupcreated by13created by23", TestHost::messages);
+    EXPECT_EQ("level startup0000created by13created by23", TestHost::messages);
     EXPECT_EQ("", TestHost::errors);
     vornMain_CloseWorld();
 }
@@ -560,4 +569,94 @@ TEST(vornMainNames, TheLevelStartSaveNameFitsItsBuffer)
     char untouched[4] = "abc";
     vornMain_AutoSaveName(untouched, 0, "level1.ozl");
     EXPECT_STREQ("abc", untouched);
+    vornMain_AutoSaveName(nullptr, 16, "level1.ozl");
+}
+
+// The script bridge's puppet readers: the major mode only with puppet state, a track's keyframe only for
+// a track within the mixer that is in use.
+TEST_F(EngineTest, TheScriptBridgeReadsPuppetModesAndTracksWithinTheMixer)
+{
+    StartEngine();
+    const vornCogBridgeHooks* bridge = vornCogBridge_GetHooks();
+    ASSERT_NE(nullptr, bridge->puppetMajorMode);
+    ASSERT_NE(nullptr, bridge->puppetTrackKeyframe);
+    vornThing thing{};
+    EXPECT_EQ(-1, bridge->puppetMajorMode(&thing));
+    vornPuppetState state{};
+    state.currentMode = 4;
+    thing.puppet = &state;
+    EXPECT_EQ(4, bridge->puppetMajorMode(&thing));
+    thing.puppet = nullptr;
+    EXPECT_EQ(-1, bridge->puppetTrackKeyframe(&thing, 0)) << "no mixer";
+
+    // Keyframes of a world of our own; the mixer is followed by another, so that a read past its last
+    // track would find a track in use.
+    static tsKeyframe keyframes[3]{};
+    vornWorld world{};
+    world.keyframes = keyframes;
+    world.keyframeCount = 3;
+    vornWorld_current = &world;
+    static tsPuppet mixers[2]{};
+    constexpr int last = TSPUPPET_MAX_TRACKS - 1;
+    mixers[0].tracks[0] = {};
+    mixers[0].tracks[0].flags = 1;
+    mixers[0].tracks[0].keyframe = &keyframes[2];
+    mixers[0].tracks[last] = {};
+    mixers[0].tracks[last].flags = 1;
+    mixers[0].tracks[last].keyframe = &keyframes[1];
+    mixers[1].tracks[0] = mixers[0].tracks[0];
+    thing.render.puppet = &mixers[0];
+    EXPECT_EQ(2, bridge->puppetTrackKeyframe(&thing, 0));
+    EXPECT_EQ(1, bridge->puppetTrackKeyframe(&thing, last));
+    for (int track : {-1, TSPUPPET_MAX_TRACKS, TSPUPPET_MAX_TRACKS + 1})
+        EXPECT_EQ(-1, bridge->puppetTrackKeyframe(&thing, track)) << track;
+    if (last > 1)
+    {
+        mixers[0].tracks[1].keyframe = &keyframes[0];
+        EXPECT_EQ(-1, bridge->puppetTrackKeyframe(&thing, 1)) << "a free track";
+    }
+    thing.render.puppet = nullptr;
+    vornWorld_current = nullptr;
+}
+
+// The tick's look at the music is the idle-gated one: a looping range is looked at once its check falls
+// due, every five seconds of game time, not every frame.
+TEST_F(EngineTest, TheTickLooksAtTheMusicOnlyWhenItsCheckFallsDue)
+{
+    WriteAssets();
+    WriteBox("level.ozl", {"--rooms", "1"});
+    folder.Write("music/track02.wav", waveKit::Wave(waveKit::Tone(2205, 441.0, 22050, 0.3)));
+    StartEngine();
+    if (!platAudio_IsOpen()) GTEST_SKIP() << "no sound device";
+    // The disc of the test's folder, taken by the music module started again.
+    ASSERT_EQ(1, platMusic_Startup(folder.Path("music").c_str()));
+    vornMusic_Shutdown();
+    ASSERT_EQ(1, vornMusic_Startup());
+    if (vornMusic_IsPresent() && vornMain_OpenWorld("level.ozl") && vornMusic_PlayTracks(2, 2, 2, 1))
+    {
+        // A player idle long enough for the music to be looked at.
+        vornMusic_SetIdleQuery([]() { return 2 * VORNMUSIC_IDLE_MS; });
+        vornMusicState state;
+        vornMusic_GetState(&state);
+        const float due = state.nextCheck;
+        EXPECT_FLOAT_EQ(VORNMUSIC_CHECK_SECONDS, due);
+        for (int i = 0; i < 5; ++i)
+        {
+            EXPECT_EQ(0, Tick(100));
+            vornMusic_GetState(&state);
+            EXPECT_FLOAT_EQ(due, state.nextCheck) << i;
+        }
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(0, Tick(500));
+        vornMusic_GetState(&state);
+        EXPECT_GT(state.nextCheck, due) << "the check ran once due";
+        EXPECT_TRUE(state.loop);
+    }
+    else
+        ADD_FAILURE() << "no music: " << TestHost::errors;
+    // The disc goes before the sound device does.
+    vornMusic_SetIdleQuery(nullptr);
+    vornMusic_Shutdown();
+    platMusic_Shutdown();
+    StopEngine();
 }
