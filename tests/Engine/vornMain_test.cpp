@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -589,30 +590,37 @@ TEST_F(EngineTest, TheScriptBridgeReadsPuppetModesAndTracksWithinTheMixer)
     thing.puppet = nullptr;
     EXPECT_EQ(-1, bridge->puppetTrackKeyframe(&thing, 0)) << "no mixer";
 
-    // Keyframes of a world of our own; the mixer is followed by another, so that a read past its last
-    // track would find a track in use.
+    // Keyframes of a world of our own; the mixer is followed by a track in use, which a read past its
+    // last track would find.
     static tsKeyframe keyframes[3]{};
     vornWorld world{};
     world.keyframes = keyframes;
     world.keyframeCount = 3;
     vornWorld_current = &world;
-    static tsPuppet mixers[2]{};
+    struct MixerAndBeyond
+    {
+        tsPuppet mixer;
+        tsPuppetTrack beyond;
+    };
+    static MixerAndBeyond pair{};
+    static_assert(offsetof(MixerAndBeyond, beyond) ==
+                  offsetof(tsPuppet, tracks) + TSPUPPET_MAX_TRACKS * sizeof(tsPuppetTrack));
+    tsPuppet& mixer = pair.mixer;
     constexpr int last = TSPUPPET_MAX_TRACKS - 1;
-    mixers[0].tracks[0] = {};
-    mixers[0].tracks[0].flags = 1;
-    mixers[0].tracks[0].keyframe = &keyframes[2];
-    mixers[0].tracks[last] = {};
-    mixers[0].tracks[last].flags = 1;
-    mixers[0].tracks[last].keyframe = &keyframes[1];
-    mixers[1].tracks[0] = mixers[0].tracks[0];
-    thing.render.puppet = &mixers[0];
+    mixer.tracks[0].flags = 1;
+    mixer.tracks[0].keyframe = &keyframes[2];
+    mixer.tracks[last].flags = 1;
+    mixer.tracks[last].keyframe = &keyframes[1];
+    pair.beyond.flags = 1;
+    pair.beyond.keyframe = &keyframes[0];
+    thing.render.puppet = &mixer;
     EXPECT_EQ(2, bridge->puppetTrackKeyframe(&thing, 0));
     EXPECT_EQ(1, bridge->puppetTrackKeyframe(&thing, last));
     for (int track : {-1, TSPUPPET_MAX_TRACKS, TSPUPPET_MAX_TRACKS + 1})
         EXPECT_EQ(-1, bridge->puppetTrackKeyframe(&thing, track)) << track;
     if (last > 1)
     {
-        mixers[0].tracks[1].keyframe = &keyframes[0];
+        mixer.tracks[1].keyframe = &keyframes[0];
         EXPECT_EQ(-1, bridge->puppetTrackKeyframe(&thing, 1)) << "a free track";
     }
     thing.render.puppet = nullptr;
