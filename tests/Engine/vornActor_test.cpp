@@ -3,11 +3,14 @@
 
 #include "vornActor.h"
 
+#include "Engine/engineKit.h"
 #include "physicsTest.h"
 
 #include "vornTemplate.h"
 
 #include "stdConffile.h"
+
+#include <vector>
 
 class vornActorTest : public PhysicsTest
 {
@@ -99,4 +102,250 @@ TEST_F(vornActorTest, TheThingModuleRoutesActorsAndPlayersToTheReaderOnceStarted
     vornActor_Shutdown();
     vornThing again = levelKit::Template(VORNTHING_PLAYER, 0.25f);
     EXPECT_EQ(0, vornThing_ParseParam(&arg, &again));
+}
+
+// The numbers that may not be negative take 0 and refuse anything below it or not a number, leaving the
+// field as it stood.
+TEST_F(vornActorTest, NonNegativeNumbersTakeZeroAndRefuseBelowIt)
+{
+    struct Case
+    {
+        const char* key;
+        float vornThingActor::*field;
+    };
+    const Case cases[] = {{"health", &vornThingActor::health},
+                          {"maxhealth", &vornThingActor::maxHealth},
+                          {"maxthrust", &vornThingActor::maxThrust},
+                          {"maxrotthrust", &vornThingActor::maxRotThrust},
+                          {"jumpspeed", &vornThingActor::jumpSpeed}};
+    for (const Case& c : cases)
+    {
+        vornThing t = levelKit::Template(VORNTHING_ACTOR, 0.25f);
+        const int keyword = vornThing_FindKeyword(c.key);
+        ASSERT_GT(keyword, 0) << c.key;
+        t.actor.*c.field = 7.0f;
+        for (const char* refused : {"-0.01", "-3", "fast", ""})
+        {
+            EXPECT_EQ(0, vornActor_ParseParam(&t, keyword, refused)) << c.key << "=" << refused;
+            EXPECT_FLOAT_EQ(7.0f, t.actor.*c.field) << c.key << "=" << refused;
+        }
+        EXPECT_EQ(1, vornActor_ParseParam(&t, keyword, "0")) << c.key;
+        EXPECT_FLOAT_EQ(0.0f, t.actor.*c.field) << c.key;
+        EXPECT_EQ(1, vornActor_ParseParam(&t, keyword, "2.5")) << c.key;
+        EXPECT_FLOAT_EQ(2.5f, t.actor.*c.field) << c.key;
+    }
+}
+
+// The offsets want all three numbers in their brackets; the light keywords make the thing give light
+// only when their value was taken; the other numbers take any value but a non-number.
+TEST_F(vornActorTest, MalformedValuesAreRefusedWithoutSideEffects)
+{
+    vornThing t = levelKit::Template(VORNTHING_ACTOR, 0.25f);
+    t.actor.lightIntensity = 0.5f;
+    const tsVector3 mark{9.0f, 8.0f, 7.0f};
+    t.actor.eyeOffset = t.actor.fireOffset = t.actor.lightOffset = mark;
+    struct Case
+    {
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"eyeoffset", "0/0/1"},        {"eyeoffset", "(0/0/1"},       {"eyeoffset", "(a/0/1)"},
+        {"fireoffset", "(1/2)"},       {"fireoffset", "(1/2/3"},      {"lightoffset", "(1/2)"},
+        {"lightoffset", "bright"},     {"lightintensity", "bright"},  {"lightintensity", ""},
+        {"minheadpitch", "down"},      {"maxheadpitch", "up"},        {"error", "x"},
+        {"fov", "wide"},               {"chance", "?"},               {"typeflags", "zz"},
+    };
+    const vornThingActor before = t.actor;
+    for (const Case& c : cases)
+        EXPECT_EQ(0, vornActor_ParseParam(&t, vornThing_FindKeyword(c.key), c.value)) << c.key << "=" << c.value;
+    EXPECT_EQ(0u, t.flags & VORNTHING_EMITS_LIGHT);
+    EXPECT_FLOAT_EQ(0.5f, t.actor.lightIntensity);
+    for (const tsVector3* v : {&t.actor.eyeOffset, &t.actor.fireOffset, &t.actor.lightOffset})
+    {
+        EXPECT_FLOAT_EQ(mark.x, v->x);
+        EXPECT_FLOAT_EQ(mark.z, v->z);
+    }
+    EXPECT_EQ(before.typeFlags, t.actor.typeFlags);
+    EXPECT_FLOAT_EQ(before.minHeadPitch, t.actor.minHeadPitch);
+    EXPECT_FLOAT_EQ(before.maxHeadPitch, t.actor.maxHeadPitch);
+    EXPECT_FLOAT_EQ(before.fov, t.actor.fov);
+
+    // Nothing to read, or no actor keyword at all.
+    EXPECT_EQ(0, vornActor_ParseParam(&t, 0, "1"));
+    EXPECT_EQ(0, vornActor_ParseParam(&t, -1, "1"));
+    EXPECT_EQ(0, vornActor_ParseParam(nullptr, vornThing_FindKeyword("health"), "1"));
+    EXPECT_EQ(0, vornActor_ParseParam(&t, vornThing_FindKeyword("health"), nullptr));
+}
+
+namespace
+{
+struct AIEvent
+{
+    vornThing* thing;
+    int event;
+    vornThing* other;
+};
+std::vector<AIEvent> aiEvents;
+} // namespace
+
+// A contact that the bounce handled tells each AI-driven party (control type AI with an AI block) of
+// the other; a thing without either hears nothing, and neither does anyone when the bounce declined.
+TEST_F(vornActorTest, ContactsTellOnlyAIDrivenActors)
+{
+    Build(levelKit::Row(1));
+    vornCollideHooks hooks{};
+    hooks.aiSendEvent = [](vornThing* thing, int event, vornThing* other) { aiEvents.push_back({thing, event, other}); };
+    vornCollide_SetHooks(&hooks);
+    alignas(8) unsigned char brain[64] = {};
+    vornAIActor* ai = reinterpret_cast<vornAIActor*>(brain);
+
+    vornThing body = Body(VORNTHING_ACTOR);
+    body.physics.flags = 0;
+    vornThing* a = Make(body, {1, 2, 1.5f}, 0);
+    vornThing* b = Make(body, {1.5f, 2, 1.5f}, 0);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    struct Setup
+    {
+        int32_t control;
+        bool brain;
+    };
+    // Only the first of each pair counts as AI-driven.
+    const Setup setups[] = {{VORNTHING_CONTROL_AI, true}, {VORNTHING_CONTROL_AI, false}, {VORNTHING_CONTROL_NONE, true}};
+    for (const Setup& s : setups)
+    {
+        const bool driven = s.control == VORNTHING_CONTROL_AI && s.brain;
+        for (vornThing* t : {a, b})
+        {
+            t->controlType = s.control;
+            t->aiActor = s.brain ? ai : nullptr;
+        }
+        // a moves into b.
+        auto meet = [&](int reversed)
+        {
+            a->physics.velocity = {2, 0, 0};
+            b->physics.velocity = {-2, 0, 0};
+            vornCollideHit hit{};
+            hit.flags = VORNCOLLIDE_HIT_THING;
+            hit.thing = b;
+            hit.normal = {-1, 0, 0};
+            hit.distance = 0.1f;
+            a->moveRemaining = {0.05f, 0, 0};
+            aiEvents.clear();
+            return reversed ? vornActor_CollideThing(b, a, &hit, 1) : vornActor_CollideThing(a, b, &hit, 0);
+        };
+        for (int reversed : {0, 1})
+        {
+            EXPECT_EQ(1, meet(reversed));
+            if (driven)
+            {
+                ASSERT_EQ(2u, aiEvents.size());
+                EXPECT_EQ(VORNACTOR_EVENT_TOUCHED, aiEvents[0].event);
+                EXPECT_EQ(VORNACTOR_EVENT_TOUCHED, aiEvents[1].event);
+                EXPECT_EQ(aiEvents[0].thing, aiEvents[1].other);
+                EXPECT_EQ(aiEvents[1].thing, aiEvents[0].other);
+                EXPECT_NE(aiEvents[0].thing, aiEvents[1].thing);
+            }
+            else
+                EXPECT_TRUE(aiEvents.empty()) << s.control << " " << s.brain;
+        }
+        // Only b driven: b alone hears, of a.
+        a->controlType = VORNTHING_CONTROL_NONE;
+        a->aiActor = nullptr;
+        EXPECT_EQ(1, meet(0));
+        if (driven)
+        {
+            ASSERT_EQ(1u, aiEvents.size());
+            EXPECT_EQ(b, aiEvents[0].thing);
+            EXPECT_EQ(a, aiEvents[0].other);
+        }
+        // Moving apart: the bounce declines and nobody hears.
+        for (vornThing* t : {a, b})
+        {
+            t->controlType = s.control;
+            t->aiActor = s.brain ? ai : nullptr;
+        }
+        a->physics.velocity = {-2, 0, 0};
+        b->physics.velocity = {3, 0, 0};
+        vornCollideHit apart{};
+        apart.flags = VORNCOLLIDE_HIT_THING;
+        apart.thing = b;
+        apart.normal = {-1, 0, 0};
+        apart.distance = 0.1f;
+        aiEvents.clear();
+        EXPECT_EQ(0, vornActor_CollideThing(a, b, &apart, 0));
+        EXPECT_TRUE(aiEvents.empty());
+    }
+
+    // A wall: the driven actor hears it is blocked, with no other thing.
+    vornSurface* wall = &world->surfaces[0];
+    for (const Setup& s : setups)
+    {
+        a->controlType = s.control;
+        a->aiActor = s.brain ? ai : nullptr;
+        a->physics.velocity = {0.5f, 0, 0};
+        a->moveRemaining = {0.05f, 0, 0};
+        vornCollideHit hit{};
+        hit.flags = VORNCOLLIDE_HIT_SURFACE;
+        hit.surface = wall;
+        hit.normal = {-1, 0, 0};
+        hit.distance = 0.1f;
+        aiEvents.clear();
+        EXPECT_EQ(1, vornActor_CollideSurface(a, wall, &hit));
+        if (s.control == VORNTHING_CONTROL_AI && s.brain)
+        {
+            ASSERT_EQ(1u, aiEvents.size());
+            EXPECT_EQ(a, aiEvents[0].thing);
+            EXPECT_EQ(VORNACTOR_EVENT_BLOCKED, aiEvents[0].event);
+            EXPECT_EQ(nullptr, aiEvents[0].other);
+        }
+        else
+            EXPECT_TRUE(aiEvents.empty());
+        // Leaving the wall: nothing to handle, nothing told.
+        a->physics.velocity = {-0.5f, 0, 0};
+        a->moveRemaining = {-0.05f, 0, 0};
+        aiEvents.clear();
+        EXPECT_EQ(0, vornActor_CollideSurface(a, wall, &hit));
+        EXPECT_TRUE(aiEvents.empty());
+    }
+    for (vornThing* t : {a, b})
+    {
+        t->controlType = VORNTHING_CONTROL_NONE;
+        t->aiActor = nullptr;
+    }
+}
+
+// Template names in a level: a known one is that template, an unknown one or "none" leaves the actor
+// without it, whatever an earlier line gave.
+TEST_F(EngineTest, ActorTemplateKeywordsFindTheLevelsTemplatesByName)
+{
+    WriteAssets();
+    WriteBox("level.ozl", {"--rooms", "1", "--template", "gun none type=weapon", "--template",
+                           "boom none type=explosion", "--template",
+                           "guard none type=actor weapon=gun weapon2=gun explode=boom health=40", "--template",
+                           "scout guard weapon=nosuchgun weapon2=none explode=nothing", "--thing", "guard a 0"});
+    StartEngine();
+    ASSERT_EQ(1, vornMain_OpenWorld("level.ozl")) << TestHost::errors;
+    const vornThing* gun = vornTemplate_GetByName("gun");
+    const vornThing* boom = vornTemplate_GetByName("boom");
+    const vornThing* guard = vornTemplate_GetByName("guard");
+    const vornThing* scout = vornTemplate_GetByName("scout");
+    ASSERT_NE(nullptr, gun);
+    ASSERT_NE(nullptr, boom);
+    ASSERT_NE(nullptr, guard);
+    ASSERT_NE(nullptr, scout);
+    EXPECT_EQ(gun, guard->actor.weapon);
+    EXPECT_EQ(gun, guard->actor.weapon2);
+    EXPECT_EQ(boom, guard->actor.explode);
+    EXPECT_FLOAT_EQ(40.0f, guard->actor.health);
+    EXPECT_FLOAT_EQ(40.0f, scout->actor.health) << "the base template's values are kept";
+    EXPECT_EQ(nullptr, scout->actor.weapon);
+    EXPECT_EQ(nullptr, scout->actor.weapon2);
+    EXPECT_EQ(nullptr, scout->actor.explode);
+    // The level's thing copies its template's actor block.
+    const vornThing* a = vornThing_GetByIndex(0);
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(gun, a->actor.weapon);
+    EXPECT_EQ(boom, a->actor.explode);
 }

@@ -202,3 +202,27 @@ TEST_F(EnginePlayTest, AMultiplayerLevelStartRespawnsTheLocalPlayer)
         vornMain_CloseWorld();
     }
 }
+
+// The level and saved-game opens set the players up for the level; the multiplayer open leaves that
+// to the multiplayer start, which knows which slot is local.
+TEST_F(EnginePlayTest, OnlyTheMultiplayerOpenLeavesThePlayersUnset)
+{
+    StartWithLevel();
+    struct Case
+    {
+        int (*open)(const char*);
+        bool setUp;
+    };
+    const Case cases[] = {{vornMain_OpenWorldMultiplayer, false}, {vornMain_OpenWorld, true},
+                          {vornMain_OpenWorldForLoad, true}, {vornMain_OpenWorldMultiplayer, false}};
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(1, c.open("walk.ozl"));
+        vornThing* hero = vornThing_GetByIndex(0);
+        ASSERT_NE(nullptr, hero);
+        EXPECT_EQ(c.setUp ? hero : nullptr, vornPlayer_localThing);
+        EXPECT_EQ(c.setUp ? hero : nullptr, vornWorld_current->localPlayer);
+        EXPECT_EQ(c.setUp, vornPlayer_slots[0].tintEffect >= 0) << "the local player's palette effects";
+        vornMain_CloseWorld();
+    }
+}

@@ -1,8 +1,10 @@
 #include "Engine/engineKit.h"
 
+#include "support/waveKit.h"
 #include "vornActor.h"
 #include "vornCamera.h"
 #include "vornMain.h"
+#include "vornMusic.h"
 #include "vornRender.h"
 #include "vornSoundMixer.h"
 #include "vornTime.h"
@@ -17,9 +19,18 @@
 #include "vornThing.h"
 #include "vornWorld.h"
 
+#include "stdCore.h"
+
+#include "platAudio.h"
+#include "platMusic.h"
+
+#include "tsKeyframe.h"
+#include "tsPuppet.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -390,7 +401,8 @@ TEST_F(EngineTest, StartLevelSendsStartupThenCreatedToEachThingWithAScript)
 {
     WriteAssets();
     folder.Write("cog/level.cog", "symbols\nmessage startup\nend\ncode\nstartup:\n    print(\"level startup\");\n"
-                                  "    return;\nend\n");
+                                  "    printint(getsendertype());\n    printint(getsenderref());\n    printint(getsourcetype());\n"
+                                  "    printint(getsourceref());\n    return;\nend\n");
     folder.Write("cog/thing.cog", "symbols\nmessage created\nend\ncode\ncreated:\n    print(\"created by\");\n"
                                   "    printint(getsenderref());\n    printint(getsendertype());\n    return;\nend\n");
     WriteBox("level.ozl", {"--rooms", "1", "--template", "plain none type=debris", "--template",
@@ -409,7 +421,7 @@ TEST_F(EngineTest, StartLevelSendsStartupThenCreatedToEachThingWithAScript)
     TestHost::Clear();
     vornMain_StartLevel();
     // Script console lines reach the host printer as they stand (the console joins later).
-    EXPECT_EQ("level startupcreated by13created by23", TestHost::messages);
+    EXPECT_EQ("level startup0000created by13created by23", TestHost::messages);
     EXPECT_EQ("", TestHost::errors);
     vornMain_CloseWorld();
 }
@@ -433,4 +445,226 @@ TEST_F(EngineTest, TheSoundChannelsListenFromTheCurrentCamera)
     ASSERT_NE(nullptr, channel);
     EXPECT_NEAR(0.5f, channel->distance, 0.05f);
     vornSoundMixer_StopChannel(channel);
+}
+
+// The host table given to the start-up is the one every engine module reaches; without one the
+// engine keeps the table the process already runs on.
+TEST(vornMainModules, TheStartupKeepsTheHostTable)
+{
+    TestHost host;
+    vornMain_SetModules(fakes, 4);
+    results[0] = results[1] = results[2] = results[3] = 1;
+    EXPECT_EQ(1, vornMain_Startup(&host.table));
+    EXPECT_EQ(&host.table, vornMain_host);
+    vornMain_Shutdown();
+    EXPECT_EQ(1, vornMain_Startup(nullptr));
+    EXPECT_EQ(stdCore_host, vornMain_host);
+    vornMain_Shutdown();
+    // A table of no modules is a table; no table (or a count below 0) is the engine's own again.
+    vornMain_SetModules(fakes, 0);
+    EXPECT_EQ(0, vornMain_GetModuleCount());
+    EXPECT_EQ(nullptr, vornMain_GetModule(0));
+    vornMain_SetModules(fakes, -1);
+    EXPECT_STREQ("strings", vornMain_GetModule(0)->name);
+    vornMain_SetModules(fakes, 4);
+    vornMain_SetModules(nullptr, 4);
+    EXPECT_STREQ("strings", vornMain_GetModule(0)->name);
+    vornMain_SetModules(nullptr, 0);
+}
+
+// An open while a level is open closes that level first: nothing of it is left behind.
+TEST_F(EngineTest, OpeningOverAnOpenLevelClosesItFirst)
+{
+    WriteAssets();
+    WriteBox("one.ozl", {"--rooms", "1"});
+    WriteBox("two.ozl", {"--rooms", "3"});
+    StartEngine();
+    const int beforeOpen = CountingAllocator::Live();
+    ASSERT_EQ(1, vornMain_OpenWorld("one.ozl"));
+    vornWorld* first = vornWorld_current;
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(1u, first->sectorCount);
+    vornMode_block.submodeFlags = VORNMODE_SUBMODE_MULTIPLAYER;
+    for (int (*open)(const char*) : {vornMain_OpenWorld, vornMain_OpenWorldForLoad, vornMain_OpenWorldMultiplayer})
+    {
+        ASSERT_EQ(1, open("two.ozl"));
+        EXPECT_EQ(1, vornMain_IsWorldOpen());
+        ASSERT_NE(nullptr, vornWorld_current);
+        EXPECT_EQ(3u, vornWorld_current->sectorCount);
+        EXPECT_EQ(0u, vornMode_block.submodeFlags) << "the close cleared the submode flags";
+        EXPECT_EQ(VORNMODE_ENGINE_PLAYING, vornMode_block.engineMode);
+        vornMode_block.submodeFlags = VORNMODE_SUBMODE_MULTIPLAYER;
+    }
+    vornMain_CloseWorld();
+    EXPECT_EQ(beforeOpen, CountingAllocator::Live());
+    // A failed open over an open level leaves none open.
+    ASSERT_EQ(1, vornMain_OpenWorld("one.ozl"));
+    EXPECT_EQ(0, vornMain_OpenWorld("missing.ozl"));
+    EXPECT_EQ(0, vornMain_IsWorldOpen());
+    EXPECT_EQ(nullptr, vornWorld_current);
+    EXPECT_EQ(VORNMODE_ENGINE_NONE, vornMode_block.engineMode);
+    EXPECT_EQ(beforeOpen, CountingAllocator::Live());
+}
+
+// The cameras outlive a level: its close leaves none of them pointing into the freed world.
+TEST_F(EngineTest, ClosingALevelMakesEveryCameraForgetIt)
+{
+    WriteAssets();
+    WriteBox("level.ozl", {"--rooms", "1", "--template", "crate none type=debris", "--thing", "crate a 0"});
+    StartEngine();
+    ASSERT_EQ(1, vornMain_OpenWorld("level.ozl"));
+    vornThing* crate = vornThing_GetByIndex(0);
+    ASSERT_NE(nullptr, crate);
+    for (int i = 0; i < VORNCAMERA_SLOTS; ++i)
+    {
+        vornCameraRec* camera = vornCamera_GetSlot(i);
+        ASSERT_NE(nullptr, camera) << i;
+        camera->eyeSector = &vornWorld_current->sectors[0];
+        camera->primaryFocus = crate;
+        camera->secondaryFocus = crate;
+    }
+    vornMain_CloseWorld();
+    for (int i = 0; i < VORNCAMERA_SLOTS; ++i)
+    {
+        const vornCameraRec* camera = vornCamera_GetSlot(i);
+        EXPECT_EQ(nullptr, camera->eyeSector) << i;
+        EXPECT_EQ(nullptr, camera->primaryFocus) << i;
+        EXPECT_EQ(nullptr, camera->secondaryFocus) << i;
+    }
+}
+
+// The level start runs on a fresh clock whatever time passed since the open; without a level it does
+// nothing harmful.
+TEST_F(EngineTest, StartLevelStartsTheClockAgain)
+{
+    WriteAssets();
+    WriteBox("level.ozl", {"--rooms", "1"});
+    StartEngine();
+    vornMain_StartLevel();
+    EXPECT_EQ(0u, vornTime_gameTimeMs);
+    ASSERT_EQ(1, vornMain_OpenWorld("level.ozl"));
+    EXPECT_EQ(0, Tick(40));
+    EXPECT_EQ(0, Tick(40));
+    EXPECT_EQ(80u, vornTime_gameTimeMs);
+    vornMain_StartLevel();
+    EXPECT_EQ(0u, vornTime_gameTimeMs);
+    EXPECT_EQ(0u, vornTime_frameMs);
+    // The next frame counts from the level start.
+    EXPECT_EQ(0, Tick(30));
+    EXPECT_EQ(30u, vornTime_frameMs);
+    EXPECT_EQ(30u, vornTime_gameTimeMs);
+}
+
+// The level-start save's name is cut to the caller's buffer, always terminated.
+TEST(vornMainNames, TheLevelStartSaveNameFitsItsBuffer)
+{
+    for (int size : {1, 4, 9, 12, 20})
+    {
+        std::vector<char> name(static_cast<size_t>(size) + 1, '#');
+        vornMain_AutoSaveName(name.data(), size, "level1.ozl");
+        const size_t length = std::strlen(name.data());
+        EXPECT_LT(length, static_cast<size_t>(size)) << size;
+        EXPECT_EQ('#', name[static_cast<size_t>(size)]) << size;
+        EXPECT_EQ(0, std::string("_OZAUTO_level1.ozs").compare(0, std::min<size_t>(length, 8), name.data(), std::min<size_t>(length, 8)));
+    }
+    char untouched[4] = "abc";
+    vornMain_AutoSaveName(untouched, 0, "level1.ozl");
+    EXPECT_STREQ("abc", untouched);
+    vornMain_AutoSaveName(nullptr, 16, "level1.ozl");
+}
+
+// The script bridge's puppet readers: the major mode only with puppet state, a track's keyframe only for
+// a track within the mixer that is in use.
+TEST_F(EngineTest, TheScriptBridgeReadsPuppetModesAndTracksWithinTheMixer)
+{
+    StartEngine();
+    const vornCogBridgeHooks* bridge = vornCogBridge_GetHooks();
+    ASSERT_NE(nullptr, bridge->puppetMajorMode);
+    ASSERT_NE(nullptr, bridge->puppetTrackKeyframe);
+    vornThing thing{};
+    EXPECT_EQ(-1, bridge->puppetMajorMode(&thing));
+    vornPuppetState state{};
+    state.currentMode = 4;
+    thing.puppet = &state;
+    EXPECT_EQ(4, bridge->puppetMajorMode(&thing));
+    thing.puppet = nullptr;
+    EXPECT_EQ(-1, bridge->puppetTrackKeyframe(&thing, 0)) << "no mixer";
+
+    // Keyframes of a world of our own; the mixer is followed by a track in use, which a read past its
+    // last track would find.
+    static tsKeyframe keyframes[3]{};
+    vornWorld world{};
+    world.keyframes = keyframes;
+    world.keyframeCount = 3;
+    vornWorld_current = &world;
+    struct MixerAndBeyond
+    {
+        tsPuppet mixer;
+        tsPuppetTrack beyond;
+    };
+    static MixerAndBeyond pair{};
+    static_assert(offsetof(MixerAndBeyond, beyond) ==
+                  offsetof(tsPuppet, tracks) + TSPUPPET_MAX_TRACKS * sizeof(tsPuppetTrack));
+    tsPuppet& mixer = pair.mixer;
+    constexpr int last = TSPUPPET_MAX_TRACKS - 1;
+    mixer.tracks[0].flags = 1;
+    mixer.tracks[0].keyframe = &keyframes[2];
+    mixer.tracks[last].flags = 1;
+    mixer.tracks[last].keyframe = &keyframes[1];
+    pair.beyond.flags = 1;
+    pair.beyond.keyframe = &keyframes[0];
+    thing.render.puppet = &mixer;
+    EXPECT_EQ(2, bridge->puppetTrackKeyframe(&thing, 0));
+    EXPECT_EQ(1, bridge->puppetTrackKeyframe(&thing, last));
+    for (int track : {-1, TSPUPPET_MAX_TRACKS, TSPUPPET_MAX_TRACKS + 1})
+        EXPECT_EQ(-1, bridge->puppetTrackKeyframe(&thing, track)) << track;
+    if (last > 1)
+    {
+        mixer.tracks[1].keyframe = &keyframes[0];
+        EXPECT_EQ(-1, bridge->puppetTrackKeyframe(&thing, 1)) << "a free track";
+    }
+    thing.render.puppet = nullptr;
+    vornWorld_current = nullptr;
+}
+
+// The tick's look at the music is the idle-gated one: a looping range is looked at once its check falls
+// due, every five seconds of game time, not every frame.
+TEST_F(EngineTest, TheTickLooksAtTheMusicOnlyWhenItsCheckFallsDue)
+{
+    WriteAssets();
+    WriteBox("level.ozl", {"--rooms", "1"});
+    folder.Write("music/track02.wav", waveKit::Wave(waveKit::Tone(2205, 441.0, 22050, 0.3)));
+    StartEngine();
+    if (!platAudio_IsOpen()) GTEST_SKIP() << "no sound device";
+    // The disc of the test's folder, taken by the music module started again.
+    ASSERT_EQ(1, platMusic_Startup(folder.Path("music").c_str()));
+    vornMusic_Shutdown();
+    ASSERT_EQ(1, vornMusic_Startup());
+    if (vornMusic_IsPresent() && vornMain_OpenWorld("level.ozl") && vornMusic_PlayTracks(2, 2, 2, 1))
+    {
+        // A player idle long enough for the music to be looked at.
+        vornMusic_SetIdleQuery([]() { return 2 * VORNMUSIC_IDLE_MS; });
+        vornMusicState state;
+        vornMusic_GetState(&state);
+        const float due = state.nextCheck;
+        EXPECT_FLOAT_EQ(VORNMUSIC_CHECK_SECONDS, due);
+        for (int i = 0; i < 5; ++i)
+        {
+            EXPECT_EQ(0, Tick(100));
+            vornMusic_GetState(&state);
+            EXPECT_FLOAT_EQ(due, state.nextCheck) << i;
+        }
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(0, Tick(500));
+        vornMusic_GetState(&state);
+        EXPECT_GT(state.nextCheck, due) << "the check ran once due";
+        EXPECT_TRUE(state.loop);
+    }
+    else
+        ADD_FAILURE() << "no music: " << TestHost::errors;
+    // The disc goes before the sound device does.
+    vornMusic_SetIdleQuery(nullptr);
+    vornMusic_Shutdown();
+    platMusic_Shutdown();
+    StopEngine();
 }
