@@ -2,7 +2,8 @@
 // start-up in the sample game folder, a new game of the sample episode, then only engine ticks on a
 // virtual clock with the route's keys held as the system would deliver them. The switch's script opens
 // the door, the player passes the sectors in the route's order and ends in the pool under water; the
-// same keys give the same walk every time, and a round takes no more memory than the one before.
+// same keys give the same walk every time, and a round takes no more memory than the one before. The
+// crate in the start room gives way to a player walking into it.
 
 #include "ozGameState.h"
 #include "ozMain.h"
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -236,6 +238,71 @@ TEST_F(SampleRoute, TheSwitchOpensTheDoorAndTheRouteEndsInThePool)
             EXPECT_FLOAT_EQ(second.positions[i].z, first.positions[i].z) << i;
         }
     }
+    EXPECT_EQ(boxes, "");
+    ozMain_Shutdown();
+}
+
+// The crate in the start room gives way to the player: stood just west of it facing east, walking on
+// pushes it east along the floor, and the player stays on its own side of it.
+TEST_F(SampleRoute, ThePlayerPushesTheCrateAlongTheStartRoomFloor)
+{
+    char name[] = "orielzenith";
+    char* argv[] = {name};
+    ASSERT_EQ(ozMain_Startup(1, argv), 1);
+    ozMain_host->getTimeMs = platTest_TimeMs;
+    platTest_UseVirtualClock(1, 50000);
+    stdWindow_active = 1;
+    GameTick(30);
+    ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
+    GameTick(30);
+    vornThing* player = Player();
+    ASSERT_TRUE(vornMain_IsWorldOpen() && player) << boxes;
+    if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
+    vornThing* crate = ThingNamed("crate");
+    ASSERT_NE(crate, nullptr);
+    // Let the crate settle on the floor first.
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    const tsVector3 before = crate->position;
+    ASSERT_EQ(SectorOf(crate), route::START);
+    EXPECT_NEAR(before.z, 0.5f, 0.05f);
+
+    // A small step west of the crate, on its line, facing east.
+    const float touching = player->moveSize + crate->moveSize;
+    const tsVector3 stand{before.x - touching - 0.2f, before.y, player->position.z};
+    const tsMatrix34 east{{0.0f, -1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {}};
+    vornThing_SetPosOrient(player, &stand, &east);
+    // The closest the two came across the floor while the player pushed: it never walks into the crate.
+    float closest = touching + 1.0f;
+    Key(route::KEY_W, 1);
+    for (uint32_t ms = 0; ms < 2000; ms += route::FRAME_MS)
+    {
+        Frame();
+        closest = std::min(closest, std::hypot(crate->position.x - player->position.x,
+                                               crate->position.y - player->position.y));
+    }
+    Key(route::KEY_W, 0);
+    EXPECT_GT(closest, touching - 0.01f);
+    // The player walked on behind it.
+    EXPECT_GT(player->position.x - stand.x, 0.5f);
+    for (uint32_t ms = 0; ms < 2000; ms += route::FRAME_MS)
+        Frame();
+
+    // Pushed east, most of a metre at least, hardly aside, come to rest on the floor of the start room.
+    EXPECT_GT(crate->position.x - before.x, 0.75f);
+    EXPECT_FLOAT_EQ(tsVector_Length(crate->physics.velocity), 0.0f);
+    EXPECT_NEAR(crate->position.y, before.y, 0.2f);
+    EXPECT_NEAR(crate->position.z, before.z, 0.05f);
+    EXPECT_EQ(SectorOf(crate), route::START);
+    // The player is behind it, on its line.
+    EXPECT_EQ(SectorOf(player), route::START);
+    EXPECT_LT(player->position.x, crate->position.x - touching + 0.01f);
+    EXPECT_NEAR(player->position.y, crate->position.y, 0.3f);
+
+    vornMain_RequestEndLevel();
+    GameTick(25);
+    GameTick(25);
+    EXPECT_EQ(vornMain_IsWorldOpen(), 0);
     EXPECT_EQ(boxes, "");
     ozMain_Shutdown();
 }
