@@ -1,7 +1,17 @@
 #pragma once
 // What the game-layer tests share: a folder that is the working directory for the test (the game
-// folder), and archives packed by oztool.
+// folder), archives packed by oztool, and the sample episode's game folder with the program's user
+// folders and message boxes kept to the test.
 
+#include "ozGameState.h"
+
+#include "stdWindow.h"
+
+#include "platSystem.h"
+#include "platTest.h"
+
+#include "support/sampleGame.h"
+#include "support/scopedEnv.h"
 #include "support/testFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +30,15 @@ public:
     ~GameFolder() { std::filesystem::current_path(previous); }
 
     // Packs the members (name, bytes) into an archive at the relative path with oztool.
-    void Gob(const std::string& relative, const std::vector<std::pair<std::string, std::string>>& members) const
+    void Gob(const std::string& relative,
+             const std::vector<std::pair<std::string, std::string>>& members) const
     {
         const std::string staging = Path("staging_" + std::to_string(++packed));
         for (const auto& [name, bytes] : members)
             Write("staging_" + std::to_string(packed) + "/" + name, bytes);
         std::filesystem::create_directories(std::filesystem::path(Path(relative)).parent_path());
-        const std::string command = std::string(OZTOOL_PATH) + " gob pack '" + staging + "' '" + Path(relative) +
-                                    "' >/dev/null 2>&1";
+        const std::string command =
+            std::string(OZTOOL_PATH) + " gob pack '" + staging + "' '" + Path(relative) + "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         std::filesystem::remove_all(staging);
     }
@@ -35,4 +46,41 @@ public:
 private:
     std::filesystem::path previous;
     mutable int packed = 0;
+};
+
+// The sample game folder as the working directory, the user and settings folders inside it, sound on
+// the silent driver; every message box's text is kept in `boxes` and answered with OK.
+class SampleGameTest : public ::testing::Test
+{
+protected:
+    GameFolder game;
+    ScopedEnv data{"XDG_DATA_HOME", game.Path("user").c_str()};
+    ScopedEnv config{"XDG_CONFIG_HOME", game.Path("config").c_str()};
+    ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
+    static inline std::string boxes;
+
+    void SetUp() override
+    {
+        boxes.clear();
+        platSystem_SetMessageBoxHandler(
+            [](const char*, const char* text, int)
+            {
+                boxes += std::string(text) + "\n";
+                return PLATMB_OK;
+            });
+        ASSERT_TRUE(sampleGame::CopyTo(game.Path()));
+    }
+    void TearDown() override
+    {
+        platSystem_SetMessageBoxHandler(nullptr);
+        platTest_UseVirtualClock(0, 0);
+        stdWindow_active = 0;
+    }
+
+    // The game's own tick after the virtual clock moved on by the milliseconds.
+    static void Tick(uint32_t ms)
+    {
+        platTest_AdvanceClock(ms);
+        ozGameState_Tick();
+    }
 };

@@ -34,36 +34,9 @@
 
 namespace
 {
-std::string boxes;
-
-class Level : public ::testing::Test
+class Level : public SampleGameTest
 {
 protected:
-    GameFolder game;
-    ScopedEnv data{"XDG_DATA_HOME", game.Path("user").c_str()};
-    ScopedEnv config{"XDG_CONFIG_HOME", game.Path("config").c_str()};
-    ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
-
-    void SetUp() override
-    {
-        boxes.clear();
-        platSystem_SetMessageBoxHandler([](const char*, const char* text, int) {
-            boxes += std::string(text) + "\n";
-            return PLATMB_OK;
-        });
-        ASSERT_TRUE(sampleGame::CopyTo(game.Path()));
-    }
-    void TearDown() override
-    {
-        platSystem_SetMessageBoxHandler(nullptr);
-        platTest_UseVirtualClock(0, 0);
-        stdWindow_active = 0;
-    }
-    static void Tick(uint32_t ms)
-    {
-        platTest_AdvanceClock(ms);
-        ozGameState_Tick();
-    }
     static int ModeIndex(int width, int height)
     {
         for (int i = 0; i < stdDisplay_numModes; ++i)
@@ -200,8 +173,9 @@ struct Stats
 Stats Parse(const std::string& line)
 {
     Stats s;
-    const int read = std::sscanf(line.c_str(), "%f (%d%%)f %ds %da %dz %dp %d curSector %d fo", &s.rate, &s.share,
-                                 &s.sectors, &s.withSurfaces, &s.things, &s.polygons, &s.sector, &s.freed);
+    const int read =
+        std::sscanf(line.c_str(), "%f (%d%%)f %ds %da %dz %dp %d curSector %d fo", &s.rate, &s.share,
+                    &s.sectors, &s.withSurfaces, &s.things, &s.polygons, &s.sector, &s.freed);
     EXPECT_EQ(read, 8) << line;
     return s;
 }
@@ -222,8 +196,13 @@ TEST_F(Level, TheStatisticsLineCountsWhatTheFrameDrew)
     }
     ozDisplaySettings.modeIndex = ModeIndex(640, 480);
     // The engine draws the world as the program has it; the line is recorded instead of shown.
-    static const tOzFrameHooks hooks = {vornMain_DrawFrame, nullptr, nullptr, nullptr,
-                                        [](const char* text) { statsLines.push_back(text); }, nullptr, nullptr};
+    static const tOzFrameHooks hooks = {vornMain_DrawFrame,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        [](const char* text) { statsLines.push_back(text); },
+                                        nullptr,
+                                        nullptr};
     ozGame_SetFrameHooks(&hooks);
     statsLines.clear();
     Tick(30);
@@ -235,7 +214,8 @@ TEST_F(Level, TheStatisticsLineCountsWhatTheFrameDrew)
 
     // Puts the player near the first room's corner, turned to the yaw, and plays until the next line;
     // more than a second passes per line.
-    auto lineFacing = [&](float yaw) {
+    auto lineFacing = [&](float yaw)
+    {
         tsMatrix34 m;
         const tsVector3 angles{0.0f, yaw, 0.0f};
         const tsVector3 zero{};

@@ -44,8 +44,6 @@ static_assert(route::KEY_W == STDKEY_W && route::KEY_A == STDKEY_A && route::KEY
               route::KEY_SPACE == STDKEY_SPACE);
 static_assert(route::TotalMs() % route::FRAME_MS == 0);
 
-std::string boxes;
-
 // Where the player was after each step, and every sector it entered.
 struct Walk
 {
@@ -54,36 +52,9 @@ struct Walk
     std::vector<tsVector3> positions;
 };
 
-class SampleRoute : public ::testing::Test
+class SampleRoute : public SampleGameTest
 {
 protected:
-    GameFolder game;
-    ScopedEnv data{"XDG_DATA_HOME", game.Path("user").c_str()};
-    ScopedEnv config{"XDG_CONFIG_HOME", game.Path("config").c_str()};
-    ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
-
-    void SetUp() override
-    {
-        boxes.clear();
-        platSystem_SetMessageBoxHandler([](const char*, const char* text, int) {
-            boxes += std::string(text) + "\n";
-            return PLATMB_OK;
-        });
-        ASSERT_TRUE(sampleGame::CopyTo(game.Path()));
-    }
-    void TearDown() override
-    {
-        platSystem_SetMessageBoxHandler(nullptr);
-        platTest_UseVirtualClock(0, 0);
-        stdWindow_active = 0;
-    }
-
-    static void GameTick(uint32_t ms)
-    {
-        platTest_AdvanceClock(ms);
-        ozGameState_Tick();
-    }
-
     static void Key(int code, int down) { platTest_InjectKey(stdWin95_GetWindow(), code, down); }
 
     static bool Holds(const route::Step& step, int key)
@@ -135,9 +106,10 @@ protected:
     {
         Walk walk;
         EXPECT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
-        GameTick(30);
+        Tick(30);
         EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_PLAY) << boxes;
-        if (!vornMain_IsWorldOpen() || !Player()) {
+        if (!vornMain_IsWorldOpen() || !Player())
+        {
             ADD_FAILURE() << "the level did not open";
             return walk;
         }
@@ -198,8 +170,8 @@ protected:
         EXPECT_EQ(walk.passes, std::vector<int>(std::begin(route::PASSES), std::end(route::PASSES))) << round;
 
         vornMain_RequestEndLevel();
-        GameTick(25);
-        GameTick(25);
+        Tick(25);
+        Tick(25);
         EXPECT_EQ(vornMain_IsWorldOpen(), 0);
         EXPECT_EQ(vornControl_IsOpen(), 0);
         EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
@@ -215,7 +187,7 @@ TEST_F(SampleRoute, TheSwitchOpensTheDoorAndTheRouteEndsInThePool)
     ozMain_host->getTimeMs = platTest_TimeMs;
     platTest_UseVirtualClock(1, 50000);
     stdWindow_active = 1;
-    GameTick(30);
+    Tick(30);
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
 
     const Walk first = PlayRound(0);
@@ -252,9 +224,9 @@ TEST_F(SampleRoute, ThePlayerPushesTheCrateAlongTheStartRoomFloor)
     ozMain_host->getTimeMs = platTest_TimeMs;
     platTest_UseVirtualClock(1, 50000);
     stdWindow_active = 1;
-    GameTick(30);
+    Tick(30);
     ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
-    GameTick(30);
+    Tick(30);
     vornThing* player = Player();
     ASSERT_TRUE(vornMain_IsWorldOpen() && player) << boxes;
     if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
@@ -300,8 +272,8 @@ TEST_F(SampleRoute, ThePlayerPushesTheCrateAlongTheStartRoomFloor)
     EXPECT_NEAR(player->position.y, crate->position.y, 0.3f);
 
     vornMain_RequestEndLevel();
-    GameTick(25);
-    GameTick(25);
+    Tick(25);
+    Tick(25);
     EXPECT_EQ(vornMain_IsWorldOpen(), 0);
     EXPECT_EQ(boxes, "");
     ozMain_Shutdown();
