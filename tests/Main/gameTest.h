@@ -4,6 +4,7 @@
 // folders and message boxes kept to the test.
 
 #include "ozGameState.h"
+#include "ozMain.h"
 
 #include "stdWindow.h"
 
@@ -58,6 +59,9 @@ protected:
     ScopedEnv config{"XDG_CONFIG_HOME", game.Path("config").c_str()};
     ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
     static inline std::string boxes;
+    // The command line stays while the program runs: it keeps pointers into it.
+    std::vector<std::string> programWords;
+    std::vector<char*> programArgs;
 
     void SetUp() override
     {
@@ -75,6 +79,22 @@ protected:
         platSystem_SetMessageBoxHandler(nullptr);
         platTest_UseVirtualClock(0, 0);
         stdWindow_active = 0;
+    }
+
+    // The program's start-up with the words after its name; then its clock is the virtual one from
+    // 50 s and its window is active. 1 when the start-up succeeded.
+    int StartProgram(std::vector<std::string> words = {})
+    {
+        programWords = std::move(words);
+        programWords.insert(programWords.begin(), "orielzenith");
+        programArgs.clear();
+        for (std::string& word : programWords)
+            programArgs.push_back(word.data());
+        if (ozMain_Startup(static_cast<int>(programArgs.size()), programArgs.data()) != 1) return 0;
+        ozMain_host->getTimeMs = platTest_TimeMs;
+        platTest_UseVirtualClock(1, 50000);
+        stdWindow_active = 1;
+        return 1;
     }
 
     // The game's own tick after the virtual clock moved on by the milliseconds.

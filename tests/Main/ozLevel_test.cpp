@@ -122,13 +122,8 @@ protected:
 
 TEST_F(Level, ASampleLevelOpensPlaysDrawsAndCloses)
 {
-    char name[] = "orielzenith";
-    char* argv[] = {name};
-    ASSERT_EQ(ozMain_Startup(1, argv), 1);
-    ozMain_host->getTimeMs = platTest_TimeMs;
-    platTest_UseVirtualClock(1, 50000);
+    ASSERT_EQ(StartProgram(), 1);
     platTest_CaptureFrames(1);
-    stdWindow_active = 1;
     // The display setup would have chosen a mode of the device: 640 x 480 in 8 bits.
     if (!stdDisplay_deviceOpen)
     {
@@ -183,13 +178,7 @@ Stats Parse(const std::string& line)
 
 TEST_F(Level, TheStatisticsLineCountsWhatTheFrameDrew)
 {
-    char name[] = "orielzenith";
-    char stats[] = "-dispStats";
-    char* argv[] = {name, stats};
-    ASSERT_EQ(ozMain_Startup(2, argv), 1);
-    ozMain_host->getTimeMs = platTest_TimeMs;
-    platTest_UseVirtualClock(1, 50000);
-    stdWindow_active = 1;
+    ASSERT_EQ(StartProgram({"-dispStats"}), 1);
     if (!stdDisplay_deviceOpen)
     {
         ASSERT_EQ(stdDisplay_OpenDevice(0), 1);

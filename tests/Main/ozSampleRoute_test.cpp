@@ -181,12 +181,7 @@ protected:
 
 TEST_F(SampleRoute, TheSwitchOpensTheDoorAndTheRouteEndsInThePool)
 {
-    char name[] = "orielzenith";
-    char* argv[] = {name};
-    ASSERT_EQ(ozMain_Startup(1, argv), 1);
-    ozMain_host->getTimeMs = platTest_TimeMs;
-    platTest_UseVirtualClock(1, 50000);
-    stdWindow_active = 1;
+    ASSERT_EQ(StartProgram(), 1);
     Tick(30);
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
 
@@ -218,12 +213,7 @@ TEST_F(SampleRoute, TheSwitchOpensTheDoorAndTheRouteEndsInThePool)
 // pushes it east along the floor, and the player stays on its own side of it.
 TEST_F(SampleRoute, ThePlayerPushesTheCrateAlongTheStartRoomFloor)
 {
-    char name[] = "orielzenith";
-    char* argv[] = {name};
-    ASSERT_EQ(ozMain_Startup(1, argv), 1);
-    ozMain_host->getTimeMs = platTest_TimeMs;
-    platTest_UseVirtualClock(1, 50000);
-    stdWindow_active = 1;
+    ASSERT_EQ(StartProgram(), 1);
     Tick(30);
     ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
     Tick(30);
