@@ -175,7 +175,8 @@ TEST_F(vornActorTest, MalformedValuesAreRefusedWithoutSideEffects)
     EXPECT_EQ(0, vornActor_ParseParam(&t, 0, "1"));
     EXPECT_EQ(0, vornActor_ParseParam(&t, -1, "1"));
     EXPECT_EQ(0, vornActor_ParseParam(nullptr, vornThing_FindKeyword("health"), "1"));
-    EXPECT_EQ(0, vornActor_ParseParam(&t, vornThing_FindKeyword("health"), nullptr));
+    for (const char* key : {"health", "weapon", "explode", "eyeoffset"})
+        EXPECT_EQ(0, vornActor_ParseParam(&t, vornThing_FindKeyword(key), nullptr)) << key;
 }
 
 namespace
