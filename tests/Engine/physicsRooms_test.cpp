@@ -381,3 +381,36 @@ TEST_F(physicsRoomsTest, AScriptedSurfaceHearsTouchesAtMostEveryHalfSecond)
     }
     EXPECT_EQ(3, Count(touched)); // at 0, 500 and 1000 ms of pushing
 }
+
+// A rider holds its carrier back only when the face it stands on leads the move (n · dir > 0): carried
+// sideways into a wall, the rider on the top face stays behind and the carrier goes on unhurt by it.
+TEST_F(physicsRoomsTest, ARiderHoldsItsCarrierBackOnlyWhenItsFaceLeadsTheMove)
+{
+    struct Case
+    {
+        tsVector3 dir;
+        float moved;  // by the carrier
+        float damage; // to the rider
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, 2.0f, 0.0f},  // along the top face (n · dir = 0): not held
+        {{0, 0, 1}, 1.8f, 20.0f}, // up into the ceiling: held and crushed
+    };
+    for (const Case& c : cases)
+    {
+        Build(levelKit::Row(1));
+        levelKit::BoxModel box(0.6f, 0.6f, 0.25f);
+        vornThing lift = levelKit::Template(VORNTHING_COG, 0.9f);
+        lift.collideType = 3;
+        lift.moveType = VORNTHING_MOVE_PATH;
+        lift.flags = VORNTHING_SEARCH_0x40;
+        lift.render.kind = TS_THING_MODEL;
+        lift.render.model = &box.model;
+        vornThing* platform = Make(lift, {2, 2, 0.5f}, 0);
+        vornThing* rider = Make(Body(), {2, 2, 1.0f}, 0);
+        ASSERT_EQ(platform, rider->attachedTo);
+        physicsTest::damage.clear();
+        EXPECT_NEAR(c.moved, vornCollide_MoveThing(platform, &c.dir, 2.0f, 0x44), 1e-4f) << c.dir.x;
+        EXPECT_NEAR(c.damage, Total(rider, VORNCOLLIDE_DAMAGE_IMPACT), 1e-2f) << c.dir.x;
+    }
+}

@@ -311,3 +311,43 @@ TEST_F(vornCollideTest, StartUpFillsTheMatrixAndTheThingHooks)
     EXPECT_EQ(1, vornCollide_Startup());
     EXPECT_EQ(1, vornPhysics_Startup());
 }
+
+// A second contact at distance 0 in one move is a crease: the second plane only stops what goes into it
+// (factor 1, not the first contact's 1.0001), and what is left is then kept out of the first plane too,
+// so that the body slides along the line where the planes meet. The planes here are not at right angles,
+// where plain sliding on the second plane would still lead into the first.
+TEST_F(vornCollideTest, ASecondContactAtTheSameSpotSlidesAlongTheCreaseOfTheTwoPlanes)
+{
+    Build(levelKit::Row(1));
+    vornThing body = levelKit::Template(VORNTHING_DEBRIS, 0.2f);
+    vornThing* t = Make(body, {2, 2, 1.5f}, 0);
+    const tsVector3 first{0, 1, 0}, second{0.6f, 0.8f, 0};
+    struct Case
+    {
+        float secondDistance;
+        tsVector3 velocity, remaining; // after the second contact
+    };
+    const Case cases[] = {
+        // Into both planes: only the part along the crease line (z) is left.
+        {0.0f, {0, 0, 0.5f}, {0, 0, 0.05f}},
+        // A second contact further on is a first contact of its own: a plain slide off the second plane.
+        {0.1f, {1.60006f, -1.19992f, 0.5f}, {0.160006f, -0.119992f, 0.05f}},
+    };
+    for (const Case& c : cases)
+    {
+        const tsVector3 still{0, 0, 1};
+        vornCollide_MoveThing(t, &still, 0.01f, 0); // a fresh move: no first contact yet
+        t->physics.velocity = {0, -2, 0};
+        t->moveRemaining = {0, -0.2f, 0};
+        ASSERT_EQ(1, vornCollide_RespondToNormal(t, &first, 0.0f, 1));
+        t->physics.velocity = {1, -2, 0.5f};
+        t->moveRemaining = {0.1f, -0.2f, 0.05f};
+        ASSERT_EQ(1, vornCollide_RespondToNormal(t, &second, c.secondDistance, 1));
+        EXPECT_NEAR(c.velocity.x, t->physics.velocity.x, 1e-5f) << c.secondDistance;
+        EXPECT_NEAR(c.velocity.y, t->physics.velocity.y, 1e-5f) << c.secondDistance;
+        EXPECT_NEAR(c.velocity.z, t->physics.velocity.z, 1e-5f) << c.secondDistance;
+        EXPECT_NEAR(c.remaining.x, t->moveRemaining.x, 1e-6f) << c.secondDistance;
+        EXPECT_NEAR(c.remaining.y, t->moveRemaining.y, 1e-6f) << c.secondDistance;
+        EXPECT_NEAR(c.remaining.z, t->moveRemaining.z, 1e-6f) << c.secondDistance;
+    }
+}

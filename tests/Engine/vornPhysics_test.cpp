@@ -292,3 +292,170 @@ TEST_F(vornPhysicsTest, ALandingHurtsByTheFallDamageRuleNotAtEverySpeedAboveTwoA
         vornThing_FreeNow(t);
     }
 }
+
+// The network correction steers by velocity below an error of 0.5 and places the thing at 0.5 and above,
+// or when there is no error at all.
+TEST_F(vornPhysicsTest, NetCorrectionSteersBelowHalfAUnitAndPlacesAtHalfAUnit)
+{
+    Build(levelKit::Row(1));
+    struct Case
+    {
+        float error;
+        bool placed;
+    };
+    for (const Case& c : {Case{0.4f, false}, Case{0.49f, false}, Case{0.5f, true}, Case{0.75f, true}})
+    {
+        vornThing* t = Make(Body(VORNTHING_ACTOR), {2, 2, 1.5f}, 0);
+        const tsVector3 to{2.0f + c.error, 2.0f, 1.5f};
+        vornPhysics_ApplyNetCorrection(t, &to, &world->sectors[0]);
+        EXPECT_FLOAT_EQ(c.placed ? to.x : 2.0f, t->position.x) << c.error;
+        EXPECT_NEAR(c.placed ? 0.0f : 4.0f * c.error, t->physics.velocity.x, 1e-5f) << c.error;
+        vornThing_FreeNow(t);
+    }
+}
+
+// Standing: the height above the floor settles toward the standing height by at most 0.5 a second.
+TEST_F(vornPhysicsTest, TheStandingHeightSettlesByAtMostHalfAUnitASecond)
+{
+    Build(levelKit::Row(1));
+    struct Case
+    {
+        float above; // how far over its standing height the body is
+        float moved; // the frame's vertical displacement
+    };
+    for (const Case& c : {Case{0.2f, -0.05f}, Case{-0.2f, 0.05f}, Case{0.03f, -0.03f}, Case{-0.03f, 0.03f}})
+    {
+        vornThing* t = Standing(Body(VORNTHING_ACTOR));
+        t->position.z += c.above;
+        vornPhysics_Tick(t, 0.1f);
+        EXPECT_NEAR(c.moved, t->physics.displacement.z, 1e-6f) << c.above;
+        vornThing_FreeNow(t);
+    }
+}
+
+// Static drag stops a resting body only on a floor of full friction: on a slippery floor it only slows.
+TEST_F(vornPhysicsTest, StaticDragActsOnlyOnFloorsOfFullFriction)
+{
+    struct Case
+    {
+        uint32_t floorFlags;
+        float friction; // as the drag uses it
+    };
+    for (const Case& c : {Case{0, 1.0f}, Case{VORNSURFACE_SLIPPERY, 0.3f}, Case{VORNSURFACE_VERY_SLIPPERY, 0.25f}})
+    {
+        std::vector<levelKit::Room> rooms = levelKit::Row(1);
+        rooms[0].floorFlags |= c.floorFlags;
+        Build(rooms);
+        vornThing body = Body(VORNTHING_ACTOR);
+        body.physics.staticDrag = 1.0f; // threshold 1 x friction: above the speed in every case
+        vornThing* t = Standing(body);
+        t->physics.velocity = V(0.2f, 0, 0);
+        vornPhysics_Tick(t, 0.02f);
+        const float want = c.friction == 1.0f ? 0.0f : 0.2f * (1.0f - 3.0f * c.friction * 0.02f);
+        EXPECT_NEAR(want, t->physics.velocity.x, 1e-6f) << "floor flags " << c.floorFlags;
+    }
+}
+
+// A player standing on a slope slides down by gravity scaled by 1 - friction, no less than 0.2 of it;
+// still on a floor of full friction it does not slide at all.
+TEST_F(vornPhysicsTest, APlayerOnASlopeSlidesByItsFloorsFriction)
+{
+    struct Case
+    {
+        uint32_t floorFlags;
+        float speed; // along x before the step
+        float share; // of gravity x seconds taken off velocity z before it is kept along the floor
+    };
+    const Case cases[] = {
+        {0, 0.0f, 0.0f},                          // still, full friction: no slide
+        {0, 0.5f, 0.2f},                          // moving: the least share
+        {VORNSURFACE_SLIPPERY, 0.0f, 0.7f},       // slippery: slides from rest
+        {VORNSURFACE_VERY_SLIPPERY, 0.0f, 0.75f}, // friction clamped to 0.25 first
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<levelKit::Room> rooms = levelKit::Row(1);
+        rooms[0].floor1 = 1.0f; // rises by 1 over 4 along x
+        rooms[0].floorFlags |= c.floorFlags;
+        Build(rooms);
+        vornThing body = Body(VORNTHING_PLAYER);
+        body.physics.flags = VORNPHYS_GRAVITY | VORNPHYS_ALIGN_WORLD_UP | VORNPHYS_ALIGNED;
+        body.physics.surfaceDrag = 0.0f;
+        body.physics.staticDrag = 0.0f;
+        vornSurface* floor = &world->sectors[0].firstSurface[0];
+        vornThing* t = Make(body, {2, 2, rooms[0].FloorAt(2) + 0.3f}, 0);
+        vornThing_AttachToSurface(t, floor, 1);
+        t->physics.velocity = V(c.speed, 0, 0);
+        vornPhysics_Tick(t, 0.1f);
+        // The velocity, less the share of gravity, kept along the floor.
+        const tsVector3& n = floor->face.normal;
+        tsVector3 v = V(c.speed, 0, -4.0f * 0.1f * c.share);
+        const float p = tsVector_Dot(v, n);
+        if (std::fabs(p) > 1e-5f) v = tsVector_Sub(v, tsVector_Scale(n, p));
+        EXPECT_NEAR(v.x, t->physics.velocity.x, 1e-5f) << "floor flags " << c.floorFlags << ", speed " << c.speed;
+        EXPECT_NEAR(v.z, t->physics.velocity.z, 1e-5f) << "floor flags " << c.floorFlags << ", speed " << c.speed;
+    }
+}
+
+// In flight the thrust decays to 0.3 of itself every step unless the velocity follows the rotation; a
+// player's does whether it uses thrust or not.
+TEST_F(vornPhysicsTest, ThrustInFlightDecaysUnlessTheVelocityFollowsTheRotation)
+{
+    Build(levelKit::Row(1));
+    struct Case
+    {
+        uint32_t type, flags;
+        float thrustAfter;
+    };
+    const Case cases[] = {
+        {VORNTHING_ACTOR, VORNPHYS_USES_THRUST, 3.0f},
+        {VORNTHING_ACTOR, VORNPHYS_USES_THRUST | VORNPHYS_FOLLOW_ROTATION, 10.0f},
+        {VORNTHING_ACTOR, 0, 10.0f},
+        {VORNTHING_PLAYER, 0, 3.0f},
+        {VORNTHING_PLAYER, VORNPHYS_FOLLOW_ROTATION, 10.0f},
+    };
+    for (const Case& c : cases)
+    {
+        vornThing body = Body(c.type);
+        body.physics.flags = c.flags;
+        body.physics.airDrag = 0.0f;
+        vornThing* t = Make(body, {2, 2, 1.5f}, 0);
+        t->physics.thrust = V(0, 10, 0);
+        vornPhysics_Tick(t, 0.1f);
+        EXPECT_FLOAT_EQ(c.thrustAfter, t->physics.thrust.y) << "type " << c.type << ", flags " << c.flags;
+        if (c.type == VORNTHING_ACTOR && (c.flags & VORNPHYS_USES_THRUST))
+        {
+            EXPECT_NEAR(c.thrustAfter * 0.1f, t->physics.velocity.y, 1e-6f) << c.flags; // the decayed thrust acts
+        }
+        vornThing_FreeNow(t);
+    }
+}
+
+// The floor search of a forced attach reaches 1.1 standing heights, or twice that for a body that snaps
+// to floors; an unforced one of a body in the air reaches only its move size.
+TEST_F(vornPhysicsTest, TheFloorSearchReachesByTheBodysFlags)
+{
+    Build(levelKit::Row(1));
+    struct Case
+    {
+        uint32_t flags;
+        float z;
+        int force;
+        bool attached;
+    };
+    const Case cases[] = {
+        {0, 0.27f, 1, true},  {0, 0.28f, 1, false}, // 0.25 x 1.1 = 0.275
+        {VORNPHYS_FLOOR_SNAP, 0.49f, 1, true}, {VORNPHYS_FLOOR_SNAP, 0.51f, 1, false},
+        {0, 0.2f, 0, true},   {0, 0.21f, 0, false}, // move size 0.2 + 0.005
+    };
+    for (const Case& c : cases)
+    {
+        vornThing body = Body(VORNTHING_ITEM);
+        body.physics.flags = c.flags;
+        vornThing* t = Make(body, {2, 2, c.z}, 0);
+        vornThing_Detach(t);
+        vornPhysics_AttachToFloor(t, c.force);
+        EXPECT_EQ(c.attached, t->attachFlags != 0) << "flags " << c.flags << " at " << c.z << " force " << c.force;
+        vornThing_FreeNow(t);
+    }
+}

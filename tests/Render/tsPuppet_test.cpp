@@ -571,3 +571,72 @@ TEST_F(PuppetTest, TheMixerDrivesAtMostSixtyFourNodes)
     ExpectVector(thing.joints[63].pos, 0, 0, 128);
 }
 } // namespace
+
+// The two-level blend by the weights of each level: the best level is divided by its weight only above
+// 1; a best level short of 1 is filled up by the second level, itself divided by its weight only above 1.
+TEST_F(PuppetTest, TheTwoLevelBlendDividesEachLevelOnlyAboveFullWeight)
+{
+    OneNodeModel one;
+    one.node.pos = {0, 0, 0};
+    TestKeyframe top(1, 10), under(1, 10);
+    top.Add(0, At(0, {4, 0, 0}));
+    under.Add(0, At(0, {0, 8, 0}));
+    struct Case
+    {
+        std::vector<float> best, second;
+        float x, y;
+    };
+    const Case cases[] = {
+        {{0.5f}, {0.5f}, 2, 2},        // the second level's part is its own weight's, not scaled up
+        {{0.5f}, {0.25f, 0.25f}, 2, 2}, // a second level below full weight is summed, not averaged
+        {{0.5f}, {1, 1}, 2, 4},        // above full weight it is averaged first
+        {{0.25f}, {1}, 1, 6},
+        {{0.5f}, {}, 2, 0},
+        {{0.5f, 0.5f}, {1}, 4, 0},     // a best level at exactly full weight hides the second
+        {{0.5f, 0.75f}, {1}, 4, 0},    // above full weight it is averaged
+        {{1, 1}, {1}, 4, 0},
+    };
+    tsPuppet* mixer = Mixer(&one.model);
+    for (const Case& c : cases)
+    {
+        tsPuppet_Init(mixer, &thing);
+        for (float w : c.best)
+            tsPuppet_SetTrackWeight(mixer, tsPuppet_AddTrack(mixer, &top.kf, 5, 5), w);
+        for (float w : c.second)
+            tsPuppet_SetTrackWeight(mixer, tsPuppet_AddTrack(mixer, &under.kf, 1, 1), w);
+        tsPuppet_BuildJoints(&thing, &identity);
+        ExpectVector(thing.joints[0].pos, c.x, c.y, 0);
+    }
+}
+
+// A new track takes the lowest free slot; only when none is free does it evict, and only a track that
+// fades out to be freed: one that holds at its end or at the end of its fade stays.
+TEST_F(PuppetTest, NewTracksTakeTheFirstFreeSlotAndEvictOnlyFadesThatFree)
+{
+    OneNodeModel one;
+    TestKeyframe kf(1, 10);
+    tsPuppet* mixer = Mixer(&one.model);
+    for (int i = 0; i < TSPUPPET_MAX_TRACKS; ++i)
+        tsPuppet_AddTrack(mixer, &kf.kf, 0, 0);
+    tsPuppet_RemoveTrack(mixer, 3);
+    tsPuppet_RemoveTrack(mixer, 1);
+    EXPECT_EQ(1, tsPuppet_AddTrack(mixer, &kf.kf, 0, 0));
+    EXPECT_EQ(3, tsPuppet_AddTrack(mixer, &kf.kf, 0, 0));
+
+    struct Case
+    {
+        uint32_t hold;
+        int taken;
+    };
+    const Case cases[] = {{0, 2}, {TS_TRACK_END_HOLD, -1}, {TS_TRACK_FADE_HOLD, -1},
+                          {TS_TRACK_END_HOLD | TS_TRACK_FADE_HOLD, -1}};
+    for (const Case& c : cases)
+    {
+        tsPuppet_Init(mixer, &thing);
+        for (int i = 0; i < TSPUPPET_MAX_TRACKS; ++i)
+            tsPuppet_AddTrack(mixer, &kf.kf, 0, 0);
+        tsPuppet_FadeOutTrack(mixer, 2, 1.0f);
+        tsPuppet_SetTrackFlags(mixer, 2, c.hold);
+        EXPECT_EQ(c.taken, tsPuppet_AddTrack(mixer, &kf.kf, 0, 0)) << "hold flags " << c.hold;
+    }
+}

@@ -14,6 +14,7 @@
 #include "stdCore.h"
 #include "stdRect.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -712,4 +713,172 @@ TEST_F(vornThingTest, SetModelMakesNewJointsAndKeepsTheMixer)
     EXPECT_EQ(0, thing->render.hidden[2]); // room for every node of the new model
     vornThing_FreeNow(thing);
     EXPECT_EQ(before, CountingAllocator::Live());
+}
+
+// A lifetime runs out in the frame that uses up its last millisecond: exactly one frame's length left
+// expires now, one more millisecond lives on.
+TEST_F(vornThingTest, ALifetimeExpiresInTheFrameThatUsesItUp)
+{
+    struct Case
+    {
+        uint32_t lifetimeMs, frameMs;
+        bool expired;
+        uint32_t left;
+    };
+    const Case cases[] = {{30, 30, true, 0}, {29, 30, true, 0}, {31, 30, false, 1}, {1, 1, true, 0}};
+    for (const Case& c : cases)
+    {
+        vornWorld* world = Load(Things("0: lamp l0 3 1 1 0 0 0 1\n"));
+        ASSERT_NE(nullptr, world);
+        vornThing* lamp = vornThing_GetByIndex(0);
+        lamp->lifetimeMs = c.lifetimeMs;
+        vornThing_TickAll(0.03f, c.frameMs);
+        EXPECT_EQ(c.expired, (lamp->flags & VORNTHING_REMOVE) != 0) << c.lifetimeMs << " ms in " << c.frameMs;
+        EXPECT_EQ(c.left, lamp->lifetimeMs) << c.lifetimeMs << " ms in " << c.frameMs;
+    }
+}
+
+// A full array makes room for a lasting thing by freeing, among its first slots, the short-lived ones:
+// debris and particles with time left, whatever is pending removal; never an actor, nor a particle
+// that lives for good.
+TEST_F(vornThingTest, AFullArrayReclaimsOnlyShortLivedOrRemovedThings)
+{
+    struct Case
+    {
+        uint32_t type, lifetimeMs, flags;
+        bool reclaimed;
+    };
+    const Case cases[] = {
+        {VORNTHING_PARTICLE, 500, 0, true},  {VORNTHING_DEBRIS, 500, 0, true},
+        {VORNTHING_PARTICLE, 0, 0, false},   {VORNTHING_DEBRIS, 0, 0, false},
+        {VORNTHING_ACTOR, 500, 0, false},    {VORNTHING_ACTOR, 0, VORNTHING_REMOVE, true},
+        {VORNTHING_GHOST, 500, 0, false},
+    };
+    const tsVector3 at{1.0f, 1.0f, 1.0f};
+    const tsMatrix34 m = Identity();
+    for (const Case& c : cases)
+    {
+        vornWorld* world = Load(Things("0: walker w0 1 1 1 0 0 0 0\n", 1));
+        ASSERT_NE(nullptr, world);
+        vornThing* held = vornThing_GetByIndex(0);
+        held->type = c.type;
+        held->lifetimeMs = c.lifetimeMs;
+        held->flags |= c.flags;
+        vornThing* made = vornThing_CreateFromTemplate(vornTemplate_GetByName("walker"), &at, &m, &world->sectors[0],
+                                                       nullptr);
+        EXPECT_EQ(c.reclaimed, made != nullptr) << "type " << c.type << ", " << c.lifetimeMs << " ms";
+        if (!made) held->type = VORNTHING_ACTOR; // freed as what it was made
+    }
+}
+
+// The free stack may still name a slot that something else filled since: the next thing takes another
+// slot rather than overwrite the live one.
+TEST_F(vornThingTest, ASlotFilledSinceItWasFreedIsNotHandedOutAgain)
+{
+    vornWorld* world = Load(Things("", 4));
+    ASSERT_NE(nullptr, world);
+    vornThing* walker = vornTemplate_GetByName("walker");
+    const tsVector3 at{1.0f, 1.0f, 1.0f};
+    const tsMatrix34 m = Identity();
+    vornThing* a = vornThing_CreateFromTemplate(walker, &at, &m, &world->sectors[0], nullptr);
+    ASSERT_NE(nullptr, a);
+    ASSERT_EQ(0u, a->index);
+    vornThing_FreeNow(a); // slot 0 is on top of the stack
+    // Filled behind the stack's back, as a sync or a level line does.
+    vornThing_CopyTemplate(&world->things[0], walker);
+    world->things[0].index = 0;
+    world->things[0].signature = 77;
+    vornThing* b = vornThing_CreateFromTemplate(walker, &at, &m, &world->sectors[0], nullptr);
+    ASSERT_NE(nullptr, b);
+    EXPECT_NE(0u, b->index);
+    EXPECT_EQ(77u, world->things[0].signature);
+}
+
+// Type set-up starts an AI actor for an AI-driven thing only.
+TEST_F(vornThingTest, OnlyAIDrivenThingsGetAnAIActor)
+{
+    vornWorldHooks hooks{};
+    hooks.things = RecordingHooks();
+    hooks.things.aiActorNew = [](vornThing* t) { Hear(std::string("ai:") + t->name); };
+    vornWorld_SetHooks(&hooks);
+    vornWorld* world = Load(Things("", 4));
+    ASSERT_NE(nullptr, world);
+    const tsVector3 at{1.0f, 1.0f, 1.0f};
+    const tsMatrix34 m = Identity();
+    for (const char* name : {"walker", "lamp"})
+        ASSERT_NE(nullptr,
+                  vornThing_CreateFromTemplate(vornTemplate_GetByName(name), &at, &m, &world->sectors[0], nullptr));
+    EXPECT_EQ("ai:walker cog15:0/0 sound1", Join()); // the actor's control type is AI; the ghost's none
+}
+
+// A thing made at another gets the other's path frames, moved to the new place, only when both move
+// by path, the other has frames and the new one has none of its own.
+TEST_F(vornThingTest, CreateAtThingCopiesPathFramesOnlyBetweenPathMovers)
+{
+    struct Case
+    {
+        int32_t madeMove;
+        uint32_t otherFrames;
+        bool copied;
+    };
+    const Case cases[] = {
+        {VORNTHING_MOVE_PATH, 2, true},
+        {VORNTHING_MOVE_NONE, 2, false},
+        {VORNTHING_MOVE_PHYSICS, 2, false},
+        {VORNTHING_MOVE_PATH, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        vornWorld* world = Load(Things("", 4));
+        ASSERT_NE(nullptr, world);
+        vornThing* templ = vornTemplate_GetByName("lamp");
+        vornThing* otherTempl = vornTemplate_GetByName("walker");
+        templ->moveType = c.madeMove;
+        otherTempl->moveType = VORNTHING_MOVE_PATH;
+        const tsVector3 at{1.0f, 1.0f, 1.0f};
+        const tsMatrix34 m = Identity();
+        vornThing* other = vornThing_CreateFromTemplate(otherTempl, &at, &m, &world->sectors[0], nullptr);
+        ASSERT_NE(nullptr, other);
+        other->path.frames = static_cast<vornPathFrame*>(stdCore_host->alloc(4 * sizeof(vornPathFrame)));
+        std::memset(other->path.frames, 0, 4 * sizeof(vornPathFrame));
+        other->path.frameCapacity = 4;
+        other->path.frameCount = c.otherFrames;
+        other->path.frames[1].position = {2.0f, 1.0f, 1.0f};
+        vornThing* made = vornThing_CreateAtThing(templ, other);
+        ASSERT_NE(nullptr, made);
+        EXPECT_EQ(c.copied, made->path.frames != nullptr) << "move " << c.madeMove << ", " << c.otherFrames;
+        if (c.copied)
+        {
+            EXPECT_NE(other->path.frames, made->path.frames);
+            EXPECT_EQ(2u, made->path.frameCount);
+            EXPECT_FLOAT_EQ(2.0f, made->path.frames[1].position.x); // made at the other's place: no shift
+        }
+        vornWorld_FreeCurrent();
+    }
+}
+
+// The splash report names the thing as sender and no source type; the source index tells in (1) from
+// out (0).
+TEST_F(vornThingTest, SplashReportsNameTheThingAndWhetherItWentIn)
+{
+    static std::vector<std::array<int, 5>> sent;
+    sent.clear();
+    vornWorldHooks hooks{};
+    hooks.things = RecordingHooks();
+    hooks.things.cogMessage = [](vornCogInstance*, int m, int senderType, int sender, int sourceType, int source)
+    { sent.push_back({m, senderType, sender, sourceType, source}); };
+    vornWorld_SetHooks(&hooks);
+    vornWorld* world = Load(Things("0: lamp l0 1 1 1 0 0 0 0\n1: lamp l1 3 1 1 0 0 0 1\n"));
+    ASSERT_NE(nullptr, world);
+    vornThing* player = vornThing_GetByIndex(0);
+    vornThing* swimmer = vornThing_GetByIndex(1);
+    world->localPlayer = player;
+    player->classCog = fakeCog;
+    swimmer->flags |= VORNTHING_REPORTS_SPLASH;
+    sent.clear();
+    vornThing_EnterWater(swimmer, 0);
+    vornThing_LeaveWater(swimmer, 0);
+    const std::vector<std::array<int, 5>> want{{VORNTHING_MSG_SPLASH, VORNTHING_SENDER_THING, 1, 0, 1},
+                                               {VORNTHING_MSG_SPLASH, VORNTHING_SENDER_THING, 1, 0, 0}};
+    EXPECT_EQ(want, sent);
 }
