@@ -177,6 +177,13 @@ TEST_F(CogMachineTest, OperatorsPopsAndFailureValues)
         {"printint(!2.5);", "0"},
         {"printint(2 && 0.5);", "0"},
         {"printint(0 || 3);", "1"},
+        {"printint(0 || 1);", "1"},
+        {"printint(1 || 0);", "1"},
+        {"printint(0 || 0);", "0"},
+        {"printint(-1 || 0);", "1"},
+        {"printint(1 && 1);", "1"},
+        {"printint(-1 && 1);", "1"},
+        {"printint(1 && 0);", "0"},
         {"printint(6 & 3);", "2"},
         {"printint(6 | 3);", "7"},
         {"printint(6 ^ 3);", "5"},
@@ -196,6 +203,11 @@ TEST_F(CogMachineTest, OperatorsPopsAndFailureValues)
         {"global0[15] = 5; global0[16] = 6; printflex(global15 + global0[16]);", "5.000000"},
         {"sleep = 1; printint(1); sleep(0); printint(2);", "1"}, // verbs too; the sleep still sleeps
         {"if (1) printint(1); else printint(2);", "1"},
+        {"if (-1) printint(1); else printint(2);", "1"}, // any value but 0 is true
+        {"if (-0.5) printint(1); else printint(2);", "1"},
+        {"if (0.5) printint(1); else printint(2);", "2"}, // floors to 0
+        {"i = -3; do i = i + 1; while (i); printflex(i);", "0.000000"},
+        {"i = 3; do i = i - 1; while (i); printflex(i);", "0.000000"},
         {"i = 0; do i = i + 1; while (i < 4); printflex(i);", "4.000000"},
     };
     for (const auto& c : cases)
@@ -303,5 +315,60 @@ TEST_F(CogMachineTest, StringValuesNameTheirOwnerScript)
     vornCogParse_FindSymbol(vornCog_globalTable, "global0")->value.data1 = 7;
     vornCog_SendMessage(reader, VORNCOG_MSG_USER0, 0, 0, 0, 0, 0);
     EXPECT_EQ(Take(), "reader's ownsecond");
+}
+} // namespace
+
+namespace
+{
+// Indexing a global symbol stays inside the global table: an offset that would lead below its first id
+// names nothing, never a symbol of the running script.
+TEST_F(CogMachineTest, IndexingTheGlobalTableNeverReachesTheScriptsOwnSymbols)
+{
+    const vornCogSymbol* global0 = vornCogParse_FindSymbol(vornCog_globalTable, "global0");
+    ASSERT_NE(nullptr, global0);
+    const int32_t toFirst = global0->id - VORNCOG_GLOBAL_ID_BASE; // global0[-toFirst] is the first global
+    const std::string below = std::to_string(toFirst + 1);
+    EXPECT_EQ("0.000000", Run("x = 7; printflex(global0[-" + below + "]);", "flex x local\n"));
+    EXPECT_EQ("7.000000", Run("x = 7; global0[-" + below + "] = 9; printflex(x);", "flex x local\n"));
+    EXPECT_EQ("0.000000", Run("x = 7; printflex(global0[-" + std::to_string(global0->id) + "]);", "flex x local\n"));
+}
+
+// The pulse, timed events and their verbs on a clock of 30 ms frames.
+class CogTimingTest : public CogWorldTest
+{
+protected:
+    std::string RunFor(const std::string& startup, int frames, uint32_t ms)
+    {
+        vornCogInstance* instance = Make("symbols\nmessage startup\nmessage pulse\nmessage timer\nend\ncode\n"
+                                         "startup:\n" + startup + "\nreturn;\n"
+                                         "pulse:\nprintint(getgametime()); print(\"|\");\nreturn;\n"
+                                         "timer:\nprintint(getsenderid()); printint(getgametime()); print(\"|\");\n"
+                                         "return;\nend\n",
+                                         "timing" + std::to_string(++made) + ".cog");
+        if (!instance) return "did not compile: " + TestHost::errors;
+        vornCog_SendMessage(instance, VORNCOG_MSG_STARTUP, 0, 0, 0, 0, 0);
+        Take();
+        Frames(frames, ms);
+        return Take();
+    }
+    int made = 0;
+};
+
+TEST_F(CogTimingTest, TheNextPulseIsDueAPeriodAfterTheFrameThatRanTheLastOne)
+{
+    // Due at 1250, run in the frame at 1270; the next is due at 1520 (not 1500), run at 1540.
+    EXPECT_EQ("1270|1540|", RunFor("setpulse(0.25);", 18, 30));
+}
+
+TEST_F(CogTimingTest, TimedEventDelaysAreFlooredToTheMillisecond)
+{
+    // 25.9 ms is 25, run in the frame after it is due on a clock of 1 ms frames (26 would run at 1027).
+    EXPECT_EQ("31026|", RunFor("settimerex(0.0259, 3, 0, 0);", 30, 1));
+}
+
+TEST_F(CogTimingTest, KillingTimedEventsOfIdZeroRemovesNothing)
+{
+    EXPECT_EQ("01060|", RunFor("settimerex(0.05, 0, 0, 0); killtimerex(0);", 6, 10));
+    EXPECT_EQ("", RunFor("settimerex(0.05, 4, 0, 0); killtimerex(4);", 6, 10));
 }
 } // namespace
