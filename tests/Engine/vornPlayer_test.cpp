@@ -193,11 +193,27 @@ TEST_F(vornPlayerTest, TheLevelsPlayerThingsTakeTheSlotsAndTheFirstIsLocal)
     EXPECT_EQ(&world->sectors[1], player->sector);
     EXPECT_FLOAT_EQ(10.0f, player->position.x);
     EXPECT_EQ(VORNTHING_ON_SURFACE, player->attachFlags);
-    for (int bad : {-1, 32, 3})
+    // A number outside the slots is refused before anything happens to the thing; a slot without a start
+    // only stops the thing where it is; the last slot is a start like any other.
+    struct Case
     {
-        vornPlayerAction_MoveToStart(player, bad);
-        EXPECT_FLOAT_EQ(10.0f, player->position.x) << bad;
+        int start;
+        float x;       // where the player ends
+        float speedX;  // its velocity after
+    };
+    vornPlayer_slots[31].flags |= VORNPLAYER_HAS_THING;
+    vornPlayer_slots[31].startSector = &world->sectors[START_ROOM[0]];
+    vornPlayer_slots[31].startPlacement = vornPlayer_slots[0].startPlacement;
+    for (const Case& c : {Case{-1, 10.0f, 1.0f}, Case{32, 10.0f, 1.0f}, Case{3, 10.0f, 0.0f},
+                          Case{31, STARTS[0].x, 0.0f}})
+    {
+        player->physics.velocity = {1.0f, 0.0f, 0.0f};
+        vornPlayerAction_MoveToStart(player, c.start);
+        EXPECT_FLOAT_EQ(c.x, player->position.x) << c.start;
+        EXPECT_FLOAT_EQ(c.speedX, player->physics.velocity.x) << c.start;
     }
+    vornPlayer_slots[31].flags &= ~VORNPLAYER_HAS_THING;
+    vornPlayer_slots[31].startSector = nullptr;
 }
 
 TEST_F(vornPlayerTest, MoreThan32PlayerThingsBindOnlyTheFirst32)
