@@ -313,3 +313,68 @@ TEST_F(vornMusicTest, AMasterVolumeOfZeroStopsTheCdAndRaisingItRestartsTheRange)
     EXPECT_EQ(0, stdMci_IsPlaying());
 }
 } // namespace
+
+namespace
+{
+// Through the water surface (exactly one of source and camera under water) a sound counts 1.5 times as
+// far; both on the same side, it counts as it is.
+TEST_F(vornSoundMixerTest, ASoundThroughTheWaterSurfaceCountsHalfAgainAsFar)
+{
+    vornSector wet{}, dry{};
+    wet.flags = VORNSECTOR_UNDERWATER;
+    struct Case
+    {
+        vornSector* source;
+        vornSector* camera;
+        float volume; // minimum 1, maximum 3, the source 1.2 ahead
+    };
+    const Case cases[] = {{&wet, &dry, 0.6f}, {&dry, &wet, 0.6f}, {&wet, &wet, 0.9f}, {&dry, &dry, 0.9f}};
+    for (const Case& c : cases)
+    {
+        camera.sector = c.camera;
+        const tsVector3 at{0, 1.2f, 0};
+        vornSoundChannel* ch = vornSoundMixer_PlayAtPos(longSound, &at, c.source, 1.0f, 1.0f, 3.0f, 0);
+        ASSERT_NE(nullptr, ch);
+        vornSoundMixer_Tick(0.02f);
+        ASSERT_NE(nullptr, ch->buffer);
+        EXPECT_EQ(stdSound_VolumeToHundredths(c.volume * VORNSOUNDMIXER_BUFFER_SCALE),
+                  platAudio_BufferGetVolume(ch->buffer))
+            << (c.source == &wet) << (c.camera == &wet);
+        vornSoundMixer_StopChannel(ch);
+    }
+    camera.sector = nullptr;
+}
+
+// At the limit the take-over spares loops and sounds flagged 0x100 or 0x200, and scans on from one past
+// the channel it took last, wrapping to channel 0.
+TEST_F(vornSoundMixerTest, TheTakeOverSparesMarkedSoundsAndScansOnFromItsLastVictim)
+{
+    vornSoundMixer_SetLimit(3);
+    vornSoundChannel* spared = vornSoundMixer_PlayGlobal(longSound, 1.0f, 0.0f, VORNSOUNDMIXER_NO_VOICE_GUARD);
+    ASSERT_NE(nullptr, vornSoundMixer_PlayGlobal(longSound, 1.0f, 0.0f, 0));
+    vornSoundChannel* c = vornSoundMixer_PlayGlobal(longSound, 1.0f, 0.0f, 0);
+    ASSERT_NE(nullptr, c);
+    ASSERT_EQ(0, spared->index);
+    ASSERT_EQ(2, c->index);
+    auto playing = [](int i) { return (vornSoundMixer_GetChannel(i)->flags & VORNSOUNDMIXER_PLAYING) != 0; };
+    // The first take-over passes the spared channel 0 and takes channel 1.
+    vornSoundChannel* d = vornSoundMixer_PlayGlobal(shortSound, 1.0f, 0.0f, 0);
+    ASSERT_NE(nullptr, d);
+    EXPECT_TRUE(playing(0));
+    EXPECT_FALSE(playing(1));
+    EXPECT_TRUE(playing(2));
+    // d took a fresh channel (3); e takes the freed channel 1 and, scanning from 2, channel 2's sound.
+    ASSERT_EQ(3, d->index);
+    vornSoundChannel* e = vornSoundMixer_PlayGlobal(shortSound, 1.0f, 0.0f, 0);
+    ASSERT_NE(nullptr, e);
+    ASSERT_EQ(1, e->index);
+    EXPECT_TRUE(playing(0));
+    EXPECT_TRUE(playing(3));
+    EXPECT_FALSE(playing(2));
+    // The next scan starts at 3: d goes, though e on channel 1 comes first in a scan from 0.
+    ASSERT_NE(nullptr, vornSoundMixer_PlayGlobal(shortSound, 1.0f, 0.0f, 0));
+    EXPECT_TRUE(playing(0));
+    EXPECT_TRUE(playing(1));
+    EXPECT_FALSE(playing(3));
+}
+} // namespace
