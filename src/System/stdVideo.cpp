@@ -399,8 +399,9 @@ void stdVideo_NextFrame(tVideo* video)
     const uint64_t elapsed = now - video->baseMs;
     if (elapsed > dueMs + video->info.periodUs / 1000)
     {
+        // The frame before was shown now: this one follows it a period later.
         video->baseMs = now;
-        video->baseFrame = video->currentFrame;
+        video->baseFrame = video->currentFrame - 1;
     }
 }
 

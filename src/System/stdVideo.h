@@ -116,8 +116,9 @@ tVideo* stdVideo_Open(const char* path);
 tVideo* stdVideo_OpenMemory(const void* data, size_t size);
 void stdVideo_Close(tVideo* video);
 
-// Non-zero while the current frame is not yet due. The first call starts the clock; a frame more than
-// a period late (after a pause or a stall) starts it again, so a late video does not race to catch up.
+// Non-zero while the current frame is not yet due. The first call starts the clock; when the frame
+// before was shown more than a period late (after a pause or a stall), the clock starts again from
+// then, so a late video does not race to catch up.
 int stdVideo_Wait(tVideo* video);
 // Where DoFrame puts the picture; null pixels: nowhere (the picture is still decoded).
 void stdVideo_ToBuffer(tVideo* video, int x, int y, int pitch, int width, int height, uint8_t* pixels);

@@ -87,7 +87,7 @@ const tOzToolVerb ozTool_verbs[] = {
     {"game",
      "build SOURCES GAME   (makes the game folder GAME from the sources' recipe SOURCES/game.txt: "
      "GOB archives under GAME/resource and GAME/episode)\n"
-     "check GAME EPISODE   (reads GAME as the game does: the episode file, the static world and every "
+     "check GAME EPISODE   (reads GAME as the game does: the episode file, its videos, the static world and every "
      "level through the archives, and every script)\n"
      "unpack GAME EPISODE DIR   (the archives' files as loose files in DIR, as the game would find them)",
      nullptr, ozTool_GameMain},
