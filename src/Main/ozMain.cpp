@@ -1,5 +1,7 @@
 #include "ozMain.h"
 
+#include "ozCredits.h"
+#include "ozCutscene.h"
 #include "ozGame.h"
 #include "ozGameState.h"
 #include "ozHotkeys.h"
@@ -31,6 +33,7 @@
 #include "stdCore.h"
 #include "stdDisplay.h"
 #include "stdRegistry.h"
+#include "stdSmack.h"
 #include "stdString.h"
 #include "stdWin95.h"
 #include "stdWindow.h"
@@ -277,12 +280,15 @@ int ozMain_Startup(int argc, char** argv)
     ozGUIDialog_Startup();
     ozGUITitle_Startup();
     ozGUISingle_Startup();
+    stdSmack_Startup();
     vornMain_Startup(&hostServices);
     // The game's modules after the engine (saber instincts, script verbs, saber hook, development
-    // console, inventory bar, network messages, cutscene subtitles and credits join as they land).
+    // console, inventory bar and network messages join as they land).
     ozSection_Startup();
     ozGame_Startup();
     ozHotkeys_Startup();
+    ozCutscene_Startup("ui\\cutStrings.uni");
+    ozCredits_Startup("ui\\credits.uni");
     ozGameState_Startup();
     ozGameState_RequestFirstState(OZGAMESTATE_INTRO_VIDEO);
     stdWindow_SetSuspendResume(stdDisplay_EnterWindowsMode, stdDisplay_LeaveWindowsMode);
@@ -302,9 +308,13 @@ void ozMain_Shutdown()
     ozGUIPlayer_Shutdown();
     stdMenu_Shutdown();
     vornMain_FreeStaticWorld();
+    ozCredits_Shutdown();
+    ozCutscene_Shutdown();
+    if (ozCutscene_IsPlaying()) ozCutscene_Stop();
     ozGame_Shutdown();
     ozSection_Shutdown();
     vornMain_Shutdown();
+    stdSmack_Shutdown();
     ozGUI_Shutdown();
     tsRender_Shutdown();
     ozStrings_Shutdown();
@@ -358,13 +368,13 @@ const tOzGameScreens SCREENS = {
     nullptr, // the synchronising screen
     nullptr, // the score screen
     nullptr, // the display setup's mode
-    nullptr, // cutscenes: no video player yet, so every video counts as one that cannot play
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr, // credits
-    nullptr,
-    nullptr,
+    ozCutscene_Start,
+    ozCutscene_Update,
+    [] { ozCutscene_Stop(); },
+    ozCutscene_DrawPaused,
+    ozCredits_Start,
+    ozCredits_Update,
+    [] { ozCredits_Stop(); },
     nullptr, // the item list
     [](int disc, const char* name) { ozPlayer_AddSeenCutscene(disc, name); },
     stdControl_SetActive,

@@ -3,11 +3,14 @@
 // folder), archives packed by oztool, and the sample episode's game folder with the program's user
 // folders and message boxes kept to the test.
 
+#include "ozCredits.h"
+#include "ozCutscene.h"
 #include "ozGameState.h"
 #include "ozMain.h"
 
 #include "stdWindow.h"
 
+#include "platEvents.h"
 #include "platSystem.h"
 #include "platTest.h"
 
@@ -102,5 +105,37 @@ protected:
     {
         platTest_AdvanceClock(ms);
         ozGameState_Tick();
+    }
+
+    // The intro the start-up asks for is left at once: the start-up follows as after its end.
+    static void SkipIntro()
+    {
+        EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_INTRO);
+        ozGameState_Request(OZGAMESTATE_STARTUP);
+    }
+
+    // The sample level has ended (its request taken by a tick): the level closes, the cutscene after
+    // it starts and is ended with Escape, the credits follow the last entry and are ended with Escape
+    // too, and the main menu is requested.
+    static void LeaveThroughTheEndVideoAndTheCredits()
+    {
+        EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_ADVANCE);
+        Tick(25);
+        EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_ADVANCE);
+        Tick(25);
+        EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_ENDVIDEO);
+        EXPECT_EQ(ozCutscene_IsPlaying(), 1);
+        intptr_t answer = 0;
+        EXPECT_EQ(ozCutscene_MessageHook(nullptr, PLATMSG_CHAR, PLATVK_ESCAPE, 0, &answer), 1);
+        // The update reports the end; the video state's leave advances the episode, whose request
+        // replaces the update's.
+        Tick(25);
+        EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_LEVELEND);
+        Tick(25);
+        EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_CREDITS);
+        EXPECT_EQ(ozCredits_IsRunning(), 1);
+        EXPECT_EQ(ozCredits_MessageHook(nullptr, PLATMSG_CHAR, PLATVK_ESCAPE, 0, &answer), 1);
+        Tick(25);
+        EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
     }
 };

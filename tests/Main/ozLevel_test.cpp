@@ -105,18 +105,14 @@ protected:
         ozDisplaySettings.viewSize = 5;
         ozGame_SetViewRect();
 
-        // The level asks to end: the sequence has no next entry and its goto is -1, so the credits
-        // follow once the level is closed.
+        // The level asks to end: the cutscene after it follows once the level is closed, then the
+        // credits, since the sequence has no entry after it and its goto is -1.
         vornMain_RequestEndLevel();
         Tick(25);
-        EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_CREDITS);
-        Tick(25);
-        EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_CREDITS);
+        LeaveThroughTheEndVideoAndTheCredits();
         EXPECT_EQ(vornMain_IsWorldOpen(), 0);
         EXPECT_EQ(ozGame_IsOpen(), 0);
         EXPECT_EQ(ozWinMain_GameHookInstalled(), 0);
-        // No credits player yet: straight back towards the menu.
-        EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
     }
 };
 
@@ -132,8 +128,8 @@ TEST_F(Level, ASampleLevelOpensPlaysDrawsAndCloses)
     ozDisplaySettings.modeIndex = ModeIndex(640, 480);
     ASSERT_GE(ozDisplaySettings.modeIndex, 0);
 
-    // The first state: no intro video in the sample, so the start-up with the static world.
-    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_STARTUP);
+    // The first state: the intro video, left for the start-up with the static world.
+    SkipIntro();
     Tick(30);
     EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_STARTUP);
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);

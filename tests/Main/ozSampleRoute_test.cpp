@@ -171,10 +171,9 @@ protected:
 
         vornMain_RequestEndLevel();
         Tick(25);
-        Tick(25);
+        LeaveThroughTheEndVideoAndTheCredits();
         EXPECT_EQ(vornMain_IsWorldOpen(), 0);
         EXPECT_EQ(vornControl_IsOpen(), 0);
-        EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
         return walk;
     }
 };
@@ -182,6 +181,7 @@ protected:
 TEST_F(SampleRoute, TheSwitchOpensTheDoorAndTheRouteEndsInThePool)
 {
     ASSERT_EQ(StartProgram(), 1);
+    SkipIntro();
     Tick(30);
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
 
@@ -214,6 +214,7 @@ TEST_F(SampleRoute, TheSwitchOpensTheDoorAndTheRouteEndsInThePool)
 TEST_F(SampleRoute, ThePlayerPushesTheCrateAlongTheStartRoomFloor)
 {
     ASSERT_EQ(StartProgram(), 1);
+    SkipIntro();
     Tick(30);
     ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
     Tick(30);

@@ -14,9 +14,10 @@
 //
 // "check" reads GAME as the game does: through the game's resource layer (the game folder itself,
 // then episode\EPISODE and its GOB, then resource and every GOB in it) it reads the episode file with
-// the game's episode reader, starts the engine from its module table, loads the static world, opens
-// and starts every level of the episode (scripts compiled as they load), and compiles each script of
-// the levels on its own, naming calls of names that are no verbs.
+// the game's episode reader, decodes the intro and every cutscene of the episode, starts the engine
+// from its module table, loads the static world, opens and starts every level of the episode (scripts
+// compiled as they load), and compiles each script of the levels on its own, naming calls of names
+// that are no verbs.
 //
 // "unpack" writes the files of the game folder's archives as loose files into a folder, where the
 // world verbs (check, shot) and a modder can read them.
@@ -27,6 +28,7 @@
 #include "vornMain.h"
 
 #include "ozEpisode.h"
+#include "ozGameState.h"
 #include "ozRes.h"
 #include "vornCogDump.h"
 #include "vornCogParse.h"
@@ -36,6 +38,7 @@
 
 #include "stdCore.h"
 #include "stdGob.h"
+#include "stdVideo.h"
 
 #include "platAudio.h"
 
@@ -273,6 +276,26 @@ void ScanDumpLine(void* user, const char* line)
     scan->previous = line;
 }
 
+// A video in the game's video folder, every frame decoded as the player decodes it.
+bool CheckVideo(const std::string& name)
+{
+    const std::string path = "video\\" + name;
+    tVideo* video = stdVideo_Open(path.c_str());
+    bool whole = video != nullptr;
+    for (uint32_t n = 0; video && n < video->info.frameCount && whole; ++n)
+    {
+        whole = stdVideo_DoFrame(video) != 0;
+        stdVideo_NextFrame(video);
+    }
+    if (whole)
+        std::printf("video %s: %d x %d, %u frames\n", name.c_str(), video->info.width, video->info.height,
+                    video->info.frameCount);
+    else
+        std::fprintf(stderr, "oztool: video '%s' %s\n", name.c_str(), video ? "is damaged" : "does not open");
+    stdVideo_Close(video);
+    return whole;
+}
+
 int Check(const char* gameArg, const char* episode)
 {
     if (!MountGame(gameArg, episode)) return 1;
@@ -298,6 +321,12 @@ int Check(const char* gameArg, const char* episode)
         std::fprintf(stderr, "oztool: episode '%s' has no readable 'episode.oz'\n", episode);
         ++failures;
     }
+    // Every cutscene of the episode, and the intro the start-up asks for, plays to its end.
+    std::vector<std::string> videos = {OZGAMESTATE_INTRO_VIDEO};
+    for (int i = 0; i < seq.count; ++i)
+        if (seq.entries[i].kind == OZEPISODE_KIND_CUTSCENE) videos.push_back(seq.entries[i].fileName);
+    for (const std::string& name : videos)
+        if (!CheckVideo(name)) ++failures;
 
     const tPrintFn printMessage = stdCore_host->printMessage;
     stdCore_host->printMessage = QuietMessage;

@@ -21,6 +21,7 @@ int ozTool_SndMain(int argc, char** argv);
 int ozTool_LevelMain(int argc, char** argv);
 int ozTool_PictureMain(int argc, char** argv);
 int ozTool_GameMain(int argc, char** argv);
+int ozTool_VideoMain(int argc, char** argv);
 
 namespace
 {
@@ -86,7 +87,7 @@ const tOzToolVerb ozTool_verbs[] = {
     {"game",
      "build SOURCES GAME   (makes the game folder GAME from the sources' recipe SOURCES/game.txt: "
      "GOB archives under GAME/resource and GAME/episode)\n"
-     "check GAME EPISODE   (reads GAME as the game does: the episode file, the static world and every "
+     "check GAME EPISODE   (reads GAME as the game does: the episode file, its videos, the static world and every "
      "level through the archives, and every script)\n"
      "unpack GAME EPISODE DIR   (the archives' files as loose files in DIR, as the game would find them)",
      nullptr, ozTool_GameMain},
@@ -98,5 +99,9 @@ const tOzToolVerb ozTool_verbs[] = {
      ozTool_ParMain},
     {"wav", "make DESCRIPTION OUT.wav\ninfo FILE.wav", nullptr, ozTool_WavMain},
     {"snd", "dump FILE.snd", nullptr, ozTool_SndMain},
+    {"video",
+     "make DESCRIPTION OUT   (a cutscene video drawn from the description's scenes; the format is described in "
+     "tools/oztool/video.cpp)\ninfo FILE   (the header and every frame, each decoded as the game does)",
+     nullptr, ozTool_VideoMain},
 };
 const int ozTool_verbCount = static_cast<int>(sizeof ozTool_verbs / sizeof ozTool_verbs[0]);

@@ -1,6 +1,7 @@
-# The sample episode: one level. Lines: number: disc level kind file lightbin darkbin gotoA gotoB.
+# The sample episode: one level and the cutscene after it. Lines: number: disc level kind file lightbin darkbin gotoA gotoB.
 "EPISODE_SAMPLE_TITLE"
 TYPE 1
-SEQ 1
-10: 1 1 level sample.ozl 0 0 -1 -1
+SEQ 2
+10: 1 1 level sample.ozl 0 0 20 -1
+20: 1 1 cutscene 01-03a.smk 0 0 -1 -1
 end

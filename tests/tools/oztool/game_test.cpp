@@ -109,7 +109,10 @@ TEST_F(GameToolTest, TheSampleEpisodeBuildsIntoArchivesThatTheGameReadsAndTheLev
     // The game's view of the folder: the episode file, every world, every script.
     ToolRun check = RunTool(scratch, {"game", "check", game.string(), "sample"});
     ASSERT_EQ(0, check.exitCode) << check.out << check.err;
-    EXPECT_NE(std::string::npos, check.out.find("episode sample: type 1, 1 entries\n"));
+    EXPECT_NE(std::string::npos, check.out.find("episode sample: type 1, 2 entries\n"));
+    // The intro the start-up asks for and the cutscene after the level, whole.
+    EXPECT_NE(std::string::npos, check.out.find("video 01-02a.smk: 640 x 300, 56 frames\n")) << check.out;
+    EXPECT_NE(std::string::npos, check.out.find("video 01-03a.smk: 640 x 300, 31 frames\n")) << check.out;
     EXPECT_NE(std::string::npos, check.out.find("world static.ozl: 0 sectors")) << check.out;
     EXPECT_NE(std::string::npos, check.out.find("world sample.ozl: 13 sectors")) << check.out;
     // Every script the level lists compiled as the level loaded.
