@@ -3,6 +3,7 @@
 #include "ozGame.h"
 #include "ozGameState.h"
 #include "ozHotkeys.h"
+#include "ozHudInv.h"
 #include "ozRes.h"
 #include "ozSection.h"
 #include "ozStrings.h"
@@ -22,8 +23,10 @@
 #include "stdWide.h"
 #include "vornCamera.h"
 #include "vornControl.h"
+#include "vornInventory.h"
 #include "vornMain.h"
 #include "vornMode.h"
+#include "vornPlayer.h"
 #include "vornSoundMixer.h"
 #include "vornTime.h"
 #include "vornWorld.h"
@@ -279,9 +282,10 @@ int ozMain_Startup(int argc, char** argv)
     ozGUISingle_Startup();
     vornMain_Startup(&hostServices);
     // The game's modules after the engine (saber instincts, script verbs, saber hook, development
-    // console, inventory bar, network messages, cutscene subtitles and credits join as they land).
+    // console, network messages, cutscene subtitles and credits join as they land).
     ozSection_Startup();
     ozGame_Startup();
+    ozHudInv_Startup();
     ozHotkeys_Startup();
     ozGameState_Startup();
     ozGameState_RequestFirstState(OZGAMESTATE_INTRO_VIDEO);
@@ -302,6 +306,7 @@ void ozMain_Shutdown()
     ozGUIPlayer_Shutdown();
     stdMenu_Shutdown();
     vornMain_FreeStaticWorld();
+    ozHudInv_Shutdown();
     ozGame_Shutdown();
     ozSection_Shutdown();
     vornMain_Shutdown();
@@ -365,7 +370,7 @@ const tOzGameScreens SCREENS = {
     nullptr, // credits
     nullptr,
     nullptr,
-    nullptr, // the item list
+    ozHudInv_LoadItemList,
     [](int disc, const char* name) { ozPlayer_AddSeenCutscene(disc, name); },
     stdControl_SetActive,
     stdControl_Flush,
@@ -402,9 +407,9 @@ const tOzGameEngine ENGINE = {
     vornTime_Resume,
     vornSoundMixer_PauseAll,
     vornSoundMixer_ResumeAll,
-    nullptr, // the new-game flag
-    nullptr, // inventory bins
-    nullptr,
+    vornInventory_SetNewGame,
+    vornPlayer_GetBinAmount,
+    [](int bin) { vornPlayer_SetBinNew(bin, 1); },
     WorldPalette,
     [] { return vornWorld_current ? static_cast<const char*>(vornWorld_current->fileName) : ""; },
     vornCamera_ResetForLevel,
@@ -440,7 +445,10 @@ int OpenPlayDisplay(const uint8_t* palette)
     return ozGame_PlayDisplay()->open(palette);
 }
 
-const tOzFrameHooks FRAME = {vornMain_DrawFrame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+// The inventory bar clears behind itself before the world is drawn and draws after the head-up display
+// (which joins these hooks when it lands).
+const tOzFrameHooks FRAME = {
+    vornMain_DrawFrame, nullptr, ozHudInv_ClearBehind, ozHudInv_Draw, nullptr, ozHudInv_Open, ozHudInv_Close};
 
 const tOzHotkeyHooks HOTKEYS = {
     vornControl_ReadKeys,
