@@ -2,6 +2,7 @@
 
 #include "vornCogBridge.h"
 #include "vornCogGeneralVerbs.h"
+#include "vornCogPlayerVerbs.h"
 #include "vornCogSectorVerbs.h"
 #include "vornCogSoundVerbs.h"
 #include "vornCogSurfaceVerbs.h"
@@ -76,6 +77,7 @@ void RegisterVerbGroups(vornCogSymbolTable* table)
     vornCogSurfaceVerbs_Register(table);
     vornCogSoundVerbs_Register(table);
     vornCogSectorVerbs_Register(table);
+    vornCogPlayerVerbs_Register(table);
 }
 
 void Print(const char* format, auto... args)

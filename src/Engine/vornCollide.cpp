@@ -2,6 +2,7 @@
 
 #include "vornActor.h"
 #include "vornIntersect.h"
+#include "vornItem.h"
 #include "vornPhysics.h"
 #include "vornTime.h"
 
@@ -262,6 +263,7 @@ void SetDefaults()
     for (uint32_t hit : {VORNTHING_ACTOR, VORNTHING_PLAYER})
         vornCollide_SetPairHandler(VORNTHING_DEBRIS, hit, vornCollide_ImpactThing, nullptr);
     vornCollide_SetPairHandler(VORNTHING_DEBRIS, VORNTHING_DEBRIS, vornCollide_BounceThings, nullptr);
+    vornCollide_SetPairHandler(VORNTHING_ITEM, VORNTHING_PLAYER, vornItem_CollideThing, nullptr);
     vornCollide_SetSurfaceHandler(VORNTHING_ACTOR, vornActor_CollideSurface);
 }
 

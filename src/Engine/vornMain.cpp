@@ -5,6 +5,9 @@
 #include "vornCogLink.h"
 #include "vornCollide.h"
 #include "vornControl.h"
+#include "vornInventory.h"
+#include "vornItem.h"
+#include "vornMultiplayer.h"
 #include "vornMusic.h"
 #include "vornPathMove.h"
 #include "vornPhysics.h"
@@ -15,6 +18,7 @@
 #include "vornTime.h"
 #include "vornTimedTask.h"
 #include "vornValueAnim.h"
+#include "vornWeapon.h"
 
 #include "vornCog.h"
 #include "vornCogBridge.h"
@@ -196,6 +200,11 @@ const vornMainModule engineModules[] = {
     {"actors", vornActor_Startup, vornActor_Shutdown, 1},
     {"players", vornPlayer_Startup, vornPlayer_Shutdown, 1},
     {"controls", vornControl_Startup, vornControl_Shutdown, 1},
+    // The bins join the players' step and the script bridge; items join the thing hooks. The
+    // multiplayer values keep their single-play defaults until the network lands.
+    {"inventory", vornInventory_Startup, vornInventory_Shutdown, 1},
+    {"items", vornItem_Startup, vornItem_Shutdown, 1},
+    {"multiplayer", vornMultiplayer_Startup, vornMultiplayer_Shutdown, 1},
     // NOT YET: {"message stream", vornNetMsg_Startup, vornNetMsg_Shutdown, 1},
     // NOT YET: {"network session", vornNetSession_Startup, vornNetSession_Shutdown, 1},
     {"scripts", StartCog, StopCog, 1},
@@ -291,7 +300,7 @@ int vornMain_Startup(tHostServices* host)
         const int result = module.startup ? module.startup() : 0;
         if (!result && module.counted) ok = 0;
     }
-    // NOT YET: the weapon options' defaults (vornWeapon_SetDefaultOptions).
+    vornWeapon_SetDefaults();
     vornMode_Clear();
     vornMain_endLevelRequest = 0;
     worldOpen = false;
@@ -385,7 +394,7 @@ int vornMain_OpenWorldMultiplayer(const char* fileName)
 void vornMain_StartLevel()
 {
     vornTime_Reset();
-    // NOT YET: the local player's inventory for the level (vornInventory_ResetForLevel).
+    vornInventory_ResetForLevel(vornPlayer_localThing);
     vornCog_Broadcast(VORNCOG_MSG_STARTUP, 0, 0, 0, 0);
     vornWorld* world = vornWorld_current;
     for (int32_t i = 0; world && world->things && i <= world->highestThing; ++i)

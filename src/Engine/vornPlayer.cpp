@@ -195,6 +195,11 @@ void vornPlayer_SetHooks(const vornPlayerHooks* table)
     hooks = table ? *table : vornPlayerHooks{};
 }
 
+const vornPlayerHooks* vornPlayer_GetHooks()
+{
+    return &hooks;
+}
+
 void vornPlayer_SetNames(const char16_t* profile, const char16_t* lobby)
 {
     CopyName(profileName, profile);

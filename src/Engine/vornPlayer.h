@@ -108,6 +108,7 @@ extern char vornPlayer_lastSave[VORNPLAYER_SAVE_NAME_SIZE];
 int vornPlayer_Startup();
 void vornPlayer_Shutdown();
 void vornPlayer_SetHooks(const vornPlayerHooks* hooks);
+const vornPlayerHooks* vornPlayer_GetHooks();
 // The names a local slot takes: the profile's player name and the lobby's.
 void vornPlayer_SetNames(const char16_t* profileName, const char16_t* lobbyName);
 

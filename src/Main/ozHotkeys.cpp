@@ -7,6 +7,7 @@
 #include "stdFmt.h"
 #include "stdWindow.h"
 #include "vornControl.h"
+#include "vornInventory.h"
 #include "vornPlayerControl.h"
 #include "stdWide.h"
 
@@ -49,9 +50,10 @@ void ozHotkeys_SetHooks(const tOzHotkeyHooks* table)
 int ozHotkeys_Startup()
 {
     // The control module runs from the engine's start-up, which cleared its handlers. The engine's
-    // handlers come first (the weapons' and the inventory's join after the player's when they land);
+    // handlers come first (the weapons' joins between the player's and the inventory's when it lands);
     // the game's comes last and never consumes the input.
     vornControl_AddHandler(vornPlayerControl_HandleControls);
+    vornControl_AddHandler(vornInventory_ControlHandler);
     vornControl_AddHandler(ozHotkeys_Handle);
     stdWindow_AddMessageHandler(stdControl_FilterSysCommand);
     started = 1;

@@ -5,6 +5,7 @@
 #include "ozGame.h"
 #include "ozGameState.h"
 #include "ozHotkeys.h"
+#include "ozHudInv.h"
 #include "ozRes.h"
 #include "ozSection.h"
 #include "ozStrings.h"
@@ -24,8 +25,10 @@
 #include "stdWide.h"
 #include "vornCamera.h"
 #include "vornControl.h"
+#include "vornInventory.h"
 #include "vornMain.h"
 #include "vornMode.h"
+#include "vornPlayer.h"
 #include "vornSoundMixer.h"
 #include "vornTime.h"
 #include "vornWorld.h"
@@ -283,9 +286,10 @@ int ozMain_Startup(int argc, char** argv)
     stdSmack_Startup();
     vornMain_Startup(&hostServices);
     // The game's modules after the engine (saber instincts, script verbs, saber hook, development
-    // console, inventory bar and network messages join as they land).
+    // console and network messages join as they land).
     ozSection_Startup();
     ozGame_Startup();
+    ozHudInv_Startup();
     ozHotkeys_Startup();
     ozCutscene_Startup("ui\\cutStrings.uni");
     ozCredits_Startup("ui\\credits.uni");
@@ -311,6 +315,7 @@ void ozMain_Shutdown()
     ozCredits_Shutdown();
     ozCutscene_Shutdown();
     if (ozCutscene_IsPlaying()) ozCutscene_Stop();
+    ozHudInv_Shutdown();
     ozGame_Shutdown();
     ozSection_Shutdown();
     vornMain_Shutdown();
@@ -375,7 +380,7 @@ const tOzGameScreens SCREENS = {
     ozCredits_Start,
     ozCredits_Update,
     [] { ozCredits_Stop(); },
-    nullptr, // the item list
+    ozHudInv_LoadItemList,
     [](int disc, const char* name) { ozPlayer_AddSeenCutscene(disc, name); },
     stdControl_SetActive,
     stdControl_Flush,
@@ -412,9 +417,9 @@ const tOzGameEngine ENGINE = {
     vornTime_Resume,
     vornSoundMixer_PauseAll,
     vornSoundMixer_ResumeAll,
-    nullptr, // the new-game flag
-    nullptr, // inventory bins
-    nullptr,
+    vornInventory_SetNewGame,
+    vornPlayer_GetBinAmount,
+    [](int bin) { vornPlayer_SetBinNew(bin, 1); },
     WorldPalette,
     [] { return vornWorld_current ? static_cast<const char*>(vornWorld_current->fileName) : ""; },
     vornCamera_ResetForLevel,
@@ -450,7 +455,10 @@ int OpenPlayDisplay(const uint8_t* palette)
     return ozGame_PlayDisplay()->open(palette);
 }
 
-const tOzFrameHooks FRAME = {vornMain_DrawFrame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+// The inventory bar clears behind itself before the world is drawn and draws after the head-up display
+// (which joins these hooks when it lands).
+const tOzFrameHooks FRAME = {
+    vornMain_DrawFrame, nullptr, ozHudInv_ClearBehind, ozHudInv_Draw, nullptr, ozHudInv_Open, ozHudInv_Close};
 
 const tOzHotkeyHooks HOTKEYS = {
     vornControl_ReadKeys,

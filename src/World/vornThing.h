@@ -190,6 +190,7 @@ struct vornThingItem
     float respawnSeconds;
     tsVector3 spawnPosition;
     vornSector* spawnSector;
+    uint32_t nextTouchMs; // game time before which a touch is not reported again
     uint32_t backpackCount;
     struct
     {

@@ -225,16 +225,21 @@ TEST_F(CogGrammarTest, GlobalNamesAsLabelsDoNotCollideWithScriptLabels)
     vornCog_Shutdown();
     ASSERT_TRUE(vornCog_Startup());
 
-    std::string code, expected = "pushsymbol 64 (z)";
-    for (int i = 0; i < 64; ++i)
-        code += "l" + std::to_string(i) + ": ";
-    code += "z;\n";
-    for (uint32_t i = 0; i < vornCog_globalTable->count; ++i)
+    // Every global name, a share at a time so that each script stays within the compiler's labels.
+    constexpr uint32_t SHARE = 256;
+    for (uint32_t first = 0; first < vornCog_globalTable->count; first += SHARE)
     {
-        code += "goto " + std::string(vornCog_globalTable->entries[i].name) + ";\n";
-        expected += "; jmp -1";
+        std::string code, expected = "pushsymbol 64 (z)";
+        for (int i = 0; i < 64; ++i)
+            code += "l" + std::to_string(i) + ": ";
+        code += "z;\n";
+        for (uint32_t i = first; i < vornCog_globalTable->count && i < first + SHARE; ++i)
+        {
+            code += "goto " + std::string(vornCog_globalTable->entries[i].name) + ";\n";
+            expected += "; jmp -1";
+        }
+        EXPECT_EQ(CodeOf(code), expected + "; ret") << first;
     }
-    EXPECT_EQ(CodeOf(code), expected + "; ret");
     EXPECT_EQ(CodeOf("l0: l1: a; goto activate; activate: b;"),
               "pushsymbol 2 (a); jmp 4; pushsymbol 3 (b); ret");
     EXPECT_EQ(CodeOf("goto global0; x; global0: y; call global0;"),

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "vornCogBridge.h"
+#include "vornCogPlayerVerbs.h"
 #include "vornCogSectorVerbs.h"
 #include "vornCogSoundVerbs.h"
 #include "vornCogSurfaceVerbs.h"
@@ -52,14 +53,15 @@ constexpr const char* generalVerbs[] = {
     "setscorelimit", "getscorelimit", "sendtrigger", "autosavegame",
 };
 // The groups after the general one: things, AI (reserved names until the AI module lands), surfaces,
-// sounds and sectors.
+// sounds, sectors and players.
 constexpr const char* aiVerbs[] = {
     "aigetmode",     "aisetmode",      "aiclearmode",    "aigetmovepos",    "aisetmovepos",      "firstthinginview",
     "nextthinginview", "thingviewdot", "aisetfiretarget", "aisetmovething", "aisetlookpos",      "aisetmovespeed",
     "aisetlookframe", "aisetmoveframe", "isaitargetinsight", "aiflee",      "aisetclass",        "aijump",
 };
 constexpr uint32_t verbCount = std::size(generalVerbs) + VORNCOG_THING_VERB_COUNT + std::size(aiVerbs) +
-                               VORNCOG_SURFACE_VERB_COUNT + VORNCOG_SOUND_VERB_COUNT + VORNCOG_SECTOR_VERB_COUNT;
+                               VORNCOG_SURFACE_VERB_COUNT + VORNCOG_SOUND_VERB_COUNT + VORNCOG_SECTOR_VERB_COUNT +
+                               VORNCOG_PLAYER_VERB_COUNT;
 constexpr uint32_t startupCount = verbCount + 41 + 16;
 
 std::vector<std::string> LaterVerbs()
@@ -74,6 +76,8 @@ std::vector<std::string> LaterVerbs()
         names.push_back(vornCogSoundVerbs_GetName(i));
     for (int i = 0; i < VORNCOG_SECTOR_VERB_COUNT; ++i)
         names.push_back(vornCogSectorVerbs_GetName(i));
+    for (int i = 0; i < VORNCOG_PLAYER_VERB_COUNT; ++i)
+        names.push_back(vornCogPlayerVerbs_GetName(i));
     return names;
 }
 

@@ -183,23 +183,23 @@ TEST_F(vornCollideTest, ThingsAreCollectedByTheMatrixAndTheSearchFlags)
         vornCollide_EndSearch();
         return found;
     };
-    // The player meets actors and cogs; the item has no pair handler with players by default here.
-    EXPECT_EQ((std::vector<vornThing*>{actor, cog}), things(player, 0));
+    // The player meets items, actors and cogs.
+    EXPECT_EQ((std::vector<vornThing*>{item, actor, cog}), things(player, 0));
     // Without a mover every collidable thing counts, the player itself too.
     EXPECT_EQ((std::vector<vornThing*>{player, item, actor, cog}), things(nullptr, 0));
     EXPECT_EQ((std::vector<vornThing*>{cog}), things(nullptr, VORNCOLLIDE_COG_THINGS));
     EXPECT_EQ((std::vector<vornThing*>{cog}), things(nullptr, VORNCOLLIDE_FLOORS));
     EXPECT_TRUE(things(nullptr, VORNCOLLIDE_NO_THINGS).empty());
     actor->flags |= VORNTHING_DEAD;
-    EXPECT_EQ((std::vector<vornThing*>{cog}), things(player, 0));
+    EXPECT_EQ((std::vector<vornThing*>{item, cog}), things(player, 0));
     actor->flags &= ~VORNTHING_DEAD;
     actor->collideType = 0;
-    EXPECT_EQ((std::vector<vornThing*>{cog}), things(player, 0));
+    EXPECT_EQ((std::vector<vornThing*>{item, cog}), things(player, 0));
     actor->collideType = 1;
     // A stop test cuts the search at the thing it answers for.
     vornCollide_SetPairHandler(VORNTHING_PLAYER, VORNTHING_ACTOR, vornCollide_BounceThings,
                                [](vornThing*, vornThing*) { return 1; });
-    EXPECT_EQ((std::vector<vornThing*>{actor}), things(player, 0));
+    EXPECT_EQ((std::vector<vornThing*>{item, actor}), things(player, 0));
     int reversed = -1;
     EXPECT_EQ(vornCollide_BounceThings, vornCollide_GetPairHandler(VORNTHING_ACTOR, VORNTHING_PLAYER, &reversed));
     EXPECT_EQ(1, reversed);

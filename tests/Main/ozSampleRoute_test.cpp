@@ -6,6 +6,7 @@
 // crate in the start room gives way to a player walking into it.
 
 #include "ozGameState.h"
+#include "ozHudInv.h"
 #include "ozMain.h"
 
 #include "gameTest.h"
@@ -18,6 +19,7 @@
 #include "stdWin95.h"
 #include "stdWindow.h"
 #include "vornControl.h"
+#include "vornInventory.h"
 #include "vornMain.h"
 
 #include "vornSector.h"
@@ -270,3 +272,58 @@ TEST_F(SampleRoute, ThePlayerPushesTheCrateAlongTheStartRoomFloor)
     ozMain_Shutdown();
 }
 } // namespace
+
+// The key card and the health pack along the south wall of the start room: walking over them puts them
+// into the player's bins (their scripts decide), the card goes for good, the pack hides until it
+// returns; the item list read at start-up defined the bins, and the inventory bar shows the kit.
+TEST_F(SampleRoute, ThePlayerPicksUpTheItemsAndTheInventoryBarShowsThem)
+{
+    ASSERT_EQ(StartProgram(), 1);
+    Tick(30);
+    ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
+    Tick(30);
+    vornThing* player = Player();
+    ASSERT_TRUE(vornMain_IsWorldOpen() && player) << boxes;
+    if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
+    ASSERT_STREQ(vornInventory_BinAt(40)->name, "medkit");
+    EXPECT_NE(vornInventory_BinAt(40)->script, nullptr); // its script, from the resource folders
+    EXPECT_EQ(vornInventory_BinAt(46)->flags, VORNBIN_DEFINED | VORNBIN_ITEM | VORNBIN_LEVEL_RESET);
+    EXPECT_EQ(vornInventory_GetHotkey(0)->bin, 40);
+    vornThing* card = ThingNamed("keycard");
+    vornThing* pack = ThingNamed("medpack");
+    ASSERT_TRUE(card && pack);
+    const uint32_t cardSignature = card->signature;
+
+    // West of the pack on the line of both, facing east; walk on past the card.
+    const tsVector3 stand{pack->position.x - 1.0f, pack->position.y, player->position.z};
+    const tsMatrix34 east{{0.0f, -1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {}};
+    vornThing_SetPosOrient(player, &stand, &east);
+    Key(route::KEY_W, 1);
+    for (uint32_t ms = 0; ms < 3000; ms += route::FRAME_MS)
+        Frame();
+    Key(route::KEY_W, 0);
+    EXPECT_GT(player->position.x, card->position.x);
+    EXPECT_EQ(vornInventory_GetAmount(player, 46), 1.0f);
+    EXPECT_EQ(vornInventory_GetAmount(player, 40), 1.0f);
+    EXPECT_TRUE(card->signature != cardSignature || (card->flags & VORNTHING_REMOVE) || card->type == VORNTHING_FREE);
+    EXPECT_TRUE(pack->flags & VORNTHING_DORMANT);
+    EXPECT_EQ(pack->lifetimeMs > 25000u && pack->lifetimeMs <= 30000u, true) << pack->lifetimeMs;
+
+    // The next item is the kit; the bar shows it on the frames drawn after.
+    vornInventory_SelectItem(player, vornInventory_NextBin(player, vornInventory_GetCurItem(player), VORNBIN_ITEM));
+    EXPECT_EQ(vornInventory_GetCurItem(player), 40);
+    vornInventory_bar.showItems = 1;
+    Tick(60);
+    const ozHudInvLayout* bar = ozHudInv_GetLayout();
+    EXPECT_EQ(bar->shown, 1);
+    EXPECT_EQ(bar->barX, (640 - 24) / 2);
+    EXPECT_EQ(bar->barY, 480 - 36);
+    EXPECT_EQ(bar->columnX, 640 - 32);
+    EXPECT_EQ(bar->rows, (480 - 76) / 28);
+    EXPECT_EQ(boxes, "");
+
+    vornMain_RequestEndLevel();
+    Tick(25);
+    Tick(25);
+    ozMain_Shutdown();
+}

@@ -1,0 +1,274 @@
+// The inventory on the generated level: amounts and their clamps, the "changed" message, selection and
+// its walks, repeats, the level reset, hot keys, backpacks, and that no entry point accepts a bin
+// outside 0..199.
+
+#include "inventoryWorld.h"
+
+#include "vornTemplate.h"
+
+#include "stdConffile.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace
+{
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float INF = std::numeric_limits<float>::infinity();
+
+TEST_F(InventoryTest, AmountsStayWithinTheLimitsAndOnlyARealChangeIsReported)
+{
+    Define(40, 0.0f, 100.0f, VORNBIN_ITEM);
+    vornInventory_SetAmount(player, 40, 30.0f);
+    Heard();
+    const struct
+    {
+        bool change;
+        float value;
+        float stored;
+        const char* heard;
+    } cases[] = {
+        {false, 150.0f, 100.0f, "changed 40"},
+        {false, 150.0f, 100.0f, ""}, // already at the maximum: nothing changed, nothing said
+        {true, 5.0f, 100.0f, ""},
+        {true, -500.0f, 0.0f, "changed 40"},
+        {false, NaN, 0.0f, ""}, // a NaN passes both comparisons: it is stored as the minimum
+        {false, 20.0f, 20.0f, "changed 40"},
+        {false, NaN, 0.0f, "changed 40"},
+        {true, INF, 100.0f, "changed 40"},
+        {true, -INF, 0.0f, "changed 40"},
+        {true, 0.5f, 0.5f, "changed 40"},
+    };
+    for (const auto& c : cases)
+    {
+        const float result = c.change ? vornInventory_ChangeAmount(player, 40, c.value)
+                                      : vornInventory_SetAmount(player, 40, c.value);
+        EXPECT_EQ(result, c.stored) << c.value;
+        EXPECT_EQ(vornInventory_GetAmount(player, 40), c.stored) << c.value;
+        EXPECT_EQ(Heard(), c.heard) << c.value;
+    }
+    EXPECT_TRUE(vornPlayer_slots[0].inventory[40].flags & VORNINV_CHANGED);
+    // No player record, an undefined bin: nothing is stored or said.
+    EXPECT_EQ(vornInventory_SetAmount(crate, 40, 3.0f), 0.0f);
+    EXPECT_EQ(vornInventory_SetAmount(player, 41, 3.0f), 0.0f);
+    EXPECT_EQ(vornPlayer_slots[0].inventory[41].amount, 0.0f);
+    EXPECT_EQ(Heard(), "");
+}
+
+TEST_F(InventoryTest, LimitsThatAreNoNumbersAreRefused)
+{
+    EXPECT_EQ(vornInventory_DefineBin(3, nullptr, "a", 0.0f, NaN, 0), 0);
+    EXPECT_EQ(vornInventory_DefineBin(3, nullptr, "a", -INF, 1.0f, 0), 0);
+    EXPECT_EQ(vornInventory_BinAt(3)->flags, 0u);
+    const std::string longName(300, 'n');
+    EXPECT_EQ(vornInventory_DefineBin(3, nullptr, longName.c_str(), 0.0f, 1.0f, 0x2), 1);
+    EXPECT_EQ(std::strlen(vornInventory_BinAt(3)->name), 127u);
+    EXPECT_EQ(vornInventory_BinAt(3)->flags, VORNBIN_DEFINED | VORNBIN_ITEM);
+}
+
+// Every entry point that takes a bin, driven with bins outside 0..199: the bin table and every player
+// slot stay as they were.
+TEST_F(InventoryTest, BinsOutsideTheTableChangeNothing)
+{
+    for (int bin : {0, 199})
+        Define(bin, 0.0f, 10.0f, VORNBIN_ITEM | VORNBIN_POWER | VORNBIN_BACKPACK | VORNBIN_HOTKEY);
+    vornInventory_SetAmount(player, 0, 5.0f);
+    vornInventory_AssignHotkeys();
+    vornCogInstance* script = vornInventory_BinAt(0)->script;
+    using Call = std::function<void(int)>;
+    const Call calls[] = {
+        [&](int b) { vornInventory_DefineBin(b, script, "x", 0.0f, 1.0f, 0x2); },
+        [&](int b) { vornInventory_SetBinFlags(player, b, 0xFFFF); },
+        [&](int b) { vornInventory_SetAmount(player, b, 3.0f); },
+        [&](int b) { vornInventory_ChangeAmount(player, b, 3.0f); },
+        [&](int b) { vornInventory_SetActivated(player, b, 1); },
+        [&](int b) { vornInventory_SetAvailable(player, b, 1); },
+        [&](int b) { vornInventory_SetNew(player, b, 1); },
+        [&](int b) { vornInventory_ActivateBin(player, script, 1.0f, b); },
+        [&](int b) { vornInventory_DeactivateBin(player, script, b); },
+        [&](int b) { vornInventory_SetBinWait(player, b, 2.0f); },
+        [&](int b) { vornInventory_SetCurWeapon(player, b); },
+        [&](int b) { vornInventory_SelectPower(player, b); },
+        [&](int b) { if (b != -1) vornInventory_SelectItem(player, b); }, // -1 selects no item
+        [&](int b) { vornPlayer_SetBinAmount(b, 7.0f); },
+        [&](int b) { vornPlayer_SetBinNew(b, 1); },
+        [&](int b) { Run("setinv(" + std::to_string(player->index) + ", " + std::to_string(b) + ", 4);"); },
+        [&](int b) { Run("changeinv(" + std::to_string(player->index) + ", " + std::to_string(b) + ", 4);"); },
+        [&](int b) { Run("setinvactivated(" + std::to_string(player->index) + ", " + std::to_string(b) + ", 1);"); },
+        [&](int b) { Run("setinvavailable(" + std::to_string(player->index) + ", " + std::to_string(b) + ", 1);"); },
+        [&](int b) { Run("activatebin(" + std::to_string(player->index) + ", 1, " + std::to_string(b) + ");"); },
+        [&](int b) { Run("setbinwait(" + std::to_string(player->index) + ", " + std::to_string(b) + ", 1);"); },
+        [&](int b) { Run("setgoalflags(" + std::to_string(player->index) + ", " + std::to_string(b) + ", 1);"); },
+    };
+    std::vector<vornItemBin> table(VORNINV_BIN_COUNT);
+    for (int bin = 0; bin < VORNINV_BIN_COUNT; ++bin)
+        table[bin] = *vornInventory_BinAt(bin);
+    std::vector<vornPlayerInfo> slots(std::begin(vornPlayer_slots), std::end(vornPlayer_slots));
+    const vornInvHotkey firstKey = *vornInventory_GetHotkey(0);
+    for (const int bin : {-1, 200, 1000000000, -2147483647 - 1})
+        for (size_t i = 0; i < std::size(calls); ++i)
+        {
+            calls[i](bin);
+            for (int b = 0; b < VORNINV_BIN_COUNT; ++b)
+                ASSERT_EQ(std::memcmp(&table[b], vornInventory_BinAt(b), sizeof table[b]), 0) << i << " " << bin;
+            ASSERT_EQ(std::memcmp(slots.data(), vornPlayer_slots, sizeof vornPlayer_slots), 0) << i << " " << bin;
+            ASSERT_EQ(std::memcmp(&firstKey, vornInventory_GetHotkey(0), sizeof firstKey), 0) << i;
+        }
+    EXPECT_EQ(vornInventory_BinAt(-1), nullptr);
+    EXPECT_EQ(vornInventory_BinAt(200), nullptr);
+    EXPECT_EQ(vornInventory_NextBin(player, 200, 0x2), -1);
+    EXPECT_EQ(vornInventory_PrevBin(player, -2, 0x2), -1);
+}
+
+TEST_F(InventoryTest, CyclingNeverPicksTheCurrentItemAndStopsAfterOneRound)
+{
+    Define(10, 0.0f, 5.0f, VORNBIN_ITEM);
+    Define(20, 0.0f, 5.0f, VORNBIN_ITEM);
+    Define(30, 0.0f, 5.0f, VORNBIN_ITEM, false); // carried but not available
+    Define(40, 0.0f, 5.0f, VORNBIN_POWER);
+    const struct
+    {
+        int from;
+        int next;
+        int prev;
+    } cases[] = {{-1, 10, 20}, {10, 20, 20}, {20, 10, 10}, {0, 10, 20}, {199, 10, 20}, {30, 10, 20}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(vornInventory_NextBin(player, c.from, VORNBIN_ITEM), c.next) << c.from;
+        EXPECT_EQ(vornInventory_PrevBin(player, c.from, VORNBIN_ITEM), c.prev) << c.from;
+    }
+    // With one usable item only, the walk from it finds nothing: the selection becomes -1.
+    vornInventory_SetAvailable(player, 20, 0);
+    EXPECT_EQ(vornInventory_NextBin(player, 10, VORNBIN_ITEM), -1);
+    EXPECT_EQ(vornInventory_PrevBin(player, 10, VORNBIN_ITEM), -1);
+    EXPECT_EQ(vornInventory_NextBin(player, -1, 0), -1); // no mask: nothing, after one round
+    vornInventory_SelectItem(player, 10);
+    EXPECT_EQ(Heard(), "selected");
+    vornInventory_SelectItem(player, vornInventory_NextBin(player, 10, VORNBIN_ITEM));
+    EXPECT_EQ(vornInventory_GetCurItem(player), -1);
+    EXPECT_EQ(Heard(), "deselected");
+    // Powers: an unusable or negative bin is not selected.
+    vornInventory_SelectPower(player, 30);
+    vornInventory_SelectPower(player, -1);
+    EXPECT_EQ(vornInventory_GetCurPower(player), 0);
+    vornInventory_NextPower(player);
+    EXPECT_EQ(vornInventory_GetCurPower(player), 40);
+    vornInventory_NextPower(player); // the only power: no change
+    EXPECT_EQ(vornInventory_GetCurPower(player), 40);
+}
+
+TEST_F(InventoryTest, ActivationRepeatsFireAndDeactivationReportsTheTimeHeld)
+{
+    vornCogInstance* script = Define(45, 0.0f, 1.0f, VORNBIN_POWER);
+    vornTime_gameTimeSeconds = 10.0f;
+    // Never activated: 0 seconds.
+    EXPECT_EQ(vornInventory_DeactivateBin(player, script, 45), 0.0f);
+    EXPECT_EQ(vornInventory_ActivateBin(player, script, 0.5f, 45), 1);
+    EXPECT_EQ(Heard(), ""); // no fire time was set: the repeats begin with the next frame
+    vornInventory_TickRepeats(player);
+    EXPECT_EQ(Heard(), "fire");
+    vornTime_gameTimeSeconds = 10.25f;
+    vornInventory_TickRepeats(player);
+    EXPECT_EQ(Heard(), "");
+    vornTime_gameTimeSeconds = 10.5f;
+    vornInventory_TickRepeats(player);
+    EXPECT_EQ(Heard(), "fire");
+    vornTime_gameTimeSeconds = 12.0f;
+    EXPECT_FLOAT_EQ(vornInventory_DeactivateBin(player, script, 45), 2.0f);
+    vornInventory_TickRepeats(player);
+    EXPECT_EQ(Heard(), "");
+    // A wait set beforehand: activation fires at once when it has passed.
+    vornInventory_SetBinWait(player, 45, -1.0f);
+    EXPECT_EQ(vornInventory_ActivateBin(player, script, 1.0f, 45), 1);
+    EXPECT_EQ(Heard(), "fire");
+    EXPECT_EQ(vornInventory_ActivateBin(crate, script, 1.0f, 45), 0);
+    EXPECT_EQ(vornInventory_ActivateBin(player, script, 1.0f, 46), 0);
+}
+
+TEST_F(InventoryTest, TheLevelResetEmptiesLevelBinsAndANewGameEmptiesEverything)
+{
+    Define(12, 0.0f, 9.0f, VORNBIN_ITEM | VORNBIN_LEVEL_RESET);
+    Define(13, 0.0f, 9.0f, VORNBIN_ITEM);
+    Define(14, 0.0f, 9.0f, VORNBIN_ITEM | VORNBIN_AVAILABLE_AT_RESET, false);
+    for (int bin : {12, 13, 14})
+    {
+        vornInventory_SetAmount(player, bin, 4.0f);
+        vornInventory_SetActivated(player, bin, 1);
+    }
+    vornPlayer_slots[0].currentItem = 13;
+    vornInventory_ResetForLevel(player);
+    EXPECT_EQ(vornInventory_GetAmount(player, 12), 0.0f);
+    EXPECT_EQ(vornInventory_IsAvailable(player, 12), 0);
+    EXPECT_EQ(vornInventory_GetAmount(player, 13), 4.0f);
+    EXPECT_EQ(vornInventory_IsAvailable(player, 13), 1);
+    EXPECT_EQ(vornInventory_IsActivated(player, 13), 0);
+    EXPECT_EQ(vornInventory_GetCurItem(player), 0);
+
+    vornInventory_SetNewGame(1);
+    vornInventory_ResetForLevel(player);
+    EXPECT_EQ(vornInventory_GetNewGame(), 0);
+    EXPECT_EQ(vornInventory_GetAmount(player, 13), 0.0f);
+    EXPECT_EQ(vornInventory_IsAvailable(player, 13), 0);
+    EXPECT_EQ(vornInventory_IsAvailable(player, 14), 1);
+}
+
+TEST_F(InventoryTest, OnlyTheFirstTwentyHotKeyBinsGetFunctions)
+{
+    for (int bin = 100; bin < 122; ++bin)
+        vornInventory_DefineBin(bin, nullptr, "hot", 0.0f, 1.0f, VORNBIN_HOTKEY);
+    vornInventory_DefineBin(5, nullptr, "plain", 0.0f, 1.0f, VORNBIN_ITEM);
+    EXPECT_EQ(vornInventory_AssignHotkeys(), 20);
+    for (int n = 0; n < VORNINV_HOTKEYS; ++n)
+    {
+        EXPECT_EQ(vornInventory_GetHotkey(n)->bin, 100 + n);
+        EXPECT_EQ(vornInventory_GetHotkey(n)->used, 1);
+        EXPECT_NE(vornControl_GetFunctionFlags(VORNCONTROL_ACTIVATE0 + n), 0u) << n;
+    }
+    for (int n = VORNINV_HOTKEYS; n < 32; ++n)
+        EXPECT_EQ(vornControl_GetFunctionFlags(VORNCONTROL_ACTIVATE0 + n), 0u) << n;
+    EXPECT_EQ(vornInventory_GetHotkey(20), nullptr);
+}
+
+TEST_F(InventoryTest, ABackpackHoldsSixteenEntriesAndSkipsEmptyBins)
+{
+    for (int bin = 50; bin < 70; ++bin)
+    {
+        Define(bin, 0.0f, 100.0f, VORNBIN_BACKPACK);
+        vornInventory_SetAmount(player, bin, bin == 52 ? 0.0f : static_cast<float>(bin));
+    }
+    // Outside multiplayer no backpack is made.
+    EXPECT_EQ(vornInventory_DropBackpack(player), nullptr);
+
+    ASSERT_TRUE(vornTemplate_Startup());
+    level->templateCount = 3; // the backpack template takes the actor's place
+    char line[] = "+backpack none type=item collide=0";
+    stdConffile_ParseArgs(line);
+    ASSERT_NE(vornTemplate_ReadLine(level), nullptr);
+    vornMode_block.submodeFlags |= VORNMODE_SUBMODE_MULTIPLAYER;
+    vornThing* pack = vornInventory_DropBackpack(player);
+    vornMode_block.submodeFlags &= ~VORNMODE_SUBMODE_MULTIPLAYER;
+    ASSERT_NE(pack, nullptr);
+    ASSERT_EQ(vornInventory_GetBackpackCount(pack), 16);
+    int expected = 50;
+    for (int n = 0; n < 16; ++n, ++expected)
+    {
+        if (expected == 52) ++expected;
+        EXPECT_EQ(vornInventory_GetBackpackBin(pack, n), expected) << n;
+        EXPECT_EQ(vornInventory_GetBackpackAmount(pack, n), static_cast<float>(expected)) << n;
+    }
+    for (int n : {-1, 16, 1000})
+    {
+        EXPECT_EQ(vornInventory_GetBackpackBin(pack, n), -1);
+        EXPECT_EQ(vornInventory_GetBackpackAmount(pack, n), -1.0f);
+    }
+    // A count from a peer larger than the record is held to the record; bins it names are checked.
+    pack->item.backpackCount = 40000;
+    pack->item.backpack[0].bin = 1000000;
+    EXPECT_EQ(vornInventory_GetBackpackCount(pack), 16);
+    vornInventory_PickupBackpack(player, pack);
+    EXPECT_EQ(vornInventory_GetAmount(player, 51), 100.0f);
+    vornThing_FreeNow(pack);
+    vornTemplate_Shutdown();
+}
+} // namespace
