@@ -279,6 +279,7 @@ TEST_F(SampleRoute, ThePlayerPushesTheCrateAlongTheStartRoomFloor)
 TEST_F(SampleRoute, ThePlayerPicksUpTheItemsAndTheInventoryBarShowsThem)
 {
     ASSERT_EQ(StartProgram(), 1);
+    SkipIntro();
     Tick(30);
     ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
     Tick(30);
