@@ -1,10 +1,11 @@
 // The script machine beside Lua 5.4 on the same work: a while loop summing products and the result of
-// a call, a million rounds. Both report instructions per second of their own machine's instructions;
+// a call, a million rounds; and a level script's loop of vector verbs and messages. Both report instructions per second of their own machine's instructions;
 // the figure to compare is the time per round.
 
 #include "stdCore.h"
 #include "stdMemory.h"
 #include "vornCog.h"
+#include "vornCogParse.h"
 #include "vornCogVM.h"
 #include "vornTimedTask.h"
 #include "vornWorld.h"
@@ -35,6 +36,54 @@ const char* cogSource = "symbols\n"
                         "    return;\n"
                         "end\n";
 
+// The work of a level script: vectors through the vector verbs and a message to a handler, which
+// counts it, every round; a hundred thousand rounds.
+constexpr int LEVEL_ROUNDS = 100000;
+
+const char* cogLevelSource = "symbols\n"
+                             "message startup\n"
+                             "message user0\n"
+                             "vector pos local\n"
+                             "vector vel local\n"
+                             "flex dist local\n"
+                             "flex heard local\n"
+                             "flex i local\n"
+                             "end\n"
+                             "code\n"
+                             "startup:\n"
+                             "    pos = '0 0 0'; vel = '1 2 0.5'; dist = 0; heard = 0; i = 0;\n"
+                             "    while (i < 100000) {\n"
+                             "        pos = VectorAdd(pos, VectorScale(vel, 0.02));\n"
+                             "        dist = dist + VectorLen(pos) - VectorDot(pos, vel) * 0.001;\n"
+                             "        SendMessage(GetSelfCog(), user0);\n"
+                             "        i = i + 1;\n"
+                             "    }\n"
+                             "    return;\n"
+                             "user0:\n"
+                             "    heard = heard + 1;\n"
+                             "    return;\n"
+                             "end\n";
+
+// Vectors are tables in Lua and messages a call through a table of handlers by message number.
+const char* luaLevelSource =
+    "local function vadd(a, b) return {a[1] + b[1], a[2] + b[2], a[3] + b[3]} end\n"
+    "local function vscale(a, s) return {a[1] * s, a[2] * s, a[3] * s} end\n"
+    "local function vlen(a) return math.sqrt(a[1] * a[1] + a[2] * a[2] + a[3] * a[3]) end\n"
+    "local function vdot(a, b) return a[1] * b[1] + a[2] * b[2] + a[3] * b[3] end\n"
+    "local heard = 0\n"
+    "local handlers = {[0] = function() heard = heard + 1 end}\n"
+    "local self = {}\n"
+    "local function getselfcog() return self end\n"
+    "local function sendmessage(cog, id) local h = handlers[id]; if h then h() end end\n"
+    "local pos, vel, dist, i = {0, 0, 0}, {1, 2, 0.5}, 0, 0\n"
+    "while i < 100000 do\n"
+    "    pos = vadd(pos, vscale(vel, 0.02))\n"
+    "    dist = dist + vlen(pos) - vdot(pos, vel) * 0.001\n"
+    "    sendmessage(getselfcog(), 0)\n"
+    "    i = i + 1\n"
+    "end\n"
+    "return dist + heard\n";
+
 const char* luaSource = "local function bitset(a, b) return a | b end\n"
                         "local sum, i = 0, 0\n"
                         "while i < 1000000 do sum = sum + i * 2 + bitset(i, 1); i = i + 1 end\n"
@@ -47,7 +96,7 @@ struct tCogBench
     vornCogInstance* instance = nullptr;
     std::filesystem::path file;
 
-    tCogBench()
+    explicit tCogBench(const char* source = cogSource)
     {
         stdCore_InitHostServices(&host);
         stdCore_Startup(&host);
@@ -62,7 +111,7 @@ struct tCogBench
         world->scriptCapacity = world->instanceCapacity = 1;
         vornWorld_static = vornWorld_loading = world;
         file = std::filesystem::temp_directory_path() / ("ozbench_" + std::to_string(::getpid()) + ".cog");
-        std::ofstream(file) << cogSource;
+        std::ofstream(file) << source;
         instance = vornCog_CreateInstanceFromPath(file.c_str());
         std::filesystem::remove(file);
         vornWorld_loading = nullptr;
@@ -109,12 +158,33 @@ void CogLoop(benchmark::State& state)
 }
 BENCHMARK(CogLoop)->Unit(benchmark::kMillisecond);
 
-// The reference: the same loop in Lua 5.4, compiled once and run per iteration.
-void LuaLoop(benchmark::State& state)
+void CogLevelScript(benchmark::State& state)
+{
+    tCogBench bench(cogLevelSource);
+    if (!bench.instance)
+    {
+        state.SkipWithError("the script did not compile");
+        return;
+    }
+    for (auto _ : state)
+    {
+        vornCog_SendMessage(bench.instance, VORNCOG_MSG_STARTUP, 0, 0, 0, 0, 0);
+        benchmark::DoNotOptimize(bench.instance->symbols->entries[0].value);
+    }
+    const vornCogSymbol* heard = vornCogParse_FindSymbol(bench.instance->script->symbols, "heard");
+    if (!heard || vornCogValue_GetFlex(bench.instance->symbols->entries[heard->id].value) !=
+                      static_cast<float>(LEVEL_ROUNDS))
+        state.SkipWithError("the handler did not hear every message");
+    state.counters["rounds/s"] = benchmark::Counter(LEVEL_ROUNDS, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(CogLevelScript)->Unit(benchmark::kMillisecond);
+
+// The references: the same loops in Lua 5.4, compiled once and run per iteration.
+void RunLua(benchmark::State& state, const char* source, int rounds)
 {
     lua_State* lua = luaL_newstate();
     luaL_openlibs(lua);
-    if (luaL_loadstring(lua, luaSource) != LUA_OK)
+    if (luaL_loadstring(lua, source) != LUA_OK)
     {
         state.SkipWithError("the Lua chunk did not load");
         lua_close(lua);
@@ -128,8 +198,19 @@ void LuaLoop(benchmark::State& state)
         benchmark::DoNotOptimize(lua_tonumber(lua, -1));
         lua_pop(lua, 1);
     }
-    state.counters["rounds/s"] = benchmark::Counter(ROUNDS, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rounds/s"] = benchmark::Counter(rounds, benchmark::Counter::kIsIterationInvariantRate);
     lua_close(lua);
 }
+
+void LuaLoop(benchmark::State& state)
+{
+    RunLua(state, luaSource, ROUNDS);
+}
 BENCHMARK(LuaLoop)->Unit(benchmark::kMillisecond);
+
+void LuaLevelScript(benchmark::State& state)
+{
+    RunLua(state, luaLevelSource, LEVEL_ROUNDS);
+}
+BENCHMARK(LuaLevelScript)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,8 +1,9 @@
 // 200 physics things through a generated level of 50 sectors (steps, slopes and a water room): half of
-// them bouncing balls, half bodies walking on the floors by thrust. One iteration is one tick of the
-// thing update with physics and the move with collision. The reference is a plain loop over the same
-// 200 things integrating gravity and velocity with a flat floor and end walls, without any collision
-// search; the figure to compare is ticks per second.
+// them bouncing balls, half bodies walking on the floors by thrust, all of them given new throws and
+// headings every half second so they keep moving. One iteration is one tick of the thing update with
+// physics and the move with collision. The fair reference is the engine's physics step with a plain
+// sweep of each sphere against its sector's surfaces; beside it the older plain loop integrating
+// gravity and velocity with a flat floor and end walls. The figure to compare is ticks per second.
 
 #include "support/levelKit.h"
 
@@ -11,6 +12,8 @@
 #include "vornTime.h"
 
 #include "vornMode.h"
+#include "vornSector.h"
+#include "vornSurface.h"
 #include "vornThing.h"
 #include "vornWorld.h"
 
@@ -97,6 +100,38 @@ struct tPhysicsBench
         }
         vornTime_frameSeconds = FRAME;
         vornTime_frameMs = 20;
+        stdRandom_SeedState(&kicks, 99);
+    }
+
+    // Every half second of game time each ball gets a new throw and each body a new heading, drawn
+    // from one seeded sequence, so the things keep moving for as long as the benchmark runs and both
+    // loops move the same things the same way.
+    tRandomState kicks;
+    int ticks = 0;
+    void KeepMoving()
+    {
+        if (ticks++ % 25 != 0) return;
+        for (uint32_t i = 0; i < world->thingCapacity; ++i)
+        {
+            vornThing& t = world->things[i];
+            if (t.type == VORNTHING_FREE) continue;
+            const float a = stdRandom_NextFloatState(&kicks) - 0.5f, b = stdRandom_NextFloatState(&kicks) - 0.5f;
+            if (t.type == VORNTHING_DEBRIS)
+                t.physics.velocity = {8.0f * a, 8.0f * b, 2.0f};
+            else
+                t.physics.thrust = {6.0f * a, 6.0f * b, 0};
+        }
+    }
+
+    void CountMoving(benchmark::State& state) const
+    {
+        int moving = 0;
+        for (uint32_t i = 0; i < world->thingCapacity; ++i)
+        {
+            const tsVector3& v = world->things[i].physics.velocity;
+            moving += world->things[i].type != VORNTHING_FREE && v.x * v.x + v.y * v.y > 0.01f;
+        }
+        state.counters["moving"] = moving;
     }
 
     ~tPhysicsBench()
@@ -115,6 +150,7 @@ void PhysicsTick(benchmark::State& state)
     tPhysicsBench bench;
     for (auto _ : state)
     {
+        bench.KeepMoving();
         vornThing_TickAll(FRAME, 20);
         ++vornTime_frameCounter;
         benchmark::DoNotOptimize(bench.world->things[0].position);
@@ -123,6 +159,7 @@ void PhysicsTick(benchmark::State& state)
     for (uint32_t i = 0; i < bench.world->thingCapacity; ++i)
         live += bench.world->things[i].type != VORNTHING_FREE;
     state.counters["things"] = live;
+    bench.CountMoving(state);
     state.counters["ticks/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(PhysicsTick)->Unit(benchmark::kMicrosecond);
@@ -158,4 +195,85 @@ void PlainLoop(benchmark::State& state)
     state.counters["ticks/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(PlainLoop)->Unit(benchmark::kMicrosecond);
+
+// Whether a point of a face's plane lies inside the face: on the same side of every edge.
+bool InsideFace(const vornWorld* world, const tsFace& face, const tsVector3& point)
+{
+    int sides = 0;
+    for (int32_t e = 0; e < face.vertexCount; ++e)
+    {
+        const tsVector3& a = world->vertices[face.vertexIndices[e]];
+        const tsVector3& b = world->vertices[face.vertexIndices[(e + 1) % face.vertexCount]];
+        const float side = tsVector_Dot(tsVector_Cross(tsVector_Sub(b, a), tsVector_Sub(point, a)), face.normal);
+        sides |= side > 0.0f ? 1 : side < 0.0f ? 2 : 0;
+    }
+    return sides != 3;
+}
+
+// The fair reference: the engine's own physics step for every thing, then a plain sweep of its sphere
+// along this frame's displacement through the surfaces of its sector, without a collision search: the
+// first solid face the sphere reaches stops it there and the rest of the move slides along the face
+// (velocity into it taken away); a passable adjoin its centre crosses inside the face hands it to the
+// sector beyond. No thing-to-thing tests, no floor attachment, no messages.
+void PhysicsReferenceSweep(benchmark::State& state)
+{
+    tPhysicsBench bench;
+    vornWorld* world = bench.world;
+    for (auto _ : state)
+    {
+        bench.KeepMoving();
+        for (uint32_t i = 0; i < world->thingCapacity; ++i)
+        {
+            vornThing& t = world->things[i];
+            if (t.type == VORNTHING_FREE || !t.sector) continue;
+            vornPhysics_Tick(&t, FRAME);
+            const tsVector3 from = t.position;
+            tsVector3 move = t.physics.displacement;
+            const float r = t.moveSize;
+            float first = 1.0f;
+            const vornSurface* hit = nullptr;
+            vornSector* beyond = nullptr;
+            for (uint32_t k = 0; k < t.sector->surfaceCount; ++k)
+            {
+                const vornSurface& surface = t.sector->firstSurface[k];
+                const tsVector3& n = surface.face.normal;
+                const tsVector3& v = world->vertices[surface.face.vertexIndices[0]];
+                const float d0 = tsVector_Dot(tsVector_Sub(from, v), n);
+                const float d1 = tsVector_Dot(tsVector_Sub(tsVector_Add(from, move), v), n);
+                if (surface.adjoin && (surface.adjoin->flags & VORNADJOIN_PASSABLE))
+                {
+                    if (d0 >= 0.0f && d1 < 0.0f)
+                    {
+                        const tsVector3 at = tsVector_Add(from, tsVector_Scale(move, d0 / (d0 - d1)));
+                        if (InsideFace(world, surface.face, at)) beyond = surface.adjoin->sector;
+                    }
+                }
+                else if (d0 >= r && d1 < r)
+                {
+                    const float when = (d0 - r) / (d0 - d1);
+                    const tsVector3 touch = tsVector_Sub(tsVector_Add(from, tsVector_Scale(move, when)), tsVector_Scale(n, r));
+                    if (when < first && InsideFace(world, surface.face, touch))
+                    {
+                        first = when;
+                        hit = &surface;
+                    }
+                }
+            }
+            if (hit)
+            {
+                const tsVector3& n = hit->face.normal;
+                const tsVector3 rest = tsVector_Scale(move, 1.0f - first);
+                move = tsVector_Add(tsVector_Scale(move, first), tsVector_Sub(rest, tsVector_Scale(n, tsVector_Dot(rest, n))));
+                const float into = tsVector_Dot(t.physics.velocity, n);
+                if (into < 0.0f) t.physics.velocity = tsVector_Sub(t.physics.velocity, tsVector_Scale(n, into));
+            }
+            t.position = tsVector_Add(from, move);
+            if (beyond) t.sector = beyond;
+        }
+        benchmark::DoNotOptimize(world->things[0].position);
+    }
+    bench.CountMoving(state);
+    state.counters["ticks/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(PhysicsReferenceSweep)->Unit(benchmark::kMicrosecond);
 } // namespace

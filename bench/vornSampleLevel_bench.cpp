@@ -126,6 +126,7 @@ struct Engine
     tsCanvas canvas{};
     vornWorld* world = nullptr;
     bool ok = false;
+    bool clearsDepth = false;
 
     explicit Engine(eMode mode)
     {
@@ -157,6 +158,7 @@ struct Engine
         vornRender_SetFlags(VORN_RENDER_VERTEX_LIGHTS |
                             (mode == MODE_SPAN ? 0u : VORN_RENDER_NO_SPAN_BUFFER));
         vornCamera_Open(&canvas, 1.0f);
+        clearsDepth = mode == MODE_DEPTH;
     }
     ~Engine()
     {
@@ -197,9 +199,12 @@ struct Engine
         return nullptr;
     }
 
+    // The game's own path, the span buffer, writes the depth of every pixel it draws without testing
+    // it, and the game never clears the depth buffer between frames; only the depth mode's testing
+    // fillers need a cleared buffer, as the world shots that use them clear it.
     void Frame(const tsVector3& at, vornSector* sector, float yaw, float pitch)
     {
-        if (canvas.flags & TSCANVAS_DEPTH_BUFFER) std::fill(depth.begin(), depth.end(), 0);
+        if (clearsDepth) std::fill(depth.begin(), depth.end(), 0);
         vornCameraRec* held = vornCamera_GetSlot(2);
         const tsVector3 angles{pitch, yaw, 0.0f};
         tsMatrix_BuildFromAnglesAndPos34(&held->matrix, &angles, &at);

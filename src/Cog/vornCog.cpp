@@ -158,6 +158,7 @@ vornCogScript* FindOrCompile(vornWorld* world, const char* path)
     if (!world->scripts || world->scriptCount >= world->scriptCapacity) return nullptr;
     vornCogScript* script = &world->scripts[world->scriptCount];
     if (!vornCogParse_Load(path, script, 0)) return nullptr;
+    vornCogVM_Translate(script);
     vornCogParse_SetScriptIndex(script, static_cast<int32_t>(world->scriptCount) | WorldBit(world));
     if (!stdHashTable_Add(scriptNames, script->name, script))
     {

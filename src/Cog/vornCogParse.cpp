@@ -665,6 +665,7 @@ void vornCogParse_SetScriptIndex(vornCogScript* script, int32_t index)
 void vornCogParse_FreeScript(vornCogScript* script)
 {
     if (!script) return;
+    vornCogVM_FreeTranslation(script);
     vornCogParse_FreeSymbolTable(script->symbols);
     if (script->code) stdCore_host->free(script->code);
     for (uint32_t i = 0; i < script->referenceCount && i < VORNCOG_MAX_REFERENCES; ++i)

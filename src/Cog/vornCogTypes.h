@@ -162,6 +162,8 @@ struct vornCogReference
 // The owner index of a script compiled outside any world (a tool, a test).
 constexpr int32_t VORNCOG_NO_SCRIPT = -1;
 
+struct vornCogTranslation; // the script machine's load-time form of the code (vornCogVM_Translate)
+
 struct vornCogScript
 {
     uint32_t flags;
@@ -174,6 +176,7 @@ struct vornCogScript
     vornCogHandlerEntry handlers[VORNCOG_MAX_HANDLERS];
     vornCogReference references[VORNCOG_MAX_REFERENCES];
     uint32_t referenceCount;
+    vornCogTranslation* translation; // owned; null until translated, and for scripts built by hand
 };
 
 struct vornCogCallFrame

@@ -167,12 +167,18 @@ namespace
 {
 int nesting = 0; // handlers running right now, over all instances
 
-void Trace(const vornCogInstance* instance, const char* format, auto... args)
+template <typename... A> [[gnu::noinline, gnu::cold]] void PrintTrace(const char* format, A... args)
 {
-    if (!(instance->flags & VORNCOG_FLAG_TRACE)) return;
     char text[256];
     stdString_Format(text, sizeof text, format, args...);
     vornCog_Print(text);
+}
+
+// Tracing costs the running loop one flag test; the text and its buffer live out of line.
+template <typename... A> inline void Trace(const vornCogInstance* instance, const char* format, A... args)
+{
+    if (instance->flags & VORNCOG_FLAG_TRACE) [[unlikely]]
+        PrintTrace(format, args...);
 }
 
 // Reads the word at pc and steps past it, only while pc is below the final word: at or past it every
@@ -185,16 +191,49 @@ uint32_t Fetch(vornCogInstance* instance)
     return script->code[instance->pc++];
 }
 
+// The symbol an id names for the instance: its own table below VORNCOG_GLOBAL_ID_BASE, the global one
+// from there on; null for no symbol.
+inline vornCogSymbol* SymbolOf(const vornCogInstance* instance, int32_t id)
+{
+    if (id < 0) return nullptr;
+    if (id < VORNCOG_GLOBAL_ID_BASE)
+    {
+        const vornCogSymbolTable* table = instance ? instance->symbols : nullptr;
+        return table && static_cast<uint32_t>(id) < table->count ? &table->entries[id] : nullptr;
+    }
+    return vornCogParse_GetSymbol(nullptr, id);
+}
+
+// What a raw value stands for: itself, or the value of the symbol it refers to; null for a reference
+// to no symbol. An empty stack is a null too, so the typed readings below serve both failures.
+inline const vornCogValue* Resolved(const vornCogInstance* instance, const vornCogValue& raw)
+{
+    if (raw.type != VORNCOG_TYPE_SYMBOL) return &raw;
+    const vornCogSymbol* symbol = SymbolOf(instance, static_cast<int32_t>(raw.data0));
+    return symbol ? &symbol->value : nullptr;
+}
+
+inline float FloatOf(const vornCogValue* value)
+{
+    if (!value) return 0.0f;
+    if (value->type == VORNCOG_TYPE_FLEX) return vornCogValue_GetFlex(*value);
+    if (value->type == VORNCOG_TYPE_INT) return static_cast<float>(vornCogValue_GetInt(*value));
+    return 0.0f;
+}
+
+inline int32_t IntOf(const vornCogValue* value)
+{
+    if (!value) return -1;
+    if (value->type == VORNCOG_TYPE_INT) return vornCogValue_GetInt(*value);
+    if (value->type == VORNCOG_TYPE_FLEX) return floorToInt(vornCogValue_GetFlex(*value));
+    return -1;
+}
+
 bool Resolve(const vornCogInstance* instance, const vornCogValue& raw, vornCogValue* out)
 {
-    if (raw.type != VORNCOG_TYPE_SYMBOL)
-    {
-        *out = raw;
-        return true;
-    }
-    const vornCogSymbol* symbol = vornCogVM_GetSymbol(instance, static_cast<int32_t>(raw.data0));
-    if (!symbol) return false;
-    *out = symbol->value;
+    const vornCogValue* value = Resolved(instance, raw);
+    if (!value) return false;
+    *out = *value;
     return true;
 }
 
@@ -215,6 +254,15 @@ int32_t IndexedId(const vornCogInstance* instance, int32_t base, int32_t offset)
                                                                                        : VORNCOG_NO_SYMBOL;
 }
 
+// Stores a value into the symbol a target id names.
+inline void Store(vornCogInstance* instance, int32_t id, const vornCogValue& value)
+{
+    // Verbs and message names of the global table are the program's, not the script's.
+    if (id >= VORNCOG_GLOBAL_ID_BASE && !vornCog_IsGlobalWritable(id)) return;
+    vornCogSymbol* symbol = SymbolOf(instance, id);
+    if (symbol) symbol->value = value;
+}
+
 void Assign(vornCogInstance* instance)
 {
     vornCogValue raw;
@@ -223,20 +271,22 @@ void Assign(vornCogInstance* instance)
     const bool resolved = Resolve(instance, raw, &value);
     vornCogValue target;
     if (!vornCogVM_PopRaw(instance, &target) || target.type != VORNCOG_TYPE_SYMBOL || !resolved) return;
-    const int32_t id = static_cast<int32_t>(target.data0);
-    // Verbs and message names of the global table are the program's, not the script's.
-    if (id >= VORNCOG_GLOBAL_ID_BASE && !vornCog_IsGlobalWritable(id)) return;
-    vornCogSymbol* symbol = vornCogVM_GetSymbol(instance, id);
-    if (symbol) symbol->value = value;
+    Store(instance, static_cast<int32_t>(target.data0), value);
+}
+
+// The verb a symbol id names; null when it names none.
+inline vornCogVerbFn VerbOf(const vornCogInstance* instance, int32_t id)
+{
+    const vornCogSymbol* symbol = SymbolOf(instance, id);
+    if (!symbol || symbol->value.type != VORNCOG_TYPE_VERB) return nullptr;
+    return vornCog_GetVerb(symbol->value.data0);
 }
 
 void CallVerb(vornCogInstance* instance)
 {
     vornCogValue raw;
     if (!vornCogVM_PopRaw(instance, &raw) || raw.type != VORNCOG_TYPE_SYMBOL) return;
-    const vornCogSymbol* symbol = vornCogVM_GetSymbol(instance, static_cast<int32_t>(raw.data0));
-    if (!symbol || symbol->value.type != VORNCOG_TYPE_VERB) return;
-    const vornCogVerbFn verb = vornCog_GetVerb(symbol->value.data0);
+    const vornCogVerbFn verb = VerbOf(instance, static_cast<int32_t>(raw.data0));
     if (verb) verb(instance);
 }
 
@@ -260,53 +310,59 @@ void Return(vornCogInstance* instance)
     instance->messageId = frame.messageId;
 }
 
-void Compare(vornCogInstance* instance, uint32_t op)
+// The top value popped and resolved; null for an empty stack or a reference to no symbol. It points
+// into the stack or a symbol table and stays valid until the next push or store.
+inline const vornCogValue* PopResolved(vornCogInstance* instance)
 {
-    const float b = vornCogVM_PopFloat(instance);
-    const float a = vornCogVM_PopFloat(instance);
-    bool result = false;
-    switch (op)
-    {
-    case VORNCOG_OP_GT: result = a > b; break;
-    case VORNCOG_OP_LT: result = a < b; break;
-    case VORNCOG_OP_EQ: result = a == b; break;
-    case VORNCOG_OP_LE: result = a <= b; break;
-    default: result = a >= b; break;
-    }
-    vornCogVM_PushInt(instance, result ? 1 : 0);
+    if (!instance || instance->stackDepth == 0) return nullptr;
+    return Resolved(instance, instance->stack[--instance->stackDepth]);
 }
 
-void IntOperation(vornCogInstance* instance, uint32_t op)
+inline bool IsBinary(uint32_t op)
 {
-    const int32_t b = vornCogVM_PopInt(instance);
-    const int32_t a = vornCogVM_PopInt(instance);
-    int32_t result = 0;
-    switch (op)
-    {
-    case VORNCOG_OP_AND: result = a != 0 && b != 0; break;
-    case VORNCOG_OP_OR: result = a != 0 || b != 0; break;
-    case VORNCOG_OP_NE: result = a != b; break;
-    case VORNCOG_OP_BITAND: result = a & b; break;
-    case VORNCOG_OP_BITOR: result = a | b; break;
-    default: result = a ^ b; break;
-    }
-    vornCogVM_PushInt(instance, result);
+    return (op >= VORNCOG_OP_ADD && op <= VORNCOG_OP_MOD) || (op >= VORNCOG_OP_GT && op <= VORNCOG_OP_BITXOR);
 }
 
-void FloatOperation(vornCogInstance* instance, uint32_t op)
+// The result of a two-operand opcode: a is the left operand, b the right one (the top of the stack),
+// both resolved, null standing for a failed pop. Floats for arithmetic and comparisons, ints for the
+// logical and bitwise operations and for the inequality.
+inline vornCogValue Binary(uint32_t op, const vornCogValue* a, const vornCogValue* b)
 {
-    const float b = vornCogVM_PopFloat(instance);
-    const float a = vornCogVM_PopFloat(instance);
-    float result = 0.0f;
+    if (op >= VORNCOG_OP_AND)
+    {
+        const int32_t x = IntOf(a), y = IntOf(b);
+        switch (op)
+        {
+        case VORNCOG_OP_AND: return vornCogValue_Int(x != 0 && y != 0);
+        case VORNCOG_OP_OR: return vornCogValue_Int(x != 0 || y != 0);
+        case VORNCOG_OP_NE: return vornCogValue_Int(x != y);
+        case VORNCOG_OP_BITAND: return vornCogValue_Int(x & y);
+        case VORNCOG_OP_BITOR: return vornCogValue_Int(x | y);
+        default: return vornCogValue_Int(x ^ y);
+        }
+    }
+    const float x = FloatOf(a), y = FloatOf(b);
     switch (op)
     {
-    case VORNCOG_OP_ADD: result = a + b; break;
-    case VORNCOG_OP_SUB: result = a - b; break;
-    case VORNCOG_OP_MUL: result = a * b; break;
-    case VORNCOG_OP_DIV: result = b == 0.0f ? 0.0f : a / b; break;
-    default: result = std::fmod(a, b); break; // NaN for a zero divisor
+    case VORNCOG_OP_ADD: return vornCogValue_Flex(x + y);
+    case VORNCOG_OP_SUB: return vornCogValue_Flex(x - y);
+    case VORNCOG_OP_MUL: return vornCogValue_Flex(x * y);
+    case VORNCOG_OP_DIV: return vornCogValue_Flex(y == 0.0f ? 0.0f : x / y);
+    case VORNCOG_OP_MOD: return vornCogValue_Flex(std::fmod(x, y)); // NaN for a zero divisor
+    case VORNCOG_OP_GT: return vornCogValue_Int(x > y);
+    case VORNCOG_OP_LT: return vornCogValue_Int(x < y);
+    case VORNCOG_OP_EQ: return vornCogValue_Int(x == y);
+    case VORNCOG_OP_LE: return vornCogValue_Int(x <= y);
+    default: return vornCogValue_Int(x >= y);
     }
-    vornCogVM_PushFloat(instance, result);
+}
+
+void BinaryOperation(vornCogInstance* instance, uint32_t op)
+{
+    const vornCogValue* b = PopResolved(instance);
+    const vornCogValue* a = PopResolved(instance);
+    const vornCogValue result = Binary(op, a, b);
+    vornCogVM_PushValue(instance, &result);
 }
 
 void Execute(vornCogInstance* instance, uint32_t op)
@@ -357,28 +413,24 @@ void Execute(vornCogInstance* instance, uint32_t op)
     case VORNCOG_OP_MUL:
     case VORNCOG_OP_DIV:
     case VORNCOG_OP_MOD:
-        FloatOperation(instance, op);
-        break;
-    case VORNCOG_OP_NOT:
-        vornCogVM_PushInt(instance, vornCogVM_PopInt(instance) == 0 ? 1 : 0);
-        break;
-    case VORNCOG_OP_NEG:
-        vornCogVM_PushFloat(instance, -vornCogVM_PopFloat(instance));
-        break;
     case VORNCOG_OP_GT:
     case VORNCOG_OP_LT:
     case VORNCOG_OP_EQ:
     case VORNCOG_OP_LE:
     case VORNCOG_OP_GE:
-        Compare(instance, op);
-        break;
     case VORNCOG_OP_AND:
     case VORNCOG_OP_OR:
     case VORNCOG_OP_NE:
     case VORNCOG_OP_BITAND:
     case VORNCOG_OP_BITOR:
     case VORNCOG_OP_BITXOR:
-        IntOperation(instance, op);
+        BinaryOperation(instance, op);
+        break;
+    case VORNCOG_OP_NOT:
+        vornCogVM_PushInt(instance, vornCogVM_PopInt(instance) == 0 ? 1 : 0);
+        break;
+    case VORNCOG_OP_NEG:
+        vornCogVM_PushFloat(instance, -vornCogVM_PopFloat(instance));
         break;
     case VORNCOG_OP_JZ:
     case VORNCOG_OP_JNZ:
@@ -424,12 +476,457 @@ void* PopHooked(vornCogInstance* instance, int32_t kind)
     const vornCogHooks* hooks = vornCog_GetHooks();
     return hooks->getObject ? hooks->getObject(kind, index) : nullptr;
 }
+
+// Load-time translation ------------------------------------------------------------------------------
+//
+// The words the compiler emitted stay as they are (saves, the world checksum and the listings show
+// them); the running loop reads a step table made from them once, when the script is loaded. There is
+// one step per code word, decoded as if an instruction began there, so pc stays a word index and a
+// jump may land wherever the compiler placed a label. Operands are decoded by the fetch rule (at or
+// past the final word a fetch yields a return and pc stays), and jump targets outside the code are
+// left to the plain executor, so the loop never checks a bound the translation has checked already.
+//
+// A few short sequences the compiler emits for every expression statement run as one step; each does
+// exactly what its instructions do in turn, and runs them one by one when the stack is too full for
+// the pushes they save (a push onto a full stack drops the bottom value).
+
+enum class Kind : uint8_t
+{
+    Generic,   // the plain executor runs it
+    Nop,
+    Push,      // a value: int, flex or symbol reference
+    PushVector,
+    CallVerb,
+    Assign,
+    Binary,    // op on the top two values
+    Jz,
+    Jnz,
+    Jmp,
+    Ret,
+    // Combined, with the pushes they stand for: a and b the raw operands, x a symbol id.
+    PushPushBinary,       // push a; push b; op
+    PushPushBinaryBranch, // push a; push b; op; jz/jnz target (branchIfZero)
+    AssignPushPushBinary, // pushsymbol x; push a; push b; op; assign
+    AssignPush,           // pushsymbol x; push a; assign
+    CallNamedVerb,        // pushsymbol x; callverb
+    JmpToBranch,          // jmp x, where x holds a PushPushBinaryBranch
+};
+
+struct tStep
+{
+    Kind kind;
+    uint8_t op;        // the opcode of Binary and of the combined operations
+    uint8_t aType;     // raw types of a and b (int, flex or symbol)
+    uint8_t bType;
+    uint32_t next;     // pc after the step
+    uint32_t a, b;     // operand words (a vector's x and y)
+    uint32_t x;        // a symbol id, a jump target or a vector's z
+    uint8_t pushes;    // pushes a combined step saves (see RunSteps)
+    bool branchIfZero; // of PushPushBinaryBranch
+};
 } // namespace
+
+struct vornCogTranslation
+{
+    const uint32_t* code; // the words it was made from, so a script given other code runs them plainly
+    uint32_t codeLength;
+    tStep steps[1]; // codeLength of them
+};
+
+namespace
+{
+// One plain instruction as the fetch rule reads it at pc.
+struct tInstruction
+{
+    uint32_t op;
+    uint32_t operand[3];
+    uint32_t next;
+    bool whole; // every word fetched from the code (none ran past the final word)
+};
+
+tInstruction Decode(const uint32_t* code, uint32_t codeLength, uint32_t pc)
+{
+    const uint32_t last = codeLength - 1;
+    tInstruction in{VORNCOG_OP_RET, {0, 0, 0}, pc, pc < last};
+    uint32_t at = pc;
+    auto fetch = [&]()
+    {
+        if (at >= last)
+        {
+            in.whole = false;
+            return VORNCOG_OP_RET;
+        }
+        return code[at++];
+    };
+    in.op = fetch();
+    const int words = vornCogVM_GetOpcodeInfo(in.op)->operandWords;
+    for (int i = 0; i < words; ++i)
+        in.operand[i] = fetch();
+    in.next = at;
+    return in;
+}
+
+bool IsPush(const tInstruction& in)
+{
+    return in.whole && (in.op == VORNCOG_OP_PUSHINT || in.op == VORNCOG_OP_PUSHFLEX ||
+                        in.op == VORNCOG_OP_PUSHSYMBOL);
+}
+
+uint8_t PushType(uint32_t op)
+{
+    return static_cast<uint8_t>(op == VORNCOG_OP_PUSHINT    ? VORNCOG_TYPE_INT
+                                : op == VORNCOG_OP_PUSHFLEX ? VORNCOG_TYPE_FLEX
+                                                            : VORNCOG_TYPE_SYMBOL);
+}
+
+tStep PlainStep(const tInstruction& in, uint32_t last)
+{
+    tStep step{Kind::Generic, static_cast<uint8_t>(in.op < 256 ? in.op : 30), 0, 0, in.next, 0, 0, 0, 0, false};
+    switch (in.op)
+    {
+    case VORNCOG_OP_NOP: step.kind = Kind::Nop; break;
+    case VORNCOG_OP_PUSHINT:
+    case VORNCOG_OP_PUSHFLEX:
+    case VORNCOG_OP_PUSHSYMBOL:
+        step.kind = Kind::Push;
+        step.aType = PushType(in.op);
+        step.a = in.operand[0];
+        break;
+    case VORNCOG_OP_PUSHVECTOR:
+        step.kind = Kind::PushVector;
+        step.a = in.operand[0];
+        step.b = in.operand[1];
+        step.x = in.operand[2];
+        break;
+    case VORNCOG_OP_CALLVERB: step.kind = Kind::CallVerb; break;
+    case VORNCOG_OP_ASSIGN: step.kind = Kind::Assign; break;
+    case VORNCOG_OP_JZ:
+    case VORNCOG_OP_JNZ:
+    case VORNCOG_OP_JMP:
+        // A target outside the code is the plain executor's: pc goes there and the next fetch returns.
+        if (in.operand[0] <= last)
+        {
+            step.kind = in.op == VORNCOG_OP_JZ ? Kind::Jz : in.op == VORNCOG_OP_JNZ ? Kind::Jnz : Kind::Jmp;
+            step.x = in.operand[0];
+        }
+        break;
+    case VORNCOG_OP_RET: step.kind = Kind::Ret; break;
+    default:
+        if (IsBinary(in.op)) step.kind = Kind::Binary;
+        break;
+    }
+    return step;
+}
+
+// Pushes a combined step saves: it runs as its instructions only while they would drop nothing.
+constexpr uint32_t PushesSaved(Kind kind)
+{
+    switch (kind)
+    {
+    case Kind::AssignPushPushBinary: return 3;
+    case Kind::PushPushBinary:
+    case Kind::PushPushBinaryBranch:
+    case Kind::AssignPush: return 2;
+    case Kind::CallNamedVerb: return 1;
+    default: return 0;
+    }
+}
+
+// The combined step beginning at pc, or the plain one.
+tStep Translate(const uint32_t* code, uint32_t codeLength, uint32_t pc)
+{
+    const uint32_t last = codeLength - 1;
+    tInstruction in[5];
+    in[0] = Decode(code, codeLength, pc);
+    for (int i = 1; i < 5; ++i)
+        in[i] = Decode(code, codeLength, in[i - 1].next);
+    const tStep plain = PlainStep(in[0], last);
+    if (!IsPush(in[0])) return plain;
+
+    tStep step = plain;
+    auto operands = [&](const tInstruction& a, const tInstruction& b)
+    {
+        step.aType = PushType(a.op);
+        step.a = a.operand[0];
+        step.bType = PushType(b.op);
+        step.b = b.operand[0];
+    };
+    const bool symbolFirst = in[0].op == VORNCOG_OP_PUSHSYMBOL;
+    if (symbolFirst && IsPush(in[1]) && IsPush(in[2]) && in[3].whole && IsBinary(in[3].op) && in[4].whole &&
+        in[4].op == VORNCOG_OP_ASSIGN)
+    {
+        step.kind = Kind::AssignPushPushBinary;
+        step.x = in[0].operand[0];
+        operands(in[1], in[2]);
+        step.op = static_cast<uint8_t>(in[3].op);
+        step.next = in[4].next;
+    }
+    else if (symbolFirst && IsPush(in[1]) && in[2].whole && in[2].op == VORNCOG_OP_ASSIGN)
+    {
+        step.kind = Kind::AssignPush;
+        step.x = in[0].operand[0];
+        step.aType = PushType(in[1].op);
+        step.a = in[1].operand[0];
+        step.next = in[2].next;
+    }
+    else if (IsPush(in[1]) && in[2].whole && IsBinary(in[2].op))
+    {
+        operands(in[0], in[1]);
+        step.op = static_cast<uint8_t>(in[2].op);
+        const bool branch = in[3].whole && (in[3].op == VORNCOG_OP_JZ || in[3].op == VORNCOG_OP_JNZ) &&
+                            in[3].operand[0] <= last;
+        step.kind = branch ? Kind::PushPushBinaryBranch : Kind::PushPushBinary;
+        step.next = branch ? in[3].next : in[2].next;
+        step.x = branch ? in[3].operand[0] : 0;
+        step.branchIfZero = branch && in[3].op == VORNCOG_OP_JZ;
+    }
+    else if (symbolFirst && in[1].whole && in[1].op == VORNCOG_OP_CALLVERB)
+    {
+        step.kind = Kind::CallNamedVerb;
+        step.x = in[0].operand[0];
+        step.next = in[1].next;
+    }
+    step.pushes = PushesSaved(step.kind);
+    return step;
+}
+
+inline vornCogValue Raw(uint8_t type, uint32_t data)
+{
+    return {type, data, 0, 0};
+}
+
+// The translation of the instance's code, when it has one made from that very code.
+inline const vornCogTranslation* TranslationOf(const vornCogInstance* instance)
+{
+    const vornCogScript* script = instance->script;
+    const vornCogTranslation* t = script ? script->translation : nullptr;
+    return t && t->code == script->code && t->codeLength == script->codeLength ? t : nullptr;
+}
+
+// Runs steps from the instance's pc, with pc and the stack depth in locals, until the exec state
+// changes or pc leaves the code; everything is written back before any call that may look at the
+// instance (verbs, returns, the plain executor).
+void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
+{
+    const tStep* const steps = translation->steps;
+    const uint32_t last = translation->codeLength - 1;
+    vornCogValue* const stack = instance->stack;
+    uint32_t pc = instance->pc;
+    uint32_t depth = instance->stackDepth;
+
+    auto push = [&](const vornCogValue& value)
+    {
+        if (depth >= static_cast<uint32_t>(VORNCOG_STACK_SIZE)) [[unlikely]]
+        {
+            std::memmove(stack, stack + 1, (VORNCOG_STACK_SIZE - 1) * sizeof(vornCogValue));
+            depth = VORNCOG_STACK_SIZE - 1;
+        }
+        vornCogVM_Put(&stack[depth++], value);
+    };
+    // The instance's own table, read on every reference: kept in locals, refreshed after each call.
+    const vornCogSymbolTable* table = instance->symbols;
+    vornCogSymbol* own = table ? table->entries : nullptr;
+    uint32_t ownCount = table ? table->count : 0;
+    auto resolved = [&](const vornCogValue& raw) -> const vornCogValue*
+    {
+        if (raw.type != VORNCOG_TYPE_SYMBOL) return &raw;
+        if (raw.data0 < ownCount && raw.data0 < static_cast<uint32_t>(VORNCOG_GLOBAL_ID_BASE))
+            return &own[raw.data0].value;
+        return Resolved(instance, raw);
+    };
+    auto store = [&](uint32_t id, const vornCogValue& value)
+    {
+        if (id < ownCount && id < static_cast<uint32_t>(VORNCOG_GLOBAL_ID_BASE))
+            own[id].value = value;
+        else
+            Store(instance, static_cast<int32_t>(id), value);
+    };
+    auto pop = [&]() -> const vornCogValue* { return depth ? resolved(stack[--depth]) : nullptr; };
+    // Hands the instance over at pc `at`; true when the loop may go on after the call.
+    auto handOver = [&](uint32_t at)
+    {
+        instance->pc = at;
+        instance->stackDepth = depth;
+    };
+    auto takeBack = [&]()
+    {
+        pc = instance->pc;
+        depth = instance->stackDepth;
+        table = instance->symbols;
+        own = table ? table->entries : nullptr;
+        ownCount = table ? table->count : 0;
+        return instance->execState == VORNCOG_EXEC_RUNNING && pc <= last && TranslationOf(instance) == translation;
+    };
+    auto callVerb = [&](int32_t id, uint32_t next)
+    {
+        pc = next;
+        const vornCogVerbFn verb = VerbOf(instance, id);
+        if (!verb) return true;
+        handOver(next);
+        verb(instance);
+        return takeBack();
+    };
+
+    // Threaded dispatch: every step ends by jumping straight to the next one's code, which gives the
+    // processor one indirect branch per kind of step to learn instead of one for all of them.
+    static constexpr void* handlers[] = {
+        &&generic, &&nop, &&pushValue, &&pushVector, &&callVerb, &&assign, &&binary, &&jz, &&jnz, &&jmp, &&ret,
+        &&pushPushBinary, &&pushPushBinaryBranch, &&assignPushPushBinary, &&assignPush, &&callNamedVerb,
+        &&jmpToBranch};
+    static_assert(std::size(handlers) == static_cast<size_t>(Kind::JmpToBranch) + 1);
+    const tStep* step = nullptr;
+#define VORNCOG_NEXT                                                                                       \
+    do                                                                                                     \
+    {                                                                                                      \
+        step = &steps[pc];                                                                                 \
+        goto* handlers[static_cast<size_t>(step->kind)];                                                   \
+    } while (false)
+
+    // A combined step that would push onto a full stack runs as its instructions: it starts with a push
+    // of two words, which goes alone, and the rest follows from the next word's step.
+    auto tooFull = [&](const vornCogValue& first)
+    {
+        if (depth + step->pushes <= static_cast<uint32_t>(VORNCOG_STACK_SIZE)) [[likely]]
+            return false;
+        push(first);
+        pc += 2;
+        return true;
+    };
+    auto operand = [&](uint8_t type, uint32_t data) { return Raw(type, data); };
+
+    VORNCOG_NEXT;
+generic:
+    handOver(pc);
+    Execute(instance, Fetch(instance));
+    if (!takeBack()) return;
+    VORNCOG_NEXT;
+nop:
+    pc = step->next;
+    VORNCOG_NEXT;
+pushValue:
+    push(operand(step->aType, step->a));
+    pc = step->next;
+    VORNCOG_NEXT;
+pushVector:
+    push({VORNCOG_TYPE_VECTOR, step->a, step->b, step->x});
+    pc = step->next;
+    VORNCOG_NEXT;
+callVerb:
+    pc = step->next;
+    if (depth)
+    {
+        const vornCogValue raw = stack[--depth];
+        if (raw.type == VORNCOG_TYPE_SYMBOL && !callVerb(static_cast<int32_t>(raw.data0), step->next)) return;
+    }
+    VORNCOG_NEXT;
+callNamedVerb:
+    if (tooFull(vornCogValue_Symbol(static_cast<int32_t>(step->x)))) VORNCOG_NEXT;
+    if (!callVerb(static_cast<int32_t>(step->x), step->next)) return;
+    VORNCOG_NEXT;
+assign:
+    pc = step->next;
+    if (depth)
+    {
+        const vornCogValue* value = resolved(stack[--depth]);
+        if (depth)
+        {
+            const vornCogValue& target = stack[--depth];
+            if (target.type == VORNCOG_TYPE_SYMBOL && value) store(target.data0, *value);
+        }
+    }
+    VORNCOG_NEXT;
+assignPush:
+{
+    if (tooFull(vornCogValue_Symbol(static_cast<int32_t>(step->x)))) VORNCOG_NEXT;
+    const vornCogValue a = operand(step->aType, step->a);
+    if (const vornCogValue* value = resolved(a)) store(step->x, *value);
+    pc = step->next;
+    VORNCOG_NEXT;
+}
+binary:
+{
+    const vornCogValue* b = pop();
+    const vornCogValue* a = pop();
+    push(Binary(step->op, a, b));
+    pc = step->next;
+    VORNCOG_NEXT;
+}
+pushPushBinary:
+{
+    const vornCogValue a = operand(step->aType, step->a), b = operand(step->bType, step->b);
+    if (tooFull(a)) VORNCOG_NEXT;
+    push(Binary(step->op, resolved(a), resolved(b)));
+    pc = step->next;
+    VORNCOG_NEXT;
+}
+jmpToBranch:
+    // A jump onto a combined test and branch (the top of a loop) takes the branch at once.
+    pc = step->x;
+    step = &steps[pc];
+pushPushBinaryBranch:
+{
+    const vornCogValue a = operand(step->aType, step->a), b = operand(step->bType, step->b);
+    if (tooFull(a)) VORNCOG_NEXT;
+    const vornCogValue result = Binary(step->op, resolved(a), resolved(b));
+    pc = (IntOf(&result) == 0) == step->branchIfZero ? step->x : step->next;
+    VORNCOG_NEXT;
+}
+assignPushPushBinary:
+{
+    if (tooFull(vornCogValue_Symbol(static_cast<int32_t>(step->x)))) VORNCOG_NEXT;
+    const vornCogValue a = operand(step->aType, step->a), b = operand(step->bType, step->b);
+    store(step->x, Binary(step->op, resolved(a), resolved(b)));
+    pc = step->next;
+    VORNCOG_NEXT;
+}
+jz:
+    pc = IntOf(pop()) == 0 ? step->x : step->next;
+    VORNCOG_NEXT;
+jnz:
+    pc = IntOf(pop()) != 0 ? step->x : step->next;
+    VORNCOG_NEXT;
+jmp:
+    pc = step->x;
+    VORNCOG_NEXT;
+ret:
+    handOver(step->next);
+    Return(instance);
+    if (!takeBack()) return;
+    VORNCOG_NEXT;
+#undef VORNCOG_NEXT
+}
+} // namespace
+
+int vornCogVM_Translate(vornCogScript* script)
+{
+    if (!script) return 0;
+    vornCogVM_FreeTranslation(script);
+    if (!script->code || script->codeLength == 0) return 0;
+    const size_t size = offsetof(vornCogTranslation, steps) + sizeof(tStep) * script->codeLength;
+    auto* translation = static_cast<vornCogTranslation*>(stdCore_host->alloc(size));
+    if (!translation) return 0; // the plain executor runs the script
+    translation->code = script->code;
+    translation->codeLength = script->codeLength;
+    tStep* steps = translation->steps;
+    for (uint32_t pc = 0; pc < script->codeLength; ++pc)
+        steps[pc] = Translate(script->code, script->codeLength, pc);
+    for (uint32_t pc = 0; pc < script->codeLength; ++pc)
+        if (steps[pc].kind == Kind::Jmp && steps[steps[pc].x].kind == Kind::PushPushBinaryBranch)
+            steps[pc].kind = Kind::JmpToBranch;
+    script->translation = translation;
+    return 1;
+}
+
+void vornCogVM_FreeTranslation(vornCogScript* script)
+{
+    if (!script || !script->translation) return;
+    stdCore_host->free(script->translation);
+    script->translation = nullptr;
+}
 
 vornCogSymbol* vornCogVM_GetSymbol(const vornCogInstance* instance, int32_t id)
 {
-    if (id < 0) return nullptr;
-    return vornCogParse_GetSymbol(instance ? instance->symbols : nullptr, id);
+    return SymbolOf(instance, id);
 }
 
 int vornCogVM_GetNesting()
@@ -481,8 +978,15 @@ int vornCogVM_Run(vornCogInstance* instance)
     ++nesting;
     instance->execState = VORNCOG_EXEC_RUNNING;
     do
-        Execute(instance, Fetch(instance));
-    while (instance->execState == VORNCOG_EXEC_RUNNING);
+    {
+        // The translated steps while pc lies inside the code they were made from; one plain step
+        // otherwise (a script without them, or pc past the end after a jump out of the code).
+        const vornCogTranslation* translation = TranslationOf(instance);
+        if (translation && instance->pc < translation->codeLength)
+            RunSteps(instance, translation);
+        else
+            Execute(instance, Fetch(instance));
+    } while (instance->execState == VORNCOG_EXEC_RUNNING);
     --nesting;
     return 1;
 }
@@ -498,40 +1002,30 @@ int vornCogVM_PopRaw(vornCogInstance* instance, vornCogValue* out)
 
 int vornCogVM_PopValue(vornCogInstance* instance, vornCogValue* out)
 {
-    vornCogValue raw;
-    if (!vornCogVM_PopRaw(instance, &raw)) return 0;
-    vornCogValue value;
-    if (!Resolve(instance, raw, &value)) return 0;
-    *out = value;
+    const vornCogValue* value = PopResolved(instance);
+    if (!value) return 0;
+    *out = *value;
     return 1;
 }
 
-float vornCogVM_PopFloat(vornCogInstance* instance)
+float vornCogVM_PopFloatSlow(vornCogInstance* instance)
 {
-    vornCogValue value;
-    if (!vornCogVM_PopValue(instance, &value)) return 0.0f;
-    if (value.type == VORNCOG_TYPE_FLEX) return vornCogValue_GetFlex(value);
-    if (value.type == VORNCOG_TYPE_INT) return static_cast<float>(vornCogValue_GetInt(value));
-    return 0.0f;
+    return FloatOf(PopResolved(instance));
 }
 
-int32_t vornCogVM_PopInt(vornCogInstance* instance)
+int32_t vornCogVM_PopIntSlow(vornCogInstance* instance)
 {
-    vornCogValue value;
-    if (!vornCogVM_PopValue(instance, &value)) return -1;
-    if (value.type == VORNCOG_TYPE_INT) return vornCogValue_GetInt(value);
-    if (value.type == VORNCOG_TYPE_FLEX) return floorToInt(vornCogValue_GetFlex(value));
-    return -1;
+    return IntOf(PopResolved(instance));
 }
 
 int vornCogVM_PopVector(vornCogInstance* instance, float out[3])
 {
     out[0] = out[1] = out[2] = 0.0f;
-    vornCogValue value;
-    if (!vornCogVM_PopValue(instance, &value) || value.type != VORNCOG_TYPE_VECTOR) return 0;
-    out[0] = std::bit_cast<float>(value.data0);
-    out[1] = std::bit_cast<float>(value.data1);
-    out[2] = std::bit_cast<float>(value.data2);
+    const vornCogValue* value = PopResolved(instance);
+    if (!value || value->type != VORNCOG_TYPE_VECTOR) return 0;
+    out[0] = std::bit_cast<float>(value->data0);
+    out[1] = std::bit_cast<float>(value->data1);
+    out[2] = std::bit_cast<float>(value->data2);
     return 1;
 }
 
@@ -603,20 +1097,8 @@ int vornCogVM_PushValue(vornCogInstance* instance, const vornCogValue* value)
         std::memmove(instance->stack, instance->stack + 1, (VORNCOG_STACK_SIZE - 1) * sizeof(vornCogValue));
         instance->stackDepth = VORNCOG_STACK_SIZE - 1;
     }
-    instance->stack[instance->stackDepth++] = *value;
+    vornCogVM_Put(&instance->stack[instance->stackDepth++], *value);
     return static_cast<int>(instance->stackDepth);
-}
-
-int vornCogVM_PushInt(vornCogInstance* instance, int32_t value)
-{
-    const vornCogValue v = vornCogValue_Int(value);
-    return vornCogVM_PushValue(instance, &v);
-}
-
-int vornCogVM_PushFloat(vornCogInstance* instance, float value)
-{
-    const vornCogValue v = vornCogValue_Flex(value);
-    return vornCogVM_PushValue(instance, &v);
 }
 
 int vornCogVM_PushVector(vornCogInstance* instance, const float vector[3])

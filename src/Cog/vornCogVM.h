@@ -6,8 +6,11 @@
 
 #include "vornCogTypes.h"
 
+#include "stdFloat.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct tsKeyframe;
 struct tsMaterial;
@@ -87,6 +90,13 @@ uint32_t vornCogVM_Disassemble(const uint32_t* code, uint32_t codeLength, uint32
 
 // Running ------------------------------------------------------------------------------------------
 
+// Makes the script's step table from its code, once when it is loaded, so that the running loop
+// checks nothing per word that the table has checked; 0 when there is no code or no memory, and the
+// script then runs word by word. A script whose code is replaced afterwards runs the new words plainly.
+int vornCogVM_Translate(vornCogScript* script);
+void vornCogVM_FreeTranslation(vornCogScript* script);
+
+
 // 1 when a handler may start on the instance now: it has a free call frame (or is idle) and fewer
 // than VORNCOG_MAX_NESTING handlers are running.
 int vornCogVM_CanStartHandler(const vornCogInstance* instance);
@@ -106,8 +116,8 @@ int vornCogVM_GetNesting();
 int vornCogVM_PopValue(vornCogInstance* instance, vornCogValue* out);
 // The top value as it stands, unresolved; 0 on an empty stack.
 int vornCogVM_PopRaw(vornCogInstance* instance, vornCogValue* out);
-float vornCogVM_PopFloat(vornCogInstance* instance); // 0.0 unless an int or a flex
-int32_t vornCogVM_PopInt(vornCogInstance* instance); // a flex rounded toward minus infinity; -1 unless a number
+inline float vornCogVM_PopFloat(vornCogInstance* instance);   // 0.0 unless an int or a flex
+inline int32_t vornCogVM_PopInt(vornCogInstance* instance); // a flex rounded toward minus infinity; -1 unless a number
 // 1 and the vector, else 0 and the zero vector.
 int vornCogVM_PopVector(vornCogInstance* instance, float out[3]);
 // The text of a symbol holding a string; it belongs to its script. Null otherwise.
@@ -125,10 +135,80 @@ vornAIClassRecord* vornCogVM_PopAIClass(vornCogInstance* instance);
 
 // A push onto a full stack drops the bottom value first. The pushes return the new depth.
 int vornCogVM_PushValue(vornCogInstance* instance, const vornCogValue* value);
-int vornCogVM_PushInt(vornCogInstance* instance, int32_t value);
-int vornCogVM_PushFloat(vornCogInstance* instance, float value);
+inline int vornCogVM_PushInt(vornCogInstance* instance, int32_t value);
+inline int vornCogVM_PushFloat(vornCogInstance* instance, float value);
 int vornCogVM_PushVector(vornCogInstance* instance, const float vector[3]);
 
 // The symbol a reference id names for the instance (its own copy below VORNCOG_GLOBAL_ID_BASE, the
 // global table from there on), or null.
 vornCogSymbol* vornCogVM_GetSymbol(const vornCogInstance* instance, int32_t id);
+
+// Every verb pops and pushes through these, so their usual case is inline: a number on top, or a
+// reference to a number in the instance's own table, and a stack with room. The rest goes out of line.
+float vornCogVM_PopFloatSlow(vornCogInstance* instance);
+int32_t vornCogVM_PopIntSlow(vornCogInstance* instance);
+
+// Writes a value as two 8-byte halves, the way a value is copied: a half read back soon after (the
+// loop resolves what it has just pushed) then comes straight from the store instead of waiting for
+// two narrower stores to reach the cache.
+inline void vornCogVM_Put(vornCogValue* slot, const vornCogValue& value)
+{
+    const uint64_t low = static_cast<uint32_t>(value.type) | static_cast<uint64_t>(value.data0) << 32;
+    const uint64_t high = value.data1 | static_cast<uint64_t>(value.data2) << 32;
+    std::memcpy(reinterpret_cast<unsigned char*>(slot), &low, sizeof low);
+    std::memcpy(reinterpret_cast<unsigned char*>(slot) + sizeof low, &high, sizeof high);
+}
+
+// The top value when it is a number or refers to one in the instance's own table; null otherwise.
+inline const vornCogValue* vornCogVM_TopNumber(const vornCogInstance* instance)
+{
+    if (!instance || instance->stackDepth == 0) return nullptr;
+    const vornCogValue* top = &instance->stack[instance->stackDepth - 1];
+    if (top->type == VORNCOG_TYPE_SYMBOL)
+    {
+        const vornCogSymbolTable* table = instance->symbols;
+        const uint32_t id = top->data0;
+        if (!table || id >= table->count || id >= static_cast<uint32_t>(VORNCOG_GLOBAL_ID_BASE)) return nullptr;
+        top = &table->entries[id].value;
+    }
+    return top->type == VORNCOG_TYPE_INT || top->type == VORNCOG_TYPE_FLEX ? top : nullptr;
+}
+
+inline float vornCogVM_PopFloat(vornCogInstance* instance)
+{
+    const vornCogValue* top = vornCogVM_TopNumber(instance);
+    if (!top) return vornCogVM_PopFloatSlow(instance);
+    --instance->stackDepth;
+    return top->type == VORNCOG_TYPE_FLEX ? vornCogValue_GetFlex(*top)
+                                          : static_cast<float>(vornCogValue_GetInt(*top));
+}
+
+inline int32_t vornCogVM_PopInt(vornCogInstance* instance)
+{
+    const vornCogValue* top = vornCogVM_TopNumber(instance);
+    if (!top) return vornCogVM_PopIntSlow(instance);
+    --instance->stackDepth;
+    return top->type == VORNCOG_TYPE_INT ? vornCogValue_GetInt(*top) : floorToInt(vornCogValue_GetFlex(*top));
+}
+
+inline int vornCogVM_PushInt(vornCogInstance* instance, int32_t value)
+{
+    if (!instance || instance->stackDepth >= static_cast<uint32_t>(VORNCOG_STACK_SIZE))
+    {
+        const vornCogValue v = vornCogValue_Int(value);
+        return vornCogVM_PushValue(instance, &v);
+    }
+    vornCogVM_Put(&instance->stack[instance->stackDepth], vornCogValue_Int(value));
+    return static_cast<int>(++instance->stackDepth);
+}
+
+inline int vornCogVM_PushFloat(vornCogInstance* instance, float value)
+{
+    if (!instance || instance->stackDepth >= static_cast<uint32_t>(VORNCOG_STACK_SIZE))
+    {
+        const vornCogValue v = vornCogValue_Flex(value);
+        return vornCogVM_PushValue(instance, &v);
+    }
+    vornCogVM_Put(&instance->stack[instance->stackDepth], vornCogValue_Flex(value));
+    return static_cast<int>(++instance->stackDepth);
+}

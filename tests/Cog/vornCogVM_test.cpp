@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -214,6 +215,65 @@ TEST_F(CogMachineTest, OperatorsPopsAndFailureValues)
     {
         EXPECT_EQ(Run(c.code, c.code[0] == 'x' ? "flex x local\nflex y local\nflex z local\n" : ""), c.output)
             << c.code;
+    }
+}
+
+// The step table made at load runs some instruction sequences as one step; whatever the code, the
+// instance must end exactly as the word-by-word executor leaves it: output, symbols, stack and pc.
+TEST_F(CogMachineTest, TranslatedStepsEndAsTheWordByWordRun)
+{
+    std::string fill; // values nobody consumes, leaving the stack nearly full
+    for (int i = 0; i < 61; ++i)
+        fill += std::to_string(i) + "; ";
+    const char* declarations = "flex a local\nflex b local\nint n local\nvector v local\n";
+    const std::string cases[] = {
+        "a = 2; b = a * 3 + 1; n = 0; while (n < 5) { a = a + b / 2; n = n + 1; } printflex(a);",
+        "n = 0; for (a = 0; a < 3; a = a + 1) n = n | bitset(n, 4); printint(n);",
+        "a = 1.5; if (a != 1) printint(7); else printint(8); if (a == 1.5 && b < 1) printint(9);",
+        "v = '1 2 3'; v = VectorScale(v, 2); printvector(v); a = VectorLen(v);",
+        "n = 9; global3 = n - 1; a = global3 % 5; b = user0 = 4; printflex(a);",
+        fill + "a = 5; b = a + 1; n = b - a; printint(n);",
+        fill + "1; a = a + 1; b = 2 * 3; if (b > 1) printflex(b);",
+        fill + "2; 3; a = 7; b = a * a; printflex(b); x[1] = 2;",
+        "while (1) { a = a + 1; if (a > 3) return; }",
+        "n = 3; call sub; printint(n); return; sub: n = n * 2; return;",
+    };
+    for (const std::string& code : cases)
+    {
+        struct tEnd
+        {
+            std::string output;
+            std::vector<uint32_t> words; // stack, symbols, pc and state
+        } ends[2];
+        for (int translated = 0; translated < 2; ++translated)
+        {
+            Take();
+            ResetLevel();
+            vornCogInstance* instance =
+                Make(std::string("symbols\nmessage startup\n") + declarations + "end\ncode\nstartup:\n" + code +
+                         "\nreturn;\nend\n",
+                     "same" + std::to_string(++made) + ".cog");
+            ASSERT_NE(instance, nullptr) << code;
+            ASSERT_NE(instance->script->translation, nullptr);
+            if (!translated) vornCogVM_FreeTranslation(instance->script);
+            vornCog_SendMessage(instance, VORNCOG_MSG_STARTUP, 0, 0, 0, 0, 0);
+            tEnd& end = ends[translated];
+            end.output = Take();
+            end.words = {instance->pc, static_cast<uint32_t>(instance->execState), instance->stackDepth};
+            for (uint32_t i = 0; i < instance->stackDepth; ++i)
+                end.words.insert(end.words.end(), {static_cast<uint32_t>(instance->stack[i].type),
+                                                   instance->stack[i].data0, instance->stack[i].data1,
+                                                   instance->stack[i].data2});
+            for (uint32_t i = 0; i < instance->symbols->count; ++i)
+            {
+                const vornCogValue& value = instance->symbols->entries[i].value;
+                end.words.insert(end.words.end(),
+                                 {static_cast<uint32_t>(value.type), value.data0, value.data1, value.data2});
+            }
+        }
+        EXPECT_EQ(ends[1].output, ends[0].output) << code;
+        EXPECT_EQ(ends[1].words, ends[0].words) << code;
+        EXPECT_FALSE(ends[1].output.empty() && code.find("print") != std::string::npos) << code;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "tsVector.h"
 
 #include <cstdint>
+#include <type_traits>
 
 // One side of a polygon being walked down. Each group of fillers fills only the fields it uses; the
 // others stay as the filler cleared them.
@@ -246,16 +247,36 @@ inline void tsRaster_WalkPersp(A& a, int32_t x0, int32_t count, float oz, float 
         aheadU = a.Add(uz, g.dU16);
         aheadV = a.Add(vz, g.dV16);
     }
-    for (int32_t run = 0; run < runs.full; ++run)
+    if constexpr (std::is_empty_v<A>)
     {
-        const float z = a.Div(1.0f, aheadO);
-        const float ue = a.Mul(aheadU, z), ve = a.Mul(aheadV, z);
-        segment(TSRASTER_RUN, TSRASTER_RUN, u, v, ue, ve);
-        u = ue;
-        v = ve;
-        aheadO = a.Add(aheadO, g.dO16);
-        aheadU = a.Add(aheadU, g.dU16);
-        aheadV = a.Add(aheadV, g.dV16);
+        // An arithmetic without state gives the same results whenever it is asked, so the division of
+        // the next run is started before this run draws and its latency hides behind the pixels.
+        float z = runs.full > 0 ? a.Div(1.0f, aheadO) : 0.0f;
+        for (int32_t run = 0; run < runs.full; ++run)
+        {
+            const float ue = a.Mul(aheadU, z), ve = a.Mul(aheadV, z);
+            aheadO = a.Add(aheadO, g.dO16);
+            aheadU = a.Add(aheadU, g.dU16);
+            aheadV = a.Add(aheadV, g.dV16);
+            if (run + 1 < runs.full) z = a.Div(1.0f, aheadO);
+            segment(TSRASTER_RUN, TSRASTER_RUN, u, v, ue, ve);
+            u = ue;
+            v = ve;
+        }
+    }
+    else
+    {
+        for (int32_t run = 0; run < runs.full; ++run)
+        {
+            const float z = a.Div(1.0f, aheadO);
+            const float ue = a.Mul(aheadU, z), ve = a.Mul(aheadV, z);
+            segment(TSRASTER_RUN, TSRASTER_RUN, u, v, ue, ve);
+            u = ue;
+            v = ve;
+            aheadO = a.Add(aheadO, g.dO16);
+            aheadU = a.Add(aheadU, g.dU16);
+            aheadV = a.Add(aheadV, g.dV16);
+        }
     }
     if (runs.last >= 2)
     {

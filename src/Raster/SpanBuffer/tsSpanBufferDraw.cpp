@@ -268,31 +268,25 @@ template <int Shift> void WriteDepth(const tsSpan* span, int shiftAny)
 {
     const int shift = Shift < 0 ? shiftAny : Shift;
     uint8_t* p = DepthAt(span->x, span->y);
-    if (!p) return;
-    uint32_t z = static_cast<uint32_t>(tsSpanBuffer_Fixed(span->invZ));
-    const uint32_t d = static_cast<uint32_t>(tsSpanBufferDraw_dInvZdxFixed);
-    int32_t n = span->count;
-    if (n <= 0) return;
-    // One value to bring the pointer to a 4-byte boundary, then two values per 32-bit store.
-    if (reinterpret_cast<uintptr_t>(p) & 3)
+    const int32_t n = span->count;
+    if (!p || n <= 0) return;
+    const int32_t z0 = tsSpanBuffer_Fixed(span->invZ);
+    const int32_t d = tsSpanBufferDraw_dInvZdxFixed;
+    // 1/z is linear along the span: when both ends lie inside the 16-bit range, so does every pixel
+    // between them and no step wraps, and the plain store loop (which the compiler vectorises) writes
+    // what the clamped one would.
+    const int64_t last = int64_t{z0} + int64_t{n - 1} * d;
+    const int64_t top = (int64_t{TSRASTERPOLYZ_DEPTH_NEAREST} << shift) | ((int64_t{1} << shift) - 1);
+    if (z0 >= 0 && z0 <= top && last >= 0 && last <= top)
     {
-        StoreDepth(p, DepthValue(z, shift));
-        z += d;
-        p += 2;
-        --n;
+        uint16_t* row = reinterpret_cast<uint16_t*>(p); // depth rows hold aligned 16-bit values
+        for (int32_t i = 0; i < n; ++i)
+            row[i] = static_cast<uint16_t>((z0 + i * d) >> shift);
+        return;
     }
-    for (int32_t pairs = n / 2; pairs > 0; --pairs)
-    {
-        const uint32_t a = DepthValue(z, shift);
-        z += d;
-        const uint32_t b = DepthValue(z, shift);
-        z += d;
-        // a at the lower address.
-        const uint32_t word = std::endian::native == std::endian::little ? a | (b << 16) : b | (a << 16);
-        std::memcpy(p, &word, sizeof word);
-        p += 4;
-    }
-    if (n & 1) StoreDepth(p, DepthValue(z, shift));
+    uint32_t z = static_cast<uint32_t>(z0);
+    for (int32_t i = 0; i < n; ++i, z += static_cast<uint32_t>(d))
+        StoreDepth(p + 2 * i, DepthValue(z, shift));
 }
 
 void WriteListDepth(const tsSpanPoly* record)
@@ -386,7 +380,7 @@ inline float Scale16(float x)
 }
 
 template <class A>
-inline void ConvertChop(tPerspFixed* f, float u0, float v0, float u1, float v1, float scale)
+[[gnu::always_inline]] inline void ConvertChop(tPerspFixed* f, float u0, float v0, float u1, float v1, float scale)
 {
     const int mip = tsSpanBufferDraw_mipLevel;
     f->u = static_cast<uint32_t>((truncToInt(Scale16(u0)) >> mip) + tsSpanBufferDraw_uBias);

@@ -140,6 +140,40 @@ TEST_F(DrawTest, DepthIsWrittenInPairsFromTheFlooredStart)
     }
 }
 
+// Spans whose ends both lie inside the 16-bit range are written by a plain store loop; every other
+// span by the clamping one. Both must give each pixel the clamped value of its own 1/z.
+TEST_F(DrawTest, DepthSpansAtTheEndsOfTheRangeAreClampedPixelByPixel)
+{
+    constexpr int32_t TOP = (0xFFFF << 6) | 63; // the largest 16.16 value that still fits, shift 6
+    const struct
+    {
+        int32_t z0, step, count;
+    } cases[] = {
+        {TOP - 7 * 3, 3, 8},  // ends exactly on the top
+        {TOP - 7 * 3, 4, 8},  // passes it on the last pixel
+        {0, 5, 8},            // starts exactly on the bottom
+        {7 * 5 - 1, -5, 8},   // steps below it on the last pixel
+        {TOP, 0, 8},          // flat on the top
+        {64, -1, 100},        // down through zero
+        {1000, 70000, 100},   // up through the top
+    };
+    for (const auto& c : cases)
+    {
+        s.ClearDepth(DEPTH_CLEAR);
+        tsSpan row = MakeSpan(0, c.count, 3);
+        row.invZ = static_cast<float>(c.z0) / 65536.0f;
+        ASSERT_EQ(tsSpanBuffer_Fixed(row.invZ), c.z0);
+        tsSpanBufferDraw_dInvZdxFixed = c.step;
+        tsSpanBufferDraw_WriteSpanDepth(&row);
+        for (int x = 0; x < c.count; ++x)
+        {
+            const int64_t z = int64_t{c.z0} + int64_t{c.step} * x;
+            const int64_t expected = z < 0 ? 0 : std::min<int64_t>(z >> 6, 0xFFFF);
+            ASSERT_EQ(expected, s.Depth(x, 3)) << c.z0 << " " << c.step << " " << x;
+        }
+    }
+}
+
 TEST_F(DrawTest, DepthNearerThanTheBufferHoldsSaturates)
 {
     // 1/z of 100 (nearer than 1/64) is 102400 with shift 6, which would wrap to 36864, far behind
