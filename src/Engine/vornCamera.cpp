@@ -246,6 +246,8 @@ int vornCamera_Open(tsCanvas* canvas, float aspect)
         if (!camera.kind) continue;
         camera.aspect = aspect;
         tsCamera* render = &camera.renderCamera;
+        // The new display's canvas first: the projection is built from it, never from a closed one.
+        tsCamera_SetCanvas(render, canvas);
         tsCamera_SetFov(render, camera.fov);
         tsCamera_SetAspect(render, aspect);
         if (render->frustum)
@@ -254,7 +256,6 @@ int vornCamera_Open(tsCanvas* canvas, float aspect)
             render->frustum->farDist = VORNCAMERA_FAR;
         }
         tsCamera_SetAttenuation(render, VORNCAMERA_ATTENUATION, VORNCAMERA_ATTENUATION_FLAT);
-        tsCamera_SetCanvas(render, canvas);
     }
     if (vornCamera_current) vornCamera_Update(vornCamera_current);
     open = true;
@@ -263,6 +264,8 @@ int vornCamera_Open(tsCanvas* canvas, float aspect)
 
 void vornCamera_Close()
 {
+    // The canvas belongs to the display that is closing; no camera keeps it.
+    for (vornCameraRec& camera : slots) camera.renderCamera.canvas = nullptr;
     open = false;
 }
 

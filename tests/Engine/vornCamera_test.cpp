@@ -182,6 +182,26 @@ TEST_F(vornCameraTest, CyclingReturnsToTheEyeViewAndALowerPriorityIsRefused)
     EXPECT_EQ(0, vornCamera_Open(&canvas.canvas, 1.0f)) << "already open";
 }
 
+// A closed display's canvas is gone: no camera keeps it, and the next open builds every projection from
+// the new canvas before anything reads it.
+TEST_F(vornCameraTest, ClosingForgetsTheCanvasAndOpeningBuildsFromTheNewOne)
+{
+    Rooms(1);
+    vornCamera_ResetForLevel();
+    vornCamera_Close();
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(nullptr, vornCamera_GetSlot(i)->renderCamera.canvas) << "slot " << i;
+
+    renderKit::Canvas wide(2 * W, H, true);
+    ASSERT_EQ(1, vornCamera_Open(&wide.canvas, 1.0f));
+    const tsCamera* eye = &vornCamera_GetSlot(0)->renderCamera;
+    EXPECT_EQ(&wide.canvas, eye->canvas);
+    // The focal length follows the half width of the canvas it was built from.
+    const float halfW = static_cast<float>(wide.canvas.x2 - wide.canvas.x1) / 2.0f;
+    const float expected = halfW / std::tan(eye->fov * 3.14159265f / 360.0f);
+    EXPECT_NEAR(expected, eye->focalLength, expected * 0.01f);
+    vornCamera_Close();
+}
+
 // A shake of 3 degrees decaying by 6 a second is gone after half a second and never overshoots.
 TEST_F(vornCameraTest, AShakeDecaysToNothingWithoutOvershooting)
 {
