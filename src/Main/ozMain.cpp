@@ -280,9 +280,7 @@ int ozMain_Startup(int argc, char** argv)
     vornMain_Startup(&hostServices);
     // The game's modules after the engine (saber instincts, script verbs, saber hook, development
     // console, inventory bar, network messages, cutscene subtitles and credits join as they land).
-    ozSection_Startup();
-    ozGame_Startup();
-    ozHotkeys_Startup();
+    ozMain_StartGameModules();
     ozGameState_Startup();
     ozGameState_RequestFirstState(OZGAMESTATE_INTRO_VIDEO);
     stdWindow_SetSuspendResume(stdDisplay_EnterWindowsMode, stdDisplay_LeaveWindowsMode);
@@ -302,8 +300,7 @@ void ozMain_Shutdown()
     ozGUIPlayer_Shutdown();
     stdMenu_Shutdown();
     vornMain_FreeStaticWorld();
-    ozGame_Shutdown();
-    ozSection_Shutdown();
+    ozMain_StopGameModules();
     vornMain_Shutdown();
     ozGUI_Shutdown();
     tsRender_Shutdown();
@@ -313,6 +310,37 @@ void ozMain_Shutdown()
     ozRes_Shutdown();
     stdRegistry_Shutdown();
     CloseDebugOutput();
+}
+
+namespace
+{
+struct tGameModule
+{
+    const char* name;
+    int (*startup)();
+};
+// The saber instincts, script verbs, saber hook, development console, inventory bar, network messages,
+// cutscene subtitles and credits take their rows here as they land.
+constexpr tGameModule GAME_MODULES[] = {
+    {"world-file section", ozSection_Startup},
+    {"play display", ozGame_Startup},
+    {"hot keys", ozHotkeys_Startup},
+};
+} // namespace
+
+int ozMain_StartGameModules()
+{
+    int all = 1;
+    for (const tGameModule& module : GAME_MODULES)
+        if (!module.startup()) all = 0;
+    return all;
+}
+
+void ozMain_StopGameModules()
+{
+    // Not the mirror of the start-up: the hot keys have no shutdown of their own.
+    ozGame_Shutdown();
+    ozSection_Shutdown();
 }
 
 void ozMain_Tick()
