@@ -109,7 +109,13 @@ void RouteDebugOutput()
         // Without a log file the platform's printers stay in place.
         if (logFile) printer = ozMain_LogPrintf;
     }
-    if (!printer) return;
+    if (!printer)
+    {
+        // The platform's printers stay; the highest verbosity adds the debug printer beside them (the
+        // load timings and other developers' lines).
+        if (ozMain_options.verbosity >= 2) hostServices.printDebug = hostServices.printMessage;
+        return;
+    }
     hostServices.printError = printer;
     if (ozMain_options.verbosity >= 1) hostServices.printMessage = printer;
     if (ozMain_options.verbosity >= 2) hostServices.printDebug = printer;
@@ -505,6 +511,15 @@ const ozPlayerEngineHooks PLAYER_ENGINE = {
 int ScanEpisodes(ozGUIEpisode* episodes, int capacity)
 {
     ozRes_ScanEpisodes();
+    // An episode that cannot be read would only be missing from the list: the player hears why in a
+    // box (the log heard it from the loader).
+    if (const char* problem = ozRes_ScanProblem(); *problem)
+    {
+        char16_t text[512];
+        stdString_CharToWide(text, problem, 511);
+        text[511] = 0;
+        ozWinMain_ErrorBoxText(text);
+    }
     int count = 0;
     for (; count < ozRes_numEpisodes && count < capacity; ++count)
     {

@@ -289,6 +289,15 @@ int platEvents_Peek(tPlatMessage* message, int remove)
     return 1;
 }
 
+void platEvents_Wait(uint32_t ms)
+{
+    if (!ms || !queue.empty() || quitPosted || platTest_VirtualClockOn()) return;
+    if (platWindow_IsStarted())
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(ms > 1000 ? 1000 : ms));
+    else
+        SDL_Delay(ms > 1000 ? 1000 : ms);
+}
+
 int platEvents_Post(tPlatWindow* window, uint32_t kind, uintptr_t wParam, intptr_t lParam)
 {
     if (kind == PLATMSG_QUIT)
