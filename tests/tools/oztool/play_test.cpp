@@ -117,6 +117,42 @@ TEST_F(PlayToolTest, TimedInputWalksThroughTheSwitchedDoorWithAStatusLineEverySe
     }
 }
 
+// The whole level: through the switched door, along the corridor and up the stairs, around the pool
+// along the hall's north side, onto the lift, its button in the shaft, up, and through the upper room
+// into the yard under the sky. Every sector on the way is entered in order.
+TEST_F(PlayToolTest, TheRouteThroughTheLevelRidesTheLiftUpToTheSkyYard)
+{
+    const std::string input = std::string(TO_THE_CORRIDOR).substr(0, std::string(TO_THE_CORRIDOR).rfind("9500")) +
+                              "# on along the corridor, up the stairs, over the landing into the pool hall\n"
+                              "18000 release FORWARD\n"
+                              "# north of the pool, east along the hall's north wall, south to the shaft\n"
+                              "18500 press -SLIDE\n20700 release -SLIDE\n"
+                              "21000 press FORWARD\n24000 release FORWARD\n"
+                              "24300 press SLIDE\n26500 release SLIDE\n"
+                              "# onto the lift, up to the button on the shaft's east wall\n"
+                              "26800 press FORWARD\n29000 release FORWARD\n"
+                              "29000 press ACTIVATE\n29020 release ACTIVATE\n"
+                              "# at the top, east through the upper room into the yard\n"
+                              "35600 press FORWARD\n40600 release FORWARD\n";
+    const ToolRun run = Play(input, {"--seconds", "42", "--every", "100"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Lines lines = Parse(run.out);
+    std::vector<int> entered;
+    for (const auto& [t, s] : lines.status)
+        if (entered.empty() || entered.back() != s.sector) entered.push_back(s.sector);
+    // start, doorway, corridor, four steps, landing, pool hall, shaft, upper room, yard.
+    EXPECT_EQ(entered, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12})) << run.out;
+    // Before the button the lift waits at the bottom: the player stands on it at the hall's height.
+    EXPECT_NEAR(lines.status.at(29000).z, 1.9f, 0.01f);
+    EXPECT_EQ(lines.status.at(29000).sector, 10);
+    // The yard's grass, five units up, with the player whole.
+    const Status& end = lines.status.at(42000);
+    EXPECT_EQ(end.sector, 12);
+    EXPECT_GT(end.x, 44.5f);
+    EXPECT_NEAR(end.z, 5.9f, 0.01f);
+    EXPECT_FLOAT_EQ(end.health, 100.0f);
+}
+
 TEST_F(PlayToolTest, TheMouseTurnsTheWalk)
 {
     // The default mouse turns left for motion to the left: after the turn a walk heads north of east.
