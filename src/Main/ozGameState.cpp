@@ -46,6 +46,7 @@ int displayOpen;
 int worldOpen;
 int levelRunning;
 int busy;
+int restarting; // the escape menu's Restart opens the level again from its file
 uint32_t lastWorldTick;
 int levelSource;
 char levelFile[OZGAMESTATE_PATH_SIZE];
@@ -103,9 +104,11 @@ void PlayFrame(int state)
 {
     if (busy || !levelRunning) return;
     const uint32_t now = stdCore_host->getTimeMs();
-    if (now - lastWorldTick > OZGAMESTATE_TICK_MS)
+    const uint32_t since = now - lastWorldTick;
+    const bool ticked = since >= OZGAMESTATE_TICK_MS;
+    if (ticked)
     {
-        lastWorldTick = now;
+        lastWorldTick = since < 2 * OZGAMESTATE_TICK_MS ? lastWorldTick + OZGAMESTATE_TICK_MS : now;
         if (engine.tick && engine.tick()) return;
     }
     if (engine.modeWord && engine.modeWord() == 5)
@@ -121,7 +124,12 @@ void PlayFrame(int state)
     if (engine.takeEndLevel && engine.takeEndLevel()) ozGameState_EndLevel(1);
     const uint32_t afterWorld = stdCore_host->getTimeMs();
     ozGameState_worldTimeMs += afterWorld - now;
-    if (stdWindow_active && state != OZGAMESTATE_ESCMENU && display.drawFrame) display.drawFrame();
+    // Between steps nothing changed that a picture could show: drawing again would only show the same
+    // view twice. The loop sleeps to the next step instead.
+    if (!ticked)
+        stdWindow_WaitAfterTick(OZGAMESTATE_TICK_MS - since);
+    else if (stdWindow_active && state != OZGAMESTATE_ESCMENU && display.drawFrame)
+        display.drawFrame();
     ozGameState_drawTimeMs += stdCore_host->getTimeMs() - afterWorld;
 }
 
@@ -242,12 +250,13 @@ void CloseLevel(int newState)
 
 void PlayEnter(int, int oldState)
 {
-    if (oldState == OZGAMESTATE_ESCMENU)
+    if (oldState == OZGAMESTATE_ESCMENU && !restarting)
     {
         if (engine.resumeSound) engine.resumeSound();
     }
     else
     {
+        restarting = 0;
         const char* shown = levelSource == OZGAMESTATE_SOURCE_SAVE ? savedLevelName : levelFile;
         if (screens.setLevelFile) screens.setLevelFile(shown);
         if (screens.titleShowLoading) screens.titleShowLoading();
@@ -334,7 +343,7 @@ void EscUpdate(int state)
 void EscLeave(int, int newState)
 {
     if (!IsMultiplayer() && engine.resumeTime) engine.resumeTime();
-    if (newState != OZGAMESTATE_PLAY) CloseLevel(newState);
+    if (newState != OZGAMESTATE_PLAY || restarting) CloseLevel(newState == OZGAMESTATE_PLAY ? OZGAMESTATE_NONE : newState);
     if (screens.closeMenuDisplay) screens.closeMenuDisplay();
 }
 
@@ -456,7 +465,7 @@ int ozGameState_Startup()
     pending = 0;
     requested = OZGAMESTATE_NONE;
     wasActive = 0;
-    displayOpen = worldOpen = levelRunning = busy = 0;
+    displayOpen = worldOpen = levelRunning = busy = restarting = 0;
     pairFrom = pairNext = nullptr;
     stepFlag = 0;
     return 1;
@@ -668,7 +677,15 @@ int ozGameState_RestartLevel()
     char name[OZGAMESTATE_PATH_SIZE];
     std::snprintf(name, sizeof name, "%s%s", "_OZAUTO_", engine.worldFileName ? engine.worldFileName() : "");
     stdFnames_ChangeExtension(name, sizeof name, "ozs");
-    return engine.loadSave ? engine.loadSave(name, 0, 0) : 0;
+    if (engine.loadSave && engine.loadSave(name, 0, 0)) return 1;
+    // Without the level-start save the level starts again from its file: the play state's enter opens
+    // it afresh once the escape menu has closed the one running.
+    if (current != OZGAMESTATE_ESCMENU || IsMultiplayer() || !engine.worldFileName) return 0;
+    stdString_SafeCopy(levelFile, engine.worldFileName(), sizeof levelFile);
+    levelSource = OZGAMESTATE_SOURCE_LEVEL;
+    restarting = 1;
+    ozGameState_RequestPlay();
+    return 1;
 }
 
 int ozGameState_LoadSave(const char* file)

@@ -36,7 +36,9 @@ constexpr int OZGAMESTATE_SOURCE_SAVE = 1;
 constexpr int OZGAMESTATE_SOURCE_NET = 2;
 
 constexpr int OZGAMESTATE_PATH_SIZE = 128;
-constexpr uint32_t OZGAMESTATE_TICK_MS = 20; // the world ticks when more than this has passed
+// The world's step: play ticks the world once per step, on a schedule of whole steps (a frame that
+// comes late keeps the schedule; one two steps late starts it afresh), and shows one picture per tick.
+constexpr uint32_t OZGAMESTATE_TICK_MS = 20;
 
 constexpr const char* OZGAMESTATE_INTRO_VIDEO = "01-02a.smk";
 

@@ -51,6 +51,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 const tOzProgramVersion ozProgramVersion = {1, 0, ' '};
@@ -115,7 +116,13 @@ void RouteDebugOutput()
         // Without a log file the platform's printers stay in place.
         if (logFile) printer = ozMain_LogPrintf;
     }
-    if (!printer) return;
+    if (!printer)
+    {
+        // The platform's printers stay; the highest verbosity adds the debug printer beside them (the
+        // load timings and other developers' lines).
+        if (ozMain_options.verbosity >= 2) hostServices.printDebug = hostServices.printMessage;
+        return;
+    }
     hostServices.printError = printer;
     if (ozMain_options.verbosity >= 1) hostServices.printMessage = printer;
     if (ozMain_options.verbosity >= 2) hostServices.printDebug = printer;
@@ -287,12 +294,7 @@ int ozMain_Startup(int argc, char** argv)
     vornMain_Startup(&hostServices);
     // The game's modules after the engine (saber instincts, script verbs, saber hook, development
     // console and network messages join as they land).
-    ozSection_Startup();
-    ozGame_Startup();
-    ozHudInv_Startup();
-    ozHotkeys_Startup();
-    ozCutscene_Startup("ui\\cutStrings.uni");
-    ozCredits_Startup("ui\\credits.uni");
+    ozMain_StartGameModules();
     ozGameState_Startup();
     ozGameState_RequestFirstState(OZGAMESTATE_INTRO_VIDEO);
     stdWindow_SetSuspendResume(stdDisplay_EnterWindowsMode, stdDisplay_LeaveWindowsMode);
@@ -312,12 +314,7 @@ void ozMain_Shutdown()
     ozGUIPlayer_Shutdown();
     stdMenu_Shutdown();
     vornMain_FreeStaticWorld();
-    ozCredits_Shutdown();
-    ozCutscene_Shutdown();
-    if (ozCutscene_IsPlaying()) ozCutscene_Stop();
-    ozHudInv_Shutdown();
-    ozGame_Shutdown();
-    ozSection_Shutdown();
+    ozMain_StopGameModules();
     vornMain_Shutdown();
     stdSmack_Shutdown();
     ozGUI_Shutdown();
@@ -328,6 +325,44 @@ void ozMain_Shutdown()
     ozRes_Shutdown();
     stdRegistry_Shutdown();
     CloseDebugOutput();
+}
+
+namespace
+{
+struct tGameModule
+{
+    const char* name;
+    int (*startup)();
+    void (*shutdown)(); // null: nothing to give back
+};
+// The saber instincts, script verbs, saber hook, development console and network messages take their
+// rows here as they land. Shutdown runs the rows in reverse.
+constexpr tGameModule GAME_MODULES[] = {
+    {"world-file section", ozSection_Startup, ozSection_Shutdown},
+    {"play display", ozGame_Startup, ozGame_Shutdown},
+    {"inventory bar", ozHudInv_Startup, ozHudInv_Shutdown},
+    {"hot keys", ozHotkeys_Startup, nullptr},
+    {"cutscene subtitles", [] { return ozCutscene_Startup("ui\\cutStrings.uni"); },
+     [] {
+         if (ozCutscene_IsPlaying()) ozCutscene_Stop();
+         ozCutscene_Shutdown();
+     }},
+    {"credits", [] { return ozCredits_Startup("ui\\credits.uni"); }, ozCredits_Shutdown},
+};
+} // namespace
+
+int ozMain_StartGameModules()
+{
+    int all = 1;
+    for (const tGameModule& module : GAME_MODULES)
+        if (!module.startup()) all = 0;
+    return all;
+}
+
+void ozMain_StopGameModules()
+{
+    for (auto module = std::rbegin(GAME_MODULES); module != std::rend(GAME_MODULES); ++module)
+        if (module->shutdown) module->shutdown();
 }
 
 void ozMain_Tick()
@@ -495,6 +530,15 @@ const ozPlayerEngineHooks PLAYER_ENGINE = {
 int ScanEpisodes(ozGUIEpisode* episodes, int capacity)
 {
     ozRes_ScanEpisodes();
+    // An episode that cannot be read would only be missing from the list: the player hears why in a
+    // box (the log heard it from the loader).
+    if (const char* problem = ozRes_ScanProblem(); *problem)
+    {
+        char16_t text[512];
+        stdString_CharToWide(text, problem, 511);
+        text[511] = 0;
+        ozWinMain_ErrorBoxText(text);
+    }
     int count = 0;
     for (; count < ozRes_numEpisodes && count < capacity; ++count)
     {

@@ -68,6 +68,12 @@ extern int (*ozMain_lobbyLaunch)();
 // from the modules' own entry points (start-up does this; tests that start pieces by hand call it).
 void ozMain_RegisterLinks();
 
+// The game's own modules that run beside the engine, after its start-up (the world-file section, the
+// play display, the hot keys and the control handlers they register), in their order: the program
+// and oztool start and stop the same ones. Every start-up runs; 1 when each returned 1.
+int ozMain_StartGameModules();
+void ozMain_StopGameModules();
+
 // 1 when the message loop may run. A bad command line ends the process (exit code 3 after the
 // banner); a desktop of fewer than 256 colours ends it with exit code 1.
 int ozMain_Startup(int argc, char** argv);

@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 ozResSearchList ozRes_lists[OZRES_NUM_LISTS];
 char ozRes_episodeName[OZRES_NAME_SIZE];
@@ -40,6 +41,32 @@ ozResFile files[OZRES_MAX_FILES];
 char extraPath[OZRES_PATH_SIZE];
 char cdPath[OZRES_PATH_SIZE];
 void (*episodeNameHook)(const char*);
+// What the last scan of the episodes found wrong: the first message of the archive loader, or of the
+// scan itself (empty when every episode read).
+std::string scanProblem;
+bool scanning;
+tPrintFn loaderPrintError;
+
+// A problem the scan finds by itself, told where errors go like the loader's.
+void ScanProblem(const std::string& text)
+{
+    scanProblem = text;
+    if (shared && shared->printError) shared->printError("%s\n", text.c_str());
+}
+
+// The archive loader's error printer while a scan mounts the episodes: the message still goes where
+// errors go, and the first one is kept for the player.
+int CaptureLoaderError(const char* format, ...) OZ_PRINTF(1, 2);
+int CaptureLoaderError(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (scanProblem.empty()) scanProblem = text;
+    return loaderPrintError ? loaderPrintError("%s", text) : 1;
+}
 
 void InstallReplacements()
 {
@@ -97,7 +124,15 @@ void FreeGobs(ozResSearchList* list)
 void AppendGob(ozResSearchList* list, const char* path)
 {
     if (list->gobCount >= OZRES_MAX_GOBS) return;
-    if (tGobArchive* gob = stdGob_Load(path, OZRES_GOB_HANDLES, 0)) list->gobs[list->gobCount++] = gob;
+    const bool capture = scanning && shared && shared->printError != CaptureLoaderError;
+    if (capture)
+    {
+        loaderPrintError = shared->printError;
+        shared->printError = CaptureLoaderError;
+    }
+    tGobArchive* gob = stdGob_Load(path, OZRES_GOB_HANDLES, 0);
+    if (capture) shared->printError = loaderPrintError;
+    if (gob) list->gobs[list->gobCount++] = gob;
 }
 
 ozResFile* SlotOf(stdFile_t file)
@@ -183,6 +218,7 @@ void ReadEpisodeInfo(ozEpisodeInfo* info)
     const stdFile_t file = shared->fileOpen("episode.oz", "rt");
     if (!file)
     {
+        if (scanProblem.empty()) ScanProblem("The episode '" + std::string(info->name) + "' has no readable episode.oz.");
         char16_t name[OZRES_NAME_SIZE];
         stdString_CharToWide(name, info->name, OZRES_NAME_SIZE - 1);
         name[OZRES_NAME_SIZE - 1] = 0;
@@ -325,6 +361,8 @@ void ozRes_MountEpisode(const char* name)
 
 void ozRes_ScanEpisodes()
 {
+    scanProblem.clear();
+    scanning = true;
     ozRes_numEpisodes = 0;
     ListEpisodes("episode", true);
     ListEpisodes("episode", false);
@@ -339,6 +377,14 @@ void ozRes_ScanEpisodes()
         ozRes_MountEpisode(ozRes_episodes[i].name);
         ReadEpisodeInfo(&ozRes_episodes[i]);
     }
+    scanning = false;
+    if (ozRes_numEpisodes == 0 && scanProblem.empty())
+        ScanProblem("No episode was found: the game folder's 'episode' folder holds no episode archive.");
+}
+
+const char* ozRes_ScanProblem()
+{
+    return scanProblem.c_str();
 }
 
 int ozRes_ResolvePath(const char* name, char* out, size_t size)

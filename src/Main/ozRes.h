@@ -68,6 +68,9 @@ void ozRes_MountEpisode(const char* name);
 void ozRes_MountFolder(int list, const char* folder, int openGobs);
 // Fills the episode list; the last episode listed stays mounted.
 void ozRes_ScanEpisodes();
+// What the last scan found wrong, for the player: the archive loader's first message (a damaged
+// archive), an episode without its episode file, or no episode at all. "" when all was well.
+const char* ozRes_ScanProblem();
 // 1 with the path under which the name was found in out (size - 1 characters at most), else 0.
 int ozRes_ResolvePath(const char* name, char* out, size_t size);
 

@@ -7,7 +7,11 @@
 #include <AL/alext.h>
 #include <AL/efx.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -257,10 +261,29 @@ bool OpenContext(const ALCint* attributes)
 }
 } // namespace
 
+namespace
+{
+// The sound library and the system's sound layer beneath it tell standard error about every output
+// they try and fail to open (a machine without a sound card gets a screenful); the caller says the
+// one thing a player needs to know instead.
+ALCdevice* OpenDeviceQuietly()
+{
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const bool redirected = saved >= 0 && quiet >= 0 && dup2(quiet, STDERR_FILENO) >= 0;
+    ALCdevice* opened = alcOpenDevice(nullptr);
+    if (redirected) dup2(saved, STDERR_FILENO);
+    if (quiet >= 0) close(quiet);
+    if (saved >= 0) close(saved);
+    return opened;
+}
+} // namespace
+
 int platAudio_Startup(int rate)
 {
     if (device) return 0;
-    device = alcOpenDevice(nullptr);
+    device = OpenDeviceQuietly();
     if (!device) return 0;
     const ALCint attributes[] = {ALC_FREQUENCY, rate, 0};
     if (!OpenContext(attributes)) return 0;

@@ -289,6 +289,15 @@ int platEvents_Peek(tPlatMessage* message, int remove)
     return 1;
 }
 
+void platEvents_Wait(uint32_t ms)
+{
+    if (!ms || !queue.empty() || quitPosted || platTest_VirtualClockOn()) return;
+    // A plain sleep: the callers' waits are short (a menu step, the rest of a world step), and the
+    // system's wait for an event polls every millisecond on drivers that cannot block, which costs
+    // more than the spinning it replaces.
+    SDL_Delay(ms > 1000 ? 1000 : ms);
+}
+
 int platEvents_Post(tPlatWindow* window, uint32_t kind, uintptr_t wParam, intptr_t lParam)
 {
     if (kind == PLATMSG_QUIT)

@@ -114,6 +114,10 @@ intptr_t platEvents_Dispatch(const tPlatMessage* message);
 // and Tab are not turned into characters for it): 1 when it took the message.
 int platEvents_DialogMessage(tPlatWindow* dialog, const tPlatMessage* message);
 
+// Sleeps the milliseconds (at most a second), unless a message is queued already. On the test clock
+// it never sleeps: time moves only when the test moves it.
+void platEvents_Wait(uint32_t ms);
+
 // Drops every queued message, the pending quit included.
 void platEvents_Clear();
 

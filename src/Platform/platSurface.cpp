@@ -130,8 +130,10 @@ int platSurface_Open(tPlatWindow* target, int w, int h, int bpp, uint32_t redMas
     if (sdl)
     {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        renderer = SDL_CreateRenderer(sdl, -1, platWindow_IsHeadless() ? 0 : SDL_RENDERER_PRESENTVSYNC);
-        if (!renderer) renderer = SDL_CreateRenderer(sdl, -1, 0);
+        // A present never waits for the display's retrace: the program paces itself (play by the
+        // world's step, the menus by their idle step), and a loading screen's progress presents would
+        // otherwise each cost a refresh of the display.
+        renderer = SDL_CreateRenderer(sdl, -1, 0);
         if (renderer)
             texture =
                 SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);

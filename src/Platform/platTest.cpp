@@ -55,6 +55,11 @@ void platTest_AdvanceClock(uint32_t ms)
     virtualNow += ms;
 }
 
+int platTest_VirtualClockOn()
+{
+    return virtualClock ? 1 : 0;
+}
+
 uint32_t platTest_TimeMs()
 {
     return virtualClock ? virtualNow : platSystem_TimeMs();

@@ -21,6 +21,7 @@ void platTest_SetVideoDriver(const char* videoDriver);
 void platTest_UseVirtualClock(int on, uint32_t startMs);
 void platTest_AdvanceClock(uint32_t ms);
 uint32_t platTest_TimeMs();
+int platTest_VirtualClockOn();
 
 // The calendar clock. While one is set, platSystem_LocalTime reads it; null goes back to the
 // system's own.

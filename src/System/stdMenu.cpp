@@ -799,6 +799,9 @@ int stdMenu_RunScreen(tMenuScreen* screen)
     ShowCursor();
     while (!screen->result)
     {
+        // Nothing in a menu moves faster than its step: with no message waiting the loop sleeps until
+        // one comes or the step has passed, instead of spinning a core.
+        stdWindow_WaitAfterTick(STDMENU_IDLE_STEP_MS);
         const int code = stdWindow_PumpMessages();
         if (stdMenu_abortLoops)
             screen->result = STDMENU_RESULT_CANCEL;

@@ -20,6 +20,9 @@ struct tPlatWindow;
 struct tMenuScreen;
 struct tMenuElement;
 
+// The longest a menu loop sleeps while no message comes (cursor blinks and hover changes wait no longer).
+constexpr uint32_t STDMENU_IDLE_STEP_MS = 10;
+
 // Element kinds.
 constexpr int STDMENU_TEXTBUTTON = 0;
 constexpr int STDMENU_PICBUTTON = 1;

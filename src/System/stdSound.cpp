@@ -50,8 +50,9 @@ int stdSound_Startup()
     {
         if (!platAudio_Startup(stdSound_lowRate ? STDSOUND_LOW_RATE : STDSOUND_RATE))
         {
-            // No device: the game runs silent.
             stdSound_use3D = 0;
+            if (stdCore_host && stdCore_host->printMessage)
+                stdCore_host->printMessage("No sound device could be opened: the game runs silent.\n");
             return 0;
         }
         ownsDevice = true;

@@ -28,6 +28,7 @@ int running;
 int quit;
 int quitCode;
 int suspended;
+uint32_t waitAfterTick; // the longest wait for a message after the tick under way
 tWindowCallback suspendCallback;
 tWindowCallback resumeCallback;
 tHandlerSlot handlers[STDWINDOW_MAX_HANDLERS];
@@ -98,6 +99,7 @@ int stdWindow_Run(int argc, char** argv, const char* title)
     numDialogs = 0;
     quit = 0;
     quitCode = 0;
+    waitAfterTick = 0;
     running = 0;
     suspended = 0;
     if (!title) title = "";
@@ -150,9 +152,22 @@ int stdWindow_PumpMessages()
     if (!platEvents_Peek(&message, PLATEVENTS_NOREMOVE))
     {
         if (game && game->tick) game->tick();
+        const uint32_t wait = waitAfterTick;
+        waitAfterTick = 0;
+        platEvents_Wait(wait);
         return 0;
     }
     return HandleWaiting();
+}
+
+void stdWindow_WaitAfterTick(uint32_t ms)
+{
+    waitAfterTick = ms;
+}
+
+uint32_t stdWindow_GetWaitAfterTick()
+{
+    return waitAfterTick;
 }
 
 int stdWindow_QuitTaken()

@@ -48,6 +48,11 @@ int stdWindow_Run(int argc, char** argv, const char* title);
 // (its code; stdWindow_QuitTaken then reports 1).
 int stdWindow_PumpMessages();
 int stdWindow_QuitTaken();
+// Lets the loop wait after the tick under way, for at most the milliseconds, until a message comes:
+// the game's and the menus' way of not spinning while nothing changes. A later call in the same tick
+// replaces the earlier; the loop forgets it after waiting.
+void stdWindow_WaitAfterTick(uint32_t ms);
+uint32_t stdWindow_GetWaitAfterTick();
 
 // Full screen: the borderless window covering the screen. Otherwise a framed window whose client
 // area is width x height. Returns 1.

@@ -414,8 +414,10 @@ int vornWorld_Load(vornWorld* world, const char* fileName)
             break;
         }
         const uint32_t elapsed = stdCore_host->getTimeMs() - start;
-        if (stdCore_host->printMessage)
-            stdCore_host->printMessage("%f seconds to parse section %s.\n", elapsed * 0.001, name);
+        // A developer's measure, not a player's news: only the debug printer (set at the highest
+        // verbosity) hears of it.
+        if (stdCore_host->printDebug)
+            stdCore_host->printDebug("%f seconds to parse section %s.\n", elapsed * 0.001, name);
     }
 
     if (ok)

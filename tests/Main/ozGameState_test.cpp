@@ -328,23 +328,37 @@ TEST_F(GameState, RequestsWaitForTheMenuLoopsAndTheLastOneWins)
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
 }
 
-TEST_F(GameState, APlayFrameTicksTheWorldAtMostEveryTwentyMilliseconds)
+TEST_F(GameState, PlayTicksTheWorldOnAScheduleOfTwentyMillisecondStepsAndDrawsOncePerTick)
 {
     ozGameState_StartLevelFile("a.ozl");
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_PLAY);
     EXPECT_EQ(Tick(), "flush levelName(a.ozl) loading open(a.ozl) loadingClose players cameras startLevel display "
                       "input flush draw tick draw");
     EXPECT_EQ(ozWinMain_GameHookInstalled(), 1);
-    EXPECT_EQ(Tick(10), "draw");
-    EXPECT_EQ(Tick(10), "draw"); // 20 ms: not yet
+    // Between steps nothing is drawn: the loop may sleep to the next step.
+    stdWindow_WaitAfterTick(0);
+    EXPECT_EQ(Tick(10), "");
+    EXPECT_EQ(stdWindow_GetWaitAfterTick(), 10u);
+    EXPECT_EQ(Tick(9), "");
+    EXPECT_EQ(stdWindow_GetWaitAfterTick(), 1u);
+    stdWindow_WaitAfterTick(0);
+    EXPECT_EQ(Tick(1), "tick draw"); // 20 ms: the step
+    EXPECT_EQ(stdWindow_GetWaitAfterTick(), 0u);
+    // A late frame keeps the schedule: the next step is 20 ms after the last one was due.
+    EXPECT_EQ(Tick(25), "tick draw");
+    EXPECT_EQ(Tick(14), "");
     EXPECT_EQ(Tick(1), "tick draw");
-    EXPECT_EQ(Tick(21), "tick draw");
-    EXPECT_EQ(Tick(0), "draw");
+    EXPECT_EQ(Tick(0), "");
+    // Two steps late, the schedule starts afresh from now.
+    EXPECT_EQ(Tick(40), "tick draw");
+    EXPECT_EQ(Tick(19), "");
+    EXPECT_EQ(Tick(1), "tick draw");
     // The clock wraps: the comparison is unsigned.
     platTest_UseVirtualClock(1, 0xFFFFFFF0u);
     EXPECT_EQ(Tick(0), "tick draw");
-    EXPECT_EQ(Tick(15), "draw");
-    EXPECT_EQ(Tick(10), "tick draw");
+    EXPECT_EQ(Tick(15), "");
+    EXPECT_EQ(Tick(5), "tick draw");
+    stdWindow_WaitAfterTick(0);
 
     // The engine asks for the menus.
     answers.modeWord = 5;
@@ -388,6 +402,39 @@ TEST_F(GameState, TheEscapeMenuPausesAndResumesTheLevel)
     Tick(30);
     ozGameState_RequestMainMenu();
     EXPECT_EQ(Tick(30), "resumeTime freePlayers closeWorld menuDisplayClose mainMenu");
+}
+
+// Restart without a level-start save to load: the escape menu closes the level and play opens it again
+// from its file, from its start. In play itself (no escape menu to close it) there is nothing to do.
+TEST_F(GameState, RestartOpensTheLevelAgainFromItsFile)
+{
+    ozGameState_StartLevelFile("a.ozl");
+    Tick();
+    answers.openWorld = 0; // no level-start save loads
+    EXPECT_EQ(ozGameState_RestartLevel(), 0);
+    EXPECT_FALSE(ozGameState_SwitchPending());
+    ozGameState_RequestEscapeMenu();
+    Tick(30);
+    calls.clear();
+    EXPECT_EQ(ozGameState_RestartLevel(), 1);
+    EXPECT_EQ(calls, "load(_OZAUTO_level.ozs) ");
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_PLAY);
+    answers.openWorld = 1;
+    EXPECT_EQ(Tick(30), "resumeTime freePlayers closeWorld menuDisplayClose levelName(level.ozl) loading "
+                        "open(level.ozl) loadingClose players cameras startLevel display input flush draw tick draw");
+    EXPECT_EQ(ozGameState_LevelRunning(), 1);
+    // A second escape and return goes back to the same level without loading it.
+    ozGameState_RequestEscapeMenu();
+    Tick(30);
+    ozGameState_RequestPlay();
+    EXPECT_EQ(Tick(30), "resumeTime menuDisplayClose resumeSound display input flush draw tick draw");
+
+    // In a multiplayer game there is no restart from the file.
+    answers.multiplayer = 1;
+    ozGameState_RequestEscapeMenu();
+    Tick(30);
+    answers.openWorld = 0;
+    EXPECT_EQ(ozGameState_RestartLevel(), 0);
 }
 
 TEST_F(GameState, ALevelThatDoesNotLoadGoesBackToTheMenu)

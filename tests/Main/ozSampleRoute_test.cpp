@@ -21,6 +21,10 @@
 #include "vornControl.h"
 #include "vornInventory.h"
 #include "vornMain.h"
+#include "vornPuppet.h"
+#include "vornSound.h"
+#include "vornSoundClass.h"
+#include "vornSoundMixer.h"
 
 #include "vornSector.h"
 #include "vornSurface.h"
@@ -52,11 +56,44 @@ struct Walk
     std::vector<int> stepSectors;
     std::vector<int> passes;
     std::vector<tsVector3> positions;
+    int footfalls = 0;      // footstep sounds started while walking forward through the level
+    uint32_t walkedMs = 0;  // the time those walks took
+};
+
+// Footstep sounds the walker's sound class plays: the class's channel player counts them on their
+// way to the mixer while a round is walked.
+struct FootfallCounter
+{
+    static inline int heard = 0;
+    static vornSoundChannel* PlayOnThing(vornSound* sound, vornThing* thing, float volume, float minDistance,
+                                         float maxDistance, uint32_t flags)
+    {
+        if (sound && (std::strcmp(sound->name, "step1.wav") == 0 || std::strcmp(sound->name, "step2.wav") == 0)) ++heard;
+        return vornSoundMixer_PlayOnThing(sound, thing, volume, minDistance, maxDistance, flags);
+    }
+    FootfallCounter()
+    {
+        heard = 0;
+        const vornSoundClassPlayer counting = {vornSoundMixer_PlayAtPos, PlayOnThing, vornSoundMixer_FindPlaying,
+                                               vornSoundMixer_StopThingSounds};
+        vornSoundClass_SetPlayer(&counting);
+    }
+    ~FootfallCounter() { vornSoundMixer_Register(); }
+    // The footsteps heard since the last call.
+    int Count()
+    {
+        const int n = heard;
+        heard = 0;
+        return n;
+    }
 };
 
 class SampleRoute : public SampleGameTest
 {
 protected:
+    // A sound device that plays nowhere (OpenAL's silent output), so that the footsteps are played.
+    ScopedEnv silentDevice{"ALSOFT_DRIVERS", "null"};
+
     static void Key(int code, int down) { platTest_InjectKey(stdWin95_GetWindow(), code, down); }
 
     static bool Holds(const route::Step& step, int key)
@@ -137,8 +174,12 @@ protected:
         walk.passes.push_back(SectorOf(player));
 
         const route::Step* previous = nullptr;
+        FootfallCounter footfalls;
         for (const route::Step& step : route::STEPS)
         {
+            // The long walks forward (the corridor, the stairs, the hall) are where footsteps are heard.
+            const bool counted = step.ms >= 1500 && step.keys[0] == route::KEY_W && step.sector != route::START &&
+                                 step.sector != route::POOL;
             if (previous)
                 for (int key : previous->keys)
                     if (key && !Holds(step, key)) Key(key, 0);
@@ -147,8 +188,11 @@ protected:
             for (uint32_t ms = 0; ms < step.ms; ms += route::FRAME_MS)
             {
                 Frame();
+                const int heard = footfalls.Count();
+                if (counted) walk.footfalls += heard;
                 if (SectorOf(player) != walk.passes.back()) walk.passes.push_back(SectorOf(player));
             }
+            if (counted) walk.walkedMs += step.ms;
             walk.stepSectors.push_back(SectorOf(player));
             walk.positions.push_back(player->position);
             EXPECT_EQ(SectorOf(player), step.sector) << round << ": " << step.what;
@@ -170,6 +214,10 @@ protected:
         EXPECT_TRUE(player->flags & VORNTHING_UNDERWATER);
         EXPECT_FALSE(player->flags & VORNTHING_DEAD);
         EXPECT_EQ(walk.passes, std::vector<int>(std::begin(route::PASSES), std::end(route::PASSES))) << round;
+        // A walker's footsteps come at a walker's pace: between 1.5 and 2.5 a second.
+        EXPECT_GT(walk.walkedMs, 5000u);
+        EXPECT_GE(walk.footfalls * 1000.0, 1.5 * walk.walkedMs) << walk.footfalls << " in " << walk.walkedMs << " ms";
+        EXPECT_LE(walk.footfalls * 1000.0, 2.5 * walk.walkedMs) << walk.footfalls << " in " << walk.walkedMs << " ms";
 
         vornMain_RequestEndLevel();
         Tick(25);

@@ -191,7 +191,8 @@ TEST_F(vornWorldLoad, TheHandWrittenWorldLoadsWithItsCountsHeaderAndLinks)
     ASSERT_FALSE(progressSeen.empty());
     EXPECT_FLOAT_EQ(5.0f, progressSeen.front());
     EXPECT_FLOAT_EQ(100.0f, progressSeen.back());
-    EXPECT_NE(std::string::npos, TestHost::messages.find("seconds to parse section sectors.\n"));
+    EXPECT_NE(std::string::npos, TestHost::debug.find("seconds to parse section sectors.\n"));
+    EXPECT_EQ(std::string::npos, TestHost::messages.find("seconds to parse section"));
 }
 
 TEST_F(vornWorldLoad, ChecksumIsStableAcrossLoadsAndFollowsTheVertices)

@@ -1,0 +1,217 @@
+// oztool play end to end on the sample game folder: a walk along timed input with its status lines,
+// the switch's script heard through its print line, the same run twice giving the same lines, and
+// each kind of bad input refused with a message that names the line.
+
+#include "runTool.h"
+
+#include "support/sampleGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// One status line's fields.
+struct Status
+{
+    float x = 0, y = 0, z = 0;
+    int sector = -2;
+    float health = -1;
+};
+
+// The status lines of a run by their time, and the other lines in order.
+struct Lines
+{
+    std::map<int, Status> status;
+    std::vector<std::string> other;
+};
+
+Lines Parse(const std::string& out)
+{
+    Lines lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        int t = 0;
+        Status s;
+        if (std::sscanf(line.c_str(), "t=%d pos=(%f/%f/%f) sector=%d health=%f", &t, &s.x, &s.y, &s.z, &s.sector,
+                        &s.health) == 6)
+            lines.status[t] = s;
+        else
+            lines.other.push_back(line);
+    }
+    return lines;
+}
+
+class PlayToolTest : public ToolTest
+{
+protected:
+    void SetUp() override { ASSERT_FALSE(sampleGame::Path().empty()) << "the sample game folder could not be built"; }
+
+    ToolRun Play(const std::string& input, std::vector<std::string> extra)
+    {
+        std::vector<std::string> args = {"play", sampleGame::Path(), "sample.ozl"};
+        if (!input.empty()) args.insert(args.end(), {"--input", Put("input.txt", input)});
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunTool(scratch, args);
+    }
+};
+
+// The start hall: the player starts at (2, 4) facing east towards the door, in line with it; its
+// switch is on the east wall a little to the north, at eye height.
+constexpr const char* TO_THE_CORRIDOR = "# slide left, in line with the switch\n"
+                                        "200 press -SLIDE\n"
+                                        "860 release -SLIDE\n"
+                                        "1360 press FORWARD\n"
+                                        "5360 release FORWARD\n"
+                                        "5360 press ACTIVATE\n"
+                                        "5380 release ACTIVATE\n"
+                                        "\n"
+                                        "6380 press SLIDE\n"
+                                        "7040 release SLIDE\n"
+                                        "7540 press forward\n"
+                                        "9500 release FORWARD\n";
+
+TEST_F(PlayToolTest, TimedInputWalksThroughTheSwitchedDoorWithAStatusLineEverySecond)
+{
+    const ToolRun run = Play(TO_THE_CORRIDOR, {"--seconds", "10"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const Lines lines = Parse(run.out);
+    ASSERT_EQ(lines.status.size(), 11u) << run.out;
+    // Standing at the start until the first key.
+    const Status& start = lines.status.at(0);
+    EXPECT_FLOAT_EQ(start.x, 2.0f);
+    EXPECT_FLOAT_EQ(start.y, 4.0f);
+    EXPECT_EQ(start.sector, 0);
+    EXPECT_FLOAT_EQ(start.health, 100.0f);
+    // Slid north (left of east), then walked east up to the wall beside the door.
+    EXPECT_GT(lines.status.at(1000).y, 4.4f);
+    EXPECT_NEAR(lines.status.at(1000).x, 2.0f, 1e-3f);
+    EXPECT_NEAR(lines.status.at(6000).x, 8.0f - 0.25f, 0.01f);
+    // The switch opened the door (its script prints when the door stops), and the walk went through
+    // it into the corridor (sector 2), east of the doorway.
+    EXPECT_EQ(lines.other, std::vector<std::string>{"door stopped"});
+    EXPECT_EQ(lines.status.at(10000).sector, 2);
+    EXPECT_GT(lines.status.at(10000).x, 9.5f);
+    EXPECT_FLOAT_EQ(lines.status.at(10000).health, 100.0f);
+
+    // The same input on the same clock, every 20 ms: the same walk, step for step.
+    const ToolRun again = Play(TO_THE_CORRIDOR, {"--seconds", "10", "--every", "20"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    const Lines fine = Parse(again.out);
+    EXPECT_EQ(fine.status.size(), 501u);
+    for (const auto& [t, s] : lines.status)
+    {
+        ASSERT_TRUE(fine.status.count(t)) << t;
+        EXPECT_EQ(fine.status.at(t).x, s.x) << t;
+        EXPECT_EQ(fine.status.at(t).y, s.y) << t;
+        EXPECT_EQ(fine.status.at(t).z, s.z) << t;
+        EXPECT_EQ(fine.status.at(t).sector, s.sector) << t;
+    }
+}
+
+// The whole level: through the switched door, along the corridor and up the stairs, around the pool
+// along the hall's north side, onto the lift, its button in the shaft, up, and through the upper room
+// into the yard under the sky. Every sector on the way is entered in order.
+TEST_F(PlayToolTest, TheRouteThroughTheLevelRidesTheLiftUpToTheSkyYard)
+{
+    const std::string input = std::string(TO_THE_CORRIDOR).substr(0, std::string(TO_THE_CORRIDOR).rfind("9500")) +
+                              "# on along the corridor, up the stairs, over the landing into the pool hall\n"
+                              "18000 release FORWARD\n"
+                              "# north of the pool, east along the hall's north wall, south to the shaft\n"
+                              "18500 press -SLIDE\n20700 release -SLIDE\n"
+                              "21000 press FORWARD\n24000 release FORWARD\n"
+                              "24300 press SLIDE\n26500 release SLIDE\n"
+                              "# onto the lift, up to the button on the shaft's east wall\n"
+                              "26800 press FORWARD\n29000 release FORWARD\n"
+                              "29000 press ACTIVATE\n29020 release ACTIVATE\n"
+                              "# at the top, east through the upper room into the yard\n"
+                              "35600 press FORWARD\n40600 release FORWARD\n";
+    const ToolRun run = Play(input, {"--seconds", "42", "--every", "100"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Lines lines = Parse(run.out);
+    std::vector<int> entered;
+    for (const auto& [t, s] : lines.status)
+        if (entered.empty() || entered.back() != s.sector) entered.push_back(s.sector);
+    // start, doorway, corridor, four steps, landing, pool hall, shaft, upper room, yard.
+    EXPECT_EQ(entered, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12})) << run.out;
+    // Before the button the lift waits at the bottom: the player stands on it at the hall's height.
+    EXPECT_NEAR(lines.status.at(29000).z, 1.9f, 0.01f);
+    EXPECT_EQ(lines.status.at(29000).sector, 10);
+    // The yard's grass, five units up, with the player whole.
+    const Status& end = lines.status.at(42000);
+    EXPECT_EQ(end.sector, 12);
+    EXPECT_GT(end.x, 44.5f);
+    EXPECT_NEAR(end.z, 5.9f, 0.01f);
+    EXPECT_FLOAT_EQ(end.health, 100.0f);
+}
+
+TEST_F(PlayToolTest, TheMouseTurnsTheWalk)
+{
+    // The default mouse turns left for motion to the left: after the turn a walk heads north of east.
+    const ToolRun run = Play("100 mouse -60 0\n200 press FORWARD\n1200 release FORWARD\n", {"--seconds", "2"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Status end = Parse(run.out).status.at(2000);
+    EXPECT_GT(end.y - 4.0f, 0.2f);
+    EXPECT_GT(end.x - 2.0f, 0.2f);
+}
+
+TEST_F(PlayToolTest, BadInputEndsTheRunNamingTheLine)
+{
+    struct Case
+    {
+        const char* input;
+        const char* message; // after "FILE(LINE): "
+    };
+    const Case cases[] = {
+        {"100 press FORWARD\n200 jump FORWARD\n", "(2): a line is 'MS press FUNCTION'"},
+        {"100 press WALK\n", "(1): no control function of that name"},
+        {"100 press CAMERAMODE\n", "(1): no control function of that name has a key"},
+        {"# a comment\nsoon press FORWARD\n", "(2): the line's time is no number"},
+        {"-5 press FORWARD\n", "(1): the line's time is no number"},
+        {"500 press FORWARD\n400 release FORWARD\n", "(2): the line's time is earlier"},
+        {"100 mouse 3\n", "(1): a line is"},
+        {"100 mouse 3 down\n", "(1): a mouse motion is two whole numbers"},
+        {"100 press FORWARD now\n", "(1): a line is"},
+    };
+    for (const Case& c : cases)
+    {
+        const ToolRun run = Play(c.input, {"--seconds", "1"});
+        EXPECT_EQ(run.exitCode, 1) << c.input;
+        EXPECT_NE(run.err.find(Path("input.txt") + c.message), std::string::npos) << c.input << run.err;
+        EXPECT_EQ(run.out, "") << c.input;
+    }
+}
+
+TEST_F(PlayToolTest, ABadGameFolderLevelOrOptionEndsTheRun)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::string game = sampleGame::Path();
+    const Case cases[] = {
+        {{"play", scratch.string(), "sample.ozl"}, "is no game folder"},
+        {{"play", game, "nowhere.ozl"}, "no episode of the game folder names the level 'nowhere.ozl'"},
+        {{"play", game, "sample.ozl", "--input", Path("missing.txt")}, "cannot read the input file"},
+        {{"play", game, "sample.ozl", "--every", "30"}, "--every is a whole number of 20 ms steps"},
+        {{"play", game, "sample.ozl", "--difficulty", "3"}, "--difficulty takes a whole number from 0 to 2"},
+        {{"play", game, "sample.ozl", "--seconds", "ten"}, "--seconds takes a whole number"},
+        {{"play", game}, "usage: oztool play GAME LEVEL"},
+    };
+    for (const Case& c : cases)
+    {
+        const ToolRun run = RunTool(scratch, c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+} // namespace
