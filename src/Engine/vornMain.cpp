@@ -21,6 +21,9 @@
 #include "vornWeapon.h"
 
 #include "vornCog.h"
+#include "vornAI.h"
+#include "vornAIAlert.h"
+#include "vornAIClass.h"
 #include "vornCogBridge.h"
 
 #include "vornMaterial.h"
@@ -68,14 +71,15 @@ int SoundView(vornSoundView* view)
     return 1;
 }
 
-// The channels plug themselves into the thing and sound-class modules at start-up; the AI alerts and
-// the network join their hooks when they land.
+// The channels plug themselves into the thing and sound-class modules at start-up; a sound heard on
+// the local player or a path-moving thing raises a noise alert; the network joins its hooks when it lands.
 int StartSoundMixer()
 {
     const int ok = vornSoundMixer_Startup();
     vornSoundMixer_Register();
     vornSoundMixerHooks hooks{};
     hooks.getCamera = SoundView;
+    hooks.aiAlert = vornAIAlert_SoundNoise;
     vornSoundMixer_SetHooks(&hooks);
     return ok;
 }
@@ -208,11 +212,11 @@ const vornMainModule engineModules[] = {
     // NOT YET: {"message stream", vornNetMsg_Startup, vornNetMsg_Shutdown, 1},
     // NOT YET: {"network session", vornNetSession_Startup, vornNetSession_Shutdown, 1},
     {"scripts", StartCog, StopCog, 1},
-    // NOT YET: {"ai", vornAI_Startup, vornAI_Shutdown, 1},
+    {"ai", vornAI_Startup, vornAI_Shutdown, 1},
     {"sprites", vornSprite_Startup, vornSprite_Shutdown, 1},
     {"particles", vornParticle_Startup, vornParticle_Shutdown, 1},
     {"puppets", StartPuppets, StopPuppets, 1},
-    // NOT YET: {"ai classes", vornAIClass_Startup, vornAIClass_Shutdown, 1},
+    {"ai classes", vornAIClass_Startup, vornAIClass_Shutdown, 1},
     {"sound classes", vornSoundClass_Startup, vornSoundClass_Shutdown, 1},
     {"materials", vornMaterial_Startup, vornMaterial_Shutdown, 1},
     {"templates", vornTemplate_Startup, StopTemplate, 1},
@@ -269,11 +273,11 @@ int Open(const char* fileName, eOpen kind)
 
     vornTimedTask_Open();
     vornValueAnim_Open();
-    // NOT YET: AI open (vornAI_Open).
+    vornAI_Open();
     vornSoundMixer_Open();
     vornCog_Open();
     vornControl_Open();
-    // NOT YET: AI alerts open (vornAIAlert_Open).
+    vornAIAlert_Open();
     vornRender_Open();
     // NOT YET: the local player's weapon state (vornWeapon_ResetState).
 
@@ -425,7 +429,7 @@ void vornMain_CloseWorld()
     if (!worldOpen) return;
     vornMusic_Stop();
     vornRender_Close();
-    // NOT YET: AI alerts close (vornAIAlert_Close).
+    vornAIAlert_Close();
     vornControl_Close();
     vornCog_Close();
     vornSoundMixer_Close();
@@ -438,7 +442,7 @@ void vornMain_CloseWorld()
             camera->primaryFocus = nullptr;
             camera->secondaryFocus = nullptr;
         }
-    // NOT YET: AI close (vornAI_Close).
+    vornAI_Close();
     vornValueAnim_Close();
     vornTimedTask_Close();
     vornPlayer_Close();
@@ -471,9 +475,7 @@ int vornMain_Tick()
     vornTimedTask_Tick();
     // NOT YET: when a network session is open, receive every network message (vornNetMsg_ReceiveAll).
     if (!(vornMode_block.debugFlags & VORNMODE_DEBUG_NO_AI))
-    {
-        // NOT YET: the AI (vornAI_Tick).
-    }
+        vornAI_Tick();
     vornValueAnim_Tick(vornTime_frameSeconds);
     vornControl_Tick(vornTime_frameSeconds, vornTime_frameMs);
     vornThing_TickAll(vornTime_frameSeconds, vornTime_frameMs);

@@ -496,7 +496,7 @@ vornSoundChannel* vornSoundMixer_PlayOnThing(vornSound* sound, vornThing* thing,
     }
     const vornThing* localPlayer = vornWorld_current ? vornWorld_current->localPlayer : nullptr;
     if ((thing == localPlayer || thing->moveType == VORNTHING_MOVE_PATH) && hooks.aiAlert)
-        hooks.aiAlert(thing->sector, &thing->position, maxDistance * VORNSOUNDMIXER_ALERT_LOUDNESS);
+        hooks.aiAlert(thing->sector, &thing->position, maxDistance * VORNSOUNDMIXER_ALERT_LOUDNESS, thing);
 
     vornSoundChannel* c = NewChannel(sound, (flags | VORNSOUNDMIXER_ON_THING) &
                                                 ~(VORNSOUNDMIXER_NO_TAKEOVER | VORNSOUNDMIXER_PLAYING));

@@ -28,6 +28,9 @@ constexpr float VORNSOUNDMIXER_AMBIENT_FADE = 0.5f;  // seconds
 constexpr float VORNSOUNDMIXER_REAR_DAMPING = 0.3f;
 constexpr float VORNSOUNDMIXER_WATER_DISTANCE = 1.5f; // through the water surface a sound seems farther
 constexpr float VORNSOUNDMIXER_LOOP_START_DISTANCE = 50.0f;
+// A sound raises a noise alert as loud as 0.6 of its hearing range: loudness is spent as world units of
+// adjoin distance, so it is measured in distance, not in volume (a volume of at most 1.5 would barely
+// cross one adjoin).
 constexpr float VORNSOUNDMIXER_ALERT_LOUDNESS = 0.6f;
 constexpr float VORNSOUNDMIXER_DEVICE_SCALE = 10.0f; // world units to the device's 3-D units
 constexpr float VORNSOUNDMIXER_WATER_ABSORPTION = 2.0f;
@@ -86,7 +89,7 @@ struct vornSoundView
 struct vornSoundMixerHooks
 {
     int (*getCamera)(vornSoundView* view); // 0 when there is no current camera
-    void (*aiAlert)(vornSector* sector, const tsVector3* position, float loudness);
+    void (*aiAlert)(vornSector* sector, const tsVector3* position, float loudness, vornThing* source);
     int (*isMultiplayer)();
     int (*localPlayerSlot)();
     void (*sendSound)(vornThing* thing, const tsVector3* position, vornSound* sound, float minDistance,

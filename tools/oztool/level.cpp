@@ -24,7 +24,7 @@
 //                             a thing in the sector that holds the point (its floor belongs to it)
 //   cog FILE.cog [VALUE...]   a script instance; thing:NAME, sector:NAME and surface:PANEL become
 //                             the index of that thing, sector or panel's surface
-//   models|sprites|keyframes|puppets|soundclasses|sounds|scripts|materials FILE...
+//   models|sprites|keyframes|puppets|soundclasses|aiclasses|sounds|scripts|materials FILE...
 //                             resources the level loads up front
 //   headroom N                free slots in each resource array for what things load later (default 32)
 //   things N                  the level's thing capacity (default: the things placed and 64 more)
@@ -349,8 +349,8 @@ int ReadThing(tLevelDesc& desc, const std::vector<std::string>& w, int line)
     return 1;
 }
 
-const char* const RESOURCE_KINDS[] = {"models",       "sprites", "keyframes", "puppets",
-                                      "soundclasses", "sounds",  "scripts",   "materials"};
+const char* const RESOURCE_KINDS[] = {"models",       "sprites",   "keyframes", "puppets",  "soundclasses",
+                                      "aiclasses",    "sounds",    "scripts",   "materials"};
 
 int ReadDescription(tLevelDesc& desc)
 {
@@ -918,7 +918,17 @@ int Write(tLevelDesc& desc, const char* outPath)
                                                          {"sprites", "sprites"},
                                                          {"keyframes", "keyframes"},
                                                          {"animclass", "puppets"},
-                                                         {"soundclass", "soundclasses"}};
+                                                         {"soundclass", "soundclasses"},
+                                                         {"aiclass", "aiclasses"}};
+    // A class named by a template's aiclass= key is loaded with the level's list, which must hold it.
+    for (const std::string& line : desc.templates)
+    {
+        const size_t at = line.find("aiclass=");
+        if (at == std::string::npos || (at > 0 && line[at - 1] != ' ')) continue;
+        const std::string name = line.substr(at + 8, line.find(' ', at) - at - 8);
+        std::vector<std::string>& classes = desc.resources["aiclasses"];
+        if (!name.empty() && std::find(classes.begin(), classes.end(), name) == classes.end()) classes.push_back(name);
+    }
     for (const auto& [section, kind] : lists)
     {
         const std::vector<std::string>& names = desc.resources[kind];
