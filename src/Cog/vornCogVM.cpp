@@ -166,6 +166,7 @@ uint32_t vornCogVM_Disassemble(const uint32_t* code, uint32_t codeLength, uint32
 namespace
 {
 int nesting = 0; // handlers running right now, over all instances
+uint32_t steps = 0; // instructions run since the outermost run began
 
 void Trace(const vornCogInstance* instance, const char* format, auto... args)
 {
@@ -478,11 +479,24 @@ int32_t vornCogVM_RunHandler(vornCogInstance* instance, uint32_t handlerIndex)
 int vornCogVM_Run(vornCogInstance* instance)
 {
     if (!instance) return 0;
+    if (nesting == 0) steps = 0;
     ++nesting;
     instance->execState = VORNCOG_EXEC_RUNNING;
     do
+    {
         Execute(instance, Fetch(instance));
-    while (instance->execState == VORNCOG_EXEC_RUNNING);
+        // A script that never returns would hang the game in this loop.
+        if (++steps > VORNCOG_RUN_BUDGET)
+        {
+            char text[160];
+            stdString_Format(text, sizeof text, "Cog %s: stopped after %u instructions without returning.\n",
+                             instance->name, VORNCOG_RUN_BUDGET);
+            vornCog_Print(text);
+            instance->execState = VORNCOG_EXEC_STOPPED;
+            instance->callDepth = 0;
+            instance->stackDepth = 0;
+        }
+    } while (instance->execState == VORNCOG_EXEC_RUNNING);
     --nesting;
     return 1;
 }
