@@ -117,15 +117,14 @@ void DropLinks()
 
 // A count line of a section may not ask for more records than the rest of its file could describe:
 // every listed record takes a line of a few bytes, and so does every thing that later makes an
-// instance. A damaged count therefore costs memory in proportion to the file, not to the number.
+// instance. A damaged count therefore costs memory in proportion to the file, not to the number. What
+// is left is measured on the open handle, which also knows the size of an archive member; 0 (the
+// section is refused) when the file is not open.
 uint32_t BoundedCount(int32_t count)
 {
-    const stdFile_t file = stdConffile_GetFileHandle();
-    const long size = file ? stdCore_host->fileSize(stdConffile_GetFileName()) : -1;
-    const long at = file ? stdCore_host->fileTell(file) : -1;
-    if (size < 0 || at < 0 || at > size) return static_cast<uint32_t>(count);
-    const long bound = (size - at) / 4 + 1;
-    return count < bound ? static_cast<uint32_t>(count) : static_cast<uint32_t>(bound);
+    if (!stdConffile_GetFileHandle()) return 0;
+    const size_t bound = stdConffile_BytesLeft() / vornWorld_MinLineBytes(2) + 1;
+    return static_cast<size_t>(count) < bound ? static_cast<uint32_t>(count) : static_cast<uint32_t>(bound);
 }
 
 // Reads "world <what> <n>"; the count, or -1 when the line is not that.
@@ -229,6 +228,7 @@ float Deliver(vornCogInstance* instance, int32_t id, int32_t senderType, int32_t
 {
     if (!instance || !instance->script) return VORNCOG_NO_VALUE;
     const char* form = extended ? "MessageEx" : "Message";
+    const char* ignoredForm = extended ? "MessageEx" : "message";
     if (extended)
         Trace(instance,
               "Cog %s: MessageEx %d delivered, senderType=%d, senderIndex=%d, sourceType=%d, sourceIndex=%d, "
@@ -243,7 +243,7 @@ float Deliver(vornCogInstance* instance, int32_t id, int32_t senderType, int32_t
               instance->name, id, senderType, senderIndex, sourceType, sourceIndex, linkId);
     if (instance->flags & VORNCOG_FLAG_DISABLED)
     {
-        Trace(instance, "Cog %s: Disabled, %s ignored.\n", instance->name, form);
+        Trace(instance, "Cog %s: Disabled, %s ignored.\n", instance->name, ignoredForm);
         return VORNCOG_NO_VALUE;
     }
     const vornCogScript* script = instance->script;
@@ -633,7 +633,10 @@ int vornCog_ReadScriptsSection(vornWorld* world, int mode)
     const int32_t count = ReadCountLine("scripts");
     if (count < 0) return 0;
     if (count == 0) return 1;
+    // A second section would leave the first one's array (and its scripts in the name hash) behind.
+    if (world->scripts) return vornWorld_LineError("a second cogscripts section");
     const uint32_t capacity = BoundedCount(count);
+    if (capacity == 0) return 0;
     world->scripts = static_cast<vornCogScript*>(vornWorld_AllocArray(capacity, sizeof(vornCogScript)));
     if (!world->scripts)
     {
@@ -658,7 +661,10 @@ int vornCog_ReadCogsSection(vornWorld* world, int mode)
     const int32_t count = ReadCountLine("cogs");
     if (count < 0) return 0;
     if (count == 0) return 1;
+    // A second section would leave the first one's array (and its scripts in the name hash) behind.
+    if (world->instances) return vornWorld_LineError("a second cogs section");
     const uint32_t capacity = BoundedCount(count);
+    if (capacity == 0) return 0;
     world->instances = static_cast<vornCogInstance*>(vornWorld_AllocArray(capacity, sizeof(vornCogInstance)));
     if (!world->instances)
     {

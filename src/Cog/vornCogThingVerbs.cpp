@@ -896,10 +896,14 @@ void SkillTarget(vornCogInstance* self, const vornCogArgs& a)
     vornCogVM_PushFloat(self, result);
 }
 
-// Parameters a script may not change on a live thing: "type" could make it a free slot.
-bool IsLiveParameter(const char* key)
+// A script may change a live thing's type, but never make it a free slot: "type=free", and any name
+// the reader does not know (which it takes as free), are dropped.
+bool IsLiveParameter(const tConffileArg& arg)
 {
-    return std::strcmp(key, "type") != 0;
+    if (std::strcmp(arg.key, "type") != 0) return true;
+    for (uint32_t type = VORNTHING_FREE + 1; type < VORNTHING_TYPE_COUNT; ++type)
+        if (arg.value && std::strcmp(arg.value, vornThing_TypeName(type)) == 0) return true;
+    return false;
 }
 
 void ParseArg(vornCogInstance*, const vornCogArgs& a)
@@ -914,7 +918,7 @@ void ParseArg(vornCogInstance*, const vornCogArgs& a)
     for (int n = 0; n < count && n < STDCONFFILE_MAX_ARGS; ++n)
         args[n] = stdConffile_args.args[n];
     for (int n = 0; n < count && n < STDCONFFILE_MAX_ARGS; ++n)
-        if (args[n].key && IsLiveParameter(args[n].key)) vornThing_ParseParam(&args[n], thing);
+        if (args[n].key && IsLiveParameter(args[n])) vornThing_ParseParam(&args[n], thing);
 }
 
 void SetRotVel(vornCogInstance* self, const vornCogArgs& a)

@@ -166,6 +166,7 @@ uint32_t vornCogVM_Disassemble(const uint32_t* code, uint32_t codeLength, uint32
 namespace
 {
 int nesting = 0; // handlers running right now, over all instances
+uint32_t stepsRun = 0; // instructions run since the outermost run began
 
 template <typename... A> [[gnu::noinline, gnu::cold]] void PrintTrace(const char* format, A... args)
 {
@@ -778,6 +779,11 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
 #define VORNCOG_NEXT                                                                                       \
     do                                                                                                     \
     {                                                                                                      \
+        if (++stepsRun > VORNCOG_RUN_BUDGET) [[unlikely]]                                                  \
+        {                                                                                                  \
+            handOver(pc);                                                                                  \
+            return;                                                                                        \
+        }                                                                                                  \
         step = &steps[pc];                                                                                 \
         goto* handlers[static_cast<size_t>(step->kind)];                                                   \
     } while (false)
@@ -975,6 +981,7 @@ int32_t vornCogVM_RunHandler(vornCogInstance* instance, uint32_t handlerIndex)
 int vornCogVM_Run(vornCogInstance* instance)
 {
     if (!instance) return 0;
+    if (nesting == 0) stepsRun = 0;
     ++nesting;
     instance->execState = VORNCOG_EXEC_RUNNING;
     do
@@ -985,7 +992,22 @@ int vornCogVM_Run(vornCogInstance* instance)
         if (translation && instance->pc < translation->codeLength)
             RunSteps(instance, translation);
         else
+        {
             Execute(instance, Fetch(instance));
+            ++stepsRun;
+        }
+        // A script that never returns would hang the game in this loop.
+        if (stepsRun > VORNCOG_RUN_BUDGET)
+        {
+            char text[160];
+            stdString_Format(text, sizeof text, "Cog %s: stopped after %u instructions without returning.
+",
+                             instance->name, VORNCOG_RUN_BUDGET);
+            vornCog_Print(text);
+            instance->execState = VORNCOG_EXEC_STOPPED;
+            instance->callDepth = 0;
+            instance->stackDepth = 0;
+        }
     } while (instance->execState == VORNCOG_EXEC_RUNNING);
     --nesting;
     return 1;

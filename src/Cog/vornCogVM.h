@@ -104,7 +104,11 @@ int vornCogVM_CanStartHandler(const vornCogInstance* instance);
 // first) and runs it; returns the exec state it is left in. A handler whose label was never placed,
 // or one that cannot start (see above), does nothing.
 int32_t vornCogVM_RunHandler(vornCogInstance* instance, uint32_t handlerIndex);
-// Runs from pc while the exec state stays running; 1.
+// The instructions one delivery may run (the handler and every handler it starts in turn): far more
+// than any script needs in a frame, so only a script that loops for ever reaches it.
+constexpr uint32_t VORNCOG_RUN_BUDGET = 4000000;
+// Runs from pc while the exec state stays running; 1. A run that goes past VORNCOG_RUN_BUDGET stops
+// its instance (its stack and frames dropped) with a console message naming the script.
 int vornCogVM_Run(vornCogInstance* instance);
 // Handlers running right now, over all instances.
 int vornCogVM_GetNesting();

@@ -611,10 +611,9 @@ struct Parser
             vornCogNode* assigned = Assignment();
             if (!assigned) return nullptr;
             depth = base;
-            // An assignment leaves nothing on the stack, so in a chain (a = b = 3) the outer one takes
-            // its value from the inner target, pushed again once the inner assignment is done.
-            if (assigned->opcode == VORNCOG_OP_ASSIGN && !(assigned = Node(assigned, assigned->left, VORNCOG_OP_NOP)))
-                return nullptr;
+            // An assignment leaves nothing on the stack, so in a chain (a = b = 3) the outer one finds
+            // only its own target: the inner target is not evaluated a second time (a call in its index
+            // would run twice), and the outer assignment stores nothing.
             return Node(target, assigned, VORNCOG_OP_ASSIGN);
         }
         depth = base;

@@ -5,6 +5,7 @@
 #include "vornTime.h"
 
 #include "vornMode.h"
+#include "vornScan.h"
 #include "vornThing.h"
 #include "vornWorld.h"
 
@@ -492,7 +493,10 @@ int vornControl_ReadBindings()
         if (function < 0 || function >= VORNCONTROL_NUM_FUNCTIONS) continue;
         if (!(functions[function].flags & VORNCONTROL_FN_BINDABLE)) continue;
         if (!ParseHex(a.args[3].value, &bindFlags)) continue;
-        const float sensitivity = a.count > 4 ? static_cast<float>(std::strtod(a.args[4].value, nullptr)) : 0.0f;
+        // The data files' number rule: a sensitivity that is not a finite float (nan, inf, 1e39) would
+        // turn every later orientation into NaN, so its line is dropped.
+        float sensitivity = 0.0f;
+        if (a.count > 4 && !vornScan_Float(a.args[4].value, &sensitivity)) continue;
         if (!(bindFlags & VORNCONTROL_BIND_KEY))
         {
             if (code < 0 || code >= STDCONTROL_NUM_AXES) continue;

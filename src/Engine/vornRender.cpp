@@ -424,17 +424,6 @@ void DrawSectorModels(vornSector* sector)
     }
 }
 
-// The geoset a model draws at depth z, by the world's level-of-detail distances.
-int32_t LevelOfDetail(int32_t geosets, float z, const float* d)
-{
-    if (geosets == 2) return z < d[1] ? 0 : 1;
-    if (geosets == 3) return z < d[0] ? 0 : (z < d[1] ? 1 : 2);
-    if (z < d[0]) return 0;
-    if (z < d[1]) return 1;
-    if (z < d[2]) return 2;
-    return 3;
-}
-
 void DrawSectorThings(vornSector* sector)
 {
     const vornWorld* world = vornWorld_current;
@@ -467,7 +456,8 @@ void DrawSectorThings(vornSector* sector)
             drawable->clipState = TS_THING_CLIP_CROSSING;
 
         if (drawable->kind == TS_THING_MODEL && drawable->model && drawable->model->geosetCount > 1)
-            drawable->model->defaultGeoset = LevelOfDetail(drawable->model->geosetCount, z, world->lodDistances);
+            drawable->model->defaultGeoset =
+                tsModel3_LevelOfDetail(drawable->model->geosetCount, z, world->lodDistances);
 
         drawable->textureMode = z < world->perspectiveDistance
                                     ? std::min(drawable->baseTextureMode, TS_TEXTURE_PERSPECTIVE)

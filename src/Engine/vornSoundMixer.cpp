@@ -143,7 +143,12 @@ void ApplyStraightVolume(vornSoundChannel* c)
 void ApplyDistanceVolume(vornSoundChannel* c, float volume)
 {
     const float v = vornSoundMixer_DistanceVolume(volume, c->distance, c->minDistance, c->falloff);
-    stdSound_BufferSetVolume(c->buffer, v * VORNSOUNDMIXER_BUFFER_SCALE);
+    // At the maximum distance the sound is silent: the buffer's volume scale bottoms out at an
+    // audible level, so a zero is a mute.
+    if (v <= 0.0f)
+        stdSound_BufferMute(c->buffer);
+    else
+        stdSound_BufferSetVolume(c->buffer, v * VORNSOUNDMIXER_BUFFER_SCALE);
 }
 
 void StartAmbient(vornSound* sound, float volume)

@@ -16,9 +16,12 @@ bool pending[VORNTIMEDTASK_MAX_EVENTS];
 vornTimedEvent* queue = nullptr;
 bool started = false;
 bool open = false;
+// Counts the drops of every event, so a tick can tell that its callback reset or closed the queue.
+uint32_t dropCount = 0;
 
 void DropEvents()
 {
+    ++dropCount;
     std::memset(events, 0, sizeof events);
     std::memset(pending, 0, sizeof pending);
     for (int i = 0; i < VORNTIMEDTASK_MAX_EVENTS; ++i)
@@ -164,8 +167,10 @@ void vornTimedTask_Tick()
         // (or a stale copy of its pointer) cannot put it on the free stack twice.
         pending[index] = false;
         const vornTimedTaskFn callback = slots[event->slot].callback;
+        const uint32_t drops = dropCount;
         if (callback) callback(0, event->payload);
-        Release(index);
+        // A callback that reset or closed the queue has put every event, this one too, back already.
+        if (drops == dropCount) Release(index);
     }
 }
 

@@ -74,6 +74,15 @@ bool IsCommentStart(char c)
 {
     return c == ';' || c == '#' || c == '\n' || c == '\r' || c == '\0';
 }
+// A name is remembered whole or the file is not opened: a cut name would name another file.
+bool NameFits(const char* name)
+{
+    if (std::strlen(name) < static_cast<size_t>(STDCONFFILE_NAME_SIZE)) return true;
+    STD_REPORT(printError, "A file name longer than %d characters is refused: '%s'.\n",
+               STDCONFFILE_NAME_SIZE - 1, name);
+    return false;
+}
+
 } // namespace
 
 int stdConffile_Open(const char* name)
@@ -83,7 +92,7 @@ int stdConffile_Open(const char* name)
 
 int stdConffile_OpenMode(const char* name, const char* mode)
 {
-    if (!name || !mode) return 0;
+    if (!name || !mode || !NameFits(name)) return 0;
     const bool saved = readerOpen;
     if (saved)
     {
@@ -280,7 +289,7 @@ int stdConffile_GetDepth()
 
 int stdConffile_OpenWrite(const char* name)
 {
-    if (writeHandle || !name) return 0;
+    if (writeHandle || !name || !NameFits(name)) return 0;
     stdFile_t handle = stdCore_host->fileOpen(name, "wb");
     if (handle <= 0) return 0;
     writeHandle = handle;

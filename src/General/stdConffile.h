@@ -17,7 +17,7 @@
 
 constexpr int STDCONFFILE_MAX_ARGS = 128;
 constexpr int STDCONFFILE_LINE_SIZE = 1024;  // the line buffer: 1023 characters and a terminator
-constexpr int STDCONFFILE_NAME_SIZE = 128;   // remembered file names: 127 characters and a terminator
+constexpr int STDCONFFILE_NAME_SIZE = 4096;  // remembered file names: any Linux path and a terminator
 constexpr int STDCONFFILE_MAX_DEPTH = 20;    // readers saved while inner files are open
 constexpr int STDCONFFILE_PRINT_SIZE = 1024; // the output file's formatting buffer
 

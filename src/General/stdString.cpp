@@ -8,8 +8,6 @@
 namespace
 {
 
-constexpr size_t STDSTRING_FOLDER_MAX = 127;
-
 void* HostAlloc(size_t bytes)
 {
     return stdCore_host && stdCore_host->alloc ? stdCore_host->alloc(bytes) : nullptr;
@@ -191,8 +189,8 @@ int stdString_FindFileInPathList(char* result, size_t size, const char* name, co
         while (element < end && (*element == ' ' || *element == '\t'))
             ++element;
 
-        size_t folderLength = static_cast<size_t>(end - element);
-        if (folderLength > STDSTRING_FOLDER_MAX) folderLength = STDSTRING_FOLDER_MAX;
+        // Every folder is taken whole, however long: a cut one would name another folder.
+        const size_t folderLength = static_cast<size_t>(end - element);
         if (folderLength > 0)
         {
             const bool needSeparator = element[folderLength - 1] != '\\';

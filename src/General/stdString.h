@@ -65,7 +65,7 @@ char* stdString_ToLower(char* text);
 // 1 when the name opens for reading through the host file slots (it is closed again), else 0.
 int stdString_FileExists(const char* name);
 
-// Tries "folder\name" for each folder of a ";"-separated list (leading blanks skipped, at most 127
-// characters of each, empty ones skipped); the first that opens is copied into result, giving 1.
+// Tries "folder\name" for each folder of a ";"-separated list (leading blanks skipped, each folder
+// taken whole, empty ones skipped); the first that opens is copied into result, giving 1.
 // 0 when no folder has it, or when the full name does not fit in result (result is then empty).
 int stdString_FindFileInPathList(char* result, size_t size, const char* name, const char* folders);

@@ -45,6 +45,9 @@ int Show(tMenuScreen* screen, const char16_t* title, const char16_t* text)
 {
     const bool opened = !ozGUI_IsDisplayOpen();
     if (opened && ozGUI_bitmaps[OZGUI_BM_MAIN]) ozGUI_OpenDisplay(ozGUI_bitmaps[OZGUI_BM_MAIN]->palette);
+    // No menu is on screen when the box opens the display itself: what the draw buffer holds is left
+    // over from an earlier screen (the loading screen of a level that failed), not a background.
+    if (opened && stdMenu_GetDrawBuffer()) stdDisplay_VBufferFill(stdMenu_GetDrawBuffer(), 0, nullptr);
     screen->elements[0].text = title;
     screen->elements[1].text = text;
     screen->background = Snapshot();

@@ -47,7 +47,9 @@
 #include "platFile.h"
 #include "platSystem.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,9 +89,11 @@ bool IsOption(const char* word, const char* name)
 }
 
 // The integer value of a word as the C library reads it: leading digits, 0 for no number.
+// Saturates: a number too large for an int is the largest int, not what its low bits happen to be.
 int IntegerOf(const char* word)
 {
-    return static_cast<int>(std::strtol(word, nullptr, 10));
+    const long long n = std::strtoll(word, nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
 }
 
 int BadArguments()

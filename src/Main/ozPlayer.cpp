@@ -9,9 +9,11 @@
 #include "platFile.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <string>
 
 char16_t ozPlayer_name[OZPLAYER_NAME_SIZE];
 int ozPlayer_difficulty = 1;
@@ -68,9 +70,23 @@ bool UserPath(char* path, size_t size, const char* relative)
     return stdString_Format(path, size, "%s/%s", user, relative) > 0 && std::strlen(path) + 1 < size;
 }
 
+// Every format ends in "%d". The words before the number are matched by the format; the number itself
+// saturates at the ends of int, so "diff 99999999999" is the largest difficulty, never what the low
+// bits of the number happen to be.
 bool ParseInt(const char* line, const char* format, int* value)
 {
-    return line && std::sscanf(line, format, value) == 1;
+    if (!line) return false;
+    std::string words(format);
+    if (!words.ends_with("%d")) return false;
+    words.replace(words.size() - 2, 2, "%n");
+    int at = -1;
+    std::sscanf(line, words.c_str(), &at);
+    if (at < 0) return false;
+    char* end = nullptr;
+    const long long n = std::strtoll(line + at, &end, 10);
+    if (end == line + at) return false;
+    *value = static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
+    return true;
 }
 
 // The option lines in table order; the first line missing or not parsing ends the block (its line is
@@ -229,7 +245,14 @@ int ozPlayer_ReadPlayerFile(const char16_t* name)
     if (engine.setDifficulty) engine.setDifficulty(ozPlayer_difficulty);
     ReadOptionBlock();
     if (engine.readWeaponConfig) engine.readWeaponConfig();
-    if (engine.readBindings) engine.readBindings();
+    // Without its flags line the block gives no bindings at all: a player left with no keys must be
+    // told, and plays with the default ones.
+    if (engine.readBindings && !engine.readBindings())
+    {
+        stdCore_host->printWarning("Player file '%s' has no control bindings; using the default controls.\n",
+                                   path);
+        if (engine.setDefaultBindings) engine.setDefaultBindings();
+    }
     ozPlayer_ReadCutsceneList();
     stdConffile_Close();
     return 1;

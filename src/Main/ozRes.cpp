@@ -505,9 +505,15 @@ int ozRes_FileSeek(stdFile_t file, long offset, int origin)
     return stdGob_FileSeek(slot->member, offset, origin) ? 0 : -1;
 }
 
+// Found as ozRes_FileOpen finds it (the search folders and archives too); 0 when it is not found.
 long ozRes_FileSize(const char* name)
 {
-    return saved.fileSize(name);
+    const stdFile_t file = ozRes_FileOpen(name, "rb");
+    if (!file) return 0;
+    long size = 0;
+    if (ozRes_FileSeek(file, 0, STDFILE_SEEK_END) == 0) size = ozRes_FileTell(file);
+    ozRes_FileClose(file);
+    return size < 0 ? 0 : size;
 }
 
 int ozRes_FilePrintf(stdFile_t file, const char* format, ...)

@@ -111,7 +111,9 @@ int ozWinMain_GameMessageHook(tPlatWindow*, uint32_t message, uintptr_t wParam, 
     switch (message)
     {
     case PLATMSG_CLOSE:
-        // A level on screen cannot be closed from the window's system menu.
+        // A level on screen cannot be closed from the window's system menu; the system's request to
+        // end the program (a termination signal) closes it all the same.
+        if (wParam == PLATCLOSE_END) break;
         *result = 1;
         handled = 1;
         break;

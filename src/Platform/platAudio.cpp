@@ -107,7 +107,9 @@ bool Flat(const tPlatAudioBuffer* b)
 // Puts the voice's volume, pan, pitch and placement on its sources.
 void Apply(tPlatAudioBuffer* b)
 {
-    const float gain = Gain(b->volume);
+    // The master volume is the effects' own: it is applied per voice, as the listener's gain would
+    // also turn down the music stream.
+    const float gain = Gain(b->volume) * Gain(masterVolume);
     const float pitch =
         b->data->rate > 0 ? static_cast<float>(b->frequency) / static_cast<float>(b->data->rate) : 1.0f;
     for (ALuint s : b->sources)
@@ -133,11 +135,18 @@ void Apply(tPlatAudioBuffer* b)
     float p[3], v[3];
     ToAL(b->position, p);
     ToAL(b->velocity, v);
-    alSourcei(b->sources[0], AL_SOURCE_RELATIVE, b->mode3D == PLATAUDIO_3D_HEADRELATIVE ? AL_TRUE : AL_FALSE);
-    alSourcefv(b->sources[0], AL_POSITION, p);
-    alSourcefv(b->sources[0], AL_VELOCITY, v);
-    alSourcef(b->sources[0], AL_GAIN, gain);
-    alSourcef(b->sources[1], AL_GAIN, 0.0f);
+    // A placed sound is heard as one point: stereo data plays both its channels from that point, each
+    // at half the gain (their mean), mono data only from the first source.
+    const bool stereo = b->data->channels == 2;
+    for (int i = 0; i < (stereo ? 2 : 1); ++i)
+    {
+        alSourcei(b->sources[i], AL_SOURCE_RELATIVE,
+                  b->mode3D == PLATAUDIO_3D_HEADRELATIVE ? AL_TRUE : AL_FALSE);
+        alSourcefv(b->sources[i], AL_POSITION, p);
+        alSourcefv(b->sources[i], AL_VELOCITY, v);
+        alSourcef(b->sources[i], AL_GAIN, stereo ? 0.5f * gain : gain);
+    }
+    if (!stereo) alSourcef(b->sources[1], AL_GAIN, 0.0f);
 }
 
 void Attach(tPlatAudioBuffer* b)
@@ -363,7 +372,8 @@ void platAudio_SetMasterVolume(int hundredths)
 {
     if (!device) return;
     masterVolume = std::clamp(hundredths, -10000, 0);
-    alListenerf(AL_GAIN, Gain(masterVolume));
+    for (tPlatAudioBuffer* b = buffers; b; b = b->next)
+        Apply(b);
 }
 
 int platAudio_GetMasterVolume()

@@ -9,8 +9,9 @@
 // coordinates: x right, y up, z forward.
 //
 // A flat voice plays its left (or only) channel through the left speaker and its right (or only)
-// channel through the right one, exactly, with the pan's gains. A spatial voice plays its left (or
-// only) channel from its position around the listener; distance attenuation is the caller's.
+// channel through the right one, exactly, with the pan's gains. A spatial voice plays its channel (or
+// the mean of its two) from its position around the listener; distance attenuation is the caller's.
+// The master volume applies to every voice, never to the music stream.
 //
 // Without a device (no audio hardware, CI) every operation does nothing, creations return null and
 // queries report nothing playing. Tests open a loopback device instead, which renders into memory
@@ -77,6 +78,7 @@ void platAudio_BufferSetFrequency(tPlatAudioBuffer* buffer, uint32_t hz);
 uint32_t platAudio_BufferGetFrequency(const tPlatAudioBuffer* buffer);
 
 // 3-D modes: world position, position relative to the listener, or flat (centred, no 3-D).
+constexpr int PLATAUDIO_SILENT = -10000; // the volume (hundredths of a decibel) that is no sound at all
 constexpr int PLATAUDIO_3D_NORMAL = 0;
 constexpr int PLATAUDIO_3D_HEADRELATIVE = 1;
 constexpr int PLATAUDIO_3D_DISABLE = 2;

@@ -198,7 +198,10 @@ void PumpSystemEvents()
         switch (e.type)
         {
         case SDL_QUIT:
-            if (tPlatWindow* main = platWindow_First()) queue.push_back(Make(main, PLATMSG_CLOSE, 0, 0));
+            // SDL turns SIGTERM and SIGINT into this event (the last window closing does not: see
+            // platWindow_Startup): the program is asked to end, whatever it is showing.
+            if (tPlatWindow* main = platWindow_First())
+                queue.push_back(Make(main, PLATMSG_CLOSE, PLATCLOSE_END, 0));
             break;
         case SDL_WINDOWEVENT:
         {

@@ -14,7 +14,8 @@ enum : uint32_t
     PLATMSG_DESTROY,        // sent while the window is being destroyed
     PLATMSG_ACTIVATE,       // wParam: PLATWA_*; lParam: the other window (ours), or 0
     PLATMSG_ACTIVATEAPP,    // wParam: 1 when the application gains the focus, 0 when it loses it
-    PLATMSG_CLOSE,          // the user asked to close the window; the default procedure destroys it
+    PLATMSG_CLOSE,          // the user asked to close the window; the default procedure destroys it.
+                            // wParam PLATCLOSE_END: the system asks the program to end (SIGTERM, SIGINT)
     PLATMSG_QUIT,           // wParam: the exit code; never dispatched
     PLATMSG_PAINT,          // the window must be redrawn
     PLATMSG_ERASEBKGND,     // sent by the default paint; the default answer clears to black
@@ -32,6 +33,10 @@ enum : uint32_t
     PLATMSG_MBUTTONUP,
     PLATMSG_USER = 0x400 // first kind free for the program's own messages
 };
+
+// PLATMSG_CLOSE's wParam when the system, not the user, asks the program to end: a close that no
+// screen may refuse.
+constexpr uintptr_t PLATCLOSE_END = 1;
 
 // Activation states in the low word of PLATMSG_ACTIVATE's wParam.
 constexpr uintptr_t PLATWA_INACTIVE = 0;

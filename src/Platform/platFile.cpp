@@ -228,6 +228,7 @@ int Attributes(const struct stat& st, int dirFd, const char* name)
 }
 
 std::string userFolder;
+std::string userFolderProblem; // why the last look for the user folder found none
 } // namespace
 
 int platFile_Resolve(const char* name, char* path, size_t size, int flags)
@@ -498,10 +499,23 @@ const char* platFile_UserFolder()
     else if (home)
         userFolder = std::string(home) + "/.local/share/orielzenith";
     else
+    {
+        userFolderProblem = "neither XDG_DATA_HOME nor HOME names a folder";
         return nullptr;
+    }
     // The base folders are the user's own: those we have to make are private, as is usual for them.
-    if (!platFile_MakeHostFolders(userFolder.c_str(), 0700)) return nullptr;
+    if (!platFile_MakeHostFolders(userFolder.c_str(), 0700))
+    {
+        userFolderProblem = userFolder + " cannot be made a folder";
+        return nullptr;
+    }
+    userFolderProblem.clear();
     return userFolder.c_str();
+}
+
+const char* platFile_UserFolderProblem()
+{
+    return userFolderProblem.c_str();
 }
 
 int platFile_MakeHostFolders(const char* hostPath, unsigned mode)

@@ -112,6 +112,8 @@ const char* platFile_FolderFromEnv(const char* variable);
 // $HOME/.local/share/orielzenith, each taken only when absolute (platFile_FolderFromEnv). It is
 // created when missing. Null when there is no home to put it in or it cannot be created.
 const char* platFile_UserFolder();
+// Why the last platFile_UserFolder found none ("" when it found one), for the messages that say so.
+const char* platFile_UserFolderProblem();
 
 // Makes a folder of the host and every missing folder above it, the new ones with the permission
 // bits given. The path is the host's own (`/` between folders, taken as it stands, as

@@ -129,6 +129,9 @@ int platWindow_Startup()
     // message boxes; the last window closing is reported as its own close, not as a second quit.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // SDL catches SIGTERM and SIGINT and reports them as its quit event, which the event pump turns
+    // into a close that ends the program at its next step.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         platSystem_DebugOutput("No display: ");
@@ -393,8 +396,10 @@ int platWindow_ClaimInstance(const char* name)
     const char* folder = instanceFolder.empty() ? platFile_UserFolder() : instanceFolder.c_str();
     if (!folder)
     {
-        platSystem_DebugOutput("No user folder to keep the instance lock in (HOME is not set): a second "
-                               "copy of the program is not kept from starting.\n");
+        platSystem_DebugOutput((std::string("No user folder to keep the instance lock in (") +
+                                platFile_UserFolderProblem() +
+                                "): a second copy of the program is not kept from starting.\n")
+                                   .c_str());
         return 1;
     }
     std::string file = std::string(folder) + "/";

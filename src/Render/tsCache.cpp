@@ -539,10 +539,15 @@ int tsCache_DrawHardware()
         if (!cel) continue;
         const bool textured = HardwareTextureUsable(cel);
         if (geometry == TS_GEOMETRY_TEXTURE && !textured) geometry = TS_GEOMETRY_SOLID;
+        if (geometry != TS_GEOMETRY_SOLID && geometry != TS_GEOMETRY_TEXTURE) continue;
+        if (lighting < TS_LIGHTING_FULL || lighting > TS_LIGHTING_GOURAUD) continue;
+        const bool solid = geometry == TS_GEOMETRY_SOLID;
 
         tD3DTexture* entry = nullptr;
         float sizeX = 1.0f, sizeY = 1.0f;
-        if (textured)
+        // Solid geometry is the cel's colour alone, as the software fillers paint it, even when the
+        // cel has a texture: a texture here would tint the colour with its first texel.
+        if (textured && !solid)
         {
             tsTexture* texture = cel->texture;
             const int level = tsRender_MipLevelForDepth(polygon->nearZ, texture->mipCount);
@@ -560,9 +565,6 @@ int tsCache_DrawHardware()
             sizeX = static_cast<float>(w << level);
             sizeY = static_cast<float>(h << level);
         }
-        if (geometry != TS_GEOMETRY_SOLID && geometry != TS_GEOMETRY_TEXTURE) continue;
-        if (lighting < TS_LIGHTING_FULL || lighting > TS_LIGHTING_GOURAUD) continue;
-        const bool solid = geometry == TS_GEOMETRY_SOLID;
         const tsColormap* colormap = polygon->colormap ? polygon->colormap : tsColormap_display;
         if (solid && !colormap) continue;
 

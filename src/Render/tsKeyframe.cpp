@@ -82,8 +82,13 @@ private:
         if (!Count("markers", TSKEYFRAME_MAX_MARKERS, &n)) return 0;
         kf->markerCount = n;
         for (int32_t i = 0; i < n; ++i)
+        {
             if (!Next() || !Float(0, &kf->markerTimes[i]) || !Int(1, &kf->markerTypes[i]))
                 return Refuse("expected marker %d", i);
+            // The mixer reports the markers it passes by walking them in order of time.
+            if (i > 0 && kf->markerTimes[i] < kf->markerTimes[i - 1])
+                return Refuse("marker %d comes before the marker above it", i);
+        }
         return 1;
     }
 

@@ -791,7 +791,8 @@ bool SameColormap()
 void ReduceLighting(tsPolygon* polygon, int32_t vertexCount)
 {
     int32_t& lighting = polygon->lightingMode;
-    if (lighting == TS_LIGHTING_FULL) return;
+    // Full ambient light (even when it made the thing's mode full) still shows another colormap's
+    // tint: the colormap's light table at level 1.0 is not the identity.
     if (polygon->ambient >= 1.0f)
     {
         if (SameColormap())

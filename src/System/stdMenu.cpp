@@ -477,7 +477,6 @@ int LayoutList(tMenuElement* e, tMenuScreen* screen, int event, intptr_t a, intp
         Recount(e);
         const int before = e->value;
         const int key = static_cast<int>(a);
-        const int page = std::max(1, e->state[LIST_ROWS] - 2);
         auto callOwn = [&](int c)
         {
             if (e->activate) screen->result = e->activate(e, screen, e->rect.x + 1, RowY(e), c);
@@ -492,10 +491,7 @@ int LayoutList(tMenuElement* e, tMenuScreen* screen, int event, intptr_t a, intp
             break;
         case PLATVK_PRIOR:
         case PLATVK_NEXT:
-            e->value = std::max(0, e->value + (key == PLATVK_PRIOR ? -page : page));
-            Recount(e);
-            stdMenu_RedrawElement(e, screen, 1);
-            stdMenu_PlaySound(screen->hoverSound);
+            ScrollList(e, screen, key == PLATVK_PRIOR ? -1 : 1);
             break;
         case PLATVK_UP:
         case PLATVK_DOWN:

@@ -21,6 +21,7 @@ constexpr float PAN_SCALE = 2000.0f;
 constexpr uint32_t RIFF_HEADER_BYTES = 12;
 constexpr uint32_t CHUNK_HEADER_BYTES = 8;
 constexpr uint32_t FORMAT_BYTES = 16;
+constexpr uint32_t WAVE_FORMAT_PCM = 1;
 
 bool started;
 bool ownsDevice;
@@ -148,6 +149,11 @@ void stdSound_BufferSetVolume(tSoundBuffer* buffer, float v)
     if (started) platAudio_BufferSetVolume(buffer, stdSound_VolumeToHundredths(v));
 }
 
+void stdSound_BufferMute(tSoundBuffer* buffer)
+{
+    if (started) platAudio_BufferSetVolume(buffer, PLATAUDIO_SILENT);
+}
+
 void stdSound_BufferSetFrequency(tSoundBuffer* buffer, uint32_t hz)
 {
     if (started) platAudio_BufferSetFrequency(buffer, hz);
@@ -219,6 +225,32 @@ void stdSound_3DRelease(tSound3DBuffer*)
     // The 3-D controls are a view of their buffer and go with it.
 }
 
+namespace
+{
+const char* WaveFormatName(uint32_t tag)
+{
+    switch (tag)
+    {
+    case 2:
+        return "ADPCM";
+    case 3:
+        return "IEEE float";
+    case 6:
+        return "A-law";
+    case 7:
+        return "mu-law";
+    case 0x11:
+        return "IMA ADPCM";
+    case 0x55:
+        return "MPEG layer 3";
+    case 0xFFFE:
+        return "extensible";
+    default:
+        return "unknown";
+    }
+}
+} // namespace
+
 uint32_t stdSound_ReadWaveHeader(stdFile_t file, uint32_t* rate, uint32_t* bits, int* stereo, uint32_t* dataOffset)
 {
     if (!file) return 0;
@@ -259,7 +291,13 @@ uint32_t stdSound_ReadWaveHeader(stdFile_t file, uint32_t* rate, uint32_t* bits,
             uint8_t format[FORMAT_BYTES];
             if (length < FORMAT_BYTES || !ReadExactly(file, format, sizeof format)) return 0;
             tByteReader r = stdBytes_Reader(format, sizeof format);
-            stdBytes_ReadU16(&r); // format tag
+            // Only plain PCM samples can be handed to a buffer: anything else would play as noise.
+            const uint32_t tag = stdBytes_ReadU16(&r);
+            if (tag != WAVE_FORMAT_PCM)
+            {
+                STD_REPORT(printError, "WAVE data in format %u (%s) is not PCM.\n", tag, WaveFormatName(tag));
+                return 0;
+            }
             const uint32_t channels = stdBytes_ReadU16(&r);
             formatRate = stdBytes_ReadU32(&r);
             stdBytes_ReadU32(&r); // bytes per second

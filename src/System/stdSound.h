@@ -51,6 +51,8 @@ int stdSound_BufferPause(tSoundBuffer* buffer);
 void stdSound_BufferSetPan(tSoundBuffer* buffer, float x);
 // v clamped into 0..1; volume (1 - v)^2 * -2500, and 200 lower without 3-D sound.
 void stdSound_BufferSetVolume(tSoundBuffer* buffer, float v);
+// Silences a buffer (the volume scale's lowest step is still audible, about -27 dB).
+void stdSound_BufferMute(tSoundBuffer* buffer);
 void stdSound_BufferSetFrequency(tSoundBuffer* buffer, uint32_t hz);
 // The hundredths of a decibel a volume gives (what stdSound_BufferSetVolume sets).
 int stdSound_VolumeToHundredths(float v);

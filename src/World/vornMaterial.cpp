@@ -184,7 +184,8 @@ int vornMaterial_ReadSection(vornWorld* world, int mode)
     // The count is the capacity of the world's whole material cache (models and sprites add theirs),
     // not the number of lines that follow; still, every material is brought in by some name in the
     // rest of the file, so a count larger than the bytes left is damage.
-    if (vornWorld_ScanLine(" world materials %d", &count) != 1 || !vornWorld_CountFits(count, 1))
+    if (vornWorld_ScanLine(" world materials %d", &count) != 1 ||
+        !vornWorld_CountFits(count, vornWorld_MinLineBytes(2)))
         return vornWorld_LineError("expected 'world materials N'");
     vornWorld_ReportProgress(5.0f);
 

@@ -164,7 +164,8 @@ int vornModel_ReadSection(vornWorld* world, int mode)
     int32_t count = 0;
     // The count is the capacity of the world's model cache (templates and scripts add to it), which
     // names from the rest of the file fill: a count beyond the bytes left is damage.
-    if (vornWorld_ScanLine(" world models %d", &count) != 1 || !vornWorld_CountFits(count, 1))
+    if (vornWorld_ScanLine(" world models %d", &count) != 1 ||
+        !vornWorld_CountFits(count, vornWorld_MinLineBytes(2)))
         return vornWorld_LineError("expected 'world models N'");
     if (count == 0) return 1;
     world->models = static_cast<tsModel3*>(vornWorld_AllocArray(static_cast<size_t>(count), sizeof(tsModel3)));

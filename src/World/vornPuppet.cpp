@@ -335,7 +335,8 @@ int vornPuppet_ReadAnimClasses(vornWorld* world, int mode)
     if (!world || mode != 0) return 0;
     if (world->animClasses) return vornWorld_LineError("a second animclass section");
     int32_t count = 0;
-    if (vornWorld_ScanLine(" world puppets %d", &count) != 1 || !vornWorld_CountFits(count, 1))
+    if (vornWorld_ScanLine(" world puppets %d", &count) != 1 ||
+        !vornWorld_CountFits(count, vornWorld_MinLineBytes(2)))
         return vornWorld_LineError("expected 'world puppets N'");
     if (count == 0) return 1;
     world->animClasses =
@@ -360,7 +361,8 @@ int vornPuppet_ReadKeyframes(vornWorld* world, int mode)
     if (!world || mode != 0) return 0;
     if (world->keyframes) return vornWorld_LineError("a second keyframes section");
     int32_t count = 0;
-    if (vornWorld_ScanLine(" world keyframes %d", &count) != 1 || !vornWorld_CountFits(count, 1))
+    if (vornWorld_ScanLine(" world keyframes %d", &count) != 1 ||
+        !vornWorld_CountFits(count, vornWorld_MinLineBytes(2)))
         return vornWorld_LineError("expected 'world keyframes N'");
     if (count == 0) return 1;
     world->keyframes = static_cast<tsKeyframe*>(vornWorld_AllocArray(static_cast<size_t>(count), sizeof(tsKeyframe)));

@@ -162,7 +162,8 @@ int vornSprite_ReadSection(vornWorld* world, int mode)
     if (!world || mode != 0) return 0;
     if (world->sprites) return vornWorld_LineError("a second sprites section");
     int32_t count = 0;
-    if (vornWorld_ScanLine(" world sprites %d", &count) != 1 || !vornWorld_CountFits(count, 1))
+    if (vornWorld_ScanLine(" world sprites %d", &count) != 1 ||
+        !vornWorld_CountFits(count, vornWorld_MinLineBytes(2)))
         return vornWorld_LineError("expected 'world sprites N'");
     if (count == 0) return 1;
     world->sprites = static_cast<tsSprite*>(vornWorld_AllocArray(static_cast<size_t>(count), sizeof(tsSprite)));

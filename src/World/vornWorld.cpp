@@ -27,7 +27,11 @@
 #include "stdRect.h"
 #include "stdString.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <cstring>
 
 vornWorld* vornWorld_current = nullptr;
@@ -169,6 +173,22 @@ int Validate(const vornWorld* world)
     return 1;
 }
 
+// An entry that shares an earlier entry's tables (a name listed twice); its tables are freed with the
+// earlier one.
+bool SharesTables(const vornWorld* world, uint32_t index)
+{
+    const tsColormap& entry = world->colormaps[index];
+    for (uint32_t i = 0; i < index; ++i)
+    {
+        const tsColormap& other = world->colormaps[i];
+        if (entry.lightTableBlock == other.lightTableBlock &&
+            entry.translucencyTableBlock == other.translucencyTableBlock &&
+            entry.lightTable16 == other.lightTable16 && entry.inverseTable == other.inverseTable)
+            return true;
+    }
+    return false;
+}
+
 int ReadColormaps(vornWorld* world)
 {
     int32_t count = 0;
@@ -180,6 +200,7 @@ int ReadColormaps(vornWorld* world)
     if (count > 0 && !world->colormaps) return vornWorld_LineError("out of memory for the colormaps");
     // Counted before the entries are read, so that a failure part-way frees the ones already loaded.
     world->colormapCount = static_cast<uint32_t>(count);
+    std::vector<std::string> lineNames;
     for (int32_t i = 0; i < count; ++i)
     {
         int32_t index = 0;
@@ -188,6 +209,16 @@ int ReadColormaps(vornWorld* world)
             return vornWorld_LineError("expected 'N: colormap'");
         char path[VORNWORLD_PATH_SIZE];
         tsColormap* colormap = &world->colormaps[i];
+        // A name listed again shares the first entry's tables: every line of a section naming one file
+        // would otherwise cost a full set of tables.
+        const size_t first =
+            std::find(lineNames.begin(), lineNames.end(), std::string_view(name)) - lineNames.begin();
+        lineNames.emplace_back(name);
+        if (first < static_cast<size_t>(i))
+        {
+            *colormap = world->colormaps[first];
+            continue;
+        }
         // A name that reaches outside the resource folders is refused like a missing file.
         if (!vornResource_MakePath(path, sizeof path, VORNWORLD_COLORMAP_FOLDER, name))
             stdString_SafeCopy(path, name, sizeof path);
@@ -461,8 +492,13 @@ void vornWorld_Free(vornWorld* world)
     if (!world) return;
     if (world->colormaps)
     {
-        for (uint32_t i = 0; i < world->colormapCount; ++i)
-            tsColormap_FreeEntry(&world->colormaps[i]);
+        // Backwards, so an entry is asked about sharing while the earlier ones still hold their tables.
+        for (uint32_t i = world->colormapCount; i-- > 0;)
+        {
+            tsColormap& entry = world->colormaps[i];
+            if (SharesTables(world, i)) entry = tsColormap{};
+            tsColormap_FreeEntry(&entry);
+        }
         FreeArray(world->colormaps);
     }
     world->colormapCount = 0;

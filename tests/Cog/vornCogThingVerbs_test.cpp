@@ -178,12 +178,14 @@ TEST_F(ThingVerbTest, PositionMotionAttachmentAndFlags)
 TEST_F(ThingVerbTest, RenderModesPhysicsParticlesAndSizes)
 {
     const VerbCase cases[] = {
-        {"setthinggeomode(0, 4); setthinglightmode(0, 3); setthingtexmode(0, 1); printint(getthinggeomode(0)); "
+        {"setthinggeomode(0, 4); setthinglightmode(0, 3); setthingtexmode(0, 1); "
+         "printint(getthinggeomode(0)); "
          "printint(getthinglightmode(0)); printint(getthingtexmode(0)); setthingcurgeomode(0, 2); "
          "setthingcurlightmode(0, 1); setthingcurtexmode(0, 0); printint(getthingcurgeomode(0)); "
          "printint(getthingcurlightmode(0)); printint(getthingcurtexmode(0));",
          "4 3 1 2 1 0"},
-        {"printint(getthingtemplate(0)); printint(getthingtemplate(1)); printint(getthingtemplate(9));", "1 2 -1"},
+        {"printint(getthingtemplate(0)); printint(getthingtemplate(1)); printint(getthingtemplate(9));",
+         "1 2 -1"},
         {"setlifeleft(0, 2.5); printflex(getlifeleft(0)); setlifeleft(0, -1); printflex(getlifeleft(0)); "
          "setlifeleft(0, 0); printflex(getlifeleft(0));",
          "2.500000 2.500000 0.000000"},
@@ -194,11 +196,17 @@ TEST_F(ThingVerbTest, RenderModesPhysicsParticlesAndSizes)
          "printint(getactorweapon(2, 3)); setactorweapon(0, 1, 1); printint(getactorweapon(0, 1));",
          "1 3 -1 -1 -1"},
         {"setphysicsflags(0, 0x10000); printint(iscrouching(0)); clearphysicsflags(0, 0x10000); "
-         "printint(isthingcrouching(0)); printint(getphysicsflags(1)); printint(iscrouching(1)); printint(iscrouching(9));",
+         "printint(isthingcrouching(0)); printint(getphysicsflags(1)); printint(iscrouching(1)); "
+         "printint(iscrouching(9));",
          "1 0 -1 -1 -1"},
-        {"parsearg(0, \"light=0.5 collide=2 type=free\"); printflex(getthinglight(0)); printint(getcollidetype(0)); "
+        {"parsearg(0, \"light=0.5 collide=2 type=free\"); printflex(getthinglight(0)); "
+         "printint(getcollidetype(0)); "
          "printint(getthingtype(0));",
          "0.500000 2 4"},
+        // Any other type is taken; a name the reader does not know would free the slot and is dropped.
+        {"parsearg(0, \"type=nonsense\"); printint(getthingtype(0)); parsearg(0, \"type=item\"); "
+         "printint(getthingtype(0));",
+         "4 5"},
         {"setthingrotvel(0, '0 90 0'); printvector(getthingrotvel(0)); setthingrotvel(1, '0 90 0'); "
          "printvector(getthingrotvel(1));",
          "<0.000000 90.000000 0.000000> <0.000000 0.000000 0.000000>"},
@@ -206,18 +214,23 @@ TEST_F(ThingVerbTest, RenderModesPhysicsParticlesAndSizes)
          "printvector(getthinglvec(0)); setthinglook(0, 7); printvector(getthinglvec(0));",
          "<0.000000 -1.000000 0.000000> <0.000000 -1.000000 0.000000> <0.000000 -1.000000 0.000000>"},
         {"printint(getthingsignature(0) > 0); printint(getthingsignature(9));", "1 -1"},
-        {"setthingattachflags(0, 8); printint(getattachflags(0)); clearthingattachflags(0, 8); printint(getattachflags(0));",
+        {"setthingattachflags(0, 8); printint(getattachflags(0)); clearthingattachflags(0, 8); "
+         "printint(getattachflags(0));",
          "8 0"},
-        {"printflex(getparticlesize(0)); setthingtype(0, 11); setparticlesize(0, 0.25); printflex(getparticlesize(0)); "
+        {"printflex(getparticlesize(0)); setthingtype(0, 11); setparticlesize(0, 0.25); "
+         "printflex(getparticlesize(0)); "
          "setparticlegrowthspeed(0, 2); printflex(getparticlegrowthspeed(0)); setparticletimeoutrate(0, 3); "
          "printflex(getparticletimeoutrate(0)); printflex(getparticlegrowthspeed(2)); setparticlesize(2, 1);",
          "-1.000000 0.250000 2.000000 3.000000 -1.000000"},
-        {"settypeflags(2, 0x40); printint(gettypeflags(2)); setactorflags(2, 0x80); printint(getactorflags(2)); "
-         "clearitemflags(2, 0x40); printint(getweaponflags(2)); printint(gettypeflags(1)); printint(getitemflags(9));",
+        {"settypeflags(2, 0x40); printint(gettypeflags(2)); setactorflags(2, 0x80); "
+         "printint(getactorflags(2)); "
+         "clearitemflags(2, 0x40); printint(getweaponflags(2)); printint(gettypeflags(1)); "
+         "printint(getitemflags(9));",
          "64 192 128 -1 -1"},
         {"takeitem(0, 2); setthingtype(0, 5); takeitem(0, 9); takeitem(0, 2);", ""},
         {"printint(haslos(9, 0)); printint(haslos(2, 9)); printint(haslos(2, 1));", "-1 -1 1"},
-        {"setthingfireoffset(0, '1 2 3'); printvector(getthingfireoffset(0)); printvector(getthingfireoffset(9));",
+        {"setthingfireoffset(0, '1 2 3'); printvector(getthingfireoffset(0)); "
+         "printvector(getthingfireoffset(9));",
          "<1.000000 2.000000 3.000000> <0.000000 0.000000 0.000000>"},
         {"printflex(getthinguserdata(0)); setthinguserdata(0, 4.5); printflex(getthinguserdata(0)); "
          "printflex(getthinguserdata(9));",
@@ -226,7 +239,8 @@ TEST_F(ThingVerbTest, RenderModesPhysicsParticlesAndSizes)
          "printflex(getthingmovesize(0)); setthingmovesize(0, 2); printflex(getthingmovesize(0)); "
          "printflex(getthingmovesize(9)); printflex(getthingcollidesize(9));",
          "0.300000 1.000000 0.300000 2.000000 -1.000000 -1.000000"},
-        {"printflex(getthingmass(0)); setthingmass(0, 5); printflex(getthingmass(0)); printflex(getthingmass(1)); "
+        {"printflex(getthingmass(0)); setthingmass(0, 5); printflex(getthingmass(0)); "
+         "printflex(getthingmass(1)); "
          "setthingmass(1, 5); printflex(getthingmass(1));",
          "2.000000 5.000000 0.000000 0.000000"},
         {"setactorextraspeed(0, 1.5); printint(getmajormode(2)); printint(getmajormode(0));", "4 -1"},

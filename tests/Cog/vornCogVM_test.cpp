@@ -190,13 +190,17 @@ TEST_F(CogMachineTest, OperatorsPopsAndFailureValues)
         {"printint(6 ^ 3);", "5"},
         {"printint(2.7 & 255);", "2"},
         {"printint(-0.5 & 255);", "255"},
-        {"printint('1 2 3' & 7);", "7"},      // a vector pops as int -1
+        {"printint('1 2 3' & 7);", "7"},         // a vector pops as int -1
         {"printflex('1 2 3' + 1);", "1.000000"}, // and as flex 0
-        {"printint();", "-1"},                  // an empty stack
+        {"printint();", "-1"},                   // an empty stack
         {"printflex();", "0.000000"},
         {"printvector();", "Bad vector"},
         {"printint(undeclared);", "0"},
-        {"a = b = 3; printflex(a + b);", "6.000000"},
+        // An assignment leaves nothing behind: the outer one of a chain stores nothing, and the
+        // inner target (with the call in its index) is evaluated once.
+        {"a = b = 3; printflex(a + b);", "3.000000"},
+        {"a = x[1] = 5; printflex(a + x + y + z);", "5.000000"},
+        {"a = x[printint(1)] = 5;", "1"},
         {"x[2] = 5; printflex(z);", "5.000000"},
         {"x[-2] = 5; x[3] = 5; printflex(x[-2] + x[3] + y + z);", "0.000000"},
         {"user3 = 1; printint(user3);", "30"}, // message names of the global table are not the script's
@@ -347,6 +351,20 @@ TEST_F(CogMachineTest, PingPongStopsAtTheNestingLimit)
     EXPECT_EQ(vornCogVM_GetNesting(), 0);
     for (uint32_t i = 0; i < level->instanceCount; ++i)
         EXPECT_EQ(level->instances[i].execState, VORNCOG_EXEC_STOPPED) << i;
+}
+
+// A script that never returns is stopped once it has run the budget, with a message naming it; the
+// next message finds it ready to run again.
+TEST_F(CogMachineTest, AScriptThatLoopsForEverIsStoppedAtTheBudget)
+{
+    EXPECT_EQ(Run("while (1) ; printint(1);"), "Cog run1.cog: stopped after " +
+                                                   std::to_string(VORNCOG_RUN_BUDGET) +
+                                                   " instructions without returning.\n");
+    vornCogInstance* instance = vornCog_GetInstance(0);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->execState, VORNCOG_EXEC_STOPPED);
+    EXPECT_EQ(vornCogVM_GetNesting(), 0);
+    EXPECT_EQ(Run("printint(2);"), "2");
 }
 
 // A string stored in a global by one script reads back as that script's text in another, even where

@@ -68,11 +68,11 @@ const tGolden expressionGoldens[] = {
     // Assignment: the target is any unary; the value is pushed after it; chains nest to the right;
     // a comma list leaves every value in order.
     {"a = 1;", "pushsymbol 0 (a); pushint 1; assign; ret"},
-    // A chain pushes the inner target again, so the outer assignment finds a value.
-    {"a = b = c;", "pushsymbol 0 (a); pushsymbol 1 (b); pushsymbol 2 (c); assign; pushsymbol 1 (b); assign; ret"},
-    {"a = (b[2] = 1);",
-     "pushsymbol 0 (a); pushsymbol 1 (b); pushint 2; index; pushint 1; assign; pushsymbol 1 (b); pushint 2; index; "
-     "assign; ret"},
+    // An assignment pushes nothing: in a chain the inner target is evaluated once and the outer
+    // assignment finds no value of its own.
+    {"a = b = c;", "pushsymbol 0 (a); pushsymbol 1 (b); pushsymbol 2 (c); assign; assign; ret"},
+    {"a = (b[f()] = 1);",
+     "pushsymbol 0 (a); pushsymbol 1 (b); pushsymbol 2 (f); callverb; index; pushint 1; assign; assign; ret"},
     {"a[1] = 2;", "pushsymbol 0 (a); pushint 1; index; pushint 2; assign; ret"},
     {"-a = 1;", "pushsymbol 0 (a); neg; pushint 1; assign; ret"},
     {"(a) = 1;", "pushsymbol 0 (a); pushint 1; assign; ret"},

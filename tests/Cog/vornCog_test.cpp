@@ -11,6 +11,7 @@
 #include "vornCogThingVerbs.h"
 
 #include "stdConffile.h"
+#include "stdCore.h"
 #include "stdString.h"
 #include <string>
 
@@ -349,10 +350,23 @@ TEST_F(CogLevelTest, SectionsOfTheWorldFile)
     EXPECT_EQ(section("world cogs 2\n0:\nend\n", vornCog_ReadCogsSection), 0);
     vornCog_FreeWorld(world);
     EXPECT_EQ(section("world things 2\n", vornCog_ReadCogsSection), 0);
-    // A count far beyond what the file could describe allocates for the file, not for the count.
+    // A count far beyond what the file could describe allocates for the file, not for the count,
+    // also where the size of the file by name is not known (an archive member answers 0).
+    const auto fileSize = stdCore_host->fileSize;
+    stdCore_host->fileSize = [](const char*) -> long { return 0; };
+    EXPECT_EQ(section("world cogs 3000\nend\n", vornCog_ReadCogsSection), 1);
+    EXPECT_LT(world->instanceCapacity, 100u);
+    vornCog_FreeWorld(world);
+    EXPECT_EQ(section("world scripts 3000\nend\n", vornCog_ReadScriptsSection), 1);
+    EXPECT_LT(world->scriptCapacity, 100u);
+    stdCore_host->fileSize = fileSize;
     EXPECT_EQ(section("world cogs 1000000\nend\n", vornCog_ReadCogsSection), 1);
     EXPECT_LT(world->instanceCapacity, 100u);
     EXPECT_EQ(vornCog_ReadCogsSection(world, 1), 0);
+    // A second section of either kind is refused and leaves the first as it was.
+    EXPECT_EQ(section("world cogs 2\n0: a.cog\nend\n", vornCog_ReadCogsSection), 0);
+    EXPECT_EQ(section("world scripts 2\n0: bad.cog\nend\n", vornCog_ReadScriptsSection), 0);
+    EXPECT_EQ(world->scriptCount, 0u);
     vornWorld_Delete(world);
     std::filesystem::current_path(here);
 }

@@ -344,6 +344,19 @@ TEST_F(vornControlTest, ReadingSkipsBadLinesAndFailsWithoutTheFlagsLine)
     EXPECT_EQ(0, ReadText(""));
 }
 
+// A sensitivity that is not a finite float would make every later orientation NaN: its line is
+// dropped like any other damaged one, and the good lines around it still bind.
+TEST_F(vornControlTest, ASensitivityThatIsNotAFiniteNumberDropsItsLine)
+{
+    for (const char* number : {"nan", "inf", "-inf", "1e39", "0.4x"})
+    {
+        ASSERT_EQ(1,
+                  ReadText(std::string("flags=0\nbind 1 12 0xd ") + number + "\nbind 1 13 0xd 0.5\nend.\n"))
+            << number;
+        EXPECT_EQ("13:13:0.5", Bindings(VORNCONTROL_TURN)) << number;
+    }
+}
+
 TEST_F(vornControlTest, EnumerationReportsBindingsByDeviceAndTheEmptySlots)
 {
     vornControl_BindKey(VORNCONTROL_FORWARD, STDKEY_W, 0);

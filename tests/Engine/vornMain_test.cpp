@@ -405,16 +405,11 @@ TEST_F(EngineTest, StartLevelSendsStartupThenCreatedToEachThingWithAScript)
                                   "    printint(getsourceref());\n    return;\nend\n");
     folder.Write("cog/thing.cog", "symbols\nmessage created\nend\ncode\ncreated:\n    print(\"created by\");\n"
                                   "    printint(getsenderref());\n    printint(getsendertype());\n    return;\nend\n");
-    WriteBox("level.ozl", {"--rooms", "1", "--template", "plain none type=debris", "--template",
-                           "scripted none type=debris cog=thing.cog", "--thing", "plain a 0", "--thing",
-                           "scripted b 0", "--thing", "scripted c 0"});
-    // The scripts' sections go before the templates that name one.
-    std::string text = ToolReadFile(folder.Path("ozl/level.ozl"));
-    const size_t at = text.find("section: templates");
-    ASSERT_NE(std::string::npos, at);
-    text.insert(at, "section: cogscripts\nworld scripts 2\n0: level.cog\n1: thing.cog\nend\n\n"
-                    "section: cogs\nworld cogs 4\n0: level.cog\nend\n\n");
-    folder.Write("ozl/level.ozl", text);
+    // The tool writes the scripts' sections before the templates that name one, with room for their
+    // instances.
+    WriteBox("level.ozl", {"--rooms", "1", "--cog", "level.cog", "--template", "plain none type=debris",
+                           "--template", "scripted none type=debris cog=thing.cog", "--thing", "plain a 0",
+                           "--thing", "scripted b 0", "--thing", "scripted c 0"});
 
     StartEngine();
     ASSERT_EQ(1, vornMain_OpenWorld("level.ozl")) << TestHost::errors;

@@ -134,7 +134,11 @@ TEST_F(vornSoundMixerTest, DistanceRearAndPanRules)
         ASSERT_NE(nullptr, ch);
         vornSoundMixer_Tick(0.02f);
         ASSERT_NE(nullptr, ch->buffer);
-        EXPECT_EQ(stdSound_VolumeToHundredths(c.volume * VORNSOUNDMIXER_BUFFER_SCALE), platAudio_BufferGetVolume(ch->buffer));
+        // Silent means silent: the volume scale's own zero is still about -27 dB.
+        const int expected = c.volume > 0.0f
+                                 ? stdSound_VolumeToHundredths(c.volume * VORNSOUNDMIXER_BUFFER_SCALE)
+                                 : PLATAUDIO_SILENT;
+        EXPECT_EQ(expected, platAudio_BufferGetVolume(ch->buffer));
         vornSoundMixer_StopChannel(ch);
     }
     EXPECT_FLOAT_EQ(1.0f, vornSoundMixer_DistanceVolume(1.0f, 0.5f, 1.0f, 0.5f));

@@ -213,3 +213,37 @@ TEST_F(vornTimedTaskTest, RemovingEventsTakesOnlyTheMatchingOnesOfTheSlotAndFree
     EXPECT_EQ(2, calls[2].slot);
     EXPECT_EQ(0, vornTimedTask_GetPendingCount());
 }
+
+// A callback may drop every event (a level ends or restarts inside a timer): the event that ran is
+// then already free, and the tick must not give it back a second time.
+TEST_F(vornTimedTaskTest, ACallbackThatDropsEveryEventLeavesTheFreeStackWhole)
+{
+    static void (*drop)() = nullptr;
+    const struct
+    {
+        const char* name;
+        void (*drop)();
+    } cases[] = {{"reset", vornTimedTask_Reset}, {"close", vornTimedTask_Close}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        vornTimedTask_Open();
+        drop = c.drop;
+        vornTimedTask_Set(
+            3,
+            [](uint32_t, const uint32_t*)
+            {
+                drop();
+                return 1;
+            },
+            0, 2);
+        ASSERT_EQ(1, Schedule(3, 1, 0));
+        ASSERT_EQ(1, Schedule(3, 2, 0));
+        At(vornTime_gameTimeMs + 10);
+        EXPECT_EQ(0, vornTimedTask_GetPendingCount());
+        for (int i = 0; i < VORNTIMEDTASK_MAX_EVENTS; ++i)
+            ASSERT_EQ(1, Schedule(4, static_cast<uint32_t>(i), 10)) << i;
+        EXPECT_EQ(0, Schedule(4, 999, 10));
+        vornTimedTask_Reset();
+    }
+}

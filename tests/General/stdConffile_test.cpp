@@ -321,4 +321,29 @@ TEST_F(ConffileTest, OutputFileWritesWholeTexts)
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "header\nabc\nspeed=12 0.50\n" + longText + "\n%d%s\n");
 }
+
+// A file deep in folders is written and read under its whole name; a name longer than any Linux path
+// is refused with a message, never cut (a cut name would be another file).
+TEST_F(ConffileTest, LongNamesAreKeptWholeOrRefused)
+{
+    TestFolder folder;
+    const fs::path deep =
+        fs::path(folder.Path()) / std::string(100, 'a') / std::string(100, 'b') / std::string(100, 'c');
+    fs::create_directories(deep);
+    const std::string path = (deep / "out.txt").string();
+    ASSERT_GT(path.size(), 300u);
+    ASSERT_EQ(stdConffile_OpenWrite(path.c_str()), 1);
+    EXPECT_EQ(std::string(stdConffile_GetWriteName()), path);
+    EXPECT_EQ(stdConffile_WriteString("deep=1\n"), 1);
+    stdConffile_CloseWrite();
+    ASSERT_EQ(stdConffile_Open(path.c_str()), 1);
+    EXPECT_EQ(std::string(stdConffile_GetFileName()), path);
+    stdConffile_Close();
+
+    const std::string tooLong = folder.Path() + "/" + std::string(STDCONFFILE_NAME_SIZE, 'n');
+    EXPECT_EQ(stdConffile_OpenWrite(tooLong.c_str()), 0);
+    EXPECT_EQ(stdConffile_Open(tooLong.c_str()), 0);
+    EXPECT_NE(TestHost::errors.find("A file name longer than 4095 characters is refused"), std::string::npos)
+        << TestHost::errors;
+}
 } // namespace

@@ -255,7 +255,7 @@ TEST_F(stdStringTest, FindFileInPathListTriesEachFolderInTurn)
     EXPECT_EQ(stdString_FindFileInPathList(result, sizeof result, "a.bm", list.c_str()), 1);
     EXPECT_STREQ(result, "third\\a.bm");
     ASSERT_EQ(opened.size(), 4u);
-    EXPECT_EQ(opened[2], std::string(127, 'f') + "\\a.bm"); // an element keeps 127 characters
+    EXPECT_EQ(opened[2], longFolder + "\\a.bm"); // a long element is tried whole, never cut
 
     EXPECT_EQ(stdString_FindFileInPathList(result, sizeof result, "b.bm", list.c_str()), 0);
     EXPECT_STREQ(result, "");

@@ -125,6 +125,27 @@ TEST_F(GuiCore, MessageBoxesOpenTheDisplayForThemselvesAndAnswerByKey)
     EXPECT_EQ(answers[2], 0); // a forced close
 }
 
+// A box that opens the display for itself (a level that failed to load) starts from a clear screen,
+// not from what the loading screen left in the draw buffer.
+TEST_F(GuiCore, ABoxAfterTheLoadingScreenIsDrawnOnAClearScreen)
+{
+    texts["LEVEL1"] = u"The Level";
+    Steps({[]
+           {
+               EXPECT_EQ(CountColor({250, 50, 390, 80}, FONT_COLOR + 2), 0);
+               EXPECT_GT(CountColor({130, 140, 390, 40}, FONT_COLOR + 2), 100);
+               Key(KEY_ESCAPE);
+           }});
+    Run(
+        []
+        {
+            ozGUITitle_ShowLoading("level1.ozl", u"Given");
+            EXPECT_GT(CountColor({250, 50, 390, 80}, FONT_COLOR + 2), 0);
+            ozGUITitle_Close();
+            ozGUIDialog_Ok(u"Title", u"Text");
+        });
+}
+
 TEST_F(GuiCore, TitleProgressAndLevelTexts)
 {
     texts["LEVEL1"] = u"The Level";

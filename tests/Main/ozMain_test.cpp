@@ -88,7 +88,14 @@ TEST_F(CommandLine, ValuesOfDebugVerboseAndPath)
     EXPECT_EQ(Parse({"-debug", "log", "-debug", "none"}), 1); // the last value wins
     EXPECT_EQ(ozMain_options.debugTarget, OZ_DEBUG_NONE);
 
-    const std::pair<const char*, int> verbosity[] = {{"7", 2}, {"-1", 0}, {"lots", 0}, {"1", 1}, {"2x", 2}};
+    const std::pair<const char*, int> verbosity[] = {{"7", 2},
+                                                     {"-1", 0},
+                                                     {"lots", 0},
+                                                     {"1", 1},
+                                                     {"2x", 2},
+                                                     {"4294967296", 2},
+                                                     {"99999999999999999999", 2},
+                                                     {"-4294967295", 0}};
     for (const auto& [word, level] : verbosity)
     {
         ozMain_options.verbosity = 5;

@@ -149,7 +149,9 @@ TEST_F(Player, DifficultyIsClampedAndAShortOptionBlockKeepsTheRest)
         const char* diff;
         int expected;
     };
-    for (const Case& c : {Case{"diff 7", 2}, Case{"diff -3", 0}, Case{"diff x", 1}})
+    for (const Case& c :
+         {Case{"diff 7", 2}, Case{"diff -3", 0}, Case{"diff x", 1}, Case{"diff 99999999999999999999", 2},
+          Case{"diff 4294967296", 2}, Case{"diff -4294967297", 0}})
     {
         ozPlayer_difficulty = 1;
         folder.Write(Profile("Jan"), std::string("version 1\n") + c.diff + "\n");
@@ -168,6 +170,29 @@ TEST_F(Player, DifficultyIsClampedAndAShortOptionBlockKeepsTheRest)
     EXPECT_EQ(ozPlayer_options.saberCam, 6);
     // The line that stopped the options is used up; the engine reads on after it.
     EXPECT_EQ(engineLog, "W:bindings line;B:numcutscenes 1;");
+}
+
+// A bindings block the engine cannot read (its flags line is missing) would leave the player with no
+// keys: the reader says so and the default bindings stand in.
+TEST_F(Player, UnreadableBindingsAreReportedAndReplacedByTheDefaults)
+{
+    ozPlayerEngineHooks hooks{};
+    hooks.readWeaponConfig = ReadWeapons;
+    hooks.readBindings = []
+    {
+        engineLog += "B;";
+        return 0;
+    };
+    hooks.setDefaultBindings = DefaultBindings;
+    ozPlayer_SetEngineHooks(&hooks);
+    folder.Write(Profile("Jan"),
+                 "version 1\ndiff 1\nfullsubtitles 0\ndisablecutscenes 0\nrotateoverlaymap 1\n"
+                 "drawstatus 1\ncrosshair 0\nsabercam 0\nw\nbind 0 17 0x2\n");
+    EXPECT_EQ(ozPlayer_ReadPlayerFile(u"Jan"), 1);
+    EXPECT_EQ(engineLog, "W:w;B;defaults;");
+    EXPECT_NE(TestHost::warnings.find("has no control bindings; using the default controls"),
+              std::string::npos)
+        << TestHost::warnings;
 }
 
 TEST_F(Player, DamagedProfilesAreRefusedAndNeverReadPastTheirEnd)

@@ -9,6 +9,7 @@
 #include "vornMain.h"
 #include "vornWorld.h"
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -107,5 +108,42 @@ TEST_F(ProgramTest, ReachesTheMainMenuCreatesAPlayerStartsANewGameAndQuitsFromTh
          {"\nflags=", "\nbind 0 200 0x2\n", "\nbind 37 59 0x2\n", "\nend.\nnumCutscenes 1\n"})
         EXPECT_NE(profile.str().find(line), std::string::npos) << line << "\n" << profile.str();
     EXPECT_FALSE(std::filesystem::exists(sampleGame::Path() + "/player")); // never in the game folder
+}
+
+// A termination signal ends the program at its next step, in the menus as in play: the level is
+// closed, the engine stopped and every block given back, as when the player quits.
+TEST_F(ProgramTest, ATerminationSignalEndsTheProgramCleanlyInTheMenusAndInPlay)
+{
+    const struct
+    {
+        const char* what;
+        int signal;
+        bool inPlay;
+    } cases[] = {{"SIGINT in the main menu", SIGINT, false}, {"SIGTERM in play", SIGTERM, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int playTicks = 0;
+        std::vector<Situation> way = IntoANewGame(c.inPlay ? "Jan" : "Kim");
+        if (c.inPlay)
+            way.push_back({"level open",
+                           [&] {
+                               return ozGameState_GetState() == OZGAMESTATE_PLAY &&
+                                      ozGameState_LevelRunning() && ++playTicks > 5;
+                           },
+                           [&] { std::raise(c.signal); }});
+        else
+        {
+            way.resize(1); // the new player only
+            way.push_back({"main menu signalled", [] { return On(ozGUIMain_GetScreen()); },
+                           [&] { std::raise(c.signal); }});
+        }
+        Run::situations = way;
+        EXPECT_EQ(Run::Program({}), 0);
+        EXPECT_FALSE(Run::givenUp);
+        EXPECT_EQ(Run::met.back(), c.inPlay ? "level open" : "main menu signalled");
+        EXPECT_EQ(vornMain_IsWorldOpen(), 0);
+        EXPECT_EQ(Run::liveBlocks.size(), 0u);
+    }
 }
 } // namespace

@@ -139,6 +139,9 @@ TEST_F(Resources, MembersAreReadOnlyAndLineReadable)
     EXPECT_EQ(stdCore_host->fileEof(file), 0);
     stdCore_host->fileClose(file);
     EXPECT_EQ(Read("misc\\lines.txt"), "one\ntwo\n");
+    // Its size is found as the file itself is, inside the archive.
+    EXPECT_EQ(stdCore_host->fileSize("misc\\lines.txt"), 8);
+    EXPECT_EQ(stdCore_host->fileSize("misc\\absent.txt"), 0);
 
     // A file opened for writing is made under its plain name, in the working directory.
     const stdFile_t out = stdCore_host->fileOpen("new.txt", "wb");

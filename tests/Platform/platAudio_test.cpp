@@ -188,6 +188,35 @@ TEST_F(platAudioLoopback, ASpatialVoiceIsHeardFromItsSide)
     EXPECT_NEAR(SineLevel(AMPLITUDE), level.right, 0.01);
 }
 
+// Placed, a stereo sound plays both its channels from its one position: a tone on the right channel
+// alone is heard too.
+TEST_F(platAudioLoopback, ASpatialStereoVoicePlaysBothChannels)
+{
+    const std::vector<int16_t> mono = Tone(RATE, 441.0, RATE, AMPLITUDE, 1);
+    std::vector<int16_t> samples;
+    for (int16_t sample : mono)
+    {
+        samples.push_back(0);
+        samples.push_back(sample);
+    }
+    const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
+    tPlatAudioBuffer* buffer = platAudio_BufferCreate(2, RATE, 16, bytes, 1);
+    ASSERT_NE(nullptr, buffer);
+    void* memory = platAudio_BufferLock(buffer, bytes);
+    ASSERT_NE(nullptr, memory);
+    std::memcpy(memory, samples.data(), bytes);
+    ASSERT_EQ(1, platAudio_BufferUnlock(buffer, memory, bytes));
+    const float listener[3] = {0, 0, 0}, front[3] = {0, 0, 1}, top[3] = {0, 1, 0};
+    platAudio_SetListener(listener, front, top);
+    const float right[3] = {5, 0, 0};
+    platAudio_3DSetPosition(platAudio_Get3D(buffer), right);
+    ASSERT_EQ(1, platAudio_BufferPlay(buffer, 1));
+    Render(4 * PERIOD);
+    const Level level = Measure(Render(40 * PERIOD));
+    EXPECT_GT(level.right, 0.1);
+    EXPECT_LT(level.left, 0.01);
+}
+
 TEST(platAudio, WithoutADeviceEveryOperationDoesNothing)
 {
     ASSERT_EQ(0, platAudio_IsOpen());
@@ -244,6 +273,15 @@ TEST_F(platMusicTracks, ARangePlaysItsTracksInOrderAndEnds)
     Render(RATE / 2);
     EXPECT_EQ(0, platMusic_IsPlaying());
     EXPECT_LT(Measure(Render(10 * PERIOD)).left, 1e-4);
+}
+
+// The master volume belongs to the effects: at its lowest the music still plays at its own level.
+TEST_F(platMusicTracks, TheEffectsMasterVolumeLeavesTheMusicAlone)
+{
+    platAudio_SetMasterVolume(-10000);
+    ASSERT_EQ(1, platMusic_Play(2, 0));
+    Render(2 * PERIOD);
+    EXPECT_NEAR(SineLevel(0.5), Measure(Render(40 * PERIOD)).left, 0.01);
 }
 
 TEST_F(platMusicTracks, ARangeEndsBeforeItsEndTrackAndTheVolumeScales)

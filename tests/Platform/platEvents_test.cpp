@@ -386,13 +386,14 @@ TEST_F(SystemEvents, ExposureClosingAndQuit)
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].kind, PLATMSG_PAINT);
 
-    // The system's request to end closes the program's main window, as its close box would.
+    // The system's request to end closes the program's main window, marked as a close that no screen
+    // may refuse.
     Push(PLATTEST_EVENT_QUIT, nullptr);
     m = TakeAll();
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].kind, PLATMSG_CLOSE);
     EXPECT_EQ(m[0].window, a);
-    EXPECT_EQ(m[0].wParam, 0u);
+    EXPECT_EQ(m[0].wParam, PLATCLOSE_END);
     EXPECT_EQ(m[0].lParam, 0);
     EXPECT_TRUE(sent.empty()); // nothing of this was sent straight to a procedure
 }

@@ -99,8 +99,15 @@ TEST_F(PlatFile, NamesFromDataStayInTheGameFolder)
 {
     folder.Write("a/x.txt", "x");
     folder.Write("b/y.txt", "y");
-    // Names from data are relative to the game folder, which is the working directory.
-    const std::string here = fs::relative(folder.Path()).string() + "\\";
+    // Names from data are relative to the game folder, which is the working directory: the test's
+    // folder is made the working directory while the test runs.
+    struct WorkingFolder
+    {
+        fs::path previous = fs::current_path();
+        explicit WorkingFolder(const fs::path& to) { fs::current_path(to); }
+        ~WorkingFolder() { fs::current_path(previous); }
+    } working(folder.Path());
+    const std::string here;
     tPlatFile* inside = platFile_OpenSafe((here + "B\\y.txt").c_str(), "rb");
     EXPECT_NE(nullptr, inside);
     platFile_Close(inside);

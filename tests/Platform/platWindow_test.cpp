@@ -265,6 +265,19 @@ TEST(platWindow, OneInstanceAtATime)
         const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_EQ(printed.find(".lock"), std::string::npos) << printed;
         EXPECT_NE(printed.find("No user folder"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("neither XDG_DATA_HOME nor HOME"), std::string::npos) << printed;
+    }
+    // A user folder that is a file: the message names it, and does not blame HOME.
+    {
+        user.Write("other/orielzenith", "a file");
+        ScopedEnv data("XDG_DATA_HOME", user.Path("other").c_str());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(platWindow_ClaimInstance("x"), 1);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find(user.Path("other/orielzenith") + " cannot be made a folder"),
+                  std::string::npos)
+            << printed;
+        EXPECT_EQ(printed.find("HOME"), std::string::npos) << printed;
     }
 }
 } // namespace

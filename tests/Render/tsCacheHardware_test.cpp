@@ -255,6 +255,19 @@ TEST_F(Hardware, VertexColours)
     }
 }
 
+// Solid geometry fills with the cel's colour whether or not the cel has a texture, as the software
+// fillers do: no texture is loaded and the triangles go untextured.
+TEST_F(Hardware, SolidGeometryFillsATexturedCelWithItsColour)
+{
+    materialA.cels[0]->colour = 10;
+    Queue(Quad(0, 0), &materialA, TS_GEOMETRY_SOLID);
+    tsCache_Flush();
+    EXPECT_EQ(TriangleTextures(OnlyBatch()), std::vector<uint32_t>(2, 0u));
+    ASSERT_EQ(OnlyBatch().vertices.size(), 4u);
+    EXPECT_EQ(OnlyBatch().vertices[0].colour, 0xFF0A14F5u);
+    EXPECT_EQ(textureA->texture.cache[0][0].loaded, 0);
+}
+
 TEST_F(Hardware, GouraudLightPerVertexWithTheAmbientFloor)
 {
     tsRender_SetFlags(TS_RENDER_AMBIENT_FLOOR);

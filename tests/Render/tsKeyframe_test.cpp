@@ -141,7 +141,9 @@ TEST_F(KeyframeTest, DamagedFilesAreRefusedWithTheirNameAndLeaveNothingBehind)
         std::string from, to;
     };
     const Case cases[] = {
-        {"nine markers", "MARKERS 2\n2.5 1\n9 4\n", "MARKERS 9\n1 1\n2 1\n3 1\n4 1\n5 1\n6 1\n7 1\n8 1\n9 1\n"},
+        {"nine markers", "MARKERS 2\n2.5 1\n9 4\n",
+         "MARKERS 9\n1 1\n2 1\n3 1\n4 1\n5 1\n6 1\n7 1\n8 1\n9 1\n"},
+        {"markers out of time order", "MARKERS 2\n2.5 1\n9 4\n", "MARKERS 2\n9 1\n2.5 4\n"},
         {"no frames", "FRAMES 10", "FRAMES 0"},
         {"negative frames", "FRAMES 10", "FRAMES -4"},
         {"no frame rate", "FPS 15.0", "FPS 0"},

@@ -446,6 +446,16 @@ TEST_F(ModelLightTest, AFullAmbientLightsEverythingWithTheDisplayColormap)
     EXPECT_EQ(1.0f, Only()->ambient);
     tsCache_Reset();
 
+    // In a sector with another colormap the tint still applies: diffuse at level 1.0.
+    tsColormap other = *tsColormap_current;
+    tsColormap_current = &other;
+    Draw();
+    tsColormap_current = tsColormap_display;
+    ASSERT_NE(nullptr, Only());
+    EXPECT_EQ(TS_LIGHTING_DIFFUSE, Only()->lightingMode);
+    EXPECT_EQ(1.0f, Only()->faceLight);
+    tsCache_Reset();
+
     // Below full the ambient is carried as the polygon's floor.
     tsCamera_SetAmbientLight(s.Camera(), 0.25f);
     Draw();

@@ -401,6 +401,26 @@ TEST_F(Menu, ListScrollsByItsArrowsAndKeys)
     EXPECT_EQ(RunScreen(), -1);
 }
 
+// Page Down runs the arrows' scroll: the first row and the selection move together by rows - 3, not
+// the selection alone by a page.
+TEST_F(Menu, PageKeysScrollAsTheArrowsDo)
+{
+    Steps({[] { Key(KEY_NEXT); },
+           [this]
+           {
+               EXPECT_EQ(El(E_LIST).value, 2);
+               EXPECT_EQ(El(E_LIST).state[3], 2);
+               Key(KEY_PRIOR);
+           },
+           [this]
+           {
+               EXPECT_EQ(El(E_LIST).value, 0);
+               EXPECT_EQ(El(E_LIST).state[3], 0);
+               Key(KEY_ESCAPE);
+           }});
+    EXPECT_EQ(RunScreen(), -1);
+}
+
 TEST_F(Menu, ListKeysCallTheOwnActivateHandlerWithTheRow)
 {
     El(E_LIST).activate = OwnListActivate;

@@ -174,6 +174,8 @@ TEST(stdSoundWave, TheHeaderWalkFindsTheDataAndRefusesWhatCannotPlay)
     dataFirst.dataFirst = true;
     std::string notWave = Wave(mono);
     std::memcpy(&notWave[8], "AVI ", 4);
+    std::string muLaw = Wave(mono);
+    muLaw[20] = 7; // the format tag
     const HeaderCase cases[] = {
         {"canonical", Wave(mono), 200, RATE, 16, 0, 44},
         {"18-byte format", Wave(mono, l18), 200, RATE, 16, 0, 46},
@@ -185,6 +187,7 @@ TEST(stdSoundWave, TheHeaderWalkFindsTheDataAndRefusesWhatCannotPlay)
         {"data past the end", Wave(mono, longData), 0, 0, 0, 0, 0},
         {"data before format", Wave(mono, dataFirst), 0, 0, 0, 0, 0},
         {"not WAVE", notWave, 0, 0, 0, 0, 0},
+        {"mu-law samples", muLaw, 0, 0, 0, 0, 0},
         {"cut short", Wave(mono).substr(0, 30), 0, 0, 0, 0, 0},
     };
     for (const HeaderCase& c : cases)
@@ -206,6 +209,7 @@ TEST(stdSoundWave, TheHeaderWalkFindsTheDataAndRefusesWhatCannotPlay)
         }
         host.table.fileClose(file);
     }
+    EXPECT_NE(std::string::npos, TestHost::errors.find("format 7 (mu-law) is not PCM")) << TestHost::errors;
 }
 
 // The disc: tracks 2, 3 and 5.

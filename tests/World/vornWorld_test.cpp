@@ -5,6 +5,7 @@
 #include "vornSector.h"
 #include "vornSurface.h"
 
+#include "stdConffile.h"
 #include "stdRect.h"
 
 #include <cstring>
@@ -530,6 +531,23 @@ TEST_F(vornWorldLoad, AMissingColormapFallsBackToTheGreyRampWithAWarning)
     EXPECT_EQ(&world->colormaps[0], world->sectors[1].colormap);
 }
 
+// Lines naming one colormap share its tables: a level listing one file many times costs one set.
+TEST_F(vornWorldLoad, AColormapListedAgainSharesTheTablesOfItsFirstEntry)
+{
+    WriteWorld("againcmp.ozl",
+               EditLine(EditLine(Fixture("ozl/tworooms.ozl"), "world colormaps 1", "world colormaps 4"),
+                        "0: dflt.cmp", "0: dflt.cmp\n1: absent.cmp\n2: dflt.cmp\n3: absent.cmp"));
+    int ok = 0;
+    vornWorld* world = LoadCurrent("againcmp.ozl", &ok);
+    ASSERT_EQ(1, ok) << TestHost::errors;
+    ASSERT_EQ(4u, world->colormapCount);
+    ASSERT_NE(nullptr, world->colormaps[0].lightTable);
+    EXPECT_EQ(world->colormaps[0].lightTable, world->colormaps[2].lightTable);
+    EXPECT_EQ(world->colormaps[1].lightTable, world->colormaps[3].lightTable);
+    EXPECT_NE(world->colormaps[0].lightTable, world->colormaps[1].lightTable);
+    EXPECT_STREQ("dflt.cmp", world->colormaps[2].name);
+}
+
 TEST_F(vornWorldLoad, AColormapNameThatLeavesTheResourceFoldersIsRefusedLikeAMissingOne)
 {
     WriteColormap("dflt.cmp"); // reachable as misc\cmp\..\..\dflt.cmp, never to be read
@@ -588,5 +606,34 @@ TEST_F(vornWorldLoad, AGeneratedRowOfRoomsLinksEveryOpeningBothWays)
     {
         const vornSurface& surface = world->surfaces[i];
         EXPECT_EQ(surface.adjoin ? nullptr : &world->materials[0], surface.face.material) << i;
+    }
+}
+
+// A count line is believed only when that many lines of the section's smallest shape fit in what is
+// left of the file: the records behind these counts are kilobytes each, so a count of one byte per
+// record would still cost a thousand times the file.
+TEST_F(vornWorldLoad, ACountBeyondTheLinesLeftInTheFileIsRefused)
+{
+    const struct
+    {
+        const char* word;
+        int (*reader)(vornWorld*, int);
+    } sections[] = {
+        {"puppets", vornPuppet_ReadAnimClasses}, {"keyframes", vornPuppet_ReadKeyframes},
+        {"models", vornModel_ReadSection},       {"sprites", vornSprite_ReadSection},
+        {"materials", vornMaterial_ReadSection},
+    };
+    for (const auto& section : sections)
+    {
+        SCOPED_TRACE(section.word);
+        vornWorld* world = vornWorld_New();
+        // Four bytes left: room for one line of two words, not for three.
+        folder.Write("count.txt", std::string("world ") + section.word + " 3\nend\n");
+        ASSERT_EQ(1, stdConffile_Open("count.txt"));
+        EXPECT_EQ(0, section.reader(world, 0));
+        stdConffile_Close();
+        EXPECT_NE(std::string::npos, TestHost::errors.find(std::string("expected 'world ") + section.word));
+        vornMaterial_FreeList();
+        vornWorld_Delete(world);
     }
 }

@@ -18,8 +18,7 @@ struct Folder
     bool built = false;
     Folder()
     {
-        path = std::filesystem::read_symlink("/proc/self/exe").parent_path() /
-               ("tmp_sample_game_" + std::to_string(getpid()));
+        path = std::filesystem::temp_directory_path() / ("tmp_sample_game_" + std::to_string(getpid()));
         std::filesystem::remove_all(path);
         const std::string command = std::string(OZTOOL_PATH) + " game build '" + OZ_SAMPLE_DIR + "' '" +
                                     path.string() + "' >/dev/null 2>&1";

@@ -1,5 +1,5 @@
 #pragma once
-// A fresh folder under the test's working directory for tests that touch the file system, removed
+// A fresh folder under the system's temporary folder (TMPDIR) for tests that touch the file system, removed
 // with everything in it when the test ends. Its name carries the test's name and a random part, so
 // tests running side by side never share one. Removal does not follow symbolic links.
 
@@ -23,7 +23,7 @@ public:
             if (c == '/') c = '_';
         std::random_device random;
         name += "_" + std::to_string(random() % 1000000000u);
-        root = std::filesystem::current_path() / name;
+        root = std::filesystem::temp_directory_path() / name;
         std::filesystem::create_directories(root);
     }
     ~TestFolder()

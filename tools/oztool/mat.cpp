@@ -5,7 +5,8 @@
 //   palette builtin | palette FILE.txt          embed a palette in the material
 //   texture KIND WIDTH HEIGHT [mips=N] [key] [transparent=C] [PARAM=VALUE...]
 //   cel colour C                                 a flat cel of palette index C
-//   cel texture N                                a cel showing texture N (counted from 0)
+//   cel texture N                                a cel showing texture N (counted from 0); its colour,
+//                                                drawn for solid geometry, is the texture's mean colour
 // Kinds and their parameters: solid colour=C; checker a=C b=C size=S; bricks brick=C mortar=C
 // brickw=W brickh=H; noise base=C range=R seed=S. Every mip level is sampled from the same pattern at
 // its own size, and "key" makes palette index 0 (or the transparent colour) see-through.
@@ -183,6 +184,41 @@ int ReadDescription(const char* path, tMaterialDesc* desc)
     return 1;
 }
 
+// The palette entry nearest to the mean colour of a texture's seen texels (level 0): what a textured cel
+// shows where only its colour is drawn (solid geometry), so a textured material is not black there.
+uint8_t MeanColour(const tsTexture& texture, const uint8_t* palette)
+{
+    const tVBuffer* level = texture.mips[0];
+    long long sum[3] = {0, 0, 0}, seen = 0;
+    for (int y = 0; y < level->format.height; ++y)
+        for (int x = 0; x < level->format.width; ++x)
+        {
+            const uint8_t index = level->pixels[y * level->format.bytesPerRow + x];
+            if ((texture.flags & TSTEXTURE_COLOR_KEY) && index == texture.transparentColour) continue;
+            for (int c = 0; c < 3; ++c)
+                sum[c] += palette[index * 3 + c];
+            ++seen;
+        }
+    if (seen == 0) return static_cast<uint8_t>(texture.transparentColour);
+    int best = 0;
+    long long bestDistance = -1;
+    for (int i = 0; i < 256; ++i)
+    {
+        long long distance = 0;
+        for (int c = 0; c < 3; ++c)
+        {
+            const long long d = palette[i * 3 + c] * seen - sum[c];
+            distance += d * d;
+        }
+        if (bestDistance < 0 || distance < bestDistance)
+        {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    return static_cast<uint8_t>(best);
+}
+
 int Build(const tMaterialDesc& desc, tsMaterial* m)
 {
     *m = tsMaterial{};
@@ -227,6 +263,11 @@ int Build(const tMaterialDesc& desc, tsMaterial* m)
                     buffer->pixels[y * buffer->format.bytesPerRow + x] = Pattern(d, x << level, y << level);
         }
     }
+    uint8_t palette[STDCOLOR_PALETTE_BYTES];
+    if (desc.hasPalette)
+        std::memcpy(palette, desc.palette, sizeof palette);
+    else
+        ozTool_BuiltinPalette(palette);
     for (size_t i = 0; i < desc.cels.size(); ++i)
     {
         auto* cel = static_cast<tsMaterialCel*>(tsRender_Alloc(sizeof(tsMaterialCel)));
@@ -237,6 +278,7 @@ int Build(const tMaterialDesc& desc, tsMaterial* m)
         {
             cel->flags = TSMATERIALCEL_TEXTURED;
             cel->texture = &m->textures[desc.cels[i].value];
+            cel->colour = MeanColour(*cel->texture, palette);
         }
         else
             cel->colour = desc.cels[i].value;
@@ -293,7 +335,8 @@ int Dump(const char* path)
     {
         const tsMaterialCel* cel = m.cels[i];
         if (cel->flags & TSMATERIALCEL_TEXTURED)
-            std::printf("cel %d: texture %d\n", i, static_cast<int>(cel->texture - m.textures));
+            std::printf("cel %d: texture %d colour %d\n", i, static_cast<int>(cel->texture - m.textures),
+                        cel->colour & 0xFF);
         else
             std::printf("cel %d: colour %d\n", i, cel->colour & 0xFF);
     }

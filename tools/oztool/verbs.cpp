@@ -52,8 +52,11 @@ const tOzToolVerb ozTool_verbs[] = {
      "make PALETTE.txt|--builtin OUT.cmp [--fade R,G,B] [--tint R,G,B] [--translucent ALPHA]\ndump FILE.cmp",
      CMP_OPTIONS, ozTool_CmpMain},
     {"mat", "make DESCRIPTION OUT.mat\ndump FILE.mat", nullptr, ozTool_MatMain},
-    {"cog", "compile FILE.cog\nrun FILE.cog... [-world FILE.ozl] [-msg NAME]... [-time SECONDS]   (with -world the level is opened "
-     "as the engine opens it, with the current folder as the game folder, and played on the same clock)", COG_OPTIONS, ozTool_CogMain},
+    {"cog",
+     "compile FILE.cog\nrun FILE.cog... [-world FILE.ozl] [-msg NAME]... [-time SECONDS]   (with -world the "
+     "level is opened "
+     "as the engine opens it, with the current folder as the game folder, and played on the same clock)",
+     COG_OPTIONS, ozTool_CogMain},
     {"image", "convert IN OUT   (.bmp .pcx .gif .lbm .bm, by extension)\ninfo FILE", nullptr,
      ozTool_ImageMain},
     {"bm",
@@ -67,24 +70,35 @@ const tOzToolVerb ozTool_verbs[] = {
      "FILE.pal]\ndump FILE.sft",
      SFT_OPTIONS, ozTool_SftMain},
     {"world",
-     "box [--rooms N] [--size W D H] [--material NAME] [--colormap NAME] [--model NAME]... [--sprite NAME]... "
-     "[--template 'NAME BASE [key=value ...]']... [--things N] [--thing 'TEMPLATE NAME ROOM [key=value ...]']... "
+     "box [--rooms N] [--size W D H] [--material NAME] [--colormap NAME] [--model NAME]... [--sprite "
+     "NAME]... "
+     "[--template 'NAME BASE [key=value ...]']... [--things N] [--thing 'TEMPLATE NAME ROOM [key=value "
+     "...]']... "
      "[--sound NAME]... [--cog 'SCRIPT [VALUE ...]']... [--closed ROOM]... [--window ROOM]... "
-     "[--sky horizon|ceiling] [--texels N] OUT.ozl   (a thing stands at the middle of its room's floor; --things sets the level's "
-     "thing capacity; --sound lists a sound of the game's sound folder; --cog adds an instance of a script of the game's cog "
-     "folder with its values; --closed and --window make the opening from ROOM to the next a closed door or a translucent "
-     "window of the material; --texels spans each surface's texture over N texels; --model and --sprite list a .3do or a .spr "
-     "in their section and make room in the material cache for their materials)\nshot [-path DIR] NAME.ozl --at X Y Z --look YAW PITCH [--size W H] "
-      "[--mode flat|depth|span] OUT.bmp   (one frame from the point, drawn by the engine's renderer)\ncheck [-path DIR] "
+     "[--sky horizon|ceiling] [--texels N] OUT.ozl   (a thing stands at the middle of its room's floor; "
+     "--things sets the level's "
+     "thing capacity; --sound lists a sound of the game's sound folder; --cog adds an instance of a script "
+     "of the game's cog "
+     "folder with its values; --closed and --window make the opening from ROOM to the next a closed door or "
+     "a translucent "
+     "window of the material; --texels spans each surface's texture over N texels; --model and --sprite list "
+     "a .3do or a .spr "
+     "in their section and make room in the material cache for their materials)\nshot [-path DIR] NAME.ozl "
+     "--at X Y Z --look YAW PITCH [--size W H] "
+     "[--mode flat|depth|span] OUT.bmp   (one frame from the point, drawn by the engine's renderer; flat has "
+     "no depth "
+     "buffer, so things show through walls)\ncheck [-path DIR] "
      "NAME.ozl\ninfo "
      "FILE.ozl",
      WORLD_OPTIONS, ozTool_WorldMain},
     {"level",
-     "make DESCRIPTION OUT.ozl   (sectors as boxes joined where they touch, panels, lights, templates, things, "
+     "make DESCRIPTION OUT.ozl   (sectors as boxes joined where they touch, panels, lights, templates, "
+     "things, "
      "scripts and resource lists; the description's format is described in tools/oztool/level.cpp)",
      nullptr, ozTool_LevelMain},
     {"picture",
-     "make DESCRIPTION OUT.bmp   (8-bit pictures of fills, gradients, noise, rectangles, checks, stripes, discs "
+     "make DESCRIPTION OUT.bmp   (8-bit pictures of fills, gradients, noise, rectangles, checks, stripes, "
+     "discs "
      "and triangles in the built-in palette, for the bm verb)",
      nullptr, ozTool_PictureMain},
     {"game",

@@ -262,6 +262,28 @@ bool WriteBox(const tBoxWorld& box, const char* path)
     ozTool_WorldSectors(&file, sectors);
     if (!box.sounds.empty())
         ozTool_WorldList(&file, "sounds", "sounds", static_cast<int>(box.sounds.size()), box.sounds, false);
+    // The scripts go before the templates: a template's class script (cog=) is made an instance while
+    // the template is read. The instance count makes room for those beside the level's own.
+    std::vector<std::string> scripts;
+    auto addScript = [&](const std::string& script)
+    {
+        if (std::find(scripts.begin(), scripts.end(), script) == scripts.end()) scripts.push_back(script);
+    };
+    for (const std::string& cog : box.cogs)
+        addScript(Words(cog)[0]);
+    int classCogs = 0;
+    for (const std::string& templ : box.templates)
+        for (const std::string& word : Words(templ))
+            if (word.rfind("cog=", 0) == 0 && word.size() > 4)
+            {
+                addScript(word.substr(4));
+                ++classCogs;
+            }
+    if (!scripts.empty())
+    {
+        ozTool_WorldList(&file, "cogscripts", "scripts", static_cast<int>(scripts.size()), scripts);
+        ozTool_WorldList(&file, "cogs", "cogs", static_cast<int>(box.cogs.size()) + classCogs, box.cogs);
+    }
     if (!box.templates.empty())
         ozTool_WorldList(&file, "templates", "templates", static_cast<int>(box.templates.size()),
                          box.templates, false);
@@ -276,17 +298,6 @@ bool WriteBox(const tBoxWorld& box, const char* path)
         ozTool_WorldThings(
             &file, box.thingCapacity > 0 ? box.thingCapacity : static_cast<int>(box.things.size()) + 32,
             things);
-    }
-    if (!box.cogs.empty())
-    {
-        std::vector<std::string> scripts;
-        for (const std::string& cog : box.cogs)
-        {
-            const std::string script = Words(cog)[0];
-            if (std::find(scripts.begin(), scripts.end(), script) == scripts.end()) scripts.push_back(script);
-        }
-        ozTool_WorldList(&file, "cogscripts", "scripts", static_cast<int>(scripts.size()), scripts);
-        ozTool_WorldList(&file, "cogs", "cogs", static_cast<int>(box.cogs.size()), box.cogs);
     }
     return ozTool_WorldFileClose(&file);
 }

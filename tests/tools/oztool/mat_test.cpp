@@ -52,7 +52,7 @@ TEST_F(MatToolTest, MakeAndDump)
     // Level 1 samples every other texel: its (4, 0) is level 0's (8, 0).
     EXPECT_EQ(120, static_cast<unsigned char>(bytes[texels + 4096 + 4]));
     // Our own earlier output: regenerate only when the patterns or the writer change on purpose.
-    EXPECT_EQ(0x5b3cedd4u, Fnv1a(bytes));
+    EXPECT_EQ(0x6915fff0u, Fnv1a(bytes));
 
     ToolRun dump = RunTool(scratch, {"mat", "dump", Path("wall.mat")});
     ASSERT_EQ(0, dump.exitCode) << dump.err;
@@ -65,9 +65,21 @@ TEST_F(MatToolTest, MakeAndDump)
               "texture 2: 32x32 flags 0x1 mips 2 transparent 0\n"
               "texture 3: 16x16 flags 0x0 mips 1\n"
               "cel 0: colour 17\n"
-              "cel 1: texture 0\n"
-              "cel 2: texture 2\n",
+              "cel 1: texture 0 colour 54\n" // the palette entry nearest the texture's mean colour
+              "cel 2: texture 2 colour 106\n",
               dump.out);
+}
+
+// A textured cel's colour (what solid geometry paints) is its texture's mean colour: a texture of
+// one colour gives that colour, where it used to give black.
+TEST_F(MatToolTest, ATexturedCelTakesItsTexturesMeanColour)
+{
+    Put("one.txt", "texture solid 8 8 colour=77\ncel texture 0\n");
+    ToolRun make = RunTool(scratch, {"mat", "make", Path("one.txt"), Path("one.mat")});
+    ASSERT_EQ(0, make.exitCode) << make.err;
+    ToolRun dump = RunTool(scratch, {"mat", "dump", Path("one.mat")});
+    ASSERT_EQ(0, dump.exitCode) << dump.err;
+    EXPECT_NE(dump.out.find("cel 0: texture 0 colour 77\n"), std::string::npos) << dump.out;
 }
 
 TEST_F(MatToolTest, BadDescriptionsAreRefusedWithTheirLine)
