@@ -1000,8 +1000,7 @@ int vornCogVM_Run(vornCogInstance* instance)
         if (stepsRun > VORNCOG_RUN_BUDGET)
         {
             char text[160];
-            stdString_Format(text, sizeof text, "Cog %s: stopped after %u instructions without returning.
-",
+            stdString_Format(text, sizeof text, "Cog %s: stopped after %u instructions without returning.\n",
                              instance->name, VORNCOG_RUN_BUDGET);
             vornCog_Print(text);
             instance->execState = VORNCOG_EXEC_STOPPED;
