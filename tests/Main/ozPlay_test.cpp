@@ -94,9 +94,10 @@ std::vector<HeldKeys> SharedRoute()
 // the start, facing the switch shut and open, the door open, in the corridor, in the pool hall, falling
 // towards the pool, under water at the end.
 const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 800, 21 * 900, 21 * 1070};
+// At 6930 and 9450 ms the door script's "door stopped" stands on the message lines.
 const std::map<uint32_t, uint64_t> GOLDEN = {
     {0, 0xE980CFE4AA552188ull},  {5040, 0x9B7F9A81D1C574F1ull},  {5670, 0x9A6E058446AA6AB8ull},
-    {6930, 0x545728271E429477ull},  {9450, 0x48D41A8F9B2B8CADull},  {16800, 0x87F8057BA11CFF22ull},
+    {6930, 0x7910ACA9DAB56089ull},  {9450, 0x7709340A8B7FAAF6ull},  {16800, 0x87F8057BA11CFF22ull},
     {18900, 0x08F8E6533DD51571ull}, {22470, 0x83D05E8AC33D8892ull},
 };
 
