@@ -1,5 +1,9 @@
 #include "vornCogLink.h"
 
+#include "vornConsole.h"
+
+#include "stdCore.h"
+
 #include "vornCog.h"
 
 #include "vornModel.h"
@@ -144,6 +148,14 @@ void CogMessage(vornCogInstance* cog, int message, int senderType, int senderInd
     vornCog_SendMessage(cog, message, senderType, senderIndex, sourceType, sourceIndex, 0);
 }
 
+// A script's print goes to the console (the player's message lines) and to the debug output, where
+// a developer or a tool following the run reads it.
+void ConsolePrint(const char* text)
+{
+    vornConsole_Print(text);
+    if (stdCore_host && stdCore_host->printMessage) stdCore_host->printMessage("%s", text);
+}
+
 void SetThingHooks(bool on)
 {
     vornWorldHooks hooks = *vornWorld_GetHooks();
@@ -174,6 +186,7 @@ void vornCogLink_Register()
     hooks.setThingTimers = SetThingTimers;
     hooks.pathMoveEnded = PathMoveEnded;
     hooks.localPlayerThing = LocalPlayerThing;
+    hooks.consolePrint = ConsolePrint;
     vornCog_SetHooks(&hooks);
     SetThingHooks(true);
 }

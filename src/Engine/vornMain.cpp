@@ -4,6 +4,7 @@
 #include "vornCamera.h"
 #include "vornCogLink.h"
 #include "vornCollide.h"
+#include "vornConsole.h"
 #include "vornControl.h"
 #include "vornInventory.h"
 #include "vornItem.h"
@@ -464,7 +465,7 @@ int vornMain_Tick()
         // NOT YET: receive every network message (vornNetMsg_ReceiveAll).
         vornValueAnim_Tick(vornTime_frameSeconds);
         vornThing_TickAll(vornTime_frameSeconds, vornTime_frameMs);
-        // NOT YET: the console log step (vornConsole_Tick).
+        vornConsole_UpdateLog();
         return 1;
     }
     ++vornTime_frameCounter;
@@ -480,7 +481,7 @@ int vornMain_Tick()
     vornControl_Tick(vornTime_frameSeconds, vornTime_frameMs);
     vornThing_TickAll(vornTime_frameSeconds, vornTime_frameMs);
     vornCog_Tick();
-    // NOT YET: the console log step (vornConsole_Tick).
+    vornConsole_UpdateLog();
     // NOT YET: the multiplayer rules (vornMultiplayer_Tick).
     // NOT YET: a pending save or load (vornSaveGame_Process).
     return 0;

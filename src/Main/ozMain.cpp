@@ -2,6 +2,7 @@
 
 #include "ozCredits.h"
 #include "ozCutscene.h"
+#include "ozDevConsole.h"
 #include "ozGame.h"
 #include "ozGameState.h"
 #include "ozHotkeys.h"
@@ -24,7 +25,9 @@
 #include "stdMenu.h"
 #include "stdWide.h"
 #include "vornCamera.h"
+#include "vornConsole.h"
 #include "vornControl.h"
+#include "vornDevCmd.h"
 #include "vornInventory.h"
 #include "vornMain.h"
 #include "vornMode.h"
@@ -34,6 +37,7 @@
 #include "vornWorld.h"
 
 #include "stdCore.h"
+#include "stdConsole.h"
 #include "stdDisplay.h"
 #include "stdRegistry.h"
 #include "stdSmack.h"
@@ -44,6 +48,7 @@
 #include "tsRender.h"
 
 #include "platEvents.h"
+#include "platConsole.h"
 #include "platFile.h"
 #include "platSystem.h"
 
@@ -107,7 +112,11 @@ void RouteDebugOutput()
     const int target = ozMain_options.debugTarget;
     tPrintFn printer = nullptr;
     if (target == OZ_DEBUG_CONSOLE)
+    {
         printer = stdCore_ConsolePrintf;
+        stdConsole_Open("Debug", 7, ozMain_options.verbosity == 0);
+        stdCore_SetConsoleWriter([](const char* text) { stdConsole_Write(text, 7); });
+    }
     else if (target == OZ_DEBUG_LOG)
     {
         // The log goes to the user folder, never into the game folder, which may be read-only.
@@ -134,6 +143,11 @@ void RouteDebugOutput()
 
 void CloseDebugOutput()
 {
+    if (stdConsole_IsOpen())
+    {
+        stdCore_SetConsoleWriter(nullptr);
+        stdConsole_Close();
+    }
     if (logFile) platFile_Close(logFile);
     logFile = nullptr;
 }
@@ -296,6 +310,9 @@ int ozMain_Startup(int argc, char** argv)
     ozGUISingle_Startup();
     stdSmack_Startup();
     vornMain_Startup(&hostServices);
+    // The engine's start-up cleared the mode block: developer mode is set before the console
+    // registers the developer commands.
+    if (ozMain_options.devMode) vornMode_block.debugFlags |= VORNDEVCMD_DEVELOPER;
     // The game's modules after the engine (saber instincts, script verbs, saber hook, development
     // console and network messages join as they land).
     ozMain_StartGameModules();
@@ -339,9 +356,10 @@ struct tGameModule
     int (*startup)();
     void (*shutdown)(); // null: nothing to give back
 };
-// The saber instincts, script verbs, saber hook, development console and network messages take their
-// rows here as they land. Shutdown runs the rows in reverse.
+// The saber instincts, script verbs, saber hook and network messages take their rows here as they
+// land. Shutdown runs the rows in reverse.
 constexpr tGameModule GAME_MODULES[] = {
+    {"development console", ozDevConsole_Startup, ozDevConsole_Shutdown},
     {"world-file section", ozSection_Startup, ozSection_Shutdown},
     {"play display", ozGame_Startup, ozGame_Shutdown},
     {"inventory bar", ozHudInv_Startup, ozHudInv_Shutdown},
@@ -371,6 +389,7 @@ void ozMain_StopGameModules()
 
 void ozMain_Tick()
 {
+    ozDevConsole_Idle();
     ozGameState_Tick();
     const int wanted = ozMain_options.framesWanted;
     if (wanted >= 0 && ++framesShown >= wanted && !closing)
@@ -497,11 +516,32 @@ int OpenPlayDisplay(const uint8_t* palette)
 // The inventory bar clears behind itself before the world is drawn and draws after the head-up display
 // (which joins these hooks when it lands).
 const tOzFrameHooks FRAME = {
-    vornMain_DrawFrame, nullptr, ozHudInv_ClearBehind, ozHudInv_Draw, nullptr, ozHudInv_Open, ozHudInv_Close};
+    vornMain_DrawFrame,
+    nullptr,
+    [] {
+        ozDevConsole_DrawMessages();
+        ozHudInv_ClearBehind();
+    },
+    [] {
+        ozDevConsole_BlitMessages();
+        ozHudInv_Draw();
+    },
+    [](const char* text) { ozDevConsole_SetMessageAscii(OZDEVCONSOLE_STATS_ID, text); },
+    [] {
+        ozHudInv_Open();
+        ozDevConsole_OpenMessages();
+    },
+    [] {
+        ozDevConsole_CloseMessages();
+        ozHudInv_Close();
+    }};
 
 const tOzHotkeyHooks HOTKEYS = {
     vornControl_ReadKeys,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr,
+    vornConsole_ShowMessage,
+    [](const char16_t* text) { ozDevConsole_AddMessage(text); },
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 // The game's extra keys, F1 to F8: the camera mode and the inventory's hot keys.

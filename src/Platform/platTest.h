@@ -93,6 +93,12 @@ int platTest_PushSystemEvent(const tPlatTestEvent* event);
 // Frame capture: while on, every picture the screen shows is kept (the last one only).
 void platTest_CaptureFrames(int on);
 
+// Standard input as a developer would type it (platConsole): the bytes are read as if typed, and the
+// process's own standard input is left alone until null is given. Ending makes it as if the input
+// had reached its end.
+void platTest_InjectConsoleInput(const char* bytes);
+void platTest_EndConsoleInput();
+
 struct tPlatTestFrame
 {
     int32_t shown; // pictures shown since capture was switched on

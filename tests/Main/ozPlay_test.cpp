@@ -94,6 +94,7 @@ std::vector<HeldKeys> SharedRoute()
 // the start, facing the switch shut and open, the door open, in the corridor, in the pool hall, falling
 // towards the pool, under water at the end.
 const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 800, 21 * 900, 21 * 1070};
+// At 6930 and 9450 ms the door script's "door stopped" stands on the message lines.
 const std::map<uint32_t, uint64_t> GOLDEN = {
     {0, 0x4DC4BEA56A17B762ull},     {5040, 0x9B7F9A81D1C574F1ull},  {5670, 0x9A6E058446AA6AB8ull},
     {6930, 0xE414628D0008E506ull},  {9450, 0x737881C605883ECCull},  {16800, 0xC8938141BC044163ull},

@@ -1,0 +1,45 @@
+#pragma once
+// The engine's console commands: player and network information, debug switches, script tracing,
+// memory statistics and moving the local player. Seven are always there; the rest only in developer
+// mode (engine debug flag VORNDEVCMD_DEVELOPER when the console starts).
+
+#include <cstdint>
+
+struct vornConsoleCommand;
+
+constexpr uint32_t VORNDEVCMD_DEVELOPER = 0x100; // engine debug flag: developer mode
+constexpr int VORNDEVCMD_ALWAYS_COUNT = 7;
+constexpr int VORNDEVCMD_MAX_BIN = 199;
+constexpr const char* VORNDEVCMD_MEMDUMP_FILE = "memdump.txt";
+
+// The commands whose work lives in modules that join later. A null slot: the command prints
+// "Not available." (in single play the network commands do nothing, as in any single game).
+struct vornDevCmdHooks
+{
+    void (*ping)(const char* name);    // waits for: the network session
+    void (*kick)(const char* name);    // waits for: the network session
+    void (*tick)(const char* args);    // waits for: the network session
+    void (*session)();                 // waits for: the network session
+    void (*cogStatus)(const char* args); // waits for: the script status dump
+    void (*aiStatus)(const char* args);  // waits for: the AI
+    void (*aiList)(const char* args);    // waits for: the AI
+    void (*matList)(const char* args);   // waits for: the materials' sizes
+};
+void vornDevCmd_SetHooks(const vornDevCmdHooks* hooks);
+const vornDevCmdHooks* vornDevCmd_GetHooks();
+
+// Registers the commands with the console (called by the console's start-up).
+void vornDevCmd_Register();
+
+// The switch commands: data 0 AI off, 1 outlines, 2 puppets off, 3 shots tracked, 4 AI does not
+// shoot, 5 the local player invulnerable, 6 no target, 7 slow motion. "on"/"1" sets, "off"/"0"
+// clears, anything else only shows the state as "%s_IS_%s". 0 for invulnerability without a player.
+int vornDevCmd_ToggleFlag(vornConsoleCommand* command, const char* args);
+// The commands the game's hidden commands share.
+int vornDevCmd_Fly(vornConsoleCommand* command, const char* args);
+// "x y z [pitch yaw roll]": refuses fewer than three numbers and any number that is not finite.
+int vornDevCmd_Warp(vornConsoleCommand* command, const char* args);
+// "n": item bin 0..199 with a script and available to the local player gets "activated".
+int vornDevCmd_Activate(vornConsoleCommand* command, const char* args);
+// "n": the local player to player start n - 1, when the world has that start.
+int vornDevCmd_Jump(vornConsoleCommand* command, const char* args);

@@ -1,0 +1,70 @@
+#pragma once
+// The development console and the message lines. The engine's console gets its two outputs here and
+// the game's own commands ("version", "team", "framerate", "dispstats", "kill", "endlevel"); the
+// message lines at the top of the play view are where the engine, the scripts, the hot keys and the
+// statistics line talk to the player.
+//
+// With -devMode and -windowGUI the terminal the program was started from stands in for the console
+// window: each line typed on standard input is echoed as ">line" and run as a console command from
+// the idle step; the console's output goes to a list of the last 50 lines and to standard output.
+
+#include <cstdint>
+
+constexpr int OZDEVCONSOLE_MAX_LINES = 5;
+constexpr int OZDEVCONSOLE_TEXT_SIZE = 128; // 127 characters and a terminator
+constexpr uint32_t OZDEVCONSOLE_SHOW_MS = 5000;
+constexpr uint32_t OZDEVCONSOLE_PINNED = 0xFFFFFFFF;
+constexpr int OZDEVCONSOLE_STATS_ID = 100;
+constexpr int OZDEVCONSOLE_LIST_LINES = 50;
+constexpr int OZDEVCONSOLE_INPUT_SIZE = 1023; // a typed line, as the window's edit box held it
+
+struct ozDevConsoleLine
+{
+    char16_t text[OZDEVCONSOLE_TEXT_SIZE];
+    uint32_t expiry; // system ms; OZDEVCONSOLE_PINNED until removed
+    int id;          // 0 for plain lines
+    int width;       // drawn width in pixels
+    int redraw[2];   // set to 2 on a change, one per page
+};
+
+// What the game commands reach in modules that join later; null slots do nothing.
+struct ozDevConsoleHooks
+{
+    void (*damageLocalPlayer)(float amount, int damageClass); // "kill" (waits for: the combat module)
+    void (*sendTeamChange)(int team);                        // "team" (waits for: the game's network messages)
+    void (*sendEndLevel)(int reason);                        // "endlevel" (waits for: the game's network messages)
+};
+void ozDevConsole_SetHooks(const ozDevConsoleHooks* hooks);
+
+// Starts the engine's console (its commands and its 16-line log) with this module's outputs and
+// commands; with -devMode and -windowGUI the terminal stand-in too.
+int ozDevConsole_Startup();
+void ozDevConsole_Shutdown();
+// The idle step: runs the lines typed on standard input while the terminal stand-in is on.
+void ozDevConsole_Idle();
+// Echoes and runs one line as the console window's Enter does (also what the idle step runs).
+int ozDevConsole_RunTyped(const char* line);
+int ozDevConsole_HasWindow();
+// The window's output list, oldest first (at most OZDEVCONSOLE_LIST_LINES).
+int ozDevConsole_GetListCount();
+const char* ozDevConsole_GetListLine(int index);
+
+// The console's outputs: text (widened to 127 characters) and wide messages, each a plain line.
+void ozDevConsole_Print(const char* text);
+int ozDevConsole_AddMessage(const char16_t* text);
+// Pinned lines by id.
+void ozDevConsole_SetMessage(int id, const char16_t* text);
+void ozDevConsole_SetMessageAscii(int id, const char* text);
+void ozDevConsole_RemoveMessage(int id);
+// The lines as they stand (after the last compaction), for the display and the tests.
+int ozDevConsole_GetLineCount();
+const ozDevConsoleLine* ozDevConsole_GetLine(int index);
+void ozDevConsole_ClearMessages();
+
+// With the play display: 1, or 0 when open already.
+int ozDevConsole_OpenMessages();
+void ozDevConsole_CloseMessages();
+// Before the world is drawn: drops expired lines. After the head-up display: draws the lines,
+// centred, one message-font line apart from y 4.
+void ozDevConsole_DrawMessages();
+void ozDevConsole_BlitMessages();
