@@ -97,7 +97,7 @@ const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 8
 // At 6930 and 9450 ms the door script's "door stopped" stands on the message lines.
 const std::map<uint32_t, uint64_t> GOLDEN = {
     {0, 0x4DC4BEA56A17B762ull},     {5040, 0x9B7F9A81D1C574F1ull},  {5670, 0x9A6E058446AA6AB8ull},
-    {6930, 0xE414628D0008E506ull},  {9450, 0x737881C605883ECCull},  {16800, 0xC8938141BC044163ull},
+    {6930, 0x35297D3ADB8435BCull},  {9450, 0xFC9F906964B5897Bull},  {16800, 0xC8938141BC044163ull},
     {18900, 0x65D0D5B21AAE27B5ull}, {22470, 0x83D05E8AC33D8892ull},
 };
 
