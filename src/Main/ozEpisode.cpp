@@ -76,8 +76,6 @@ bool ParseEntry(const char* line, ozEpisodeEntry* entry)
     char whole[WORD_SIZE];
     std::memcpy(whole, line + file0, static_cast<size_t>(file1 - file0));
     whole[file1 - file0] = 0;
-    for (const char* c = whole; *c; ++c)
-        if (*c == ':') return false;
     return platFile_IsSafeName(whole) != 0;
 }
 } // namespace

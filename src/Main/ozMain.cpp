@@ -1,5 +1,6 @@
 #include "ozMain.h"
 
+#include "ozCog.h"
 #include "ozGame.h"
 #include "ozGameState.h"
 #include "ozHotkeys.h"
@@ -11,10 +12,12 @@
 #include "ozPlayer.h"
 #include "ozGUI.h"
 #include "ozGUIDialog.h"
+#include "ozGUIDisplay.h"
 #include "ozGUIEsc.h"
 #include "ozGUIMain.h"
 #include "ozGUIPlayer.h"
 #include "ozGUISingle.h"
+#include "ozGUISound.h"
 #include "ozGUITitle.h"
 
 #include "stdControl.h"
@@ -24,6 +27,7 @@
 #include "vornControl.h"
 #include "vornMain.h"
 #include "vornMode.h"
+#include "vornPlayer.h"
 #include "vornSoundMixer.h"
 #include "vornTime.h"
 #include "vornWorld.h"
@@ -45,6 +49,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 const tOzProgramVersion ozProgramVersion = {1, 0, ' '};
@@ -130,7 +135,134 @@ void SetDefaults()
     ozMain_options.framesWanted = -1;
     ozMain_musicVolume = 1.0f;
 }
+
+// How a game-layer module joins: one row in the start-up table below and one in the shutdown table
+// (the two orders are not mirrors of each other), and every table of functions it needs or serves is
+// filled by the one link step, ozMain_RegisterLinks, with designated initialisers. A row without a
+// function keeps the place of a module that has not joined yet and names it; a slot still empty says
+// in a comment which module it waits for. The engine joins the same way on its side (vornLink.h).
+//
+// The start-up after the menu toolkit: the screens, the engine, the game's modules, the state machine.
+const tOzMainModule STARTUP[] = {
+    {"ozGUI", [] { ozGUI_Startup(); }, OZMAIN_SCREEN},
+    {"ozGUINet", nullptr, OZMAIN_SCREEN},  // the multiplayer screens
+    {"ozGUIHost", nullptr, OZMAIN_SCREEN}, // the multiplayer screens
+    {"ozGUISetup", nullptr, OZMAIN_SCREEN},
+    {"ozGUIDisplay", ozGUIDisplay_Startup, OZMAIN_SCREEN},
+    {"ozGUIForce", nullptr, OZMAIN_SCREEN},
+    {"ozGUIMain", ozGUIMain_Startup, OZMAIN_SCREEN},
+    {"ozGUIPlayer", ozGUIPlayer_Startup, OZMAIN_SCREEN},
+    {"ozGUISound", ozGUISound_Startup, OZMAIN_SCREEN},
+    {"ozGUIEsc", ozGUIEsc_Startup, OZMAIN_SCREEN},
+    {"ozGUIMap", nullptr, OZMAIN_SCREEN},
+    {"ozGUIKeyboard", nullptr, OZMAIN_SCREEN},
+    {"ozGUIJoystick", nullptr, OZMAIN_SCREEN},
+    {"ozGUIDialog", ozGUIDialog_Startup, OZMAIN_SCREEN},
+    {"ozGUIMouse", nullptr, OZMAIN_SCREEN},
+    {"ozGUIControlOptions", nullptr, OZMAIN_SCREEN},
+    {"ozGUIObjectives", nullptr, OZMAIN_SCREEN},
+    {"ozGUITally", nullptr, OZMAIN_SCREEN},
+    {"ozGUIScore", nullptr, OZMAIN_SCREEN},
+    {"ozGUICharEdit", nullptr, OZMAIN_SCREEN},
+    {"ozGUITitle", ozGUITitle_Startup, OZMAIN_SCREEN},
+    {"ozGUIGeneral", nullptr, OZMAIN_SCREEN},
+    {"ozGUIGameplay", nullptr, OZMAIN_SCREEN},
+    {"ozGUISingle", ozGUISingle_Startup, OZMAIN_SCREEN},
+    {"ozGUICharacters", nullptr, OZMAIN_SCREEN},
+    {"ozGUISaveLoad", nullptr, OZMAIN_SCREEN},
+    {"ozGUIControlSaveLoad", nullptr, OZMAIN_SCREEN},
+    {"stdSmack", nullptr, OZMAIN_ENGINE}, // the video player
+    {"vornMain",
+     []
+     {
+         vornMain_Startup(ozMain_host);
+         // The channels' start-up resets their limit: the sound page's setting goes in after it.
+         ozGUISound_ApplyChannels();
+     },
+     OZMAIN_ENGINE},
+    {"ozSaberInstincts", nullptr, OZMAIN_GAME},
+    {"ozCog", [] { ozCog_Startup(); }, OZMAIN_GAME}, // the game script verbs
+    {"ozSaberHook", nullptr, OZMAIN_GAME},
+    {"ozDevConsole", nullptr, OZMAIN_GAME},
+    {"ozSection", [] { ozSection_Startup(); }, OZMAIN_GAME},
+    {"ozGame", [] { ozGame_Startup(); }, OZMAIN_GAME},
+    {"ozHotkeys", [] { ozHotkeys_Startup(); }, OZMAIN_GAME},
+    {"ozInventoryBar", nullptr, OZMAIN_GAME},
+    {"ozNetMsg", nullptr, OZMAIN_GAME}, // the game's network messages and save hooks
+    {"ozCutscene", nullptr, OZMAIN_GAME}, // the cutscene subtitles
+    {"ozCredits", nullptr, OZMAIN_GAME},
+    {"ozGameState", [] { ozGameState_Startup(); }, OZMAIN_GAME},
+};
+
+// The shutdown, up to the render library; the game's strings, the settings and the resources follow.
+const tOzMainModule SHUTDOWN[] = {
+    {"ozGameState", ozGameState_Shutdown, OZMAIN_GAME},
+    {"ozGUIControlSaveLoad", nullptr, OZMAIN_SCREEN},
+    {"ozGUISaveLoad", nullptr, OZMAIN_SCREEN},
+    {"ozGUICharacters", nullptr, OZMAIN_SCREEN},
+    {"ozGUISingle", ozGUISingle_Shutdown, OZMAIN_SCREEN},
+    {"ozGUIGameplay", nullptr, OZMAIN_SCREEN},
+    {"ozGUIGeneral", nullptr, OZMAIN_SCREEN},
+    {"ozGUITitle", ozGUITitle_Shutdown, OZMAIN_SCREEN},
+    {"ozGUIControlOptions", nullptr, OZMAIN_SCREEN},
+    {"ozGUIMouse", nullptr, OZMAIN_SCREEN},
+    {"ozGUIDialog", ozGUIDialog_Shutdown, OZMAIN_SCREEN},
+    {"ozGUIJoystick", nullptr, OZMAIN_SCREEN},
+    {"ozGUIKeyboard", nullptr, OZMAIN_SCREEN},
+    {"ozGUIMap", nullptr, OZMAIN_SCREEN},
+    {"ozGUIEsc", ozGUIEsc_Shutdown, OZMAIN_SCREEN},
+    {"ozGUIForce", nullptr, OZMAIN_SCREEN},
+    {"ozGUIDisplay", ozGUIDisplay_Shutdown, OZMAIN_SCREEN},
+    {"ozGUISetup", nullptr, OZMAIN_SCREEN},
+    {"ozGUIHost", nullptr, OZMAIN_SCREEN},
+    {"ozGUINet", nullptr, OZMAIN_SCREEN},
+    {"ozGUIMain", ozGUIMain_Shutdown, OZMAIN_SCREEN},
+    {"ozGUIPlayer", ozGUIPlayer_Shutdown, OZMAIN_SCREEN},
+    {"ozGUISound", ozGUISound_Shutdown, OZMAIN_SCREEN},
+    {"ozGUIObjectives", nullptr, OZMAIN_SCREEN},
+    {"ozGUITally", nullptr, OZMAIN_SCREEN},
+    {"stdMenu", stdMenu_Shutdown, OZMAIN_ENGINE},
+    {"ozCog", ozCog_Shutdown, OZMAIN_GAME},
+    {"static world", vornMain_FreeStaticWorld, OZMAIN_ENGINE},
+    {"ozCredits", nullptr, OZMAIN_GAME},
+    {"ozCutscene", nullptr, OZMAIN_GAME}, // with a cutscene still playing stopped after it
+    {"ozNetMsg", nullptr, OZMAIN_GAME},
+    {"ozInventoryBar", nullptr, OZMAIN_GAME},
+    {"ozGame", ozGame_Shutdown, OZMAIN_GAME},
+    {"ozSection", ozSection_Shutdown, OZMAIN_GAME},
+    {"ozDevConsole", nullptr, OZMAIN_GAME},
+    {"vornMain", vornMain_Shutdown, OZMAIN_ENGINE},
+    {"stdSmack", nullptr, OZMAIN_ENGINE},
+    {"ozGUI", ozGUI_Shutdown, OZMAIN_SCREEN},
+    {"tsRender", tsRender_Shutdown, OZMAIN_ENGINE},
+};
+
+template <size_t N> void RunGroup(const tOzMainModule (&table)[N], int group)
+{
+    for (const tOzMainModule& module : table)
+        if (module.group == group && module.run) module.run();
+}
 } // namespace
+
+int ozMain_GetModuleCount(int shutdown)
+{
+    return static_cast<int>(shutdown ? std::size(SHUTDOWN) : std::size(STARTUP));
+}
+
+const tOzMainModule* ozMain_GetModule(int shutdown, int index)
+{
+    return index >= 0 && index < ozMain_GetModuleCount(shutdown) ? &(shutdown ? SHUTDOWN : STARTUP)[index] : nullptr;
+}
+
+void ozMain_StartScreens()
+{
+    RunGroup(STARTUP, OZMAIN_SCREEN);
+}
+
+void ozMain_StopScreens()
+{
+    RunGroup(SHUTDOWN, OZMAIN_SCREEN);
+}
 
 void ozMain_ResetPlayerOptions()
 {
@@ -269,21 +401,8 @@ int ozMain_Startup(int argc, char** argv)
     ozWinMain_CheckColorDepth();
     tsRender_Startup(&hostServices);
     stdMenu_Startup();
-    // The screens, in their order; those of later issues take their places when they land.
-    ozGUI_Startup();
-    ozGUIMain_Startup();
-    ozGUIPlayer_Startup();
-    ozGUIEsc_Startup();
-    ozGUIDialog_Startup();
-    ozGUITitle_Startup();
-    ozGUISingle_Startup();
-    vornMain_Startup(&hostServices);
-    // The game's modules after the engine (saber instincts, script verbs, saber hook, development
-    // console, inventory bar, network messages, cutscene subtitles and credits join as they land).
-    ozSection_Startup();
-    ozGame_Startup();
-    ozHotkeys_Startup();
-    ozGameState_Startup();
+    for (const tOzMainModule& module : STARTUP)
+        if (module.run) module.run();
     ozGameState_RequestFirstState(OZGAMESTATE_INTRO_VIDEO);
     stdWindow_SetSuspendResume(stdDisplay_EnterWindowsMode, stdDisplay_LeaveWindowsMode);
     return 1;
@@ -293,20 +412,8 @@ void ozMain_Shutdown()
 {
     if (shutDown) return;
     shutDown = true;
-    ozGameState_Shutdown();
-    ozGUISingle_Shutdown();
-    ozGUITitle_Shutdown();
-    ozGUIDialog_Shutdown();
-    ozGUIEsc_Shutdown();
-    ozGUIMain_Shutdown();
-    ozGUIPlayer_Shutdown();
-    stdMenu_Shutdown();
-    vornMain_FreeStaticWorld();
-    ozGame_Shutdown();
-    ozSection_Shutdown();
-    vornMain_Shutdown();
-    ozGUI_Shutdown();
-    tsRender_Shutdown();
+    for (const tOzMainModule& module : SHUTDOWN)
+        if (module.run) module.run();
     ozStrings_Shutdown();
     ozWinMain_Shutdown();
     ozRes_Close();
@@ -330,45 +437,57 @@ void ozMain_Tick()
 
 namespace
 {
+int IsMultiplayer()
+{
+    return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER) ? 1 : 0;
+}
+
 const tOzGameScreens SCREENS = {
-    [] { return stdMenu_loopDepth; },
-    [](int abort) { stdMenu_abortLoops = abort; },
-    ozGUITitle_ShowVersion,
-    ozGUITitle_Close,
-    [] { ozGUITitle_ShowLoading(ozGUI_GetLevelFile(), ozGUI_GetLevelText()); },
-    ozGUITitle_Close,
-    ozGUI_SetLevelFile,
-    [] {
-        ozGUIMain_Show();
-        return 0;
-    },
-    [] {
-        ozGUIMain_ShowCutscenes();
-        return 0;
-    },
-    [] { ozGUI_OpenDisplay(nullptr); },
-    ozGUI_CloseDisplay,
-    ozGUIEsc_Show,
-    nullptr, // the tally
-    nullptr, // the force-power screen
-    [](const char16_t* caption, const char16_t* text) {
-        ozGUIDialog_Ok(caption, text);
-        return 1;
-    },
-    nullptr, // the synchronising screen
-    nullptr, // the score screen
-    nullptr, // the display setup's mode
-    nullptr, // cutscenes: no video player yet, so every video counts as one that cannot play
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr, // credits
-    nullptr,
-    nullptr,
-    nullptr, // the item list
-    [](int disc, const char* name) { ozPlayer_AddSeenCutscene(disc, name); },
-    stdControl_SetActive,
-    stdControl_Flush,
+    .menuDepth = [] { return stdMenu_loopDepth; },
+    .setMenuAbort = [](int abort) { stdMenu_abortLoops = abort; },
+    .titleShowVersion = ozGUITitle_ShowVersion,
+    .titleClose = ozGUITitle_Close,
+    .titleShowLoading = [] { ozGUITitle_ShowLoading(ozGUI_GetLevelFile(), ozGUI_GetLevelText()); },
+    .titleCloseLoading = ozGUITitle_Close,
+    .setLevelFile = ozGUI_SetLevelFile,
+    .mainShow =
+        []
+        {
+            ozGUIMain_Show();
+            return 0;
+        },
+    .mainShowCutscenes =
+        []
+        {
+            ozGUIMain_ShowCutscenes();
+            return 0;
+        },
+    .openMenuDisplay = [] { ozGUI_OpenDisplay(nullptr); },
+    .closeMenuDisplay = ozGUI_CloseDisplay,
+    .escShow = ozGUIEsc_Show,
+    .tallyShow = nullptr,   // ozGUITally
+    .forceShow = nullptr,   // ozGUIForce
+    .okBox =
+        [](const char16_t* caption, const char16_t* text)
+        {
+            ozGUIDialog_Ok(caption, text);
+            return 1;
+        },
+    .netShowSync = nullptr,      // ozGUINet
+    .scoreShow = nullptr,        // ozGUIScore
+    .applyDisplayMode = nullptr, // ozGUIDisplay
+    // Without the cutscene player every video counts as one that cannot play.
+    .cutsceneStart = nullptr,      // ozCutscene
+    .cutsceneUpdate = nullptr,     // ozCutscene
+    .cutsceneStop = nullptr,       // ozCutscene
+    .cutsceneDrawPaused = nullptr, // ozCutscene
+    .creditsStart = nullptr,       // ozCredits
+    .creditsUpdate = nullptr,      // ozCredits
+    .creditsStop = nullptr,        // ozCredits
+    .loadItems = nullptr,          // the inventory's item list
+    .markVideoSeen = [](int disc, const char* name) { ozPlayer_AddSeenCutscene(disc, name); },
+    .setInputActive = stdControl_SetActive,
+    .flushInput = stdControl_Flush,
 };
 
 // The level's palette for the play display: the first colormap of the current world.
@@ -379,37 +498,42 @@ const uint8_t* WorldPalette()
 }
 
 const tOzGameEngine ENGINE = {
-    vornMain_OpenWorld,
-    vornMain_OpenWorldMultiplayer,
-    nullptr, // saved games
-    vornMain_CloseWorld,
-    vornMain_StartLevel,
-    vornMain_LoadStaticWorld,
-    vornMain_Tick,
-    [] { return static_cast<int>(vornMode_block.engineMode); },
-    [] {
-        const int ended = vornMain_endLevelRequest;
-        vornMain_endLevelRequest = 0;
-        return ended;
-    },
-    nullptr, // the end-of-level message of a multiplayer game
-    [] { return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER) ? 1 : 0; },
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    [] { vornTime_Pause(); },
-    vornTime_Resume,
-    vornSoundMixer_PauseAll,
-    vornSoundMixer_ResumeAll,
-    nullptr, // the new-game flag
-    nullptr, // inventory bins
-    nullptr,
-    WorldPalette,
-    [] { return vornWorld_current ? static_cast<const char*>(vornWorld_current->fileName) : ""; },
-    vornCamera_ResetForLevel,
-    nullptr, // the game's player records
-    nullptr,
+    .openWorld = vornMain_OpenWorld,
+    .openWorldMultiplayer = vornMain_OpenWorldMultiplayer,
+    .loadSave = nullptr, // saved games
+    .closeWorld = vornMain_CloseWorld,
+    .startLevel = vornMain_StartLevel,
+    .loadStaticWorld = vornMain_LoadStaticWorld,
+    .tick = vornMain_Tick,
+    .modeWord = [] { return static_cast<int>(vornMode_block.engineMode); },
+    .takeEndLevel =
+        []
+        {
+            const int ended = vornMain_endLevelRequest;
+            vornMain_endLevelRequest = 0;
+            return ended;
+        },
+    .takeEndLevelMessage = nullptr, // network session
+    .isMultiplayer = IsMultiplayer,
+    .isHost = nullptr,               // network session
+    .multiplayerGameFlags = nullptr, // network session
+    .multiplayerLeave = nullptr,     // network session
+    .multiplayerEndLevel = nullptr,  // network session
+    .pauseTime = [] { vornTime_Pause(); },
+    .resumeTime = vornTime_Resume,
+    .pauseSound = vornSoundMixer_PauseAll,
+    .resumeSound = vornSoundMixer_ResumeAll,
+    .setNewGame = nullptr, // inventory
+    .getBin = vornPlayer_GetBinAmount,
+    .setBinNew = [](int bin) { vornPlayer_SetBinNew(bin, 1); },
+    .worldPalette = WorldPalette,
+    .worldFileName = [] { return vornWorld_current ? static_cast<const char*>(vornWorld_current->fileName) : ""; },
+    .cameraResetForLevel = vornCamera_ResetForLevel,
+    .levelPlayersSetup = nullptr, // the game's player records
+    .levelPlayersFree = nullptr,  // the game's player records
+    .controlIsOpen = vornControl_IsOpen,
+    .controlClose = [] { vornControl_Close(); },
+    .controlOpen = [] { vornControl_Open(); },
 };
 
 // The display settings have no module of their own yet (the setup's display pages): until they do,
@@ -440,11 +564,42 @@ int OpenPlayDisplay(const uint8_t* palette)
     return ozGame_PlayDisplay()->open(palette);
 }
 
-const tOzFrameHooks FRAME = {vornMain_DrawFrame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const tOzFrameHooks FRAME = {
+    .drawWorld = vornMain_DrawFrame,
+    .drawWeapon = nullptr,     // the game script verbs' first-person weapon
+    .updateOverlays = nullptr, // head-up display
+    .drawOverlays = nullptr,   // head-up display
+    .setStatsLine = nullptr,   // ozDevConsole's message lines
+    .open = nullptr,           // head-up display
+    .close = nullptr,          // head-up display
+};
+
+int ThingTypeFlags(vornThing* thing)
+{
+    const bool actor = thing && (thing->type == VORNTHING_ACTOR || thing->type == VORNTHING_PLAYER);
+    return actor ? static_cast<int>(thing->actor.typeFlags) : 0;
+}
+
+const char16_t* LevelTitle()
+{
+    return ozGUITitle_GetLevelText(ozCog_GetStrings(), vornWorld_current ? vornWorld_current->fileName : "");
+}
 
 const tOzHotkeyHooks HOTKEYS = {
-    vornControl_ReadKeys,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    .readKeys = vornControl_ReadKeys,
+    .thingTypeFlags = ThingTypeFlags,
+    .thingFlags = [](vornThing* thing) { return thing ? static_cast<int>(thing->flags) : 0; },
+    .submodeFlags = [] { return static_cast<int>(vornMode_block.submodeFlags); },
+    .quickSave = nullptr,   // saved games
+    .showMessage = nullptr, // console
+    .addMessage = nullptr,  // ozDevConsole's message lines
+    .chatIsOpen = nullptr,  // head-up display
+    .chatOpen = nullptr,    // head-up display
+    .overlayMapShown = nullptr, // head-up display and automap
+    .cycleExternalCamera = vornCamera_CycleExternal,
+    .externalCamera = [] { return vornCamera_current && (vornCamera_current->kind & 0xFC) ? 1 : 0; },
+    .stepScore = nullptr, // head-up display
+    .levelTitle = LevelTitle,
 };
 
 // The game's extra keys, F1 to F8: the camera mode and the inventory's hot keys.
@@ -457,21 +612,26 @@ void BindForceKeys()
         vornControl_BindKey(functions[i], 0x3B + i, 0);
 }
 
-// The engine's blocks of a player profile: the control bindings (the weapon options and the rank and
-// side bins join when their modules land). Without them a new player would have no keys bound.
+// The engine's blocks of a player profile. Without the bindings a new player would have no keys bound.
 const ozPlayerEngineHooks PLAYER_ENGINE = {
-    nullptr,
-    nullptr,
-    vornControl_WriteBindings,
-    vornControl_ReadBindings,
-    vornControl_SetDefaultBindings,
-    nullptr,
-    BindForceKeys,
-    nullptr,
-    [](int difficulty) { vornMode_block.difficulty = difficulty; },
-    vornControl_IsOpen,
-    [] { vornControl_Close(); },
-    [] { vornControl_Open(); },
+    .writeWeaponConfig = nullptr, // weapons
+    .readWeaponConfig = nullptr,  // weapons
+    .writeBindings = vornControl_WriteBindings,
+    .readBindings = vornControl_ReadBindings,
+    .setDefaultBindings = vornControl_SetDefaultBindings,
+    .setDefaultWeapons = nullptr, // weapons
+    .bindForceKeys = BindForceKeys,
+    .clearRankAndSide = nullptr, // inventory
+    .setDifficulty = [](int difficulty) { vornMode_block.difficulty = difficulty; },
+    .controlIsOpen = vornControl_IsOpen,
+    .controlClose = [] { vornControl_Close(); },
+    .controlOpen = [] { vornControl_Open(); },
+};
+
+const tOzChatHooks CHAT = {
+    .isOpen = nullptr, // head-up display
+    .close = nullptr,  // head-up display
+    .key = nullptr,    // head-up display
 };
 
 int ScanEpisodes(ozGUIEpisode* episodes, int capacity)
@@ -497,6 +657,96 @@ const ozEpisodeEntry* LevelEntry(int index)
 }
 
 ozGUIGameServices services;
+
+ozGUIGameServices Services()
+{
+    return {
+        .getText = ozStrings_GetText,
+        .findText = ozStrings_FindText,
+        .errorBox = ozWinMain_ErrorBoxText,
+        .fatalError = ozWinMain_FatalErrorText,
+        .newGame = ozGameState_NewGame,
+        .startLevelFile = ozGameState_StartLevelFile,
+        .requestCutsceneViewer = ozGameState_RequestCutsceneViewer,
+        .requestCredits = ozGameState_RequestCredits,
+        .requestMainMenu = ozGameState_RequestMainMenu,
+        .requestPlay = ozGameState_RequestPlay,
+        .restartLevel = ozGameState_RestartLevel,
+        .playViewerCutscene = ozGameState_PlayViewerCutscene,
+        .scanEpisodes = ScanEpisodes,
+        .mountEpisode =
+            [](const char* name)
+            {
+                ozRes_MountEpisode(name);
+                return 1;
+            },
+        .loadEpisode =
+            []
+            {
+                ozEpisode_Free(&ozEpisode_current);
+                return ozEpisode_Load(&ozEpisode_current);
+            },
+        .sequenceLevelCount =
+            []
+            {
+                int count = 0;
+                while (LevelEntry(count))
+                    ++count;
+                return count;
+            },
+        .sequenceLevel =
+            [](int index)
+            {
+                const ozEpisodeEntry* entry = LevelEntry(index);
+                return entry ? static_cast<const char*>(entry->fileName) : nullptr;
+            },
+        .scriptStrings = ozCog_GetStrings,
+        .lobbyMode = nullptr,       // network session
+        .showMultiplayer = nullptr, // ozGUINet
+        .startFromLobby = nullptr,  // ozGUINet
+        .showSetup = nullptr,       // ozGUISetup
+        .showSaveLoad = nullptr,    // ozGUISaveLoad
+        .showObjectives = nullptr,  // ozGUIObjectives
+        .showMap = nullptr,         // ozGUIMap
+        .showForcePowers = nullptr, // ozGUIForce
+        .isMultiplayer = IsMultiplayer,
+        // A dead local player cannot save.
+        .saveForbidden =
+            []
+            {
+                const vornThing* local = vornWorld_current ? vornWorld_current->localPlayer : nullptr;
+                return local && (local->flags & VORNTHING_DEAD) ? 1 : 0;
+            },
+        .devMode = ozMain_options.devMode,
+        .windowGUI = ozMain_options.windowGUI,
+        .versionMajor = ozProgramVersion.major,
+        .versionMinor = ozProgramVersion.minor,
+        .versionRelease = ozProgramVersion.release,
+    };
+}
+
+struct tLiveTable
+{
+    const stdHookTable* table;
+    const void* (*live)();
+};
+
+// Every table of the game layer, with where its live copy is read.
+const tLiveTable TABLES[] = {
+    {&ozGameState_screensTable, [] { return static_cast<const void*>(ozGameState_GetScreens()); }},
+    {&ozGameState_engineTable, [] { return static_cast<const void*>(ozGameState_GetEngine()); }},
+    {&ozGameState_displayTable, [] { return static_cast<const void*>(ozGameState_GetPlayDisplay()); }},
+    {&ozGame_frameTable, [] { return static_cast<const void*>(ozGame_GetFrameHooks()); }},
+    {&ozHotkeys_hookTable, [] { return static_cast<const void*>(ozHotkeys_GetHooks()); }},
+    {&ozPlayer_engineTable, [] { return static_cast<const void*>(ozPlayer_GetEngineHooks()); }},
+    {&ozWinMain_chatTable, [] { return static_cast<const void*>(ozWinMain_GetChatHooks()); }},
+    {&ozGUI_serviceTable, [] { return static_cast<const void*>(ozGUI_GetGameServices()); }},
+};
+
+void ReloadScriptStrings()
+{
+    ozCog_LoadStrings();
+}
 } // namespace
 
 void ozMain_RegisterLinks()
@@ -510,50 +760,20 @@ void ozMain_RegisterLinks()
     ozGame_SetFrameHooks(&FRAME);
     ozHotkeys_SetHooks(&HOTKEYS);
     ozPlayer_SetEngineHooks(&PLAYER_ENGINE);
+    ozWinMain_SetChatHooks(&CHAT);
     ozRes_SetEpisodeNameHook(vornMain_SetEpisodeName);
-
-    services = ozGUIGameServices{};
-    services.getText = ozStrings_GetText;
-    services.findText = ozStrings_FindText;
-    services.errorBox = ozWinMain_ErrorBoxText;
-    services.fatalError = ozWinMain_FatalErrorText;
-    services.newGame = ozGameState_NewGame;
-    services.startLevelFile = ozGameState_StartLevelFile;
-    services.requestCutsceneViewer = ozGameState_RequestCutsceneViewer;
-    services.requestCredits = ozGameState_RequestCredits;
-    services.requestMainMenu = ozGameState_RequestMainMenu;
-    services.requestPlay = ozGameState_RequestPlay;
-    services.restartLevel = ozGameState_RestartLevel;
-    services.isMultiplayer = [] { return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER) ? 1 : 0; };
-    // A dead local player cannot save.
-    services.saveForbidden = [] {
-        const vornThing* local = vornWorld_current ? vornWorld_current->localPlayer : nullptr;
-        return local && (local->flags & VORNTHING_DEAD) ? 1 : 0;
-    };
-    services.playViewerCutscene = ozGameState_PlayViewerCutscene;
-    services.scanEpisodes = ScanEpisodes;
-    services.mountEpisode = [](const char* name) {
-        ozRes_MountEpisode(name);
-        return 1;
-    };
-    services.loadEpisode = [] {
-        ozEpisode_Free(&ozEpisode_current);
-        return ozEpisode_Load(&ozEpisode_current);
-    };
-    services.sequenceLevelCount = [] {
-        int count = 0;
-        while (LevelEntry(count))
-            ++count;
-        return count;
-    };
-    services.sequenceLevel = [](int index) {
-        const ozEpisodeEntry* entry = LevelEntry(index);
-        return entry ? static_cast<const char*>(entry->fileName) : nullptr;
-    };
-    services.devMode = ozMain_options.devMode;
-    services.windowGUI = ozMain_options.windowGUI;
-    services.versionMajor = ozProgramVersion.major;
-    services.versionMinor = ozProgramVersion.minor;
-    services.versionRelease = ozProgramVersion.release;
+    ozEpisode_SetReloadStringsHook(ReloadScriptStrings);
+    services = Services();
     ozGUI_SetGameServices(&services);
+}
+
+void ozMain_ListEmptySlots(std::vector<std::string>* out)
+{
+    if (!out) return;
+    for (const tLiveTable& t : TABLES)
+        stdHooks_ListEmpty(*t.table, t.live(), out);
+    // The single hooks: the lobby's launch check is the network session's.
+    if (!ozMain_lobbyLaunch) out->push_back("ozMain.lobbyLaunch");
+    for (const tOzMainModule& module : STARTUP)
+        if (!module.run) out->push_back(std::string("start-up.") + module.name);
 }

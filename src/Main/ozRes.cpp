@@ -107,12 +107,12 @@ ozResFile* SlotOf(stdFile_t file)
     return slot->inUse ? slot : nullptr;
 }
 
-// An episode name is one folder name below "episode": never a path of its own.
+// An episode name is one folder name below "episode": a safe name that is never a path of its own.
 bool IsPlainName(const char* name)
 {
-    if (!name[0] || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+    if (!platFile_IsSafeName(name) || std::strcmp(name, ".") == 0) return false;
     for (const char* c = name; *c; ++c)
-        if (platFile_IsSeparator(*c) || *c == ':') return false;
+        if (platFile_IsSeparator(*c)) return false;
     return true;
 }
 

@@ -92,12 +92,12 @@ std::vector<HeldKeys> SharedRoute()
 
 // Frames hashed at these virtual times after the level started (multiples of the program's tick): at
 // the start, facing the switch shut and open, the door open, in the corridor, in the pool hall, falling
-// towards the pool, under water at the end.
+// towards the pool, under water at the end (the pool's tint on the view).
 const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 800, 21 * 900, 21 * 1070};
 const std::map<uint32_t, uint64_t> GOLDEN = {
     {0, 0x9056FC3D99D9068Aull},     {5040, 0x9B7F9A81D1C574F1ull},  {5670, 0x9A6E058446AA6AB8ull},
     {6930, 0x545728271E429477ull},  {9450, 0x48D41A8F9B2B8CADull},  {16800, 0x87F8057BA11CFF22ull},
-    {18900, 0x08F8E6533DD51571ull}, {22470, 0x83D05E8AC33D8892ull},
+    {18900, 0x08F8E6533DD51571ull}, {22470, 0xF4977D65DCEA2FF3ull},
 };
 
 TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
