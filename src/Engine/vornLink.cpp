@@ -217,24 +217,18 @@ void LinkBridge(bool on)
     vornCogBridge_SetHooks(&bridge);
 }
 
-struct tLiveTable
-{
-    const stdHookTable* table;
-    const void* (*live)();
-};
-
-// Every hook table of the engine, with where its live copy is read.
-const tLiveTable TABLES[] = {
-    {&vornWorld_hookTable, [] { return static_cast<const void*>(vornWorld_GetHooks()); }},
-    {&vornRender_hookTable, [] { return static_cast<const void*>(vornRender_GetHooks()); }},
-    {&vornPlayer_hookTable, [] { return static_cast<const void*>(vornPlayer_GetHooks()); }},
-    {&vornCollide_hookTable, [] { return static_cast<const void*>(vornCollide_GetHooks()); }},
-    {&vornPlayerControl_hookTable, [] { return static_cast<const void*>(vornPlayerControl_GetHooks()); }},
-    {&vornSoundMixer_hookTable, [] { return static_cast<const void*>(vornSoundMixer_GetHooks()); }},
-    {&vornSoundClass_playerTable, [] { return static_cast<const void*>(vornSoundClass_GetPlayer()); }},
-    {&vornPuppet_hookTable, [] { return static_cast<const void*>(vornPuppet_GetHooks()); }},
-    {&vornCog_hookTable, [] { return static_cast<const void*>(vornCog_GetHooks()); }},
-    {&vornCogBridge_hookTable, [] { return static_cast<const void*>(vornCogBridge_GetHooks()); }},
+// Every hook table of the engine, with the getter of its live copy.
+const stdHookLive TABLES[] = {
+    {&vornWorld_hookTable, stdHooks_Live<vornWorld_GetHooks>},
+    {&vornRender_hookTable, stdHooks_Live<vornRender_GetHooks>},
+    {&vornPlayer_hookTable, stdHooks_Live<vornPlayer_GetHooks>},
+    {&vornCollide_hookTable, stdHooks_Live<vornCollide_GetHooks>},
+    {&vornPlayerControl_hookTable, stdHooks_Live<vornPlayerControl_GetHooks>},
+    {&vornSoundMixer_hookTable, stdHooks_Live<vornSoundMixer_GetHooks>},
+    {&vornSoundClass_playerTable, stdHooks_Live<vornSoundClass_GetPlayer>},
+    {&vornPuppet_hookTable, stdHooks_Live<vornPuppet_GetHooks>},
+    {&vornCog_hookTable, stdHooks_Live<vornCog_GetHooks>},
+    {&vornCogBridge_hookTable, stdHooks_Live<vornCogBridge_GetHooks>},
 };
 } // namespace
 
@@ -266,6 +260,5 @@ void vornLink_Remove()
 
 void vornLink_ListEmptySlots(std::vector<std::string>* out)
 {
-    for (const tLiveTable& t : TABLES)
-        stdHooks_ListEmpty(*t.table, t.live(), out);
+    if (out) stdHooks_ListEmpty(TABLES, out);
 }

@@ -63,3 +63,20 @@ constexpr bool stdHooks_Covers(const stdHookTable& table)
 // Appends "table.slot" (with "[i]" for an element of an array) for every function slot of a live table
 // that is null; a nested table's slots read "table.nested.slot".
 void stdHooks_ListEmpty(const stdHookTable& table, const void* live, std::vector<std::string>* out);
+
+// A table with the getter of its live copy: {&vornRender_hookTable, stdHooks_Live<vornRender_GetHooks>}.
+struct stdHookLive
+{
+    const stdHookTable* table;
+    const void* (*live)();
+};
+template <auto Get> const void* stdHooks_Live()
+{
+    return Get();
+}
+// The empty slots of every table of a layer.
+template <size_t N> void stdHooks_ListEmpty(const stdHookLive (&tables)[N], std::vector<std::string>* out)
+{
+    for (const stdHookLive& t : tables)
+        stdHooks_ListEmpty(*t.table, t.live(), out);
+}

@@ -725,22 +725,16 @@ ozGUIGameServices Services()
     };
 }
 
-struct tLiveTable
-{
-    const stdHookTable* table;
-    const void* (*live)();
-};
-
-// Every table of the game layer, with where its live copy is read.
-const tLiveTable TABLES[] = {
-    {&ozGameState_screensTable, [] { return static_cast<const void*>(ozGameState_GetScreens()); }},
-    {&ozGameState_engineTable, [] { return static_cast<const void*>(ozGameState_GetEngine()); }},
-    {&ozGameState_displayTable, [] { return static_cast<const void*>(ozGameState_GetPlayDisplay()); }},
-    {&ozGame_frameTable, [] { return static_cast<const void*>(ozGame_GetFrameHooks()); }},
-    {&ozHotkeys_hookTable, [] { return static_cast<const void*>(ozHotkeys_GetHooks()); }},
-    {&ozPlayer_engineTable, [] { return static_cast<const void*>(ozPlayer_GetEngineHooks()); }},
-    {&ozWinMain_chatTable, [] { return static_cast<const void*>(ozWinMain_GetChatHooks()); }},
-    {&ozGUI_serviceTable, [] { return static_cast<const void*>(ozGUI_GetGameServices()); }},
+// Every table of the game layer, with the getter of its live copy.
+const stdHookLive TABLES[] = {
+    {&ozGameState_screensTable, stdHooks_Live<ozGameState_GetScreens>},
+    {&ozGameState_engineTable, stdHooks_Live<ozGameState_GetEngine>},
+    {&ozGameState_displayTable, stdHooks_Live<ozGameState_GetPlayDisplay>},
+    {&ozGame_frameTable, stdHooks_Live<ozGame_GetFrameHooks>},
+    {&ozHotkeys_hookTable, stdHooks_Live<ozHotkeys_GetHooks>},
+    {&ozPlayer_engineTable, stdHooks_Live<ozPlayer_GetEngineHooks>},
+    {&ozWinMain_chatTable, stdHooks_Live<ozWinMain_GetChatHooks>},
+    {&ozGUI_serviceTable, stdHooks_Live<ozGUI_GetGameServices>},
 };
 
 void ReloadScriptStrings()
@@ -770,8 +764,7 @@ void ozMain_RegisterLinks()
 void ozMain_ListEmptySlots(std::vector<std::string>* out)
 {
     if (!out) return;
-    for (const tLiveTable& t : TABLES)
-        stdHooks_ListEmpty(*t.table, t.live(), out);
+    stdHooks_ListEmpty(TABLES, out);
     // The single hooks: the lobby's launch check is the network session's.
     if (!ozMain_lobbyLaunch) out->push_back("ozMain.lobbyLaunch");
     for (const tOzMainModule& module : STARTUP)
