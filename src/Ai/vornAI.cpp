@@ -101,23 +101,34 @@ void SetClass(vornThing* thing, vornAIClassRecord* aiClass)
     thing->aiActor->instinctCount = static_cast<uint32_t>(std::clamp(aiClass->instinctCount, 0, VORNAICLASS_MAX_INSTINCTS));
 }
 
-void CollideEvent(vornThing* thing, int event, vornThing* other)
+} // namespace
+
+void vornAI_CollideEvent(vornThing* thing, int event, vornThing* other)
 {
     if (thing && thing->aiActor)
         vornAI_SendEvent(thing->aiActor, event, other ? static_cast<int>(other->index) : 0);
 }
 
-uint32_t* PuppetModeWord(vornThing* thing)
+uint32_t* vornAI_PuppetModeWord(vornThing* thing)
 {
     return thing && thing->aiActor ? &thing->aiActor->mode : nullptr;
 }
 
-void PuppetFire(vornThing* thing)
+void vornAI_PuppetFire(vornThing* thing)
 {
     vornAIActor* actor = thing ? thing->aiActor : nullptr;
     if (!actor) return;
     vornAI_Fire(actor, 0, 0, 0, actor->pendingFireSpread, actor->pendingFireWeapon, actor->pendingFireFlags);
 }
+
+// The first drawing of an AI thing wakes its actor.
+void vornAI_Sighted(vornThing* thing)
+{
+    if (thing && thing->aiActor) thing->aiActor->mode &= ~VORNAI_MODE_SLEEPING;
+}
+
+namespace
+{
 
 void Link(bool on)
 {
@@ -129,15 +140,6 @@ void Link(bool on)
     vornWorld_SwapHook(things.aiActorFree, vornAI_FreeActor, on);
     vornWorld_SwapHook(things.aiTick, vornAI_TickMovement, on);
     vornWorld_SetHooks(&world);
-
-    vornCollideHooks collide = *vornCollide_GetHooks();
-    vornWorld_SwapHook(collide.aiSendEvent, CollideEvent, on);
-    vornCollide_SetHooks(&collide);
-
-    vornPuppetHooks puppet = *vornPuppet_GetHooks();
-    vornWorld_SwapHook(puppet.aiActorFlags, PuppetModeWord, on);
-    vornWorld_SwapHook(puppet.aiFire, PuppetFire, on);
-    vornPuppet_SetHooks(&puppet);
 }
 
 bool Eligible(const vornAIClassInstinct& instinct, const vornAIInstinctState& state, uint32_t mode)

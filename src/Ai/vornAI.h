@@ -200,6 +200,14 @@ int vornAI_GetInstinctCount();
 void vornAI_CreateActor(vornThing* thing);
 void vornAI_FreeActor(vornThing* thing);
 void vornAI_Tick();
+
+// What the engine's link step hands to the collision search, the puppets and the renderer: a
+// collision event for the thing's actor, the actor's mode word, the fire a keyframe marker asks for,
+// and the first drawing of the thing.
+void vornAI_CollideEvent(vornThing* thing, int event, vornThing* other);
+uint32_t* vornAI_PuppetModeWord(vornThing* thing);
+void vornAI_PuppetFire(vornThing* thing);
+void vornAI_Sighted(vornThing* thing);
 void vornAI_Think(vornAIActor* actor);
 void vornAI_SendEvent(vornAIActor* actor, int event, int arg);
 int vornAI_ParseThingParam(const char* value, vornThing* thing, int keyword);

@@ -383,7 +383,7 @@ int vornCog_Startup()
     vornWorld_RegisterSection("cogscripts", vornCog_ReadScriptsSection);
     vornWorld_RegisterSection("cogs", vornCog_ReadCogsSection);
     vornWorldHooks worldHooks = *vornWorld_GetHooks();
-    worldHooks.freeScripts = FreeScripts;
+    vornWorld_SwapHook(worldHooks.freeScripts, FreeScripts, true);
     vornWorld_SetHooks(&worldHooks);
     DropLinks();
     vornCog_masterCog = nullptr;
@@ -402,7 +402,7 @@ void vornCog_Shutdown()
     if (started)
     {
         vornWorldHooks worldHooks = *vornWorld_GetHooks();
-        worldHooks.freeScripts = nullptr;
+        vornWorld_SwapHook(worldHooks.freeScripts, FreeScripts, false);
         vornWorld_SetHooks(&worldHooks);
         vornTimedTask_Set(VORNCOG_TIMER_SLOT, nullptr, 0, 0);
     }

@@ -9,6 +9,7 @@
 // templates and other resource caches, the network session, the console) it reaches through the hook
 // table the engine registers at start-up, so this library builds and runs without them.
 
+#include "stdHooks.h"
 #include "vornCogTypes.h"
 
 #include <cstdint>
@@ -117,6 +118,28 @@ struct vornCogHooks
 
     void (*consolePrint)(const char* text);
 };
+inline constexpr stdHookSlot VORNCOG_HOOK_SLOTS[] = {
+    STD_HOOK(vornCogHooks, getObject),
+    STD_HOOK(vornCogHooks, loadResource),
+    STD_HOOK(vornCogHooks, thingIndex),
+    STD_HOOK(vornCogHooks, thingSignature),
+    STD_HOOK(vornCogHooks, thingType),
+    STD_HOOK(vornCogHooks, thingClassCog),
+    STD_HOOK(vornCogHooks, thingCaptureCog),
+    STD_HOOK(vornCogHooks, markThingLinked),
+    STD_HOOK(vornCogHooks, getThingTimers),
+    STD_HOOK(vornCogHooks, setThingTimers),
+    STD_HOOK(vornCogHooks, pathMoveEnded),
+    STD_HOOK(vornCogHooks, isMultiplayer),
+    STD_HOOK(vornCogHooks, isHost),
+    STD_HOOK(vornCogHooks, hostTarget),
+    STD_HOOK(vornCogHooks, localPlayerThing),
+    STD_HOOK(vornCogHooks, playerTarget),
+    STD_HOOK(vornCogHooks, sendRemote),
+    STD_HOOK(vornCogHooks, consolePrint),
+};
+inline constexpr stdHookTable vornCog_hookTable = STD_HOOK_TABLE("vornCogHooks", vornCogHooks, VORNCOG_HOOK_SLOTS);
+static_assert(stdHooks_Covers(vornCog_hookTable));
 
 // The global table (capacity VORNCOG_GLOBAL_SYMBOLS, ids from VORNCOG_GLOBAL_ID_BASE); null while the
 // core is not started.

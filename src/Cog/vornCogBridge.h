@@ -7,6 +7,7 @@
 // with its failure value, so the verbs keep their ids and their argument handling before the module
 // behind them exists.
 
+#include "stdHooks.h"
 #include "vornCog.h"
 #include "vornCogTypes.h"
 
@@ -175,6 +176,45 @@ struct vornCogBridgeHooks
     void (*updateCamera)();
     uint32_t (*engineFrame)(); // the frame number drawn things are stamped with
 };
+inline constexpr stdHookSlot VORNCOGBRIDGE_HOOK_SLOTS[] = {
+    STD_HOOK(vornCogBridgeHooks, syncMode),
+    STD_HOOK(vornCogBridgeHooks, send),
+    STD_HOOK(vornCogBridgeHooks, pathMoveSteps),
+    STD_HOOK(vornCogBridgeHooks, pathMoveStraight),
+    STD_HOOK(vornCogBridgeHooks, pathRotatePivot),
+    STD_HOOK(vornCogBridgeHooks, pathRotate),
+    STD_HOOK(vornCogBridgeHooks, pathStop),
+    STD_HOOK(vornCogBridgeHooks, pathPause),
+    STD_HOOK(vornCogBridgeHooks, pathResume),
+    STD_HOOK(vornCogBridgeHooks, pathCurrentFrame),
+    STD_HOOK(vornCogBridgeHooks, pathGoalFrame),
+    STD_HOOK(vornCogBridgeHooks, animThingLight),
+    STD_HOOK(vornCogBridgeHooks, animSectorLight),
+    STD_HOOK(vornCogBridgeHooks, animSurfaceLight),
+    STD_HOOK(vornCogBridgeHooks, animSlideSurface),
+    STD_HOOK(vornCogBridgeHooks, animSlideSky),
+    STD_HOOK(vornCogBridgeHooks, puppetPlaySubmode),
+    STD_HOOK(vornCogBridgeHooks, puppetPlayKeyframe),
+    STD_HOOK(vornCogBridgeHooks, puppetStopTrack),
+    STD_HOOK(vornCogBridgeHooks, puppetSetArmedMode),
+    STD_HOOK(vornCogBridgeHooks, puppetMajorMode),
+    STD_HOOK(vornCogBridgeHooks, puppetTrackKeyframe),
+    STD_HOOK(vornCogBridgeHooks, hideNode),
+    STD_HOOK(vornCogBridgeHooks, invGetAmount),
+    STD_HOOK(vornCogBridgeHooks, invSetAmount),
+    STD_HOOK(vornCogBridgeHooks, invChangeAmount),
+    STD_HOOK(vornCogBridgeHooks, invGetMin),
+    STD_HOOK(vornCogBridgeHooks, invGetMax),
+    STD_HOOK(vornCogBridgeHooks, invGetBinCog),
+    STD_HOOK(vornCogBridgeHooks, invGetCurWeapon),
+    STD_HOOK(vornCogBridgeHooks, invSetCurWeapon),
+    STD_HOOK(vornCogBridgeHooks, itemTaken),
+    STD_HOOK(vornCogBridgeHooks, isLocalPlayer),
+    STD_HOOK(vornCogBridgeHooks, updateCamera),
+    STD_HOOK(vornCogBridgeHooks, engineFrame),
+};
+inline constexpr stdHookTable vornCogBridge_hookTable = STD_HOOK_TABLE("vornCogBridgeHooks", vornCogBridgeHooks, VORNCOGBRIDGE_HOOK_SLOTS);
+static_assert(stdHooks_Covers(vornCogBridge_hookTable));
 
 // Replaces the table (null empties it). The engine's modules fill their own slots at start-up (path
 // moves, value animations, puppets) and empty them at shutdown.

@@ -169,30 +169,39 @@ void SetThingHooks(bool on)
     set(t.cogTickThing, vornCog_TickThing);
     vornWorld_SetHooks(&hooks);
 }
+const vornCogHooks HOOKS = {
+    .getObject = GetObject,
+    .loadResource = LoadResource,
+    .thingIndex = ThingIndex,
+    .thingSignature = ThingSignature,
+    .thingType = ThingType,
+    .thingClassCog = ThingClassCog,
+    .thingCaptureCog = ThingCaptureCog,
+    .markThingLinked = MarkThingLinked,
+    .getThingTimers = GetThingTimers,
+    .setThingTimers = SetThingTimers,
+    .pathMoveEnded = PathMoveEnded,
+    .isMultiplayer = nullptr, // network session
+    .isHost = nullptr,        // network session
+    .hostTarget = nullptr,    // network session
+    .localPlayerThing = LocalPlayerThing,
+    .playerTarget = nullptr, // network session
+    .sendRemote = nullptr,   // message stream
+    .consolePrint = ConsolePrint,
+};
 } // namespace
 
 void vornCogLink_Register()
 {
-    vornCogHooks hooks = *vornCog_GetHooks();
-    hooks.getObject = GetObject;
-    hooks.loadResource = LoadResource;
-    hooks.thingIndex = ThingIndex;
-    hooks.thingSignature = ThingSignature;
-    hooks.thingType = ThingType;
-    hooks.thingClassCog = ThingClassCog;
-    hooks.thingCaptureCog = ThingCaptureCog;
-    hooks.markThingLinked = MarkThingLinked;
-    hooks.getThingTimers = GetThingTimers;
-    hooks.setThingTimers = SetThingTimers;
-    hooks.pathMoveEnded = PathMoveEnded;
-    hooks.localPlayerThing = LocalPlayerThing;
-    hooks.consolePrint = ConsolePrint;
-    vornCog_SetHooks(&hooks);
     SetThingHooks(true);
 }
 
 void vornCogLink_Unregister()
 {
     SetThingHooks(false);
-    vornCog_SetHooks(nullptr);
+}
+
+const vornCogHooks* vornCogLink_Hooks()
+{
+    return &HOOKS;
 }

@@ -281,9 +281,9 @@ vornSector* HookTrace(const tsVector3* from, vornSector* sector, const tsVector3
 void InstallThingHooks(bool on)
 {
     vornWorldHooks worldHooks = *vornWorld_GetHooks();
-    worldHooks.things.collideMove = on ? HookMove : nullptr;
-    worldHooks.things.fallDamage = on ? vornCollide_FallDamage : nullptr;
-    worldHooks.things.traceToSector = on ? HookTrace : nullptr;
+    vornWorld_SwapHook(worldHooks.things.collideMove, HookMove, on);
+    vornWorld_SwapHook(worldHooks.things.fallDamage, vornCollide_FallDamage, on);
+    vornWorld_SwapHook(worldHooks.things.traceToSector, HookTrace, on);
     vornWorld_SetHooks(&worldHooks);
 }
 } // namespace

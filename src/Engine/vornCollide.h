@@ -8,6 +8,7 @@
 // Searches nest (a collision handler may search while its mover's search is open) on a stack of four
 // levels. Every search is closed by vornCollide_EndSearch, also when the caller stops early.
 
+#include "stdHooks.h"
 #include "tsMatrix.h"
 #include "tsVector.h"
 
@@ -91,6 +92,12 @@ struct vornCollideHooks
     void (*playModeVolume)(vornThing* thing, int mode, float volume); // the mode's first sound
     void (*aiSendEvent)(vornThing* thing, int event, vornThing* other);
 };
+inline constexpr stdHookSlot VORNCOLLIDE_HOOK_SLOTS[] = {
+    STD_HOOK(vornCollideHooks, playModeVolume),
+    STD_HOOK(vornCollideHooks, aiSendEvent),
+};
+inline constexpr stdHookTable vornCollide_hookTable = STD_HOOK_TABLE("vornCollideHooks", vornCollideHooks, VORNCOLLIDE_HOOK_SLOTS);
+static_assert(stdHooks_Covers(vornCollide_hookTable));
 
 // Start-up also installs the thing hooks of the move with collision, the fall damage and the trace to a
 // sector; the shutdown takes them out again.

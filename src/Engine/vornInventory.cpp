@@ -228,11 +228,6 @@ void ReleaseAll(vornThing* thing)
 }
 
 // The players' hooks and the script bridge's inventory slots.
-void PlayerTickRepeats(vornThing* thing)
-{
-    vornInventory_TickRepeats(thing);
-}
-
 float BridgeGetAmount(vornThing* thing, int32_t bin)
 {
     return vornInventory_GetAmount(thing, bin);
@@ -276,12 +271,6 @@ void BridgeSetCurWeapon(vornThing* thing, int32_t bin)
 
 void InstallHooks(bool on)
 {
-    vornPlayerHooks player = *vornPlayer_GetHooks();
-    vornWorld_SwapHook(player.inventoryTickRepeats, PlayerTickRepeats, on);
-    vornWorld_SwapHook(player.inventoryResetBins, vornInventory_ResetBins, on);
-    vornWorld_SwapHook(player.binsKilled, vornInventory_NotifyKilled, on);
-    vornPlayer_SetHooks(&player);
-
     vornCogBridgeHooks bridge = *vornCogBridge_GetHooks();
     vornWorld_SwapHook(bridge.invGetAmount, BridgeGetAmount, on);
     vornWorld_SwapHook(bridge.invSetAmount, BridgeSetAmount, on);

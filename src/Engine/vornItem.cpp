@@ -47,7 +47,7 @@ void InstallHooks(bool on)
     auto set = [on](auto& slot, auto fn) { vornWorld_SwapHook(slot, fn, on); };
     set(t.readParam[VORNTHING_READ_ITEM], vornItem_ParseParam);
     set(t.itemSetup, vornItem_Init);
-    set(t.expire[VORNTHING_ITEM], vornItem_Respawn);
+    set(t.expireItem, vornItem_Respawn);
     vornWorld_SetHooks(&hooks);
 
     vornCogBridgeHooks bridge = *vornCogBridge_GetHooks();

@@ -8,6 +8,7 @@
 #include "vornControl.h"
 #include "vornInventory.h"
 #include "vornItem.h"
+#include "vornLink.h"
 #include "vornMultiplayer.h"
 #include "vornMusic.h"
 #include "vornPathMove.h"
@@ -21,10 +22,10 @@
 #include "vornValueAnim.h"
 #include "vornWeapon.h"
 
-#include "vornCog.h"
 #include "vornAI.h"
 #include "vornAIAlert.h"
 #include "vornAIClass.h"
+#include "vornCog.h"
 #include "vornCogBridge.h"
 
 #include "vornMaterial.h"
@@ -60,29 +61,18 @@ void StopSoundCache()
     vornSound_ShutdownCache();
 }
 
-// The channels hear from the current camera.
-int SoundView(vornSoundView* view)
-{
-    const vornCameraRec* camera = vornCamera_current;
-    if (!camera || !view) return 0;
-    view->position = camera->position;
-    view->orientation = camera->matrix;
-    view->sector = camera->eyeSector;
-    view->kind = camera->kind;
-    return 1;
-}
-
-// The channels plug themselves into the thing and sound-class modules at start-up; a sound heard on
-// the local player or a path-moving thing raises a noise alert; the network joins its hooks when it lands.
+// The channels plug themselves into the thing and sound-class modules at start-up.
 int StartSoundMixer()
 {
     const int ok = vornSoundMixer_Startup();
     vornSoundMixer_Register();
-    vornSoundMixerHooks hooks{};
-    hooks.getCamera = SoundView;
-    hooks.aiAlert = vornAIAlert_SoundNoise;
-    vornSoundMixer_SetHooks(&hooks);
     return ok;
+}
+
+void StopSoundMixer()
+{
+    vornSoundMixer_Unregister();
+    vornSoundMixer_Shutdown();
 }
 
 int StartCog()
@@ -98,85 +88,6 @@ void StopCog()
     vornCog_Shutdown();
 }
 
-uint32_t GameTimeMs()
-{
-    return vornTime_gameTimeMs;
-}
-
-uint32_t FrameCounter()
-{
-    return vornTime_frameCounter;
-}
-
-tsPuppet* Mixer(const vornThing* thing)
-{
-    return thing->render.puppet;
-}
-
-int32_t PlaySubmode(vornThing* thing, int32_t submode)
-{
-    return vornPuppet_PlaySubmode(thing, submode, nullptr);
-}
-
-int32_t PlayKeyframe(vornThing* thing, tsKeyframe* keyframe, int32_t low, int32_t high, int32_t flags)
-{
-    return vornPuppet_PlayKeyframe(Mixer(thing), keyframe, low, high, static_cast<uint32_t>(flags), nullptr);
-}
-
-int StopTrack(vornThing* thing, int32_t track, float fadeSeconds)
-{
-    return vornPuppet_StopTrack(Mixer(thing), track, fadeSeconds);
-}
-
-void SetArmedMode(vornThing* thing, int32_t mode)
-{
-    vornPuppet_SetArmedMode(thing, mode);
-}
-
-int32_t MajorMode(const vornThing* thing)
-{
-    return thing->puppet ? thing->puppet->currentMode : -1;
-}
-
-int32_t TrackKeyframe(const vornThing* thing, int32_t track)
-{
-    const tsPuppet* mixer = Mixer(thing);
-    if (!mixer || track < 0 || track >= TSPUPPET_MAX_TRACKS || !mixer->tracks[track].flags) return -1;
-    return vornPuppet_GetKeyframeIndex(mixer->tracks[track].keyframe);
-}
-
-void InstallPuppetBridge(bool on)
-{
-    vornCogBridgeHooks bridge = *vornCogBridge_GetHooks();
-    bridge.puppetPlaySubmode = on ? PlaySubmode : nullptr;
-    bridge.puppetPlayKeyframe = on ? PlayKeyframe : nullptr;
-    bridge.puppetStopTrack = on ? StopTrack : nullptr;
-    bridge.puppetSetArmedMode = on ? SetArmedMode : nullptr;
-    bridge.puppetMajorMode = on ? MajorMode : nullptr;
-    bridge.puppetTrackKeyframe = on ? TrackKeyframe : nullptr;
-    vornCogBridge_SetHooks(&bridge);
-}
-
-// The puppets sit in the world layer: they read the engine clock through their hooks, and the script
-// verbs reach them through the script bridge.
-int StartPuppets()
-{
-    const int ok = vornPuppet_Startup();
-    vornPuppetHooks hooks = *vornPuppet_GetHooks();
-    hooks.gameTimeMs = GameTimeMs;
-    hooks.frameCounter = FrameCounter;
-    vornPuppet_SetHooks(&hooks);
-    InstallPuppetBridge(true);
-    return ok;
-}
-
-void StopPuppets()
-{
-    InstallPuppetBridge(false);
-    vornPuppet_Shutdown();
-    vornPuppet_SetHooks(nullptr);
-}
-
 void StopTimedTask()
 {
     vornTimedTask_Shutdown();
@@ -187,8 +98,10 @@ void StopTemplate()
     vornTemplate_Shutdown();
 }
 
-// The engine's start-up order. Modules that are not part of the engine yet keep their place here as a
-// marked line each; they join the table when they land.
+// How an engine module joins: one row here, in its place of the start-up order, and one row in each
+// per-level table below that it takes part in; the hook tables it needs or serves are filled by the
+// engine's one link step (vornLink.cpp), its thing hooks by itself with vornWorld_SwapHook. A row
+// without functions keeps the place of a module that has not joined yet and names it.
 const vornMainModule engineModules[] = {
     {"strings", vornStrings_Startup, vornStrings_Shutdown, 1},
     {"timed tasks", vornTimedTask_Startup, StopTimedTask, 1},
@@ -206,17 +119,17 @@ const vornMainModule engineModules[] = {
     {"players", vornPlayer_Startup, vornPlayer_Shutdown, 1},
     {"controls", vornControl_Startup, vornControl_Shutdown, 1},
     // The bins join the players' step and the script bridge; items join the thing hooks. The
-    // multiplayer values keep their single-play defaults until the network lands.
+    // multiplayer values keep their single-play defaults until the network joins.
     {"inventory", vornInventory_Startup, vornInventory_Shutdown, 1},
     {"items", vornItem_Startup, vornItem_Shutdown, 1},
     {"multiplayer", vornMultiplayer_Startup, vornMultiplayer_Shutdown, 1},
-    // NOT YET: {"message stream", vornNetMsg_Startup, vornNetMsg_Shutdown, 1},
-    // NOT YET: {"network session", vornNetSession_Startup, vornNetSession_Shutdown, 1},
+    {"message stream", nullptr, nullptr, 1},
+    {"network session", nullptr, nullptr, 1},
     {"scripts", StartCog, StopCog, 1},
     {"ai", vornAI_Startup, vornAI_Shutdown, 1},
     {"sprites", vornSprite_Startup, vornSprite_Shutdown, 1},
     {"particles", vornParticle_Startup, vornParticle_Shutdown, 1},
-    {"puppets", StartPuppets, StopPuppets, 1},
+    {"puppets", vornPuppet_Startup, vornPuppet_Shutdown, 1},
     {"ai classes", vornAIClass_Startup, vornAIClass_Shutdown, 1},
     {"sound classes", vornSoundClass_Startup, vornSoundClass_Shutdown, 1},
     {"materials", vornMaterial_Startup, vornMaterial_Shutdown, 1},
@@ -225,10 +138,144 @@ const vornMainModule engineModules[] = {
     {"value animations", vornValueAnim_Startup, vornValueAnim_Shutdown, 1},
     // Without a sound device the game plays silent: neither result is counted.
     {"sound cache", StartSoundCache, StopSoundCache, 0},
-    {"sound channels", StartSoundMixer, vornSoundMixer_Shutdown, 0},
+    {"sound channels", StartSoundMixer, StopSoundMixer, 0},
     {"music", vornMusic_Startup, vornMusic_Shutdown, 0},
 };
 constexpr int ENGINE_MODULE_COUNT = static_cast<int>(sizeof engineModules / sizeof engineModules[0]);
+
+// The per-level tables. Each runs in its own order, which is not the start-up order.
+
+// The cameras outlive the level: they forget its sectors and things.
+void FreeLevel()
+{
+    vornWorld_FreeCurrent();
+    for (int i = 0; i < VORNCAMERA_SLOTS; ++i)
+        if (vornCameraRec* camera = vornCamera_GetSlot(i))
+        {
+            camera->eyeSector = nullptr;
+            camera->primaryFocus = nullptr;
+            camera->secondaryFocus = nullptr;
+        }
+}
+
+// A startup or created handler may create or remove things: each slot is read afresh.
+void StartThings()
+{
+    vornWorld* world = vornWorld_current;
+    for (int32_t i = 0; world && world->things && i <= world->highestThing; ++i)
+    {
+        vornThing* thing = &world->things[i];
+        if (thing->type == VORNTHING_FREE) continue;
+        if (thing->flags & VORNTHING_HAS_COG) vornCog_ThingMessage(thing, thing, VORNCOG_MSG_CREATED);
+        if (thing->type == VORNTHING_ACTOR) vornActor_ScaleForSkill(thing);
+    }
+}
+
+bool Multiplayer()
+{
+    return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER) != 0;
+}
+
+const vornMainLevelStep levelOpens[] = {
+    {"timed tasks", [] { vornTimedTask_Open(); }, 0},
+    {"value animations", [] { vornValueAnim_Open(); }, 0},
+    {"ai", [] { vornAI_Open(); }, 0},
+    {"sound channels", [] { vornSoundMixer_Open(); }, 0},
+    {"scripts", [] { vornCog_Open(); }, 0},
+    {"controls", [] { vornControl_Open(); }, 0},
+    {"ai alerts", [] { vornAIAlert_Open(); }, 0},
+    {"render", [] { vornRender_Open(); }, 0},
+    {"weapons", nullptr, 0}, // the local player's weapon state
+};
+
+const vornMainLevelStep levelStarts[] = {
+    {"clock", vornTime_Reset, 0},
+    {"inventory", [] { vornInventory_ResetForLevel(vornPlayer_localThing); }, 0},
+    {"scripts", [] { vornCog_Broadcast(VORNCOG_MSG_STARTUP, 0, 0, 0, 0); }, 0},
+    {"things", StartThings, 0},
+    {"players",
+     []
+     {
+         if (Multiplayer() && vornPlayer_localThing) vornPlayer_Respawn(vornPlayer_localThing);
+     },
+     0},
+    {"network session", nullptr, 0}, // in multiplayer: the local player's slot, id and name, twice
+    {"saved games", nullptr, 0},     // in single play: the level-start save (vornMain_AutoSaveName)
+    {"clock", vornTime_Reset, 0},
+};
+
+const vornMainLevelStep levelCloses[] = {
+    {"music", vornMusic_Stop, 0},
+    {"render", vornRender_Close, 0},
+    {"ai alerts", [] { vornAIAlert_Close(); }, 0},
+    {"controls", [] { vornControl_Close(); }, 0},
+    {"scripts", vornCog_Close, 0},
+    {"sound channels", vornSoundMixer_Close, 0},
+    {"world", FreeLevel, 0},
+    {"ai", vornAI_Close, 0},
+    {"value animations", vornValueAnim_Close, 0},
+    {"timed tasks", vornTimedTask_Close, 0},
+    {"players", vornPlayer_Close, 0},
+};
+
+void TickLevelRestart();
+
+// The tick; the rows marked 1 run in the reduced tick too (waiting for the host's world state).
+const vornMainLevelStep levelTicks[] = {
+    {"frame counters",
+     []
+     {
+         ++vornTime_frameCounter;
+         vornMain_NextVisFrame();
+     },
+     0},
+    {"music", [] { vornMusic_Update(0); }, 0},
+    {"clock", vornTime_Tick, 1},
+    {"sound channels", [] { vornSoundMixer_Tick(vornTime_frameSeconds); }, 0},
+    {"timed tasks", vornTimedTask_Tick, 0},
+    {"message stream", nullptr, 1}, // every network message received (in a session)
+    {"ai",
+     []
+     {
+         if (!(vornMode_block.debugFlags & VORNMODE_DEBUG_NO_AI)) vornAI_Tick();
+     },
+     0},
+    {"value animations", [] { vornValueAnim_Tick(vornTime_frameSeconds); }, 1},
+    {"controls", [] { vornControl_Tick(vornTime_frameSeconds, vornTime_frameMs); }, 0},
+    {"things", [] { vornThing_TickAll(vornTime_frameSeconds, vornTime_frameMs); }, 1},
+    {"scripts", vornCog_Tick, 0},
+    {"console", vornConsole_UpdateLog, 1},
+    {"network session", nullptr, 0}, // the multiplayer rules
+    // A pending save or load; until the saved games join, the level restart that stands in for
+    // their level-start save.
+    {"saved games", TickLevelRestart, 0},
+};
+
+struct tLevelTable
+{
+    const char* name;
+    const vornMainLevelStep* steps;
+    int count;
+};
+
+template <size_t N> constexpr tLevelTable Table(const char* name, const vornMainLevelStep (&steps)[N])
+{
+    return {name, steps, static_cast<int>(N)};
+}
+
+const tLevelTable levelTables[VORNMAIN_LEVEL_TABLES] = {
+    Table("open", levelOpens),
+    Table("close", levelCloses),
+    Table("tick", levelTicks),
+    Table("start", levelStarts),
+};
+
+void RunLevelTable(int table, bool reduced = false)
+{
+    const tLevelTable& t = levelTables[table];
+    for (int i = 0; i < t.count; ++i)
+        if (t.steps[i].run && (!reduced || t.steps[i].reduced)) t.steps[i].run();
+}
 
 const vornMainModule* modules = engineModules;
 int moduleCount = ENGINE_MODULE_COUNT;
@@ -236,6 +283,7 @@ vornMainTraceFn trace = nullptr;
 bool started = false;
 bool worldOpen = false;
 char episodeName[VORNWORLD_NAME_SIZE] = "";
+bool restartPending = false;
 
 void Trace(const char* name, int starting)
 {
@@ -272,25 +320,34 @@ int Open(const char* fileName, eOpen kind)
     if (kind != eOpen::MULTIPLAYER) vornWorld_SetupPlayers(world);
     ResetFrameCounters();
 
-    vornTimedTask_Open();
-    vornValueAnim_Open();
-    vornAI_Open();
-    vornSoundMixer_Open();
-    vornCog_Open();
-    vornControl_Open();
-    vornAIAlert_Open();
-    vornRender_Open();
-    // NOT YET: the local player's weapon state (vornWeapon_ResetState).
+    RunLevelTable(VORNMAIN_LEVEL_OPEN);
 
     worldOpen = true;
     if (kind == eOpen::MULTIPLAYER)
     {
         vornTime_Reset();
-        // NOT YET: the multiplayer world start (vornMultiplayer_StartWorld).
+        // The network session's multiplayer world start joins here.
     }
     if (kind == eOpen::LEVEL) vornTime_Reset();
     vornMode_block.engineMode = VORNMODE_ENGINE_PLAYING;
     return 1;
+}
+
+// The level opened afresh from its file and started again, as its level-start save would give it; a
+// level that no longer opens sends the game back to the menus.
+void TickLevelRestart()
+{
+    if (!restartPending || !vornWorld_current) return;
+    restartPending = false;
+    char file[VORNWORLD_NAME_SIZE];
+    stdString_SafeCopy(file, vornWorld_current->fileName, sizeof file);
+    if (!Open(file, eOpen::LEVEL))
+    {
+        vornMain_SetLevelEnded();
+        return;
+    }
+    vornCamera_ResetForLevel();
+    vornMain_StartLevel();
 }
 } // namespace
 
@@ -301,10 +358,11 @@ int vornMain_Startup(tHostServices* host)
     for (int i = 0; i < moduleCount; ++i)
     {
         const vornMainModule& module = modules[i];
+        if (!module.startup) continue; // a module still to come
         Trace(module.name, 1);
-        const int result = module.startup ? module.startup() : 0;
-        if (!result && module.counted) ok = 0;
+        if (!module.startup() && module.counted) ok = 0;
     }
+    vornLink_Install();
     vornWeapon_SetDefaults();
     vornMode_Clear();
     vornMain_endLevelRequest = 0;
@@ -319,9 +377,11 @@ void vornMain_Shutdown()
     vornMain_CloseWorld();
     vornWorld_Delete(vornWorld_current);
     vornMain_FreeStaticWorld();
+    vornLink_Remove();
     for (int i = moduleCount - 1; i >= 0; --i)
     {
         const vornMainModule& module = modules[i];
+        if (!module.startup) continue;
         Trace(module.name, 0);
         if (module.shutdown) module.shutdown();
     }
@@ -356,6 +416,26 @@ void vornMain_SetModules(const vornMainModule* table, int count)
         modules = engineModules;
         moduleCount = ENGINE_MODULE_COUNT;
     }
+}
+
+int vornMain_GetLevelStepCount(int table)
+{
+    return table >= 0 && table < VORNMAIN_LEVEL_TABLES ? levelTables[table].count : 0;
+}
+
+const vornMainLevelStep* vornMain_GetLevelStep(int table, int index)
+{
+    return index >= 0 && index < vornMain_GetLevelStepCount(table) ? &levelTables[table].steps[index] : nullptr;
+}
+
+void vornMain_ListEmptyRows(std::vector<std::string>* out)
+{
+    if (!out) return;
+    for (int i = 0; i < moduleCount; ++i)
+        if (!modules[i].startup) out->push_back(std::string("start-up.") + modules[i].name);
+    for (const tLevelTable& t : levelTables)
+        for (int i = 0; i < t.count; ++i)
+            if (!t.steps[i].run) out->push_back(std::string(t.name) + "." + t.steps[i].name);
 }
 
 void vornMain_SetTrace(vornMainTraceFn fn)
@@ -398,58 +478,27 @@ int vornMain_OpenWorldMultiplayer(const char* fileName)
 
 void vornMain_StartLevel()
 {
-    vornTime_Reset();
-    vornInventory_ResetForLevel(vornPlayer_localThing);
-    vornCog_Broadcast(VORNCOG_MSG_STARTUP, 0, 0, 0, 0);
-    vornWorld* world = vornWorld_current;
-    for (int32_t i = 0; world && world->things && i <= world->highestThing; ++i)
-    {
-        // A startup or created handler may create or remove things: each slot is read afresh.
-        vornThing* thing = &world->things[i];
-        if (thing->type == VORNTHING_FREE) continue;
-        if (thing->flags & VORNTHING_HAS_COG) vornCog_ThingMessage(thing, thing, VORNCOG_MSG_CREATED);
-        if (thing->type == VORNTHING_ACTOR) vornActor_ScaleForSkill(thing);
-    }
-    if (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER)
-    {
-        if (vornPlayer_localThing) vornPlayer_Respawn(vornPlayer_localThing);
-        // NOT YET: send the local player's slot, id and name to all players twice
-        // (vornMultiplayer_SendPlayerInfo).
-    }
-    else if (world)
-    {
-        char name[128];
-        vornMain_AutoSaveName(name, sizeof name, world->fileName);
-        // NOT YET: the level-start save (vornSaveGame_Save(name, overwrite)).
-    }
-    vornTime_Reset();
+    RunLevelTable(VORNMAIN_LEVEL_START);
 }
 
 void vornMain_CloseWorld()
 {
     if (!worldOpen) return;
-    vornMusic_Stop();
-    vornRender_Close();
-    vornAIAlert_Close();
-    vornControl_Close();
-    vornCog_Close();
-    vornSoundMixer_Close();
-    vornWorld_FreeCurrent();
-    // The cameras outlive the level: they forget its sectors and things.
-    for (int i = 0; i < VORNCAMERA_SLOTS; ++i)
-        if (vornCameraRec* camera = vornCamera_GetSlot(i))
-        {
-            camera->eyeSector = nullptr;
-            camera->primaryFocus = nullptr;
-            camera->secondaryFocus = nullptr;
-        }
-    vornAI_Close();
-    vornValueAnim_Close();
-    vornTimedTask_Close();
-    vornPlayer_Close();
+    restartPending = false;
+    RunLevelTable(VORNMAIN_LEVEL_CLOSE);
     vornMode_block.engineMode = VORNMODE_ENGINE_NONE;
     vornMode_block.submodeFlags = 0;
     worldOpen = false;
+}
+
+int vornMain_LoadLevelStartSave(const char* fileName)
+{
+    if (!fileName || !worldOpen || !vornWorld_current) return 0;
+    char own[VORNMAIN_SAVE_NAME_SIZE];
+    vornMain_AutoSaveName(own, sizeof own, vornWorld_current->fileName);
+    if (std::strcmp(fileName, own) != 0) return 0;
+    restartPending = true;
+    return 1;
 }
 
 int vornMain_IsWorldOpen()
@@ -459,32 +508,9 @@ int vornMain_IsWorldOpen()
 
 int vornMain_Tick()
 {
-    if (vornMode_block.submodeFlags & VORNMODE_SUBMODE_AWAIT_STATE)
-    {
-        vornTime_Tick();
-        // NOT YET: receive every network message (vornNetMsg_ReceiveAll).
-        vornValueAnim_Tick(vornTime_frameSeconds);
-        vornThing_TickAll(vornTime_frameSeconds, vornTime_frameMs);
-        vornConsole_UpdateLog();
-        return 1;
-    }
-    ++vornTime_frameCounter;
-    vornMain_NextVisFrame();
-    vornMusic_Update(0);
-    vornTime_Tick();
-    vornSoundMixer_Tick(vornTime_frameSeconds);
-    vornTimedTask_Tick();
-    // NOT YET: when a network session is open, receive every network message (vornNetMsg_ReceiveAll).
-    if (!(vornMode_block.debugFlags & VORNMODE_DEBUG_NO_AI))
-        vornAI_Tick();
-    vornValueAnim_Tick(vornTime_frameSeconds);
-    vornControl_Tick(vornTime_frameSeconds, vornTime_frameMs);
-    vornThing_TickAll(vornTime_frameSeconds, vornTime_frameMs);
-    vornCog_Tick();
-    vornConsole_UpdateLog();
-    // NOT YET: the multiplayer rules (vornMultiplayer_Tick).
-    // NOT YET: a pending save or load (vornSaveGame_Process).
-    return 0;
+    const bool reduced = (vornMode_block.submodeFlags & VORNMODE_SUBMODE_AWAIT_STATE) != 0;
+    RunLevelTable(VORNMAIN_LEVEL_TICK, reduced);
+    return reduced ? 1 : 0;
 }
 
 void vornMain_DrawFrame()

@@ -9,10 +9,13 @@
 // shutdown.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct tHostServices;
 
-// One engine module in the start-up order.
+// One engine module in the start-up order. A row without a start-up keeps the place of a module that
+// has not joined yet: it is skipped, not counted.
 struct vornMainModule
 {
     const char* name;
@@ -20,6 +23,26 @@ struct vornMainModule
     void (*shutdown)();
     int counted; // 1 when its result decides the start-up's; the sound cache and music are not counted
 };
+
+// One module's step in a per-level table (open, close, tick, level start). A step without a function
+// keeps the place of a module that has not joined yet.
+struct vornMainLevelStep
+{
+    const char* name;
+    void (*run)();
+    int reduced; // tick: runs in the reduced tick too, while the engine waits for the host's world state
+};
+
+enum : int
+{
+    VORNMAIN_LEVEL_OPEN = 0,
+    VORNMAIN_LEVEL_CLOSE = 1,
+    VORNMAIN_LEVEL_TICK = 2,
+    VORNMAIN_LEVEL_START = 3,
+    VORNMAIN_LEVEL_TABLES = 4,
+};
+
+constexpr int VORNMAIN_SAVE_NAME_SIZE = 128;
 
 // The host table given to vornMain_Startup, for every engine module.
 extern tHostServices* vornMain_host;
@@ -40,6 +63,11 @@ int vornMain_IsStarted();
 int vornMain_GetModuleCount();
 const vornMainModule* vornMain_GetModule(int index);
 void vornMain_SetModules(const vornMainModule* modules, int count);
+// The per-level tables, for tests and the empty-row list.
+int vornMain_GetLevelStepCount(int table);
+const vornMainLevelStep* vornMain_GetLevelStep(int table, int index);
+// "start-up.name" and "open.name" (close, tick, start) for every row still waiting for its module.
+void vornMain_ListEmptyRows(std::vector<std::string>* out);
 // Told the name of each module just before its start-up (starting 1) or shutdown (starting 0).
 using vornMainTraceFn = void (*)(const char* name, int starting);
 void vornMain_SetTrace(vornMainTraceFn fn);
@@ -60,6 +88,10 @@ int vornMain_OpenWorldMultiplayer(const char* fileName);
 void vornMain_StartLevel();
 // Nothing unless a world is open.
 void vornMain_CloseWorld();
+// The stand-in for a saved-game load while the saved games have not joined: a load of the current
+// level's automatic save (the level as it started) opens the level afresh at the end of the next tick.
+// 1 when that will happen, 0 for any other name (no such save can be opened).
+int vornMain_LoadLevelStartSave(const char* fileName);
 int vornMain_IsWorldOpen();
 
 // The per-frame update. 1 when it ran the reduced tick (waiting for the host's world state), else 0.

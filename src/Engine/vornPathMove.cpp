@@ -172,8 +172,8 @@ int HookParam(vornThing* thing, int keyword, const char* value)
 void InstallThingHooks(bool on)
 {
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    hooks.things.pathTick = on ? vornPathMove_Tick : nullptr;
-    hooks.things.readParam[VORNTHING_READ_PATH] = on ? HookParam : nullptr;
+    vornWorld_SwapHook(hooks.things.pathTick, vornPathMove_Tick, on);
+    vornWorld_SwapHook(hooks.things.readParam[VORNTHING_READ_PATH], HookParam, on);
     vornWorld_SetHooks(&hooks);
 }
 

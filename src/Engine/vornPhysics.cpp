@@ -377,10 +377,10 @@ void AttachThings(vornWorld* world)
 void InstallThingHooks(bool on)
 {
     vornWorldHooks worldHooks = *vornWorld_GetHooks();
-    worldHooks.attachThings = on ? AttachThings : nullptr;
-    worldHooks.things.physicsTick = on ? vornPhysics_Tick : nullptr;
-    worldHooks.things.attachToFloor = on ? HookAttachToFloor : nullptr;
-    worldHooks.things.readParam[VORNTHING_READ_PHYSICS] = on ? HookParam : nullptr;
+    vornWorld_SwapHook(worldHooks.attachThings, AttachThings, on);
+    vornWorld_SwapHook(worldHooks.things.physicsTick, vornPhysics_Tick, on);
+    vornWorld_SwapHook(worldHooks.things.attachToFloor, HookAttachToFloor, on);
+    vornWorld_SwapHook(worldHooks.things.readParam[VORNTHING_READ_PHYSICS], HookParam, on);
     vornWorld_SetHooks(&worldHooks);
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "vornPlayer.h"
 
+#include "vornMain.h"
+
 #include "vornCamera.h"
 #include "vornCollide.h"
 #include "vornControl.h"
@@ -96,14 +98,19 @@ void SetupPlayers(vornWorld*)
     vornPlayer_InitEffects();
 }
 
+int LocalSlot()
+{
+    return vornPlayer_localSlot;
+}
+
 void InstallHooks(bool on)
 {
     vornWorldHooks world = *vornWorld_GetHooks();
-    world.findPlayers = on ? vornPlayer_OpenLevel : nullptr;
-    world.setupPlayers = on ? SetupPlayers : nullptr;
-    world.installPlayerEffects = on ? vornPlayer_InitEffects : nullptr;
-    world.things.playerTick = on ? PlayerTickHook : nullptr;
-    world.things.localPlayerSlot = on ? +[] { return vornPlayer_localSlot; } : nullptr;
+    vornWorld_SwapHook(world.findPlayers, vornPlayer_OpenLevel, on);
+    vornWorld_SwapHook(world.setupPlayers, SetupPlayers, on);
+    vornWorld_SwapHook(world.installPlayerEffects, vornPlayer_InitEffects, on);
+    vornWorld_SwapHook(world.things.playerTick, PlayerTickHook, on);
+    vornWorld_SwapHook(world.things.localPlayerSlot, LocalSlot, on);
     vornWorld_SetHooks(&world);
 }
 
@@ -146,13 +153,9 @@ void Restart(vornThing* thing)
         const bool loaded = hooks.loadGame && vornPlayer_lastSave[0] && hooks.loadGame(vornPlayer_lastSave);
         if (!loaded && hooks.loadGame && vornWorld_current)
         {
-            // The save written when the level started: the level's file name with the save extension.
+            // The save written when the level started.
             char name[VORNPLAYER_SAVE_NAME_SIZE];
-            std::strcpy(name, VORNPLAYER_AUTOSAVE_PREFIX);
-            std::strncat(name, vornWorld_current->fileName, sizeof name - std::strlen(name) - 5);
-            char* dot = std::strrchr(name + std::strlen(VORNPLAYER_AUTOSAVE_PREFIX), '.');
-            if (dot) *dot = 0;
-            std::strcat(name, ".ozs");
+            vornMain_AutoSaveName(name, sizeof name, vornWorld_current->fileName);
             hooks.loadGame(name);
         }
     }

@@ -5,6 +5,7 @@
 // local player's per-frame step (fading screen effects, weapon and bin repeats, falling to death) and
 // handles a player's death, the end of dying, the restart after death and the respawn at a start.
 
+#include "stdHooks.h"
 #include "tsMatrix.h"
 #include "tsVector.h"
 
@@ -94,6 +95,22 @@ struct vornPlayerHooks
     void (*stopTrack)(vornThing* thing);          // the puppet's keyframe track, at once
     void (*stopSounds)(vornThing* thing);
 };
+inline constexpr stdHookSlot VORNPLAYER_HOOK_SLOTS[] = {
+    STD_HOOK(vornPlayerHooks, weaponControlTick),
+    STD_HOOK(vornPlayerHooks, weaponDeactivate),
+    STD_HOOK(vornPlayerHooks, inventoryTickRepeats),
+    STD_HOOK(vornPlayerHooks, inventoryResetBins),
+    STD_HOOK(vornPlayerHooks, binsKilled),
+    STD_HOOK(vornPlayerHooks, multiplayerDied),
+    STD_HOOK(vornPlayerHooks, loadGame),
+    STD_HOOK(vornPlayerHooks, sendDeath),
+    STD_HOOK(vornPlayerHooks, sendState),
+    STD_HOOK(vornPlayerHooks, broadcast),
+    STD_HOOK(vornPlayerHooks, stopTrack),
+    STD_HOOK(vornPlayerHooks, stopSounds),
+};
+inline constexpr stdHookTable vornPlayer_hookTable = STD_HOOK_TABLE("vornPlayerHooks", vornPlayerHooks, VORNPLAYER_HOOK_SLOTS);
+static_assert(stdHooks_Covers(vornPlayer_hookTable));
 
 extern vornPlayerInfo vornPlayer_slots[VORNPLAYER_MAX];
 extern int vornPlayer_count;

@@ -239,6 +239,11 @@ void vornPlayerControl_SetHooks(const vornPlayerControlHooks* table)
     hooks = table ? *table : vornPlayerControlHooks{};
 }
 
+const vornPlayerControlHooks* vornPlayerControl_GetHooks()
+{
+    return &hooks;
+}
+
 void vornPlayerControl_Reset()
 {
     freeDirection = {0.0f, -1.0f, 0.0f};

@@ -3,6 +3,7 @@
 // from the control functions, activates, toggles and zooms the overlay map, offers the restart after
 // death, and in developer mode flies a free camera around the player.
 
+#include "stdHooks.h"
 #include <cstdint>
 
 struct vornThing;
@@ -25,8 +26,18 @@ struct vornPlayerControlHooks
     void (*showMessage)(const char16_t* text);
     void (*playAlert)();
 };
+inline constexpr stdHookSlot VORNPLAYERCONTROL_HOOK_SLOTS[] = {
+    STD_HOOK(vornPlayerControlHooks, mapToggle),
+    STD_HOOK(vornPlayerControlHooks, mapZoomIn),
+    STD_HOOK(vornPlayerControlHooks, mapZoomOut),
+    STD_HOOK(vornPlayerControlHooks, showMessage),
+    STD_HOOK(vornPlayerControlHooks, playAlert),
+};
+inline constexpr stdHookTable vornPlayerControl_hookTable = STD_HOOK_TABLE("vornPlayerControlHooks", vornPlayerControlHooks, VORNPLAYERCONTROL_HOOK_SLOTS);
+static_assert(stdHooks_Covers(vornPlayerControl_hookTable));
 
 void vornPlayerControl_SetHooks(const vornPlayerControlHooks* hooks);
+const vornPlayerControlHooks* vornPlayerControl_GetHooks();
 // Puts the free camera back where it starts: behind, close.
 void vornPlayerControl_Reset();
 int vornPlayerControl_HandleControls(vornThing* thing, float frameSeconds);

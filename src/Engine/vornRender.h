@@ -13,6 +13,7 @@
 // and the world's per-vertex words (camera-space position and its stamp, dynamic light and its stamp).
 // A stamp equal to the visibility frame means the work was done this frame.
 
+#include "stdHooks.h"
 #include "tsVector.h"
 
 #include <cstdint>
@@ -56,6 +57,14 @@ struct vornRenderHooks
     void (*aiSighted)(vornThing* thing);           // the AI: an actor's thing was drawn the first time
     void (*drawThing)(vornThing* thing);           // the game layer's draw-thing hook
 };
+inline constexpr stdHookSlot VORNRENDER_HOOK_SLOTS[] = {
+    STD_HOOK(vornRenderHooks, setSectorTint),
+    STD_HOOK(vornRenderHooks, addFlash),
+    STD_HOOK(vornRenderHooks, aiSighted),
+    STD_HOOK(vornRenderHooks, drawThing),
+};
+inline constexpr stdHookTable vornRender_hookTable = STD_HOOK_TABLE("vornRenderHooks", vornRenderHooks, VORNRENDER_HOOK_SLOTS);
+static_assert(stdHooks_Covers(vornRender_hookTable));
 
 struct vornRenderStats
 {

@@ -359,21 +359,41 @@ void vornSoundMixer_Shutdown()
     hooks = vornSoundMixerHooks{};
 }
 
-void vornSoundMixer_Register()
+namespace
+{
+void PlayThingMode(vornThing* thing, int mode)
+{
+    vornSoundClass_PlayMode(thing, mode);
+}
+
+void SwapThingHooks(bool on)
 {
     vornWorldHooks worldHooks = *vornWorld_GetHooks();
-    worldHooks.things.loadSoundClass = vornSoundClass_Load;
-    worldHooks.things.soundMode = [](vornThing* thing, int mode) { vornSoundClass_PlayMode(thing, mode); };
-    worldHooks.things.releaseSound = vornSoundMixer_ReleaseThing;
+    vornWorld_SwapHook(worldHooks.things.loadSoundClass, vornSoundClass_Load, on);
+    vornWorld_SwapHook(worldHooks.things.soundMode, PlayThingMode, on);
+    vornWorld_SwapHook(worldHooks.things.releaseSound, vornSoundMixer_ReleaseThing, on);
     vornWorld_SetHooks(&worldHooks);
-    const vornSoundClassPlayer player = {vornSoundMixer_PlayAtPos, vornSoundMixer_PlayOnThing,
-                                         vornSoundMixer_FindPlaying, vornSoundMixer_StopThingSounds};
-    vornSoundClass_SetPlayer(&player);
+}
+} // namespace
+
+void vornSoundMixer_Register()
+{
+    SwapThingHooks(true);
+}
+
+void vornSoundMixer_Unregister()
+{
+    SwapThingHooks(false);
 }
 
 void vornSoundMixer_SetHooks(const vornSoundMixerHooks* newHooks)
 {
     hooks = newHooks ? *newHooks : vornSoundMixerHooks{};
+}
+
+const vornSoundMixerHooks* vornSoundMixer_GetHooks()
+{
+    return &hooks;
 }
 
 int vornSoundMixer_Open()

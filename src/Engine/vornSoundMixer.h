@@ -9,6 +9,7 @@
 // The camera, AI alerts and the network sit elsewhere; they reach the channels through the hooks
 // registered at start-up, each of which may be null.
 
+#include "stdHooks.h"
 #include "tsMatrix.h"
 #include "tsVector.h"
 
@@ -95,13 +96,24 @@ struct vornSoundMixerHooks
     void (*sendSound)(vornThing* thing, const tsVector3* position, vornSound* sound, float minDistance,
                       float maxDistance, uint32_t flags, uint32_t handle, int32_t fraction, int32_t volume);
 };
+inline constexpr stdHookSlot VORNSOUNDMIXER_HOOK_SLOTS[] = {
+    STD_HOOK(vornSoundMixerHooks, getCamera),
+    STD_HOOK(vornSoundMixerHooks, aiAlert),
+    STD_HOOK(vornSoundMixerHooks, isMultiplayer),
+    STD_HOOK(vornSoundMixerHooks, localPlayerSlot),
+    STD_HOOK(vornSoundMixerHooks, sendSound),
+};
+inline constexpr stdHookTable vornSoundMixer_hookTable = STD_HOOK_TABLE("vornSoundMixerHooks", vornSoundMixerHooks, VORNSOUNDMIXER_HOOK_SLOTS);
+static_assert(stdHooks_Covers(vornSoundMixer_hookTable));
 
 int vornSoundMixer_Startup();
 void vornSoundMixer_Shutdown();
-// Plugs the channels into the modules below: the thing hooks (sound classes by name, a thing's mode
-// sounds, a thing that goes away) and the sound classes' player. The engine start-up calls it.
+// Plugs the channels into the thing hooks (sound classes by name, a thing's mode sounds, a thing that
+// goes away) and takes them out again; the engine's start-up table calls both.
 void vornSoundMixer_Register();
+void vornSoundMixer_Unregister();
 void vornSoundMixer_SetHooks(const vornSoundMixerHooks* hooks);
+const vornSoundMixerHooks* vornSoundMixer_GetHooks();
 
 int vornSoundMixer_Open();
 void vornSoundMixer_Close();

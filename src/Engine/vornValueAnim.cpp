@@ -352,10 +352,7 @@ void InstallBridge(bool on)
 void InstallThingHooks(bool on)
 {
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    if (on)
-        hooks.things.surfaceSlide = vornValueAnim_GetSurfaceSlide;
-    else if (hooks.things.surfaceSlide == vornValueAnim_GetSurfaceSlide)
-        hooks.things.surfaceSlide = nullptr;
+    vornWorld_SwapHook(hooks.things.surfaceSlide, vornValueAnim_GetSurfaceSlide, on);
     vornWorld_SetHooks(&hooks);
 }
 } // namespace

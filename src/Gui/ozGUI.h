@@ -7,6 +7,7 @@
 // the screens of setup, multiplayer and saved games) through one table the program registers at
 // start-up; a slot left null does nothing (a text lookup then gives the key itself).
 
+#include "stdHooks.h"
 #include "stdBitmap.h"
 #include "stdFont.h"
 #include "stdMenu.h"
@@ -94,6 +95,43 @@ struct ozGUIGameServices
     int versionMajor, versionMinor;
     char versionRelease;
 };
+inline constexpr stdHookSlot OZGUI_SERVICE_SLOTS[] = {
+    STD_HOOK(ozGUIGameServices, getText),
+    STD_HOOK(ozGUIGameServices, findText),
+    STD_HOOK(ozGUIGameServices, errorBox),
+    STD_HOOK(ozGUIGameServices, fatalError),
+    STD_HOOK(ozGUIGameServices, newGame),
+    STD_HOOK(ozGUIGameServices, startLevelFile),
+    STD_HOOK(ozGUIGameServices, requestCutsceneViewer),
+    STD_HOOK(ozGUIGameServices, requestCredits),
+    STD_HOOK(ozGUIGameServices, requestMainMenu),
+    STD_HOOK(ozGUIGameServices, requestPlay),
+    STD_HOOK(ozGUIGameServices, restartLevel),
+    STD_HOOK(ozGUIGameServices, playViewerCutscene),
+    STD_HOOK(ozGUIGameServices, scanEpisodes),
+    STD_HOOK(ozGUIGameServices, mountEpisode),
+    STD_HOOK(ozGUIGameServices, loadEpisode),
+    STD_HOOK(ozGUIGameServices, sequenceLevelCount),
+    STD_HOOK(ozGUIGameServices, sequenceLevel),
+    STD_HOOK(ozGUIGameServices, scriptStrings),
+    STD_HOOK(ozGUIGameServices, lobbyMode),
+    STD_HOOK(ozGUIGameServices, showMultiplayer),
+    STD_HOOK(ozGUIGameServices, startFromLobby),
+    STD_HOOK(ozGUIGameServices, showSetup),
+    STD_HOOK(ozGUIGameServices, showSaveLoad),
+    STD_HOOK(ozGUIGameServices, showObjectives),
+    STD_HOOK(ozGUIGameServices, showMap),
+    STD_HOOK(ozGUIGameServices, showForcePowers),
+    STD_HOOK(ozGUIGameServices, isMultiplayer),
+    STD_HOOK(ozGUIGameServices, saveForbidden),
+    STD_HOOK_VALUE(ozGUIGameServices, devMode),
+    STD_HOOK_VALUE(ozGUIGameServices, windowGUI),
+    STD_HOOK_VALUE(ozGUIGameServices, versionMajor),
+    STD_HOOK_VALUE(ozGUIGameServices, versionMinor),
+    STD_HOOK_VALUE(ozGUIGameServices, versionRelease),
+};
+inline constexpr stdHookTable ozGUI_serviceTable = STD_HOOK_TABLE("ozGUIGameServices", ozGUIGameServices, OZGUI_SERVICE_SLOTS);
+static_assert(stdHooks_Covers(ozGUI_serviceTable));
 
 extern tFont* ozGUI_fonts[OZGUI_NUM_FONTS];
 extern tBitmap* ozGUI_bitmaps[OZGUI_NUM_BITMAPS];

@@ -175,7 +175,7 @@ int RunNewPlayer()
             continue;
         }
         const int difficulty = newElements[N_EASY].value ? 0 : newElements[N_MEDIUM].value ? 1 : 2;
-        ozPlayer_difficulty = difficulty;
+        ozPlayer_SetDifficulty(difficulty);
         return ozPlayer_CreatePlayer(nameBuffer);
     }
 }

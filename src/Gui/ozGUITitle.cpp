@@ -181,6 +181,11 @@ void ozGUITitle_ShowLoading(const char* levelFile, const char16_t* title)
     stdMenu_OpenScreen(&loadingScreen);
 }
 
+const char16_t* ozGUITitle_GetLoadingTitle()
+{
+    return loadingElements[L_TITLE].text;
+}
+
 void ozGUITitle_Close()
 {
     ozGUI_CloseDisplay();

@@ -25,6 +25,7 @@ const char16_t* ozGUITitle_GetLevelText(const tStrTable* table, const char* leve
 const char16_t* ozGUITitle_GetTextLine(int index);
 void ozGUITitle_UpperCase(char* text);
 
-// For tests: the progress bar's value and the mode.
+// For tests: the title the loading screen shows (or showed last), the progress bar's value and the mode.
+const char16_t* ozGUITitle_GetLoadingTitle();
 int ozGUITitle_GetBarValue();
 int ozGUITitle_GetMode();

@@ -23,25 +23,9 @@ constexpr int WORD_SIZE = 64;
 int damaged;
 void (*reloadStrings)();
 
-// The next line that is not a comment or blank, at most 127 characters: the rest of a longer line is
-// read in pieces of 64 bytes and dropped.
 char* NextLine(stdFile_t file, char* line)
 {
-    for (;;)
-    {
-        if (!stdCore_host->fileGets(file, line, LINE_SIZE)) return nullptr;
-        if (!std::strchr(line, '\n'))
-        {
-            char rest[64];
-            while (stdCore_host->fileGets(file, rest, sizeof rest) && !std::strchr(rest, '\n'))
-            {
-            }
-        }
-        const char* c = line;
-        while (*c == ' ' || *c == '\t')
-            ++c;
-        if (*c && *c != '#' && *c != '\r' && *c != '\n') return line;
-    }
+    return ozEpisode_ReadLine(stdCore_host, file, line, LINE_SIZE);
 }
 
 int Fail(stdFile_t file)
@@ -76,11 +60,28 @@ bool ParseEntry(const char* line, ozEpisodeEntry* entry)
     char whole[WORD_SIZE];
     std::memcpy(whole, line + file0, static_cast<size_t>(file1 - file0));
     whole[file1 - file0] = 0;
-    for (const char* c = whole; *c; ++c)
-        if (*c == ':') return false;
     return platFile_IsSafeName(whole) != 0;
 }
 } // namespace
+
+char* ozEpisode_ReadLine(const tHostServices* host, stdFile_t file, char* line, int size)
+{
+    for (;;)
+    {
+        if (!host->fileGets(file, line, size)) return nullptr;
+        if (!std::strchr(line, '\n'))
+        {
+            char rest[64];
+            while (host->fileGets(file, rest, sizeof rest) && !std::strchr(rest, '\n'))
+            {
+            }
+        }
+        const char* c = line;
+        while (*c == ' ' || *c == '\t')
+            ++c;
+        if (*c && *c != '#' && *c != '\r' && *c != '\n') return line;
+    }
+}
 
 void ozEpisode_SetReloadStringsHook(void (*hook)())
 {

@@ -13,6 +13,8 @@
 //     30:   1    2     level 02next.ozl  0     0    -1    -1
 //   end
 
+#include "stdHostServices.h"
+
 #include <cstdint>
 
 constexpr int OZEPISODE_FILE_SIZE = 32; // 31 characters and a terminator
@@ -45,6 +47,11 @@ struct ozEpisodeSeq
 
 // The current episode.
 extern ozEpisodeSeq ozEpisode_current;
+
+// The one reader of episode-file lines (the sequence here, the title and type of the episode list):
+// the next line that is not blank or a comment, at most size - 1 characters; the rest of a longer
+// line is read in pieces of 64 bytes and dropped. Null at the end of the file.
+char* ozEpisode_ReadLine(const tHostServices* host, stdFile_t file, char* line, int size);
 
 // Reads "episode.oz" into the record (count, current and entries are cleared first; the caller frees
 // an old array before). 1 when an entry array was allocated.

@@ -109,6 +109,11 @@ void ozGame_SetFrameHooks(const tOzFrameHooks* table)
     hooks = table ? *table : tOzFrameHooks{};
 }
 
+const tOzFrameHooks* ozGame_GetFrameHooks()
+{
+    return &hooks;
+}
+
 void ozGame_SetDefaultSettings()
 {
     ozDisplaySettings = ozDisplaySettingsRecord{};

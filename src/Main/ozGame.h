@@ -4,6 +4,7 @@
 // frame in a fixed order with the statistics line, and serves the hot keys that grow and shrink the
 // view, step the gamma and take screenshots.
 
+#include "stdHooks.h"
 #include <cstdint>
 
 struct tsCanvas;
@@ -89,4 +90,16 @@ struct tOzFrameHooks
     void (*open)();  // inventory bar, head-up display, message lines
     void (*close)();
 };
+inline constexpr stdHookSlot OZGAME_FRAME_SLOTS[] = {
+    STD_HOOK(tOzFrameHooks, drawWorld),
+    STD_HOOK(tOzFrameHooks, drawWeapon),
+    STD_HOOK(tOzFrameHooks, updateOverlays),
+    STD_HOOK(tOzFrameHooks, drawOverlays),
+    STD_HOOK(tOzFrameHooks, setStatsLine),
+    STD_HOOK(tOzFrameHooks, open),
+    STD_HOOK(tOzFrameHooks, close),
+};
+inline constexpr stdHookTable ozGame_frameTable = STD_HOOK_TABLE("tOzFrameHooks", tOzFrameHooks, OZGAME_FRAME_SLOTS);
+static_assert(stdHooks_Covers(ozGame_frameTable));
 void ozGame_SetFrameHooks(const tOzFrameHooks* hooks);
+const tOzFrameHooks* ozGame_GetFrameHooks();

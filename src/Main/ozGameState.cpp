@@ -240,7 +240,11 @@ void CloseLevel(int newState)
         }
         else if (engine.multiplayerEndLevel)
             engine.multiplayerEndLevel();
-        if (busy && screens.scoreShow && screens.scoreShow() == -1)
+        // The score screen runs a menu loop inside the play state's leave: the play frame stays out.
+        busy = 1;
+        const int score = screens.scoreShow ? screens.scoreShow() : 1;
+        busy = 0;
+        if (score == -1)
         {
             if (engine.multiplayerLeave) engine.multiplayerLeave();
             ozGameState_RequestMainMenu();
@@ -453,9 +457,19 @@ void ozGameState_SetEngine(const tOzGameEngine* table)
     engine = table ? *table : tOzGameEngine{};
 }
 
+const tOzGameEngine* ozGameState_GetEngine()
+{
+    return &engine;
+}
+
 void ozGameState_SetPlayDisplay(const tOzPlayDisplay* table)
 {
     display = table ? *table : tOzPlayDisplay{};
+}
+
+const tOzPlayDisplay* ozGameState_GetPlayDisplay()
+{
+    return &display;
 }
 
 int ozGameState_Startup()
@@ -583,15 +597,19 @@ int ozGameState_OpenPlayDisplay()
     {
         if (!IsMultiplayer())
         {
-            // The box runs a menu loop inside the play state: the play frame stays out meanwhile.
+            // The box runs a menu loop inside the play state: the play frame stays out meanwhile, and
+            // the controls let go of the input for the box.
             busy = 1;
+            if (engine.controlClose) engine.controlClose();
             OkBox("ERR_CHANGING_VIDEO_MODE", "ERR_CHANGING_VIDEO_DESC");
+            if (engine.controlOpen) engine.controlOpen();
             busy = 0;
         }
         if (display.restoreLastGood) display.restoreLastGood();
         if (screens.applyDisplayMode) screens.applyDisplayMode();
         if (!display.open || !display.open(palette))
         {
+            if (engine.controlIsOpen && engine.controlIsOpen() && engine.controlClose) engine.controlClose();
             ozGameState_RequestMainMenu();
             OkBox("ERR_CHANGING_VIDEO_MODE", "ERR_CHANGING_VIDEO_ABORT");
             return 0;

@@ -8,6 +8,7 @@
 // The episode sequencing (which entry follows a level, a video or a decision, and which state shows
 // it) lives here too, on the one current episode record of ozEpisode.
 
+#include "stdHooks.h"
 #include <cstdint>
 
 enum : int
@@ -87,6 +88,39 @@ struct tOzGameScreens
     void (*setInputActive)(int active);
     void (*flushInput)();
 };
+inline constexpr stdHookSlot OZGAMESTATE_SCREENS_SLOTS[] = {
+    STD_HOOK(tOzGameScreens, menuDepth),
+    STD_HOOK(tOzGameScreens, setMenuAbort),
+    STD_HOOK(tOzGameScreens, titleShowVersion),
+    STD_HOOK(tOzGameScreens, titleClose),
+    STD_HOOK(tOzGameScreens, titleShowLoading),
+    STD_HOOK(tOzGameScreens, titleCloseLoading),
+    STD_HOOK(tOzGameScreens, setLevelFile),
+    STD_HOOK(tOzGameScreens, mainShow),
+    STD_HOOK(tOzGameScreens, mainShowCutscenes),
+    STD_HOOK(tOzGameScreens, openMenuDisplay),
+    STD_HOOK(tOzGameScreens, closeMenuDisplay),
+    STD_HOOK(tOzGameScreens, escShow),
+    STD_HOOK(tOzGameScreens, tallyShow),
+    STD_HOOK(tOzGameScreens, forceShow),
+    STD_HOOK(tOzGameScreens, okBox),
+    STD_HOOK(tOzGameScreens, netShowSync),
+    STD_HOOK(tOzGameScreens, scoreShow),
+    STD_HOOK(tOzGameScreens, applyDisplayMode),
+    STD_HOOK(tOzGameScreens, cutsceneStart),
+    STD_HOOK(tOzGameScreens, cutsceneUpdate),
+    STD_HOOK(tOzGameScreens, cutsceneStop),
+    STD_HOOK(tOzGameScreens, cutsceneDrawPaused),
+    STD_HOOK(tOzGameScreens, creditsStart),
+    STD_HOOK(tOzGameScreens, creditsUpdate),
+    STD_HOOK(tOzGameScreens, creditsStop),
+    STD_HOOK(tOzGameScreens, loadItems),
+    STD_HOOK(tOzGameScreens, markVideoSeen),
+    STD_HOOK(tOzGameScreens, setInputActive),
+    STD_HOOK(tOzGameScreens, flushInput),
+};
+inline constexpr stdHookTable ozGameState_screensTable = STD_HOOK_TABLE("tOzGameScreens", tOzGameScreens, OZGAMESTATE_SCREENS_SLOTS);
+static_assert(stdHooks_Covers(ozGameState_screensTable));
 void ozGameState_SetScreens(const tOzGameScreens* screens);
 const tOzGameScreens* ozGameState_GetScreens();
 
@@ -121,8 +155,47 @@ struct tOzGameEngine
     void (*cameraResetForLevel)();
     void (*levelPlayersSetup)();
     void (*levelPlayersFree)();
+    // The control input, closed around the box that reports a video mode that failed.
+    int (*controlIsOpen)();
+    void (*controlClose)();
+    void (*controlOpen)();
 };
+inline constexpr stdHookSlot OZGAMESTATE_ENGINE_SLOTS[] = {
+    STD_HOOK(tOzGameEngine, openWorld),
+    STD_HOOK(tOzGameEngine, openWorldMultiplayer),
+    STD_HOOK(tOzGameEngine, loadSave),
+    STD_HOOK(tOzGameEngine, closeWorld),
+    STD_HOOK(tOzGameEngine, startLevel),
+    STD_HOOK(tOzGameEngine, loadStaticWorld),
+    STD_HOOK(tOzGameEngine, tick),
+    STD_HOOK(tOzGameEngine, modeWord),
+    STD_HOOK(tOzGameEngine, takeEndLevel),
+    STD_HOOK(tOzGameEngine, takeEndLevelMessage),
+    STD_HOOK(tOzGameEngine, isMultiplayer),
+    STD_HOOK(tOzGameEngine, isHost),
+    STD_HOOK(tOzGameEngine, multiplayerGameFlags),
+    STD_HOOK(tOzGameEngine, multiplayerLeave),
+    STD_HOOK(tOzGameEngine, multiplayerEndLevel),
+    STD_HOOK(tOzGameEngine, pauseTime),
+    STD_HOOK(tOzGameEngine, resumeTime),
+    STD_HOOK(tOzGameEngine, pauseSound),
+    STD_HOOK(tOzGameEngine, resumeSound),
+    STD_HOOK(tOzGameEngine, setNewGame),
+    STD_HOOK(tOzGameEngine, getBin),
+    STD_HOOK(tOzGameEngine, setBinNew),
+    STD_HOOK(tOzGameEngine, worldPalette),
+    STD_HOOK(tOzGameEngine, worldFileName),
+    STD_HOOK(tOzGameEngine, cameraResetForLevel),
+    STD_HOOK(tOzGameEngine, levelPlayersSetup),
+    STD_HOOK(tOzGameEngine, levelPlayersFree),
+    STD_HOOK(tOzGameEngine, controlIsOpen),
+    STD_HOOK(tOzGameEngine, controlClose),
+    STD_HOOK(tOzGameEngine, controlOpen),
+};
+inline constexpr stdHookTable ozGameState_engineTable = STD_HOOK_TABLE("tOzGameEngine", tOzGameEngine, OZGAMESTATE_ENGINE_SLOTS);
+static_assert(stdHooks_Covers(ozGameState_engineTable));
 void ozGameState_SetEngine(const tOzGameEngine* engine);
+const tOzGameEngine* ozGameState_GetEngine();
 
 // The play display (ozGame), as the play state opens and draws it; tests may record it.
 struct tOzPlayDisplay
@@ -136,7 +209,20 @@ struct tOzPlayDisplay
     int (*width)();
     int (*height)();
 };
+inline constexpr stdHookSlot OZGAMESTATE_DISPLAY_SLOTS[] = {
+    STD_HOOK(tOzPlayDisplay, open),
+    STD_HOOK(tOzPlayDisplay, close),
+    STD_HOOK(tOzPlayDisplay, redraw),
+    STD_HOOK(tOzPlayDisplay, drawFrame),
+    STD_HOOK(tOzPlayDisplay, restoreLastGood),
+    STD_HOOK(tOzPlayDisplay, isFullScreen),
+    STD_HOOK(tOzPlayDisplay, width),
+    STD_HOOK(tOzPlayDisplay, height),
+};
+inline constexpr stdHookTable ozGameState_displayTable = STD_HOOK_TABLE("tOzPlayDisplay", tOzPlayDisplay, OZGAMESTATE_DISPLAY_SLOTS);
+static_assert(stdHooks_Covers(ozGameState_displayTable));
 void ozGameState_SetPlayDisplay(const tOzPlayDisplay* display);
+const tOzPlayDisplay* ozGameState_GetPlayDisplay();
 
 // Machine ----------------------------------------------------------------------------------------
 

@@ -47,6 +47,11 @@ void ozHotkeys_SetHooks(const tOzHotkeyHooks* table)
     hooks = table ? *table : tOzHotkeyHooks{};
 }
 
+const tOzHotkeyHooks* ozHotkeys_GetHooks()
+{
+    return &hooks;
+}
+
 int ozHotkeys_Startup()
 {
     // The control module runs from the engine's start-up, which cleared its handlers. The engine's

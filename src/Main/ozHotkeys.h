@@ -3,6 +3,8 @@
 // functions for quick save, camera, view size, gamma, screenshot, chat and score table into game
 // actions. It never consumes the input.
 
+#include "stdHooks.h"
+
 struct vornThing;
 
 // Control functions by number.
@@ -34,9 +36,29 @@ struct tOzHotkeyHooks
     void (*stepScore)();
     const char16_t* (*levelTitle)();
 };
+inline constexpr stdHookSlot OZHOTKEY_HOOK_SLOTS[] = {
+    STD_HOOK(tOzHotkeyHooks, readKeys),
+    STD_HOOK(tOzHotkeyHooks, thingTypeFlags),
+    STD_HOOK(tOzHotkeyHooks, thingFlags),
+    STD_HOOK(tOzHotkeyHooks, submodeFlags),
+    STD_HOOK(tOzHotkeyHooks, quickSave),
+    STD_HOOK(tOzHotkeyHooks, showMessage),
+    STD_HOOK(tOzHotkeyHooks, addMessage),
+    STD_HOOK(tOzHotkeyHooks, chatIsOpen),
+    STD_HOOK(tOzHotkeyHooks, chatOpen),
+    STD_HOOK(tOzHotkeyHooks, overlayMapShown),
+    STD_HOOK(tOzHotkeyHooks, cycleExternalCamera),
+    STD_HOOK(tOzHotkeyHooks, externalCamera),
+    STD_HOOK(tOzHotkeyHooks, stepScore),
+    STD_HOOK(tOzHotkeyHooks, levelTitle),
+};
+inline constexpr stdHookTable ozHotkeys_hookTable = STD_HOOK_TABLE("tOzHotkeyHooks", tOzHotkeyHooks, OZHOTKEY_HOOK_SLOTS);
+static_assert(stdHooks_Covers(ozHotkeys_hookTable));
 void ozHotkeys_SetHooks(const tOzHotkeyHooks* hooks);
+const tOzHotkeyHooks* ozHotkeys_GetHooks();
 
 // After the engine's start-up (which starts the control module): puts the handlers in the control
 // chain, the player's controls, then the hot keys; the input layer's system-command filter joins the window's chain.
 int ozHotkeys_Startup();
 int ozHotkeys_Handle(vornThing* thing, float frameTime);
+

@@ -6,7 +6,6 @@
 #include "vornCog.h"
 #include "vornInventory.h"
 #include "vornPlayer.h"
-#include "vornResource.h"
 #include "vornThing.h"
 #include "vornWorld.h"
 
@@ -18,6 +17,8 @@
 #include "stdFont.h"
 #include "stdString.h"
 #include "tsCanvas.h"
+
+#include "platFile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -85,7 +86,7 @@ bool ReadBin(const char* text, int* bin)
 // One "cog=" token: the bin's script. A name that could reach outside the resource folders is refused.
 vornCogInstance* BinScript(const char* name)
 {
-    if (!vornResource_IsSafeName(name))
+    if (!platFile_IsSafeName(name))
     {
         stdCore_host->printError("items.dat: refused script name '%s'.\n", name);
         return nullptr;
@@ -119,7 +120,7 @@ void FreeBitmaps()
 
 tBitmap* LoadBitmap(const char* path, const tColorFormat& format)
 {
-    if (!vornResource_IsSafeName(path)) return nullptr;
+    if (!platFile_IsSafeName(path)) return nullptr;
     tBitmap* bitmap = stdBitmap_Load(path, 0, 0);
     if (bitmap) stdBitmap_ConvertFormat(&format, bitmap);
     return bitmap;

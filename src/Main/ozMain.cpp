@@ -3,6 +3,7 @@
 #include "ozCredits.h"
 #include "ozCutscene.h"
 #include "ozDevConsole.h"
+#include "ozCog.h"
 #include "ozGame.h"
 #include "ozGameState.h"
 #include "ozHotkeys.h"
@@ -15,10 +16,12 @@
 #include "ozPlayer.h"
 #include "ozGUI.h"
 #include "ozGUIDialog.h"
+#include "ozGUIDisplay.h"
 #include "ozGUIEsc.h"
 #include "ozGUIMain.h"
 #include "ozGUIPlayer.h"
 #include "ozGUISingle.h"
+#include "ozGUISound.h"
 #include "ozGUITitle.h"
 
 #include "stdControl.h"
@@ -34,6 +37,7 @@
 #include "vornPlayer.h"
 #include "vornSoundMixer.h"
 #include "vornTime.h"
+#include "vornWeapon.h"
 #include "vornWorld.h"
 
 #include "stdCore.h"
@@ -161,7 +165,144 @@ void SetDefaults()
     ozMain_options.framesWanted = -1;
     ozMain_musicVolume = 1.0f;
 }
+
+// How a game-layer module joins: one row in the start-up table below and one in the shutdown table
+// (the two orders are not mirrors of each other), and every table of functions it needs or serves is
+// filled by the one link step, ozMain_RegisterLinks, with designated initialisers. A row without a
+// function keeps the place of a module that has not joined yet and names it; a slot still empty says
+// in a comment which module it waits for. The engine joins the same way on its side (vornLink.h).
+//
+// The start-up after the menu toolkit: the screens, the engine, the game's modules, the state machine.
+const tOzMainModule STARTUP[] = {
+    {"ozGUI", [] { ozGUI_Startup(); }, OZMAIN_SCREEN},
+    {"ozGUINet", nullptr, OZMAIN_SCREEN},  // the multiplayer screens
+    {"ozGUIHost", nullptr, OZMAIN_SCREEN}, // the multiplayer screens
+    {"ozGUISetup", nullptr, OZMAIN_SCREEN},
+    {"ozGUIDisplay", ozGUIDisplay_Startup, OZMAIN_SCREEN},
+    {"ozGUIForce", nullptr, OZMAIN_SCREEN},
+    {"ozGUIMain", ozGUIMain_Startup, OZMAIN_SCREEN},
+    {"ozGUIPlayer", ozGUIPlayer_Startup, OZMAIN_SCREEN},
+    {"ozGUISound", ozGUISound_Startup, OZMAIN_SCREEN},
+    {"ozGUIEsc", ozGUIEsc_Startup, OZMAIN_SCREEN},
+    {"ozGUIMap", nullptr, OZMAIN_SCREEN},
+    {"ozGUIKeyboard", nullptr, OZMAIN_SCREEN},
+    {"ozGUIJoystick", nullptr, OZMAIN_SCREEN},
+    {"ozGUIDialog", ozGUIDialog_Startup, OZMAIN_SCREEN},
+    {"ozGUIMouse", nullptr, OZMAIN_SCREEN},
+    {"ozGUIControlOptions", nullptr, OZMAIN_SCREEN},
+    {"ozGUIObjectives", nullptr, OZMAIN_SCREEN},
+    {"ozGUITally", nullptr, OZMAIN_SCREEN},
+    {"ozGUIScore", nullptr, OZMAIN_SCREEN},
+    {"ozGUICharEdit", nullptr, OZMAIN_SCREEN},
+    {"ozGUITitle", ozGUITitle_Startup, OZMAIN_SCREEN},
+    {"ozGUIGeneral", nullptr, OZMAIN_SCREEN},
+    {"ozGUIGameplay", nullptr, OZMAIN_SCREEN},
+    {"ozGUISingle", ozGUISingle_Startup, OZMAIN_SCREEN},
+    {"ozGUICharacters", nullptr, OZMAIN_SCREEN},
+    {"ozGUISaveLoad", nullptr, OZMAIN_SCREEN},
+    {"ozGUIControlSaveLoad", nullptr, OZMAIN_SCREEN},
+    {"stdSmack", [] { stdSmack_Startup(); }, OZMAIN_ENGINE},
+    {"vornMain",
+     []
+     {
+         vornMain_Startup(ozMain_host);
+         // The engine's start-up cleared the mode block: developer mode is set before the console
+         // registers the developer commands.
+         if (ozMain_options.devMode) vornMode_block.debugFlags |= VORNDEVCMD_DEVELOPER;
+         // The channels' start-up resets their limit: the sound page's setting goes in after it.
+         ozGUISound_ApplyChannels();
+     },
+     OZMAIN_ENGINE},
+    {"ozSaberInstincts", nullptr, OZMAIN_GAME},
+    {"ozCog", [] { ozCog_Startup(); }, OZMAIN_GAME}, // the game script verbs
+    {"ozSaberHook", nullptr, OZMAIN_GAME},
+    {"ozDevConsole", [] { ozDevConsole_Startup(); }, OZMAIN_GAME},
+    {"ozSection", [] { ozSection_Startup(); }, OZMAIN_GAME},
+    {"ozGame", [] { ozGame_Startup(); }, OZMAIN_GAME},
+    {"ozHotkeys", [] { ozHotkeys_Startup(); }, OZMAIN_GAME},
+    {"ozInventoryBar", [] { ozHudInv_Startup(); }, OZMAIN_GAME},
+    {"ozNetMsg", nullptr, OZMAIN_GAME},                                               // the game's network messages and save hooks
+    {"ozCutscene", [] { ozCutscene_Startup("ui\\cutStrings.uni"); }, OZMAIN_GAME}, // the cutscene subtitles
+    {"ozCredits", [] { ozCredits_Startup("ui\\credits.uni"); }, OZMAIN_GAME},
+    {"ozGameState", [] { ozGameState_Startup(); }, OZMAIN_STATE},
+};
+
+// The shutdown, up to the render library; the game's strings, the settings and the resources follow.
+const tOzMainModule SHUTDOWN[] = {
+    {"ozGameState", ozGameState_Shutdown, OZMAIN_STATE},
+    {"ozGUIControlSaveLoad", nullptr, OZMAIN_SCREEN},
+    {"ozGUISaveLoad", nullptr, OZMAIN_SCREEN},
+    {"ozGUICharacters", nullptr, OZMAIN_SCREEN},
+    {"ozGUISingle", ozGUISingle_Shutdown, OZMAIN_SCREEN},
+    {"ozGUIGameplay", nullptr, OZMAIN_SCREEN},
+    {"ozGUIGeneral", nullptr, OZMAIN_SCREEN},
+    {"ozGUITitle", ozGUITitle_Shutdown, OZMAIN_SCREEN},
+    {"ozGUIControlOptions", nullptr, OZMAIN_SCREEN},
+    {"ozGUIMouse", nullptr, OZMAIN_SCREEN},
+    {"ozGUIDialog", ozGUIDialog_Shutdown, OZMAIN_SCREEN},
+    {"ozGUIJoystick", nullptr, OZMAIN_SCREEN},
+    {"ozGUIKeyboard", nullptr, OZMAIN_SCREEN},
+    {"ozGUIMap", nullptr, OZMAIN_SCREEN},
+    {"ozGUIEsc", ozGUIEsc_Shutdown, OZMAIN_SCREEN},
+    {"ozGUIForce", nullptr, OZMAIN_SCREEN},
+    {"ozGUIDisplay", ozGUIDisplay_Shutdown, OZMAIN_SCREEN},
+    {"ozGUISetup", nullptr, OZMAIN_SCREEN},
+    {"ozGUIHost", nullptr, OZMAIN_SCREEN},
+    {"ozGUINet", nullptr, OZMAIN_SCREEN},
+    {"ozGUIMain", ozGUIMain_Shutdown, OZMAIN_SCREEN},
+    {"ozGUIPlayer", ozGUIPlayer_Shutdown, OZMAIN_SCREEN},
+    {"ozGUISound", ozGUISound_Shutdown, OZMAIN_SCREEN},
+    {"ozGUIObjectives", nullptr, OZMAIN_SCREEN},
+    {"ozGUITally", nullptr, OZMAIN_SCREEN},
+    {"stdMenu", stdMenu_Shutdown, OZMAIN_ENGINE},
+    {"ozCog", ozCog_Shutdown, OZMAIN_GAME},
+    {"static world", vornMain_FreeStaticWorld, OZMAIN_ENGINE},
+    {"ozCredits", ozCredits_Shutdown, OZMAIN_GAME},
+    // A cutscene still playing is stopped first.
+    {"ozCutscene",
+     []
+     {
+         if (ozCutscene_IsPlaying()) ozCutscene_Stop();
+         ozCutscene_Shutdown();
+     },
+     OZMAIN_GAME},
+    {"ozNetMsg", nullptr, OZMAIN_GAME},
+    {"ozInventoryBar", ozHudInv_Shutdown, OZMAIN_GAME},
+    {"ozGame", ozGame_Shutdown, OZMAIN_GAME},
+    {"ozSection", ozSection_Shutdown, OZMAIN_GAME},
+    {"ozDevConsole", ozDevConsole_Shutdown, OZMAIN_GAME},
+    {"vornMain", vornMain_Shutdown, OZMAIN_ENGINE},
+    {"stdSmack", stdSmack_Shutdown, OZMAIN_ENGINE},
+    {"ozGUI", ozGUI_Shutdown, OZMAIN_SCREEN},
+    {"tsRender", tsRender_Shutdown, OZMAIN_ENGINE},
+};
+
+template <size_t N> void RunGroup(const tOzMainModule (&table)[N], int group)
+{
+    for (const tOzMainModule& module : table)
+        if (module.group == group && module.run) module.run();
+}
 } // namespace
+
+int ozMain_GetModuleCount(int shutdown)
+{
+    return static_cast<int>(shutdown ? std::size(SHUTDOWN) : std::size(STARTUP));
+}
+
+const tOzMainModule* ozMain_GetModule(int shutdown, int index)
+{
+    return index >= 0 && index < ozMain_GetModuleCount(shutdown) ? &(shutdown ? SHUTDOWN : STARTUP)[index] : nullptr;
+}
+
+void ozMain_StartScreens()
+{
+    RunGroup(STARTUP, OZMAIN_SCREEN);
+}
+
+void ozMain_StopScreens()
+{
+    RunGroup(SHUTDOWN, OZMAIN_SCREEN);
+}
 
 void ozMain_ResetPlayerOptions()
 {
@@ -300,23 +441,8 @@ int ozMain_Startup(int argc, char** argv)
     ozWinMain_CheckColorDepth();
     tsRender_Startup(&hostServices);
     stdMenu_Startup();
-    // The screens, in their order; those of later issues take their places when they land.
-    ozGUI_Startup();
-    ozGUIMain_Startup();
-    ozGUIPlayer_Startup();
-    ozGUIEsc_Startup();
-    ozGUIDialog_Startup();
-    ozGUITitle_Startup();
-    ozGUISingle_Startup();
-    stdSmack_Startup();
-    vornMain_Startup(&hostServices);
-    // The engine's start-up cleared the mode block: developer mode is set before the console
-    // registers the developer commands.
-    if (ozMain_options.devMode) vornMode_block.debugFlags |= VORNDEVCMD_DEVELOPER;
-    // The game's modules after the engine (saber instincts, script verbs, saber hook, development
-    // console and network messages join as they land).
-    ozMain_StartGameModules();
-    ozGameState_Startup();
+    for (const tOzMainModule& module : STARTUP)
+        if (module.run) module.run();
     ozGameState_RequestFirstState(OZGAMESTATE_INTRO_VIDEO);
     stdWindow_SetSuspendResume(stdDisplay_EnterWindowsMode, stdDisplay_LeaveWindowsMode);
     return 1;
@@ -326,20 +452,8 @@ void ozMain_Shutdown()
 {
     if (shutDown) return;
     shutDown = true;
-    ozGameState_Shutdown();
-    ozGUISingle_Shutdown();
-    ozGUITitle_Shutdown();
-    ozGUIDialog_Shutdown();
-    ozGUIEsc_Shutdown();
-    ozGUIMain_Shutdown();
-    ozGUIPlayer_Shutdown();
-    stdMenu_Shutdown();
-    vornMain_FreeStaticWorld();
-    ozMain_StopGameModules();
-    vornMain_Shutdown();
-    stdSmack_Shutdown();
-    ozGUI_Shutdown();
-    tsRender_Shutdown();
+    for (const tOzMainModule& module : SHUTDOWN)
+        if (module.run) module.run();
     ozStrings_Shutdown();
     ozWinMain_Shutdown();
     ozRes_Close();
@@ -348,43 +462,14 @@ void ozMain_Shutdown()
     CloseDebugOutput();
 }
 
-namespace
+void ozMain_StartGameModules()
 {
-struct tGameModule
-{
-    const char* name;
-    int (*startup)();
-    void (*shutdown)(); // null: nothing to give back
-};
-// The saber instincts, script verbs, saber hook and network messages take their rows here as they
-// land. Shutdown runs the rows in reverse.
-constexpr tGameModule GAME_MODULES[] = {
-    {"development console", ozDevConsole_Startup, ozDevConsole_Shutdown},
-    {"world-file section", ozSection_Startup, ozSection_Shutdown},
-    {"play display", ozGame_Startup, ozGame_Shutdown},
-    {"inventory bar", ozHudInv_Startup, ozHudInv_Shutdown},
-    {"hot keys", ozHotkeys_Startup, nullptr},
-    {"cutscene subtitles", [] { return ozCutscene_Startup("ui\\cutStrings.uni"); },
-     [] {
-         if (ozCutscene_IsPlaying()) ozCutscene_Stop();
-         ozCutscene_Shutdown();
-     }},
-    {"credits", [] { return ozCredits_Startup("ui\\credits.uni"); }, ozCredits_Shutdown},
-};
-} // namespace
-
-int ozMain_StartGameModules()
-{
-    int all = 1;
-    for (const tGameModule& module : GAME_MODULES)
-        if (!module.startup()) all = 0;
-    return all;
+    RunGroup(STARTUP, OZMAIN_GAME);
 }
 
 void ozMain_StopGameModules()
 {
-    for (auto module = std::rbegin(GAME_MODULES); module != std::rend(GAME_MODULES); ++module)
-        if (module->shutdown) module->shutdown();
+    RunGroup(SHUTDOWN, OZMAIN_GAME);
 }
 
 void ozMain_Tick()
@@ -403,45 +488,56 @@ void ozMain_Tick()
 
 namespace
 {
+int IsMultiplayer()
+{
+    return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER) ? 1 : 0;
+}
+
 const tOzGameScreens SCREENS = {
-    [] { return stdMenu_loopDepth; },
-    [](int abort) { stdMenu_abortLoops = abort; },
-    ozGUITitle_ShowVersion,
-    ozGUITitle_Close,
-    [] { ozGUITitle_ShowLoading(ozGUI_GetLevelFile(), ozGUI_GetLevelText()); },
-    ozGUITitle_Close,
-    ozGUI_SetLevelFile,
-    [] {
-        ozGUIMain_Show();
-        return 0;
-    },
-    [] {
-        ozGUIMain_ShowCutscenes();
-        return 0;
-    },
-    [] { ozGUI_OpenDisplay(nullptr); },
-    ozGUI_CloseDisplay,
-    ozGUIEsc_Show,
-    nullptr, // the tally
-    nullptr, // the force-power screen
-    [](const char16_t* caption, const char16_t* text) {
-        ozGUIDialog_Ok(caption, text);
-        return 1;
-    },
-    nullptr, // the synchronising screen
-    nullptr, // the score screen
-    nullptr, // the display setup's mode
-    ozCutscene_Start,
-    ozCutscene_Update,
-    [] { ozCutscene_Stop(); },
-    ozCutscene_DrawPaused,
-    ozCredits_Start,
-    ozCredits_Update,
-    [] { ozCredits_Stop(); },
-    ozHudInv_LoadItemList,
-    [](int disc, const char* name) { ozPlayer_AddSeenCutscene(disc, name); },
-    stdControl_SetActive,
-    stdControl_Flush,
+    .menuDepth = [] { return stdMenu_loopDepth; },
+    .setMenuAbort = [](int abort) { stdMenu_abortLoops = abort; },
+    .titleShowVersion = ozGUITitle_ShowVersion,
+    .titleClose = ozGUITitle_Close,
+    .titleShowLoading = [] { ozGUITitle_ShowLoading(ozGUI_GetLevelFile(), ozGUI_GetLevelText()); },
+    .titleCloseLoading = ozGUITitle_Close,
+    .setLevelFile = ozGUI_SetLevelFile,
+    .mainShow =
+        []
+        {
+            ozGUIMain_Show();
+            return 0;
+        },
+    .mainShowCutscenes =
+        []
+        {
+            ozGUIMain_ShowCutscenes();
+            return 0;
+        },
+    .openMenuDisplay = [] { ozGUI_OpenDisplay(nullptr); },
+    .closeMenuDisplay = ozGUI_CloseDisplay,
+    .escShow = ozGUIEsc_Show,
+    .tallyShow = nullptr,   // ozGUITally
+    .forceShow = nullptr,   // ozGUIForce
+    .okBox =
+        [](const char16_t* caption, const char16_t* text)
+        {
+            ozGUIDialog_Ok(caption, text);
+            return 1;
+        },
+    .netShowSync = nullptr,      // ozGUINet
+    .scoreShow = nullptr,        // ozGUIScore
+    .applyDisplayMode = nullptr, // ozGUIDisplay
+    .cutsceneStart = ozCutscene_Start,
+    .cutsceneUpdate = ozCutscene_Update,
+    .cutsceneStop = [] { ozCutscene_Stop(); },
+    .cutsceneDrawPaused = ozCutscene_DrawPaused,
+    .creditsStart = ozCredits_Start,
+    .creditsUpdate = ozCredits_Update,
+    .creditsStop = [] { ozCredits_Stop(); },
+    .loadItems = ozHudInv_LoadItemList,
+    .markVideoSeen = [](int disc, const char* name) { ozPlayer_AddSeenCutscene(disc, name); },
+    .setInputActive = stdControl_SetActive,
+    .flushInput = stdControl_Flush,
 };
 
 // The level's palette for the play display: the first colormap of the current world.
@@ -452,37 +548,42 @@ const uint8_t* WorldPalette()
 }
 
 const tOzGameEngine ENGINE = {
-    vornMain_OpenWorld,
-    vornMain_OpenWorldMultiplayer,
-    nullptr, // saved games
-    vornMain_CloseWorld,
-    vornMain_StartLevel,
-    vornMain_LoadStaticWorld,
-    vornMain_Tick,
-    [] { return static_cast<int>(vornMode_block.engineMode); },
-    [] {
-        const int ended = vornMain_endLevelRequest;
-        vornMain_endLevelRequest = 0;
-        return ended;
-    },
-    nullptr, // the end-of-level message of a multiplayer game
-    [] { return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER) ? 1 : 0; },
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    [] { vornTime_Pause(); },
-    vornTime_Resume,
-    vornSoundMixer_PauseAll,
-    vornSoundMixer_ResumeAll,
-    vornInventory_SetNewGame,
-    vornPlayer_GetBinAmount,
-    [](int bin) { vornPlayer_SetBinNew(bin, 1); },
-    WorldPalette,
-    [] { return vornWorld_current ? static_cast<const char*>(vornWorld_current->fileName) : ""; },
-    vornCamera_ResetForLevel,
-    nullptr, // the game's player records
-    nullptr,
+    .openWorld = vornMain_OpenWorld,
+    .openWorldMultiplayer = vornMain_OpenWorldMultiplayer,
+    .loadSave = nullptr, // saved games
+    .closeWorld = vornMain_CloseWorld,
+    .startLevel = vornMain_StartLevel,
+    .loadStaticWorld = vornMain_LoadStaticWorld,
+    .tick = vornMain_Tick,
+    .modeWord = [] { return static_cast<int>(vornMode_block.engineMode); },
+    .takeEndLevel =
+        []
+        {
+            const int ended = vornMain_endLevelRequest;
+            vornMain_endLevelRequest = 0;
+            return ended;
+        },
+    .takeEndLevelMessage = nullptr, // network session
+    .isMultiplayer = IsMultiplayer,
+    .isHost = nullptr,               // network session
+    .multiplayerGameFlags = nullptr, // network session
+    .multiplayerLeave = nullptr,     // network session
+    .multiplayerEndLevel = nullptr,  // network session
+    .pauseTime = [] { vornTime_Pause(); },
+    .resumeTime = vornTime_Resume,
+    .pauseSound = vornSoundMixer_PauseAll,
+    .resumeSound = vornSoundMixer_ResumeAll,
+    .setNewGame = vornInventory_SetNewGame,
+    .getBin = vornPlayer_GetBinAmount,
+    .setBinNew = [](int bin) { vornPlayer_SetBinNew(bin, 1); },
+    .worldPalette = WorldPalette,
+    .worldFileName = [] { return vornWorld_current ? static_cast<const char*>(vornWorld_current->fileName) : ""; },
+    .cameraResetForLevel = vornCamera_ResetForLevel,
+    .levelPlayersSetup = nullptr, // the game's player records
+    .levelPlayersFree = nullptr,  // the game's player records
+    .controlIsOpen = vornControl_IsOpen,
+    .controlClose = [] { vornControl_Close(); },
+    .controlOpen = [] { vornControl_Open(); },
 };
 
 // The display settings have no module of their own yet (the setup's display pages): until they do,
@@ -513,35 +614,64 @@ int OpenPlayDisplay(const uint8_t* palette)
     return ozGame_PlayDisplay()->open(palette);
 }
 
-// The inventory bar clears behind itself before the world is drawn and draws after the head-up display
-// (which joins these hooks when it lands).
+// The message lines and the inventory bar clear behind themselves before the world is drawn and draw
+// after it (the head-up display joins them when it lands).
 const tOzFrameHooks FRAME = {
-    vornMain_DrawFrame,
-    nullptr,
-    [] {
-        ozDevConsole_DrawMessages();
-        ozHudInv_ClearBehind();
-    },
-    [] {
-        ozDevConsole_BlitMessages();
-        ozHudInv_Draw();
-    },
-    [](const char* text) { ozDevConsole_SetMessageAscii(OZDEVCONSOLE_STATS_ID, text); },
-    [] {
-        ozHudInv_Open();
-        ozDevConsole_OpenMessages();
-    },
-    [] {
-        ozDevConsole_CloseMessages();
-        ozHudInv_Close();
-    }};
+    .drawWorld = vornMain_DrawFrame,
+    .drawWeapon = nullptr, // the game script verbs' first-person weapon
+    .updateOverlays =
+        []
+        {
+            ozDevConsole_DrawMessages();
+            ozHudInv_ClearBehind();
+        },
+    .drawOverlays =
+        []
+        {
+            ozDevConsole_BlitMessages();
+            ozHudInv_Draw();
+        },
+    .setStatsLine = [](const char* text) { ozDevConsole_SetMessageAscii(OZDEVCONSOLE_STATS_ID, text); },
+    .open =
+        []
+        {
+            ozHudInv_Open();
+            ozDevConsole_OpenMessages();
+        },
+    .close =
+        []
+        {
+            ozDevConsole_CloseMessages();
+            ozHudInv_Close();
+        },
+};
+
+int ThingTypeFlags(vornThing* thing)
+{
+    const bool actor = thing && (thing->type == VORNTHING_ACTOR || thing->type == VORNTHING_PLAYER);
+    return actor ? static_cast<int>(thing->actor.typeFlags) : 0;
+}
+
+const char16_t* LevelTitle()
+{
+    return ozGUITitle_GetLevelText(ozCog_GetStrings(), vornWorld_current ? vornWorld_current->fileName : "");
+}
 
 const tOzHotkeyHooks HOTKEYS = {
-    vornControl_ReadKeys,
-    nullptr, nullptr, nullptr, nullptr,
-    vornConsole_ShowMessage,
-    [](const char16_t* text) { ozDevConsole_AddMessage(text); },
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    .readKeys = vornControl_ReadKeys,
+    .thingTypeFlags = ThingTypeFlags,
+    .thingFlags = [](vornThing* thing) { return thing ? static_cast<int>(thing->flags) : 0; },
+    .submodeFlags = [] { return static_cast<int>(vornMode_block.submodeFlags); },
+    .quickSave = nullptr,   // saved games
+    .showMessage = vornConsole_ShowMessage,
+    .addMessage = [](const char16_t* text) { ozDevConsole_AddMessage(text); },
+    .chatIsOpen = nullptr,  // head-up display
+    .chatOpen = nullptr,    // head-up display
+    .overlayMapShown = nullptr, // head-up display and automap
+    .cycleExternalCamera = vornCamera_CycleExternal,
+    .externalCamera = [] { return vornCamera_current && (vornCamera_current->kind & 0xFC) ? 1 : 0; },
+    .stepScore = nullptr, // head-up display
+    .levelTitle = LevelTitle,
 };
 
 // The game's extra keys, F1 to F8: the camera mode and the inventory's hot keys.
@@ -554,21 +684,31 @@ void BindForceKeys()
         vornControl_BindKey(functions[i], 0x3B + i, 0);
 }
 
-// The engine's blocks of a player profile: the control bindings (the weapon options and the rank and
-// side bins join when their modules land). Without them a new player would have no keys bound.
+// The engine's blocks of a player profile. Without the bindings a new player would have no keys bound.
 const ozPlayerEngineHooks PLAYER_ENGINE = {
-    nullptr,
-    nullptr,
-    vornControl_WriteBindings,
-    vornControl_ReadBindings,
-    vornControl_SetDefaultBindings,
-    nullptr,
-    BindForceKeys,
-    nullptr,
-    [](int difficulty) { vornMode_block.difficulty = difficulty; },
-    vornControl_IsOpen,
-    [] { vornControl_Close(); },
-    [] { vornControl_Open(); },
+    .writeWeaponConfig = nullptr, // weapons
+    .readWeaponConfig = nullptr,  // weapons
+    .writeBindings = vornControl_WriteBindings,
+    .readBindings = vornControl_ReadBindings,
+    .setDefaultBindings = vornControl_SetDefaultBindings,
+    .setDefaultWeapons = vornWeapon_SetDefaults,
+    .bindForceKeys = BindForceKeys,
+    .clearRankAndSide =
+        []
+        {
+            vornPlayer_SetBinAmount(OZPLAYER_BIN_RANK, 0.0f);
+            vornPlayer_SetBinAmount(OZPLAYER_BIN_SIDE, 0.0f);
+        },
+    .setDifficulty = [](int difficulty) { vornMode_block.difficulty = difficulty; },
+    .controlIsOpen = vornControl_IsOpen,
+    .controlClose = [] { vornControl_Close(); },
+    .controlOpen = [] { vornControl_Open(); },
+};
+
+const tOzChatHooks CHAT = {
+    .isOpen = nullptr, // head-up display
+    .close = nullptr,  // head-up display
+    .key = nullptr,    // head-up display
 };
 
 int ScanEpisodes(ozGUIEpisode* episodes, int capacity)
@@ -603,6 +743,90 @@ const ozEpisodeEntry* LevelEntry(int index)
 }
 
 ozGUIGameServices services;
+
+ozGUIGameServices Services()
+{
+    return {
+        .getText = ozStrings_GetText,
+        .findText = ozStrings_FindText,
+        .errorBox = ozWinMain_ErrorBoxText,
+        .fatalError = ozWinMain_FatalErrorText,
+        .newGame = ozGameState_NewGame,
+        .startLevelFile = ozGameState_StartLevelFile,
+        .requestCutsceneViewer = ozGameState_RequestCutsceneViewer,
+        .requestCredits = ozGameState_RequestCredits,
+        .requestMainMenu = ozGameState_RequestMainMenu,
+        .requestPlay = ozGameState_RequestPlay,
+        .restartLevel = ozGameState_RestartLevel,
+        .playViewerCutscene = ozGameState_PlayViewerCutscene,
+        .scanEpisodes = ScanEpisodes,
+        .mountEpisode =
+            [](const char* name)
+            {
+                ozRes_MountEpisode(name);
+                return 1;
+            },
+        .loadEpisode =
+            []
+            {
+                ozEpisode_Free(&ozEpisode_current);
+                return ozEpisode_Load(&ozEpisode_current);
+            },
+        .sequenceLevelCount =
+            []
+            {
+                int count = 0;
+                while (LevelEntry(count))
+                    ++count;
+                return count;
+            },
+        .sequenceLevel =
+            [](int index)
+            {
+                const ozEpisodeEntry* entry = LevelEntry(index);
+                return entry ? static_cast<const char*>(entry->fileName) : nullptr;
+            },
+        .scriptStrings = ozCog_GetStrings,
+        .lobbyMode = nullptr,       // network session
+        .showMultiplayer = nullptr, // ozGUINet
+        .startFromLobby = nullptr,  // ozGUINet
+        .showSetup = nullptr,       // ozGUISetup
+        .showSaveLoad = nullptr,    // ozGUISaveLoad
+        .showObjectives = nullptr,  // ozGUIObjectives
+        .showMap = nullptr,         // ozGUIMap
+        .showForcePowers = nullptr, // ozGUIForce
+        .isMultiplayer = IsMultiplayer,
+        // A dead local player cannot save.
+        .saveForbidden =
+            []
+            {
+                const vornThing* local = vornWorld_current ? vornWorld_current->localPlayer : nullptr;
+                return local && (local->flags & VORNTHING_DEAD) ? 1 : 0;
+            },
+        .devMode = ozMain_options.devMode,
+        .windowGUI = ozMain_options.windowGUI,
+        .versionMajor = ozProgramVersion.major,
+        .versionMinor = ozProgramVersion.minor,
+        .versionRelease = ozProgramVersion.release,
+    };
+}
+
+// Every table of the game layer, with the getter of its live copy.
+const stdHookLive TABLES[] = {
+    {&ozGameState_screensTable, stdHooks_Live<ozGameState_GetScreens>},
+    {&ozGameState_engineTable, stdHooks_Live<ozGameState_GetEngine>},
+    {&ozGameState_displayTable, stdHooks_Live<ozGameState_GetPlayDisplay>},
+    {&ozGame_frameTable, stdHooks_Live<ozGame_GetFrameHooks>},
+    {&ozHotkeys_hookTable, stdHooks_Live<ozHotkeys_GetHooks>},
+    {&ozPlayer_engineTable, stdHooks_Live<ozPlayer_GetEngineHooks>},
+    {&ozWinMain_chatTable, stdHooks_Live<ozWinMain_GetChatHooks>},
+    {&ozGUI_serviceTable, stdHooks_Live<ozGUI_GetGameServices>},
+};
+
+void ReloadScriptStrings()
+{
+    ozCog_LoadStrings();
+}
 } // namespace
 
 void ozMain_RegisterLinks()
@@ -616,50 +840,19 @@ void ozMain_RegisterLinks()
     ozGame_SetFrameHooks(&FRAME);
     ozHotkeys_SetHooks(&HOTKEYS);
     ozPlayer_SetEngineHooks(&PLAYER_ENGINE);
+    ozWinMain_SetChatHooks(&CHAT);
     ozRes_SetEpisodeNameHook(vornMain_SetEpisodeName);
-
-    services = ozGUIGameServices{};
-    services.getText = ozStrings_GetText;
-    services.findText = ozStrings_FindText;
-    services.errorBox = ozWinMain_ErrorBoxText;
-    services.fatalError = ozWinMain_FatalErrorText;
-    services.newGame = ozGameState_NewGame;
-    services.startLevelFile = ozGameState_StartLevelFile;
-    services.requestCutsceneViewer = ozGameState_RequestCutsceneViewer;
-    services.requestCredits = ozGameState_RequestCredits;
-    services.requestMainMenu = ozGameState_RequestMainMenu;
-    services.requestPlay = ozGameState_RequestPlay;
-    services.restartLevel = ozGameState_RestartLevel;
-    services.isMultiplayer = [] { return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER) ? 1 : 0; };
-    // A dead local player cannot save.
-    services.saveForbidden = [] {
-        const vornThing* local = vornWorld_current ? vornWorld_current->localPlayer : nullptr;
-        return local && (local->flags & VORNTHING_DEAD) ? 1 : 0;
-    };
-    services.playViewerCutscene = ozGameState_PlayViewerCutscene;
-    services.scanEpisodes = ScanEpisodes;
-    services.mountEpisode = [](const char* name) {
-        ozRes_MountEpisode(name);
-        return 1;
-    };
-    services.loadEpisode = [] {
-        ozEpisode_Free(&ozEpisode_current);
-        return ozEpisode_Load(&ozEpisode_current);
-    };
-    services.sequenceLevelCount = [] {
-        int count = 0;
-        while (LevelEntry(count))
-            ++count;
-        return count;
-    };
-    services.sequenceLevel = [](int index) {
-        const ozEpisodeEntry* entry = LevelEntry(index);
-        return entry ? static_cast<const char*>(entry->fileName) : nullptr;
-    };
-    services.devMode = ozMain_options.devMode;
-    services.windowGUI = ozMain_options.windowGUI;
-    services.versionMajor = ozProgramVersion.major;
-    services.versionMinor = ozProgramVersion.minor;
-    services.versionRelease = ozProgramVersion.release;
+    ozEpisode_SetReloadStringsHook(ReloadScriptStrings);
+    services = Services();
     ozGUI_SetGameServices(&services);
+}
+
+void ozMain_ListEmptySlots(std::vector<std::string>* out)
+{
+    if (!out) return;
+    stdHooks_ListEmpty(TABLES, out);
+    // The single hooks: the lobby's launch check is the network session's.
+    if (!ozMain_lobbyLaunch) out->push_back("ozMain.lobbyLaunch");
+    for (const tOzMainModule& module : STARTUP)
+        if (!module.run) out->push_back(std::string("start-up.") + module.name);
 }

@@ -7,6 +7,8 @@
 #include "stdHostServices.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr int OZMAIN_EXIT_BANNER = 3;
 constexpr int OZMAIN_PATH_SIZE = 128; // the "-path" folder: 127 characters and a terminator
@@ -64,14 +66,39 @@ extern void (*ozMain_adjustHost)(tHostServices* host);
 // Set by the session layer: 1 when a lobby launched the program (no intro video then). Null: never.
 extern int (*ozMain_lobbyLaunch)();
 
+// One module of the game layer's start-up or shutdown order. A row without a function keeps the place
+// of a module that has not joined yet.
+enum : int
+{
+    OZMAIN_SCREEN = 0, // a menu screen
+    OZMAIN_ENGINE = 1, // the engine and the libraries below the game
+    OZMAIN_GAME = 2,   // a game module
+    OZMAIN_STATE = 3,  // the game's state machine, last to start and first to stop
+};
+struct tOzMainModule
+{
+    const char* name;
+    void (*run)();
+    int group; // OZMAIN_*
+};
+// The start-up (shutdown 0) and shutdown (1) tables.
+int ozMain_GetModuleCount(int shutdown);
+const tOzMainModule* ozMain_GetModule(int shutdown, int index);
+// The screens' rows of the two tables, for tests that run the menus without the rest of the program.
+void ozMain_StartScreens();
+void ozMain_StopScreens();
+
 // The tables through which the game layer, the menu screens and the engine reach each other, filled
 // from the modules' own entry points (start-up does this; tests that start pieces by hand call it).
 void ozMain_RegisterLinks();
+// "table.slot" for every slot of the game layer's tables that is null now, and the empty rows of the
+// start-up table as "start-up.name".
+void ozMain_ListEmptySlots(std::vector<std::string>* out);
 
-// The game's own modules that run beside the engine, after its start-up (the world-file section, the
-// play display, the hot keys and the control handlers they register), in their order: the program
-// and oztool start and stop the same ones. Every start-up runs; 1 when each returned 1.
-int ozMain_StartGameModules();
+// The game's own modules that run beside the engine, after its start-up (the game group of the two
+// tables: the script verbs, the world-file section, the play display, the hot keys and the control
+// handlers they register, ...), in their orders: the program and oztool start and stop the same ones.
+void ozMain_StartGameModules();
 void ozMain_StopGameModules();
 
 // 1 when the message loop may run. A bad command line ends the process (exit code 3 after the

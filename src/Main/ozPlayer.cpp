@@ -111,6 +111,17 @@ void ozPlayer_SetEngineHooks(const ozPlayerEngineHooks* hooks)
     engine = hooks ? *hooks : ozPlayerEngineHooks{};
 }
 
+void ozPlayer_SetDifficulty(int difficulty)
+{
+    ozPlayer_difficulty = std::clamp(difficulty, 0, 2);
+    if (engine.setDifficulty) engine.setDifficulty(ozPlayer_difficulty);
+}
+
+const ozPlayerEngineHooks* ozPlayer_GetEngineHooks()
+{
+    return &engine;
+}
+
 void ozPlayer_ResetOptions()
 {
     ozPlayer_options = {0, 0, 1, 1, 0, 0};

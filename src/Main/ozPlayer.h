@@ -5,6 +5,7 @@
 // the user folder (never the game folder, which may be read-only), and every name is checked by the
 // player-name rule before it becomes part of a path.
 
+#include "stdHooks.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +13,9 @@ constexpr int OZPLAYER_NAME_SIZE = 32; // 31 characters and a terminator
 constexpr int OZPLAYER_MAX_SEEN = 32;
 constexpr int OZPLAYER_FILE_VERSION = 1;
 constexpr int OZPLAYER_PATH_SIZE = 512;
+// The local player's bins that the game layer gives a meaning: the chosen side and the force rank.
+constexpr int OZPLAYER_BIN_SIDE = 18;
+constexpr int OZPLAYER_BIN_RANK = 20;
 
 struct ozPlayerOptions
 {
@@ -46,7 +50,26 @@ struct ozPlayerEngineHooks
     void (*controlClose)();
     void (*controlOpen)();
 };
+inline constexpr stdHookSlot OZPLAYER_ENGINE_SLOTS[] = {
+    STD_HOOK(ozPlayerEngineHooks, writeWeaponConfig),
+    STD_HOOK(ozPlayerEngineHooks, readWeaponConfig),
+    STD_HOOK(ozPlayerEngineHooks, writeBindings),
+    STD_HOOK(ozPlayerEngineHooks, readBindings),
+    STD_HOOK(ozPlayerEngineHooks, setDefaultBindings),
+    STD_HOOK(ozPlayerEngineHooks, setDefaultWeapons),
+    STD_HOOK(ozPlayerEngineHooks, bindForceKeys),
+    STD_HOOK(ozPlayerEngineHooks, clearRankAndSide),
+    STD_HOOK(ozPlayerEngineHooks, setDifficulty),
+    STD_HOOK(ozPlayerEngineHooks, controlIsOpen),
+    STD_HOOK(ozPlayerEngineHooks, controlClose),
+    STD_HOOK(ozPlayerEngineHooks, controlOpen),
+};
+inline constexpr stdHookTable ozPlayer_engineTable = STD_HOOK_TABLE("ozPlayerEngineHooks", ozPlayerEngineHooks, OZPLAYER_ENGINE_SLOTS);
+static_assert(stdHooks_Covers(ozPlayer_engineTable));
 void ozPlayer_SetEngineHooks(const ozPlayerEngineHooks* hooks);
+// The profile's difficulty (clamped to 0..2), given to the engine's mode block at once.
+void ozPlayer_SetDifficulty(int difficulty);
+const ozPlayerEngineHooks* ozPlayer_GetEngineHooks();
 
 // The current player.
 extern char16_t ozPlayer_name[OZPLAYER_NAME_SIZE];

@@ -1,5 +1,7 @@
 #include "ozRes.h"
 
+#include "ozEpisode.h"
+
 #include "ozStrings.h"
 #include "ozWinMain.h"
 
@@ -142,12 +144,12 @@ ozResFile* SlotOf(stdFile_t file)
     return slot->inUse ? slot : nullptr;
 }
 
-// An episode name is one folder name below "episode": never a path of its own.
+// An episode name is one folder name below "episode": a safe name that is never a path of its own.
 bool IsPlainName(const char* name)
 {
-    if (!name[0] || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+    if (!platFile_IsSafeName(name) || std::strcmp(name, ".") == 0) return false;
     for (const char* c = name; *c; ++c)
-        if (platFile_IsSeparator(*c) || *c == ':') return false;
+        if (platFile_IsSeparator(*c)) return false;
     return true;
 }
 
@@ -193,24 +195,9 @@ void ListEpisodes(const char* folder, bool folders)
     stdFileUtil_DisposeFind(search);
 }
 
-// The next significant line of an episode file's head, read 64 bytes at a time: the rest of a
-// longer line is dropped.
 char* ReadHeadLine(stdFile_t file, char* line, int size)
 {
-    for (;;)
-    {
-        if (!shared->fileGets(file, line, size)) return nullptr;
-        if (!std::strchr(line, '\n'))
-        {
-            char rest[64];
-            while (shared->fileGets(file, rest, sizeof rest) && !std::strchr(rest, '\n'))
-            {
-            }
-        }
-        const char* c = line;
-        while (*c == ' ' || *c == '\t') ++c;
-        if (*c && *c != '#' && *c != '\r' && *c != '\n') return line;
-    }
+    return ozEpisode_ReadLine(shared, file, line, size);
 }
 
 void ReadEpisodeInfo(ozEpisodeInfo* info)

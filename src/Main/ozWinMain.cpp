@@ -105,6 +105,11 @@ void ozWinMain_SetChatHooks(const tOzChatHooks* hooks)
     chat = hooks ? *hooks : tOzChatHooks{};
 }
 
+const tOzChatHooks* ozWinMain_GetChatHooks()
+{
+    return &chat;
+}
+
 int ozWinMain_GameMessageHook(tPlatWindow*, uint32_t message, uintptr_t wParam, intptr_t, intptr_t* result)
 {
     int handled = 0;

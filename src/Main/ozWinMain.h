@@ -3,6 +3,7 @@
 // that the desktop can show 256 colours, the window-message handlers the game puts into the main
 // window's chain, and the error boxes used throughout the game.
 
+#include "stdHooks.h"
 #include "stdFmt.h"
 
 #include <cstdint>
@@ -47,7 +48,15 @@ struct tOzChatHooks
     void (*close)();
     void (*key)(char16_t c);
 };
+inline constexpr stdHookSlot OZWINMAIN_CHAT_SLOTS[] = {
+    STD_HOOK(tOzChatHooks, isOpen),
+    STD_HOOK(tOzChatHooks, close),
+    STD_HOOK(tOzChatHooks, key),
+};
+inline constexpr stdHookTable ozWinMain_chatTable = STD_HOOK_TABLE("tOzChatHooks", tOzChatHooks, OZWINMAIN_CHAT_SLOTS);
+static_assert(stdHooks_Covers(ozWinMain_chatTable));
 void ozWinMain_SetChatHooks(const tOzChatHooks* hooks);
+const tOzChatHooks* ozWinMain_GetChatHooks();
 
 // The localised text of the key used as a format for the arguments (at most 1024 wide characters),
 // shown in a box captioned with the localised "ERROR". Returns when it is closed.

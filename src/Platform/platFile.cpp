@@ -241,9 +241,9 @@ int platFile_Resolve(const char* name, char* path, size_t size, int flags)
 
 int platFile_IsSafeName(const char* name)
 {
-    if (!name || platFile_IsSeparator(name[0])) return 0;
-    if (((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) && name[1] == ':')
-        return 0;
+    if (!name || !*name || platFile_IsSeparator(name[0])) return 0;
+    // A colon names a drive ("C:x") or a stream of another file on the systems the data was made for.
+    if (std::strchr(name, ':')) return 0;
     for (std::string_view part : Components(name))
         if (part == "..") return 0;
     return 1;

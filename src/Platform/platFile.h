@@ -25,7 +25,7 @@ constexpr bool platFile_IsSeparator(char c)
 // start anywhere; names read from data files or received from peers are relative to the game folder
 // (the working directory) and stay inside it.
 constexpr int PLATFILE_TRUSTED = 0;
-constexpr int PLATFILE_FROM_DATA = 1; // refuses what platFile_IsSafeName refuses: `..`, absolute, "X:"
+constexpr int PLATFILE_FROM_DATA = 1; // refuses what platFile_IsSafeName refuses: `..`, absolute, ':'
 constexpr int PLATFILE_NO_LINK = 2;   // a search refuses to list a folder that is a symbolic link
 
 // Opens with a C library mode string ("r", "rb", "rt", "r+b", "w", "wb", "wt", "w+", "a", ...);
@@ -34,8 +34,9 @@ tPlatFile* platFile_Open(const char* name, const char* mode);
 tPlatFile* platFile_OpenEx(const char* name, const char* mode, int flags);
 // Opens a name that came from data or a peer: as platFile_OpenEx with PLATFILE_FROM_DATA.
 tPlatFile* platFile_OpenSafe(const char* name, const char* mode);
-// 1 when a name from data may be joined to a trusted folder: relative (no leading separator, no
-// drive "X:") and without `..` components.
+// The one safe-name rule for names that come from data, saves or peers: 1 when the name may be joined
+// to a trusted folder: not empty, relative (no leading separator), no colon (a drive "X:" or a stream)
+// and no `..` component.
 int platFile_IsSafeName(const char* name);
 
 // Closes the file; 0 on success, -1 when flushing failed. A null file is ignored (0).

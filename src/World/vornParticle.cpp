@@ -43,7 +43,7 @@ void SetThingHooks(bool on)
     set(t.particleSetup, vornParticle_Create);
     set(t.particleFree, vornParticle_FreeThing);
     set(t.particleTick, vornParticle_Tick);
-    set(t.expire[VORNTHING_PARTICLE], vornParticle_Expire);
+    set(t.expireParticle, vornParticle_Expire);
     vornWorld_SetHooks(&hooks);
 }
 

@@ -622,11 +622,11 @@ void HookPlay(vornThing* thing, int submode)
 void InstallStateHooks(bool on)
 {
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    hooks.things.puppetNew = on ? vornPuppet_NewState : nullptr;
-    hooks.things.puppetFree = on ? vornPuppet_FreeState : nullptr;
-    hooks.things.puppetSwim = on ? vornPuppet_SetSwimming : nullptr;
-    hooks.things.puppetPlay = on ? HookPlay : nullptr;
-    hooks.things.puppetTick = on ? vornPuppet_Tick : nullptr;
+    vornWorld_SwapHook(hooks.things.puppetNew, vornPuppet_NewState, on);
+    vornWorld_SwapHook(hooks.things.puppetFree, vornPuppet_FreeState, on);
+    vornWorld_SwapHook(hooks.things.puppetSwim, vornPuppet_SetSwimming, on);
+    vornWorld_SwapHook(hooks.things.puppetPlay, HookPlay, on);
+    vornWorld_SwapHook(hooks.things.puppetTick, vornPuppet_Tick, on);
     vornWorld_SetHooks(&hooks);
 }
 } // namespace

@@ -5,6 +5,7 @@
 // shared rule: a name hash shared by the current and the static world, an array in the loading world
 // sized by its section, and indices with VORNRESOURCE_STATIC_INDEX for the static world.
 
+#include "stdHooks.h"
 #include "tsPuppet.h"
 
 #include <cstddef>
@@ -169,6 +170,15 @@ struct vornPuppetHooks
     void (*aiFire)(vornThing* thing);            // fire the weapon at the target
     void (*jump)(vornThing* thing, float factor);
 };
+inline constexpr stdHookSlot VORNPUPPET_HOOK_SLOTS[] = {
+    STD_HOOK(vornPuppetHooks, gameTimeMs),
+    STD_HOOK(vornPuppetHooks, frameCounter),
+    STD_HOOK(vornPuppetHooks, aiActorFlags),
+    STD_HOOK(vornPuppetHooks, aiFire),
+    STD_HOOK(vornPuppetHooks, jump),
+};
+inline constexpr stdHookTable vornPuppet_hookTable = STD_HOOK_TABLE("vornPuppetHooks", vornPuppetHooks, VORNPUPPET_HOOK_SLOTS);
+static_assert(stdHooks_Covers(vornPuppet_hookTable));
 void vornPuppet_SetHooks(const vornPuppetHooks* hooks);
 const vornPuppetHooks* vornPuppet_GetHooks();
 

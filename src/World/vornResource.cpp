@@ -1,5 +1,7 @@
 #include "vornResource.h"
 
+#include "platFile.h"
+
 #include "vornWorld.h"
 
 #include "stdCore.h"
@@ -8,35 +10,12 @@
 
 #include <cstring>
 
-namespace
-{
-bool IsSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
-} // namespace
-
-int vornResource_IsSafeName(const char* name)
-{
-    if (!name || !*name || IsSeparator(name[0])) return 0;
-    if (((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z')) && name[1] == ':') return 0;
-    const char* part = name;
-    for (const char* p = name;; ++p)
-    {
-        if (*p && !IsSeparator(*p)) continue;
-        if (p - part == 2 && part[0] == '.' && part[1] == '.') return 0;
-        if (!*p) break;
-        part = p + 1;
-    }
-    return 1;
-}
-
 int vornResource_MakePath(char* buffer, size_t size, const char* folder, const char* name)
 {
     if (!buffer || size == 0) return 0;
     buffer[0] = '\0';
     if (!folder || !name) return 0;
-    if (!vornResource_IsSafeName(name))
+    if (!platFile_IsSafeName(name))
         return STD_REPORT(printError, "Resource name '%s' refused: it reaches outside the resource folders.\n",
                           name);
     const size_t folderLength = std::strlen(folder);

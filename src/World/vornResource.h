@@ -12,8 +12,6 @@ struct vornWorld;
 constexpr int32_t VORNRESOURCE_STATIC_INDEX = 0x8000;
 constexpr int VORNRESOURCE_PATH_SIZE = 160;
 
-// 1 for a relative name without a drive and without ".." parts (either separator counts).
-int vornResource_IsSafeName(const char* name);
 // Joins folder and name into buffer. 0 when the name is not safe (printed, naming it) or the path
 // would not fit; the buffer then holds an empty text.
 int vornResource_MakePath(char* buffer, size_t size, const char* folder, const char* name);

@@ -132,6 +132,11 @@ void vornSoundClass_SetPlayer(const vornSoundClassPlayer* newPlayer)
     player = newPlayer ? *newPlayer : vornSoundClassPlayer{};
 }
 
+const vornSoundClassPlayer* vornSoundClass_GetPlayer()
+{
+    return &player;
+}
+
 void vornSoundClass_SetMultiplayerQuery(int (*query)())
 {
     isMultiplayer = query;

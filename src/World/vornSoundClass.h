@@ -8,6 +8,7 @@
 // Class files live in "misc\snd" and load once per world by name (one hash for the current and the
 // static world).
 
+#include "stdHooks.h"
 #include "tsVector.h"
 
 #include <cstdint>
@@ -60,10 +61,19 @@ struct vornSoundClassPlayer
     int (*findPlaying)(vornThing* thing, vornSound* sound); // channel index or -1
     void (*stopThingSounds)(vornThing* thing, vornSound* sound);
 };
+inline constexpr stdHookSlot VORNSOUNDCLASS_PLAYER_HOOK_SLOTS[] = {
+    STD_HOOK(vornSoundClassPlayer, playAtPos),
+    STD_HOOK(vornSoundClassPlayer, playOnThing),
+    STD_HOOK(vornSoundClassPlayer, findPlaying),
+    STD_HOOK(vornSoundClassPlayer, stopThingSounds),
+};
+inline constexpr stdHookTable vornSoundClass_playerTable = STD_HOOK_TABLE("vornSoundClassPlayer", vornSoundClassPlayer, VORNSOUNDCLASS_PLAYER_HOOK_SLOTS);
+static_assert(stdHooks_Covers(vornSoundClass_playerTable));
 
 int vornSoundClass_Startup();
 void vornSoundClass_Shutdown();
 void vornSoundClass_SetPlayer(const vornSoundClassPlayer* player);
+const vornSoundClassPlayer* vornSoundClass_GetPlayer();
 
 // 1..95 for a mode name, 0 for none.
 int vornSoundClass_FindMode(const char* name);

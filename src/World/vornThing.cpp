@@ -1014,15 +1014,17 @@ void vornThing_TickAll(float frameSeconds, uint32_t frameMs)
             {
                 // Expired once; the type's handler may give it a new lifetime.
                 thing->lifetimeMs = 0;
+                auto expire = [thing](void (*fn)(vornThing*))
+                {
+                    if (fn) fn(thing);
+                };
                 switch (thing->type)
                 {
-                case VORNTHING_ACTOR:
-                case VORNTHING_WEAPON:
-                case VORNTHING_ITEM:
-                case VORNTHING_CORPSE:
-                case VORNTHING_PARTICLE:
-                    if (hooks.expire[thing->type]) hooks.expire[thing->type](thing);
-                    break;
+                case VORNTHING_ACTOR: expire(hooks.expireActor); break;
+                case VORNTHING_WEAPON: expire(hooks.expireWeapon); break;
+                case VORNTHING_ITEM: expire(hooks.expireItem); break;
+                case VORNTHING_CORPSE: expire(hooks.expireCorpse); break;
+                case VORNTHING_PARTICLE: expire(hooks.expireParticle); break;
                 case VORNTHING_PLAYER: break;
                 default: MarkRemoved(thing); break;
                 }

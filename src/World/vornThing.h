@@ -9,6 +9,7 @@
 // The modules that sit above the world (physics, puppets, scripts, AI, players, sound, the network)
 // are reached through the thing hooks of the world's hook table; an empty hook skips its step.
 
+#include "stdHooks.h"
 #include "tsMatrix.h"
 #include "tsThing.h"
 #include "tsVector.h"
@@ -410,7 +411,11 @@ struct vornThingHooks
     void (*puppetTick)(vornThing* thing, float seconds);
 
     // Expiry by type, and the per-frame steps by control type, type and movement.
-    void (*expire[VORNTHING_TYPE_COUNT])(vornThing* thing);
+    void (*expireActor)(vornThing* thing); // becomes a corpse
+    void (*expireWeapon)(vornThing* thing);
+    void (*expireItem)(vornThing* thing); // respawns or goes
+    void (*expireCorpse)(vornThing* thing);
+    void (*expireParticle)(vornThing* thing);
     void (*aiTick)(vornThing* thing, float seconds);
     void (*explosionTick)(vornThing* thing, float seconds);
     void (*particleTick)(vornThing* thing, float seconds);
@@ -430,6 +435,61 @@ struct vornThingHooks
     // The multiplayer state stream.
     void (*sendSync)(vornThing* thing, uint32_t mask);
 };
+inline constexpr stdHookSlot VORNTHING_HOOK_SLOTS[] = {
+    STD_HOOK(vornThingHooks, readParam),
+    STD_HOOK(vornThingHooks, loadModel),
+    STD_HOOK(vornThingHooks, loadSprite),
+    STD_HOOK(vornThingHooks, loadParticle),
+    STD_HOOK(vornThingHooks, loadSoundClass),
+    STD_HOOK(vornThingHooks, loadAnimClass),
+    STD_HOOK(vornThingHooks, loadAIClass),
+    STD_HOOK(vornThingHooks, createCog),
+    STD_HOOK(vornThingHooks, setAIClass),
+    STD_HOOK(vornThingHooks, itemSetup),
+    STD_HOOK(vornThingHooks, explosionStart),
+    STD_HOOK(vornThingHooks, particleSetup),
+    STD_HOOK(vornThingHooks, particleFree),
+    STD_HOOK(vornThingHooks, puppetNew),
+    STD_HOOK(vornThingHooks, puppetFree),
+    STD_HOOK(vornThingHooks, aiActorNew),
+    STD_HOOK(vornThingHooks, aiActorFree),
+    STD_HOOK(vornThingHooks, attachToFloor),
+    STD_HOOK(vornThingHooks, releaseSound),
+    STD_HOOK(vornThingHooks, recordRemoved),
+    STD_HOOK(vornThingHooks, isHost),
+    STD_HOOK(vornThingHooks, localPlayerSlot),
+    STD_HOOK(vornThingHooks, thingMessage),
+    STD_HOOK(vornThingHooks, sectorMessage),
+    STD_HOOK(vornThingHooks, surfaceMessage),
+    STD_HOOK(vornThingHooks, cogMessage),
+    STD_HOOK(vornThingHooks, cogTickThing),
+    STD_HOOK(vornThingHooks, soundMode),
+    STD_HOOK(vornThingHooks, puppetSwim),
+    STD_HOOK(vornThingHooks, puppetPlay),
+    STD_HOOK(vornThingHooks, puppetTick),
+    STD_HOOK(vornThingHooks, expireActor),
+    STD_HOOK(vornThingHooks, expireWeapon),
+    STD_HOOK(vornThingHooks, expireItem),
+    STD_HOOK(vornThingHooks, expireCorpse),
+    STD_HOOK(vornThingHooks, expireParticle),
+    STD_HOOK(vornThingHooks, aiTick),
+    STD_HOOK(vornThingHooks, explosionTick),
+    STD_HOOK(vornThingHooks, particleTick),
+    STD_HOOK(vornThingHooks, actorAirTick),
+    STD_HOOK(vornThingHooks, weaponTick),
+    STD_HOOK(vornThingHooks, playerTick),
+    STD_HOOK(vornThingHooks, physicsTick),
+    STD_HOOK(vornThingHooks, pathTick),
+    STD_HOOK(vornThingHooks, collideMove),
+    STD_HOOK(vornThingHooks, surfaceSlide),
+    STD_HOOK(vornThingHooks, fallDamage),
+    STD_HOOK(vornThingHooks, actorDamage),
+    STD_HOOK(vornThingHooks, weaponDamage),
+    STD_HOOK(vornThingHooks, traceToSector),
+    STD_HOOK(vornThingHooks, sendSync),
+};
+inline constexpr stdHookTable vornThing_hookTable = STD_HOOK_TABLE("vornThingHooks", vornThingHooks, VORNTHING_HOOK_SLOTS);
+static_assert(stdHooks_Covers(vornThing_hookTable));
 
 using vornThingGameTickFn = void (*)(vornThing* thing);
 

@@ -7,6 +7,7 @@
 // A world's arrays are sized once from the counts in its file and never move while it is loaded: the
 // resource hashes keep pointers to the records' own names, and records point at one another.
 
+#include "stdHooks.h"
 #include "vornThing.h"
 
 #include "tsVector.h"
@@ -170,6 +171,18 @@ struct vornWorldHooks
     void (*installPlayerEffects)();         // the local player's palette effects
     vornThingHooks things;                  // what the thing module needs of the modules above
 };
+inline constexpr stdHookSlot VORNWORLD_HOOK_SLOTS[] = {
+    STD_HOOK(vornWorldHooks, freeScripts),
+    STD_HOOK(vornWorldHooks, freeAIClasses),
+    STD_HOOK(vornWorldHooks, checksumScripts),
+    STD_HOOK(vornWorldHooks, findPlayers),
+    STD_HOOK(vornWorldHooks, attachThings),
+    STD_HOOK(vornWorldHooks, setupPlayers),
+    STD_HOOK(vornWorldHooks, installPlayerEffects),
+    STD_HOOK_NESTED(vornWorldHooks, things, vornThing_hookTable),
+};
+inline constexpr stdHookTable vornWorld_hookTable = STD_HOOK_TABLE("vornWorldHooks", vornWorldHooks, VORNWORLD_HOOK_SLOTS);
+static_assert(stdHooks_Covers(vornWorld_hookTable));
 
 // Rows of the memory statistics, in the order the "mem" command reads them; the last two are unused.
 enum eWorldMemStat

@@ -90,8 +90,10 @@ protected:
         for (float& amount : inventory)
             amount = 0.0f;
 
+        // The scripts' thing hooks and the engine's table for the scripts, as the engine's start-up and
+        // link step install them.
         vornCogLink_Register();
-        vornCogHooks hooks = *vornCog_GetHooks();
+        vornCogHooks hooks = *vornCogLink_Hooks();
         hooks.consolePrint = [](const char* text)
         {
             console += console.empty() ? "" : " ";
@@ -115,6 +117,7 @@ protected:
         vornCog_Close();
         vornWorld_Delete(level);
         vornCogLink_Unregister();
+        vornCog_SetHooks(nullptr);
         vornCogBridge_SetHooks(nullptr);
         vornSector_SetSync(0, nullptr);
         vornSurface_SetSync(0, nullptr);

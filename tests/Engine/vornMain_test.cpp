@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 namespace
 {
 std::vector<std::string> traced;
@@ -44,12 +46,14 @@ void Record(const char* name, int starting)
     traced.push_back(std::string(starting ? "+" : "-") + name);
 }
 
-// The engine's modules in their start-up order; those of later work are not in the table yet.
+// The engine's modules in their start-up order; the rows of modules still to come keep their places.
 const std::vector<std::string> engineOrder = {
     "strings",   "timed tasks", "world",     "render",     "collision",        "physics",
-    "path moves", "things",     "actors",     "players",   "controls",   "inventory", "items", "multiplayer", "scripts", "ai",   "sprites",
+    "path moves", "things",     "actors",     "players",   "controls",   "inventory", "items", "multiplayer",
+    "message stream", "network session", "scripts",   "ai",          "sprites",
     "particles", "puppets",     "ai classes", "sound classes", "materials", "templates",     "models",
     "value animations", "sound cache", "sound channels", "music"};
+const std::vector<std::string> waiting = {"message stream", "network session"};
 } // namespace
 
 TEST_F(EngineTest, StartupRunsTheModuleTableInOrderAndShutdownReversesIt)
@@ -62,13 +66,23 @@ TEST_F(EngineTest, StartupRunsTheModuleTableInOrderAndShutdownReversesIt)
     vornMain_SetTrace(nullptr);
     EXPECT_EQ(0, vornMain_IsStarted());
 
-    ASSERT_EQ(2 * engineOrder.size(), traced.size());
+    // The rows still waiting for their modules are skipped both ways.
+    std::vector<std::string> running;
+    for (const std::string& name : engineOrder)
+        if (std::find(waiting.begin(), waiting.end(), name) == waiting.end()) running.push_back(name);
+    ASSERT_EQ(2 * running.size(), traced.size());
+    for (size_t i = 0; i < running.size(); ++i)
+    {
+        EXPECT_EQ("+" + running[i], traced[i]);
+        EXPECT_EQ("-" + running[i], traced[traced.size() - 1 - i]);
+    }
     ASSERT_EQ(engineOrder.size(), static_cast<size_t>(vornMain_GetModuleCount()));
     for (size_t i = 0; i < engineOrder.size(); ++i)
     {
-        EXPECT_EQ("+" + engineOrder[i], traced[i]);
-        EXPECT_EQ("-" + engineOrder[i], traced[traced.size() - 1 - i]);
-        EXPECT_EQ(engineOrder[i], vornMain_GetModule(static_cast<int>(i))->name);
+        const vornMainModule* module = vornMain_GetModule(static_cast<int>(i));
+        EXPECT_EQ(engineOrder[i], module->name);
+        const bool waits = std::find(waiting.begin(), waiting.end(), engineOrder[i]) != waiting.end();
+        EXPECT_EQ(waits, module->startup == nullptr) << engineOrder[i];
     }
     // Only the sound device and the music may be missing without failing the start-up.
     for (int i = 0; i < vornMain_GetModuleCount(); ++i)

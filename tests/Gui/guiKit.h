@@ -4,6 +4,7 @@
 // the player profiles, a string table of the keys the tests look for, and the game-layer services the
 // screens call, recorded.
 
+#include "ozMain.h"
 #include "ozGUI.h"
 #include "ozGUIDialog.h"
 #include "ozGUIEsc.h"
@@ -242,25 +243,11 @@ protected:
     {
         ozGUI_SetGameServices(&services);
         if (!stdDisplay_Startup()) return 0;
-        ozGUI_Startup();
-        ozGUIDialog_Startup();
-        ozGUITitle_Startup();
-        ozGUIPlayer_Startup();
-        ozGUISingle_Startup();
-        ozGUIMain_Startup();
-        ozGUIEsc_Startup();
+        // The screens of the program's own start-up table, in its order.
+        ozMain_StartScreens();
         return 1;
     }
-    static void StopGui()
-    {
-        ozGUIEsc_Shutdown();
-        ozGUIMain_Shutdown();
-        ozGUISingle_Shutdown();
-        ozGUIPlayer_Shutdown();
-        ozGUITitle_Shutdown();
-        ozGUIDialog_Shutdown();
-        ozGUI_Shutdown();
-    }
+    static void StopGui() { ozMain_StopScreens(); }
 
     void Steps(std::initializer_list<std::function<void()>> steps)
     {

@@ -46,6 +46,8 @@ struct Answers
     int endLevel = 0;
     int modeWord = 0;
     int multiplayer = 0;
+    int controlOpen = 1;
+    int score = 1;
     float bins[40] = {};
 } answers;
 
@@ -90,7 +92,7 @@ const tOzGameScreens SCREENS = {
     },
     [] {
         Log("score");
-        return 1;
+        return answers.score;
     },
     [] {
         Log("applyMode");
@@ -167,6 +169,15 @@ const tOzGameEngine ENGINE = {
     [] { Log("cameras"); },
     [] { Log("players"); },
     [] { Log("freePlayers"); },
+    [] { return answers.controlOpen; },
+    [] {
+        answers.controlOpen = 0;
+        Log("controlClose");
+    },
+    [] {
+        answers.controlOpen = 1;
+        Log("controlOpen");
+    },
 };
 
 const tOzPlayDisplay DISPLAY = {
@@ -437,6 +448,27 @@ TEST_F(GameState, RestartOpensTheLevelAgainFromItsFile)
     EXPECT_EQ(ozGameState_RestartLevel(), 0);
 }
 
+// Leaving a multiplayer level shows the score screen; leaving it with -1 leaves the game.
+TEST_F(GameState, LeavingAMultiplayerLevelShowsTheScoreScreen)
+{
+    answers.multiplayer = 1;
+    ozGameState_StartLevelFile("a.ozl");
+    Tick();
+    ozGameState_EndLevel(1);
+    const std::string next = Tick(30);
+    EXPECT_NE(next.find("freePlayers closeWorld leave score"), std::string::npos) << next;
+
+    answers.score = -1;
+    ozGameState_StartLevelFile("a.ozl");
+    Tick();
+    ozGameState_RequestEscapeMenu();
+    Tick(30);
+    ozGameState_RequestCredits();
+    const std::string out = Tick(30);
+    EXPECT_NE(out.find("endNet score leave"), std::string::npos) << out;
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
+}
+
 TEST_F(GameState, ALevelThatDoesNotLoadGoesBackToTheMenu)
 {
     answers.openWorld = 0;
@@ -449,15 +481,17 @@ TEST_F(GameState, ALevelThatDoesNotLoadGoesBackToTheMenu)
     answers.displayFailures = 2;
     ozGameState_StartLevelFile("a.ozl");
     const std::string play = Tick();
-    EXPECT_NE(play.find("display ok(ERR_CHANGING_VIDEO_MODE,ERR_CHANGING_VIDEO_DESC) lastGood applyMode display "
-                        "ok(ERR_CHANGING_VIDEO_MODE,ERR_CHANGING_VIDEO_ABORT)"),
+    // The controls let go of the input while each box is up; after the second failure they stay closed.
+    EXPECT_NE(play.find("display controlClose ok(ERR_CHANGING_VIDEO_MODE,ERR_CHANGING_VIDEO_DESC) controlOpen "
+                        "lastGood applyMode display controlClose ok(ERR_CHANGING_VIDEO_MODE,ERR_CHANGING_VIDEO_ABORT)"),
               std::string::npos)
         << play;
     EXPECT_EQ(Tick(), "freePlayers closeWorld mainMenu");
     answers.displayFailures = 1;
     ozGameState_StartLevelFile("a.ozl");
-    EXPECT_NE(Tick().find("display ok(ERR_CHANGING_VIDEO_MODE,ERR_CHANGING_VIDEO_DESC) lastGood applyMode display "
-                          "input flush draw"),
+    answers.controlOpen = 1;
+    EXPECT_NE(Tick().find("display controlClose ok(ERR_CHANGING_VIDEO_MODE,ERR_CHANGING_VIDEO_DESC) controlOpen "
+                          "lastGood applyMode display input flush draw"),
               std::string::npos);
     EXPECT_EQ(ozGameState_PlayDisplayOpen(), 1);
 }

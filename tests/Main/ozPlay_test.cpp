@@ -92,7 +92,7 @@ std::vector<HeldKeys> SharedRoute()
 
 // Frames hashed at these virtual times after the level started (multiples of the program's tick): at
 // the start, facing the switch shut and open, the door open, in the corridor, in the pool hall, falling
-// towards the pool, under water at the end.
+// towards the pool, under water at the end (the pool's tint on the view).
 const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 800, 21 * 900, 21 * 1070};
 // At 6930 and 9450 ms the door script's "door stopped" stands on the message lines.
 const std::map<uint32_t, uint64_t> GOLDEN = {

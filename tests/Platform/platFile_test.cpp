@@ -134,6 +134,7 @@ TEST_F(PlatFile, NamesFromDataStayInTheGameFolder)
     const std::pair<const char*, int> names[] = {
         {"mat\\rock.mat", 1}, {"a/b/c", 1},       {"..", 0},    {"a\\..\\b", 0},  {"../x", 0},
         {"\\etc\\passwd", 0}, {"/etc/passwd", 0}, {"C:\\x", 0}, {"x..y\\..z", 1}, {"...", 1},
+        {"", 0},              {"a\\b:c", 0},     {"c:x", 0},
     };
     for (auto [name, safe] : names)
         EXPECT_EQ(safe, platFile_IsSafeName(name)) << name;

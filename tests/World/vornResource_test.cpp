@@ -1,20 +1,29 @@
 #include "vornResource.h"
 
+#include "platFile.h"
+
 #include "worldTest.h"
 
 #include <string>
 
+// The resource paths follow the one safe-name rule.
 TEST(vornResource, OnlyRelativeNamesThatStayInsideAreSafe)
 {
+    TestHost host;
     const std::pair<const char*, int> cases[] = {
         {"crate.3do", 1},     {"sub\\crate.3do", 1}, {"sub/crate.3do", 1},   {"..crate.3do", 1},
         {"a..\\b", 1},        {".\\crate.3do", 1},   {"..", 0},              {"..\\crate.3do", 0},
         {"../crate.3do", 0},  {"a\\..\\b", 0},       {"a/../../b", 0},       {"a\\..", 0},
         {"\\crate.3do", 0},   {"/etc/passwd", 0},    {"c:crate.3do", 0},     {"Z:\\crate.3do", 0},
         {"", 0}};
+    char path[VORNRESOURCE_PATH_SIZE];
     for (const auto& [name, safe] : cases)
-        EXPECT_EQ(safe, vornResource_IsSafeName(name)) << name;
-    EXPECT_EQ(0, vornResource_IsSafeName(nullptr));
+    {
+        EXPECT_EQ(safe, platFile_IsSafeName(name)) << name;
+        EXPECT_EQ(safe, vornResource_MakePath(path, sizeof path, "3do", name)) << name;
+    }
+    EXPECT_EQ(0, platFile_IsSafeName(nullptr));
+    EXPECT_EQ(0, vornResource_MakePath(path, sizeof path, "3do", nullptr));
 }
 
 TEST(vornResource, PathsAreJoinedOnlyForSafeNamesThatFit)

@@ -1,0 +1,268 @@
+#include "vornLink.h"
+
+#include "vornCamera.h"
+#include "vornCogLink.h"
+#include "vornCollide.h"
+#include "vornConsole.h"
+#include "vornInventory.h"
+#include "vornMain.h"
+#include "vornPlayer.h"
+#include "vornPlayerAction.h"
+#include "vornPlayerControl.h"
+#include "vornRender.h"
+#include "vornSoundMixer.h"
+#include "vornTime.h"
+
+#include "vornAI.h"
+#include "vornAIAlert.h"
+#include "vornCog.h"
+#include "vornCogBridge.h"
+#include "vornCogTypes.h"
+
+#include "vornMode.h"
+#include "vornPuppet.h"
+#include "vornSoundClass.h"
+#include "vornThing.h"
+#include "vornWorld.h"
+
+#include "tsModel3.h"
+#include "tsThing.h"
+
+namespace
+{
+// Slots that wait for a module not written yet stay null; the comment beside each names it.
+
+int IsMultiplayer()
+{
+    return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER) ? 1 : 0;
+}
+
+// The render driver hands the eye sector's tint and an explosion's flash to the local player's view.
+void SectorTint(const tsVector3* tint)
+{
+    if (tint) vornPlayer_SetSectorTint(tint->x, tint->y, tint->z);
+}
+
+void Flash(int red, int green, int blue)
+{
+    vornPlayer_AddFlash(red, green, blue);
+}
+
+const vornRenderHooks RENDER = {
+    .setSectorTint = SectorTint,
+    .addFlash = Flash,
+    .aiSighted = vornAI_Sighted,
+    .drawThing = nullptr, // the game layer's per-frame saber hook (vornRender_SetDrawThingHook)
+};
+
+int32_t ThingIndex(const vornThing* thing)
+{
+    return vornThing_IsValid(thing) ? static_cast<int32_t>(thing->index) : -1;
+}
+
+void Broadcast(int message, vornThing* thing)
+{
+    const int32_t index = ThingIndex(thing);
+    vornCog_Broadcast(message, VORNCOG_KIND_THING, index, VORNCOG_KIND_THING, index);
+}
+
+// The respawn stops, at once, the track the puppet state keeps (the death's keyframe).
+void StopTrack(vornThing* thing)
+{
+    vornPuppetState* state = thing ? thing->puppet : nullptr;
+    if (!state || state->spareTrack < 0) return;
+    vornPuppet_StopTrack(thing->render.puppet, state->spareTrack, 0.0f);
+    state->spareTrack = -1;
+}
+
+void StopSounds(vornThing* thing)
+{
+    vornSoundMixer_StopThingSounds(thing, nullptr);
+}
+
+const vornPlayerHooks PLAYER = {
+    .weaponControlTick = nullptr,    // weapons
+    .weaponDeactivate = nullptr,     // weapons
+    .inventoryTickRepeats = vornInventory_TickRepeats,
+    .inventoryResetBins = vornInventory_ResetBins,
+    .binsKilled = vornInventory_NotifyKilled,
+    .multiplayerDied = nullptr,      // network session
+    // Until the saved games join, the level-start save is the level opened afresh.
+    .loadGame = vornMain_LoadLevelStartSave,
+    .sendDeath = nullptr, // message stream
+    .sendState = nullptr, // message stream
+    .broadcast = Broadcast,
+    .stopTrack = StopTrack,
+    .stopSounds = StopSounds,
+};
+
+// A collision sound is the sound class's mode played at the impact's volume.
+void PlayModeVolume(vornThing* thing, int mode, float volume)
+{
+    vornSoundClass_PlayModeVolume(thing, mode, volume);
+}
+
+const vornCollideHooks COLLIDE = {
+    .playModeVolume = PlayModeVolume,
+    .aiSendEvent = vornAI_CollideEvent,
+};
+
+const vornPlayerControlHooks PLAYER_CONTROL = {
+    .mapToggle = nullptr,   // head-up display and automap
+    .mapZoomIn = nullptr,   // head-up display and automap
+    .mapZoomOut = nullptr,  // head-up display and automap
+    .showMessage = vornConsole_ShowMessage,
+    .playAlert = nullptr,   // console
+};
+
+// The channels hear from the current camera.
+int SoundView(vornSoundView* view)
+{
+    const vornCameraRec* camera = vornCamera_current;
+    if (!camera || !view) return 0;
+    view->position = camera->position;
+    view->orientation = camera->matrix;
+    view->sector = camera->eyeSector;
+    view->kind = camera->kind;
+    return 1;
+}
+
+const vornSoundMixerHooks SOUND_MIXER = {
+    .getCamera = SoundView,
+    .aiAlert = vornAIAlert_SoundNoise,
+    .isMultiplayer = IsMultiplayer,
+    .localPlayerSlot = [] { return vornPlayer_localSlot; },
+    .sendSound = nullptr, // message stream
+};
+
+const vornSoundClassPlayer SOUND_CLASS_PLAYER = {
+    .playAtPos = vornSoundMixer_PlayAtPos,
+    .playOnThing = vornSoundMixer_PlayOnThing,
+    .findPlaying = vornSoundMixer_FindPlaying,
+    .stopThingSounds = vornSoundMixer_StopThingSounds,
+};
+
+const vornPuppetHooks PUPPET = {
+    .gameTimeMs = [] { return vornTime_gameTimeMs; },
+    .frameCounter = [] { return vornTime_frameCounter; },
+    .aiActorFlags = vornAI_PuppetModeWord,
+    .aiFire = vornAI_PuppetFire,
+    .jump = vornPlayerAction_Jump,
+};
+
+// The script verbs reach the puppets (in the world layer, below the scripts) through the bridge.
+tsPuppet* Mixer(const vornThing* thing)
+{
+    return thing->render.puppet;
+}
+
+int32_t PlaySubmode(vornThing* thing, int32_t submode)
+{
+    return vornPuppet_PlaySubmode(thing, submode, nullptr);
+}
+
+int32_t PlayKeyframe(vornThing* thing, tsKeyframe* keyframe, int32_t low, int32_t high, int32_t flags)
+{
+    return vornPuppet_PlayKeyframe(Mixer(thing), keyframe, low, high, static_cast<uint32_t>(flags), nullptr);
+}
+
+int PuppetStopTrack(vornThing* thing, int32_t track, float fadeSeconds)
+{
+    return vornPuppet_StopTrack(Mixer(thing), track, fadeSeconds);
+}
+
+void SetArmedMode(vornThing* thing, int32_t mode)
+{
+    vornPuppet_SetArmedMode(thing, mode);
+}
+
+int32_t MajorMode(const vornThing* thing)
+{
+    return thing->puppet ? thing->puppet->currentMode : -1;
+}
+
+int32_t TrackKeyframe(const vornThing* thing, int32_t track)
+{
+    const tsPuppet* mixer = Mixer(thing);
+    if (!mixer || track < 0 || track >= TSPUPPET_MAX_TRACKS || !mixer->tracks[track].flags) return -1;
+    return vornPuppet_GetKeyframeIndex(mixer->tracks[track].keyframe);
+}
+
+void HideNode(vornThing* thing, int32_t node)
+{
+    tsThing& drawable = thing->render;
+    if (drawable.kind == TS_THING_MODEL && drawable.model && drawable.hidden && node >= 0 &&
+        node < drawable.model->nodeCount)
+        drawable.hidden[node] = 1;
+}
+
+int IsLocalPlayer(const vornThing* thing)
+{
+    return thing && vornWorld_current && vornWorld_current->localPlayer == thing ? 1 : 0;
+}
+
+// The bridge is shared: path moves and value animations put their own slots in at their start-ups;
+// these are the engine's. Each is put in and taken out only while it is still ours.
+void LinkBridge(bool on)
+{
+    vornCogBridgeHooks bridge = *vornCogBridge_GetHooks();
+    auto set = [on](auto& slot, auto fn) { vornWorld_SwapHook(slot, fn, on); };
+    set(bridge.puppetPlaySubmode, PlaySubmode);
+    set(bridge.puppetPlayKeyframe, PlayKeyframe);
+    set(bridge.puppetStopTrack, PuppetStopTrack);
+    set(bridge.puppetSetArmedMode, SetArmedMode);
+    set(bridge.puppetMajorMode, MajorMode);
+    set(bridge.puppetTrackKeyframe, TrackKeyframe);
+    set(bridge.hideNode, HideNode);
+    set(bridge.isLocalPlayer, IsLocalPlayer);
+    set(bridge.updateCamera, +[] { vornCamera_Update(vornCamera_current); });
+    set(bridge.engineFrame, +[] { return vornRender_visFrame; });
+    // syncMode and send: the message stream; inv* and itemTaken: the inventory and the items, at their start-ups.
+    vornCogBridge_SetHooks(&bridge);
+}
+
+// Every hook table of the engine, with the getter of its live copy.
+const stdHookLive TABLES[] = {
+    {&vornWorld_hookTable, stdHooks_Live<vornWorld_GetHooks>},
+    {&vornRender_hookTable, stdHooks_Live<vornRender_GetHooks>},
+    {&vornPlayer_hookTable, stdHooks_Live<vornPlayer_GetHooks>},
+    {&vornCollide_hookTable, stdHooks_Live<vornCollide_GetHooks>},
+    {&vornPlayerControl_hookTable, stdHooks_Live<vornPlayerControl_GetHooks>},
+    {&vornSoundMixer_hookTable, stdHooks_Live<vornSoundMixer_GetHooks>},
+    {&vornSoundClass_playerTable, stdHooks_Live<vornSoundClass_GetPlayer>},
+    {&vornPuppet_hookTable, stdHooks_Live<vornPuppet_GetHooks>},
+    {&vornCog_hookTable, stdHooks_Live<vornCog_GetHooks>},
+    {&vornCogBridge_hookTable, stdHooks_Live<vornCogBridge_GetHooks>},
+};
+} // namespace
+
+void vornLink_Install()
+{
+    vornRender_SetHooks(&RENDER);
+    vornPlayer_SetHooks(&PLAYER);
+    vornCollide_SetHooks(&COLLIDE);
+    vornPlayerControl_SetHooks(&PLAYER_CONTROL);
+    vornSoundMixer_SetHooks(&SOUND_MIXER);
+    vornSoundClass_SetPlayer(&SOUND_CLASS_PLAYER);
+    vornPuppet_SetHooks(&PUPPET);
+    vornCog_SetHooks(vornCogLink_Hooks());
+    LinkBridge(true);
+}
+
+void vornLink_Remove()
+{
+    LinkBridge(false);
+    vornCog_SetHooks(nullptr);
+    vornPuppet_SetHooks(nullptr);
+    vornSoundClass_SetPlayer(nullptr);
+    vornSoundMixer_SetHooks(nullptr);
+    vornPlayerControl_SetHooks(nullptr);
+    vornCollide_SetHooks(nullptr);
+    vornPlayer_SetHooks(nullptr);
+    vornRender_SetHooks(nullptr);
+}
+
+void vornLink_ListEmptySlots(std::vector<std::string>* out)
+{
+    if (out) stdHooks_ListEmpty(TABLES, out);
+}
