@@ -9,6 +9,7 @@
 #include "vornInventory.h"
 #include "vornItem.h"
 #include "vornMultiplayer.h"
+#include "vornNetMsg.h"
 #include "vornMusic.h"
 #include "vornPathMove.h"
 #include "vornPhysics.h"
@@ -210,7 +211,7 @@ const vornMainModule engineModules[] = {
     {"inventory", vornInventory_Startup, vornInventory_Shutdown, 1},
     {"items", vornItem_Startup, vornItem_Shutdown, 1},
     {"multiplayer", vornMultiplayer_Startup, vornMultiplayer_Shutdown, 1},
-    // NOT YET: {"message stream", vornNetMsg_Startup, vornNetMsg_Shutdown, 1},
+    {"message stream", vornNetMsg_Startup, vornNetMsg_Shutdown, 1},
     // NOT YET: {"network session", vornNetSession_Startup, vornNetSession_Shutdown, 1},
     {"scripts", StartCog, StopCog, 1},
     {"ai", vornAI_Startup, vornAI_Shutdown, 1},

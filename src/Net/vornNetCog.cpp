@@ -1,0 +1,3 @@
+#include "vornNetCog.h"
+
+void vornNetCog_Register() {}

@@ -1,0 +1,3 @@
+#include "vornNetThing.h"
+
+void vornNetThing_Register() {}

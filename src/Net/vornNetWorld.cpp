@@ -1,0 +1,3 @@
+#include "vornNetWorld.h"
+
+void vornNetWorld_Register() {}
