@@ -418,3 +418,26 @@ void vornNetMsg_SetSequenceCounter(uint16_t value)
 {
     sequenceCounter = value;
 }
+
+tByteWriter vornNetMsg_Begin(vornNetMsg* msg, uint16_t id)
+{
+    msg->id = id;
+    msg->length = 0;
+    return stdBytes_Writer(msg->payload, VORNNETMSG_PAYLOAD_SIZE);
+}
+
+int vornNetMsg_End(vornNetMsg* msg, const tByteWriter* w)
+{
+    msg->length = stdBytes_WriterOk(w) ? static_cast<uint32_t>(stdBytes_WriterSize(w)) : 0;
+    return stdBytes_WriterOk(w);
+}
+
+tByteReader vornNetMsg_Reader(const vornNetMsg* msg)
+{
+    return stdBytes_Reader(msg->payload, msg->length > VORNNETMSG_PAYLOAD_SIZE ? 0 : msg->length);
+}
+
+int vornNetMsg_ReadAll(const tByteReader* r)
+{
+    return stdBytes_ReaderOk(r) && stdBytes_Remaining(r) == 0;
+}

@@ -11,11 +11,10 @@
 // Everything that reaches a handler has been through the bounds-checked byte reader: a network form
 // or a save record whose length does not fit the payload is refused before any byte is copied.
 
+#include "stdBytes.h"
+
 #include <cstddef>
 #include <cstdint>
-
-struct tByteReader;
-struct tByteWriter;
 
 constexpr int VORNNETMSG_MAX_ID = 64;
 constexpr int VORNNETMSG_HANDLERS = VORNNETMSG_MAX_ID + 1;
@@ -114,6 +113,14 @@ int vornNetMsg_WriteNetForm(const vornNetMsg* msg, tByteWriter* w);
 int vornNetMsg_ReadNetForm(const uint8_t* data, size_t size, vornNetMsg* msg);
 int vornNetMsg_WriteRecordForm(const vornNetMsg* msg, tByteWriter* w);
 int vornNetMsg_ReadRecordForm(tByteReader* r, vornNetMsg* msg);
+
+// For the message builders and handlers: a writer over msg's payload with the id set; the length
+// taken from the writer (0 when it ran past the payload, and nothing is then sent); a reader over the
+// payload; and the test of a handler that read all it needs: nothing failed and nothing is left over.
+tByteWriter vornNetMsg_Begin(vornNetMsg* msg, uint16_t id);
+int vornNetMsg_End(vornNetMsg* msg, const tByteWriter* w);
+tByteReader vornNetMsg_Reader(const vornNetMsg* msg);
+int vornNetMsg_ReadAll(const tByteReader* r);
 
 // Inspection for the tests and the console.
 int vornNetMsg_GetPendingCount();
