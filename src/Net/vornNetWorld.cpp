@@ -15,10 +15,6 @@
 
 namespace
 {
-constexpr uint32_t SURFACE_LENGTH = 40;
-constexpr uint32_t SURFACE_ADJOIN_LENGTH = 44;
-constexpr uint32_t SECTOR_LENGTH = 28;
-constexpr uint32_t SECTOR_THRUST_LENGTH = 40;
 constexpr int TIMED_SLOT_FIRST = 1; // slot 0 is the engine's own periodic work, never an event's
 
 tsVector3 ReadVector(tByteReader* r)
