@@ -10,6 +10,7 @@
 #include "vornItem.h"
 #include "vornLink.h"
 #include "vornMultiplayer.h"
+#include "vornNetMsg.h"
 #include "vornMusic.h"
 #include "vornPathMove.h"
 #include "vornPhysics.h"
@@ -123,7 +124,7 @@ const vornMainModule engineModules[] = {
     {"inventory", vornInventory_Startup, vornInventory_Shutdown, 1},
     {"items", vornItem_Startup, vornItem_Shutdown, 1},
     {"multiplayer", vornMultiplayer_Startup, vornMultiplayer_Shutdown, 1},
-    {"message stream", nullptr, nullptr, 1},
+    {"message stream", vornNetMsg_Startup, vornNetMsg_Shutdown, 1},
     {"network session", nullptr, nullptr, 1},
     {"scripts", StartCog, StopCog, 1},
     {"ai", vornAI_Startup, vornAI_Shutdown, 1},

@@ -53,7 +53,7 @@ const std::vector<std::string> engineOrder = {
     "message stream", "network session", "scripts",   "ai",          "sprites",
     "particles", "puppets",     "ai classes", "sound classes", "materials", "templates",     "models",
     "value animations", "sound cache", "sound channels", "music"};
-const std::vector<std::string> waiting = {"message stream", "network session"};
+const std::vector<std::string> waiting = {"network session"};
 } // namespace
 
 TEST_F(EngineTest, StartupRunsTheModuleTableInOrderAndShutdownReversesIt)

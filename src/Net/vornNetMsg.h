@@ -1,0 +1,129 @@
+#pragma once
+// The one stream of engine messages: every peer of a multiplayer game keeps its world in step through
+// it, and saved games are made of it. A message is an id (0..64), a payload of at most 2048 bytes and
+// the handler registered under its id. A send goes to up to two channels at once: the network (through
+// the transport the session installs) and the save file (a record appended to the data-file writer's
+// open output file). Reliable network messages carry a sequence number, are acknowledged by every
+// receiver, wait in a table of 32 pending copies and are resent until acknowledged; receivers drop
+// repeats through a 128-entry filter. Loading a saved game replays its records through the same
+// handlers.
+//
+// Everything that reaches a handler has been through the bounds-checked byte reader: a network form
+// or a save record whose length does not fit the payload is refused before any byte is copied.
+
+#include "stdBytes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int VORNNETMSG_MAX_ID = 64;
+constexpr int VORNNETMSG_HANDLERS = VORNNETMSG_MAX_ID + 1;
+constexpr uint32_t VORNNETMSG_PAYLOAD_SIZE = 2048;
+constexpr uint32_t VORNNETMSG_HEADER_SIZE = 4;        // id and sequence in the network form
+constexpr uint32_t VORNNETMSG_RECORD_HEADER_SIZE = 8; // id, sequence and length in a save record
+constexpr int VORNNETMSG_PENDING = 32;
+constexpr int VORNNETMSG_FILTER = 128;
+constexpr uint32_t VORNNETMSG_RESEND_MS = 1700;
+constexpr uint32_t VORNNETMSG_MAX_RESENDS = 6;
+
+// Channel bits of the sync mode and of a send's channel mask.
+constexpr uint32_t VORNNETMSG_NETWORK = 0x1;
+constexpr uint32_t VORNNETMSG_SAVE = 0x4;
+constexpr uint32_t VORNNETMSG_ALL_CHANNELS = 0xFF;
+constexpr uint32_t VORNNETMSG_RECEIVING = 0x1; // bit of the receive-enabled word
+
+// Targets of a send besides a player's network id.
+constexpr int32_t VORNNETMSG_TO_ALL = 0;     // the transport's own broadcast
+constexpr int32_t VORNNETMSG_TO_EACH = -1;   // every player, one by one
+
+constexpr uint16_t VORNNETMSG_ID_ACK = 40;
+
+struct vornNetMsg
+{
+    uint32_t timeStamp;
+    int32_t target;
+    uint32_t sendTime;
+    uint32_t ackMask;
+    uint32_t resendCount;
+    int32_t sender;
+    uint32_t length;
+    uint16_t id;
+    uint16_t sequence;
+    uint8_t payload[VORNNETMSG_PAYLOAD_SIZE];
+};
+
+// Handler of one id: nonzero when the message was applied.
+using vornNetMsgHandler = int (*)(vornNetMsg* msg);
+
+// What carries the network channel: the network session fills it; tests and the loopback pair put
+// their own. send: 1 sent, 0 failed. receive: the next waiting player message into msg (sender, id,
+// sequence, length and payload set), 1; 0 when nothing waits or a system message ended this round.
+struct vornNetMsgTransport
+{
+    int (*send)(const vornNetMsg* msg, int32_t target);
+    int (*receive)(vornNetMsg* msg);
+};
+
+// Who is who on this machine: the players module answers by default; the multiplayer rules replace
+// the eject when they land.
+struct vornNetMsgHooks
+{
+    int (*playerOfNetId)(int32_t netId); // slot or -1
+    int32_t (*netIdOfSlot)(int slot);    // 0 for a slot without a network id
+    int (*slotInUse)(int slot);
+    int (*playerCount)();
+    int (*localSlot)();
+    void (*heard)(int slot, uint32_t now);
+    int (*isHost)();
+    int (*synchronising)(); // a join is waiting for the host's world state
+    void (*eject)(int32_t netId);
+    uint32_t (*now)();
+};
+
+extern vornNetMsg vornNetMsg_buffer; // the shared message every builder writes and the receive fills
+extern uint32_t vornNetMsg_syncMode;
+extern uint32_t vornNetMsg_receiveEnabled;
+
+int vornNetMsg_Startup();
+void vornNetMsg_Shutdown();
+int vornNetMsg_IsStarted();
+
+void vornNetMsg_SetHandler(int id, vornNetMsgHandler handler);
+vornNetMsgHandler vornNetMsg_GetHandler(int id);
+void vornNetMsg_SetTransport(const vornNetMsgTransport* transport);
+void vornNetMsg_SetHooks(const vornNetMsgHooks* hooks);
+const vornNetMsgHooks* vornNetMsg_GetHooks();
+
+int vornNetMsg_Send(vornNetMsg* msg, int32_t target, uint32_t channelMask, int reliable);
+int vornNetMsg_ReceiveAll();
+void vornNetMsg_StopReceive();
+int vornNetMsg_Dispatch(vornNetMsg* msg);
+void vornNetMsg_Resend();
+void vornNetMsg_ClearPending();
+int vornNetMsg_HandleAck(vornNetMsg* msg);
+// Appends msg as a save record to the data-file writer's open output file, whatever the sync mode.
+// 1, or 0 when the write failed.
+int vornNetMsg_WriteRecord(const vornNetMsg* msg);
+
+// The two outside forms, through the byte reader and writer. A network form is the id, the sequence
+// and then the payload to the end of the datagram; a record carries its own length. A read refuses
+// (0, msg untouched past id) a form too short for its header, a payload above 2048 bytes or a record
+// whose payload is not all there.
+int vornNetMsg_WriteNetForm(const vornNetMsg* msg, tByteWriter* w);
+int vornNetMsg_ReadNetForm(const uint8_t* data, size_t size, vornNetMsg* msg);
+int vornNetMsg_WriteRecordForm(const vornNetMsg* msg, tByteWriter* w);
+int vornNetMsg_ReadRecordForm(tByteReader* r, vornNetMsg* msg);
+
+// For the message builders and handlers: a writer over msg's payload with the id set; the length
+// taken from the writer (0 when it ran past the payload, and nothing is then sent); a reader over the
+// payload; and the test of a handler that read all it needs: nothing failed and nothing is left over.
+tByteWriter vornNetMsg_Begin(vornNetMsg* msg, uint16_t id);
+int vornNetMsg_End(vornNetMsg* msg, const tByteWriter* w);
+tByteReader vornNetMsg_Reader(const vornNetMsg* msg);
+int vornNetMsg_ReadAll(const tByteReader* r);
+
+// Inspection for the tests and the console.
+int vornNetMsg_GetPendingCount();
+const vornNetMsg* vornNetMsg_GetPending(int slot);
+uint16_t vornNetMsg_GetSequenceCounter();
+void vornNetMsg_SetSequenceCounter(uint16_t value);
