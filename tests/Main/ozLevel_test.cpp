@@ -220,8 +220,8 @@ TEST_F(Level, TheStatisticsLineCountsWhatTheFrameDrew)
     EXPECT_EQ(corner.sectors, 1);
     EXPECT_EQ(corner.things, 0);
     EXPECT_GT(open.sectors, corner.sectors); // the doorway and the corridor beyond it
-    EXPECT_EQ(open.withSurfaces, 1);         // the door is drawn with the walls
-    EXPECT_GE(open.things, 2);               // the crate and the lamp in the thing pass
+    EXPECT_EQ(open.withSurfaces, 0);         // the door slides into a wall: it is depth-tested
+    EXPECT_GE(open.things, 3);               // the crate, the lamp and the door in the thing pass
     EXPECT_GT(corner.polygons, 0);
     EXPECT_NE(open.polygons, corner.polygons);
     EXPECT_GT(open.rate, 30.0f); // a frame every 25 ms

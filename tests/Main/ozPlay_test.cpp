@@ -8,6 +8,7 @@
 #include "support/sampleRoute.h"
 
 #include "vornMain.h"
+#include "vornPathMove.h"
 #include "vornSector.h"
 #include "vornSurface.h"
 #include "vornThing.h"
@@ -71,7 +72,24 @@ struct Play
     float doorStartY = 0, doorEndY = 0;
     int switchCelBefore = -2, switchCelAfter = -2;
     bool underwater = false, dead = false;
+    int openDoorwayFrames = 0; // pictures taken in the doorway with the door open
+    int doorPixelsShown = 0;   // their pixels in the door's colours
 };
+
+// The door's checker and all its light levels lie in one green ramp of the palette, which nothing
+// else seen from the doorway uses.
+constexpr int DOOR_RAMP_FIRST = 96, DOOR_RAMP_LAST = 111;
+constexpr int DOORWAY = 1;
+
+int DoorPixels()
+{
+    tPlatTestFrame frame{};
+    if (!platTest_GetFrame(&frame) || frame.bitsPerPixel != 8) return 0;
+    int n = 0;
+    for (int i = 0; i < frame.width * frame.height; ++i)
+        n += frame.pixels[i] >= DOOR_RAMP_FIRST && frame.pixels[i] <= DOOR_RAMP_LAST;
+    return n;
+}
 
 // The shared route through the level, as the engine's test walks it. The program's play frames are a
 // millisecond longer than the route's (the play state ticks the world once more than 20 ms have
@@ -96,7 +114,7 @@ std::vector<HeldKeys> SharedRoute()
 const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 800, 21 * 900, 21 * 1070};
 // At 6930 and 9450 ms the door script's "door stopped" stands on the message lines.
 const std::map<uint32_t, uint64_t> GOLDEN = {
-    {0, 0x4DC4BEA56A17B762ull},     {5040, 0x9B7F9A81D1C574F1ull},  {5670, 0x9A6E058446AA6AB8ull},
+    {0, 0x0DD30A594E430446ull},     {5040, 0x9B7F9A81D1C574F1ull},  {5670, 0x9A6E058446AA6AB8ull},
     {6930, 0x35297D3ADB8435BCull},  {9450, 0xFC9F906964B5897Bull},  {16800, 0xC8938141BC044163ull},
     {18900, 0x65D0D5B21AAE27B5ull}, {22470, 0x83D05E8AC33D8892ull},
 };
@@ -151,6 +169,13 @@ TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
                 if (const char* folder = std::getenv("OZ_SAVE_FRAMES"))
                     SaveFrame(std::string(folder) + "/play" + std::to_string(at) + ".ppm");
             }
+        // The open door lies inside the doorway's wall: nothing of it shows from the doorway.
+        if (const vornThing* door = ThingNamed("door");
+            door && sector == DOORWAY && door->path.currentFrame == 1 && !(door->path.flags & VORNPATH_MOVING))
+        {
+            ++play.openDoorwayFrames;
+            play.doorPixelsShown += DoorPixels();
+        }
         const char* trace = std::getenv("OZ_TRACE_PLAY");
         if (trace && t % (std::atoi(trace) > 1 ? TICK_MS : 250) == 0)
             if (const vornThing* p = vornWorld_current ? vornWorld_current->localPlayer : nullptr)
@@ -191,14 +216,16 @@ TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
     }
     EXPECT_EQ(play.stepSectors, stepSectors);
     EXPECT_EQ(play.sectors, std::vector<int>(std::begin(sampleRoute::PASSES), std::end(sampleRoute::PASSES)));
-    // The switch's script ran: its second cel shows, the door slid a unit aside, and its arrival was
+    // The switch's script ran: its second cel shows, the door slid into the wall, and its arrival was
     // printed.
     EXPECT_EQ(play.doorFrames, doorFrames);
     EXPECT_EQ(play.switchCelBefore, -1);
     EXPECT_EQ(play.switchCelAfter, 1);
     EXPECT_FLOAT_EQ(play.doorStartY, 3.5f);
-    EXPECT_NEAR(play.doorEndY, 2.5f, 1e-3f);
+    EXPECT_NEAR(play.doorEndY, 2.4f, 1e-3f);
     EXPECT_NE(Run::messages.find("door stopped"), std::string::npos);
+    EXPECT_GT(play.openDoorwayFrames, 10);
+    EXPECT_EQ(play.doorPixelsShown, 0) << "the open door shows through the doorway's wall";
     // In the pool, under water, alive.
     EXPECT_TRUE(play.underwater);
     EXPECT_FALSE(play.dead);

@@ -205,9 +205,10 @@ protected:
             for (int key : previous->keys)
                 if (key) Key(key, 0);
 
-        // The switch's script ran: the switch shows its second cel, the door slid a unit aside.
+        // The switch's script ran: the switch shows its second cel, the door slid into the wall (a
+        // tenth beyond the doorway's width).
         EXPECT_EQ(button->face.cel, 1);
-        EXPECT_NEAR(door->position.y, shut.y - 1.0f, 1e-3f);
+        EXPECT_NEAR(door->position.y, shut.y - 1.1f, 1e-3f);
         EXPECT_NEAR(door->position.x, shut.x, 1e-3f);
         // In the pool, under water.
         EXPECT_TRUE(player->sector->flags & VORNSECTOR_UNDERWATER);
