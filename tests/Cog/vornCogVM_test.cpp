@@ -239,6 +239,7 @@ TEST_F(CogMachineTest, TranslatedStepsEndAsTheWordByWordRun)
         fill + "a = 5; b = a + 1; n = b - a; printint(n);",
         fill + "1; a = a + 1; b = 2 * 3; if (b > 1) printflex(b);",
         fill + "2; 3; a = 7; b = a * a; printflex(b); x[1] = 2;",
+        fill + "2; 3; n = bitset(n, 4) + n; a = n * 2 - b; printint(n);",
         "while (1) { a = a + 1; if (a > 3) return; }",
         "n = 3; call sub; printint(n); return; sub: n = n * 2; return;",
     };
