@@ -202,7 +202,10 @@ inline vornCogSymbol* SymbolOf(const vornCogInstance* instance, int32_t id)
         const vornCogSymbolTable* table = instance ? instance->symbols : nullptr;
         return table && static_cast<uint32_t>(id) < table->count ? &table->entries[id] : nullptr;
     }
-    return vornCogParse_GetSymbol(nullptr, id);
+    // Every verb call names its verb here: the global table is read in place.
+    const vornCogSymbolTable* global = vornCog_globalTable;
+    const uint32_t position = static_cast<uint32_t>(id - VORNCOG_GLOBAL_ID_BASE);
+    return global && position < global->count ? &global->entries[position] : nullptr;
 }
 
 // What a raw value stands for: itself, or the value of the symbol it refers to; null for a reference

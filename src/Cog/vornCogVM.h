@@ -163,12 +163,14 @@ inline void vornCogVM_Put(vornCogValue* slot, const vornCogValue& value)
     std::memcpy(reinterpret_cast<unsigned char*>(slot) + sizeof low, &high, sizeof high);
 }
 
-// A flex rounded toward minus infinity, as floorToInt rounds it, without the trip through double: the
-// truncated value is exact in a float (below 2^24 every whole number is, above it x is whole already),
-// so the comparison that corrects it loses nothing.
+// A flex rounded toward minus infinity, as floorToInt rounds it, without the trip through double. At or
+// above zero truncation is the floor; below it the truncated value is exact in a float (below 2^24
+// every whole number is, above it x is whole already), so the comparison that corrects it loses nothing.
 inline int32_t vornCogVM_FlexToInt(float x)
 {
-    if (!(x >= -2147483648.0f && x < 2147483648.0f)) return STDFLOAT_INDEFINITE;
+    if (x >= 0.0f) [[likely]]
+        return x < 2147483648.0f ? static_cast<int32_t>(x) : STDFLOAT_INDEFINITE;
+    if (!(x >= -2147483648.0f)) return STDFLOAT_INDEFINITE; // NaN too
     const int32_t t = static_cast<int32_t>(x);
     return t - static_cast<int32_t>(x < static_cast<float>(t));
 }
