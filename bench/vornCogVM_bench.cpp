@@ -1,6 +1,7 @@
 // The script machine beside Lua 5.4 on the same work: a while loop summing products and the result of
-// a call, a million rounds; and a level script's loop of vector verbs and messages. Both report instructions per second of their own machine's instructions;
-// the figure to compare is the time per round.
+// a call, a hundred thousand rounds; and a level script's loop of vector verbs and messages. Each loop
+// stays within the instructions one delivery may run, and each benchmark checks that its loop ran to
+// the end; the figure to compare is the time per round.
 
 #include "stdCore.h"
 #include "stdMemory.h"
@@ -22,7 +23,7 @@
 
 namespace
 {
-constexpr int ROUNDS = 1000000;
+constexpr int ROUNDS = 100000;
 
 const char* cogSource = "symbols\n"
                         "message startup\n"
@@ -32,7 +33,7 @@ const char* cogSource = "symbols\n"
                         "code\n"
                         "startup:\n"
                         "    sum = 0; i = 0;\n"
-                        "    while (i < 1000000) { sum = sum + i * 2 + bitset(i, 1); i = i + 1; }\n"
+                        "    while (i < 100000) { sum = sum + i * 2 + bitset(i, 1); i = i + 1; }\n"
                         "    return;\n"
                         "end\n";
 
@@ -86,7 +87,7 @@ const char* luaLevelSource =
 
 const char* luaSource = "local function bitset(a, b) return a | b end\n"
                         "local sum, i = 0, 0\n"
-                        "while i < 1000000 do sum = sum + i * 2 + bitset(i, 1); i = i + 1 end\n"
+                        "while i < 100000 do sum = sum + i * 2 + bitset(i, 1); i = i + 1 end\n"
                         "return sum\n";
 
 struct tCogBench
@@ -152,6 +153,9 @@ void CogLoop(benchmark::State& state)
         vornCog_SendMessage(bench.instance, VORNCOG_MSG_STARTUP, 0, 0, 0, 0, 0);
         benchmark::DoNotOptimize(bench.instance->symbols->entries[1].value);
     }
+    const vornCogSymbol* i = vornCogParse_FindSymbol(bench.instance->script->symbols, "i");
+    if (!i || vornCogValue_GetFlex(bench.instance->symbols->entries[i->id].value) != static_cast<float>(ROUNDS))
+        state.SkipWithError("the loop did not run to its end");
     state.counters["instructions/s"] = benchmark::Counter(
         static_cast<double>(bench.InstructionsPerRound()) * ROUNDS, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["rounds/s"] = benchmark::Counter(ROUNDS, benchmark::Counter::kIsIterationInvariantRate);

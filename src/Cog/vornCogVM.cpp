@@ -202,7 +202,10 @@ inline vornCogSymbol* SymbolOf(const vornCogInstance* instance, int32_t id)
         const vornCogSymbolTable* table = instance ? instance->symbols : nullptr;
         return table && static_cast<uint32_t>(id) < table->count ? &table->entries[id] : nullptr;
     }
-    return vornCogParse_GetSymbol(nullptr, id);
+    // Every verb call names its verb here: the global table is read in place.
+    const vornCogSymbolTable* global = vornCog_globalTable;
+    const uint32_t position = static_cast<uint32_t>(id - VORNCOG_GLOBAL_ID_BASE);
+    return global && position < global->count ? &global->entries[position] : nullptr;
 }
 
 // What a raw value stands for: itself, or the value of the symbol it refers to; null for a reference
@@ -226,7 +229,7 @@ inline int32_t IntOf(const vornCogValue* value)
 {
     if (!value) return -1;
     if (value->type == VORNCOG_TYPE_INT) return vornCogValue_GetInt(*value);
-    if (value->type == VORNCOG_TYPE_FLEX) return floorToInt(vornCogValue_GetFlex(*value));
+    if (value->type == VORNCOG_TYPE_FLEX) return vornCogVM_FlexToInt(vornCogValue_GetFlex(*value));
     return -1;
 }
 
@@ -324,25 +327,10 @@ inline bool IsBinary(uint32_t op)
     return (op >= VORNCOG_OP_ADD && op <= VORNCOG_OP_MOD) || (op >= VORNCOG_OP_GT && op <= VORNCOG_OP_BITXOR);
 }
 
-// The result of a two-operand opcode: a is the left operand, b the right one (the top of the stack),
-// both resolved, null standing for a failed pop. Floats for arithmetic and comparisons, ints for the
-// logical and bitwise operations and for the inequality.
-inline vornCogValue Binary(uint32_t op, const vornCogValue* a, const vornCogValue* b)
+// The results of the two-operand opcodes: floats for arithmetic and comparisons, ints for the logical
+// and bitwise operations and for the inequality (every opcode from VORNCOG_OP_AND on).
+[[gnu::always_inline]] inline vornCogValue FloatBinary(uint32_t op, float x, float y)
 {
-    if (op >= VORNCOG_OP_AND)
-    {
-        const int32_t x = IntOf(a), y = IntOf(b);
-        switch (op)
-        {
-        case VORNCOG_OP_AND: return vornCogValue_Int(x != 0 && y != 0);
-        case VORNCOG_OP_OR: return vornCogValue_Int(x != 0 || y != 0);
-        case VORNCOG_OP_NE: return vornCogValue_Int(x != y);
-        case VORNCOG_OP_BITAND: return vornCogValue_Int(x & y);
-        case VORNCOG_OP_BITOR: return vornCogValue_Int(x | y);
-        default: return vornCogValue_Int(x ^ y);
-        }
-    }
-    const float x = FloatOf(a), y = FloatOf(b);
     switch (op)
     {
     case VORNCOG_OP_ADD: return vornCogValue_Flex(x + y);
@@ -356,6 +344,26 @@ inline vornCogValue Binary(uint32_t op, const vornCogValue* a, const vornCogValu
     case VORNCOG_OP_LE: return vornCogValue_Int(x <= y);
     default: return vornCogValue_Int(x >= y);
     }
+}
+
+[[gnu::always_inline]] inline vornCogValue IntBinary(uint32_t op, int32_t x, int32_t y)
+{
+    switch (op)
+    {
+    case VORNCOG_OP_AND: return vornCogValue_Int(x != 0 && y != 0);
+    case VORNCOG_OP_OR: return vornCogValue_Int(x != 0 || y != 0);
+    case VORNCOG_OP_NE: return vornCogValue_Int(x != y);
+    case VORNCOG_OP_BITAND: return vornCogValue_Int(x & y);
+    case VORNCOG_OP_BITOR: return vornCogValue_Int(x | y);
+    default: return vornCogValue_Int(x ^ y);
+    }
+}
+
+// The result of a two-operand opcode: a is the left operand, b the right one (the top of the stack),
+// both resolved, null standing for a failed pop.
+[[gnu::always_inline]] inline vornCogValue Binary(uint32_t op, const vornCogValue* a, const vornCogValue* b)
+{
+    return op >= VORNCOG_OP_AND ? IntBinary(op, IntOf(a), IntOf(b)) : FloatBinary(op, FloatOf(a), FloatOf(b));
 }
 
 void BinaryOperation(vornCogInstance* instance, uint32_t op)
@@ -511,6 +519,8 @@ enum class Kind : uint8_t
     AssignPush,           // pushsymbol x; push a; assign
     CallNamedVerb,        // pushsymbol x; callverb
     JmpToBranch,          // jmp x, where x holds a PushPushBinaryBranch
+    PushPush,             // push a; push b
+    BinaryAssign,         // op; assign
 };
 
 struct tStep
@@ -524,6 +534,7 @@ struct tStep
     uint32_t x;        // a symbol id, a jump target or a vector's z
     uint8_t pushes;    // pushes a combined step saves (see RunSteps)
     bool branchIfZero; // of PushPushBinaryBranch
+    float fa, fb;      // what a and b stand for in arithmetic when they are numbers, not symbols
 };
 } // namespace
 
@@ -582,7 +593,8 @@ uint8_t PushType(uint32_t op)
 
 tStep PlainStep(const tInstruction& in, uint32_t last)
 {
-    tStep step{Kind::Generic, static_cast<uint8_t>(in.op < 256 ? in.op : 30), 0, 0, in.next, 0, 0, 0, 0, false};
+    tStep step{Kind::Generic, static_cast<uint8_t>(in.op < 256 ? in.op : 30), 0, 0, in.next, 0, 0, 0, 0, false,
+               0.0f, 0.0f};
     switch (in.op)
     {
     case VORNCOG_OP_NOP: step.kind = Kind::Nop; break;
@@ -642,6 +654,13 @@ tStep Translate(const uint32_t* code, uint32_t codeLength, uint32_t pc)
     for (int i = 1; i < 5; ++i)
         in[i] = Decode(code, codeLength, in[i - 1].next);
     const tStep plain = PlainStep(in[0], last);
+    if (plain.kind == Kind::Binary && in[1].whole && in[1].op == VORNCOG_OP_ASSIGN)
+    {
+        tStep step = plain;
+        step.kind = Kind::BinaryAssign;
+        step.next = in[1].next;
+        return step;
+    }
     if (!IsPush(in[0])) return plain;
 
     tStep step = plain;
@@ -687,6 +706,14 @@ tStep Translate(const uint32_t* code, uint32_t codeLength, uint32_t pc)
         step.x = in[0].operand[0];
         step.next = in[1].next;
     }
+    else if (IsPush(in[1]))
+    {
+        // Both pushes happen as written (a full stack drops its bottom value for each), so nothing is
+        // saved and nothing needs checking.
+        step.kind = Kind::PushPush;
+        operands(in[0], in[1]);
+        step.next = in[1].next;
+    }
     step.pushes = PushesSaved(step.kind);
     return step;
 }
@@ -714,8 +741,11 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
     vornCogValue* const stack = instance->stack;
     uint32_t pc = instance->pc;
     uint32_t depth = instance->stackDepth;
+    // The delivery's count of steps, kept here and handed over with pc (nested handlers count on).
+    uint32_t run = stepsRun;
+    const tStep* step = nullptr;
 
-    auto push = [&](const vornCogValue& value)
+    auto push = [&](const vornCogValue& value) __attribute__((always_inline))
     {
         if (depth >= static_cast<uint32_t>(VORNCOG_STACK_SIZE)) [[unlikely]]
         {
@@ -728,37 +758,76 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
     const vornCogSymbolTable* table = instance->symbols;
     vornCogSymbol* own = table ? table->entries : nullptr;
     uint32_t ownCount = table ? table->count : 0;
-    auto resolved = [&](const vornCogValue& raw) -> const vornCogValue*
+    auto resolved = [&](const vornCogValue& raw) __attribute__((always_inline)) -> const vornCogValue*
     {
         if (raw.type != VORNCOG_TYPE_SYMBOL) return &raw;
         if (raw.data0 < ownCount && raw.data0 < static_cast<uint32_t>(VORNCOG_GLOBAL_ID_BASE))
             return &own[raw.data0].value;
         return Resolved(instance, raw);
     };
-    auto store = [&](uint32_t id, const vornCogValue& value)
+    auto store = [&](uint32_t id, const vornCogValue& value) __attribute__((always_inline))
     {
         if (id < ownCount && id < static_cast<uint32_t>(VORNCOG_GLOBAL_ID_BASE))
             own[id].value = value;
         else
             Store(instance, static_cast<int32_t>(id), value);
     };
-    auto pop = [&]() -> const vornCogValue* { return depth ? resolved(stack[--depth]) : nullptr; };
+    auto pop = [&]() __attribute__((always_inline)) -> const vornCogValue* { return depth ? resolved(stack[--depth]) : nullptr; };
+    // Arithmetic and comparisons read their operands as FloatOf reads what they resolve to; these
+    // readings skip the resolved copy: a step's number is its own constant, a symbol of the instance's
+    // own table is read in place.
+    auto symbolFloat = [&](uint32_t id) __attribute__((always_inline)) -> float
+    {
+        if (id < ownCount && id < static_cast<uint32_t>(VORNCOG_GLOBAL_ID_BASE)) return FloatOf(&own[id].value);
+        return FloatOf(Resolved(instance, vornCogValue_Symbol(static_cast<int32_t>(id))));
+    };
+    auto operandFloat = [&](uint8_t type, uint32_t data, float number) __attribute__((always_inline))
+    { return type == VORNCOG_TYPE_SYMBOL ? symbolFloat(data) : number; };
+    auto popFloat = [&]() __attribute__((always_inline)) -> float
+    {
+        if (!depth) return 0.0f;
+        const vornCogValue& raw = stack[--depth];
+        return raw.type == VORNCOG_TYPE_SYMBOL ? symbolFloat(raw.data0) : FloatOf(&raw);
+    };
+    // The result of a step's two operands.
+    auto stepBinary = [&]() __attribute__((always_inline)) -> vornCogValue
+    {
+        if (step->op < VORNCOG_OP_AND)
+            return FloatBinary(step->op, operandFloat(step->aType, step->a, step->fa),
+                               operandFloat(step->bType, step->b, step->fb));
+        const vornCogValue a = Raw(step->aType, step->a), b = Raw(step->bType, step->b);
+        return Binary(step->op, resolved(a), resolved(b));
+    };
+    // The result of the top two values, popped.
+    auto popBinary = [&]() __attribute__((always_inline)) -> vornCogValue
+    {
+        if (step->op < VORNCOG_OP_AND)
+        {
+            const float y = popFloat();
+            return FloatBinary(step->op, popFloat(), y);
+        }
+        const vornCogValue* b = pop();
+        const vornCogValue* a = pop();
+        return Binary(step->op, a, b);
+    };
     // Hands the instance over at pc `at`; true when the loop may go on after the call.
-    auto handOver = [&](uint32_t at)
+    auto handOver = [&](uint32_t at) __attribute__((always_inline))
     {
         instance->pc = at;
         instance->stackDepth = depth;
+        stepsRun = run;
     };
-    auto takeBack = [&]()
+    auto takeBack = [&]() __attribute__((always_inline))
     {
         pc = instance->pc;
         depth = instance->stackDepth;
+        run = stepsRun;
         table = instance->symbols;
         own = table ? table->entries : nullptr;
         ownCount = table ? table->count : 0;
         return instance->execState == VORNCOG_EXEC_RUNNING && pc <= last && TranslationOf(instance) == translation;
     };
-    auto callVerb = [&](int32_t id, uint32_t next)
+    auto callVerb = [&](int32_t id, uint32_t next) __attribute__((always_inline))
     {
         pc = next;
         const vornCogVerbFn verb = VerbOf(instance, id);
@@ -773,13 +842,12 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
     static constexpr void* handlers[] = {
         &&generic, &&nop, &&pushValue, &&pushVector, &&callVerb, &&assign, &&binary, &&jz, &&jnz, &&jmp, &&ret,
         &&pushPushBinary, &&pushPushBinaryBranch, &&assignPushPushBinary, &&assignPush, &&callNamedVerb,
-        &&jmpToBranch};
-    static_assert(std::size(handlers) == static_cast<size_t>(Kind::JmpToBranch) + 1);
-    const tStep* step = nullptr;
+        &&jmpToBranch, &&pushPush, &&binaryAssign};
+    static_assert(std::size(handlers) == static_cast<size_t>(Kind::BinaryAssign) + 1);
 #define VORNCOG_NEXT                                                                                       \
     do                                                                                                     \
     {                                                                                                      \
-        if (++stepsRun > VORNCOG_RUN_BUDGET) [[unlikely]]                                                  \
+        if (++run > VORNCOG_RUN_BUDGET) [[unlikely]]                                                       \
         {                                                                                                  \
             handOver(pc);                                                                                  \
             return;                                                                                        \
@@ -790,7 +858,7 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
 
     // A combined step that would push onto a full stack runs as its instructions: it starts with a push
     // of two words, which goes alone, and the rest follows from the next word's step.
-    auto tooFull = [&](const vornCogValue& first)
+    auto tooFull = [&](const vornCogValue& first) __attribute__((always_inline))
     {
         if (depth + step->pushes <= static_cast<uint32_t>(VORNCOG_STACK_SIZE)) [[likely]]
             return false;
@@ -798,7 +866,7 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
         pc += 2;
         return true;
     };
-    auto operand = [&](uint8_t type, uint32_t data) { return Raw(type, data); };
+    auto operand = [&](uint8_t type, uint32_t data) __attribute__((always_inline)) { return Raw(type, data); };
 
     VORNCOG_NEXT;
 generic:
@@ -811,6 +879,11 @@ nop:
     VORNCOG_NEXT;
 pushValue:
     push(operand(step->aType, step->a));
+    pc = step->next;
+    VORNCOG_NEXT;
+pushPush:
+    push(operand(step->aType, step->a));
+    push(operand(step->bType, step->b));
     pc = step->next;
     VORNCOG_NEXT;
 pushVector:
@@ -851,17 +924,26 @@ assignPush:
 }
 binary:
 {
-    const vornCogValue* b = pop();
-    const vornCogValue* a = pop();
-    push(Binary(step->op, a, b));
+    push(popBinary());
     pc = step->next;
+    VORNCOG_NEXT;
+}
+binaryAssign:
+{
+    // The result pushed and at once popped again by the assignment, which then always has a value.
+    const vornCogValue result = popBinary();
+    pc = step->next;
+    if (depth)
+    {
+        const vornCogValue& target = stack[--depth];
+        if (target.type == VORNCOG_TYPE_SYMBOL) store(target.data0, result);
+    }
     VORNCOG_NEXT;
 }
 pushPushBinary:
 {
-    const vornCogValue a = operand(step->aType, step->a), b = operand(step->bType, step->b);
-    if (tooFull(a)) VORNCOG_NEXT;
-    push(Binary(step->op, resolved(a), resolved(b)));
+    if (tooFull(operand(step->aType, step->a))) VORNCOG_NEXT;
+    push(stepBinary());
     pc = step->next;
     VORNCOG_NEXT;
 }
@@ -871,17 +953,15 @@ jmpToBranch:
     step = &steps[pc];
 pushPushBinaryBranch:
 {
-    const vornCogValue a = operand(step->aType, step->a), b = operand(step->bType, step->b);
-    if (tooFull(a)) VORNCOG_NEXT;
-    const vornCogValue result = Binary(step->op, resolved(a), resolved(b));
+    if (tooFull(operand(step->aType, step->a))) VORNCOG_NEXT;
+    const vornCogValue result = stepBinary();
     pc = (IntOf(&result) == 0) == step->branchIfZero ? step->x : step->next;
     VORNCOG_NEXT;
 }
 assignPushPushBinary:
 {
     if (tooFull(vornCogValue_Symbol(static_cast<int32_t>(step->x)))) VORNCOG_NEXT;
-    const vornCogValue a = operand(step->aType, step->a), b = operand(step->bType, step->b);
-    store(step->x, Binary(step->op, resolved(a), resolved(b)));
+    store(step->x, stepBinary());
     pc = step->next;
     VORNCOG_NEXT;
 }
@@ -915,7 +995,12 @@ int vornCogVM_Translate(vornCogScript* script)
     translation->codeLength = script->codeLength;
     tStep* steps = translation->steps;
     for (uint32_t pc = 0; pc < script->codeLength; ++pc)
-        steps[pc] = Translate(script->code, script->codeLength, pc);
+    {
+        tStep& step = steps[pc] = Translate(script->code, script->codeLength, pc);
+        const vornCogValue a = Raw(step.aType, step.a), b = Raw(step.bType, step.b);
+        step.fa = FloatOf(&a);
+        step.fb = FloatOf(&b);
+    }
     for (uint32_t pc = 0; pc < script->codeLength; ++pc)
         if (steps[pc].kind == Kind::Jmp && steps[steps[pc].x].kind == Kind::PushPushBinaryBranch)
             steps[pc].kind = Kind::JmpToBranch;

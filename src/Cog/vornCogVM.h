@@ -163,6 +163,18 @@ inline void vornCogVM_Put(vornCogValue* slot, const vornCogValue& value)
     std::memcpy(reinterpret_cast<unsigned char*>(slot) + sizeof low, &high, sizeof high);
 }
 
+// A flex rounded toward minus infinity, as floorToInt rounds it, without the trip through double. At or
+// above zero truncation is the floor; below it the truncated value is exact in a float (below 2^24
+// every whole number is, above it x is whole already), so the comparison that corrects it loses nothing.
+inline int32_t vornCogVM_FlexToInt(float x)
+{
+    if (x >= 0.0f) [[likely]]
+        return x < 2147483648.0f ? static_cast<int32_t>(x) : STDFLOAT_INDEFINITE;
+    if (!(x >= -2147483648.0f)) return STDFLOAT_INDEFINITE; // NaN too
+    const int32_t t = static_cast<int32_t>(x);
+    return t - static_cast<int32_t>(x < static_cast<float>(t));
+}
+
 // The top value when it is a number or refers to one in the instance's own table; null otherwise.
 inline const vornCogValue* vornCogVM_TopNumber(const vornCogInstance* instance)
 {
@@ -192,7 +204,7 @@ inline int32_t vornCogVM_PopInt(vornCogInstance* instance)
     const vornCogValue* top = vornCogVM_TopNumber(instance);
     if (!top) return vornCogVM_PopIntSlow(instance);
     --instance->stackDepth;
-    return top->type == VORNCOG_TYPE_INT ? vornCogValue_GetInt(*top) : floorToInt(vornCogValue_GetFlex(*top));
+    return top->type == VORNCOG_TYPE_INT ? vornCogValue_GetInt(*top) : vornCogVM_FlexToInt(vornCogValue_GetFlex(*top));
 }
 
 inline int vornCogVM_PushInt(vornCogInstance* instance, int32_t value)

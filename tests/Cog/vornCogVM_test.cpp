@@ -1,6 +1,8 @@
 #include "cogTest.h"
 
 #include <bit>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,7 @@ TEST_F(CogMachineTest, TranslatedStepsEndAsTheWordByWordRun)
         fill + "a = 5; b = a + 1; n = b - a; printint(n);",
         fill + "1; a = a + 1; b = 2 * 3; if (b > 1) printflex(b);",
         fill + "2; 3; a = 7; b = a * a; printflex(b); x[1] = 2;",
+        fill + "2; 3; n = bitset(n, 4) + n; a = n * 2 - b; printint(n);",
         "while (1) { a = a + 1; if (a > 3) return; }",
         "n = 3; call sub; printint(n); return; sub: n = n * 2; return;",
     };
@@ -279,6 +282,19 @@ TEST_F(CogMachineTest, TranslatedStepsEndAsTheWordByWordRun)
         EXPECT_EQ(ends[1].words, ends[0].words) << code;
         EXPECT_FALSE(ends[1].output.empty() && code.find("print") != std::string::npos) << code;
     }
+}
+
+// Scripts keep counters in flex symbols and hand them to verbs as ints: the machine's own rounding must
+// be floorToInt's for every float, the edges of the int range and NaN included.
+TEST(CogFlexToIntTest, RoundsAsFloorToIntDoes)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float cases[] = {0.0f,          -0.0f,         0.5f,          0.99999994f,  1.0f,       -0.5f,
+                           -1.0f,         -1.5f,         -2.0f,         16777216.0f, -16777216.0f, 8388607.5f,
+                           -8388607.5f,   2147483520.0f, 2147483648.0f, -2147483648.0f, -2147483904.0f,
+                           1e-30f,        -1e-30f,       inf,           -inf,        std::nanf("")};
+    for (const float x : cases)
+        EXPECT_EQ(vornCogVM_FlexToInt(x), floorToInt(static_cast<double>(x))) << x;
 }
 
 TEST_F(CogMachineTest, FullStackDropsTheOldestValue)

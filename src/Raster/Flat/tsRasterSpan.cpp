@@ -104,28 +104,34 @@ template <tsRasterLight Light, int VShift, class A>
     const uint32_t vMask = static_cast<uint32_t>(tsRasterPoly_texVMask);
     const int vShift = 16 - tsRasterPoly_texWidthShift;
     const uint8_t* lightTable = tsRasterPoly_lightTable;
-    auto pixel = [&](int32_t pixelLight)
+    // n pixels; a full run (Pairs) takes a light row per pair of pixels. The stepping, the texture and
+    // the destination are copied into locals first: the lambdas reach them through references, and a
+    // byte store may alias anything so reached, which would store and reload them at every pixel.
+    auto draw = [&]<bool Pairs>(int32_t n)
     {
-        const uint32_t t = tsRaster_Texel<VShift>(texels, U, V, uMask, vMask, vShift);
-        *dest++ = tsRaster_Shade<Light, TSRASTER_OPAQUE>(t, 0, pixelLight, lightTable, nullptr);
-        U += dU;
-        V += dV;
-    };
-    auto drawPartial = [&](int32_t n)
-    {
+        const uint8_t* const tex = texels;
+        const uint8_t* const table = lightTable;
+        const uint32_t um = uMask, vm = vMask;
+        const int vs = vShift;
+        const int32_t du = dU, dv = dV, dl = dlight;
+        int32_t u = U, v = V, l = light;
+        uint8_t* const d = dest;
         for (int32_t i = 0; i < n; ++i)
         {
-            pixel(light);
-            if constexpr (Light == Gouraud) light += dlight;
+            const uint32_t t = tsRaster_Texel<VShift>(tex, u, v, um, vm, vs);
+            d[i] = tsRaster_Shade<Light, TSRASTER_OPAQUE>(t, 0, Pairs ? l + (i & ~1) * dl : l, table, nullptr);
+            u += du;
+            v += dv;
+            if constexpr (Light == Gouraud && !Pairs) l += dl;
         }
+        if constexpr (Light == Gouraud && Pairs) l += n * dl;
+        dest = d + n;
+        U = u;
+        V = v;
+        light = l;
     };
-    // A full run takes a light row per pair of pixels.
-    auto drawFull = [&]()
-    {
-        for (int32_t i = 0; i < TSRASTER_RUN; ++i)
-            pixel(light + (i & ~1) * dlight);
-        if constexpr (Light == Gouraud) light += TSRASTER_RUN * dlight;
-    };
+    auto drawPartial = [&](int32_t n) { draw.template operator()<false>(n); };
+    auto drawFull = [&]() { draw.template operator()<true>(TSRASTER_RUN); };
 
     bool stepped = false; // a run has drawn, leaving U and V where its stepping reached
     A a;
