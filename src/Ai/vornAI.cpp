@@ -2,6 +2,7 @@
 
 #include "vornAIAlert.h"
 #include "vornAIClass.h"
+#include "vornAIInstincts.h"
 
 #include "vornCollide.h"
 #include "vornPlayerAction.h"
@@ -106,7 +107,7 @@ void SetClass(vornThing* thing, vornAIClassRecord* aiClass)
 void vornAI_CollideEvent(vornThing* thing, int event, vornThing* other)
 {
     if (thing && thing->aiActor)
-        vornAI_SendEvent(thing->aiActor, event, other ? static_cast<int>(other->index) : 0);
+        vornAI_SendEvent(thing->aiActor, event, other ? static_cast<int>(other->index) : -1);
 }
 
 uint32_t* vornAI_PuppetModeWord(vornThing* thing)
@@ -180,7 +181,7 @@ int vornAI_Startup()
     if (!instincts) return 0;
     std::memset(instincts, 0, sizeof(vornAIInstinct) * VORNAI_MAX_INSTINCTS);
     instinctCount = 0;
-    // NOT YET: the standard instincts (vornAIInstincts_Register) join with the instincts module.
+    vornAIInstincts_Register();
     for (vornAIActor& actor : actors) actor = vornAIActor{};
     ResetFreeStack();
     Link(true);
@@ -641,12 +642,7 @@ void CheckSight(vornAIActor* actor, const tSightSlot& slot, bool isTarget)
     {
         const vornThing* weapon = thing->actor.weapon;
         radius = weapon ? weapon->moveSize : 0.0f;
-        const tsVector3& f = thing->actor.fireOffset;
-        const tsMatrix34& o = thing->orientation;
-        actor->firePoint = tsVector_Add(
-            thing->position, tsVector_Add(tsVector_Scale(o.right, f.x),
-                                          tsVector_Add(tsVector_Scale(o.forward, f.y), tsVector_Scale(o.up, f.z))));
-        from = actor->firePoint;
+        from = vornAI_UpdateFirePoint(actor);
         fovCos = cls.fovCos;
         radius = isTarget ? radius : 0.0f;
     }
@@ -919,11 +915,34 @@ int vornAI_Fire(vornAIActor* actor, float minDistance, float maxDistance, float 
     if (spread != 0.0f && actor->targetDistance != 0.0f && actor->aiClass->accuracy < stdRandom_NextFloat())
         vornAI_JitterDirection(&aim, spread);
     vornSoundClass_PlayMode(thing, VORNAI_SND_FIRE1 + weapon);
-    vornThing* projectile =
-        hooks.fireProjectile ? hooks.fireProjectile(thing, templ, &aim, &actor->firePoint, submode, speedFactor, scaleFlags)
-                             : nullptr;
-    if (projectile) ScriptMessage(thing, projectile, VORNCOG_MSG_FIRE);
+    vornAI_Launch(actor, templ, &aim, &actor->firePoint, submode, speedFactor, scaleFlags);
     return 1;
+}
+
+const tsVector3& vornAI_UpdateFirePoint(vornAIActor* actor)
+{
+    const vornThing* thing = actor->thing;
+    const tsVector3& f = thing->actor.fireOffset;
+    const tsMatrix34& o = thing->orientation;
+    actor->firePoint = tsVector_Add(
+        thing->position,
+        tsVector_Add(tsVector_Scale(o.right, f.x), tsVector_Add(tsVector_Scale(o.forward, f.y), tsVector_Scale(o.up, f.z))));
+    return actor->firePoint;
+}
+
+vornThing* vornAI_Launch(vornAIActor* actor, vornThing* projectileTemplate, const tsVector3* aim,
+                         const tsVector3* from, int submode, float speedFactor, uint32_t scaleFlags)
+{
+    vornThing* thing = actor ? actor->thing : nullptr;
+    if (!thing || !projectileTemplate || !aim || !from || !hooks.fireProjectile) return nullptr;
+    vornThing* projectile = hooks.fireProjectile(thing, projectileTemplate, aim, from, submode, speedFactor, scaleFlags);
+    if (projectile) ScriptMessage(thing, projectile, VORNCOG_MSG_FIRE);
+    return projectile;
+}
+
+vornThing* vornAI_EventThing(int arg)
+{
+    return arg < 0 ? nullptr : vornThing_GetByIndex(arg);
 }
 
 // Console ------------------------------------------------------------------------------------------

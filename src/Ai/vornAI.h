@@ -178,6 +178,8 @@ struct vornAIHooks
     // The weapons module's projectile routine: a new projectile, or null (none: nothing is fired).
     vornThing* (*fireProjectile)(vornThing* thing, vornThing* projectileTemplate, const tsVector3* aim,
                                  const tsVector3* firePoint, int submode, float speedFactor, uint32_t scaleFlags);
+    // The actors' death routine (a killer and a damage class); null: nothing dies.
+    void (*killActor)(vornThing* thing, vornThing* killer, uint32_t damageClass);
 };
 void vornAI_SetHooks(const vornAIHooks* hooks);
 const vornAIHooks* vornAI_GetHooks();
@@ -209,6 +211,8 @@ uint32_t* vornAI_PuppetModeWord(vornThing* thing);
 void vornAI_PuppetFire(vornThing* thing);
 void vornAI_Sighted(vornThing* thing);
 void vornAI_Think(vornAIActor* actor);
+// The argument of the damaged, touched and incoming events is the other thing's index (-1: none); of the
+// mode-changed event the mode word before the change.
 void vornAI_SendEvent(vornAIActor* actor, int event, int arg);
 int vornAI_ParseThingParam(const char* value, vornThing* thing, int keyword);
 
@@ -239,6 +243,14 @@ int vornAI_FindThingsInView(vornSector* sector, const tsMatrix34* view, float ho
 void vornAI_JitterDirection(tsVector3* vector, float amount);
 int vornAI_Fire(vornAIActor* actor, float minDistance, float maxDistance, float aimCone, float spread, int weapon,
                 uint32_t fireFlags);
+// The thing's fire offset turned by its orientation and added to its position, kept as the fire point.
+const tsVector3& vornAI_UpdateFirePoint(vornAIActor* actor);
+// Hands a projectile of the template to the weapons module; a projectile made tells the thing's scripts
+// (`fire`). The projectile, or null.
+vornThing* vornAI_Launch(vornAIActor* actor, vornThing* projectileTemplate, const tsVector3* aim,
+                         const tsVector3* from, int submode, float speedFactor, uint32_t scaleFlags);
+// The thing an event's argument names (an index; -1 none), or null.
+vornThing* vornAI_EventThing(int arg);
 
 // Console commands (their argument text, or null): 1 when they did their work.
 int vornAI_CmdList(const char* argument);

@@ -5,6 +5,7 @@
 #include "vornCogPlayerVerbs.h"
 #include "vornCogSectorVerbs.h"
 #include "vornCogSoundVerbs.h"
+#include "vornCogAIVerbs.h"
 #include "vornCogSurfaceVerbs.h"
 #include "vornCogThingVerbs.h"
 #include "vornCogParse.h"
@@ -73,7 +74,7 @@ void RegisterVerbGroups(vornCogSymbolTable* table)
 {
     vornCogGeneralVerbs_Register(table);
     vornCogThingVerbs_Register(table);
-    vornCogBridge_RegisterPendingAIVerbs(table);
+    vornCogAIVerbs_Register(table);
     vornCogSurfaceVerbs_Register(table);
     vornCogSoundVerbs_Register(table);
     vornCogSectorVerbs_Register(table);

@@ -43,6 +43,7 @@ void PopArg(vornCogInstance* self, char kind, int n, vornCogArgs* args)
     case 'n': object = hooked(VORNCOG_KIND_SOUND); break;
     case 'M': object = hooked(VORNCOG_KIND_MODEL); break;
     case 'k': object = hooked(VORNCOG_KIND_KEYFRAME); break;
+    case 'a': object = hooked(VORNCOG_KIND_AI); break;
     case 'S': object = vornSector_GetByIndex(index); break;
     case 'u': object = vornSurface_GetByIndex(index); break;
     case 'm': object = index < 0 ? nullptr : vornMaterial_GetByIndex(index); break;
@@ -51,53 +52,7 @@ void PopArg(vornCogInstance* self, char kind, int n, vornCogArgs* args)
     }
     args->p[n] = object;
 }
-
-void NoAnswer(vornCogInstance*, const vornCogArgs&) {}
-
-void AnswerMinusOne(vornCogInstance* self, const vornCogArgs&)
-{
-    vornCogVM_PushInt(self, -1);
-}
-
-void AnswerZero(vornCogInstance* self, const vornCogArgs&)
-{
-    vornCogVM_PushInt(self, 0);
-}
-
-void AnswerNoDot(vornCogInstance* self, const vornCogArgs&)
-{
-    vornCogVM_PushFloat(self, -1000.0f);
-}
-
-// The AI group sits between the thing and the surface groups; until the AI module registers its own
-// handlers, these hold the names' ids and answer as for a thing that is no AI thing.
-constexpr vornCogVerbEntry pendingAIVerbs[] = {
-    {"aigetmode", "t", AnswerMinusOne},
-    {"aisetmode", "ti", NoAnswer},
-    {"aiclearmode", "ti", NoAnswer},
-    {"aigetmovepos", "t", NoAnswer},
-    {"aisetmovepos", "tv", NoAnswer},
-    {"firstthinginview", "tffi", AnswerMinusOne},
-    {"nextthinginview", "", AnswerMinusOne},
-    {"thingviewdot", "tt", AnswerNoDot},
-    {"aisetfiretarget", "tt", NoAnswer},
-    {"aisetmovething", "tt", NoAnswer},
-    {"aisetlookpos", "tv", NoAnswer},
-    {"aisetmovespeed", "tf", NoAnswer},
-    {"aisetlookframe", "ti", NoAnswer},
-    {"aisetmoveframe", "ti", NoAnswer},
-    {"isaitargetinsight", "t", AnswerZero},
-    {"aiflee", "tt", NoAnswer},
-    {"aisetclass", "ti", NoAnswer},
-    {"aijump", "tvf", NoAnswer},
-};
-static_assert(std::size(pendingAIVerbs) == VORNCOG_AI_VERB_COUNT);
 } // namespace
-
-void vornCogBridge_RegisterPendingAIVerbs(vornCogSymbolTable* table)
-{
-    vornCogBridge_Register<pendingAIVerbs>(table);
-}
 
 void vornCogBridge_Run(vornCogInstance* self, const vornCogVerbEntry& entry)
 {

@@ -28,7 +28,7 @@ struct vornThing;
 
 // Argument kinds, one letter each in a verb's argument string (source order):
 //   i int, f flex, v vector, s string,
-//   t thing, T template, S sector, u surface, n sound, m material, M model, k keyframe, c cog.
+//   t thing, T template, S sector, u surface, n sound, m material, M model, k keyframe, c cog, a AI class.
 // Arguments are popped last first, every one of them, whatever a handler then makes of them: a verb
 // that gave up half way would leave its first arguments under its result, where the expression
 // around the call would take them for its own operands.
@@ -83,11 +83,6 @@ template <const auto& Table> void vornCogBridge_Register(vornCogSymbolTable* tab
 {
     vornCogBridge_RegisterTable<Table>(table, std::make_index_sequence<std::size(Table)>{});
 }
-
-// The AI verb group's names in their order, answering as for things that are no AI things until the
-// AI module registers the group itself: registered now so that the groups after it keep their ids.
-constexpr int VORNCOG_AI_VERB_COUNT = 18;
-void vornCogBridge_RegisterPendingAIVerbs(vornCogSymbolTable* table);
 
 // Seconds to milliseconds, cut toward zero (INT32_MIN for what does not fit, as everywhere).
 int32_t vornCogBridge_SecondsToMs(float seconds);

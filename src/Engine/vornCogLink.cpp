@@ -6,6 +6,8 @@
 
 #include "vornCog.h"
 
+#include "vornAIClass.h"
+
 #include "vornModel.h"
 #include "vornPuppet.h"
 #include "vornSound.h"
@@ -38,7 +40,8 @@ void* GetObject(int32_t kind, int32_t index)
     case VORNCOG_KIND_SOUND: return vornSound_GetByIndex(index);
     case VORNCOG_KIND_MODEL: return vornModel_GetByIndex(index);
     case VORNCOG_KIND_KEYFRAME: return vornPuppet_GetKeyframeByIndex(index);
-    default: return nullptr; // AI classes join with the AI
+    case VORNCOG_KIND_AI: return vornAIClass_GetByIndex(index);
+    default: return nullptr;
     }
 }
 
@@ -61,6 +64,11 @@ int32_t LoadResource(int32_t kind, const char* name)
     {
         const tsKeyframe* keyframe = vornPuppet_LoadKeyframe(name);
         return keyframe ? vornPuppet_GetKeyframeIndex(keyframe) : -1;
+    }
+    case VORNCOG_KIND_AI:
+    {
+        const vornAIClassRecord* aiClass = vornAIClass_Load(name);
+        return aiClass ? aiClass->index : -1;
     }
     default: return -1;
     }

@@ -7,23 +7,11 @@
 
 #include "stdConffile.h"
 
-namespace
-{
-int Nothing(vornAIActor*, vornAIClassInstinct*, vornAIInstinctState*, int, int)
-{
-    return 0;
-}
-} // namespace
-
 class vornAIClassTest : public AITest
 {
 protected:
-    vornAIClassTest()
-    {
-        vornAI_RegisterInstinct("primaryfire", Nothing, 0x2, 0x800, 0x1);
-        vornAI_RegisterInstinct("listen", Nothing, 0x4, 0, 0x2);
-        Build(1);
-    }
+    // The standard instincts are registered at start-up; the lines below name two of them.
+    vornAIClassTest() { Build(1); }
 };
 
 TEST_F(vornAIClassTest, KeysAndInstinctLinesReadAsTheExampleSays)
@@ -43,9 +31,14 @@ TEST_F(vornAIClassTest, KeysAndInstinctLinesReadAsTheExampleSays)
     EXPECT_FLOAT_EQ(1500.0f, c->instincts[0].params[0]);
     EXPECT_EQ(0, c->instincts[0].intParams[1]);
     EXPECT_EQ(12, c->instincts[0].intParams[2]);
-    EXPECT_EQ(0x2u, c->instincts[0].runMask);
-    EXPECT_EQ(0x800u, c->instincts[0].excludeMask);
-    EXPECT_EQ(Nothing, c->instincts[0].handler);
+    // The masks and the handler come from the registry's entry.
+    const vornAIInstinct* entry = vornAI_FindInstinct("primaryfire");
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(entry->runMask, c->instincts[0].runMask);
+    EXPECT_EQ(entry->excludeMask, c->instincts[0].excludeMask);
+    EXPECT_EQ(entry->eventMask, c->instincts[0].eventMask);
+    EXPECT_EQ(entry->handler, c->instincts[0].handler);
+    EXPECT_EQ(vornAI_FindInstinct("listen")->handler, c->instincts[1].handler);
     EXPECT_EQ(2, c->instincts[1].intParams[0]);
     EXPECT_EQ(-1, c->instincts[1].intParams[1]);
     EXPECT_FLOAT_EQ(0.0f, c->instincts[1].params[2]);

@@ -53,8 +53,7 @@ constexpr const char* generalVerbs[] = {
     "clearmultimodeflags", "ismulti", "isserver", "setteamscore", "getteamscore", "settimelimit", "gettimelimit",
     "setscorelimit", "getscorelimit", "sendtrigger", "autosavegame",
 };
-// The groups after the general one: things, AI (reserved names until the AI module lands), surfaces,
-// sounds, sectors and players.
+// The groups after the general one: things, AI, surfaces, sounds, sectors and players.
 constexpr const char* aiVerbs[] = {
     "aigetmode",     "aisetmode",      "aiclearmode",    "aigetmovepos",    "aisetmovepos",      "firstthinginview",
     "nextthinginview", "thingviewdot", "aisetfiretarget", "aisetmovething", "aisetlookpos",      "aisetmovespeed",

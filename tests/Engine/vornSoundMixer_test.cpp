@@ -170,6 +170,58 @@ TEST_F(vornSoundMixerTest, AThingThatGoesAwayLeavesItsFootstepsWhereItWas)
     EXPECT_EQ(longSound, step->sound); // plays on
 }
 
+struct Noise
+{
+    vornSector* sector;
+    tsVector3 position;
+    float loudness;
+    vornThing* source;
+};
+std::vector<Noise> noises;
+void HeardNoise(vornSector* sector, const tsVector3* position, float loudness, vornThing* source)
+{
+    noises.push_back({sector, *position, loudness, source});
+}
+
+// What the local player and path-moving things sound is a noise for the AI, as loud as 0.6 of the
+// sound's reach; other things' sounds are not.
+TEST_F(vornSoundMixerTest, SoundsOfThePlayerAndOfPathMoversRaiseNoises)
+{
+    noises.clear();
+    vornSoundMixerHooks hooks{};
+    hooks.getCamera = GetCamera;
+    hooks.aiAlert = HeardNoise;
+    vornSoundMixer_SetHooks(&hooks);
+    vornSector room{};
+    vornThing player{}, lift{}, actor{};
+    player.type = VORNTHING_PLAYER;
+    lift.type = VORNTHING_COG;
+    lift.moveType = VORNTHING_MOVE_PATH;
+    actor.type = VORNTHING_ACTOR;
+    for (vornThing* t : {&player, &lift, &actor})
+    {
+        t->position = {1, 2, 0};
+        t->sector = &room;
+    }
+    world->localPlayer = &player;
+    for (vornThing* t : {&player, &lift, &actor})
+        ASSERT_NE(nullptr, vornSoundMixer_PlayOnThing(shortSound, t, 1.0f, 1.0f, 5.0f, 0));
+    ASSERT_EQ(2u, noises.size());
+    EXPECT_EQ(&player, noises[0].source);
+    EXPECT_EQ(&lift, noises[1].source);
+    EXPECT_EQ(&room, noises[0].sector);
+    EXPECT_FLOAT_EQ(2.0f, noises[0].position.y);
+    EXPECT_FLOAT_EQ(5.0f * 0.6f, noises[0].loudness);
+    // Out of the camera's hearing nothing plays, and nothing is heard either.
+    player.position = {100, 0, 0};
+    EXPECT_EQ(nullptr, vornSoundMixer_PlayOnThing(shortSound, &player, 1.0f, 1.0f, 5.0f, 0));
+    EXPECT_EQ(2u, noises.size());
+    vornSoundMixer_StopThingSounds(&player, nullptr);
+    vornSoundMixer_StopThingSounds(&lift, nullptr);
+    vornSoundMixer_StopThingSounds(&actor, nullptr);
+    world->localPlayer = nullptr;
+}
+
 TEST_F(vornSoundMixerTest, AVoiceCannotRestartUntilThePreviousOneHadItsTime)
 {
     vornTime_Reset();

@@ -21,7 +21,8 @@
 //                             a point that lights the vertices within RANGE (falling off linearly)
 //   template NAME BASE [KEY=VALUE...]        a template line, as it stands
 //   thing TEMPLATE NAME X Y Z [pyr=P,Y,R] [KEY=VALUE...]
-//                             a thing in the sector that holds the point (its floor belongs to it)
+//                             a thing in the sector that holds the point (its floor belongs to it);
+//                             an aiclass=FILE.ai key, here or on its template, joins the level's classes
 //   cog FILE.cog [VALUE...]   a script instance; thing:NAME, sector:NAME and surface:PANEL become
 //                             the index of that thing, sector or panel's surface
 //   models|sprites|keyframes|puppets|soundclasses|aiclasses|sounds|scripts|materials FILE...
@@ -920,15 +921,21 @@ int Write(tLevelDesc& desc, const char* outPath)
                                                          {"animclass", "puppets"},
                                                          {"soundclass", "soundclasses"},
                                                          {"aiclass", "aiclasses"}};
-    // A class named by a template's aiclass= key is loaded with the level's list, which must hold it.
-    for (const std::string& line : desc.templates)
+    // A class named by the aiclass= key of a template or a thing is loaded with the level's list, which
+    // must hold it.
+    std::vector<std::string>& classes = desc.resources["aiclasses"];
+    auto addClass = [&](const std::string& words)
     {
-        const size_t at = line.find("aiclass=");
-        if (at == std::string::npos || (at > 0 && line[at - 1] != ' ')) continue;
-        const std::string name = line.substr(at + 8, line.find(' ', at) - at - 8);
-        std::vector<std::string>& classes = desc.resources["aiclasses"];
+        const size_t at = words.find("aiclass=");
+        if (at == std::string::npos || (at > 0 && words[at - 1] != ' ')) return;
+        const std::string name = words.substr(at + 8, words.find(' ', at) - at - 8);
         if (!name.empty() && std::find(classes.begin(), classes.end(), name) == classes.end()) classes.push_back(name);
-    }
+    };
+    for (const std::string& line : desc.templates)
+        addClass(line);
+    for (const tLevelThing& t : desc.things)
+        for (const std::string& param : t.params)
+            addClass(param);
     for (const auto& [section, kind] : lists)
     {
         const std::vector<std::string>& names = desc.resources[kind];

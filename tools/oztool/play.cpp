@@ -14,8 +14,9 @@
 // event takes effect before the first step that starts at or after its time.
 //
 // Every --every milliseconds a status line "t=MS name=value ..." is printed (from t=0); the scripts'
-// console lines are printed as they come. The fields of a status line are the rows of one table, so a
-// module that makes something new observable adds a row.
+// console lines are printed as they come. The "ai" field gives each AI actor's name, mode word and
+// position. The fields of a status line are the rows of one table, so a module that makes something
+// new observable adds a row.
 
 #include "oztool.h"
 
@@ -27,6 +28,7 @@
 #include "stdCore.h"
 #include "stdRandom.h"
 #include "stdString.h"
+#include "vornAI.h"
 #include "tsRender.h"
 #include "vornCamera.h"
 #include "vornCog.h"
@@ -124,6 +126,23 @@ void FieldHealth(char* out, size_t size)
     std::snprintf(out, size, "%.1f", player ? player->actor.health : 0.0f);
 }
 
+// Each AI actor as name:mode:(position), joined by commas; "-" when there is none.
+void FieldActors(char* out, size_t size)
+{
+    std::string text;
+    for (int i = 0; i <= vornAI_GetHighestActor(); ++i)
+    {
+        const vornAIActor* actor = vornAI_GetActor(i);
+        if (!actor || !actor->thing || !actor->aiClass) continue;
+        const tsVector3& p = actor->thing->position;
+        char one[128];
+        std::snprintf(one, sizeof one, "%s%s:0x%x:(%.3f/%.3f/%.3f)", text.empty() ? "" : ",", actor->thing->name,
+                      actor->mode, p.x, p.y, p.z);
+        text += one;
+    }
+    std::snprintf(out, size, "%s", text.empty() ? "-" : text.c_str());
+}
+
 struct tStatusField
 {
     const char* name;
@@ -136,6 +155,7 @@ constexpr tStatusField STATUS_FIELDS[] = {
     {"pos", FieldPosition},
     {"sector", FieldSector},
     {"health", FieldHealth},
+    {"ai", FieldActors},
 };
 
 void PrintStatus(uint32_t elapsed)
@@ -143,7 +163,7 @@ void PrintStatus(uint32_t elapsed)
     std::string line = "t=" + std::to_string(elapsed);
     for (const tStatusField& field : STATUS_FIELDS)
     {
-        char value[128];
+        char value[1024];
         field.format(value, sizeof value);
         line += std::string(" ") + field.name + "=" + value;
     }

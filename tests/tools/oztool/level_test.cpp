@@ -327,6 +327,25 @@ TEST_F(LevelToolTest, AStaticWorldHasResourcesOnly)
     EXPECT_NE(std::string::npos, run.out.find("vertices: 0\n")) << run.out;
 }
 
+// Classes named by aiclass= on templates and on thing lines join the listed ones, each once, in the
+// order they are met: the level loads them with its list.
+TEST_F(LevelToolTest, AIClassesOfTemplatesAndThingsJoinTheLevelsList)
+{
+    const std::string level = "sector hall 0 0 0 8 8 3\n"
+                              "aiclasses guard.ai\n"
+                              "headroom 1\n"
+                              "template _foe none type=actor aiclass=sentry.ai\n"
+                              "template foe _foe\n"
+                              "thing foe a 2 2 0.5\n"
+                              "thing foe b 4 2 0.5 aiclass=guard.ai\n"
+                              "thing foe c 6 2 0.5 aiclass=scout.ai\n"
+                              "thing foe d 6 6 0.5 aiclass=sentry.ai\n";
+    ASSERT_EQ(0, Make(level).exitCode);
+    const std::string text = ToolReadFile(scratch / "ozl" / "test.ozl");
+    EXPECT_NE(std::string::npos, text.find("world aiclasses 4\n0: guard.ai\n1: sentry.ai\n2: scout.ai\nend\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("aiclass=scout.ai")) << text;
+}
+
 TEST_F(LevelToolTest, BadDescriptionsAreRefusedWithTheirLineAndWriteNothing)
 {
     const struct

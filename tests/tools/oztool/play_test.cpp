@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -22,6 +23,9 @@ struct Status
     float x = 0, y = 0, z = 0;
     int sector = -2;
     float health = -1;
+    // The sample's one AI actor, the yard's sentry: its mode word and position.
+    unsigned sentryMode = 0;
+    float sx = 0, sy = 0, sz = 0;
 };
 
 // The status lines of a run by their time, and the other lines in order.
@@ -42,7 +46,12 @@ Lines Parse(const std::string& out)
         Status s;
         if (std::sscanf(line.c_str(), "t=%d pos=(%f/%f/%f) sector=%d health=%f", &t, &s.x, &s.y, &s.z, &s.sector,
                         &s.health) == 6)
+        {
+            const size_t ai = line.find(" ai=sentry1:");
+            if (ai != std::string::npos)
+                std::sscanf(line.c_str() + ai, " ai=sentry1:0x%x:(%f/%f/%f)", &s.sentryMode, &s.sx, &s.sy, &s.sz);
             lines.status[t] = s;
+        }
         else
             lines.other.push_back(line);
     }
@@ -101,6 +110,9 @@ TEST_F(PlayToolTest, TimedInputWalksThroughTheSwitchedDoorWithAStatusLineEverySe
     EXPECT_EQ(lines.status.at(10000).sector, 2);
     EXPECT_GT(lines.status.at(10000).x, 9.5f);
     EXPECT_FLOAT_EQ(lines.status.at(10000).health, 100.0f);
+    // Far from the yard's sentry: the footsteps woke it, and it waits where it stands.
+    EXPECT_EQ(lines.status.at(10000).sentryMode, 0x4u);
+    EXPECT_FLOAT_EQ(lines.status.at(10000).sx, 50.5f);
 
     // The same input on the same clock, every 20 ms: the same walk, step for step.
     const ToolRun again = Play(TO_THE_CORRIDOR, {"--seconds", "10", "--every", "20"});
@@ -120,21 +132,25 @@ TEST_F(PlayToolTest, TimedInputWalksThroughTheSwitchedDoorWithAStatusLineEverySe
 // The whole level: through the switched door, along the corridor and up the stairs, around the pool
 // along the hall's north side, onto the lift, its button in the shaft, up, and through the upper room
 // into the yard under the sky. Every sector on the way is entered in order.
+std::string ToTheYard()
+{
+    return std::string(TO_THE_CORRIDOR).substr(0, std::string(TO_THE_CORRIDOR).rfind("9500")) +
+           "# on along the corridor, up the stairs, over the landing into the pool hall\n"
+           "18000 release FORWARD\n"
+           "# north of the pool, east along the hall's north wall, south to the shaft\n"
+           "18500 press -SLIDE\n20700 release -SLIDE\n"
+           "21000 press FORWARD\n24000 release FORWARD\n"
+           "24300 press SLIDE\n26500 release SLIDE\n"
+           "# onto the lift, up to the button on the shaft's east wall\n"
+           "26800 press FORWARD\n29000 release FORWARD\n"
+           "29000 press ACTIVATE\n29020 release ACTIVATE\n"
+           "# at the top, east through the upper room into the yard\n"
+           "35600 press FORWARD\n40600 release FORWARD\n";
+}
+
 TEST_F(PlayToolTest, TheRouteThroughTheLevelRidesTheLiftUpToTheSkyYard)
 {
-    const std::string input = std::string(TO_THE_CORRIDOR).substr(0, std::string(TO_THE_CORRIDOR).rfind("9500")) +
-                              "# on along the corridor, up the stairs, over the landing into the pool hall\n"
-                              "18000 release FORWARD\n"
-                              "# north of the pool, east along the hall's north wall, south to the shaft\n"
-                              "18500 press -SLIDE\n20700 release -SLIDE\n"
-                              "21000 press FORWARD\n24000 release FORWARD\n"
-                              "24300 press SLIDE\n26500 release SLIDE\n"
-                              "# onto the lift, up to the button on the shaft's east wall\n"
-                              "26800 press FORWARD\n29000 release FORWARD\n"
-                              "29000 press ACTIVATE\n29020 release ACTIVATE\n"
-                              "# at the top, east through the upper room into the yard\n"
-                              "35600 press FORWARD\n40600 release FORWARD\n";
-    const ToolRun run = Play(input, {"--seconds", "42", "--every", "100"});
+    const ToolRun run = Play(ToTheYard(), {"--seconds", "42", "--every", "100"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Lines lines = Parse(run.out);
     std::vector<int> entered;
@@ -151,6 +167,36 @@ TEST_F(PlayToolTest, TheRouteThroughTheLevelRidesTheLiftUpToTheSkyYard)
     EXPECT_GT(end.x, 44.5f);
     EXPECT_NEAR(end.z, 5.9f, 0.01f);
     EXPECT_FLOAT_EQ(end.health, 100.0f);
+}
+
+// The yard's sentry sleeps until the player's first footsteps wake it. Awake, it stays where it stands
+// while the player is out of its sight, the whole way through the level and up the lift; once the
+// player comes into the upper room, in its view, it turns hostile, fires and walks closer, stopping
+// within its far distance.
+TEST_F(PlayToolTest, TheYardsSentryWakesAtFootstepsAndComesForThePlayerOnlyInSight)
+{
+    const ToolRun run = Play(ToTheYard(), {"--seconds", "44", "--every", "500"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Lines lines = Parse(run.out);
+    const Status& start = lines.status.at(0);
+    EXPECT_EQ(start.sentryMode, 0x1004u) << run.out; // asleep, searching
+    EXPECT_FLOAT_EQ(start.sx, 50.5f);
+    EXPECT_FLOAT_EQ(start.sy, 7.2f);
+    for (const auto& [t, s] : lines.status)
+    {
+        if (t < 5000 || t > 36000) continue;
+        EXPECT_EQ(s.sentryMode, 0x4u) << t; // awake, searching, the player out of sight
+        EXPECT_FLOAT_EQ(s.sx, start.sx) << t;
+        EXPECT_FLOAT_EQ(s.sy, start.sy) << t;
+    }
+    bool fired = false;
+    for (const auto& [t, s] : lines.status) fired = fired || (s.sentryMode & 0x400u);
+    EXPECT_TRUE(fired) << run.out;
+    const Status& end = lines.status.at(44000);
+    EXPECT_EQ(end.sentryMode & 0x232u, 0x232u) << run.out; // attacking a target it knows of
+    auto distance = [&](const Status& s) { return std::hypot(s.sx - end.x, s.sy - end.y); };
+    EXPECT_LT(distance(end), distance(start) - 1.0f);
+    EXPECT_LE(distance(end), 6.5f);
 }
 
 TEST_F(PlayToolTest, TheMouseTurnsTheWalk)

@@ -1,0 +1,49 @@
+#pragma once
+// The standard instincts: what an AI actor does on its timer and when events reach it. Senses (listen,
+// lookfortarget, sensedanger), attack (primaryfire, lobfire, blindfire, turretfire, crouch, talk) and
+// movement and escape (follow, circlestrafe, opendoors, jump, randomturn, roam, flee, withdraw,
+// hitandrun, retreat, returnhome, dodge). Classes pick them by name with up to 16 parameters each; each
+// keeps its own state in the actor's state of it.
+
+#include "vornAI.h"
+
+#include <cstdint>
+
+constexpr int VORNAIINSTINCTS_COUNT = 21;
+
+// Sound-class modes the instincts play.
+constexpr int VORNAI_SND_ACTIVATE = 2;
+constexpr int VORNAI_SND_FIRE2 = 72;
+constexpr int VORNAI_SND_CURIOUS = 75;
+constexpr int VORNAI_SND_ALERT = 76;
+constexpr int VORNAI_SND_GLOAT = 78;
+constexpr int VORNAI_SND_FEAR = 79;
+constexpr int VORNAI_SND_BOAST = 80;
+constexpr int VORNAI_SND_HAPPY = 81;
+constexpr int VORNAI_SND_VICTORY = 82;
+constexpr int VORNAI_SND_FLEE = 84;
+constexpr int VORNAI_SND_SEARCH = 85;
+constexpr int VORNAI_SND_SURPRISE = 87;
+
+// Puppet submodes the instincts play.
+constexpr int VORNAI_SUBMODE_FIRE3 = 9;
+constexpr int VORNAI_SUBMODE_VICTORY = 37;
+
+// Engine debug bits the instincts honour (console command "notarget").
+constexpr uint32_t VORNAI_DEBUG_NO_TARGET = 0x200;
+// The damage class of a turret that ends itself.
+constexpr uint32_t VORNAI_DAMAGE_SELF = 0x2;
+
+// The standard entry of each instinct, in registration order.
+struct vornAIInstinctEntry
+{
+    const char* name;
+    vornAIInstinctFn handler;
+    uint32_t runMask;
+    uint32_t excludeMask;
+    uint32_t eventMask;
+};
+extern const vornAIInstinctEntry vornAIInstincts_table[VORNAIINSTINCTS_COUNT];
+
+// Adds all 21 to the instinct table in their order; the number added.
+int vornAIInstincts_Register();

@@ -1,0 +1,500 @@
+// The standard instincts on a row of four rooms (x 0..16, y 0..4): their registration, the bursts and
+// pauses of primaryfire, targets that die or vanish, the loss timeout of lookfortarget, a turret running
+// wild, what talk says, the distances follow keeps, the flight's length, hit-and-run and retreat counts,
+// and a dodge that ignores the actor's own shots. Sounds are heard through a sound class whose every
+// mode plays a sound of its own.
+
+#include "Ai/aiTest.h"
+
+#include "vornAIInstincts.h"
+
+#include "vornMode.h"
+#include "vornSoundClass.h"
+#include "vornSoundMixer.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+std::vector<int> heard; // sound-class modes played, in order
+std::array<char, VORNSOUNDCLASS_MODES> soundMarks{};
+
+vornSoundChannel* Heard(vornSound* sound, vornThing*, float, float, float, uint32_t)
+{
+    heard.push_back(static_cast<int>(reinterpret_cast<char*>(sound) - soundMarks.data()));
+    return nullptr;
+}
+
+struct Shot
+{
+    uint32_t ms;
+    tsVector3 aim;
+};
+std::vector<Shot> shots;
+vornThing* Projectile(vornThing*, vornThing*, const tsVector3* aim, const tsVector3*, int, float, uint32_t)
+{
+    shots.push_back({vornTime_gameTimeMs, *aim});
+    return nullptr;
+}
+
+struct Death
+{
+    vornThing* thing;
+    vornThing* killer;
+    uint32_t damageClass;
+    uint32_t ms;
+};
+std::vector<Death> deaths;
+void Kill(vornThing* thing, vornThing* killer, uint32_t damageClass)
+{
+    deaths.push_back({thing, killer, damageClass, vornTime_gameTimeMs});
+}
+
+bool HeardMode(int mode)
+{
+    for (int m : heard)
+        if (m == mode) return true;
+    return false;
+}
+} // namespace
+
+class InstinctTest : public AITest
+{
+protected:
+    InstinctTest()
+    {
+        heard.clear();
+        shots.clear();
+        deaths.clear();
+        vornSoundClassPlayer player{};
+        player.playOnThing = Heard;
+        vornSoundClass_SetPlayer(&player);
+        for (int m = 1; m < VORNSOUNDCLASS_MODES; ++m)
+        {
+            variants[m].sound = reinterpret_cast<vornSound*>(&soundMarks[m]);
+            variants[m].volume = 1.0f;
+            variants[m].variantCount = 1;
+            voices.modes[m] = &variants[m];
+        }
+        vornAIHooks table{};
+        table.fireProjectile = Projectile;
+        table.killActor = Kill;
+        vornAI_SetHooks(&table);
+        Build(4);
+        vornTime_gameTimeMs = 10000;
+        bolt.physics.velocity = {0, 5, 0};
+    }
+
+    ~InstinctTest() override
+    {
+        vornSoundMixer_Register();
+        vornAI_SetHooks(nullptr);
+        vornMode_block.debugFlags = 0;
+    }
+
+    struct Params
+    {
+        const char* name;
+        std::vector<float> p; // P0, P1, ...
+    };
+
+    // A class of instincts with their parameters, as a class file would give them.
+    vornAIClassRecord* Make(std::vector<Params> list)
+    {
+        std::vector<const char*> names;
+        for (const Params& e : list) names.push_back(e.name);
+        vornAIClassRecord* cls = Class(names);
+        for (size_t i = 0; i < list.size(); ++i)
+            for (size_t k = 0; k < list[i].p.size(); ++k)
+            {
+                cls->instincts[i].params[k] = list[i].p[k];
+                cls->instincts[i].intParams[k] = static_cast<int32_t>(std::floor(list[i].p[k]));
+            }
+        return cls;
+    }
+
+    // An awake actor that looks along +y, with a voice and a weapon.
+    vornAIActor* Awake(vornAIClassRecord* cls, tsVector3 at, int sector = 0)
+    {
+        vornThing* thing = Actor(cls, at, sector);
+        thing->soundClass = &voices;
+        thing->actor.weapon = &bolt;
+        thing->aiActor->mode = VORNAI_MODE_SEARCHING;
+        return thing->aiActor;
+    }
+
+    vornThing* LocalPlayer(tsVector3 at, int sector = 0)
+    {
+        vornThing* player = Player(at, sector);
+        player->collideSize = 0.0f;
+        world->localPlayer = player;
+        return player;
+    }
+
+    static void Hostile(vornAIActor* actor, vornThing* target)
+    {
+        vornAI_SetThing(actor->target, target);
+        vornAI_SetThing(actor->follow, target);
+        actor->mode = (actor->mode & ~VORNAI_MODE_SEARCHING) | 0x232;
+        actor->targetLastSeenMs = vornTime_gameTimeMs;
+    }
+
+    // Game time moves on to `ms` in a new engine frame, and the actor thinks.
+    static void ThinkAt(vornAIActor* actor, uint32_t ms)
+    {
+        vornTime_gameTimeMs = ms;
+        ++vornTime_frameCounter;
+        vornAI_Think(actor);
+    }
+
+    vornSoundClass voices{};
+    std::array<vornSoundVariant, VORNSOUNDCLASS_MODES> variants{};
+    vornThing bolt = levelKit::Template(VORNTHING_WEAPON, 0.05f);
+};
+
+TEST_F(InstinctTest, AllTwentyOneAreRegisteredInOrderWithTheirMasks)
+{
+    struct Row
+    {
+        const char* name;
+        uint32_t run, exclude, events;
+    };
+    const Row rows[] = {
+        {"listen", 0, 0, 0x7},          {"lookfortarget", 0x204, 0, 0}, {"primaryfire", 0x2, 0, 0x100},
+        {"follow", 0x2, 0x800, 0xe00},  {"turretfire", 0x2, 0x800, 0x100}, {"opendoors", 0x2, 0, 0},
+        {"jump", 0, 0, 0x604},          {"randomturn", 0x4, 0, 0},      {"roam", 0x4, 0, 0},
+        {"flee", 0x800, 0, 0xf05},      {"sensedanger", 0x4, 0x800, 0x7}, {"hitandrun", 0xc00, 0, 0},
+        {"retreat", 0x2, 0x800, 0},     {"circlestrafe", 0x2, 0x800, 0}, {"blindfire", 0x2, 0xc00, 0},
+        {"returnhome", 0, 0, 0x900},    {"lobfire", 0x2, 0, 0x100},     {"talk", 0xffff, 0, 0},
+        {"crouch", 0x2, 0, 0x100},      {"withdraw", 0x800, 0, 0xf05},  {"dodge", 0, 0, 0x1003},
+    };
+    static_assert(std::size(rows) == VORNAIINSTINCTS_COUNT);
+    const vornAIInstinct* first = vornAI_FindInstinct("listen");
+    ASSERT_NE(nullptr, first);
+    for (size_t i = 0; i < std::size(rows); ++i)
+    {
+        const vornAIInstinct* entry = vornAI_FindInstinct(rows[i].name);
+        ASSERT_NE(nullptr, entry) << rows[i].name;
+        EXPECT_EQ(static_cast<long>(i), entry - first) << rows[i].name;
+        EXPECT_EQ(rows[i].run, entry->runMask) << rows[i].name;
+        EXPECT_EQ(rows[i].exclude, entry->excludeMask) << rows[i].name;
+        EXPECT_EQ(rows[i].events, entry->eventMask) << rows[i].name;
+        EXPECT_NE(nullptr, entry->handler) << rows[i].name;
+    }
+}
+
+TEST_F(InstinctTest, PrimaryFireShootsBurstsOfFourThenPausesAroundItsWait)
+{
+    // P0 pause 1000, P2 range 100, P8 three more shots, I9 200 ms apart.
+    vornAIActor* actor = Awake(Make({{"primaryfire", {1000, 0, 100, 0, 0, 0, 0, 0, 3, 200}}}), {1, 1, 0.5f});
+    vornThing* player = LocalPlayer({1, 3, 0.5f});
+    const uint32_t before = actor->mode;
+    Hostile(actor, player);
+    vornAI_SendEvent(actor, VORNAI_EVENT_MODECHANGED, static_cast<int>(before));
+    const vornAIInstinctState& s = actor->states[0];
+    EXPECT_FLOAT_EQ(3.0f, s.s0);
+
+    std::vector<float> counts;
+    std::vector<uint32_t> waits;
+    for (int run = 0; run < 8; ++run)
+    {
+        const uint32_t at = s.nextRunMs;
+        ThinkAt(actor, at);
+        counts.push_back(s.s0);
+        waits.push_back(s.nextRunMs - at);
+    }
+    ASSERT_EQ(8u, shots.size());
+    EXPECT_EQ((std::vector<float>{2, 1, 0, 3, 2, 1, 0, 3}), counts);
+    for (int burst = 0; burst < 2; ++burst)
+    {
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(200u, waits[burst * 4 + k]);
+        EXPECT_GE(waits[burst * 4 + 3], 800u);
+        EXPECT_LE(waits[burst * 4 + 3], 1200u);
+    }
+    EXPECT_NE(0u, actor->mode & VORNAI_MODE_FIRING);
+}
+
+TEST_F(InstinctTest, ATargetThatDiesOrVanishesEndsTheAttackWithVictoryOnlyAfterShots)
+{
+    struct Case
+    {
+        bool fired;  // the actor had been firing
+        bool freed;  // the target went away altogether rather than dying
+        const char* fire;
+    };
+    const Case cases[] = {{true, false, "primaryfire"},  {false, false, "primaryfire"}, {true, true, "primaryfire"},
+                          {true, false, "lobfire"},      {false, true, "lobfire"}};
+    for (const Case& c : cases)
+    {
+        heard.clear();
+        vornAIActor* actor = Awake(Make({{c.fire, {1000, 0, 100, 0, 0, 0, 0, 0, 3}}}), {1, 1, 0.5f});
+        vornThing* victim = Actor(Class(), {1, 3, 0.5f});
+        Hostile(actor, victim);
+        if (c.fired) actor->mode |= VORNAI_MODE_FIRING;
+        if (c.freed) vornThing_FreeNow(victim);
+        else victim->flags |= VORNTHING_DEAD;
+        ThinkAt(actor, vornTime_gameTimeMs + 1000);
+        EXPECT_EQ(0u, actor->mode & 0x622) << c.fire << c.fired << c.freed;
+        EXPECT_NE(0u, actor->mode & VORNAI_MODE_SEARCHING);
+        EXPECT_EQ(c.fired, HeardMode(VORNAI_SND_VICTORY)) << c.fire << c.fired << c.freed;
+        EXPECT_TRUE(shots.empty());
+        vornThing_FreeNow(actor->thing);
+    }
+}
+
+TEST_F(InstinctTest, LookForTargetAcquiresWhatItSeesAndLosesItOnlyAfterItsTimeout)
+{
+    // Searching: the player in front is acquired, with a noise in its sector; behind, it is not.
+    vornAIActor* actor = Awake(Make({{"lookfortarget", {500, 0}}}), {1, 2, 0.5f});
+    vornThing* player = LocalPlayer({1, 0.5f, 0.5f});
+    ThinkAt(actor, 11000);
+    EXPECT_EQ(0u, actor->mode & VORNAI_MODE_HOSTILE);
+    EXPECT_EQ(11500u, actor->states[0].nextRunMs);
+    player->position = {1, 3.5f, 0.5f};
+    ThinkAt(actor, 11500);
+    EXPECT_EQ(0x232u, actor->mode & 0x236);
+    EXPECT_EQ(player, vornAI_GetThing(actor->follow));
+    EXPECT_EQ(1, vornAIAlert_GetQueueCount());
+    EXPECT_TRUE(HeardMode(VORNAI_SND_ALERT));
+
+    struct Case
+    {
+        float timeout; // I1
+        uint32_t after;
+        bool lost;
+    };
+    const Case cases[] = {{0, 600000, false}, {3000, 3000, false}, {3000, 3001, true}};
+    for (const Case& c : cases)
+    {
+        vornAIActor* a = Awake(Make({{"lookfortarget", {500, c.timeout}}}), {1, 2, 0.5f});
+        Hostile(a, player);
+        a->thing->actor.headAngles = {10, 20, 0};
+        ThinkAt(a, a->targetLastSeenMs + c.after);
+        EXPECT_EQ(c.lost, (a->mode & VORNAI_MODE_HOSTILE) == 0) << c.timeout << " " << c.after;
+        EXPECT_EQ(c.lost, a->thing->actor.headAngles.y == 0.0f);
+        vornThing_FreeNow(a->thing);
+    }
+
+    // "notarget": the searching actor does not look.
+    vornMode_block.debugFlags |= VORNAI_DEBUG_NO_TARGET;
+    vornAIActor* blind = Awake(Make({{"lookfortarget", {500, 0}}}), {1, 2, 0.5f});
+    ThinkAt(blind, 30000);
+    EXPECT_EQ(VORNAI_MODE_SEARCHING, blind->mode);
+}
+
+TEST_F(InstinctTest, AWoundedTurretSpraysWildShotsAndEndsItselfLater)
+{
+    // P0 1000, P1 90/s, P2 yaw 30, P3 pitch 10, P5 below half health, P6 200 ms, P7 1000 ms.
+    vornAIActor* actor = Awake(Make({{"turretfire", {1000, 90, 30, 10, 0, 0.5f, 200, 1000}}}), {1, 1, 0.5f});
+    vornThing* player = LocalPlayer({1, 3, 0.5f});
+    Hostile(actor, player);
+    actor->thing->actor.health = 20.0f; // of 50
+    const uint32_t start = vornTime_gameTimeMs;
+    for (uint32_t t = start; t <= start + 1500 && deaths.empty(); t += 50)
+    {
+        ThinkAt(actor, t);
+        EXPECT_LE(std::fabs(actor->thing->actor.headAngles.y), 30.0f);
+        EXPECT_LE(std::fabs(actor->thing->actor.headAngles.x), 10.0f);
+    }
+    ASSERT_EQ(1u, deaths.size());
+    EXPECT_EQ(actor->thing, deaths[0].thing);
+    EXPECT_EQ(actor->thing, deaths[0].killer);
+    EXPECT_EQ(VORNAI_DAMAGE_SELF, deaths[0].damageClass);
+    EXPECT_GE(deaths[0].ms, start + 1000);
+    EXPECT_LE(deaths[0].ms, start + 1050);
+    ASSERT_GE(shots.size(), 5u);
+    ASSERT_LE(shots.size(), 6u);
+    for (size_t i = 1; i < shots.size(); ++i) EXPECT_NEAR(200.0, shots[i].ms - shots[i - 1].ms, 50.0);
+
+    // Whole, it turns its head toward the target at its turn rate and fires along the head's look.
+    shots.clear();
+    vornAIActor* steady = Awake(Make({{"turretfire", {1000, 90, 60, 10, 0, 0.5f, 200, 1000}}}), {5, 1, 0.5f}, 1);
+    Hostile(steady, player); // ahead and to the left, about 63 degrees
+    vornTime_frameSeconds = 0.1f;
+    ThinkAt(steady, start);
+    EXPECT_NEAR(9.0f, steady->thing->actor.headAngles.y, 1e-3f);
+    ThinkAt(steady, start + 1);
+    EXPECT_NEAR(18.0f, steady->thing->actor.headAngles.y, 1e-3f);
+    ASSERT_EQ(1u, shots.size());
+}
+
+TEST_F(InstinctTest, TalkSpeaksByHealthAndModeAndNeverWhileNotHostile)
+{
+    struct Case
+    {
+        uint32_t mode;
+        float health; // of 50
+        int says;     // 0: nothing
+    };
+    const Case cases[] = {
+        {VORNAI_MODE_SEARCHING, 50, 0},
+        {0x232, 50, VORNAI_SND_HAPPY},
+        {0x232, 20, VORNAI_SND_SEARCH},
+        {0x632, 20, VORNAI_SND_BOAST},
+        {0x632, 10, VORNAI_SND_FEAR},
+        {0xa32, 30, VORNAI_SND_GLOAT},
+        {0xa32, 25, VORNAI_SND_FEAR},
+    };
+    for (const Case& c : cases)
+    {
+        heard.clear();
+        vornAIActor* actor = Awake(Make({{"talk", {3000, 1}}}), {1, 1, 0.5f});
+        actor->mode = c.mode;
+        actor->thing->actor.health = c.health;
+        ThinkAt(actor, vornTime_gameTimeMs + 1000);
+        EXPECT_EQ(c.says ? std::vector<int>{c.says} : std::vector<int>{}, heard) << c.mode << " " << c.health;
+        EXPECT_EQ(vornTime_gameTimeMs + 3000, actor->states[0].nextRunMs);
+        vornThing_FreeNow(actor->thing);
+    }
+}
+
+TEST_F(InstinctTest, FollowKeepsBetweenItsNearAndFarDistances)
+{
+    struct Case
+    {
+        float distance;
+        float backTo; // P2
+        bool moves;
+        float goalX;
+    };
+    // The actor at x 9.5 looks after a player to its west; P0 2, P1 5.
+    const Case cases[] = {{7, 0, true, 7.5f}, {3, 0, false, 0}, {1, 0, true, 10.5f}, {1, 4, true, 12.5f},
+                          {5, 0, false, 0},   {2, 0, false, 0}};
+    for (const Case& c : cases)
+    {
+        vornAIActor* actor = Awake(Make({{"follow", {2, 5, c.backTo}}}), {9.5f, 2, 0.5f}, 2);
+        vornThing* player = LocalPlayer({9.5f - c.distance, 2, 0.5f}, static_cast<int>((9.5f - c.distance) / 4));
+        Hostile(actor, player);
+        ThinkAt(actor, vornTime_gameTimeMs + 1000);
+        EXPECT_EQ(c.moves, (actor->mode & VORNAI_MODE_MOVING) != 0) << c.distance << " " << c.backTo;
+        if (c.moves)
+        {
+            EXPECT_NEAR(c.goalX, actor->moveTarget.x, 1e-4f) << c.distance << " " << c.backTo;
+            EXPECT_FLOAT_EQ(1.5f, actor->moveSpeed);
+        }
+        vornThing_FreeNow(actor->thing);
+        vornThing_FreeNow(player);
+    }
+
+    // Out of sight range, it walks once to where it last saw the player, and not again until it sees it.
+    vornAIActor* actor = Awake(Make({{"follow", {2, 5}}}), {1, 2, 0.5f});
+    vornThing* player = LocalPlayer({5, 2, 0.5f}, 1);
+    Hostile(actor, player);
+    ThinkAt(actor, vornTime_gameTimeMs + 1000);
+    const tsVector3 seen = actor->followLastSeen;
+    actor->aiClass->sightDistance = 1.0f;
+    player->position = {14, 2, 0.5f};
+    ThinkAt(actor, vornTime_gameTimeMs + 1000);
+    EXPECT_FLOAT_EQ(1.0f, actor->states[0].s0);
+    EXPECT_FLOAT_EQ(seen.x, actor->moveTarget.x);
+    actor->mode &= ~VORNAI_MODE_MOVING;
+    ThinkAt(actor, vornTime_gameTimeMs + 1000);
+    EXPECT_EQ(0u, actor->mode & VORNAI_MODE_MOVING);
+}
+
+TEST_F(InstinctTest, FleeLastsItsFlightTimeThenSearchesAgain)
+{
+    vornAIActor* actor = Awake(Make({{"flee", {5, 0, 0}}}), {1, 1, 0.5f});
+    vornThing* player = LocalPlayer({1, 3, 0.5f});
+    vornAI_SetThing(actor->fleeFrom, player);
+    actor->mode = VORNAI_MODE_FLEEING | VORNAI_MODE_ATTACKING;
+    const uint32_t start = 20000;
+    ThinkAt(actor, start);
+    EXPECT_EQ(VORNAI_MODE_FLEEING, actor->mode & 0x806); // attacking cleared
+    ThinkAt(actor, start + 10000);
+    EXPECT_NE(0u, actor->mode & VORNAI_MODE_FLEEING);
+    ThinkAt(actor, start + 15000);
+    EXPECT_EQ(0u, actor->mode & VORNAI_MODE_FLEEING);
+    EXPECT_NE(0u, actor->mode & VORNAI_MODE_SEARCHING);
+    EXPECT_EQ(nullptr, vornAI_GetThing(actor->fleeFrom));
+}
+
+TEST_F(InstinctTest, HitAndRunAndRetreatCountTheirRuns)
+{
+    // hitandrun with P0 2500: 1000, 2000, then 3000 > 2500 runs.
+    vornAIActor* runner = Awake(Make({{"hitandrun", {2500, 1500}}}), {1, 1, 0.5f});
+    vornThing* player = LocalPlayer({1, 3, 0.5f});
+    Hostile(runner, player);
+    runner->mode |= VORNAI_MODE_FIRING;
+    std::vector<bool> fleeing;
+    for (int run = 0; run < 3; ++run)
+    {
+        ThinkAt(runner, runner->states[0].nextRunMs + 10000 * (run == 0));
+        fleeing.push_back((runner->mode & VORNAI_MODE_FLEEING) != 0);
+    }
+    EXPECT_EQ((std::vector<bool>{false, false, true}), fleeing);
+    EXPECT_EQ(player, vornAI_GetThing(runner->fleeFrom));
+    EXPECT_EQ(vornTime_gameTimeMs + 1500, runner->states[0].nextRunMs);
+    ThinkAt(runner, vornTime_gameTimeMs + 1500);
+    EXPECT_EQ(0u, runner->mode & VORNAI_MODE_FLEEING);
+
+    // retreat with P3 2: three flights, then it switches itself off.
+    vornAIActor* coward = Awake(Make({{"retreat", {1, 1, 500, 2}}}), {5, 1, 0.5f}, 1);
+    Hostile(coward, player);
+    coward->thing->actor.health = 10.0f;
+    int flights = 0;
+    for (int run = 0; run < 8; ++run)
+    {
+        ThinkAt(coward, vornTime_gameTimeMs + 1000);
+        if (coward->mode & VORNAI_MODE_FLEEING) ++flights;
+        coward->mode &= ~VORNAI_MODE_FLEEING;
+    }
+    EXPECT_EQ(3, flights);
+    EXPECT_NE(0u, coward->states[0].flags & VORNAI_STATE_OFF);
+}
+
+TEST_F(InstinctTest, DodgeStepsAwayFromShotsButNotFromItsOwn)
+{
+    vornAIActor* actor = Awake(Make({{"dodge", {1.5f, 0}}}), {2, 1, 0.5f});
+    vornThing* player = LocalPlayer({2, 3.5f, 0.5f});
+    Hostile(actor, player);
+    vornThing shotTemplate = levelKit::Template(VORNTHING_WEAPON, 0.05f);
+    tsMatrix34 identity;
+    tsMatrix_Identity34(&identity);
+    const tsVector3 near{2, 1.6f, 0.5f};
+    struct Case
+    {
+        vornThing* parent;
+        bool dodges;
+    };
+    const Case cases[] = {{actor->thing, false}, {player, true}};
+    for (const Case& c : cases)
+    {
+        actor->mode &= ~VORNAI_MODE_MOVING;
+        vornThing* shot = vornThing_CreateFromTemplate(&shotTemplate, &near, &identity, &world->sectors[0], c.parent);
+        ASSERT_NE(nullptr, shot);
+        ASSERT_EQ(1, vornAIAlert_Add(&world->sectors[0], &near, VORNAIALERT_PROJECTILE, 2.0f, shot));
+        vornAIAlert_Tick();
+        EXPECT_EQ(c.dodges, (actor->mode & VORNAI_MODE_MOVING) != 0);
+        if (c.dodges) { EXPECT_NEAR(1 - 1.5f, actor->moveTarget.y, 1e-4f); } // straight back, away from it
+        vornThing_FreeNow(shot);
+    }
+}
+
+TEST_F(InstinctTest, ListenTurnsTowardANoiseItCouldSeeWithinItsHearing)
+{
+    struct Case
+    {
+        tsVector3 noise;
+        int sector;
+        bool turns;
+    };
+    // The actor at (1, 2) in room 0 hears 10 units; it looks along +y.
+    const Case cases[] = {
+        {{3.5f, 2, 0.5f}, 0, true},    // in the room
+        {{9, 2, 0.5f}, 2, true},       // through the openings, 8 away
+        {{13, 2, 0.5f}, 3, false},     // 12 away: beyond hearing
+    };
+    for (const Case& c : cases)
+    {
+        vornAIActor* actor = Awake(Make({{"listen", {1, 0}}}), {1, 2, 0.5f});
+        actor->aiClass->hearDistance = 10.0f;
+        ASSERT_EQ(1, vornAIAlert_Add(&world->sectors[c.sector], &c.noise, VORNAIALERT_NOISE, 20.0f, nullptr));
+        vornAIAlert_Tick();
+        EXPECT_EQ(c.turns, (actor->mode & VORNAI_MODE_MOVING) != 0) << c.noise.x;
+        if (c.turns) { EXPECT_FLOAT_EQ(c.noise.x, actor->heardPosition.x); }
+        vornThing_FreeNow(actor->thing);
+    }
+}
