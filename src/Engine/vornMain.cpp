@@ -19,6 +19,7 @@
 #include "vornTime.h"
 #include "vornTimedTask.h"
 #include "vornValueAnim.h"
+#include "vornExplosion.h"
 #include "vornWeapon.h"
 
 #include "vornCog.h"
@@ -210,6 +211,10 @@ const vornMainModule engineModules[] = {
     {"inventory", vornInventory_Startup, vornInventory_Shutdown, 1},
     {"items", vornItem_Startup, vornItem_Shutdown, 1},
     {"multiplayer", vornMultiplayer_Startup, vornMultiplayer_Shutdown, 1},
+    // Shots and blasts put their keywords and per-frame steps into the thing hooks; the fire control
+    // joins the players' step.
+    {"weapons", vornWeapon_Startup, vornWeapon_Shutdown, 1},
+    {"explosions", vornExplosion_Startup, vornExplosion_Shutdown, 1},
     // NOT YET: {"message stream", vornNetMsg_Startup, vornNetMsg_Shutdown, 1},
     // NOT YET: {"network session", vornNetSession_Startup, vornNetSession_Shutdown, 1},
     {"scripts", StartCog, StopCog, 1},
@@ -280,7 +285,7 @@ int Open(const char* fileName, eOpen kind)
     vornControl_Open();
     vornAIAlert_Open();
     vornRender_Open();
-    // NOT YET: the local player's weapon state (vornWeapon_ResetState).
+    vornWeapon_ResetState();
 
     worldOpen = true;
     if (kind == eOpen::MULTIPLAYER)

@@ -28,12 +28,14 @@
 #include "vornConsole.h"
 #include "vornControl.h"
 #include "vornDevCmd.h"
+#include "vornActor.h"
 #include "vornInventory.h"
 #include "vornMain.h"
 #include "vornMode.h"
 #include "vornPlayer.h"
 #include "vornSoundMixer.h"
 #include "vornTime.h"
+#include "vornWeapon.h"
 #include "vornWorld.h"
 
 #include "stdCore.h"
@@ -554,15 +556,15 @@ void BindForceKeys()
         vornControl_BindKey(functions[i], 0x3B + i, 0);
 }
 
-// The engine's blocks of a player profile: the control bindings (the weapon options and the rank and
-// side bins join when their modules land). Without them a new player would have no keys bound.
+// The engine's blocks of a player profile: the weapon options and the control bindings (the rank and
+// side bins join when their module lands). Without them a new player would have no keys bound.
 const ozPlayerEngineHooks PLAYER_ENGINE = {
-    nullptr,
-    nullptr,
+    vornWeapon_WriteConfig,
+    vornWeapon_ReadConfig,
     vornControl_WriteBindings,
     vornControl_ReadBindings,
     vornControl_SetDefaultBindings,
-    nullptr,
+    vornWeapon_SetDefaults,
     BindForceKeys,
     nullptr,
     [](int difficulty) { vornMode_block.difficulty = difficulty; },
@@ -603,6 +605,19 @@ const ozEpisodeEntry* LevelEntry(int index)
 }
 
 ozGUIGameServices services;
+
+// The console's "kill": the local player hurts itself past any health it has.
+void DamageLocalPlayer(float amount, int damageClass)
+{
+    vornThing* thing = vornWorld_current ? vornWorld_current->localPlayer : nullptr;
+    if (thing) vornActor_Damage(thing, thing, amount, static_cast<uint32_t>(damageClass));
+}
+
+const ozDevConsoleHooks DEV_CONSOLE = {
+    .damageLocalPlayer = DamageLocalPlayer,
+    .sendTeamChange = nullptr, // the game's network messages
+    .sendEndLevel = nullptr,   // the game's network messages
+};
 } // namespace
 
 void ozMain_RegisterLinks()
@@ -615,6 +630,7 @@ void ozMain_RegisterLinks()
     ozGameState_SetPlayDisplay(&playDisplay);
     ozGame_SetFrameHooks(&FRAME);
     ozHotkeys_SetHooks(&HOTKEYS);
+    ozDevConsole_SetHooks(&DEV_CONSOLE);
     ozPlayer_SetEngineHooks(&PLAYER_ENGINE);
     ozRes_SetEpisodeNameHook(vornMain_SetEpisodeName);
 

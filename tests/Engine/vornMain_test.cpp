@@ -47,7 +47,7 @@ void Record(const char* name, int starting)
 // The engine's modules in their start-up order; those of later work are not in the table yet.
 const std::vector<std::string> engineOrder = {
     "strings",   "timed tasks", "world",     "render",     "collision",        "physics",
-    "path moves", "things",     "actors",     "players",   "controls",   "inventory", "items", "multiplayer", "scripts", "ai",   "sprites",
+    "path moves", "things",     "actors",     "players",   "controls",   "inventory", "items", "multiplayer", "weapons", "explosions", "scripts", "ai",   "sprites",
     "particles", "puppets",     "ai classes", "sound classes", "materials", "templates",     "models",
     "value animations", "sound cache", "sound channels", "music"};
 } // namespace

@@ -31,6 +31,7 @@
 #include "vornCamera.h"
 #include "vornCog.h"
 #include "vornControl.h"
+#include "vornInventory.h"
 #include "vornMain.h"
 #include "vornMode.h"
 #include "vornSector.h"
@@ -124,6 +125,19 @@ void FieldHealth(char* out, size_t size)
     std::snprintf(out, size, "%.1f", player ? player->actor.health : 0.0f);
 }
 
+// The current weapon's bin (-1 none) and what it holds: a weapon bin's amount is its ammunition.
+void FieldWeapon(char* out, size_t size)
+{
+    std::snprintf(out, size, "%d", LocalPlayer() ? vornInventory_GetCurWeapon(LocalPlayer()) : -1);
+}
+
+void FieldAmmo(char* out, size_t size)
+{
+    const vornThing* player = LocalPlayer();
+    const int bin = player ? vornInventory_GetCurWeapon(player) : -1;
+    std::snprintf(out, size, "%.1f", bin >= 0 ? vornInventory_GetAmount(player, bin) : 0.0f);
+}
+
 struct tStatusField
 {
     const char* name;
@@ -136,6 +150,8 @@ constexpr tStatusField STATUS_FIELDS[] = {
     {"pos", FieldPosition},
     {"sector", FieldSector},
     {"health", FieldHealth},
+    {"weapon", FieldWeapon},
+    {"ammo", FieldAmmo},
 };
 
 void PrintStatus(uint32_t elapsed)
