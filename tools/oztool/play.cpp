@@ -20,6 +20,7 @@
 #include "oztool.h"
 
 #include "ozEpisode.h"
+#include "ozHudInv.h"
 #include "ozMain.h"
 #include "ozRes.h"
 
@@ -389,6 +390,8 @@ int Play(const tOptions& o)
     else
     {
         vornMain_LoadStaticWorld("static.ozl");
+        // As the game's start-up: the item list defines the bins the level's scripts hand out.
+        ozHudInv_LoadItemList("misc\\items.dat");
         vornMode_block.difficulty = static_cast<int32_t>(o.difficulty);
         stdRandom_Seed(static_cast<uint32_t>(o.seed));
         if (!vornMain_OpenWorld(o.level))
