@@ -3,8 +3,22 @@
 #include "vornCog.h"
 #include "vornCogVM.h"
 
+#include "vornCamera.h"
+#include "vornInventory.h"
+#include "vornMultiplayer.h"
+#include "vornPlayer.h"
+#include "vornRender.h"
+#include "vornValueAnim.h"
+#include "vornWeapon.h"
+
+#include "vornThing.h"
+
+#include "tsKeyframe.h"
+#include "tsMaterial.h"
+
 #include "stdCore.h"
 #include "stdFloat.h"
+#include "stdPalEffects.h"
 #include "stdRandom.h"
 #include "stdString.h"
 #include "vornMode.h"
@@ -539,6 +553,451 @@ enum eAnswer
     ANSWER_NO_SCORE,
 };
 
+// World values, texture animations and keyframes -------------------------------------------------
+
+int GetThingTemplateCount(vornCogInstance* self)
+{
+    const vornThing* templ = vornCogVM_PopTemplate(self);
+    const vornWorld* world = vornWorld_current;
+    if (!templ) return 1;
+    int32_t count = 0;
+    for (int32_t i = 0; world && world->things && i <= world->highestThing && static_cast<uint32_t>(i) < world->thingCapacity;
+         ++i)
+    {
+        const vornThing& t = world->things[i];
+        if (t.type != VORNTHING_FREE && t.type != VORNTHING_CORPSE && t.templ == templ) ++count;
+    }
+    vornCogVM_PushInt(self, count);
+    return 1;
+}
+
+constexpr float DEFAULT_CEL_FPS = 15.0f;
+
+float CelRate(float fps)
+{
+    return fps > 0.0f ? fps : DEFAULT_CEL_FPS;
+}
+
+int SurfaceAnim(vornCogInstance* self)
+{
+    const int32_t flags = vornCogVM_PopInt(self);
+    const float fps = vornCogVM_PopFloat(self);
+    vornSurface* surface = vornCogVM_PopSurface(self);
+    const vornValueAnimSlot* slot =
+        surface ? vornValueAnim_CelSurface(surface, CelRate(fps), static_cast<uint32_t>(flags)) : nullptr;
+    vornCogVM_PushInt(self, slot ? static_cast<int32_t>(slot->id) : -1);
+    return 1;
+}
+
+int MaterialAnim(vornCogInstance* self)
+{
+    const int32_t flags = vornCogVM_PopInt(self);
+    const float fps = vornCogVM_PopFloat(self);
+    tsMaterial* material = vornCogVM_PopMaterial(self);
+    const vornValueAnimSlot* slot =
+        material ? vornValueAnim_CelMaterial(material, CelRate(fps), static_cast<uint32_t>(flags)) : nullptr;
+    vornCogVM_PushInt(self, slot ? static_cast<int32_t>(slot->id) : -1);
+    return 1;
+}
+
+// The synchronisation of a stopped animation waits for the message stream.
+int StopAnim(vornCogInstance* self)
+{
+    const int32_t id = vornCogVM_PopInt(self);
+    if (vornValueAnimSlot* slot = vornValueAnim_FindById(static_cast<uint32_t>(id))) vornValueAnim_Stop(slot);
+    return 1;
+}
+
+int StopSurfaceAnim(vornCogInstance* self)
+{
+    vornSurface* surface = vornCogVM_PopSurface(self);
+    if (vornValueAnimSlot* slot = surface ? vornValueAnim_FindSurfaceSlot(surface) : nullptr) vornValueAnim_Stop(slot);
+    return 1;
+}
+
+int GetSurfaceAnim(vornCogInstance* self)
+{
+    const vornSurface* surface = vornCogVM_PopSurface(self);
+    vornCogVM_PushInt(self, surface ? vornValueAnim_FindBySurface(surface) : -1);
+    return 1;
+}
+
+int GetMaterialCel(vornCogInstance* self)
+{
+    const tsMaterial* material = vornCogVM_PopMaterial(self);
+    vornCogVM_PushInt(self, material ? material->currentCel : -1);
+    return 1;
+}
+
+int SetMaterialCel(vornCogInstance* self)
+{
+    const int32_t cel = vornCogVM_PopInt(self);
+    tsMaterial* material = vornCogVM_PopMaterial(self);
+    if (material && cel >= 0 && cel < material->celCount) material->currentCel = cel;
+    vornCogVM_PushInt(self, -1);
+    return 1;
+}
+
+int GetKeyLen(vornCogInstance* self)
+{
+    const tsKeyframe* keyframe = vornCogVM_PopKeyframe(self);
+    const bool timed = keyframe && keyframe->fps > 0.0f && std::isfinite(keyframe->fps);
+    vornCogVM_PushFloat(self, timed ? static_cast<float>(keyframe->frames) / keyframe->fps : 0.0f);
+    return 1;
+}
+
+// Weapons and inventory of players ----------------------------------------------------------------
+
+bool IsPlayer(const vornThing* thing)
+{
+    return thing && thing->type == VORNTHING_PLAYER;
+}
+
+bool IsLocalPlayer(const vornThing* thing)
+{
+    return thing && vornWorld_current && vornWorld_current->localPlayer == thing;
+}
+
+int32_t IndexOf(const vornThing* thing)
+{
+    return thing ? static_cast<int32_t>(thing->index) : -1;
+}
+
+int FireProjectile(vornCogInstance* self)
+{
+    const float aim2 = vornCogVM_PopFloat(self);
+    const float aim1 = vornCogVM_PopFloat(self);
+    const int32_t flags = vornCogVM_PopInt(self);
+    const float extra = vornCogVM_PopFloat(self);
+    float error[3] = {}, offset[3] = {};
+    vornCogVM_PopVector(self, error);
+    vornCogVM_PopVector(self, offset);
+    const int32_t submode = vornCogVM_PopInt(self);
+    vornSound* sound = vornCogVM_PopSound(self);
+    vornThing* templ = vornCogVM_PopTemplate(self);
+    vornThing* shooter = vornCogVM_PopThing(self);
+    const tsVector3 offsetV{offset[0], offset[1], offset[2]}, errorV{error[0], error[1], error[2]};
+    const vornThing* shot = shooter ? vornWeapon_FireAimed(shooter, templ, sound, submode, &offsetV, &errorV, extra,
+                                                           static_cast<uint32_t>(flags), aim1, aim2)
+                                    : nullptr;
+    vornCogVM_PushInt(self, IndexOf(shot));
+    return 1;
+}
+
+bool FireMode(int32_t mode)
+{
+    return mode == 0 || mode == 1;
+}
+
+int ActivateWeapon(vornCogInstance* self)
+{
+    const int32_t mode = vornCogVM_PopInt(self);
+    const float interval = vornCogVM_PopFloat(self);
+    vornThing* thing = vornCogVM_PopThing(self);
+    if (thing && interval >= 0.0f && FireMode(mode)) vornWeapon_Activate(thing, self, interval, mode);
+    return 1;
+}
+
+int DeactivateWeapon(vornCogInstance* self)
+{
+    const int32_t mode = vornCogVM_PopInt(self);
+    vornThing* thing = vornCogVM_PopThing(self);
+    vornCogVM_PushFloat(self, thing && FireMode(mode) ? vornWeapon_Deactivate(thing, self, mode) : -1.0f);
+    return 1;
+}
+
+// The local player's waits: a negative wait other than -1 (off) means nothing.
+template <void (*Set)(vornThing*, float), bool Positive> int LocalWait(vornCogInstance* self)
+{
+    const float seconds = vornCogVM_PopFloat(self);
+    vornThing* thing = vornCogVM_PopThing(self);
+    const bool ok = Positive ? seconds > 0.0f : seconds >= -1.0f;
+    if (IsLocalPlayer(thing) && ok && std::isfinite(seconds)) Set(thing, seconds);
+    return 1;
+}
+
+template <int Assign> int SelectWeapon(vornCogInstance* self)
+{
+    const int32_t bin = vornCogVM_PopInt(self);
+    vornThing* thing = vornCogVM_PopThing(self);
+    if (thing && bin >= Assign) vornWeapon_Select(thing, bin, Assign);
+    return 1;
+}
+
+int AutoSelectWeapon(vornCogInstance* self)
+{
+    const int32_t mode = vornCogVM_PopInt(self);
+    vornThing* thing = vornCogVM_PopThing(self);
+    vornCogVM_PushInt(self, thing && mode >= 0 && mode <= 2 ? vornWeapon_AutoSelect(thing, mode) : -1);
+    return 1;
+}
+
+int GetWeaponPriority(vornCogInstance* self)
+{
+    const int32_t mode = vornCogVM_PopInt(self);
+    const int32_t bin = vornCogVM_PopInt(self);
+    vornThing* thing = vornCogVM_PopThing(self);
+    const bool ok = IsPlayer(thing) && mode >= 0 && mode <= 2 && bin >= 0 && bin < VORNINV_BIN_COUNT;
+    vornCogVM_PushFloat(self, ok ? static_cast<float>(vornWeapon_GetPriority(thing, bin, mode)) : -1.0f);
+    return 1;
+}
+
+int SetCurWeapon(vornCogInstance* self)
+{
+    const int32_t n = vornCogVM_PopInt(self);
+    vornThing* thing = vornCogVM_PopThing(self);
+    if (IsPlayer(thing) && thing->actor.player) thing->actor.player->currentWeapon = vornInventory_GetWeaponBin(n);
+    return 1;
+}
+
+int GetCurWeapon(vornCogInstance* self)
+{
+    const vornThing* thing = vornCogVM_PopThing(self);
+    vornCogVM_PushInt(self, IsPlayer(thing) ? vornInventory_GetCurWeapon(thing) : -1);
+    return 1;
+}
+
+int GetCurWeaponMode(vornCogInstance* self)
+{
+    vornCogVM_PushInt(self, vornWeapon_GetCurMode());
+    return 1;
+}
+
+int SetInvFlags(vornCogInstance* self)
+{
+    const int32_t flags = vornCogVM_PopInt(self);
+    const int32_t bin = vornCogVM_PopInt(self);
+    const vornThing* thing = vornCogVM_PopThing(self);
+    if (IsPlayer(thing) && thing->actor.player && bin >= 0 && bin < VORNINV_BIN_COUNT)
+        vornInventory_SetBinFlags(thing, bin, static_cast<uint32_t>(flags));
+    return 1;
+}
+
+// View, cameras and screen effects ----------------------------------------------------------------
+
+int EnableIRMode(vornCogInstance* self)
+{
+    const float b = vornCogVM_PopFloat(self);
+    const float a = vornCogVM_PopFloat(self);
+    vornRender_EnableIRMode(a, b);
+    return 1;
+}
+
+int DisableIRMode(vornCogInstance*)
+{
+    vornRender_DisableIRMode();
+    return 1;
+}
+
+vornCameraRec* Camera(int32_t n)
+{
+    return n >= 0 && n < VORNCAMERA_SLOTS ? vornCamera_GetSlot(n) : nullptr;
+}
+
+int SetCameraFocus(vornCogInstance* self)
+{
+    vornThing* thing = vornCogVM_PopThing(self);
+    vornCameraRec* camera = Camera(vornCogVM_PopInt(self));
+    if (camera && thing) vornCamera_SetFocus(camera, thing, nullptr);
+    return 1;
+}
+
+template <bool Primary> int GetFocus(vornCogInstance* self)
+{
+    const vornCameraRec* camera = Camera(vornCogVM_PopInt(self));
+    const vornThing* focus =
+        camera ? (Primary ? vornCamera_GetPrimaryFocus(camera) : vornCamera_GetSecondaryFocus(camera)) : nullptr;
+    vornCogVM_PushInt(self, IndexOf(focus));
+    return 1;
+}
+
+int SetCurrentCamera(vornCogInstance* self)
+{
+    if (vornCameraRec* camera = Camera(vornCogVM_PopInt(self))) vornCamera_SetCurrent(camera);
+    return 1;
+}
+
+int GetCurrentCamera(vornCogInstance* self)
+{
+    vornCogVM_PushInt(self, vornCamera_current ? vornCamera_GetSlotIndex(vornCamera_current) : -1);
+    return 1;
+}
+
+int CycleCamera(vornCogInstance*)
+{
+    vornCamera_CycleExternal();
+    return 1;
+}
+
+int SetPovShake(vornCogInstance* self)
+{
+    const float angleDecay = vornCogVM_PopFloat(self);
+    const float positionDecay = vornCogVM_PopFloat(self);
+    float angle[3] = {}, position[3] = {};
+    const int angleOk = vornCogVM_PopVector(self, angle);
+    const int positionOk = vornCogVM_PopVector(self, position);
+    if (!angleOk || !positionOk) return 1;
+    const tsVector3 p{position[0], position[1], position[2]}, a{angle[0], angle[1], angle[2]};
+    vornCamera_SetPovShake(&p, &a, positionDecay, angleDecay);
+    return 1;
+}
+
+int SetCameraStateFlags(vornCogInstance* self)
+{
+    vornCamera_SetStateFlags(vornCogVM_PopInt(self));
+    return 1;
+}
+
+int GetCameraStateFlags(vornCogInstance* self)
+{
+    vornCogVM_PushInt(self, vornCamera_GetStateFlags());
+    return 1;
+}
+
+// The palette effects scripts make are theirs alone: a slot number from a script reaches only those.
+constexpr int SCRIPT_EFFECT_OWNER = 3;
+
+struct tColorEffect
+{
+    int32_t filter[3];
+    float tint[3];
+    int32_t add[3];
+    float fade;
+};
+
+tColorEffect PopColorEffect(vornCogInstance* self)
+{
+    tColorEffect e{};
+    e.fade = vornCogVM_PopFloat(self);
+    for (int i = 2; i >= 0; --i)
+        e.add[i] = vornCogVM_PopInt(self);
+    for (int i = 2; i >= 0; --i)
+        e.tint[i] = vornCogVM_PopFloat(self);
+    for (int i = 2; i >= 0; --i)
+        e.filter[i] = vornCogVM_PopInt(self);
+    return e;
+}
+
+void ApplyColorEffect(int slot, const tColorEffect& e)
+{
+    stdPalEffects_SetFilter(slot, e.filter[0], e.filter[1], e.filter[2]);
+    stdPalEffects_SetTint(slot, e.tint[0], e.tint[1], e.tint[2]);
+    stdPalEffects_SetAdd(slot, e.add[0], e.add[1], e.add[2]);
+    stdPalEffects_SetFade(slot, e.fade);
+}
+
+bool ScriptEffect(int32_t slot)
+{
+    return slot >= 0 && slot < STDPALEFFECTS_NUM_SLOTS && stdPalEffects_GetOwner(slot) == SCRIPT_EFFECT_OWNER;
+}
+
+int NewColorEffect(vornCogInstance* self)
+{
+    const tColorEffect e = PopColorEffect(self);
+    const int slot = stdPalEffects_NewEffect(SCRIPT_EFFECT_OWNER);
+    if (slot >= 0) ApplyColorEffect(slot, e);
+    vornCogVM_PushInt(self, slot);
+    return 1;
+}
+
+int ModifyColorEffect(vornCogInstance* self)
+{
+    const tColorEffect e = PopColorEffect(self);
+    const int32_t slot = vornCogVM_PopInt(self);
+    if (ScriptEffect(slot)) ApplyColorEffect(slot, e);
+    return 1;
+}
+
+int FreeColorEffect(vornCogInstance* self)
+{
+    const int32_t slot = vornCogVM_PopInt(self);
+    if (ScriptEffect(slot)) stdPalEffects_FreeEffect(slot);
+    return 1;
+}
+
+int AddDynamicTint(vornCogInstance* self)
+{
+    const float b = vornCogVM_PopFloat(self);
+    const float g = vornCogVM_PopFloat(self);
+    const float r = vornCogVM_PopFloat(self);
+    if (IsLocalPlayer(vornCogVM_PopThing(self))) vornPlayer_AddTint(r, g, b);
+    return 1;
+}
+
+int AddDynamicAdd(vornCogInstance* self)
+{
+    const int32_t b = vornCogVM_PopInt(self);
+    const int32_t g = vornCogVM_PopInt(self);
+    const int32_t r = vornCogVM_PopInt(self);
+    if (IsLocalPlayer(vornCogVM_PopThing(self))) vornPlayer_AddFlash(r, g, b);
+    return 1;
+}
+
+// Multiplayer rules ------------------------------------------------------------------------------
+
+template <int Op> int MultiModeFlags(vornCogInstance* self)
+{
+    uint32_t& word = vornMultiplayer_gameFlags;
+    if (Op == 1)
+    {
+        vornCogVM_PushInt(self, static_cast<int32_t>(word));
+        return 1;
+    }
+    const auto bits = static_cast<uint32_t>(vornCogVM_PopInt(self));
+    word = Op == 0 ? word | bits : word & ~bits;
+    return 1;
+}
+
+bool Team(int32_t team)
+{
+    return team >= 1 && team <= VORNMULTIPLAYER_TEAMS_COUNT;
+}
+
+int GetTeamScore(vornCogInstance* self)
+{
+    const int32_t team = vornCogVM_PopInt(self);
+    vornCogVM_PushInt(self, Team(team) ? vornMultiplayer_teamScores[team] : -999999);
+    return 1;
+}
+
+int SetTeamScore(vornCogInstance* self)
+{
+    const int32_t score = vornCogVM_PopInt(self);
+    const int32_t team = vornCogVM_PopInt(self);
+    if (Team(team)) vornMultiplayer_teamScores[team] = score;
+    return 1;
+}
+
+constexpr double MS_PER_MINUTE = 60000.0;
+
+int GetTimeLimit(vornCogInstance* self)
+{
+    vornCogVM_PushFloat(self, static_cast<float>(vornMultiplayer_timeLimitMs / MS_PER_MINUTE));
+    return 1;
+}
+
+// The minutes are clamped to what the millisecond count can hold before they are converted.
+int SetTimeLimit(vornCogInstance* self)
+{
+    const float minutes = vornCogVM_PopFloat(self);
+    if (!(minutes >= 0.0f)) return 1;
+    const double ms = std::fmin(static_cast<double>(minutes) * MS_PER_MINUTE, static_cast<double>(UINT32_MAX));
+    vornMultiplayer_timeLimitMs = static_cast<uint32_t>(ms);
+    return 1;
+}
+
+int GetScoreLimit(vornCogInstance* self)
+{
+    vornCogVM_PushInt(self, vornMultiplayer_scoreLimit);
+    return 1;
+}
+
+int SetScoreLimit(vornCogInstance* self)
+{
+    vornMultiplayer_scoreLimit = vornCogVM_PopInt(self);
+    return 1;
+}
+
 template <int Arguments, eAnswer Answer> int Pending(vornCogInstance* self)
 {
     vornCogValue discarded;
@@ -579,18 +1038,18 @@ constexpr tVerb verbTable[] = {
     {"getleveltime", GetLevelTime},
     {"getgametime", GetGameTime},
     {"getflexgametime", GetFlexGameTime},
-    {"getthingtemplatecount", Pending<1, ANSWER_NONE>},
+    {"getthingtemplatecount", GetThingTemplateCount},
     {"setpulse", SetPulse},
     {"settimer", SetTimer},
     {"settimerex", SetTimerEx},
     {"killtimerex", KillTimerEx},
     {"reset", Reset},
-    {"materialanim", Pending<3, ANSWER_INT_MINUS_ONE>},
-    {"stopanim", Pending<1, ANSWER_NONE>},
-    {"stopsurfaceanim", Pending<1, ANSWER_NONE>},
-    {"getsurfaceanim", Pending<1, ANSWER_INT_MINUS_ONE>},
-    {"surfaceanim", Pending<3, ANSWER_INT_MINUS_ONE>},
-    {"getkeylen", Pending<1, ANSWER_FLEX_ZERO>},
+    {"materialanim", MaterialAnim},
+    {"stopanim", StopAnim},
+    {"stopsurfaceanim", StopSurfaceAnim},
+    {"getsurfaceanim", GetSurfaceAnim},
+    {"surfaceanim", SurfaceAnim},
+    {"getkeylen", GetKeyLen},
     {"loadtemplate", LoadResource<VORNCOG_KIND_TEMPLATE>},
     {"loadkeyframe", LoadResource<VORNCOG_KIND_KEYFRAME>},
     {"loadmodel", LoadResource<VORNCOG_KIND_MODEL>},
@@ -621,46 +1080,46 @@ constexpr tVerb verbTable[] = {
     {"bitset", Bits<0>},
     {"bittest", Bits<1>},
     {"bitclear", Bits<2>},
-    {"fireprojectile", Pending<10, ANSWER_INT_MINUS_ONE>},
-    {"activateweapon", Pending<3, ANSWER_NONE>},
-    {"deactivateweapon", Pending<2, ANSWER_FLEX_MINUS_ONE>},
-    {"setmountwait", Pending<2, ANSWER_NONE>},
-    {"setfirewait", Pending<2, ANSWER_NONE>},
-    {"selectweapon", Pending<2, ANSWER_NONE>},
-    {"assignweapon", Pending<2, ANSWER_NONE>},
-    {"autoselectweapon", Pending<2, ANSWER_INT_MINUS_ONE>},
-    {"getweaponpriority", Pending<3, ANSWER_FLEX_MINUS_ONE>},
-    {"setcurweapon", Pending<2, ANSWER_NONE>},
-    {"getcurweapon", Pending<1, ANSWER_INT_MINUS_ONE>},
-    {"getcurweaponmode", Pending<0, ANSWER_INT_MINUS_ONE>},
-    {"changefirerate", Pending<2, ANSWER_NONE>},
+    {"fireprojectile", FireProjectile},
+    {"activateweapon", ActivateWeapon},
+    {"deactivateweapon", DeactivateWeapon},
+    {"setmountwait", LocalWait<vornWeapon_SetMountWait, false>},
+    {"setfirewait", LocalWait<vornWeapon_SetFireWait, false>},
+    {"selectweapon", SelectWeapon<0>},
+    {"assignweapon", SelectWeapon<1>},
+    {"autoselectweapon", AutoSelectWeapon},
+    {"getweaponpriority", GetWeaponPriority},
+    {"setcurweapon", SetCurWeapon},
+    {"getcurweapon", GetCurWeapon},
+    {"getcurweaponmode", GetCurWeaponMode},
+    {"changefirerate", LocalWait<vornWeapon_SetFireRate, true>},
     {"sendmessage", SendMessage},
     {"sendmessageex", SendMessageEx},
     {"returnex", ReturnEx},
     {"getparam", GetParam},
     {"setparam", SetParam},
-    {"enableirmode", Pending<2, ANSWER_NONE>},
-    {"disableirmode", Pending<0, ANSWER_NONE>},
-    {"setinvflags", Pending<3, ANSWER_NONE>},
+    {"enableirmode", EnableIRMode},
+    {"disableirmode", DisableIRMode},
+    {"setinvflags", SetInvFlags},
     {"setmapmodeflags", ModeFlags<&M::mapModeFlags, 0>},
     {"getmapmodeflags", ModeFlags<&M::mapModeFlags, 1>},
     {"clearmapmodeflags", ModeFlags<&M::mapModeFlags, 2>},
-    {"newcoloreffect", Pending<10, ANSWER_INT_MINUS_ONE>},
-    {"freecoloreffect", Pending<1, ANSWER_NONE>},
-    {"modifycoloreffect", Pending<11, ANSWER_NONE>},
-    {"adddynamictint", Pending<4, ANSWER_NONE>},
-    {"adddynamicadd", Pending<4, ANSWER_NONE>},
-    {"getmaterialcel", Pending<1, ANSWER_INT_MINUS_ONE>},
-    {"setmaterialcel", Pending<2, ANSWER_INT_MINUS_ONE>},
-    {"setcamerafocus", Pending<2, ANSWER_NONE>},
-    {"getprimaryfocus", Pending<1, ANSWER_INT_MINUS_ONE>},
-    {"getsecondaryfocus", Pending<1, ANSWER_INT_MINUS_ONE>},
-    {"setcurrentcamera", Pending<1, ANSWER_NONE>},
-    {"getcurrentcamera", Pending<0, ANSWER_INT_MINUS_ONE>},
-    {"cyclecamera", Pending<0, ANSWER_NONE>},
-    {"setpovshake", Pending<4, ANSWER_NONE>},
-    {"setcamerastateflags", Pending<1, ANSWER_NONE>},
-    {"getcamerastateflags", Pending<0, ANSWER_INT_ZERO>},
+    {"newcoloreffect", NewColorEffect},
+    {"freecoloreffect", FreeColorEffect},
+    {"modifycoloreffect", ModifyColorEffect},
+    {"adddynamictint", AddDynamicTint},
+    {"adddynamicadd", AddDynamicAdd},
+    {"getmaterialcel", GetMaterialCel},
+    {"setmaterialcel", SetMaterialCel},
+    {"setcamerafocus", SetCameraFocus},
+    {"getprimaryfocus", GetFocus<true>},
+    {"getsecondaryfocus", GetFocus<false>},
+    {"setcurrentcamera", SetCurrentCamera},
+    {"getcurrentcamera", GetCurrentCamera},
+    {"cyclecamera", CycleCamera},
+    {"setpovshake", SetPovShake},
+    {"setcamerastateflags", SetCameraStateFlags},
+    {"getcamerastateflags", GetCameraStateFlags},
     {"heapnew", HeapNew},
     {"heapset", HeapSet},
     {"heapget", HeapGet},
@@ -668,17 +1127,17 @@ constexpr tVerb verbTable[] = {
     {"getselfcog", GetSelfCog},
     {"getmastercog", GetMasterCog},
     {"setmastercog", SetMasterCog},
-    {"setmultimodeflags", Pending<1, ANSWER_NONE>},
-    {"getmultimodeflags", Pending<0, ANSWER_INT_ZERO>},
-    {"clearmultimodeflags", Pending<1, ANSWER_NONE>},
+    {"setmultimodeflags", MultiModeFlags<0>},
+    {"getmultimodeflags", MultiModeFlags<1>},
+    {"clearmultimodeflags", MultiModeFlags<2>},
     {"ismulti", IsMulti},
     {"isserver", IsServer},
-    {"setteamscore", Pending<2, ANSWER_NONE>},
-    {"getteamscore", Pending<1, ANSWER_NO_SCORE>},
-    {"settimelimit", Pending<1, ANSWER_NONE>},
-    {"gettimelimit", Pending<0, ANSWER_FLEX_ZERO>},
-    {"setscorelimit", Pending<1, ANSWER_NONE>},
-    {"getscorelimit", Pending<0, ANSWER_INT_ZERO>},
+    {"setteamscore", SetTeamScore},
+    {"getteamscore", GetTeamScore},
+    {"settimelimit", SetTimeLimit},
+    {"gettimelimit", GetTimeLimit},
+    {"setscorelimit", SetScoreLimit},
+    {"getscorelimit", GetScoreLimit},
     {"sendtrigger", SendTrigger},
     {"autosavegame", Pending<0, ANSWER_NONE>},
 };

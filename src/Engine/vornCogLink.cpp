@@ -151,6 +151,11 @@ void SurfaceMessage(int message, vornSurface* surface, vornThing* thing)
     vornCog_SurfaceMessage(surface, thing, message);
 }
 
+void SurfaceMessageEx(int message, vornSurface* surface, vornThing* thing, float param0, float param1)
+{
+    vornCog_SurfaceMessageEx(surface, thing, message, param0, param1, 0.0f, 0.0f);
+}
+
 void CogMessage(vornCogInstance* cog, int message, int senderType, int senderIndex, int sourceType, int sourceIndex)
 {
     vornCog_SendMessage(cog, message, senderType, senderIndex, sourceType, sourceIndex, 0);
@@ -173,6 +178,7 @@ void SetThingHooks(bool on)
     set(t.thingMessage, ThingMessage);
     set(t.sectorMessage, SectorMessage);
     set(t.surfaceMessage, SurfaceMessage);
+    set(t.surfaceMessageEx, SurfaceMessageEx);
     set(t.cogMessage, CogMessage);
     set(t.cogTickThing, vornCog_TickThing);
     vornWorld_SetHooks(&hooks);

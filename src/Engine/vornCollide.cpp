@@ -3,6 +3,7 @@
 #include "vornActor.h"
 #include "vornIntersect.h"
 #include "vornItem.h"
+#include "vornWeapon.h"
 #include "vornPhysics.h"
 #include "vornTime.h"
 
@@ -265,6 +266,9 @@ void SetDefaults()
     vornCollide_SetPairHandler(VORNTHING_DEBRIS, VORNTHING_DEBRIS, vornCollide_BounceThings, nullptr);
     vornCollide_SetPairHandler(VORNTHING_ITEM, VORNTHING_PLAYER, vornItem_CollideThing, nullptr);
     vornCollide_SetSurfaceHandler(VORNTHING_ACTOR, vornActor_CollideSurface);
+    for (uint32_t hit : {VORNTHING_ACTOR, VORNTHING_PLAYER, VORNTHING_DEBRIS, VORNTHING_COG})
+        vornCollide_SetPairHandler(VORNTHING_WEAPON, hit, vornWeapon_HitThing, nullptr);
+    vornCollide_SetSurfaceHandler(VORNTHING_WEAPON, vornWeapon_HitSurface);
 }
 
 float HookMove(vornThing* thing, const tsVector3* dir, float length, int flags)

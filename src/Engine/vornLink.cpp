@@ -12,6 +12,7 @@
 #include "vornRender.h"
 #include "vornSoundMixer.h"
 #include "vornTime.h"
+#include "vornWeapon.h"
 
 #include "vornAI.h"
 #include "vornAIAlert.h"
@@ -81,8 +82,8 @@ void StopSounds(vornThing* thing)
 }
 
 const vornPlayerHooks PLAYER = {
-    .weaponControlTick = nullptr,    // weapons
-    .weaponDeactivate = nullptr,     // weapons
+    .weaponControlTick = vornWeapon_PlayerTick,
+    .weaponDeactivate = vornWeapon_DeactivateCurrent,
     .inventoryTickRepeats = vornInventory_TickRepeats,
     .inventoryResetBins = vornInventory_ResetBins,
     .binsKilled = vornInventory_NotifyKilled,

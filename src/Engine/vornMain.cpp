@@ -21,6 +21,7 @@
 #include "vornTime.h"
 #include "vornTimedTask.h"
 #include "vornValueAnim.h"
+#include "vornExplosion.h"
 #include "vornWeapon.h"
 
 #include "vornAI.h"
@@ -124,6 +125,10 @@ const vornMainModule engineModules[] = {
     {"inventory", vornInventory_Startup, vornInventory_Shutdown, 1},
     {"items", vornItem_Startup, vornItem_Shutdown, 1},
     {"multiplayer", vornMultiplayer_Startup, vornMultiplayer_Shutdown, 1},
+    // Shots and blasts put their keywords and per-frame steps into the thing hooks; the fire control
+    // joins the players' step.
+    {"weapons", vornWeapon_Startup, vornWeapon_Shutdown, 1},
+    {"explosions", vornExplosion_Startup, vornExplosion_Shutdown, 1},
     {"message stream", vornNetMsg_Startup, vornNetMsg_Shutdown, 1},
     {"network session", nullptr, nullptr, 1},
     {"scripts", StartCog, StopCog, 1},
@@ -186,7 +191,7 @@ const vornMainLevelStep levelOpens[] = {
     {"controls", [] { vornControl_Open(); }, 0},
     {"ai alerts", [] { vornAIAlert_Open(); }, 0},
     {"render", [] { vornRender_Open(); }, 0},
-    {"weapons", nullptr, 0}, // the local player's weapon state
+    {"weapons", vornWeapon_ResetState, 0}, // the local player's weapon state
 };
 
 const vornMainLevelStep levelStarts[] = {

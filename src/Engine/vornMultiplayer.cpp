@@ -6,6 +6,9 @@ int vornMultiplayer_host;
 uint32_t vornMultiplayer_gameFlags;
 int32_t vornMultiplayer_maxPlayers;
 int vornMultiplayer_settingsResend;
+int32_t vornMultiplayer_teamScores[VORNMULTIPLAYER_TEAMS_COUNT + 1];
+uint32_t vornMultiplayer_timeLimitMs;
+int32_t vornMultiplayer_scoreLimit;
 
 int vornMultiplayer_Startup()
 {
@@ -13,6 +16,10 @@ int vornMultiplayer_Startup()
     vornMultiplayer_gameFlags = 0;
     vornMultiplayer_maxPlayers = 1;
     vornMultiplayer_settingsResend = 0;
+    for (int32_t& score : vornMultiplayer_teamScores)
+        score = 0;
+    vornMultiplayer_timeLimitMs = 0;
+    vornMultiplayer_scoreLimit = 0;
     return 1;
 }
 

@@ -13,6 +13,11 @@ extern int vornMultiplayer_host;
 extern uint32_t vornMultiplayer_gameFlags;
 extern int32_t vornMultiplayer_maxPlayers; // as hosted; 1 in single play
 extern int vornMultiplayer_settingsResend;
+// The rules' values: the scores of teams 1 to 4 (slot 0 unused), the time limit and the score limit.
+constexpr int VORNMULTIPLAYER_TEAMS_COUNT = 4;
+extern int32_t vornMultiplayer_teamScores[VORNMULTIPLAYER_TEAMS_COUNT + 1];
+extern uint32_t vornMultiplayer_timeLimitMs;
+extern int32_t vornMultiplayer_scoreLimit;
 
 // The defaults of single play: no host role, no game flags, one player.
 int vornMultiplayer_Startup();

@@ -144,6 +144,12 @@ void stdPalEffects_FreeEffect(int slot)
     --usedSlots;
 }
 
+int stdPalEffects_GetOwner(int slot)
+{
+    if (slot < 0 || slot >= STDPALEFFECTS_NUM_SLOTS || !slots[slot].used) return -1;
+    return slots[slot].owner;
+}
+
 void stdPalEffects_FreeAll()
 {
     std::memset(slots, 0, sizeof slots);

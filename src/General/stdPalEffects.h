@@ -42,6 +42,8 @@ void stdPalEffects_SetPaletteCallback(tPalEffectsSetPalette setPalette);
 // The first free slot with neutral parameters, or -1 when all 32 are used.
 int stdPalEffects_NewEffect(int owner);
 void stdPalEffects_FreeEffect(int slot);
+// The owner a used slot was taken for; -1 for a free slot or one outside 0..31.
+int stdPalEffects_GetOwner(int slot);
 void stdPalEffects_FreeAll();
 
 // Slot numbers come from scripts as well as from code: a number outside 0..31 gets null from

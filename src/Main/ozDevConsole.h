@@ -30,7 +30,7 @@ struct ozDevConsoleLine
 // What the game commands reach in modules that join later; null slots do nothing.
 struct ozDevConsoleHooks
 {
-    void (*damageLocalPlayer)(float amount, int damageClass); // "kill" (waits for: the combat module)
+    void (*damageLocalPlayer)(float amount, int damageClass); // "kill"
     void (*sendTeamChange)(int team);                        // "team" (waits for: the game's network messages)
     void (*sendEndLevel)(int reason);                        // "endlevel" (waits for: the game's network messages)
 };

@@ -8,6 +8,7 @@
 #include "stdWindow.h"
 #include "vornControl.h"
 #include "vornInventory.h"
+#include "vornWeapon.h"
 #include "vornPlayerControl.h"
 #include "stdWide.h"
 
@@ -55,9 +56,10 @@ const tOzHotkeyHooks* ozHotkeys_GetHooks()
 int ozHotkeys_Startup()
 {
     // The control module runs from the engine's start-up, which cleared its handlers. The engine's
-    // handlers come first (the weapons' joins between the player's and the inventory's when it lands);
-    // the game's comes last and never consumes the input.
+    // handlers come first (the player's, the weapons', the inventory's); the game's comes last and
+    // never consumes the input.
     vornControl_AddHandler(vornPlayerControl_HandleControls);
+    vornControl_AddHandler(vornWeapon_ControlHandler);
     vornControl_AddHandler(vornInventory_ControlHandler);
     vornControl_AddHandler(ozHotkeys_Handle);
     stdWindow_AddMessageHandler(stdControl_FilterSysCommand);

@@ -31,6 +31,7 @@
 #include "vornConsole.h"
 #include "vornControl.h"
 #include "vornDevCmd.h"
+#include "vornActor.h"
 #include "vornInventory.h"
 #include "vornMain.h"
 #include "vornMode.h"
@@ -684,10 +685,11 @@ void BindForceKeys()
         vornControl_BindKey(functions[i], 0x3B + i, 0);
 }
 
-// The engine's blocks of a player profile. Without the bindings a new player would have no keys bound.
+// The engine's blocks of a player profile: the weapon options, the control bindings, the rank and
+// side bins. Without the bindings a new player would have no keys bound.
 const ozPlayerEngineHooks PLAYER_ENGINE = {
-    .writeWeaponConfig = nullptr, // weapons
-    .readWeaponConfig = nullptr,  // weapons
+    .writeWeaponConfig = vornWeapon_WriteConfig,
+    .readWeaponConfig = vornWeapon_ReadConfig,
     .writeBindings = vornControl_WriteBindings,
     .readBindings = vornControl_ReadBindings,
     .setDefaultBindings = vornControl_SetDefaultBindings,
@@ -827,6 +829,19 @@ void ReloadScriptStrings()
 {
     ozCog_LoadStrings();
 }
+
+// The console's "kill": the local player hurts itself past any health it has.
+void DamageLocalPlayer(float amount, int damageClass)
+{
+    vornThing* thing = vornWorld_current ? vornWorld_current->localPlayer : nullptr;
+    if (thing) vornActor_Damage(thing, thing, amount, static_cast<uint32_t>(damageClass));
+}
+
+const ozDevConsoleHooks DEV_CONSOLE = {
+    .damageLocalPlayer = DamageLocalPlayer,
+    .sendTeamChange = nullptr, // the game's network messages
+    .sendEndLevel = nullptr,   // the game's network messages
+};
 } // namespace
 
 void ozMain_RegisterLinks()
@@ -839,6 +854,7 @@ void ozMain_RegisterLinks()
     ozGameState_SetPlayDisplay(&playDisplay);
     ozGame_SetFrameHooks(&FRAME);
     ozHotkeys_SetHooks(&HOTKEYS);
+    ozDevConsole_SetHooks(&DEV_CONSOLE);
     ozPlayer_SetEngineHooks(&PLAYER_ENGINE);
     ozWinMain_SetChatHooks(&CHAT);
     ozRes_SetEpisodeNameHook(vornMain_SetEpisodeName);

@@ -3,6 +3,7 @@
 #include "vornMaterial.h"
 #include "vornMode.h"
 #include "vornScan.h"
+#include "vornThing.h"
 #include "vornWorld.h"
 
 #include "tsMaterial.h"
@@ -274,4 +275,14 @@ void vornSurface_SetSync(int on, vornSurfaceSyncFn sender)
 int vornSurface_GetQueuedCount()
 {
     return changedCount;
+}
+
+vornThing* vornSurface_Damage(vornSurface* surface, vornThing* thing, float amount, uint32_t damageClass)
+{
+    const bool remote = thing && (thing->flags & VORNTHING_REMOTE) &&
+                        (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER);
+    if (!surface || remote || !(surface->flags & VORNSURFACE_REPORTS)) return thing;
+    const auto message = vornWorld_GetHooks()->things.surfaceMessageEx;
+    if (message) message(VORNTHING_MSG_DAMAGED, surface, thing, amount, static_cast<float>(damageClass));
+    return nullptr;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct vornSector;
+struct vornThing;
 struct vornWorld;
 
 constexpr uint32_t VORNSURFACE_FLOOR = 0x1;
@@ -81,6 +82,11 @@ void vornSurface_AdjoinOn(vornAdjoin* adjoin);
 
 // Sets VORNSURFACE_CHANGED and appends the surface to the changed list (32 entries; a surface may
 // stand twice; further ones are not queued).
+// Damage dealt to a surface by a thing (a shot, a blast, a blade): a surface that reports (flag 0x2)
+// tells its scripts "damaged" with the amount and class and answers null (handled); any other surface,
+// and damage from a thing another machine drives, answers the thing back (not handled).
+vornThing* vornSurface_Damage(vornSurface* surface, vornThing* thing, float amount, uint32_t damageClass);
+
 void vornSurface_MarkChanged(vornSurface* surface);
 // While the sync switch is on: hands each listed surface to the sender, then empties the list.
 void vornSurface_SyncChanged();

@@ -164,15 +164,18 @@ struct vornThingActor
     tsVector3 light2Offset;
     float light2Intensity;
     uint32_t voiceBusyUntilMs;
+    uint32_t airTimeMs; // spent under water since the last breath
 };
 
 struct vornThingWeapon
 {
     uint32_t typeFlags;
     uint32_t damageClass;
+    float scaleTarget; // multiplied by the launch scale with scale flag 0x8
     float damage;
     vornThing* explode; // templates
     vornThing* fleshHit;
+    uint32_t bounceCount;
     float rate;
     float minDamage;
     vornThing* trailThing;
@@ -205,6 +208,8 @@ constexpr int VORNTHING_DEBRIS_TEMPLATES = 4;
 struct vornThingExplosion
 {
     uint32_t typeFlags;
+    uint32_t initialLifetimeMs;
+    float baseLight; // the light it was made with; the expanding light adds to it
     float range;
     float force;
     uint32_t blastTimeMs;
@@ -400,6 +405,8 @@ struct vornThingHooks
     float (*thingMessage)(int message, vornThing* thing, vornThing* source, float param0, float param1);
     void (*sectorMessage)(int message, vornSector* sector, vornThing* thing);
     void (*surfaceMessage)(int message, vornSurface* surface, vornThing* thing);
+    // A surface's message with two values (the damage and its class).
+    void (*surfaceMessageEx)(int message, vornSurface* surface, vornThing* thing, float param0, float param1);
     void (*cogMessage)(vornCogInstance* cog, int message, int senderType, int senderIndex, int sourceType,
                        int sourceIndex);
     void (*cogTickThing)(vornThing* thing);

@@ -350,3 +350,210 @@ TEST_F(EngineTest, ActorTemplateKeywordsFindTheLevelsTemplatesByName)
     EXPECT_EQ(gun, a->actor.weapon);
     EXPECT_EQ(boom, a->actor.explode);
 }
+
+// --- damage, death, breathing ---
+
+#include "combatKit.h"
+
+#include "vornTime.h"
+
+using combatKit::Count;
+using combatKit::played;
+
+TEST_F(CombatTest, SkillScalesHealthAndMaxHealth)
+{
+    Build(levelKit::Row(1));
+    const struct
+    {
+        int32_t skill;
+        float health;
+    } cases[] = {{0, 80.0f}, {1, 100.0f}, {2, 120.0f}};
+    for (const auto& c : cases)
+    {
+        vornMode_block.difficulty = c.skill;
+        vornThing* t = Actor(100.0f);
+        vornActor_ScaleForSkill(t);
+        EXPECT_FLOAT_EQ(c.health, t->actor.health) << c.skill;
+        EXPECT_FLOAT_EQ(c.health, t->actor.maxHealth) << c.skill;
+    }
+}
+
+// Who hurts whom and how much counts: actors hurt each other at a tenth, falls and drowning count in
+// full, an actor that takes only fall damage refuses the rest, and a dead one changes no more.
+TEST_F(CombatTest, DamageCountsByAttackerClassAndTypeFlags)
+{
+    Build(levelKit::Row(1));
+    struct Case
+    {
+        const char* name;
+        uint32_t victimFlags;
+        bool actorAttacker;
+        uint32_t attackerFlags;
+        uint32_t damageClass;
+        float counted;
+    };
+    const Case cases[] = {
+        {"shot by an actor", 0, true, 0, VORNDAMAGE_IMPACT, 2.0f},
+        {"shot by a full-damage actor", 0, true, VORNACTOR_FULL_DAMAGE, VORNDAMAGE_IMPACT, 20.0f},
+        {"a fall", 0, false, 0, VORNDAMAGE_FALL, 20.0f},
+        {"an actor's fall", 0, true, 0, VORNDAMAGE_FALL, 20.0f},
+        {"drowning by an actor", 0, true, 0, VORNDAMAGE_DROWNING, 20.0f},
+        {"energy on a fall-only actor", VORNACTOR_FALL_DAMAGE_ONLY, false, 0, VORNDAMAGE_ENERGY, 0.0f},
+        {"a fall on a fall-only actor", VORNACTOR_FALL_DAMAGE_ONLY, false, 0, VORNDAMAGE_FALL, 20.0f},
+    };
+    for (const Case& c : cases)
+    {
+        vornThing* victim = Actor(100.0f);
+        victim->actor.typeFlags = c.victimFlags;
+        vornThing* attacker = c.actorAttacker ? Actor(100.0f, {1, 1, 1.5f}) : nullptr;
+        if (attacker) attacker->actor.typeFlags = c.attackerFlags;
+        const float counted = vornActor_Damage(victim, attacker, 20.0f, c.damageClass);
+        EXPECT_FLOAT_EQ(c.counted, counted) << c.name;
+        EXPECT_FLOAT_EQ(100.0f - c.counted, victim->actor.health) << c.name;
+    }
+    // A shot's damage is the shooter's: the root parent decides the tenth.
+    vornThing* shooter = Actor(100.0f, {1, 1, 1.5f});
+    vornThing* victim = Actor(100.0f);
+    vornThing shotTemplate = levelKit::Template(VORNTHING_WEAPON, 0.05f);
+    vornThing* shot = Make(shotTemplate, {3, 3, 1.5f}, 0);
+    shot->parent = shooter;
+    shot->parentSignature = shooter->signature;
+    EXPECT_FLOAT_EQ(27.0f, vornThing_Damage(victim, shot, 30.0f, VORNDAMAGE_IMPACT)) << "what is left of the amount";
+    EXPECT_FLOAT_EQ(97.0f, victim->actor.health);
+
+    // The dead take nothing more, and their health stays.
+    victim->actor.health = 0.0f;
+    EXPECT_FLOAT_EQ(5.0f, vornActor_Damage(victim, nullptr, 5.0f, VORNDAMAGE_IMPACT));
+    EXPECT_FLOAT_EQ(0.0f, victim->actor.health);
+}
+
+TEST_F(CombatTest, DrowningHitsAfterTwentySecondsThenEveryTwo)
+{
+    Build(levelKit::Row(1));
+    world->sectors[0].flags |= VORNSECTOR_UNDERWATER;
+    vornThing* t = Actor(100.0f);
+    t->physics.flags &= ~VORNPHYS_AT_WATER_SURFACE;
+    std::vector<uint32_t> hits;
+    uint32_t ms = 0;
+    float health = t->actor.health;
+    for (; ms < 22500; ms += 100)
+    {
+        vornActor_AirTick(t, 100);
+        if (t->actor.health != health)
+        {
+            EXPECT_FLOAT_EQ(health - 10.0f, t->actor.health);
+            hits.push_back(ms + 100);
+            health = t->actor.health;
+        }
+    }
+    EXPECT_EQ((std::vector<uint32_t>{20100, 22100}), hits) << "the first hit just past 20 s, the next 2 s later";
+    EXPECT_EQ(2, Count(VORNACTOR_SND_DROWNING)) << "each hit is heard";
+
+    // Breathing again: the sound says how long the breath was held.
+    world->sectors[0].flags &= ~VORNSECTOR_UNDERWATER;
+    const struct
+    {
+        uint32_t heldMs;
+        int gasps, breaths;
+    } surfacings[] = {{19000, 1, 0}, {18001, 1, 0}, {12000, 0, 1}, {10001, 0, 1}, {10000, 0, 0}, {5000, 0, 0}};
+    for (const auto& s : surfacings)
+    {
+        played.clear();
+        t->actor.airTimeMs = s.heldMs;
+        vornActor_AirTick(t, 20);
+        EXPECT_EQ(s.gasps, Count(VORNACTOR_SND_GASP)) << s.heldMs;
+        EXPECT_EQ(s.breaths, Count(VORNACTOR_SND_BREATH)) << s.heldMs;
+        EXPECT_EQ(0u, t->actor.airTimeMs);
+    }
+    // Things that do not breathe never drown.
+    world->sectors[0].flags |= VORNSECTOR_UNDERWATER;
+    t->actor.typeFlags |= VORNACTOR_NO_BREATH;
+    vornActor_AirTick(t, 30000);
+    EXPECT_EQ(0u, t->actor.airTimeMs);
+}
+
+TEST_F(CombatTest, PainPicksItsVariantByTheHitAgainstTheHealthLeft)
+{
+    Build(levelKit::Row(1));
+    vornThing* t = Actor(200.0f);
+    const struct
+    {
+        float amount;
+        uint32_t damageClass;
+        int mode;
+        float fraction; // < 0: nothing plays
+    } cases[] = {
+        {30.0f, VORNDAMAGE_IMPACT, VORNACTOR_SND_HURT_IMPACT, 0.225f},
+        {2.0f, VORNDAMAGE_IMPACT, VORNACTOR_SND_HURT_IMPACT, -1.0f},
+        {3.0f, VORNDAMAGE_FIRE, VORNACTOR_SND_HURT_FIRE, 0.0225f},
+        {200.0f, VORNDAMAGE_ENERGY, VORNACTOR_SND_HURT_ENERGY, 1.0f},
+        {50.0f, VORNDAMAGE_DROWNING, VORNACTOR_SND_DROWNING, 0.375f},
+        {50.0f, VORNDAMAGE_FALL, VORNACTOR_SND_HURT_IMPACT, 0.375f},
+    };
+    for (const auto& c : cases)
+    {
+        played.clear();
+        vornActor_PainSound(t, c.amount, c.damageClass);
+        if (c.fraction < 0.0f)
+        {
+            EXPECT_TRUE(played.empty()) << c.amount;
+            continue;
+        }
+        ASSERT_EQ(1u, played.size()) << c.amount;
+        EXPECT_EQ(c.mode, played[0].mode);
+        EXPECT_EQ(vornSoundClass_ChooseByFraction(combatKit::VARIANTS, c.fraction), played[0].variant) << c.amount;
+    }
+}
+
+TEST_F(CombatTest, DeathSoundAndSubmodeFollowTheHealthTheBlowLeft)
+{
+    Build(levelKit::Row(1));
+    const struct
+    {
+        float health, blow;
+        uint32_t damageClass;
+        int sound;
+    } cases[] = {
+        {10.0f, 25.0f, VORNDAMAGE_IMPACT, VORNACTOR_SND_DEATH2}, {10.0f, 15.0f, VORNDAMAGE_IMPACT, VORNACTOR_SND_DEATH1},
+        {10.0f, 20.0f, VORNDAMAGE_IMPACT, VORNACTOR_SND_DEATH1}, {10.0f, 50.0f, VORNDAMAGE_DROWNING, VORNACTOR_SND_DROWNED},
+        {10.0f, 50.0f, VORNDAMAGE_FALL, VORNACTOR_SND_SPLATTERED},
+    };
+    for (const auto& c : cases)
+    {
+        played.clear();
+        vornThing* t = Actor(c.health);
+        const float counted = vornActor_Damage(t, nullptr, c.blow, c.damageClass);
+        EXPECT_FLOAT_EQ(c.blow, counted) << "the whole blow counts";
+        EXPECT_FLOAT_EQ(0.0f, t->actor.health);
+        EXPECT_EQ(1, Count(c.sound)) << c.blow;
+        EXPECT_EQ(VORNACTOR_DYING_MS, t->lifetimeMs) << "dying, a corpse after a second";
+        EXPECT_EQ(VORNTHING_ACTOR, t->type);
+    }
+}
+
+// Dying ends in a corpse; a corpse that runs out while in view stays another 3 s, again and again,
+// and goes once it was not drawn in the previous frame.
+TEST_F(CombatTest, ACorpseVanishesOnlyOutOfSight)
+{
+    Build(levelKit::Row(1));
+    vornThing* t = Actor(5.0f);
+    vornActor_Damage(t, nullptr, 10.0f, VORNDAMAGE_IMPACT);
+    Run(100, 10);
+    ASSERT_EQ(VORNTHING_CORPSE, t->type);
+    EXPECT_NE(0u, t->flags & VORNTHING_DEAD);
+    EXPECT_GT(t->lifetimeMs, VORNACTOR_CORPSE_MS - 1000u);
+    const uint32_t signature = t->signature;
+    // In view for three retries.
+    t->lifetimeMs = 1;
+    for (int retry = 0; retry < 3; ++retry)
+    {
+        t->lastDrawnFrame = vornTime_frameCounter - 1;
+        Run(1, 1);
+        ASSERT_EQ(signature, t->signature);
+        EXPECT_EQ(VORNACTOR_CORPSE_RETRY_MS, t->lifetimeMs) << retry;
+        t->lifetimeMs = 1;
+    }
+    t->lastDrawnFrame = vornTime_frameCounter - 5;
+    Run(1, 2);
+    EXPECT_FALSE(vornThing_IsValid(t) && t->signature == signature) << "gone once unseen";
+}

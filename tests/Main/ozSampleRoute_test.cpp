@@ -377,3 +377,52 @@ TEST_F(SampleRoute, ThePlayerPicksUpTheItemsAndTheInventoryBarShowsThem)
     Tick(25);
     ozMain_Shutdown();
 }
+
+// The level hands the player the blaster and the beam and takes up the blaster; held fire in the yard,
+// facing the guard in its far corner, repeats its bolts until the guard falls, each bolt spending a
+// charge.
+TEST_F(SampleRoute, ThePlayerShootsTheGuardDown)
+{
+    ASSERT_EQ(StartProgram(), 1);
+    SkipIntro();
+    Tick(30);
+    ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
+    Tick(30);
+    vornThing* player = Player();
+    ASSERT_TRUE(vornMain_IsWorldOpen() && player) << boxes;
+    if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
+    for (uint32_t ms = 0; ms < 500; ms += route::FRAME_MS)
+        Frame();
+    EXPECT_EQ(vornInventory_GetCurWeapon(player), 1) << "the blaster is taken up";
+    EXPECT_EQ(vornInventory_GetAmount(player, 1), 30.0f);
+    EXPECT_EQ(vornInventory_GetAmount(player, 2), 10.0f);
+    vornThing* guard = ThingNamed("guard");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_EQ(guard->type, VORNTHING_ACTOR);
+    const uint32_t signature = guard->signature;
+
+    vornThing_Detach(player);
+    const tsVector3 stand{guard->position.x - 4.0f, guard->position.y, guard->position.z};
+    const tsMatrix34 east{{0.0f, -1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {}};
+    vornThing_SetPosOrient(player, &stand, &east);
+    vornThing_MoveToSector(player, &vornWorld_current->sectors[route::YARD], 1);
+    Frame();
+    Key(STDKEY_LCONTROL, 1);
+    bool fell = false;
+    for (uint32_t ms = 0; ms < 4000 && !fell; ms += route::FRAME_MS)
+    {
+        Frame();
+        fell = guard->signature != signature || (guard->flags & VORNTHING_DEAD) || guard->actor.health <= 0.0f;
+    }
+    Key(STDKEY_LCONTROL, 0);
+    EXPECT_TRUE(fell) << "health " << guard->actor.health;
+    const float spent = 30.0f - vornInventory_GetAmount(player, 1);
+    EXPECT_GE(spent, 2.0f) << "two bolts at least fell a guard of 30";
+    EXPECT_LE(spent, 4.0f);
+    EXPECT_EQ(player->actor.health, 100.0f) << "the bolts spare their shooter";
+
+    vornMain_RequestEndLevel();
+    Tick(25);
+    Tick(25);
+    ozMain_Shutdown();
+}

@@ -21,6 +21,7 @@
 #include "oztool.h"
 
 #include "ozEpisode.h"
+#include "ozHudInv.h"
 #include "ozMain.h"
 #include "ozRes.h"
 
@@ -33,6 +34,7 @@
 #include "vornCamera.h"
 #include "vornCog.h"
 #include "vornControl.h"
+#include "vornInventory.h"
 #include "vornMain.h"
 #include "vornMode.h"
 #include "vornSector.h"
@@ -143,6 +145,19 @@ void FieldActors(char* out, size_t size)
     std::snprintf(out, size, "%s", text.empty() ? "-" : text.c_str());
 }
 
+// The current weapon's bin (-1 none) and what it holds: a weapon bin's amount is its ammunition.
+void FieldWeapon(char* out, size_t size)
+{
+    std::snprintf(out, size, "%d", LocalPlayer() ? vornInventory_GetCurWeapon(LocalPlayer()) : -1);
+}
+
+void FieldAmmo(char* out, size_t size)
+{
+    const vornThing* player = LocalPlayer();
+    const int bin = player ? vornInventory_GetCurWeapon(player) : -1;
+    std::snprintf(out, size, "%.1f", bin >= 0 ? vornInventory_GetAmount(player, bin) : 0.0f);
+}
+
 struct tStatusField
 {
     const char* name;
@@ -156,6 +171,8 @@ constexpr tStatusField STATUS_FIELDS[] = {
     {"sector", FieldSector},
     {"health", FieldHealth},
     {"ai", FieldActors},
+    {"weapon", FieldWeapon},
+    {"ammo", FieldAmmo},
 };
 
 void PrintStatus(uint32_t elapsed)
@@ -393,6 +410,8 @@ int Play(const tOptions& o)
     else
     {
         vornMain_LoadStaticWorld("static.ozl");
+        // As the game's start-up: the item list defines the bins the level's scripts hand out.
+        ozHudInv_LoadItemList("misc\\items.dat");
         vornMode_block.difficulty = static_cast<int32_t>(o.difficulty);
         stdRandom_Seed(static_cast<uint32_t>(o.seed));
         if (!vornMain_OpenWorld(o.level))

@@ -261,3 +261,29 @@ TEST_F(PlayToolTest, ABadGameFolderLevelOrOptionEndsTheRun)
     }
 }
 } // namespace
+
+// The status line's weapon fields: the level hands over the blaster (bin 1) with 30 charges; holding
+// the primary fire for half a second sends a bolt at once and another after the 0.4 s repeat, each
+// spending a charge, and the bolts bursting on the door far ahead leave the player unhurt.
+TEST_F(PlayToolTest, TheStatusLineShowsTheWeaponItsChargesAndTheHealth)
+{
+    const ToolRun run = Play("1000 press FIRE1\n1500 release FIRE1\n", {"--seconds", "3"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::map<int, std::pair<int, float>> weapons;
+    std::istringstream in(run.out);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        int t = 0, weapon = -2;
+        float ammo = -1.0f;
+        const size_t at = line.find("weapon=");
+        if (std::sscanf(line.c_str(), "t=%d", &t) == 1 && at != std::string::npos &&
+            std::sscanf(line.c_str() + at, "weapon=%d ammo=%f", &weapon, &ammo) == 2)
+            weapons[t] = {weapon, ammo};
+    }
+    ASSERT_EQ(weapons.size(), 4u) << run.out;
+    EXPECT_EQ(weapons.at(1000), std::make_pair(1, 30.0f));
+    EXPECT_EQ(weapons.at(2000), std::make_pair(1, 28.0f));
+    EXPECT_EQ(weapons.at(3000), std::make_pair(1, 28.0f));
+    EXPECT_FLOAT_EQ(Parse(run.out).status.at(3000).health, 100.0f);
+}
