@@ -414,6 +414,11 @@ void ozGame_RestoreLastGood()
     ozDisplaySettings = lastGood;
 }
 
+void ozGame_KeepAsLastGood()
+{
+    lastGood = ozDisplaySettings;
+}
+
 int ozGame_IsOpen()
 {
     return opened;

@@ -20,6 +20,15 @@
 #include "ozGUIPlayer.h"
 #include "ozGUISingle.h"
 #include "ozGUITitle.h"
+#include "ozGUIControlOptions.h"
+#include "ozGUIDisplay.h"
+#include "ozGUIGameplay.h"
+#include "ozGUIGeneral.h"
+#include "ozGUIJoystick.h"
+#include "ozGUIKeyboard.h"
+#include "ozGUIMouse.h"
+#include "ozGUISetup.h"
+#include "ozGUISound.h"
 
 #include "stdControl.h"
 #include "stdMenu.h"
@@ -34,6 +43,7 @@
 #include "vornPlayer.h"
 #include "vornSoundMixer.h"
 #include "vornTime.h"
+#include "vornWeapon.h"
 #include "vornWorld.h"
 
 #include "stdCore.h"
@@ -302,14 +312,27 @@ int ozMain_Startup(int argc, char** argv)
     stdMenu_Startup();
     // The screens, in their order; those of later issues take their places when they land.
     ozGUI_Startup();
+    ozGUISetup_Startup();
+    // The display settings are checked against the devices present; a display that cannot show 256
+    // colours ends the program.
+    if (!ozGUIDisplay_Startup()) ozWinMain_FatalErrorText(ozStrings_GetText("ERR_NEED_256_COLOR"));
     ozGUIMain_Startup();
     ozGUIPlayer_Startup();
+    ozGUISound_Startup();
     ozGUIEsc_Startup();
+    ozGUIKeyboard_Startup();
+    ozGUIJoystick_Startup();
     ozGUIDialog_Startup();
+    ozGUIMouse_Startup();
+    ozGUIControlOptions_Startup();
     ozGUITitle_Startup();
+    ozGUIGeneral_Startup();
+    ozGUIGameplay_Startup();
     ozGUISingle_Startup();
     stdSmack_Startup();
     vornMain_Startup(&hostServices);
+    // The engine's sound start-up sets its own channel count; the player's is put in its place.
+    ozGUISound_ApplyChannels();
     // The engine's start-up cleared the mode block: developer mode is set before the console
     // registers the developer commands.
     if (ozMain_options.devMode) vornMode_block.debugFlags |= VORNDEVCMD_DEVELOPER;
@@ -328,11 +351,20 @@ void ozMain_Shutdown()
     shutDown = true;
     ozGameState_Shutdown();
     ozGUISingle_Shutdown();
+    ozGUIGameplay_Shutdown();
+    ozGUIGeneral_Shutdown();
     ozGUITitle_Shutdown();
+    ozGUIControlOptions_Shutdown();
+    ozGUIMouse_Shutdown();
     ozGUIDialog_Shutdown();
+    ozGUIJoystick_Shutdown();
+    ozGUIKeyboard_Shutdown();
     ozGUIEsc_Shutdown();
+    ozGUIDisplay_Shutdown();
+    ozGUISetup_Shutdown();
     ozGUIMain_Shutdown();
     ozGUIPlayer_Shutdown();
+    ozGUISound_Shutdown();
     stdMenu_Shutdown();
     vornMain_FreeStaticWorld();
     ozMain_StopGameModules();
@@ -430,7 +462,7 @@ const tOzGameScreens SCREENS = {
     },
     nullptr, // the synchronising screen
     nullptr, // the score screen
-    nullptr, // the display setup's mode
+    ozGUIDisplay_ApplyMode,
     ozCutscene_Start,
     ozCutscene_Update,
     [] { ozCutscene_Stop(); },
@@ -485,34 +517,6 @@ const tOzGameEngine ENGINE = {
     nullptr,
 };
 
-// The display settings have no module of their own yet (the setup's display pages): until they do,
-// the play display takes their first-run choice, the open device's 640 x 480 8-bit mode with the view
-// sizes for it, instead of the device's first mode with sizes for another.
-bool displayChosen;
-tOzPlayDisplay playDisplay;
-
-int OpenPlayDisplay(const uint8_t* palette)
-{
-    if (!displayChosen && stdDisplay_deviceOpen)
-    {
-        displayChosen = true;
-        tVideoMode wanted{};
-        wanted.aspect = 1.0f;
-        wanted.format.width = 640;
-        wanted.format.height = 480;
-        wanted.format.colorFormat.bitsPerPixel = 8;
-        const int found = stdDisplay_FindMode(&wanted, stdDisplay_modes, stdDisplay_numModes);
-        if (found >= 0)
-        {
-            ozDisplaySettings.deviceIndex = stdDisplay_deviceIndex;
-            ozDisplaySettings.modeIndex = found;
-            ozGame_BuildViewSizes(static_cast<int>(stdDisplay_modes[found].format.width),
-                                  static_cast<int>(stdDisplay_modes[found].format.height), ozDisplaySettings.viewSizes);
-        }
-    }
-    return ozGame_PlayDisplay()->open(palette);
-}
-
 // The inventory bar clears behind itself before the world is drawn and draws after the head-up display
 // (which joins these hooks when it lands).
 const tOzFrameHooks FRAME = {
@@ -544,26 +548,16 @@ const tOzHotkeyHooks HOTKEYS = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
-// The game's extra keys, F1 to F8: the camera mode and the inventory's hot keys.
-void BindForceKeys()
-{
-    const int functions[8] = {VORNCONTROL_CAMERAMODE,     VORNCONTROL_ACTIVATE0 + 16, VORNCONTROL_ACTIVATE0 + 15,
-                              VORNCONTROL_ACTIVATE0 + 14, VORNCONTROL_ACTIVATE0,      VORNCONTROL_ACTIVATE0 + 1,
-                              VORNCONTROL_ACTIVATE0 + 2,  VORNCONTROL_ACTIVATE0 + 3};
-    for (int i = 0; i < 8; ++i)
-        vornControl_BindKey(functions[i], 0x3B + i, 0);
-}
-
-// The engine's blocks of a player profile: the control bindings (the weapon options and the rank and
-// side bins join when their modules land). Without them a new player would have no keys bound.
+// The engine's blocks of a player profile: the weapon options and the control bindings (the rank and
+// side bins join when their module lands). Without them a new player would have no keys bound.
 const ozPlayerEngineHooks PLAYER_ENGINE = {
-    nullptr,
-    nullptr,
+    vornWeapon_WriteConfig,
+    vornWeapon_ReadConfig,
     vornControl_WriteBindings,
     vornControl_ReadBindings,
     vornControl_SetDefaultBindings,
-    nullptr,
-    BindForceKeys,
+    vornWeapon_SetDefaults,
+    ozHudInv_BindForceKeys,
     nullptr,
     [](int difficulty) { vornMode_block.difficulty = difficulty; },
     vornControl_IsOpen,
@@ -609,10 +603,7 @@ void ozMain_RegisterLinks()
 {
     ozGameState_SetScreens(&SCREENS);
     ozGameState_SetEngine(&ENGINE);
-    displayChosen = false;
-    playDisplay = *ozGame_PlayDisplay();
-    playDisplay.open = OpenPlayDisplay;
-    ozGameState_SetPlayDisplay(&playDisplay);
+    ozGameState_SetPlayDisplay(ozGame_PlayDisplay());
     ozGame_SetFrameHooks(&FRAME);
     ozHotkeys_SetHooks(&HOTKEYS);
     ozPlayer_SetEngineHooks(&PLAYER_ENGINE);
@@ -630,6 +621,7 @@ void ozMain_RegisterLinks()
     services.requestMainMenu = ozGameState_RequestMainMenu;
     services.requestPlay = ozGameState_RequestPlay;
     services.restartLevel = ozGameState_RestartLevel;
+    services.showSetup = ozGUISetup_Show;
     services.isMultiplayer = [] { return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER) ? 1 : 0; };
     // A dead local player cannot save.
     services.saveForbidden = [] {
