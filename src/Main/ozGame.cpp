@@ -450,7 +450,7 @@ const tOzPlayDisplay* ozGame_PlayDisplay()
             ozGame_RestoreLastGood();
             return 1;
         },
-        [] { return stdDisplay_deviceOpen && stdDisplay_deviceIndex == STDDISPLAY_DEVICE_FULLSCREEN ? 1 : 0; },
+        [] { return stdDisplay_deviceOpen && stdDisplay_device && stdDisplay_device->fullScreen ? 1 : 0; },
         [] { return stdDisplay_modeSet ? static_cast<int>(stdDisplay_mode->format.width) : 0; },
         [] { return stdDisplay_modeSet ? static_cast<int>(stdDisplay_mode->format.height) : 0; },
     };

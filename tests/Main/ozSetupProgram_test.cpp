@@ -66,7 +66,8 @@ TEST_F(ProgramTest, SetupChangesAreKeptAndInForceAtTheNextStart)
     Run::situations = Then(Run::situations, OutThroughTheMenus());
     EXPECT_EQ(Run::Program({}), 0);
     EXPECT_EQ(Run::errors, "");
-    EXPECT_EQ(Run::met.size(), 15u);
+    EXPECT_EQ(Run::met.size(), 17u);
+    EXPECT_EQ(Run::met.back(), "quit confirmed");
     EXPECT_EQ(vornSoundMixer_GetLimit(), 12);
 
     // The next start: the settings read back, the profile's options in force.
