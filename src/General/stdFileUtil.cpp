@@ -126,6 +126,11 @@ int stdFileUtil_DelFile(const char* path)
     return platFile_Remove(path);
 }
 
+int stdFileUtil_Rename(const char* from, const char* to)
+{
+    return platFile_Rename(from, to);
+}
+
 int stdFileUtil_DeleteTree(const char* folder)
 {
     if (RefusedTree(folder)) return 0;

@@ -54,6 +54,7 @@ int stdFileUtil_CountMatches(const char* folder, int mode, const char* extension
 int stdFileUtil_MkDir(const char* path);
 int stdFileUtil_RmDir(const char* path); // an empty folder
 int stdFileUtil_DelFile(const char* path);
+int stdFileUtil_Rename(const char* from, const char* to); // replaces what `to` names
 // Deletes a folder with everything in it, stopping at the first failure (what remains stays).
 // A symbolic link met inside is removed as a link; what it points to is never touched, and a folder
 // that is itself a link is not deleted (0). An empty name, a name of separators only, and a last

@@ -82,6 +82,7 @@ struct ozGUIGameServices
     int (*showMultiplayer)();         // 1 when a game was started, -1 back to the menu
     int (*startFromLobby)();          // 1 when a lobby game was started
     void (*showSetup)();
+    void (*showControlSets)(int saveMode); // the control-set screen of the saved games
     int (*showSaveLoad)(int saveMode); // 1 or 34 when a saved game is being loaded
     int (*showObjectives)();
     int (*showMap)();

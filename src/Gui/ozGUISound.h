@@ -1,22 +1,29 @@
 #pragma once
-// The sound settings page of the setup screens. Its start-up reads the player's sound settings from
-// the settings key before the sound device starts and applies the volumes; its shutdown writes them
-// back. The page that changes them joins with the rest of the setup screens.
+// The sound page of the setup menu and the sound settings it owns: music and effects volumes, the
+// number of sound channels, low-resolution sound and 3-D sound. They live in the settings file:
+// read and applied at start-up (before the engine starts its sound), written back at shutdown; a
+// change of 3-D sound is written at once and takes effect at the next start.
 
-// The music volume is the game's shared setting (ozMain_musicVolume, 1.0 at start-up).
-struct ozGUISoundSettings
+#include "stdMenu.h"
+
+struct ozSoundSettings
 {
-    float sfxVolume;   // 0..1, the effects' master volume
-    int numChannels;   // 8..24 sounds at once
-    int bLowRes;       // the device at the low rate (only shown)
-    int b3DSound;      // 3D sound requested
+    float musicVolume; // 0..1
+    float sfxVolume;   // 0..1
+    int numChannels;   // 8..24
+    int lowRes;        // shown only; never written
+    int requested3D;   // takes effect at the next start
 };
-extern ozGUISoundSettings ozGUISound_settings;
+extern ozSoundSettings ozGUISound_settings;
 
-// Reads "musicVolume", "sfxVolume", "numChannels", "bLowRes" and "b3DSound" (defaults 1.0, 0.8, 16, 0,
-// 0), gives the sound device its low-rate and 3D flags and applies the music and effects volumes.
+constexpr float OZGUISOUND_MUSIC_DEFAULT = 1.0f; // the game's start value
+constexpr int OZGUISOUND_MIN_CHANNELS = 8;
+constexpr int OZGUISOUND_MAX_CHANNELS = 24;
+
 void ozGUISound_Startup();
-// Writes "musicVolume", "sfxVolume" and "numChannels".
 void ozGUISound_Shutdown();
-// The channel limit, once the engine's sound channels have started (their start-up resets it).
+// 1 for OK (the volumes applied), -1 for Cancel or a forced close (nothing changed).
+int ozGUISound_Show();
+// The channel count into the engine's mixer (after the engine's start-up, which sets its own).
 void ozGUISound_ApplyChannels();
+tMenuScreen* ozGUISound_GetScreen();

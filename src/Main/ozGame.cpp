@@ -419,6 +419,11 @@ void ozGame_RestoreLastGood()
     ozDisplaySettings = lastGood;
 }
 
+void ozGame_KeepAsLastGood()
+{
+    lastGood = ozDisplaySettings;
+}
+
 int ozGame_IsOpen()
 {
     return opened;
@@ -450,7 +455,7 @@ const tOzPlayDisplay* ozGame_PlayDisplay()
             ozGame_RestoreLastGood();
             return 1;
         },
-        [] { return stdDisplay_deviceOpen && stdDisplay_deviceIndex == STDDISPLAY_DEVICE_FULLSCREEN ? 1 : 0; },
+        [] { return stdDisplay_deviceOpen && stdDisplay_device && stdDisplay_device->fullScreen ? 1 : 0; },
         [] { return stdDisplay_modeSet ? static_cast<int>(stdDisplay_mode->format.width) : 0; },
         [] { return stdDisplay_modeSet ? static_cast<int>(stdDisplay_mode->format.height) : 0; },
     };

@@ -63,6 +63,8 @@ void ozGame_Screenshot();
 void ozGame_BuildViewSizes(int width, int height, ozViewSize* table);
 // Restores the settings from the last ones that opened (the play state's retry).
 void ozGame_RestoreLastGood();
+// The current settings become the ones the retry restores (start-up, before any display opened).
+void ozGame_KeepAsLastGood();
 
 int ozGame_IsOpen();
 int ozGame_IsHardware();

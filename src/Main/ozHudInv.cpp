@@ -4,6 +4,7 @@
 #include "ozWinMain.h"
 
 #include "vornCog.h"
+#include "vornControl.h"
 #include "vornInventory.h"
 #include "vornPlayer.h"
 #include "vornThing.h"
@@ -433,4 +434,13 @@ void ozHudInv_Draw()
 const ozHudInvLayout* ozHudInv_GetLayout()
 {
     return &layout;
+}
+
+void ozHudInv_BindForceKeys()
+{
+    const int functions[8] = {VORNCONTROL_CAMERAMODE,     VORNCONTROL_ACTIVATE0 + 16, VORNCONTROL_ACTIVATE0 + 15,
+                              VORNCONTROL_ACTIVATE0 + 14, VORNCONTROL_ACTIVATE0,      VORNCONTROL_ACTIVATE0 + 1,
+                              VORNCONTROL_ACTIVATE0 + 2,  VORNCONTROL_ACTIVATE0 + 3};
+    for (int i = 0; i < 8; ++i)
+        vornControl_BindKey(functions[i], 0x3B + i, 0);
 }

@@ -46,3 +46,7 @@ struct ozHudInvLayout
     int shown; // the selection bar is up
 };
 const ozHudInvLayout* ozHudInv_GetLayout();
+
+// The game's extra keys, F1 to F8: the camera mode and the inventory's hot keys (a new player, and
+// the keyboard page's restored defaults).
+void ozHudInv_BindForceKeys();

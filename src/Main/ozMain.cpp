@@ -23,6 +23,13 @@
 #include "ozGUISingle.h"
 #include "ozGUISound.h"
 #include "ozGUITitle.h"
+#include "ozGUIControlOptions.h"
+#include "ozGUIGameplay.h"
+#include "ozGUIGeneral.h"
+#include "ozGUIJoystick.h"
+#include "ozGUIKeyboard.h"
+#include "ozGUIMouse.h"
+#include "ozGUISetup.h"
 
 #include "stdControl.h"
 #include "stdMenu.h"
@@ -178,26 +185,33 @@ const tOzMainModule STARTUP[] = {
     {"ozGUI", [] { ozGUI_Startup(); }, OZMAIN_SCREEN},
     {"ozGUINet", nullptr, OZMAIN_SCREEN},  // the multiplayer screens
     {"ozGUIHost", nullptr, OZMAIN_SCREEN}, // the multiplayer screens
-    {"ozGUISetup", nullptr, OZMAIN_SCREEN},
-    {"ozGUIDisplay", ozGUIDisplay_Startup, OZMAIN_SCREEN},
+    {"ozGUISetup", ozGUISetup_Startup, OZMAIN_SCREEN},
+    // The display settings are checked against the devices present; a display that cannot show 256
+    // colours ends the program.
+    {"ozGUIDisplay",
+     []
+     {
+         if (!ozGUIDisplay_Startup()) ozWinMain_FatalErrorText(ozStrings_GetText("ERR_NEED_256_COLOR"));
+     },
+     OZMAIN_SCREEN},
     {"ozGUIForce", nullptr, OZMAIN_SCREEN},
     {"ozGUIMain", ozGUIMain_Startup, OZMAIN_SCREEN},
     {"ozGUIPlayer", ozGUIPlayer_Startup, OZMAIN_SCREEN},
     {"ozGUISound", ozGUISound_Startup, OZMAIN_SCREEN},
     {"ozGUIEsc", ozGUIEsc_Startup, OZMAIN_SCREEN},
     {"ozGUIMap", nullptr, OZMAIN_SCREEN},
-    {"ozGUIKeyboard", nullptr, OZMAIN_SCREEN},
-    {"ozGUIJoystick", nullptr, OZMAIN_SCREEN},
+    {"ozGUIKeyboard", ozGUIKeyboard_Startup, OZMAIN_SCREEN},
+    {"ozGUIJoystick", ozGUIJoystick_Startup, OZMAIN_SCREEN},
     {"ozGUIDialog", ozGUIDialog_Startup, OZMAIN_SCREEN},
-    {"ozGUIMouse", nullptr, OZMAIN_SCREEN},
-    {"ozGUIControlOptions", nullptr, OZMAIN_SCREEN},
+    {"ozGUIMouse", ozGUIMouse_Startup, OZMAIN_SCREEN},
+    {"ozGUIControlOptions", ozGUIControlOptions_Startup, OZMAIN_SCREEN},
     {"ozGUIObjectives", nullptr, OZMAIN_SCREEN},
     {"ozGUITally", nullptr, OZMAIN_SCREEN},
     {"ozGUIScore", nullptr, OZMAIN_SCREEN},
     {"ozGUICharEdit", nullptr, OZMAIN_SCREEN},
     {"ozGUITitle", ozGUITitle_Startup, OZMAIN_SCREEN},
-    {"ozGUIGeneral", nullptr, OZMAIN_SCREEN},
-    {"ozGUIGameplay", nullptr, OZMAIN_SCREEN},
+    {"ozGUIGeneral", ozGUIGeneral_Startup, OZMAIN_SCREEN},
+    {"ozGUIGameplay", ozGUIGameplay_Startup, OZMAIN_SCREEN},
     {"ozGUISingle", ozGUISingle_Startup, OZMAIN_SCREEN},
     {"ozGUICharacters", nullptr, OZMAIN_SCREEN},
     {"ozGUISaveLoad", nullptr, OZMAIN_SCREEN},
@@ -235,19 +249,19 @@ const tOzMainModule SHUTDOWN[] = {
     {"ozGUISaveLoad", nullptr, OZMAIN_SCREEN},
     {"ozGUICharacters", nullptr, OZMAIN_SCREEN},
     {"ozGUISingle", ozGUISingle_Shutdown, OZMAIN_SCREEN},
-    {"ozGUIGameplay", nullptr, OZMAIN_SCREEN},
-    {"ozGUIGeneral", nullptr, OZMAIN_SCREEN},
+    {"ozGUIGameplay", ozGUIGameplay_Shutdown, OZMAIN_SCREEN},
+    {"ozGUIGeneral", ozGUIGeneral_Shutdown, OZMAIN_SCREEN},
     {"ozGUITitle", ozGUITitle_Shutdown, OZMAIN_SCREEN},
-    {"ozGUIControlOptions", nullptr, OZMAIN_SCREEN},
-    {"ozGUIMouse", nullptr, OZMAIN_SCREEN},
+    {"ozGUIControlOptions", ozGUIControlOptions_Shutdown, OZMAIN_SCREEN},
+    {"ozGUIMouse", ozGUIMouse_Shutdown, OZMAIN_SCREEN},
     {"ozGUIDialog", ozGUIDialog_Shutdown, OZMAIN_SCREEN},
-    {"ozGUIJoystick", nullptr, OZMAIN_SCREEN},
-    {"ozGUIKeyboard", nullptr, OZMAIN_SCREEN},
+    {"ozGUIJoystick", ozGUIJoystick_Shutdown, OZMAIN_SCREEN},
+    {"ozGUIKeyboard", ozGUIKeyboard_Shutdown, OZMAIN_SCREEN},
     {"ozGUIMap", nullptr, OZMAIN_SCREEN},
     {"ozGUIEsc", ozGUIEsc_Shutdown, OZMAIN_SCREEN},
     {"ozGUIForce", nullptr, OZMAIN_SCREEN},
     {"ozGUIDisplay", ozGUIDisplay_Shutdown, OZMAIN_SCREEN},
-    {"ozGUISetup", nullptr, OZMAIN_SCREEN},
+    {"ozGUISetup", ozGUISetup_Shutdown, OZMAIN_SCREEN},
     {"ozGUIHost", nullptr, OZMAIN_SCREEN},
     {"ozGUINet", nullptr, OZMAIN_SCREEN},
     {"ozGUIMain", ozGUIMain_Shutdown, OZMAIN_SCREEN},
@@ -527,7 +541,7 @@ const tOzGameScreens SCREENS = {
         },
     .netShowSync = nullptr,      // ozGUINet
     .scoreShow = nullptr,        // ozGUIScore
-    .applyDisplayMode = nullptr, // ozGUIDisplay
+    .applyDisplayMode = ozGUIDisplay_ApplyMode,
     .cutsceneStart = ozCutscene_Start,
     .cutsceneUpdate = ozCutscene_Update,
     .cutsceneStop = [] { ozCutscene_Stop(); },
@@ -586,34 +600,6 @@ const tOzGameEngine ENGINE = {
     .controlClose = [] { vornControl_Close(); },
     .controlOpen = [] { vornControl_Open(); },
 };
-
-// The display settings have no module of their own yet (the setup's display pages): until they do,
-// the play display takes their first-run choice, the open device's 640 x 480 8-bit mode with the view
-// sizes for it, instead of the device's first mode with sizes for another.
-bool displayChosen;
-tOzPlayDisplay playDisplay;
-
-int OpenPlayDisplay(const uint8_t* palette)
-{
-    if (!displayChosen && stdDisplay_deviceOpen)
-    {
-        displayChosen = true;
-        tVideoMode wanted{};
-        wanted.aspect = 1.0f;
-        wanted.format.width = 640;
-        wanted.format.height = 480;
-        wanted.format.colorFormat.bitsPerPixel = 8;
-        const int found = stdDisplay_FindMode(&wanted, stdDisplay_modes, stdDisplay_numModes);
-        if (found >= 0)
-        {
-            ozDisplaySettings.deviceIndex = stdDisplay_deviceIndex;
-            ozDisplaySettings.modeIndex = found;
-            ozGame_BuildViewSizes(static_cast<int>(stdDisplay_modes[found].format.width),
-                                  static_cast<int>(stdDisplay_modes[found].format.height), ozDisplaySettings.viewSizes);
-        }
-    }
-    return ozGame_PlayDisplay()->open(palette);
-}
 
 // The message lines and the inventory bar clear behind themselves before the world is drawn and draw
 // after it (the head-up display joins them when it lands).
@@ -675,16 +661,6 @@ const tOzHotkeyHooks HOTKEYS = {
     .levelTitle = LevelTitle,
 };
 
-// The game's extra keys, F1 to F8: the camera mode and the inventory's hot keys.
-void BindForceKeys()
-{
-    const int functions[8] = {VORNCONTROL_CAMERAMODE,     VORNCONTROL_ACTIVATE0 + 16, VORNCONTROL_ACTIVATE0 + 15,
-                              VORNCONTROL_ACTIVATE0 + 14, VORNCONTROL_ACTIVATE0,      VORNCONTROL_ACTIVATE0 + 1,
-                              VORNCONTROL_ACTIVATE0 + 2,  VORNCONTROL_ACTIVATE0 + 3};
-    for (int i = 0; i < 8; ++i)
-        vornControl_BindKey(functions[i], 0x3B + i, 0);
-}
-
 // The engine's blocks of a player profile: the weapon options, the control bindings, the rank and
 // side bins. Without the bindings a new player would have no keys bound.
 const ozPlayerEngineHooks PLAYER_ENGINE = {
@@ -694,7 +670,7 @@ const ozPlayerEngineHooks PLAYER_ENGINE = {
     .readBindings = vornControl_ReadBindings,
     .setDefaultBindings = vornControl_SetDefaultBindings,
     .setDefaultWeapons = vornWeapon_SetDefaults,
-    .bindForceKeys = BindForceKeys,
+    .bindForceKeys = ozHudInv_BindForceKeys,
     .clearRankAndSide =
         []
         {
@@ -792,7 +768,7 @@ ozGUIGameServices Services()
         .lobbyMode = nullptr,       // network session
         .showMultiplayer = nullptr, // ozGUINet
         .startFromLobby = nullptr,  // ozGUINet
-        .showSetup = nullptr,       // ozGUISetup
+        .showSetup = ozGUISetup_Show,
         .showSaveLoad = nullptr,    // ozGUISaveLoad
         .showObjectives = nullptr,  // ozGUIObjectives
         .showMap = nullptr,         // ozGUIMap
@@ -848,10 +824,7 @@ void ozMain_RegisterLinks()
 {
     ozGameState_SetScreens(&SCREENS);
     ozGameState_SetEngine(&ENGINE);
-    displayChosen = false;
-    playDisplay = *ozGame_PlayDisplay();
-    playDisplay.open = OpenPlayDisplay;
-    ozGameState_SetPlayDisplay(&playDisplay);
+    ozGameState_SetPlayDisplay(ozGame_PlayDisplay());
     ozGame_SetFrameHooks(&FRAME);
     ozHotkeys_SetHooks(&HOTKEYS);
     ozDevConsole_SetHooks(&DEV_CONSOLE);

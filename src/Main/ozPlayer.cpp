@@ -271,18 +271,24 @@ int ozPlayer_ReadPlayerFile(const char16_t* name)
 
 void ozPlayer_WritePlayerFile(const char16_t* name)
 {
-    char path[OZPLAYER_PATH_SIZE];
-    if (!ozPlayer_GetProfilePath(name, path, sizeof path) || !stdConffile_OpenWrite(path)) return;
-    if (stdConffile_Printf("version %d\n", OZPLAYER_FILE_VERSION) &&
-        stdConffile_Printf("diff %d\n", ozPlayer_difficulty))
-    {
-        // The engine's blocks and the list are still tried after a failed option line.
-        ozPlayer_WriteOptions();
-        const bool weapons = !engine.writeWeaponConfig || engine.writeWeaponConfig();
-        const bool bindings = weapons && (!engine.writeBindings || engine.writeBindings());
-        if (bindings) ozPlayer_WriteCutsceneList();
-    }
+    // The profile is written beside itself and put in place only when every line went out: a full
+    // disk or a crash half way leaves the old profile, never a cut one.
+    char path[OZPLAYER_PATH_SIZE], temporary[OZPLAYER_PATH_SIZE + 8];
+    if (!ozPlayer_GetProfilePath(name, path, sizeof path)) return;
+    stdString_Format(temporary, sizeof temporary, "%s.tmp", path);
+    if (!stdConffile_OpenWrite(temporary)) return;
+    bool written = stdConffile_Printf("version %d\n", OZPLAYER_FILE_VERSION) &&
+                   stdConffile_Printf("diff %d\n", ozPlayer_difficulty);
+    written = written && ozPlayer_WriteOptions();
+    written = written && (!engine.writeWeaponConfig || engine.writeWeaponConfig());
+    written = written && (!engine.writeBindings || engine.writeBindings());
+    written = written && ozPlayer_WriteCutsceneList();
     stdConffile_CloseWrite();
+    if (!written || !stdFileUtil_Rename(temporary, path))
+    {
+        stdFileUtil_DelFile(temporary);
+        STD_REPORT(printWarning, "Cannot write the player file '%s'.\n", path);
+    }
 }
 
 int ozPlayer_CreatePlayer(const char16_t* name)

@@ -421,6 +421,12 @@ int platFile_Remove(const char* name)
     return Resolve(name, path) && unlink(path.c_str()) == 0;
 }
 
+int platFile_Rename(const char* from, const char* to)
+{
+    std::string source, target;
+    return Resolve(from, source) && Resolve(to, target) && rename(source.c_str(), target.c_str()) == 0;
+}
+
 tPlatFind* platFile_FindOpen(const char* pattern, int flags)
 {
     if (!pattern) return nullptr;

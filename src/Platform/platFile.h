@@ -82,6 +82,8 @@ int platFile_GetInfo(const char* name, tPlatFileInfo* info);
 int platFile_MkDir(const char* name);
 int platFile_RmDir(const char* name);    // an empty folder
 int platFile_Remove(const char* name);   // a file or a link (the link goes, never its target); no folder
+// Puts the file in the place of `to` in one step (a file already there is replaced).
+int platFile_Rename(const char* from, const char* to);
 int platFile_MkDirAll(const char* name); // the folder and every missing folder above it
 
 // Folder searches. The pattern is a folder, a separator and a wildcard for the names ('*' any run,

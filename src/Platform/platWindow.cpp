@@ -194,6 +194,19 @@ void platWindow_ScreenSize(int* width, int* height)
     *height = mode.h;
 }
 
+int platWindow_DisplayCount()
+{
+    const int count = started ? SDL_GetNumVideoDisplays() : 1;
+    return count > 0 ? count : 1;
+}
+
+void platWindow_DisplayName(int display, char* name, size_t size)
+{
+    if (!name || size == 0) return;
+    const char* found = started && display >= 0 && display < SDL_GetNumVideoDisplays() ? SDL_GetDisplayName(display) : nullptr;
+    std::snprintf(name, size, "%s", found ? found : "");
+}
+
 tPlatWindow* platWindow_Create(const char* title, uint32_t style, int width, int height, tPlatWindowProc proc)
 {
     if (!started) return nullptr;

@@ -2,6 +2,7 @@
 // Windows on SDL: creation with a window procedure, sent messages, activation, the counted cursor,
 // message boxes, and the lock that keeps a second copy of the program from starting.
 
+#include <cstddef>
 #include <cstdint>
 
 struct tPlatWindow;
@@ -24,6 +25,10 @@ int platWindow_IsStarted();
 // 1 under the offscreen and dummy drivers, where nothing is shown and nobody answers a dialog.
 int platWindow_IsHeadless();
 void platWindow_ScreenSize(int* width, int* height);
+// The displays the system shows pictures on (1 before the video starts), and a display's name (an
+// empty text when it has none or does not exist).
+int platWindow_DisplayCount();
+void platWindow_DisplayName(int display, char* name, size_t size);
 
 // Sends PLATMSG_CREATE during creation; a visible window is then activated. The size is the client
 // area's for framed windows and ignored for popups. Null when not started or on failure.

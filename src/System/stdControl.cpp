@@ -284,6 +284,17 @@ int stdControl_EnableAxis(int axis)
     return 1;
 }
 
+void stdControl_DisableAxis(int axis)
+{
+    if (axis >= 0 && axis < STDCONTROL_NUM_AXES) axes[axis].flags &= ~STDCONTROL_AXIS_ENABLED;
+}
+
+tControlJoystick stdControl_GetJoystick(int joystick)
+{
+    if (joystick < 0 || joystick >= PLATINPUT_JOYSTICKS || !joyPresent[joystick]) return {};
+    return {1, joyButtons[joystick], hatPresent[joystick] ? 1 : 0};
+}
+
 const tControlAxis* stdControl_GetAxisRecord(int axis)
 {
     return axis >= 0 && axis < STDCONTROL_NUM_AXES ? &axes[axis] : nullptr;

@@ -71,7 +71,18 @@ void stdControl_Flush();
 
 void stdControl_DisableAllAxes();
 int stdControl_EnableAxis(int axis);
+void stdControl_DisableAxis(int axis);
 const tControlAxis* stdControl_GetAxisRecord(int axis); // null outside 0..14
+
+// What is known of joystick 0 or 1: there at all, its buttons (at most eight count as keys) and its hat.
+struct tControlJoystick
+{
+    int32_t present;
+    int32_t buttons;
+    int32_t hasHat;
+};
+// All zero for an absent joystick or another number.
+tControlJoystick stdControl_GetJoystick(int joystick);
 void stdControl_SetAxisNoDeadZone(int axis, int on);
 
 void stdControl_ReadAll();

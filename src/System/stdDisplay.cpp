@@ -6,8 +6,10 @@
 #include "stdWindow.h"
 
 #include "platSurface.h"
+#include "platWindow.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 int stdDisplay_started;
@@ -31,6 +33,8 @@ namespace
 constexpr uint8_t STDDISPLAY_WINDOWED_GUID[16] = {0x4F, 0x5A, 0x57, 0x49, 0x4E, 0x44, 0x4F, 0x57,
                                                   0x45, 0x44, 0x44, 0x49, 0x53, 0x50, 0x4C, 0x59};
 constexpr int32_t STDDISPLAY_WINDOWED_VIDEO_MEMORY = 2000000;
+// The first half of every full-screen display's identifier ("OZFULLSC").
+constexpr uint8_t STDDISPLAY_FULLSCREEN_GUID[8] = {0x4F, 0x5A, 0x46, 0x55, 0x4C, 0x4C, 0x53, 0x43};
 // Full-screen surfaces live in system memory; the device reports the budget of a card of its day so
 // that texture sizing chooses as it would there.
 constexpr int32_t STDDISPLAY_FULLSCREEN_VIDEO_MEMORY = 16 * 1024 * 1024;
@@ -555,15 +559,34 @@ int stdDisplay_Startup()
     windowed.videoMemoryTotal = windowed.videoMemoryFree = STDDISPLAY_WINDOWED_VIDEO_MEMORY;
     std::memcpy(windowed.guid, STDDISPLAY_WINDOWED_GUID, sizeof windowed.guid);
 
-    // The one full-screen output: the primary display, without 3D until a 3D layer lists devices.
-    tDisplayDevice& full = stdDisplay_devices[stdDisplay_numDevices++];
-    full = {};
-    std::strcpy(full.driverName, "display");
-    std::strcpy(full.description, "Full-screen display");
-    full.kind = STDDISPLAY_DEVICE_FULLSCREEN;
-    full.primary = 1;
-    full.fullScreen = 1;
-    full.videoMemoryTotal = full.videoMemoryFree = STDDISPLAY_FULLSCREEN_VIDEO_MEMORY;
+    // A full-screen output per display the system has, the primary display's first. Each keeps an
+    // identifier of its own across runs: the display's place and a digest of its name, so that saved
+    // settings naming a display that is gone match nothing.
+    const int displays = std::min(platWindow_DisplayCount(), STDDISPLAY_MAX_DEVICES - 1);
+    for (int d = 0; d < displays; ++d)
+    {
+        tDisplayDevice& full = stdDisplay_devices[stdDisplay_numDevices++];
+        full = {};
+        char name[96];
+        platWindow_DisplayName(d, name, sizeof name);
+        std::strcpy(full.driverName, "display");
+        if (d == 0)
+            std::strcpy(full.description, "Full-screen display");
+        else
+            std::snprintf(full.description, sizeof full.description, "Full-screen display %d: %s", d + 1, name);
+        full.kind = STDDISPLAY_DEVICE_FULLSCREEN;
+        full.primary = d == 0 ? 1 : 0;
+        full.secondary = d == 0 ? 0 : 1;
+        full.fullScreen = 1;
+        full.videoMemoryTotal = full.videoMemoryFree = STDDISPLAY_FULLSCREEN_VIDEO_MEMORY;
+        std::memcpy(full.guid, STDDISPLAY_FULLSCREEN_GUID, 8);
+        full.guid[8] = static_cast<uint8_t>(d);
+        uint64_t digest = 0xCBF29CE484222325ull;
+        for (const char* c = name; *c; ++c)
+            digest = (digest ^ static_cast<uint8_t>(*c)) * 0x100000001B3ull;
+        for (int i = 9; i < 16; ++i, digest >>= 8)
+            full.guid[i] = static_cast<uint8_t>(digest);
+    }
     return 1;
 }
 
