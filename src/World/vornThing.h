@@ -468,6 +468,7 @@ inline constexpr stdHookSlot VORNTHING_HOOK_SLOTS[] = {
     STD_HOOK(vornThingHooks, thingMessage),
     STD_HOOK(vornThingHooks, sectorMessage),
     STD_HOOK(vornThingHooks, surfaceMessage),
+    STD_HOOK(vornThingHooks, surfaceMessageEx),
     STD_HOOK(vornThingHooks, cogMessage),
     STD_HOOK(vornThingHooks, cogTickThing),
     STD_HOOK(vornThingHooks, soundMode),
