@@ -119,6 +119,7 @@ inline constexpr stdHookSlot OZGUI_SERVICE_SLOTS[] = {
     STD_HOOK(ozGUIGameServices, showMultiplayer),
     STD_HOOK(ozGUIGameServices, startFromLobby),
     STD_HOOK(ozGUIGameServices, showSetup),
+    STD_HOOK(ozGUIGameServices, showControlSets),
     STD_HOOK(ozGUIGameServices, showSaveLoad),
     STD_HOOK(ozGUIGameServices, showObjectives),
     STD_HOOK(ozGUIGameServices, showMap),

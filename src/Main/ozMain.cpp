@@ -769,6 +769,7 @@ ozGUIGameServices Services()
         .showMultiplayer = nullptr, // ozGUINet
         .startFromLobby = nullptr,  // ozGUINet
         .showSetup = ozGUISetup_Show,
+        .showControlSets = nullptr, // ozGUIControlSaveLoad, with the saved games
         .showSaveLoad = nullptr,    // ozGUISaveLoad
         .showObjectives = nullptr,  // ozGUIObjectives
         .showMap = nullptr,         // ozGUIMap

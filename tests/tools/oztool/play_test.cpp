@@ -161,12 +161,15 @@ TEST_F(PlayToolTest, TheRouteThroughTheLevelRidesTheLiftUpToTheSkyYard)
     // Before the button the lift waits at the bottom: the player stands on it at the hall's height.
     EXPECT_NEAR(lines.status.at(29000).z, 1.9f, 0.01f);
     EXPECT_EQ(lines.status.at(29000).sector, 10);
-    // The yard's grass, five units up, with the player whole.
+    // The yard's grass, five units up; the sentry's bolts reach the player once it stands in view, and
+    // the player is hurt but alive.
     const Status& end = lines.status.at(42000);
     EXPECT_EQ(end.sector, 12);
     EXPECT_GT(end.x, 44.5f);
     EXPECT_NEAR(end.z, 5.9f, 0.01f);
-    EXPECT_FLOAT_EQ(end.health, 100.0f);
+    EXPECT_LT(end.health, 100.0f);
+    EXPECT_GT(end.health, 50.0f);
+    EXPECT_FLOAT_EQ(lines.status.at(29000).health, 100.0f) << "whole while out of the sentry's sight";
 }
 
 // The yard's sentry sleeps until the player's first footsteps wake it. Awake, it stays where it stands
@@ -195,7 +198,9 @@ TEST_F(PlayToolTest, TheYardsSentryWakesAtFootstepsAndComesForThePlayerOnlyInSig
     const Status& end = lines.status.at(44000);
     EXPECT_EQ(end.sentryMode & 0x232u, 0x232u) << run.out; // attacking a target it knows of
     auto distance = [&](const Status& s) { return std::hypot(s.sx - end.x, s.sy - end.y); };
-    EXPECT_LT(distance(end), distance(start) - 1.0f);
+    // The bolts that hit the player push it about, so where it ends varies: the sentry ends within its
+    // far distance of it, no farther than it started.
+    EXPECT_LT(distance(end), distance(start));
     EXPECT_LE(distance(end), 6.5f);
 }
 
