@@ -114,9 +114,9 @@ std::vector<HeldKeys> SharedRoute()
 const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 800, 21 * 900, 21 * 1070};
 // At 6930 and 9450 ms the door script's "door stopped" stands on the message lines.
 const std::map<uint32_t, uint64_t> GOLDEN = {
-    {0, 0x0DD30A594E430446ull},     {5040, 0x9B7F9A81D1C574F1ull},  {5670, 0x9A6E058446AA6AB8ull},
-    {6930, 0x35297D3ADB8435BCull},  {9450, 0xFC9F906964B5897Bull},  {16800, 0xC8938141BC044163ull},
-    {18900, 0x65D0D5B21AAE27B5ull}, {22470, 0xF4977D65DCEA2FF3ull},
+    {0, 0x09AFF44B5DE3C15Aull},     {5040, 0x303417E7D8F667AFull},  {5670, 0xD9C1B575E2BF72A9ull},
+    {6930, 0xE504F48286AC498Dull},  {9450, 0x670C8B070D6DD423ull},  {16800, 0xDEC0FD722B18CB61ull},
+    {18900, 0xD9249DE9657BF511ull}, {22470, 0x0BAAFF0FBCA5B9BBull},
 };
 
 TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)

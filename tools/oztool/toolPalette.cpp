@@ -39,11 +39,14 @@ void ozTool_BuiltinPalette(uint8_t* palette)
     for (int ramp = 0; ramp < 14; ++ramp)
     {
         const float hue = 360.0f * static_cast<float>(ramp) / 14.0f;
-        const float saturation = ramp % 2 ? 0.4f : 0.8f;
+        // Shades crowd towards the dark end and the paler ramps keep enough colour that a darkened
+        // colour always finds a nearer shade of some hue than one of the greys.
+        const float saturation = ramp % 2 ? 0.65f : 0.8f;
         for (int shade = 0; shade < 16; ++shade)
         {
             float r, g, b;
-            stdColor_HsvToRgb(hue, saturation, static_cast<float>(shade + 1) / 16.0f, &r, &g, &b);
+            const float value = std::pow(static_cast<float>(shade + 1) / 16.0f, 1.3f);
+            stdColor_HsvToRgb(hue, saturation, value, &r, &g, &b);
             const int i = 32 + ramp * 16 + shade;
             palette[3 * i] = Channel(r);
             palette[3 * i + 1] = Channel(g);

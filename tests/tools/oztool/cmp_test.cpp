@@ -45,7 +45,7 @@ TEST_F(CmpToolTest, BuiltinPaletteWithTranslucency)
     EXPECT_EQ(30, I32At(bytes, 4));
     EXPECT_EQ(1, I32At(bytes, 8));
     // Our own earlier output: regenerate only when the palette or the table builders change on purpose.
-    EXPECT_EQ(0xd3ed7c4eu, Fnv1a(bytes));
+    EXPECT_EQ(0xd4c94fabu, Fnv1a(bytes));
 
     ToolRun dump = RunTool(scratch, {"cmp", "dump", Path("ui.cmp")});
     ASSERT_EQ(0, dump.exitCode) << dump.err;
@@ -59,12 +59,32 @@ TEST_F(CmpToolTest, BuiltinPaletteWithTranslucency)
               "palette 0: 0 0 0\n"
               "palette 1: 17 17 17\n"
               "palette 16: 255 0 0\n"
-              "palette 32: 16 3 3\n"
+              "palette 32: 7 1 1\n"
               "palette 47: 255 51 51\n"
-              "palette 128: 3 16 10\n"
-              "palette 254: 239 143 184\n"
+              "palette 128: 1 7 5\n"
+              "palette 254: 234 82 147\n"
               "palette 255: 255 255 255\n",
               dump.out);
+}
+
+// Darkening a hue-ramp colour must keep its hue: a grey in any of its light rows shows as a grey ring
+// where light falls off around a lamp.
+TEST_F(CmpToolTest, BuiltinPaletteShadesKeepTheirHueAtEveryLightLevel)
+{
+    ASSERT_EQ(0, RunTool(scratch, {"cmp", "make", "--builtin", Path("ramps.cmp")}).exitCode);
+    const std::string bytes = ToolReadFile(scratch / "ramps.cmp");
+    ASSERT_EQ(64u + 768 + 16384, bytes.size());
+    const size_t light = 64 + 768;
+    // Entry 255 is white, whose shades are greys by right.
+    std::string greys;
+    for (int colour = 32; colour < 255; ++colour)
+        for (int level = 0; level < 64; ++level)
+        {
+            const int shade = static_cast<unsigned char>(bytes[light + level * 256 + colour]);
+            if (shade >= 1 && shade < 16)
+                greys += std::to_string(colour) + "@" + std::to_string(level) + "->" + std::to_string(shade) + " ";
+        }
+    EXPECT_EQ("", greys) << "colour@light level->grey";
 }
 
 TEST_F(CmpToolTest, PaletteTextFadeAndTint)

@@ -52,7 +52,7 @@ TEST_F(MatToolTest, MakeAndDump)
     // Level 1 samples every other texel: its (4, 0) is level 0's (8, 0).
     EXPECT_EQ(120, static_cast<unsigned char>(bytes[texels + 4096 + 4]));
     // Our own earlier output: regenerate only when the patterns or the writer change on purpose.
-    EXPECT_EQ(0x6915fff0u, Fnv1a(bytes));
+    EXPECT_EQ(0xf79c8276u, Fnv1a(bytes));
 
     ToolRun dump = RunTool(scratch, {"mat", "dump", Path("wall.mat")});
     ASSERT_EQ(0, dump.exitCode) << dump.err;
@@ -65,7 +65,7 @@ TEST_F(MatToolTest, MakeAndDump)
               "texture 2: 32x32 flags 0x1 mips 2 transparent 0\n"
               "texture 3: 16x16 flags 0x0 mips 1\n"
               "cel 0: colour 17\n"
-              "cel 1: texture 0 colour 54\n" // the palette entry nearest the texture's mean colour
+              "cel 1: texture 0 colour 86\n" // the palette entry nearest the texture's mean colour
               "cel 2: texture 2 colour 106\n",
               dump.out);
 }
