@@ -325,6 +325,9 @@ TEST_F(Mends, TheLoadingScreenShowsTheTitleAndLinesOfTheScriptStrings)
     const std::filesystem::path own =
         std::filesystem::temp_directory_path() / ("ozpath" + std::to_string(random() % 1000000u));
     const std::string extra = own.string();
+    // A temporary folder deeper than the option takes (as on the build machine) makes it a bad command
+    // line, which the command-line tests cover.
+    if (extra.size() >= static_cast<size_t>(OZMAIN_PATH_SIZE)) GTEST_SKIP() << "the temporary folder is too deep for -path";
     std::filesystem::create_directories(extra + "/misc");
     struct Remove
     {
