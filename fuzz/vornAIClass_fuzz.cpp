@@ -1,5 +1,5 @@
-// AI class files: a .ai file is read into a class record against a small instinct table; the record
-// must keep at most 16 instincts, each with a handler from the table.
+// AI class files: a .ai file is read into a class record against the instinct table (the AI's own
+// instincts and a few of the fuzzer's); the record must keep at most 16 instincts, each with a handler.
 #include "fuzzSupport.h"
 
 #include "vornAI.h"
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         }
         for (int i = 0; i < record.instinctCount; ++i)
-            if (record.instincts[i].handler != Handler)
+            if (!record.instincts[i].handler)
             {
                 std::fprintf(stderr, "vornAIClass: instinct %d has no handler\n", i);
                 std::abort();
