@@ -92,8 +92,6 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> WAITING_BY_M
         {"start.saved games",
          "tOzGameEngine.loadSave",
          "tOzHotkeyHooks.quickSave"}},
-    {"console",
-        {"vornPlayerControlHooks.playAlert"}},
     {"head-up display and automap",
         {"vornPlayerControlHooks.mapToggle",
          "vornPlayerControlHooks.mapZoomIn",
