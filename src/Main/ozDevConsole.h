@@ -2,7 +2,8 @@
 // The development console and the message lines. The engine's console gets its two outputs here and
 // the game's own commands ("version", "team", "framerate", "dispstats", "kill", "endlevel"); the
 // message lines at the top of the play view are where the engine, the scripts, the hot keys and the
-// statistics line talk to the player.
+// statistics line talk to the player. The chat line has 18 further commands of its own for single
+// play (the cheats), whose words the program keeps only in a transformed form.
 //
 // With -devMode and -windowGUI the terminal the program was started from stands in for the console
 // window: each line typed on standard input is echoed as ">line" and run as a console command from
