@@ -2,8 +2,11 @@
 
 #include "vornDevCmd.h"
 
+#include "vornSound.h"
+
 #include "stdCore.h"
 #include "stdHashTable.h"
+#include "stdSound.h"
 #include "stdString.h"
 
 #include <cstdarg>
@@ -30,6 +33,7 @@ struct LogLine
 std::vector<LogLine> log;
 int oldest, newest, display;
 bool logOpen;
+tSoundBuffer* alert;
 
 void AppendLog(const char* text)
 {
@@ -59,6 +63,9 @@ int vornConsole_Startup(int maxCommands)
     showOutput = nullptr;
     started = true;
     vornDevCmd_Register();
+    // A missing alert sound only leaves the important messages silent.
+    alert = vornSound_LoadBuffer(VORNCONSOLE_ALERT_SOUND);
+    if (alert) stdSound_BufferSetVolume(alert, VORNCONSOLE_ALERT_VOLUME);
     return 1;
 }
 
@@ -71,7 +78,17 @@ void vornConsole_Shutdown()
     capacity = 0;
     printOutput = nullptr;
     showOutput = nullptr;
+    if (alert) stdSound_BufferRelease(alert);
+    alert = nullptr;
     started = false;
+}
+
+int vornConsole_PlayAlert()
+{
+    if (!alert) return 0;
+    // Stopping rewinds: an alert already sounding starts again from its beginning.
+    stdSound_BufferStop(alert);
+    return stdSound_BufferPlay(alert, 0);
 }
 
 int vornConsole_IsStarted()

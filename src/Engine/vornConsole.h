@@ -13,6 +13,8 @@ constexpr int VORNCONSOLE_LINE_SIZE = 128; // a log line: 127 characters and a t
 constexpr int VORNCONSOLE_EXEC_SIZE = 1024; // a command line is cut to 1023 characters
 constexpr int VORNCONSOLE_GAME_COMMANDS = 64;
 constexpr int VORNCONSOLE_GAME_LOG_LINES = 16;
+constexpr const char* VORNCONSOLE_ALERT_SOUND = "set_vlo2.wav";
+constexpr float VORNCONSOLE_ALERT_VOLUME = 0.8f;
 
 struct vornConsoleCommand;
 // Called with its entry and the rest of the line after the command word (null when nothing follows).
@@ -56,6 +58,9 @@ void vornConsole_Printf(const char* format, ...)
 #endif
     ;
 void vornConsole_ShowMessage(const char16_t* text);
+// The short alert that goes with an important message, from its beginning even when still sounding:
+// 1 when it plays, 0 without the sound (the console loads it at start-up; none is no error).
+int vornConsole_PlayAlert();
 
 // The message log: a ring of lines; the newest drops the oldest once all are used.
 void vornConsole_OpenLog(int lines);

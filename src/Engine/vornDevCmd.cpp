@@ -291,7 +291,7 @@ int MemDump(vornConsoleCommand*, const char*)
     for (const tMemoryBlockHeader* block = stdMemory_stats.head.next; block && ok; block = block->next)
         write(stdFmt_String("%25s:  line %3d   %8d bytes   #%d\n", block->sourceFile ? block->sourceFile : "",
                             block->line, block->size, block->number));
-    ok = platFile_Flush(file) == 0 && ok;
+    ok = platFile_Flush(file) == 1 && ok;
     ok = platFile_Close(file) == 0 && ok;
     if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0)
     {

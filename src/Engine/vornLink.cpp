@@ -113,7 +113,7 @@ const vornPlayerControlHooks PLAYER_CONTROL = {
     .mapZoomIn = nullptr,   // head-up display and automap
     .mapZoomOut = nullptr,  // head-up display and automap
     .showMessage = vornConsole_ShowMessage,
-    .playAlert = nullptr,   // console
+    .playAlert = [] { vornConsole_PlayAlert(); },
 };
 
 // The channels hear from the current camera.

@@ -1,21 +1,33 @@
 #include "ozDevConsole.h"
 
+#include "ozEpisode.h"
 #include "ozGame.h"
+#include "ozGameState.h"
 #include "ozMain.h"
+#include "ozPlayer.h"
+#include "ozStrings.h"
 
 #include "vornConsole.h"
+#include "vornDevCmd.h"
+#include "vornInventory.h"
+#include "vornMode.h"
 #include "vornMultiplayer.h"
+#include "vornThing.h"
+#include "vornWorld.h"
 
 #include "stdBitmap.h"
 #include "stdCore.h"
 #include "stdDisplay.h"
 #include "stdFont.h"
 #include "stdFmt.h"
+#include "stdHashTable.h"
 #include "stdString.h"
 #include "stdWide.h"
 
 #include "platConsole.h"
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -129,6 +141,217 @@ int EndLevel(vornConsoleCommand*, const char*)
     if (vornMultiplayer_IsMultiplayer() && vornMultiplayer_IsHost() && hooks.sendEndLevel) hooks.sendEndLevel(1);
     return 1;
 }
+
+// The hidden commands. Their words live in the program only XORed with one byte, so that reading the
+// program's strings does not give them away; a byte with its top bit set never turns a letter into the
+// terminator.
+constexpr unsigned char HIDDEN_KEY = 0xA5;
+constexpr int HIDDEN_WORD_SIZE = VORNCONSOLE_NAME_SIZE;
+
+struct HiddenWord
+{
+    char bytes[HIDDEN_WORD_SIZE];
+};
+
+consteval HiddenWord Hide(const char* word)
+{
+    HiddenWord hidden{};
+    for (int i = 0; i < HIDDEN_WORD_SIZE - 1 && word[i]; ++i)
+        hidden.bytes[i] = static_cast<char>(static_cast<unsigned char>(word[i]) ^ HIDDEN_KEY);
+    return hidden;
+}
+
+// Force powers and their ranks in the local player's bins.
+constexpr int BIN_MANA = 14;
+constexpr int BIN_HEALTH_PACK = 60;
+constexpr int FIRST_POWER = 21;
+constexpr int FIRST_DARK_POWER = 30;
+constexpr int LAST_POWER = 34;
+constexpr int LIGHT_ONLY_FIRST = 25; // 25..29: the powers of the light path alone
+constexpr int MASTER_RANK = 2;
+constexpr float MANA_PER_RANK = 50.0f;
+constexpr int MAX_LEVEL = 4;
+constexpr uint32_t WHOLE_MAP = 0x42;
+constexpr float WEAPONS[] = {1, 100, 1, 1, 1, 100, 1, 1, 500, 500, 100, 100, 100}; // bins 3..15
+constexpr int FIRST_WEAPON_BIN = 3;
+constexpr int FIRST_ITEM_BIN = 40;
+constexpr int LAST_ITEM_BIN = 51;
+
+float levelCounter;
+tHashTable* hiddenTable;
+
+vornThing* LocalPlayer()
+{
+    return vornWorld_current ? vornWorld_current->localPlayer : nullptr;
+}
+
+void ShowText(const char* key)
+{
+    vornConsole_ShowMessage(ozStrings_GetText(key));
+}
+
+// The rank bin stands for the force rank until the characters' rank setter joins.
+void SetRank(vornThing* player, int rank)
+{
+    vornInventory_SetAmount(player, OZPLAYER_BIN_RANK, static_cast<float>(rank));
+    vornInventory_SetAmount(player, BIN_MANA, static_cast<float>(rank) * MANA_PER_RANK);
+}
+
+// Bins first..last made available (or not) and, when available, set to 1.
+void Powers(vornThing* player, int first, int last, bool on)
+{
+    for (int bin = first; bin <= last; ++bin)
+    {
+        vornInventory_SetAvailable(player, bin, on ? 1 : 0);
+        if (on) vornInventory_SetAmount(player, bin, 1.0f);
+    }
+}
+
+// Every hidden command does nothing in a multiplayer game; the rest need the local player.
+template <void (*Effect)(vornThing* player)>
+int OnPlayer(vornConsoleCommand*, const char*)
+{
+    if (vornMultiplayer_IsMultiplayer()) return 1;
+    vornThing* player = LocalPlayer();
+    if (!player) return 0;
+    Effect(player);
+    return 1;
+}
+
+template <vornConsoleHandler Engine>
+int Single(vornConsoleCommand* command, const char* args)
+{
+    return vornMultiplayer_IsMultiplayer() ? 1 : Engine(command, args);
+}
+
+int Warp(vornConsoleCommand* command, const char* args)
+{
+    float position[3];
+    if (!args || std::sscanf(args, "%f %f %f", &position[0], &position[1], &position[2]) != 3) return 0;
+    return vornDevCmd_Warp(command, args);
+}
+
+int FinishLevel(vornConsoleCommand*, const char*)
+{
+    return ozGameState_EndLevel(1);
+}
+
+void Weapons(vornThing* player)
+{
+    for (int i = 0; i < static_cast<int>(std::size(WEAPONS)); ++i)
+        vornInventory_SetAmount(player, FIRST_WEAPON_BIN + i, WEAPONS[i]);
+    ShowText("GAME_ALLWEAPONS");
+}
+
+void Items(vornThing* player)
+{
+    for (int bin = FIRST_ITEM_BIN; bin <= LAST_ITEM_BIN; ++bin)
+    {
+        vornInventory_SetAvailable(player, bin, 1);
+        vornInventory_SetAmount(player, bin, bin == FIRST_ITEM_BIN ? 9.0f : 1.0f);
+    }
+    ShowText("GAME_ALLITEMS");
+}
+
+void LightPath(vornThing* player)
+{
+    SetRank(player, MASTER_RANK);
+    Powers(player, FIRST_POWER, FIRST_DARK_POWER - 1, true);
+    Powers(player, FIRST_DARK_POWER, LAST_POWER, false);
+    ShowText("GAME_LIGHTMASTER");
+}
+
+void DarkPath(vornThing* player)
+{
+    SetRank(player, MASTER_RANK);
+    Powers(player, FIRST_POWER, LIGHT_ONLY_FIRST - 1, true);
+    Powers(player, FIRST_DARK_POWER, LAST_POWER, true);
+    Powers(player, LIGHT_ONLY_FIRST, FIRST_DARK_POWER - 1, false);
+    ShowText("GAME_DARKMASTER");
+}
+
+void BothPaths(vornThing* player)
+{
+    SetRank(player, MASTER_RANK);
+    Powers(player, FIRST_POWER, LAST_POWER, true);
+    ShowText("GAME_UBERORIEL");
+}
+
+void LevelUp(vornThing* player)
+{
+    levelCounter += 1.0f;
+    if (levelCounter > static_cast<float>(MAX_LEVEL)) levelCounter = 1.0f;
+    SetRank(player, 2 * static_cast<int>(levelCounter));
+    for (int bin = FIRST_POWER; bin <= LAST_POWER; ++bin)
+        vornInventory_SetAmount(player, bin, levelCounter);
+    ShowText("GAME_LEVELUP");
+}
+
+void Heal(vornThing* player)
+{
+    player->actor.health = player->actor.maxHealth;
+    vornInventory_SetAmount(player, BIN_HEALTH_PACK, 200.0f);
+    ShowText("GAME_HEAL");
+}
+
+int WholeMap(vornConsoleCommand*, const char*)
+{
+    if (vornMultiplayer_IsMultiplayer()) return 1;
+    vornMode_block.mapModeFlags ^= WHOLE_MAP;
+    ShowText("GAME_ALLMAP");
+    return 1;
+}
+
+void Mana(vornThing* player)
+{
+    vornInventory_SetAmount(player, BIN_MANA, 400.0f);
+    ShowText("GAME_MANA");
+}
+
+// Only a level the episode has: an unknown number would start the current entry over.
+int JumpToLevel(vornConsoleCommand*, const char* args)
+{
+    if (vornMultiplayer_IsMultiplayer()) return 1;
+    int level = 0;
+    if (!args || std::sscanf(args, "%d", &level) != 1 || !ozEpisode_current.entries) return 0;
+    for (int i = 0; i < ozEpisode_current.count; ++i)
+        if (ozEpisode_current.entries[i].level == level) return ozGameState_JumpToLevel(level) ? 1 : 0;
+    return 0;
+}
+
+struct Hidden
+{
+    HiddenWord word;
+    vornConsoleCommand record;
+};
+std::array<Hidden, OZDEVCONSOLE_HIDDEN_COUNT> hidden = {{
+    {Hide("nobrains"), {"Disable AI", Single<vornDevCmd_ToggleFlag>, 0}},
+    {Hide("wings"), {"", Single<vornDevCmd_Fly>, 0}},
+    {Hide("ironskin"), {"Invul", Single<vornDevCmd_ToggleFlag>, 5}},
+    {Hide("blink"), {"", Single<Warp>, 0}},
+    {Hide("useitem"), {"", Single<vornDevCmd_Activate>, 0}},
+    {Hide("treacle"), {"Slowmo", Single<vornDevCmd_ToggleFlag>, 7}},
+    {Hide("tostart"), {"", Single<vornDevCmd_Jump>, 0}},
+    {Hide("finish"), {"", Single<FinishLevel>, 0}},
+    {Hide("arsenal"), {"", OnPlayer<Weapons>, 0}},
+    {Hide("pockets"), {"", OnPlayer<Items>, 0}},
+    {Hide("dawn"), {"", OnPlayer<LightPath>, 0}},
+    {Hide("dusk"), {"", OnPlayer<DarkPath>, 0}},
+    {Hide("twilight"), {"", OnPlayer<BothPaths>, 0}},
+    {Hide("ascend"), {"", OnPlayer<LevelUp>, 0}},
+    {Hide("mend"), {"", OnPlayer<Heal>, 0}},
+    {Hide("cartograph"), {"", WholeMap, 0}},
+    {Hide("wellspring"), {"", OnPlayer<Mana>, 0}},
+    {Hide("golevel"), {"", JumpToLevel, 0}},
+}};
+
+void RegisterHidden()
+{
+    hiddenTable = stdHashTable_New(OZDEVCONSOLE_HIDDEN_TABLE);
+    if (!hiddenTable) return;
+    for (Hidden& h : hidden)
+        stdHashTable_Add(hiddenTable, h.word.bytes, &h.record);
+}
 } // namespace
 
 void ozDevConsole_SetHooks(const ozDevConsoleHooks* table)
@@ -149,7 +372,8 @@ int ozDevConsole_Startup()
     vornConsole_RegisterCommand(DispStats, "dispstats", 0);
     vornConsole_RegisterCommand(Kill, "kill", 0);
     vornConsole_RegisterCommand(EndLevel, "endlevel", 0);
-    // NOT YET: the hidden commands of the chat line (waits for: the head-up display's chat line).
+    RegisterHidden();
+    levelCounter = 0.0f;
     ozDevConsole_ClearMessages();
     started = true;
     return 1;
@@ -158,6 +382,8 @@ int ozDevConsole_Startup()
 void ozDevConsole_Shutdown()
 {
     if (!started) return;
+    if (hiddenTable) stdHashTable_Free(hiddenTable);
+    hiddenTable = nullptr;
     vornConsole_CloseLog();
     vornConsole_Shutdown();
     terminalWindow = false;
@@ -173,6 +399,40 @@ void ozDevConsole_Idle()
         ozDevConsole_RunTyped(line);
 }
 
+int ozDevConsole_RunHiddenCommand(const char* line)
+{
+    if (!line || !hiddenTable) return 0;
+    char text[OZDEVCONSOLE_TEXT_SIZE];
+    stdString_SafeCopy(text, line, sizeof text);
+    for (char* c = text; *c; ++c)
+        *c = stdString_LowerChar(*c);
+    constexpr const char* WORD_SEPARATORS = ", \t\n\r";
+    char* word = text + std::strspn(text, WORD_SEPARATORS);
+    const size_t length = std::strcspn(word, WORD_SEPARATORS);
+    if (!length) return 0;
+    char* rest = word[length] ? word + length + 1 : nullptr;
+    char key[HIDDEN_WORD_SIZE] = {};
+    for (size_t i = 0; i < length && i < HIDDEN_WORD_SIZE - 1; ++i)
+        key[i] = static_cast<char>(static_cast<unsigned char>(word[i]) ^ HIDDEN_KEY);
+    auto* record = static_cast<vornConsoleCommand*>(stdHashTable_Find(hiddenTable, key));
+    if (!record) return 0;
+    // The argument: the next piece of the line up to a line end.
+    const char* args = nullptr;
+    if (rest)
+    {
+        rest += std::strspn(rest, "\n\r");
+        rest[std::strcspn(rest, "\n\r")] = '\0';
+        if (*rest) args = rest;
+    }
+    record->handler(record, args);
+    return 1;
+}
+
+int ozDevConsole_RunChatLine(const char* line)
+{
+    return ozDevConsole_RunHiddenCommand(line) ? 1 : vornConsole_Exec(line);
+}
+
 int ozDevConsole_RunTyped(const char* line)
 {
     if (!line) return 0;
@@ -181,7 +441,7 @@ int ozDevConsole_RunTyped(const char* line)
     const size_t length = std::strlen(text);
     if (length && text[length - 1] == '\r') text[length - 1] = '\0';
     vornConsole_Print(stdFmt_String(">%s", text).c_str());
-    return vornConsole_Exec(text);
+    return ozDevConsole_RunChatLine(text);
 }
 
 int ozDevConsole_HasWindow()

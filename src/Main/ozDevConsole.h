@@ -2,7 +2,8 @@
 // The development console and the message lines. The engine's console gets its two outputs here and
 // the game's own commands ("version", "team", "framerate", "dispstats", "kill", "endlevel"); the
 // message lines at the top of the play view are where the engine, the scripts, the hot keys and the
-// statistics line talk to the player.
+// statistics line talk to the player. The chat line has 18 further commands of its own for single
+// play (the cheats), whose words the program keeps only in a transformed form.
 //
 // With -devMode and -windowGUI the terminal the program was started from stands in for the console
 // window: each line typed on standard input is echoed as ">line" and run as a console command from
@@ -17,6 +18,8 @@ constexpr uint32_t OZDEVCONSOLE_PINNED = 0xFFFFFFFF;
 constexpr int OZDEVCONSOLE_STATS_ID = 100;
 constexpr int OZDEVCONSOLE_LIST_LINES = 50;
 constexpr int OZDEVCONSOLE_INPUT_SIZE = 1023; // a typed line, as the window's edit box held it
+constexpr int OZDEVCONSOLE_HIDDEN_COUNT = 18;
+constexpr int OZDEVCONSOLE_HIDDEN_TABLE = 64;
 
 struct ozDevConsoleLine
 {
@@ -42,8 +45,14 @@ int ozDevConsole_Startup();
 void ozDevConsole_Shutdown();
 // The idle step: runs the lines typed on standard input while the terminal stand-in is on.
 void ozDevConsole_Idle();
-// Echoes and runs one line as the console window's Enter does (also what the idle step runs).
+// Echoes and runs one line as the console window's Enter does (also what the idle step runs); the
+// terminal is the single-player chat line too, so the hidden commands are tried first.
 int ozDevConsole_RunTyped(const char* line);
+// 1 when the line's first word (any case) names a hidden command, which then ran with the rest of the
+// line (in a multiplayer game they all do nothing); 0 otherwise.
+int ozDevConsole_RunHiddenCommand(const char* line);
+// What the chat line does with a line it does not send: a hidden command, else the engine's console.
+int ozDevConsole_RunChatLine(const char* line);
 int ozDevConsole_HasWindow();
 // The window's output list, oldest first (at most OZDEVCONSOLE_LIST_LINES).
 int ozDevConsole_GetListCount();

@@ -3,7 +3,13 @@
 
 #include "vornMode.h"
 
+#include "World/worldTest.h"
 #include "support/testHost.h"
+#include "support/waveKit.h"
+
+#include "vornSound.h"
+
+#include "platAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -222,5 +228,41 @@ TEST_F(ConsoleTest, AModuleThatStartsLaterFillsItsCommandsSlots)
     EXPECT_EQ(vornConsole_RegisterCommand(Record, "aidump", 0), 1);
     EXPECT_EQ(vornConsole_Exec("aidump 4"), 1);
     EXPECT_EQ(ran, std::vector<std::string>{"aidump|4"});
+}
+} // namespace
+
+namespace
+{
+// The alert sound, on a loopback device, from the game folder's sound folder.
+class AlertTest : public WorldTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!platAudio_StartupLoopback(22050)) GTEST_SKIP() << "the OpenAL library has no ALC_SOFT_loopback";
+        ASSERT_EQ(1, vornSound_StartupCache());
+    }
+    void TearDown() override
+    {
+        if (IsSkipped()) return;
+        vornConsole_Shutdown();
+        vornSound_ShutdownCache();
+        platAudio_Shutdown();
+    }
+};
+
+TEST_F(AlertTest, TheAlertPlaysFromItsStartAgainAndItsAbsenceIsNoError)
+{
+    ASSERT_EQ(vornConsole_Startup(VORNCONSOLE_GAME_COMMANDS), 1);
+    EXPECT_EQ(vornConsole_PlayAlert(), 0); // no sound file: the console starts all the same
+    vornConsole_Shutdown();
+
+    folder.Write(std::string("sound/") + VORNCONSOLE_ALERT_SOUND,
+                 waveKit::Wave(std::vector<int16_t>(22050, 8000)));
+    ASSERT_EQ(vornConsole_Startup(VORNCONSOLE_GAME_COMMANDS), 1);
+    EXPECT_EQ(vornConsole_PlayAlert(), 1);
+    EXPECT_EQ(vornConsole_PlayAlert(), 1); // still sounding: started over
+    vornConsole_Shutdown();
+    EXPECT_EQ(vornConsole_PlayAlert(), 0);
 }
 } // namespace

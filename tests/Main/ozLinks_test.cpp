@@ -75,8 +75,6 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> WAITING_BY_M
          "ozGUIGameServices.showControlSets",
          "tOzGameEngine.loadSave",
          "tOzHotkeyHooks.quickSave"}},
-    {"console",
-        {"vornPlayerControlHooks.playAlert"}},
     {"head-up display and automap",
         {"vornPlayerControlHooks.mapToggle",
          "vornPlayerControlHooks.mapZoomIn",
