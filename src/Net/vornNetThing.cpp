@@ -4,12 +4,22 @@
 #include "vornPhysics.h"
 #include "vornPlayerControl.h"
 
+#include "vornCog.h"
+#include "vornCogTypes.h"
+#include "vornPlayer.h"
+
 #include "vornSector.h"
+#include "vornTemplate.h"
 #include "vornThing.h"
+#include "vornWorld.h"
+
+#include "stdCore.h"
 
 #include "tsMatrix.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -60,6 +70,7 @@ void vornNetThing_Register()
 {
     vornNetMsg_SetHandler(VORNNETTHING_MSG_POSITION, vornNetThing_HandlePosition);
     vornNetMsg_SetHandler(VORNNETTHING_MSG_REMOVE, vornNetThing_HandleRemove);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_FULL, vornNetThing_HandleFull);
 }
 
 int vornNetThing_SendPosition(vornThing* thing, int32_t target, int reliable)
@@ -144,5 +155,422 @@ int vornNetThing_HandleRemove(vornNetMsg* msg)
     vornThing* thing = vornThing_GetById(id);
     if (!vornNetMsg_ReadAll(&r) || !thing || !FromHostIfClient(msg)) return 0;
     vornThing_Destroy(thing);
+    return 1;
+}
+
+namespace
+{
+constexpr uint32_t BODY_TYPES = (1u << VORNTHING_ACTOR) | (1u << VORNTHING_CORPSE) | (1u << VORNTHING_PLAYER);
+constexpr int PALETTE_EFFECT_SLOTS = 32;
+
+bool HasBody(uint32_t type)
+{
+    return type < VORNTHING_TYPE_COUNT && (BODY_TYPES & (1u << type));
+}
+
+// A template's place in its world's array, with the static bit for the static world's; -1 for none
+// or one that is no world's.
+int32_t TemplateIndex(const vornThing* templ)
+{
+    const vornWorld* worlds[2] = {vornWorld_current, vornWorld_static};
+    for (int i = 0; i < 2 && templ; ++i)
+    {
+        const vornWorld* world = worlds[i];
+        if (world && world->templates && templ >= world->templates && templ < world->templates + world->templateCount)
+            return static_cast<int32_t>(templ - world->templates) | (i ? VORNTEMPLATE_STATIC_INDEX : 0);
+    }
+    return -1;
+}
+
+int32_t CogIndex(const vornCogInstance* cog)
+{
+    return cog ? cog->index : -1;
+}
+
+// -1 for none, else the instance it names; false when it names one this world lacks.
+bool ResolveCog(int16_t index, vornCogInstance** out)
+{
+    *out = index == -1 ? nullptr : vornCog_GetInstance(static_cast<uint16_t>(index));
+    return index == -1 || *out;
+}
+
+bool ValidEffect(int32_t id)
+{
+    return id >= -1 && id < PALETTE_EFFECT_SLOTS;
+}
+
+// Everything message 12 carries, read whole before any of it is applied.
+struct FullRecord
+{
+    int16_t index;
+    int16_t type;
+    int16_t templateIndex;
+    uint32_t signature;
+    int32_t netId;
+    tsVector3 position;
+    tsVector3 rows[3];
+    int16_t sector;
+    uint32_t flags, lifetimeMs, timerDueMs, pulsePeriodMs, nextPulseMs;
+    float userValue;
+    uint8_t geometryMode;
+    int16_t collideType;
+    float collideSize, light;
+    uint32_t gameFlags;
+    int16_t classCog = -1, captureCog = -1;
+    uint32_t typeFlags = 0;
+    float health = 0, speedBonus = 0, lightIntensity = 0, damage = 0;
+    tsVector3 headAngles{};
+    uint32_t voiceBusyUntilMs = 0;
+    int32_t playerSlot = -1, tintEffect = -1, sectorTintEffect = -1;
+    uint32_t physicsFlags = 0;
+    tsVector3 velocity{}, angularVelocity{};
+    vornThingPath path{};
+    tsVector3 startRows[4]{};
+    std::vector<vornPathFrame> frames;
+};
+
+void WriteRows(tByteWriter* w, const tsMatrix34& m)
+{
+    WriteVector(w, m.right);
+    WriteVector(w, m.forward);
+    WriteVector(w, m.up);
+}
+
+bool FiniteAll(const tsVector3* v, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!Finite(v[i])) return false;
+    return true;
+}
+
+void WriteTypeBlock(tByteWriter* w, const vornThing* thing)
+{
+    if (HasBody(thing->type))
+    {
+        const vornThingActor& a = thing->actor;
+        stdBytes_WriteU32(w, a.typeFlags);
+        stdBytes_WriteF32(w, a.health);
+        stdBytes_WriteF32(w, a.speedBonus);
+        WriteVector(w, a.headAngles);
+        stdBytes_WriteF32(w, 0.0f); // the game layer's blade word: nothing of ours keeps it yet
+        stdBytes_WriteF32(w, a.lightIntensity);
+        stdBytes_WriteU32(w, a.voiceBusyUntilMs);
+        const vornPlayerInfo* player = a.player;
+        const int32_t slot = player ? static_cast<int32_t>(player - vornPlayer_slots) : -1;
+        stdBytes_WriteI32(w, slot);
+        if (slot >= 0)
+        {
+            stdBytes_WriteI32(w, player->tintEffect);
+            stdBytes_WriteI32(w, player->sectorTintEffect);
+        }
+    }
+    else if (thing->type == VORNTHING_WEAPON)
+    {
+        stdBytes_WriteU32(w, thing->weapon.typeFlags);
+        stdBytes_WriteF32(w, thing->weapon.damage);
+        stdBytes_WriteI16(w, 0); // bounces: projectiles do not count them yet
+    }
+    else if (thing->type == VORNTHING_EXPLOSION)
+        stdBytes_WriteU32(w, thing->explosion.typeFlags);
+}
+
+bool ReadTypeBlock(tByteReader* r, FullRecord* f)
+{
+    const uint32_t type = static_cast<uint32_t>(f->type);
+    if (HasBody(type))
+    {
+        f->typeFlags = stdBytes_ReadU32(r);
+        f->health = stdBytes_ReadF32(r);
+        f->speedBonus = stdBytes_ReadF32(r);
+        f->headAngles = ReadVector(r);
+        stdBytes_ReadF32(r);
+        f->lightIntensity = stdBytes_ReadF32(r);
+        f->voiceBusyUntilMs = stdBytes_ReadU32(r);
+        f->playerSlot = stdBytes_ReadI32(r);
+        if (f->playerSlot >= 0 && f->playerSlot < VORNPLAYER_MAX)
+        {
+            f->tintEffect = stdBytes_ReadI32(r);
+            f->sectorTintEffect = stdBytes_ReadI32(r);
+        }
+        else if (f->playerSlot != -1)
+            return false;
+        return std::isfinite(f->health) && std::isfinite(f->speedBonus) && Finite(f->headAngles) &&
+               ValidEffect(f->tintEffect) && ValidEffect(f->sectorTintEffect);
+    }
+    if (type == VORNTHING_WEAPON)
+    {
+        f->typeFlags = stdBytes_ReadU32(r);
+        f->damage = stdBytes_ReadF32(r);
+        stdBytes_ReadI16(r);
+    }
+    else if (type == VORNTHING_EXPLOSION)
+        f->typeFlags = stdBytes_ReadU32(r);
+    return true;
+}
+
+void WriteMoveBlock(tByteWriter* w, const vornThing* thing)
+{
+    if (thing->moveType == VORNTHING_MOVE_PHYSICS)
+    {
+        stdBytes_WriteU32(w, thing->physics.flags);
+        WriteVector(w, thing->physics.velocity);
+        WriteVector(w, thing->physics.angularVelocity);
+    }
+    else if (thing->moveType == VORNTHING_MOVE_PATH)
+    {
+        const vornThingPath& p = thing->path;
+        stdBytes_WriteI16(w, static_cast<int16_t>(p.flags));
+        WriteVector(w, p.direction);
+        stdBytes_WriteF32(w, p.remainingTime);
+        stdBytes_WriteF32(w, p.speed);
+        stdBytes_WriteF32(w, p.rotationRate);
+        WriteVector(w, p.pivot);
+        WriteVector(w, p.rotationAmount);
+        stdBytes_WriteF32(w, p.rotationProgress);
+        stdBytes_WriteI16(w, static_cast<int16_t>(p.blockedCount));
+        stdBytes_WriteI16(w, static_cast<int16_t>(p.currentFrame));
+        stdBytes_WriteI16(w, static_cast<int16_t>(p.nextFrame));
+        stdBytes_WriteI16(w, static_cast<int16_t>(p.goalFrame));
+        WriteRows(w, p.startOrientation);
+        WriteVector(w, p.startOrientation.pos);
+        WriteVector(w, p.targetAngles);
+        const uint32_t count = p.frames ? p.frameCount : 0;
+        stdBytes_WriteI16(w, static_cast<int16_t>(count));
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            WriteVector(w, p.frames[i].position);
+            WriteVector(w, p.frames[i].angles);
+        }
+    }
+}
+
+// The movement block follows the template's way of moving, which both worlds share.
+bool ReadMoveBlock(tByteReader* r, int32_t moveType, FullRecord* f)
+{
+    if (moveType == VORNTHING_MOVE_PHYSICS)
+    {
+        f->physicsFlags = stdBytes_ReadU32(r);
+        f->velocity = ReadVector(r);
+        f->angularVelocity = ReadVector(r);
+        return Finite(f->velocity) && Finite(f->angularVelocity);
+    }
+    if (moveType != VORNTHING_MOVE_PATH) return true;
+    vornThingPath& p = f->path;
+    p.flags = static_cast<uint16_t>(stdBytes_ReadI16(r));
+    p.direction = ReadVector(r);
+    p.remainingTime = stdBytes_ReadF32(r);
+    p.speed = stdBytes_ReadF32(r);
+    p.rotationRate = stdBytes_ReadF32(r);
+    p.pivot = ReadVector(r);
+    p.rotationAmount = ReadVector(r);
+    p.rotationProgress = stdBytes_ReadF32(r);
+    p.blockedCount = static_cast<uint16_t>(stdBytes_ReadI16(r));
+    p.currentFrame = stdBytes_ReadI16(r);
+    p.nextFrame = stdBytes_ReadI16(r);
+    p.goalFrame = stdBytes_ReadI16(r);
+    for (tsVector3& row : f->startRows)
+        row = ReadVector(r);
+    p.targetAngles = ReadVector(r);
+    const int16_t count = stdBytes_ReadI16(r);
+    // Each frame takes 24 bytes of what is left: a count the message cannot hold allocates nothing.
+    if (!stdBytes_ReaderOk(r) || count < 0 || static_cast<size_t>(count) * 24 > stdBytes_Remaining(r)) return false;
+    f->frames.resize(static_cast<size_t>(count));
+    for (vornPathFrame& frame : f->frames)
+    {
+        frame.position = ReadVector(r);
+        frame.angles = ReadVector(r);
+        if (!Finite(frame.position) || !Finite(frame.angles)) return false;
+    }
+    // The frame numbers are checked by the path mover wherever it uses one.
+    return Finite(p.direction) && Finite(p.pivot) && Finite(p.rotationAmount) &&
+           Finite(p.targetAngles) && FiniteAll(f->startRows, 4) && std::isfinite(p.remainingTime) &&
+           std::isfinite(p.speed) && std::isfinite(p.rotationRate) && std::isfinite(p.rotationProgress);
+}
+} // namespace
+
+int vornNetThing_SendFull(vornThing* thing, int32_t target, uint32_t channelMask)
+{
+    if (!vornThing_IsValid(thing)) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_FULL);
+    stdBytes_WriteI16(&w, static_cast<int16_t>(thing->index));
+    stdBytes_WriteI16(&w, static_cast<int16_t>(thing->type));
+    if (thing->type != VORNTHING_FREE)
+    {
+        stdBytes_WriteI16(&w, static_cast<int16_t>(TemplateIndex(thing->templ)));
+        stdBytes_WriteU32(&w, thing->signature);
+        stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
+        WriteVector(&w, thing->position);
+        WriteRows(&w, thing->orientation);
+        stdBytes_WriteI16(&w, static_cast<int16_t>(thing->sector ? static_cast<int32_t>(thing->sector->index) : -1));
+        stdBytes_WriteU32(&w, thing->flags);
+        stdBytes_WriteU32(&w, thing->lifetimeMs);
+        stdBytes_WriteU32(&w, thing->timerDueMs);
+        stdBytes_WriteU32(&w, thing->pulsePeriodMs);
+        stdBytes_WriteU32(&w, thing->nextPulseMs);
+        stdBytes_WriteF32(&w, thing->userValue);
+        stdBytes_WriteU8(&w, static_cast<uint8_t>(thing->render.geometryMode));
+        stdBytes_WriteI16(&w, static_cast<int16_t>(thing->collideType));
+        stdBytes_WriteF32(&w, thing->collideSize);
+        stdBytes_WriteF32(&w, thing->light);
+        stdBytes_WriteU32(&w, thing->gameFlags);
+        if (thing->flags & VORNTHING_HAS_COG)
+        {
+            stdBytes_WriteI16(&w, static_cast<int16_t>(CogIndex(thing->classCog)));
+            stdBytes_WriteI16(&w, static_cast<int16_t>(CogIndex(thing->captureCog)));
+        }
+        WriteTypeBlock(&w, thing);
+        WriteMoveBlock(&w, thing);
+    }
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, target, channelMask, 1);
+}
+
+int vornNetThing_HandleFull(vornNetMsg* msg)
+{
+    // A whole record replaces a thing only where nothing runs it yet: a saved-game load or a join.
+    const vornNetMsgHooks* hooks = vornNetMsg_GetHooks();
+    if (vornMultiplayer_IsMultiplayer() && !(hooks->synchronising && hooks->synchronising())) return 0;
+    vornWorld* world = vornWorld_current;
+    if (!world || !world->things) return 0;
+    tByteReader r = vornNetMsg_Reader(msg);
+    FullRecord f;
+    f.index = stdBytes_ReadI16(&r);
+    f.type = stdBytes_ReadI16(&r);
+    // The type chooses every block that follows, so it is checked before anything is looked up by it.
+    if (!stdBytes_ReaderOk(&r) || f.index < 0 || static_cast<uint32_t>(f.index) >= world->thingCapacity ||
+        f.type < 0 || f.type >= static_cast<int16_t>(VORNTHING_TYPE_COUNT))
+        return 0;
+    vornThing* slot = &world->things[f.index];
+    if (f.type == VORNTHING_FREE)
+    {
+        if (!vornNetMsg_ReadAll(&r)) return 0;
+        vornThing_FreeNow(slot);
+        return 1;
+    }
+    f.templateIndex = stdBytes_ReadI16(&r);
+    f.signature = stdBytes_ReadU32(&r);
+    f.netId = stdBytes_ReadI32(&r);
+    f.position = ReadVector(&r);
+    for (tsVector3& row : f.rows)
+        row = ReadVector(&r);
+    f.sector = stdBytes_ReadI16(&r);
+    f.flags = stdBytes_ReadU32(&r);
+    f.lifetimeMs = stdBytes_ReadU32(&r);
+    f.timerDueMs = stdBytes_ReadU32(&r);
+    f.pulsePeriodMs = stdBytes_ReadU32(&r);
+    f.nextPulseMs = stdBytes_ReadU32(&r);
+    f.userValue = stdBytes_ReadF32(&r);
+    f.geometryMode = stdBytes_ReadU8(&r);
+    f.collideType = stdBytes_ReadI16(&r);
+    f.collideSize = stdBytes_ReadF32(&r);
+    f.light = stdBytes_ReadF32(&r);
+    f.gameFlags = stdBytes_ReadU32(&r);
+    if (f.flags & VORNTHING_HAS_COG)
+    {
+        f.classCog = stdBytes_ReadI16(&r);
+        f.captureCog = stdBytes_ReadI16(&r);
+    }
+    vornThing* templ = f.templateIndex == -1 ? nullptr : vornTemplate_GetByIndex(static_cast<uint16_t>(f.templateIndex));
+    vornSector* sector = vornSector_GetByIndex(f.sector);
+    vornCogInstance* classCog = nullptr;
+    vornCogInstance* captureCog = nullptr;
+    if (!stdBytes_ReaderOk(&r) || (f.templateIndex != -1 && !templ) || !sector || !ResolveCog(f.classCog, &classCog) ||
+        !ResolveCog(f.captureCog, &captureCog) || f.signature == 0 || !Finite(f.position) || !FiniteAll(f.rows, 3))
+        return 0;
+    if (!ReadTypeBlock(&r, &f) || !ReadMoveBlock(&r, templ ? templ->moveType : VORNTHING_MOVE_NONE, &f) ||
+        !vornNetMsg_ReadAll(&r))
+        return 0;
+    vornPathFrame* frames = nullptr;
+    if (!f.frames.empty())
+    {
+        frames = static_cast<vornPathFrame*>(stdCore_host->alloc(f.frames.size() * sizeof(vornPathFrame)));
+        if (!frames) return 0;
+        std::memcpy(frames, f.frames.data(), f.frames.size() * sizeof(vornPathFrame));
+    }
+
+    vornThing_FreeNow(slot);
+    vornThing_Clear(slot);
+    if (!vornThing_CopyTemplate(slot, templ))
+    {
+        if (frames) stdCore_host->free(frames);
+        vornThing_RebuildFreeList();
+        return 0;
+    }
+    vornThing* thing = slot;
+    thing->type = static_cast<uint32_t>(f.type);
+    thing->signature = f.signature;
+    thing->netId = static_cast<uint32_t>(f.netId);
+    thing->position = f.position;
+    tsMatrix34 orientation;
+    tsMatrix_Identity34(&orientation);
+    orientation.right = f.rows[0];
+    orientation.forward = f.rows[1];
+    orientation.up = f.rows[2];
+    vornThing_SetPosOrient(thing, nullptr, &orientation);
+    thing->flags = f.flags;
+    thing->lifetimeMs = f.lifetimeMs;
+    thing->timerDueMs = f.timerDueMs;
+    thing->pulsePeriodMs = f.pulsePeriodMs;
+    thing->nextPulseMs = f.nextPulseMs;
+    thing->userValue = f.userValue;
+    thing->render.geometryMode = f.geometryMode;
+    thing->collideType = f.collideType;
+    thing->collideSize = f.collideSize;
+    thing->light = f.light;
+    thing->gameFlags = f.gameFlags;
+    thing->classCog = classCog;
+    thing->captureCog = captureCog;
+    if (HasBody(thing->type))
+    {
+        vornThingActor& a = thing->actor;
+        a.typeFlags = f.typeFlags;
+        a.health = f.health;
+        a.speedBonus = f.speedBonus;
+        a.headAngles = f.headAngles;
+        a.lightIntensity = f.lightIntensity;
+        a.voiceBusyUntilMs = f.voiceBusyUntilMs;
+        a.player = nullptr;
+        if (f.playerSlot >= 0)
+        {
+            vornPlayerInfo* player = &vornPlayer_slots[f.playerSlot];
+            a.player = player;
+            player->thing = thing;
+            player->tintEffect = f.tintEffect;
+            player->sectorTintEffect = f.sectorTintEffect;
+        }
+    }
+    else if (thing->type == VORNTHING_WEAPON)
+    {
+        thing->weapon.typeFlags = f.typeFlags;
+        thing->weapon.damage = f.damage;
+    }
+    else if (thing->type == VORNTHING_EXPLOSION)
+        thing->explosion.typeFlags = f.typeFlags;
+    if (thing->moveType == VORNTHING_MOVE_PHYSICS)
+    {
+        thing->physics.flags = f.physicsFlags;
+        thing->physics.velocity = f.velocity;
+        thing->physics.angularVelocity = f.angularVelocity;
+    }
+    else if (thing->moveType == VORNTHING_MOVE_PATH)
+    {
+        if (thing->path.frames) stdCore_host->free(thing->path.frames);
+        const uint32_t count = static_cast<uint32_t>(f.frames.size());
+        f.path.frames = frames;
+        f.path.frameCount = f.path.frameCapacity = count;
+        f.path.startOrientation.right = f.startRows[0];
+        f.path.startOrientation.forward = f.startRows[1];
+        f.path.startOrientation.up = f.startRows[2];
+        f.path.startOrientation.pos = f.startRows[3];
+        thing->path = f.path;
+        frames = nullptr;
+    }
+    if (frames) stdCore_host->free(frames);
+    vornThing_EnterSector(thing, sector, 1, 1);
+    // Entering may find water the thing had not met on the writer's side; the record's flags stand.
+    thing->flags = f.flags;
+    vornThing_RebuildFreeList();
+    vornThing_TypeSetup(thing);
     return 1;
 }
