@@ -7,6 +7,7 @@
 #include "vornCog.h"
 #include "vornCogTypes.h"
 #include "vornPlayer.h"
+#include "vornPuppet.h"
 
 #include "vornSector.h"
 #include "vornTemplate.h"
@@ -17,6 +18,7 @@
 
 #include "tsMatrix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -71,6 +73,8 @@ void vornNetThing_Register()
     vornNetMsg_SetHandler(VORNNETTHING_MSG_POSITION, vornNetThing_HandlePosition);
     vornNetMsg_SetHandler(VORNNETTHING_MSG_REMOVE, vornNetThing_HandleRemove);
     vornNetMsg_SetHandler(VORNNETTHING_MSG_FULL, vornNetThing_HandleFull);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_STATE, vornNetThing_HandleState);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_DAMAGE, vornNetThing_HandleDamage);
 }
 
 int vornNetThing_SendPosition(vornThing* thing, int32_t target, int reliable)
@@ -572,5 +576,154 @@ int vornNetThing_HandleFull(vornNetMsg* msg)
     thing->flags = f.flags;
     vornThing_RebuildFreeList();
     vornThing_TypeSetup(thing);
+    return 1;
+}
+
+namespace
+{
+constexpr uint32_t ITEM_BACKPACK = 0x4; // an item's type flag: it carries the bins of a dropped inventory
+constexpr uint32_t TYPE_FLAG_TYPES = BODY_TYPES | (1u << VORNTHING_WEAPON) | (1u << VORNTHING_ITEM);
+
+// The type flags of the types that have them, or null.
+uint32_t* TypeFlagsOf(vornThing* thing)
+{
+    if (!(TYPE_FLAG_TYPES & (1u << thing->type))) return nullptr;
+    if (thing->type == VORNTHING_WEAPON) return &thing->weapon.typeFlags;
+    if (thing->type == VORNTHING_ITEM) return &thing->item.typeFlags;
+    return &thing->actor.typeFlags;
+}
+} // namespace
+
+int vornNetThing_SendState(vornThing* thing, int32_t target, uint32_t channelMask)
+{
+    if (!vornThing_IsValid(thing) || thing->type == VORNTHING_FREE || !vornSector_IsValid(thing->sector)) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_STATE);
+    stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
+    stdBytes_WriteU32(&w, thing->gameFlags);
+    stdBytes_WriteU32(&w, thing->lifetimeMs);
+    stdBytes_WriteI16(&w, static_cast<int16_t>(thing->sector->index));
+    stdBytes_WriteI16(&w, static_cast<int16_t>(thing->collideType));
+    WriteVector(&w, thing->position);
+    stdBytes_WriteU32(&w, thing->flags);
+    stdBytes_WriteI32(&w, thing->render.geometryMode);
+    if (thing->animClass)
+    {
+        stdBytes_WriteI16(&w, static_cast<int16_t>(thing->puppet ? thing->puppet->baseMode : 0));
+        stdBytes_WriteI16(&w, static_cast<int16_t>(thing->puppet ? thing->puppet->swimming : 0));
+    }
+    stdBytes_WriteF32(&w, thing->light);
+    if (const uint32_t* typeFlags = TypeFlagsOf(thing))
+    {
+        stdBytes_WriteU32(&w, *typeFlags);
+        if (thing->type == VORNTHING_ITEM && (*typeFlags & ITEM_BACKPACK))
+        {
+            const uint32_t count = std::min<uint32_t>(thing->item.backpackCount, VORNTHING_BACKPACK_SIZE);
+            stdBytes_WriteI16(&w, static_cast<int16_t>(count));
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                stdBytes_WriteI16(&w, static_cast<int16_t>(thing->item.backpack[i].bin));
+                stdBytes_WriteF32(&w, thing->item.backpack[i].amount);
+            }
+        }
+    }
+    if (IsPhysics(thing)) stdBytes_WriteU32(&w, thing->physics.flags);
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, target, channelMask, 1);
+}
+
+int vornNetThing_HandleState(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int32_t id = stdBytes_ReadI32(&r);
+    const uint32_t gameFlags = stdBytes_ReadU32(&r);
+    const uint32_t lifetimeMs = stdBytes_ReadU32(&r);
+    const int16_t sectorIndex = stdBytes_ReadI16(&r);
+    const int16_t collideType = stdBytes_ReadI16(&r);
+    const tsVector3 position = ReadVector(&r);
+    const uint32_t flags = stdBytes_ReadU32(&r);
+    const int32_t geometryMode = stdBytes_ReadI32(&r);
+    vornThing* thing = Placed(id);
+    vornSector* sector = vornSector_GetByIndex(sectorIndex);
+    if (!stdBytes_ReaderOk(&r) || !thing || !sector || !Finite(position) || !FromHostIfClient(msg)) return 0;
+    // Which blocks follow is this world's knowledge of the thing, as for the position.
+    int16_t armedMode = 0, swimming = 0;
+    if (thing->animClass)
+    {
+        armedMode = stdBytes_ReadI16(&r);
+        swimming = stdBytes_ReadI16(&r);
+    }
+    const float light = stdBytes_ReadF32(&r);
+    uint32_t* typeFlagsAt = TypeFlagsOf(thing);
+    const uint32_t typeFlags = typeFlagsAt ? stdBytes_ReadU32(&r) : 0;
+    const bool backpack = thing->type == VORNTHING_ITEM && (typeFlags & ITEM_BACKPACK);
+    const int16_t count = backpack ? stdBytes_ReadI16(&r) : 0;
+    if (!stdBytes_ReaderOk(&r) || count < 0 || count > VORNTHING_BACKPACK_SIZE) return 0;
+    decltype(thing->item.backpack) entries{};
+    for (int i = 0; i < count; ++i)
+    {
+        entries[i].bin = stdBytes_ReadI16(&r);
+        entries[i].amount = stdBytes_ReadF32(&r);
+        if (entries[i].bin < 0 || entries[i].bin >= VORNPLAYER_BINS || !std::isfinite(entries[i].amount)) return 0;
+    }
+    const uint32_t physicsFlags = IsPhysics(thing) ? stdBytes_ReadU32(&r) : 0;
+    if (!vornNetMsg_ReadAll(&r) || armedMode < 0 || armedMode >= VORNPUPPET_SWIM_MODE || swimming < 0 ||
+        swimming > 1)
+        return 0;
+
+    const bool restart = thing->type == VORNTHING_PLAYER && (thing->flags & VORNTHING_DEAD) && !(flags & VORNTHING_DEAD);
+    thing->gameFlags = gameFlags;
+    thing->lifetimeMs = lifetimeMs;
+    thing->collideType = collideType;
+    thing->position = position;
+    vornThing_MoveToSector(thing, sector, 1);
+    // Whether this machine or another drives the thing stays this machine's knowledge.
+    thing->flags = (flags & ~VORNTHING_REMOTE) | (thing->flags & VORNTHING_REMOTE);
+    thing->render.geometryMode = geometryMode;
+    if (restart) vornPlayer_RestartAfterDeath(thing);
+    if (thing->animClass)
+    {
+        vornPuppet_SetArmedMode(thing, armedMode);
+        vornPuppet_SetSwimming(thing, swimming);
+    }
+    thing->light = light;
+    if (typeFlagsAt) *typeFlagsAt = typeFlags;
+    if (backpack)
+    {
+        thing->item.backpackCount = static_cast<uint32_t>(count);
+        std::copy(std::begin(entries), std::end(entries), std::begin(thing->item.backpack));
+    }
+    if (IsPhysics(thing)) thing->physics.flags = physicsFlags;
+    return 1;
+}
+
+int vornNetThing_SendDamage(vornThing* thing, vornThing* attacker, float amount, int32_t damageClass, int32_t target,
+                            uint32_t channelMask)
+{
+    if (!vornThing_IsValid(thing) || thing->type == VORNTHING_FREE) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_DAMAGE);
+    stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
+    stdBytes_WriteI32(&w, attacker ? static_cast<int32_t>(attacker->netId) : -1);
+    stdBytes_WriteF32(&w, amount);
+    stdBytes_WriteI16(&w, static_cast<int16_t>(damageClass));
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, target, channelMask, 1);
+}
+
+int vornNetThing_HandleDamage(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int32_t id = stdBytes_ReadI32(&r);
+    const int32_t attackerId = stdBytes_ReadI32(&r);
+    const float amount = stdBytes_ReadF32(&r);
+    const int16_t damageClass = stdBytes_ReadI16(&r);
+    vornThing* thing = Placed(id);
+    if (!vornNetMsg_ReadAll(&r) || !thing || !std::isfinite(amount) || damageClass < 0) return 0;
+    // Damage is the host's to deal: from anyone else it is a forgery.
+    const vornNetMsgHooks* hooks = vornNetMsg_GetHooks();
+    if (vornMultiplayer_IsMultiplayer() && !(hooks->playerOfNetId && hooks->playerOfNetId(msg->sender) == 0)) return 0;
+    vornThing* attacker = attackerId == -1 ? nullptr : vornThing_GetById(attackerId);
+    vornThing_Damage(thing, attacker ? attacker : thing, amount, static_cast<uint32_t>(damageClass));
     return 1;
 }

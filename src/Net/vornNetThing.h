@@ -1,18 +1,21 @@
 #pragma once
-// The messages that describe things: where a thing is and how it moves (1), its whole record (12) and
-// its removal (35). A thing is named on the wire by its network id. Every handler reads the whole
-// message, checks the thing, its sector and every count before it changes anything, and returns 1 when
-// applied, 0 when the message is malformed or names what this world does not have.
+// The messages that describe things: where a thing is and how it moves (1), the damage it takes (6),
+// its state (11), its whole record (12) and its removal (35). A thing is named on the wire by its
+// network id. Every handler reads the whole message, checks the thing, its sector and every count
+// before it changes anything, and returns 1 when applied, 0 when the message is malformed or names
+// what this world does not have.
 //
-// Still to come with their modules: projectiles (4), death (5), damage (6), models (7), keyframes and
-// submodes (9, 19, 27), sounds (10, 28, 37), a thing's state (11), path commands (20), attachment (22),
-// item pick-ups (25, 26) and creation (29).
+// Still to come with their modules: projectiles (4), death (5), models (7), keyframes and submodes (9,
+// 19, 27), sounds (10, 28, 37), path commands (20), attachment (22), item pick-ups (25, 26) and
+// creation (29).
 
 #include "vornNetMsg.h"
 
 struct vornThing;
 
 constexpr uint16_t VORNNETTHING_MSG_POSITION = 1;
+constexpr uint16_t VORNNETTHING_MSG_DAMAGE = 6;
+constexpr uint16_t VORNNETTHING_MSG_STATE = 11;
 constexpr uint16_t VORNNETTHING_MSG_FULL = 12;
 constexpr uint16_t VORNNETTHING_MSG_REMOVE = 35;
 
@@ -27,3 +30,12 @@ int vornNetThing_HandleRemove(vornNetMsg* msg);
 // Applied only while no multiplayer game runs or during a join: the slot's thing is replaced.
 int vornNetThing_SendFull(vornThing* thing, int32_t target, uint32_t channelMask);
 int vornNetThing_HandleFull(vornNetMsg* msg);
+// What changes of a thing while it lives: flags, lifetime, place, puppet mode, light, type flags, a
+// backpack's bins and the physics flags. On a client only the host's is taken.
+int vornNetThing_SendState(vornThing* thing, int32_t target, uint32_t channelMask);
+int vornNetThing_HandleState(vornNetMsg* msg);
+// Damage dealt by the host; in a multiplayer game any other sender's is refused. An attacker unknown
+// here leaves the thing hurting itself.
+int vornNetThing_SendDamage(vornThing* thing, vornThing* attacker, float amount, int32_t damageClass, int32_t target,
+                            uint32_t channelMask);
+int vornNetThing_HandleDamage(vornNetMsg* msg);

@@ -101,6 +101,7 @@ protected:
         ASSERT_NE(nullptr, instance);
         // Both copies number their things alike, as a level's things are numbered by the world file.
         vornThing_SetNetSerial(1);
+        vornThing_SetSignatureSerial(1);
         ReleasePlayer();
         world->templates = static_cast<vornThing*>(vornWorld_AllocArray(TEMPLATE_COUNT, sizeof(vornThing)));
         world->templateCount = world->templateCapacity = TEMPLATE_COUNT;
@@ -115,6 +116,7 @@ protected:
         t[3] = levelKit::Template(VORNTHING_COG, 0.1f);
         t[3].moveType = VORNTHING_MOVE_PATH;
         t[4] = levelKit::Template(VORNTHING_DEBRIS, 0.05f);
+        t[5] = levelKit::Template(VORNTHING_ITEM, 0.1f);
         tsMatrix34 identity;
         tsMatrix_Identity34(&identity);
         const tsVector3 at{1, 1, 0.5f};
@@ -128,6 +130,9 @@ protected:
         ASSERT_NE(nullptr, mover);
         spark = vornThing_CreateFromTemplate(&t[4], &at, &identity, &world->sectors[0], nullptr);
         ASSERT_NE(nullptr, spark);
+        const tsVector3 corner{0.5f, 0.5f, 0.1f};
+        pack = vornThing_CreateFromTemplate(&t[5], &corner, &identity, &world->sectors[0], nullptr);
+        ASSERT_NE(nullptr, pack);
         vornTimedTask_Reset();
         vornTimedTask_Set(2, TimedCallback, 0, 0);
     }
@@ -207,15 +212,20 @@ protected:
         std::snprintf(line, sizeof line,
                       "  type %u templ %td sig %u life %u timer %u pulse %u/%u user %g geo %d collide %d %g light %g "
                       "game %x cogs %d %d move %d\n  body %x %g %g (%g %g %g) %g %u player %td weapon %x %g "
-                      "explosion %x\n",
+                      "explosion %x item %x\n",
                       t.type, t.templ ? t.templ - world->templates : -1, t.signature, t.lifetimeMs, t.timerDueMs,
                       t.pulsePeriodMs, t.nextPulseMs, t.userValue, t.render.geometryMode, t.collideType,
                       t.collideSize, t.light, t.gameFlags, t.classCog ? t.classCog->index : -1,
                       t.captureCog ? t.captureCog->index : -1, t.moveType, a.typeFlags, a.health, a.speedBonus,
                       a.headAngles.x, a.headAngles.y, a.headAngles.z, a.lightIntensity, a.voiceBusyUntilMs,
                       a.player ? a.player - vornPlayer_slots : -1, t.weapon.typeFlags, t.weapon.damage,
-                      t.explosion.typeFlags);
+                      t.explosion.typeFlags, t.item.typeFlags);
         out += line;
+        for (uint32_t i = 0; i < t.item.backpackCount; ++i)
+        {
+            std::snprintf(line, sizeof line, "  bin %d %g\n", t.item.backpack[i].bin, t.item.backpack[i].amount);
+            out += line;
+        }
         const vornThingPhysics& ph = t.physics;
         std::snprintf(line, sizeof line, "  physics %x (%g %g %g) (%g %g %g)\n", ph.flags, ph.velocity.x,
                       ph.velocity.y, ph.velocity.z, ph.angularVelocity.x, ph.angularVelocity.y, ph.angularVelocity.z);
@@ -294,12 +304,24 @@ protected:
         path.startOrientation.pos = {0.5f, 0, 0};
         path.targetAngles = {0, 90, 0};
         vornThing_FreeNow(spark);
+        pack->item.typeFlags = 0x4 | 0x1;
+        pack->item.backpackCount = 2;
+        pack->item.backpack[0] = {4, 30.0f};
+        pack->item.backpack[1] = {199, 1.0f};
+        pack->flags |= 0x80000 | VORNTHING_REMOTE; // this machine's mark stays its own
+        pack->lifetimeMs = 20000;
+        pack->gameFlags = 0x2;
+        pack->light = 0.25f;
+        pack->physics.flags = 0x40;
+        pack->position = {0.75f, 0.5f, 0.1f};
     }
 
     void SendThings()
     {
-        for (uint32_t i = 0; i <= spark->index; ++i)
+        for (uint32_t i = 0; i < pack->index; ++i)
             vornNetThing_SendFull(&world->things[i], 0, VORNNETMSG_ALL_CHANNELS);
+        vornNetThing_SendState(pack, 0, VORNNETMSG_ALL_CHANNELS);
+        pack->flags &= ~VORNTHING_REMOTE;
     }
 
     // World A's changes, as the sync messages that carry them.
@@ -369,7 +391,8 @@ protected:
     vornThing* mover = nullptr;
     vornThing* spark = nullptr;
     std::vector<tsColormap> colormaps;
-    static constexpr uint32_t TEMPLATE_COUNT = 5;
+    vornThing* pack = nullptr;
+    static constexpr uint32_t TEMPLATE_COUNT = 6;
     static constexpr int PLAYER_SLOT = 3;
 };
 
@@ -379,7 +402,7 @@ TEST_F(NetSyncTest, StateWrittenFromWorldAAndAppliedToAFreshWorldBCompareEqual)
     ChangeAndSend();
     const std::string a = Dump();
     const std::vector<vornNetMsg> sent = Sent();
-    ASSERT_EQ(4u + world->surfaceCount + 1 + 4, sent.size());
+    ASSERT_EQ(4u + world->surfaceCount + 1 + 5, sent.size());
 
     NewWorld();
     const std::string fresh = Dump();
@@ -422,6 +445,9 @@ TEST_F(NetSyncTest, TheMessagesKeepTheirBytes)
         "00000000003f000080be00000000000000000000f04100000000",
         // The spark's slot, freed.
         "12:03000000",
+        // The backpack's state: dormant, 20 s to live, light 0.25, bins 4 and 199, floor-stick physics.
+        "11:0500010002000000204e0000000001000000403f0000003fcdcccc3d00010800040000000000803e05000000020004000000f041"
+        "c7000000803f40000000",
     };
     for (const std::string& line : golden)
         EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), line)) << line;
@@ -494,6 +520,17 @@ TEST_F(NetSyncTest, DamagedMessagesAreRefusedAndChangeNothing)
         {"script message short", 8, [](vornNetMsg& m) { m.length = 33; }},
         {"script message sector", 8, [&](vornNetMsg& m) { m.length = 34; m.payload[6] = 5; put32(m, 8, 40); }},
         {"script message instance", 8, [&](vornNetMsg& m) { m.length = 34; put16(m, 4, 3); }},
+        {"state short", 11, [](vornNetMsg& m) { --m.length; }},
+        {"state long", 11, [](vornNetMsg& m) { ++m.length; }},
+        {"state unknown thing", 11, [&](vornNetMsg& m) { put32(m, 0, 77); }},
+        {"state sector", 11, [&](vornNetMsg& m) { put16(m, 12, 9); }},
+        {"state position not finite", 11, [&](vornNetMsg& m) { put32(m, 16, 0x7F800000); }},
+        {"state 17 bins", 11, [&](vornNetMsg& m) { put16(m, 44, 17); }},
+        {"state negative bin count", 11, [&](vornNetMsg& m) { put16(m, 44, 0xFFFF); }},
+        {"state bin 200", 11, [&](vornNetMsg& m) { put16(m, 46, 200); }},
+        {"state negative bin", 11, [&](vornNetMsg& m) { put16(m, 52, 0xFFFF); }},
+        {"state amount not finite", 11, [&](vornNetMsg& m) { put32(m, 48, 0x7FC00000); }},
+        {"state backpack flag gone", 11, [](vornNetMsg& m) { m.payload[40] &= ~0x4; }},
         {"full short", 12, [](vornNetMsg& m) { --m.length; }, 0},
         {"full long", 12, [](vornNetMsg& m) { ++m.length; }, 0},
         {"full free slot long", 12, [](vornNetMsg& m) { ++m.length; }, 3},
@@ -565,7 +602,7 @@ TEST_F(NetSyncTest, AWholeRecordIsTakenOnlyOutsideAMultiplayerGameOrDuringAJoin)
     ChangeThings();
     SendThings();
     const std::vector<vornNetMsg> sent = Sent();
-    ASSERT_EQ(4u, sent.size());
+    ASSERT_EQ(5u, sent.size());
     NewWorld();
     vornNetMsg m = sent[1];
     const uint32_t submodes = vornMode_block.submodeFlags;
@@ -580,4 +617,68 @@ TEST_F(NetSyncTest, AWholeRecordIsTakenOnlyOutsideAMultiplayerGameOrDuringAJoin)
     EXPECT_EQ(instance, actor->classCog);
     vornNetMsg_SetHooks(&saved);
     vornMode_block.submodeFlags = submodes;
+}
+
+TEST_F(NetSyncTest, DamageIsTakenFromTheHostAloneAndChecked)
+{
+    NewWorld();
+    static std::vector<std::string> dealt;
+    dealt.clear();
+    const vornWorldHooks saved = *vornWorld_GetHooks();
+    vornWorldHooks hooks = saved;
+    hooks.things.actorDamage = [](vornThing* thing, vornThing* source, float amount, uint32_t damageClass) {
+        dealt.push_back(std::to_string(thing->index) + "<" + std::to_string(source->index) + ":" +
+                        std::to_string(amount) + "/" + std::to_string(damageClass));
+        return amount;
+    };
+    vornWorld_SetHooks(&hooks);
+    vornNetThing_SendDamage(actor, crate, 12.5f, 3, 0, VORNNETMSG_ALL_CHANNELS);
+    vornNetThing_SendDamage(actor, nullptr, 2.0f, 1, 0, VORNNETMSG_ALL_CHANNELS);
+    const std::vector<vornNetMsg> sent = Sent();
+    ASSERT_EQ(2u, sent.size());
+    EXPECT_EQ("020001000100010000004841", Hex(sent[0]).substr(0, 24));
+    EXPECT_EQ(14u, sent[0].length);
+    for (vornNetMsg m : sent)
+        EXPECT_EQ(1, vornNetMsg_Dispatch(&m));
+    // An attacker unknown here leaves the thing hurting itself.
+    EXPECT_EQ((std::vector<std::string>{"1<0:12.500000/3", "1<1:2.000000/1"}), dealt);
+
+    dealt.clear();
+    auto put32 = [](vornNetMsg& m, uint32_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            m.payload[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void(vornNetMsg&)> edit;
+    } damaged[] = {
+        {"short", [](vornNetMsg& m) { --m.length; }},
+        {"long", [](vornNetMsg& m) { ++m.length; }},
+        {"unknown thing", [&](vornNetMsg& m) { put32(m, 0, 77); }},
+        {"amount not finite", [&](vornNetMsg& m) { put32(m, 8, 0x7FC00000); }},
+        {"negative class", [](vornNetMsg& m) { m.payload[13] = 0x80; }},
+    };
+    for (const auto& c : damaged)
+    {
+        vornNetMsg m = sent[0];
+        c.edit(m);
+        EXPECT_EQ(0, vornNetMsg_Dispatch(&m)) << c.what;
+    }
+    // In a multiplayer game only the host deals damage.
+    const uint32_t submodes = vornMode_block.submodeFlags;
+    vornMode_block.submodeFlags |= VORNMODE_SUBMODE_MULTIPLAYER;
+    const vornNetMsgHooks savedNet = *vornNetMsg_GetHooks();
+    vornNetMsgHooks net = savedNet;
+    net.playerOfNetId = [](int32_t netId) { return netId == 7 ? 0 : 2; };
+    vornNetMsg_SetHooks(&net);
+    vornNetMsg m = sent[0];
+    m.sender = 9;
+    EXPECT_EQ(0, vornNetMsg_Dispatch(&m));
+    m.sender = 7;
+    EXPECT_EQ(1, vornNetMsg_Dispatch(&m));
+    vornNetMsg_SetHooks(&savedNet);
+    vornMode_block.submodeFlags = submodes;
+    vornWorld_SetHooks(&saved);
+    EXPECT_EQ(std::vector<std::string>{"1<0:12.500000/3"}, dealt);
 }
