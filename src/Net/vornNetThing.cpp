@@ -10,6 +10,7 @@
 #include "vornPuppet.h"
 
 #include "vornSector.h"
+#include "vornSurface.h"
 #include "vornTemplate.h"
 #include "vornThing.h"
 #include "vornWorld.h"
@@ -17,6 +18,7 @@
 #include "stdCore.h"
 
 #include "tsMatrix.h"
+#include "tsModel3.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +77,7 @@ void vornNetThing_Register()
     vornNetMsg_SetHandler(VORNNETTHING_MSG_FULL, vornNetThing_HandleFull);
     vornNetMsg_SetHandler(VORNNETTHING_MSG_STATE, vornNetThing_HandleState);
     vornNetMsg_SetHandler(VORNNETTHING_MSG_DAMAGE, vornNetThing_HandleDamage);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_ATTACH, vornNetThing_HandleAttach);
 }
 
 int vornNetThing_SendPosition(vornThing* thing, int32_t target, int reliable)
@@ -725,5 +728,125 @@ int vornNetThing_HandleDamage(vornNetMsg* msg)
     if (vornMultiplayer_IsMultiplayer() && !(hooks->playerOfNetId && hooks->playerOfNetId(msg->sender) == 0)) return 0;
     vornThing* attacker = attackerId == -1 ? nullptr : vornThing_GetById(attackerId);
     vornThing_Damage(thing, attacker ? attacker : thing, amount, static_cast<uint32_t>(damageClass));
+    return 1;
+}
+
+namespace
+{
+constexpr uint32_t ATTACH_KINDS = VORNTHING_ON_SURFACE | VORNTHING_ON_FACE | VORNTHING_ON_THING;
+
+// A carrier's faces are numbered through the meshes of the geoset it shows, in mesh order.
+tsGeoset* ShownGeoset(vornThing* carrier)
+{
+    if (carrier->render.kind != TS_THING_MODEL || !carrier->render.model) return nullptr;
+    return tsModel3_ChooseGeoset(carrier->render.model, carrier->render.geosetOverride);
+}
+
+int32_t FaceNumber(vornThing* carrier, const tsFace* face)
+{
+    const tsGeoset* geoset = ShownGeoset(carrier);
+    int32_t number = 0;
+    for (int32_t m = 0; geoset && m < geoset->meshCount; ++m)
+    {
+        const tsMesh& mesh = geoset->meshes[m];
+        if (face >= mesh.faces && face < mesh.faces + mesh.faceCount) return number + static_cast<int32_t>(face - mesh.faces);
+        number += mesh.faceCount;
+    }
+    return -1;
+}
+
+tsFace* FaceByNumber(vornThing* carrier, int32_t number, tsMesh** meshOut)
+{
+    tsGeoset* geoset = ShownGeoset(carrier);
+    for (int32_t m = 0; geoset && number >= 0 && m < geoset->meshCount; ++m)
+    {
+        tsMesh& mesh = geoset->meshes[m];
+        if (number < mesh.faceCount)
+        {
+            *meshOut = &mesh;
+            return &mesh.faces[number];
+        }
+        number -= mesh.faceCount;
+    }
+    return nullptr;
+}
+} // namespace
+
+int vornNetThing_SendAttach(vornThing* thing, int32_t target, uint32_t channelMask, int reliable)
+{
+    if (!vornThing_IsValid(thing) || thing->type == VORNTHING_FREE) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_ATTACH);
+    const uint32_t flags = thing->attachFlags;
+    stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
+    stdBytes_WriteI16(&w, static_cast<int16_t>(flags));
+    if (flags & VORNTHING_ON_SURFACE)
+        stdBytes_WriteI16(&w, static_cast<int16_t>(static_cast<const vornSurface*>(thing->attachedTo)->index));
+    else if (flags & (VORNTHING_ON_FACE | VORNTHING_ON_THING))
+    {
+        vornThing* carrier = static_cast<vornThing*>(thing->attachedTo);
+        stdBytes_WriteI32(&w, static_cast<int32_t>(carrier->netId));
+        if (flags & VORNTHING_ON_FACE)
+            stdBytes_WriteI16(&w, static_cast<int16_t>(FaceNumber(carrier, thing->attachedFace)));
+        else
+            WriteVector(&w, thing->relativeOffset);
+    }
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, target, channelMask, reliable);
+}
+
+int vornNetThing_HandleAttach(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int32_t id = stdBytes_ReadI32(&r);
+    const int16_t flags = stdBytes_ReadI16(&r);
+    vornThing* thing = Placed(id);
+    const uint32_t kind = static_cast<uint16_t>(flags) & ATTACH_KINDS;
+    // One way of being attached at a time, and no bits this world does not know.
+    if (!stdBytes_ReaderOk(&r) || !thing || flags < 0 || (flags & ~static_cast<int32_t>(ATTACH_KINDS | VORNTHING_HELD)) ||
+        (kind & (kind - 1)) || (!kind && flags))
+        return 0;
+    vornSurface* surface = nullptr;
+    vornThing* carrier = nullptr;
+    tsFace* face = nullptr;
+    tsMesh* mesh = nullptr;
+    tsVector3 offset{};
+    if (kind == VORNTHING_ON_SURFACE)
+        surface = vornSurface_GetByIndex(stdBytes_ReadI16(&r));
+    else if (kind)
+    {
+        carrier = Placed(stdBytes_ReadI32(&r));
+        if (kind == VORNTHING_ON_FACE)
+        {
+            const int16_t number = stdBytes_ReadI16(&r);
+            face = carrier ? FaceByNumber(carrier, number, &mesh) : nullptr;
+        }
+        else
+            offset = ReadVector(&r);
+    }
+    if (!vornNetMsg_ReadAll(&r) || !Finite(offset)) return 0;
+    if ((kind == VORNTHING_ON_SURFACE && !surface) || (kind && kind != VORNTHING_ON_SURFACE && !carrier) ||
+        (kind == VORNTHING_ON_FACE && !face) || carrier == thing)
+        return 0;
+    // A carrier may not ride on what it carries: the chain of carriers must not come back to the thing.
+    vornThing* c = carrier;
+    for (uint32_t steps = 0; c && (c->attachFlags & (VORNTHING_ON_FACE | VORNTHING_ON_THING)); ++steps)
+    {
+        if (steps == VORNTHING_MAX) return 0;
+        c = static_cast<vornThing*>(c->attachedTo);
+        if (c == thing) return 0;
+    }
+    if (kind == VORNTHING_ON_SURFACE)
+        vornThing_AttachToSurface(thing, surface, 1);
+    else if (kind == VORNTHING_ON_FACE)
+        vornThing_AttachToThingFace(thing, carrier, face, mesh->vertices, 1);
+    else if (kind == VORNTHING_ON_THING)
+    {
+        vornThing_AttachToThing(thing, carrier);
+        thing->relativeOffset = offset;
+    }
+    else if (thing->attachFlags)
+        vornThing_Detach(thing);
+    if (kind) thing->attachFlags = static_cast<uint32_t>(flags);
     return 1;
 }

@@ -226,6 +226,15 @@ protected:
             std::snprintf(line, sizeof line, "  bin %d %g\n", t.item.backpack[i].bin, t.item.backpack[i].amount);
             out += line;
         }
+        int attachedTo = -1;
+        if (t.attachFlags & VORNTHING_ON_SURFACE)
+            attachedTo = static_cast<int>(static_cast<const vornSurface*>(t.attachedTo)->index);
+        else if (t.attachFlags)
+            attachedTo = static_cast<int>(static_cast<const vornThing*>(t.attachedTo)->index);
+        std::snprintf(line, sizeof line, "  attached %x to %d offset (%g %g %g) carries %d\n", t.attachFlags,
+                      attachedTo, t.relativeOffset.x, t.relativeOffset.y, t.relativeOffset.z,
+                      t.firstAttached ? static_cast<int>(t.firstAttached->index) : -1);
+        out += line;
         const vornThingPhysics& ph = t.physics;
         std::snprintf(line, sizeof line, "  physics %x (%g %g %g) (%g %g %g)\n", ph.flags, ph.velocity.x,
                       ph.velocity.y, ph.velocity.z, ph.angularVelocity.x, ph.angularVelocity.y, ph.angularVelocity.z);
@@ -322,6 +331,12 @@ protected:
             vornNetThing_SendFull(&world->things[i], 0, VORNNETMSG_ALL_CHANNELS);
         vornNetThing_SendState(pack, 0, VORNNETMSG_ALL_CHANNELS);
         pack->flags &= ~VORNTHING_REMOTE;
+        // The crate stands on the far room's floor, the backpack rides on the actor.
+        vornThing_AttachToSurface(crate, world->sectors[1].firstSurface, 1);
+        vornNetThing_SendAttach(crate, 0, VORNNETMSG_ALL_CHANNELS, 1);
+        vornThing_AttachToThing(pack, actor);
+        pack->relativeOffset = {0.25f, -0.5f, 0.125f};
+        vornNetThing_SendAttach(pack, 0, VORNNETMSG_ALL_CHANNELS, 1);
     }
 
     // World A's changes, as the sync messages that carry them.
@@ -402,7 +417,7 @@ TEST_F(NetSyncTest, StateWrittenFromWorldAAndAppliedToAFreshWorldBCompareEqual)
     ChangeAndSend();
     const std::string a = Dump();
     const std::vector<vornNetMsg> sent = Sent();
-    ASSERT_EQ(4u + world->surfaceCount + 1 + 5, sent.size());
+    ASSERT_EQ(4u + world->surfaceCount + 1 + 7, sent.size());
 
     NewWorld();
     const std::string fresh = Dump();
@@ -448,6 +463,9 @@ TEST_F(NetSyncTest, TheMessagesKeepTheirBytes)
         // The backpack's state: dormant, 20 s to live, light 0.25, bins 4 and 199, floor-stick physics.
         "11:0500010002000000204e0000000001000000403f0000003fcdcccc3d00010800040000000000803e05000000020004000000f041"
         "c7000000803f40000000",
+        // The crate on surface 6; the backpack riding on the actor at (0.25, -0.5, 0.125).
+        "22:0100010001000600",
+        "22:050001000400020001000000803e000000bf0000003e",
     };
     for (const std::string& line : golden)
         EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), line)) << line;
@@ -531,6 +549,19 @@ TEST_F(NetSyncTest, DamagedMessagesAreRefusedAndChangeNothing)
         {"state negative bin", 11, [&](vornNetMsg& m) { put16(m, 52, 0xFFFF); }},
         {"state amount not finite", 11, [&](vornNetMsg& m) { put32(m, 48, 0x7FC00000); }},
         {"state backpack flag gone", 11, [](vornNetMsg& m) { m.payload[40] &= ~0x4; }},
+        {"attach short", 22, [](vornNetMsg& m) { --m.length; }},
+        {"attach long", 22, [](vornNetMsg& m) { ++m.length; }},
+        {"attach unknown thing", 22, [&](vornNetMsg& m) { put32(m, 0, 77); }},
+        {"attach surface", 22, [&](vornNetMsg& m) { put16(m, 6, 0x7FFF); }},
+        {"attach two ways at once", 22, [&](vornNetMsg& m) { put16(m, 4, 0x3); }},
+        {"attach unknown bit", 22, [&](vornNetMsg& m) { put16(m, 4, 0x11); }},
+        {"attach negative flags", 22, [&](vornNetMsg& m) { put16(m, 4, 0x8001); }},
+        {"attach held to nothing", 22, [&](vornNetMsg& m) { m.length = 6; put16(m, 4, 0x8); }},
+        {"attach unknown carrier", 22, [&](vornNetMsg& m) { put32(m, 6, 77); }, 5},
+        {"attach to itself", 22, [&](vornNetMsg& m) { put32(m, 6, 0x10005); }, 5},
+        {"attach offset not finite", 22, [&](vornNetMsg& m) { put32(m, 10, 0x7FC00000); }, 5},
+        {"attach face of a carrier without a model", 22,
+         [&](vornNetMsg& m) { m.length = 12; put16(m, 4, 0x2); put32(m, 6, 0x10002); put16(m, 10, 0); }, 5},
         {"full short", 12, [](vornNetMsg& m) { --m.length; }, 0},
         {"full long", 12, [](vornNetMsg& m) { ++m.length; }, 0},
         {"full free slot long", 12, [](vornNetMsg& m) { ++m.length; }, 3},
@@ -602,7 +633,7 @@ TEST_F(NetSyncTest, AWholeRecordIsTakenOnlyOutsideAMultiplayerGameOrDuringAJoin)
     ChangeThings();
     SendThings();
     const std::vector<vornNetMsg> sent = Sent();
-    ASSERT_EQ(5u, sent.size());
+    ASSERT_EQ(7u, sent.size());
     NewWorld();
     vornNetMsg m = sent[1];
     const uint32_t submodes = vornMode_block.submodeFlags;
@@ -681,4 +712,28 @@ TEST_F(NetSyncTest, DamageIsTakenFromTheHostAloneAndChecked)
     vornMode_block.submodeFlags = submodes;
     vornWorld_SetHooks(&saved);
     EXPECT_EQ(std::vector<std::string>{"1<0:12.500000/3"}, dealt);
+}
+
+TEST_F(NetSyncTest, AThingMayNotRideOnWhatItCarries)
+{
+    NewWorld();
+    vornThing_AttachToThing(pack, crate);
+    vornThing_AttachToThing(crate, actor);
+    vornNetMsg m{};
+    tByteWriter w = vornNetMsg_Begin(&m, VORNNETTHING_MSG_ATTACH);
+    stdBytes_WriteI32(&w, static_cast<int32_t>(actor->netId));
+    stdBytes_WriteI16(&w, VORNTHING_ON_THING);
+    stdBytes_WriteI32(&w, static_cast<int32_t>(pack->netId));
+    for (int i = 0; i < 3; ++i)
+        stdBytes_WriteF32(&w, 0.0f);
+    ASSERT_EQ(1, vornNetMsg_End(&m, &w));
+    const std::string before = Dump();
+    EXPECT_EQ(0, vornNetMsg_Dispatch(&m));
+    EXPECT_EQ(before, Dump());
+    // Riding on a thing outside the chain is taken.
+    vornThing_Detach(pack);
+    EXPECT_EQ(1, vornNetMsg_Dispatch(&m));
+    EXPECT_EQ(pack, actor->attachedTo);
+    vornThing_Detach(actor);
+    vornThing_Detach(crate);
 }
