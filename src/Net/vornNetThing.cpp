@@ -78,6 +78,7 @@ void vornNetThing_Register()
     vornNetMsg_SetHandler(VORNNETTHING_MSG_STATE, vornNetThing_HandleState);
     vornNetMsg_SetHandler(VORNNETTHING_MSG_DAMAGE, vornNetThing_HandleDamage);
     vornNetMsg_SetHandler(VORNNETTHING_MSG_ATTACH, vornNetThing_HandleAttach);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_CREATE, vornNetThing_HandleCreate);
 }
 
 int vornNetThing_SendPosition(vornThing* thing, int32_t target, int reliable)
@@ -848,5 +849,64 @@ int vornNetThing_HandleAttach(vornNetMsg* msg)
     else if (thing->attachFlags)
         vornThing_Detach(thing);
     if (kind) thing->attachFlags = static_cast<uint32_t>(flags);
+    return 1;
+}
+
+int vornNetThing_SendCreate(vornThing* templ, vornThing* newThing, vornThing* atThing, vornSector* sector,
+                            const tsVector3* position, const tsVector3* angles, uint32_t channelMask, int reliable)
+{
+    const int32_t templateIndex = TemplateIndex(templ);
+    if (templateIndex < 0 || !vornThing_IsValid(newThing)) return 0;
+    if (!atThing && (!vornSector_IsValid(sector) || !position || !angles)) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_CREATE);
+    stdBytes_WriteI16(&w, static_cast<int16_t>(templateIndex));
+    if (atThing)
+        stdBytes_WriteI32(&w, static_cast<int32_t>(atThing->netId));
+    else
+    {
+        stdBytes_WriteI32(&w, -1);
+        stdBytes_WriteI32(&w, static_cast<int32_t>(sector->index));
+        WriteVector(&w, *position);
+        WriteVector(&w, *angles);
+    }
+    stdBytes_WriteI32(&w, static_cast<int32_t>(newThing->netId));
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, VORNNETMSG_TO_ALL, channelMask, reliable);
+}
+
+int vornNetThing_HandleCreate(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int16_t templateIndex = stdBytes_ReadI16(&r);
+    const int32_t atId = stdBytes_ReadI32(&r);
+    vornSector* sector = nullptr;
+    tsVector3 position{}, angles{};
+    if (atId == -1)
+    {
+        sector = vornSector_GetByIndex(stdBytes_ReadI32(&r));
+        position = ReadVector(&r);
+        angles = ReadVector(&r);
+    }
+    const int32_t newId = stdBytes_ReadI32(&r);
+    vornThing* templ = templateIndex < 0 ? nullptr : vornTemplate_GetByIndex(templateIndex);
+    vornThing* at = atId == -1 ? nullptr : Placed(atId);
+    // A thing made at run time carries a machine's id above the world file's; one already here would
+    // make two things answer to it.
+    if (!vornNetMsg_ReadAll(&r) || !templ || (atId == -1 ? !sector : !at) || !Finite(position) || !Finite(angles) ||
+        static_cast<uint32_t>(newId) < VORNTHING_WORLD_ID_LIMIT || vornThing_GetById(newId) || !FromHostIfClient(msg))
+        return 0;
+    vornThing* thing = nullptr;
+    if (at)
+        thing = vornThing_CreateAtThing(templ, at);
+    else
+    {
+        tsMatrix34 orientation;
+        tsMatrix_BuildRotate34(&orientation, &angles);
+        thing = vornThing_CreateFromTemplate(templ, &position, &orientation, sector, nullptr);
+    }
+    if (!thing) return 0;
+    thing->netId = static_cast<uint32_t>(newId);
+    thing->flags |= VORNTHING_REMOTE;
     return 1;
 }

@@ -1,22 +1,25 @@
 #pragma once
 // The messages that describe things: where a thing is and how it moves (1), the damage it takes (6),
-// its state (11), its whole record (12), what it is attached to (22) and its removal (35). A thing is
-// named on the wire by its network id. Every handler reads the whole message, checks the thing, its
-// sector and every count before it changes anything, and returns 1 when applied, 0 when the message
-// is malformed or names what this world does not have.
+// its state (11), its whole record (12), what it is attached to (22), its creation (29) and its removal
+// (35). A thing is named on the wire by its network id. Every handler reads the whole message, checks
+// the thing, its sector and every count before it changes anything, and returns 1 when applied, 0 when
+// the message is malformed or names what this world does not have.
 //
 // Still to come with their modules: projectiles (4), death (5), models (7), keyframes and submodes (9,
-// 19, 27), sounds (10, 28, 37), path commands (20), item pick-ups (25, 26) and creation (29).
+// 19, 27), sounds (10, 28, 37), path commands (20) and item pick-ups (25, 26).
 
 #include "vornNetMsg.h"
 
+struct vornSector;
 struct vornThing;
+struct tsVector3;
 
 constexpr uint16_t VORNNETTHING_MSG_POSITION = 1;
 constexpr uint16_t VORNNETTHING_MSG_DAMAGE = 6;
 constexpr uint16_t VORNNETTHING_MSG_STATE = 11;
 constexpr uint16_t VORNNETTHING_MSG_FULL = 12;
 constexpr uint16_t VORNNETTHING_MSG_ATTACH = 22;
+constexpr uint16_t VORNNETTHING_MSG_CREATE = 29;
 constexpr uint16_t VORNNETTHING_MSG_REMOVE = 35;
 
 // Puts this module's handlers into the stream's table (the stream's start-up calls it).
@@ -44,3 +47,8 @@ int vornNetThing_HandleDamage(vornNetMsg* msg);
 // thing itself is refused.
 int vornNetThing_SendAttach(vornThing* thing, int32_t target, uint32_t channelMask, int reliable);
 int vornNetThing_HandleAttach(vornNetMsg* msg);
+// A thing a script made, at another thing or at a place, to all. The copy takes the sent id (a run-time
+// id no thing here has) and is marked as driven by another machine; on a client only the host's is taken.
+int vornNetThing_SendCreate(vornThing* templ, vornThing* newThing, vornThing* atThing, vornSector* sector,
+                            const tsVector3* position, const tsVector3* angles, uint32_t channelMask, int reliable);
+int vornNetThing_HandleCreate(vornNetMsg* msg);

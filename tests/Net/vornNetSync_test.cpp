@@ -75,6 +75,7 @@ protected:
         vornPlayerInfo& p = vornPlayer_slots[PLAYER_SLOT];
         p.thing = nullptr;
         p.tintEffect = p.sectorTintEffect = -1;
+        std::fill(std::begin(p.inventory), std::end(p.inventory), vornInvSlot{});
     }
 
     // A fresh copy of the level: two rooms, a crate in the first, two colormaps, one script instance.
@@ -261,9 +262,11 @@ protected:
         const vornPlayerInfo& player = vornPlayer_slots[PLAYER_SLOT];
         if (a.player == &player)
         {
-            std::snprintf(line, sizeof line, "  player thing %d effects %d %d\n",
+            const vornInvSlot& bin = player.inventory[7];
+            std::snprintf(line, sizeof line, "  player thing %d effects %d %d bin 7: %g %x %x %g %g %g\n",
                           player.thing ? static_cast<int>(player.thing->index) : -1, player.tintEffect,
-                          player.sectorTintEffect);
+                          player.sectorTintEffect, bin.amount, bin.flags, bin.second, bin.activationTime,
+                          bin.repeatInterval, bin.nextFireTime);
             out += line;
         }
         return out;
@@ -337,6 +340,23 @@ protected:
         vornThing_AttachToThing(pack, actor);
         pack->relativeOffset = {0.25f, -0.5f, 0.125f};
         vornNetThing_SendAttach(pack, 0, VORNNETMSG_ALL_CHANNELS, 1);
+        vornInvSlot& bin = vornPlayer_slots[PLAYER_SLOT].inventory[7];
+        bin = {25.0f, 0x3, 0x10, 1.5f, 0.25f, 2.0f};
+        vornNetWorld_SendInventoryBin(actor, 7, 0, VORNNETMSG_ALL_CHANNELS);
+        // A shard made at a place in the far room and one made at the crate; the receiver marks its
+        // copies as driven from here.
+        const tsVector3 at{6, 1.5f, 0.5f}, angles{0, 30, 0};
+        tsMatrix34 orientation;
+        tsMatrix_BuildRotate34(&orientation, &angles);
+        vornThing* shard = vornThing_CreateFromTemplate(&world->templates[4], &at, &orientation, &world->sectors[1], nullptr);
+        ASSERT_NE(nullptr, shard);
+        vornNetThing_SendCreate(&world->templates[4], shard, nullptr, &world->sectors[1], &at, &angles,
+                                VORNNETMSG_ALL_CHANNELS, 1);
+        shard->flags |= VORNTHING_REMOTE;
+        vornThing* chip = vornThing_CreateAtThing(&world->templates[4], crate);
+        ASSERT_NE(nullptr, chip);
+        vornNetThing_SendCreate(&world->templates[4], chip, crate, nullptr, nullptr, nullptr, VORNNETMSG_ALL_CHANNELS, 1);
+        chip->flags |= VORNTHING_REMOTE;
     }
 
     // World A's changes, as the sync messages that carry them.
@@ -417,7 +437,7 @@ TEST_F(NetSyncTest, StateWrittenFromWorldAAndAppliedToAFreshWorldBCompareEqual)
     ChangeAndSend();
     const std::string a = Dump();
     const std::vector<vornNetMsg> sent = Sent();
-    ASSERT_EQ(4u + world->surfaceCount + 1 + 7, sent.size());
+    ASSERT_EQ(4u + world->surfaceCount + 1 + 10, sent.size());
 
     NewWorld();
     const std::string fresh = Dump();
@@ -466,6 +486,11 @@ TEST_F(NetSyncTest, TheMessagesKeepTheirBytes)
         // The crate on surface 6; the backpack riding on the actor at (0.25, -0.5, 0.125).
         "22:0100010001000600",
         "22:050001000400020001000000803e000000bf0000003e",
+        // Bin 7 of the actor's player: 25, flags 0x10, second word 3, times 1.5, 0.25 and 2.
+        "16:010007000000c84110000000030000000000c03f0000803e00000040",
+        // The shard at (6, 1.5, 0.5) turned 30 degrees in room 1, and the chip at the crate.
+        "29:0400ffffffff010000000000c0400000c03f0000003f000000000000f0410000000006000100",
+        "29:04000100010007000100",
     };
     for (const std::string& line : golden)
         EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), line)) << line;
@@ -562,6 +587,24 @@ TEST_F(NetSyncTest, DamagedMessagesAreRefusedAndChangeNothing)
         {"attach offset not finite", 22, [&](vornNetMsg& m) { put32(m, 10, 0x7FC00000); }, 5},
         {"attach face of a carrier without a model", 22,
          [&](vornNetMsg& m) { m.length = 12; put16(m, 4, 0x2); put32(m, 6, 0x10002); put16(m, 10, 0); }, 5},
+        {"bin short", 16, [](vornNetMsg& m) { --m.length; }},
+        {"bin long", 16, [](vornNetMsg& m) { ++m.length; }},
+        {"bin of a thing without a player", 16, [&](vornNetMsg& m) { put16(m, 0, 0); }},
+        {"bin of no thing", 16, [&](vornNetMsg& m) { put16(m, 0, 0x7FFF); }},
+        {"bin 200", 16, [&](vornNetMsg& m) { put16(m, 2, 200); }},
+        {"bin negative", 16, [&](vornNetMsg& m) { put16(m, 2, 0xFFFF); }},
+        {"bin amount not finite", 16, [&](vornNetMsg& m) { put32(m, 4, 0x7FC00000); }},
+        {"create short", 29, [](vornNetMsg& m) { --m.length; }},
+        {"create long", 29, [](vornNetMsg& m) { ++m.length; }},
+        {"create template", 29, [&](vornNetMsg& m) { put16(m, 0, TEMPLATE_COUNT); }},
+        {"create placeholder template", 29, [&](vornNetMsg& m) { put16(m, 0, 0); }},
+        {"create negative template", 29, [&](vornNetMsg& m) { put16(m, 0, 0xFFFF); }},
+        {"create sector", 29, [&](vornNetMsg& m) { put32(m, 6, 2); }},
+        {"create position not finite", 29, [&](vornNetMsg& m) { put32(m, 10, 0x7FC00000); }},
+        {"create angles not finite", 29, [&](vornNetMsg& m) { put32(m, 26, 0x7F800000); }},
+        {"create with a world-file id", 29, [&](vornNetMsg& m) { put32(m, 34, 3); }},
+        {"create with an id in use", 29, [&](vornNetMsg& m) { put32(m, 34, 0x10001); }},
+        {"create at an unknown thing", 29, [&](vornNetMsg& m) { m.length = 10; put32(m, 2, 77); put32(m, 6, 0x10009); }},
         {"full short", 12, [](vornNetMsg& m) { --m.length; }, 0},
         {"full long", 12, [](vornNetMsg& m) { ++m.length; }, 0},
         {"full free slot long", 12, [](vornNetMsg& m) { ++m.length; }, 3},
@@ -633,7 +676,7 @@ TEST_F(NetSyncTest, AWholeRecordIsTakenOnlyOutsideAMultiplayerGameOrDuringAJoin)
     ChangeThings();
     SendThings();
     const std::vector<vornNetMsg> sent = Sent();
-    ASSERT_EQ(7u, sent.size());
+    ASSERT_EQ(10u, sent.size());
     NewWorld();
     vornNetMsg m = sent[1];
     const uint32_t submodes = vornMode_block.submodeFlags;
