@@ -910,3 +910,29 @@ int vornNetThing_HandleCreate(vornNetMsg* msg)
     thing->flags |= VORNTHING_REMOTE;
     return 1;
 }
+
+namespace
+{
+// The thing module's per-frame sync list, sent to every machine.
+void SendSync(vornThing* thing, uint32_t mask)
+{
+    if (mask & VORNTHING_SYNC_FULL)
+        vornNetThing_SendFull(thing, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
+    else if (mask & VORNTHING_SYNC_STATE)
+        vornNetThing_SendState(thing, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
+    else if (mask & VORNTHING_SYNC_POSITION)
+        vornNetThing_SendPosition(thing, VORNNETMSG_TO_ALL, 0);
+}
+} // namespace
+
+void vornNetThing_SwapHooks(int on)
+{
+    vornWorldHooks hooks = *vornWorld_GetHooks();
+    vornWorld_SwapHook(hooks.things.sendSync, SendSync, on != 0);
+    vornWorld_SetHooks(&hooks);
+}
+
+void vornNetThing_SendStateToAll(vornThing* thing)
+{
+    vornNetThing_SendState(thing, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
+}

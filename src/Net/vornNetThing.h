@@ -24,6 +24,10 @@ constexpr uint16_t VORNNETTHING_MSG_REMOVE = 35;
 
 // Puts this module's handlers into the stream's table (the stream's start-up calls it).
 void vornNetThing_Register();
+// The thing module's sync-list hook, put in at the stream's start-up and taken out at its shutdown.
+void vornNetThing_SwapHooks(int on);
+// Message 11 to every machine (the players module's hook).
+void vornNetThing_SendStateToAll(vornThing* thing);
 
 int vornNetThing_SendPosition(vornThing* thing, int32_t target, int reliable);
 int vornNetThing_HandlePosition(vornNetMsg* msg);

@@ -780,3 +780,17 @@ TEST_F(NetSyncTest, AThingMayNotRideOnWhatItCarries)
     vornThing_Detach(actor);
     vornThing_Detach(crate);
 }
+
+TEST_F(NetSyncTest, TheThingSyncListGoesOutThroughTheStream)
+{
+    NewWorld();
+    vornThing_MarkSync(crate, VORNTHING_SYNC_POSITION);
+    vornThing_MarkSync(pack, VORNTHING_SYNC_STATE | VORNTHING_SYNC_POSITION);
+    vornThing_MarkSync(actor, VORNTHING_SYNC_FULL | VORNTHING_SYNC_STATE);
+    vornThing_SendSync();
+    std::vector<std::string> seen;
+    for (const vornNetMsg& m : Sent())
+        seen.push_back(std::to_string(m.id));
+    // A full record stands for the state as well; a state goes before the position.
+    EXPECT_EQ((std::vector<std::string>{"1", "11", "1", "12"}), seen);
+}
