@@ -237,6 +237,16 @@ struct FullRecord
     std::vector<vornPathFrame> frames;
 };
 
+// The slot's old thing goes with everything that pointed at it: what it carried is set down and a
+// player record no longer names it.
+void ReleaseSlot(vornThing* slot)
+{
+    if (slot->type == VORNTHING_FREE) return;
+    vornThing_DetachAll(slot);
+    if (HasBody(slot->type) && slot->actor.player && slot->actor.player->thing == slot) slot->actor.player->thing = nullptr;
+    vornThing_FreeNow(slot);
+}
+
 void WriteRows(tByteWriter* w, const tsMatrix34& m)
 {
     WriteVector(w, m.right);
@@ -453,7 +463,7 @@ int vornNetThing_HandleFull(vornNetMsg* msg)
     if (f.type == VORNTHING_FREE)
     {
         if (!vornNetMsg_ReadAll(&r)) return 0;
-        vornThing_FreeNow(slot);
+        ReleaseSlot(slot);
         return 1;
     }
     f.templateIndex = stdBytes_ReadI16(&r);
@@ -497,7 +507,7 @@ int vornNetThing_HandleFull(vornNetMsg* msg)
         std::memcpy(frames, f.frames.data(), f.frames.size() * sizeof(vornPathFrame));
     }
 
-    vornThing_FreeNow(slot);
+    ReleaseSlot(slot);
     vornThing_Clear(slot);
     if (!vornThing_CopyTemplate(slot, templ))
     {

@@ -794,3 +794,22 @@ TEST_F(NetSyncTest, TheThingSyncListGoesOutThroughTheStream)
     // A full record stands for the state as well; a state goes before the position.
     EXPECT_EQ((std::vector<std::string>{"1", "11", "1", "12"}), seen);
 }
+
+TEST_F(NetSyncTest, AWholeRecordSetsDownWhatTheSlotsOldThingCarried)
+{
+    NewWorld();
+    vornThing_AttachToThing(pack, crate);
+    vornNetThing_SendFull(crate, 0, VORNNETMSG_ALL_CHANNELS);
+    vornNetThing_SendFull(&world->things[actor->index], 0, VORNNETMSG_ALL_CHANNELS);
+    std::vector<vornNetMsg> sent = Sent();
+    ASSERT_EQ(2u, sent.size());
+    EXPECT_EQ(1, vornNetMsg_Dispatch(&sent[0]));
+    EXPECT_EQ(0u, pack->attachFlags);
+    EXPECT_EQ(nullptr, pack->attachedTo);
+    EXPECT_EQ(nullptr, crate->firstAttached);
+    // A player record no longer names a thing its slot lost.
+    actor->actor.player = &vornPlayer_slots[PLAYER_SLOT];
+    vornPlayer_slots[PLAYER_SLOT].thing = actor;
+    EXPECT_EQ(1, vornNetMsg_Dispatch(&sent[1]));
+    EXPECT_EQ(nullptr, vornPlayer_slots[PLAYER_SLOT].thing);
+}
