@@ -14,6 +14,8 @@
 #include "vornTime.h"
 #include "vornWeapon.h"
 
+#include "vornNetThing.h"
+
 #include "vornAI.h"
 #include "vornAIAlert.h"
 #include "vornCog.h"
@@ -91,7 +93,7 @@ const vornPlayerHooks PLAYER = {
     // Until the saved games join, the level-start save is the level opened afresh.
     .loadGame = vornMain_LoadLevelStartSave,
     .sendDeath = nullptr, // message stream
-    .sendState = nullptr, // message stream
+    .sendState = vornNetThing_SendStateToAll,
     .broadcast = Broadcast,
     .stopTrack = StopTrack,
     .stopSounds = StopSounds,

@@ -180,12 +180,14 @@ int vornNetMsg_Startup()
     vornNetWorld_Register();
     vornNetCog_Register();
     handlers[VORNNETMSG_ID_ACK] = vornNetMsg_HandleAck;
+    vornNetThing_SwapHooks(1);
     started = true;
     return 1;
 }
 
 void vornNetMsg_Shutdown()
 {
+    if (started) vornNetThing_SwapHooks(0);
     started = false;
 }
 

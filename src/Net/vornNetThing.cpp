@@ -4,12 +4,26 @@
 #include "vornPhysics.h"
 #include "vornPlayerControl.h"
 
+#include "vornCog.h"
+#include "vornCogTypes.h"
+#include "vornPlayer.h"
+#include "vornPuppet.h"
+
 #include "vornSector.h"
+#include "vornSurface.h"
+#include "vornTemplate.h"
 #include "vornThing.h"
+#include "vornWorld.h"
+
+#include "stdCore.h"
 
 #include "tsMatrix.h"
+#include "tsModel3.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -60,6 +74,11 @@ void vornNetThing_Register()
 {
     vornNetMsg_SetHandler(VORNNETTHING_MSG_POSITION, vornNetThing_HandlePosition);
     vornNetMsg_SetHandler(VORNNETTHING_MSG_REMOVE, vornNetThing_HandleRemove);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_FULL, vornNetThing_HandleFull);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_STATE, vornNetThing_HandleState);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_DAMAGE, vornNetThing_HandleDamage);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_ATTACH, vornNetThing_HandleAttach);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_CREATE, vornNetThing_HandleCreate);
 }
 
 int vornNetThing_SendPosition(vornThing* thing, int32_t target, int reliable)
@@ -145,4 +164,785 @@ int vornNetThing_HandleRemove(vornNetMsg* msg)
     if (!vornNetMsg_ReadAll(&r) || !thing || !FromHostIfClient(msg)) return 0;
     vornThing_Destroy(thing);
     return 1;
+}
+
+namespace
+{
+constexpr uint32_t BODY_TYPES = (1u << VORNTHING_ACTOR) | (1u << VORNTHING_CORPSE) | (1u << VORNTHING_PLAYER);
+constexpr int PALETTE_EFFECT_SLOTS = 32;
+
+bool HasBody(uint32_t type)
+{
+    return type < VORNTHING_TYPE_COUNT && (BODY_TYPES & (1u << type));
+}
+
+// A template's place in its world's array, with the static bit for the static world's; -1 for none
+// or one that is no world's.
+int32_t TemplateIndex(const vornThing* templ)
+{
+    const vornWorld* worlds[2] = {vornWorld_current, vornWorld_static};
+    for (int i = 0; i < 2 && templ; ++i)
+    {
+        const vornWorld* world = worlds[i];
+        if (world && world->templates && templ >= world->templates && templ < world->templates + world->templateCount)
+            return static_cast<int32_t>(templ - world->templates) | (i ? VORNTEMPLATE_STATIC_INDEX : 0);
+    }
+    return -1;
+}
+
+int32_t CogIndex(const vornCogInstance* cog)
+{
+    return cog ? cog->index : -1;
+}
+
+// -1 for none, else the instance it names; false when it names one this world lacks.
+bool ResolveCog(int16_t index, vornCogInstance** out)
+{
+    *out = index == -1 ? nullptr : vornCog_GetInstance(static_cast<uint16_t>(index));
+    return index == -1 || *out;
+}
+
+bool ValidEffect(int32_t id)
+{
+    return id >= -1 && id < PALETTE_EFFECT_SLOTS;
+}
+
+// Everything message 12 carries, read whole before any of it is applied.
+struct FullRecord
+{
+    int16_t index;
+    int16_t type;
+    int16_t templateIndex;
+    uint32_t signature;
+    int32_t netId;
+    tsVector3 position;
+    tsVector3 rows[3];
+    int16_t sector;
+    uint32_t flags, lifetimeMs, timerDueMs, pulsePeriodMs, nextPulseMs;
+    float userValue;
+    uint8_t geometryMode;
+    int16_t collideType;
+    float collideSize, light;
+    uint32_t gameFlags;
+    int16_t classCog = -1, captureCog = -1;
+    uint32_t typeFlags = 0;
+    float health = 0, speedBonus = 0, lightIntensity = 0, damage = 0;
+    tsVector3 headAngles{};
+    uint32_t voiceBusyUntilMs = 0;
+    int32_t playerSlot = -1, tintEffect = -1, sectorTintEffect = -1;
+    uint32_t physicsFlags = 0;
+    tsVector3 velocity{}, angularVelocity{};
+    vornThingPath path{};
+    tsVector3 startRows[4]{};
+    std::vector<vornPathFrame> frames;
+};
+
+// The slot's old thing goes with everything that pointed at it: what it carried is set down and a
+// player record no longer names it.
+void ReleaseSlot(vornThing* slot)
+{
+    if (slot->type == VORNTHING_FREE) return;
+    vornThing_DetachAll(slot);
+    if (HasBody(slot->type) && slot->actor.player && slot->actor.player->thing == slot) slot->actor.player->thing = nullptr;
+    vornThing_FreeNow(slot);
+}
+
+void WriteRows(tByteWriter* w, const tsMatrix34& m)
+{
+    WriteVector(w, m.right);
+    WriteVector(w, m.forward);
+    WriteVector(w, m.up);
+}
+
+bool FiniteAll(const tsVector3* v, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!Finite(v[i])) return false;
+    return true;
+}
+
+void WriteTypeBlock(tByteWriter* w, const vornThing* thing)
+{
+    if (HasBody(thing->type))
+    {
+        const vornThingActor& a = thing->actor;
+        stdBytes_WriteU32(w, a.typeFlags);
+        stdBytes_WriteF32(w, a.health);
+        stdBytes_WriteF32(w, a.speedBonus);
+        WriteVector(w, a.headAngles);
+        stdBytes_WriteF32(w, 0.0f); // the game layer's blade word: nothing of ours keeps it yet
+        stdBytes_WriteF32(w, a.lightIntensity);
+        stdBytes_WriteU32(w, a.voiceBusyUntilMs);
+        const vornPlayerInfo* player = a.player;
+        const int32_t slot = player ? static_cast<int32_t>(player - vornPlayer_slots) : -1;
+        stdBytes_WriteI32(w, slot);
+        if (slot >= 0)
+        {
+            stdBytes_WriteI32(w, player->tintEffect);
+            stdBytes_WriteI32(w, player->sectorTintEffect);
+        }
+    }
+    else if (thing->type == VORNTHING_WEAPON)
+    {
+        stdBytes_WriteU32(w, thing->weapon.typeFlags);
+        stdBytes_WriteF32(w, thing->weapon.damage);
+        stdBytes_WriteI16(w, 0); // bounces: projectiles do not count them yet
+    }
+    else if (thing->type == VORNTHING_EXPLOSION)
+        stdBytes_WriteU32(w, thing->explosion.typeFlags);
+}
+
+bool ReadTypeBlock(tByteReader* r, FullRecord* f)
+{
+    const uint32_t type = static_cast<uint32_t>(f->type);
+    if (HasBody(type))
+    {
+        f->typeFlags = stdBytes_ReadU32(r);
+        f->health = stdBytes_ReadF32(r);
+        f->speedBonus = stdBytes_ReadF32(r);
+        f->headAngles = ReadVector(r);
+        stdBytes_ReadF32(r);
+        f->lightIntensity = stdBytes_ReadF32(r);
+        f->voiceBusyUntilMs = stdBytes_ReadU32(r);
+        f->playerSlot = stdBytes_ReadI32(r);
+        if (f->playerSlot >= 0 && f->playerSlot < VORNPLAYER_MAX)
+        {
+            f->tintEffect = stdBytes_ReadI32(r);
+            f->sectorTintEffect = stdBytes_ReadI32(r);
+        }
+        else if (f->playerSlot != -1)
+            return false;
+        return std::isfinite(f->health) && std::isfinite(f->speedBonus) && Finite(f->headAngles) &&
+               ValidEffect(f->tintEffect) && ValidEffect(f->sectorTintEffect);
+    }
+    if (type == VORNTHING_WEAPON)
+    {
+        f->typeFlags = stdBytes_ReadU32(r);
+        f->damage = stdBytes_ReadF32(r);
+        stdBytes_ReadI16(r);
+    }
+    else if (type == VORNTHING_EXPLOSION)
+        f->typeFlags = stdBytes_ReadU32(r);
+    return true;
+}
+
+void WriteMoveBlock(tByteWriter* w, const vornThing* thing)
+{
+    if (thing->moveType == VORNTHING_MOVE_PHYSICS)
+    {
+        stdBytes_WriteU32(w, thing->physics.flags);
+        WriteVector(w, thing->physics.velocity);
+        WriteVector(w, thing->physics.angularVelocity);
+    }
+    else if (thing->moveType == VORNTHING_MOVE_PATH)
+    {
+        const vornThingPath& p = thing->path;
+        stdBytes_WriteI16(w, static_cast<int16_t>(p.flags));
+        WriteVector(w, p.direction);
+        stdBytes_WriteF32(w, p.remainingTime);
+        stdBytes_WriteF32(w, p.speed);
+        stdBytes_WriteF32(w, p.rotationRate);
+        WriteVector(w, p.pivot);
+        WriteVector(w, p.rotationAmount);
+        stdBytes_WriteF32(w, p.rotationProgress);
+        stdBytes_WriteI16(w, static_cast<int16_t>(p.blockedCount));
+        stdBytes_WriteI16(w, static_cast<int16_t>(p.currentFrame));
+        stdBytes_WriteI16(w, static_cast<int16_t>(p.nextFrame));
+        stdBytes_WriteI16(w, static_cast<int16_t>(p.goalFrame));
+        WriteRows(w, p.startOrientation);
+        WriteVector(w, p.startOrientation.pos);
+        WriteVector(w, p.targetAngles);
+        const uint32_t count = p.frames ? p.frameCount : 0;
+        stdBytes_WriteI16(w, static_cast<int16_t>(count));
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            WriteVector(w, p.frames[i].position);
+            WriteVector(w, p.frames[i].angles);
+        }
+    }
+}
+
+// The movement block follows the template's way of moving, which both worlds share.
+bool ReadMoveBlock(tByteReader* r, int32_t moveType, FullRecord* f)
+{
+    if (moveType == VORNTHING_MOVE_PHYSICS)
+    {
+        f->physicsFlags = stdBytes_ReadU32(r);
+        f->velocity = ReadVector(r);
+        f->angularVelocity = ReadVector(r);
+        return Finite(f->velocity) && Finite(f->angularVelocity);
+    }
+    if (moveType != VORNTHING_MOVE_PATH) return true;
+    vornThingPath& p = f->path;
+    p.flags = static_cast<uint16_t>(stdBytes_ReadI16(r));
+    p.direction = ReadVector(r);
+    p.remainingTime = stdBytes_ReadF32(r);
+    p.speed = stdBytes_ReadF32(r);
+    p.rotationRate = stdBytes_ReadF32(r);
+    p.pivot = ReadVector(r);
+    p.rotationAmount = ReadVector(r);
+    p.rotationProgress = stdBytes_ReadF32(r);
+    p.blockedCount = static_cast<uint16_t>(stdBytes_ReadI16(r));
+    p.currentFrame = stdBytes_ReadI16(r);
+    p.nextFrame = stdBytes_ReadI16(r);
+    p.goalFrame = stdBytes_ReadI16(r);
+    for (tsVector3& row : f->startRows)
+        row = ReadVector(r);
+    p.targetAngles = ReadVector(r);
+    const int16_t count = stdBytes_ReadI16(r);
+    // Each frame takes 24 bytes of what is left: a count the message cannot hold allocates nothing.
+    if (!stdBytes_ReaderOk(r) || count < 0 || static_cast<size_t>(count) * 24 > stdBytes_Remaining(r)) return false;
+    f->frames.resize(static_cast<size_t>(count));
+    for (vornPathFrame& frame : f->frames)
+    {
+        frame.position = ReadVector(r);
+        frame.angles = ReadVector(r);
+        if (!Finite(frame.position) || !Finite(frame.angles)) return false;
+    }
+    // The frame numbers are checked by the path mover wherever it uses one.
+    return Finite(p.direction) && Finite(p.pivot) && Finite(p.rotationAmount) &&
+           Finite(p.targetAngles) && FiniteAll(f->startRows, 4) && std::isfinite(p.remainingTime) &&
+           std::isfinite(p.speed) && std::isfinite(p.rotationRate) && std::isfinite(p.rotationProgress);
+}
+} // namespace
+
+int vornNetThing_SendFull(vornThing* thing, int32_t target, uint32_t channelMask)
+{
+    if (!vornThing_IsValid(thing)) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_FULL);
+    stdBytes_WriteI16(&w, static_cast<int16_t>(thing->index));
+    stdBytes_WriteI16(&w, static_cast<int16_t>(thing->type));
+    if (thing->type != VORNTHING_FREE)
+    {
+        stdBytes_WriteI16(&w, static_cast<int16_t>(TemplateIndex(thing->templ)));
+        stdBytes_WriteU32(&w, thing->signature);
+        stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
+        WriteVector(&w, thing->position);
+        WriteRows(&w, thing->orientation);
+        stdBytes_WriteI16(&w, static_cast<int16_t>(thing->sector ? static_cast<int32_t>(thing->sector->index) : -1));
+        stdBytes_WriteU32(&w, thing->flags);
+        stdBytes_WriteU32(&w, thing->lifetimeMs);
+        stdBytes_WriteU32(&w, thing->timerDueMs);
+        stdBytes_WriteU32(&w, thing->pulsePeriodMs);
+        stdBytes_WriteU32(&w, thing->nextPulseMs);
+        stdBytes_WriteF32(&w, thing->userValue);
+        stdBytes_WriteU8(&w, static_cast<uint8_t>(thing->render.geometryMode));
+        stdBytes_WriteI16(&w, static_cast<int16_t>(thing->collideType));
+        stdBytes_WriteF32(&w, thing->collideSize);
+        stdBytes_WriteF32(&w, thing->light);
+        stdBytes_WriteU32(&w, thing->gameFlags);
+        if (thing->flags & VORNTHING_HAS_COG)
+        {
+            stdBytes_WriteI16(&w, static_cast<int16_t>(CogIndex(thing->classCog)));
+            stdBytes_WriteI16(&w, static_cast<int16_t>(CogIndex(thing->captureCog)));
+        }
+        WriteTypeBlock(&w, thing);
+        WriteMoveBlock(&w, thing);
+    }
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, target, channelMask, 1);
+}
+
+int vornNetThing_HandleFull(vornNetMsg* msg)
+{
+    // A whole record replaces a thing only where nothing runs it yet: a saved-game load or a join.
+    const vornNetMsgHooks* hooks = vornNetMsg_GetHooks();
+    if (vornMultiplayer_IsMultiplayer() && !(hooks->synchronising && hooks->synchronising())) return 0;
+    vornWorld* world = vornWorld_current;
+    if (!world || !world->things) return 0;
+    tByteReader r = vornNetMsg_Reader(msg);
+    FullRecord f;
+    f.index = stdBytes_ReadI16(&r);
+    f.type = stdBytes_ReadI16(&r);
+    // The type chooses every block that follows, so it is checked before anything is looked up by it.
+    if (!stdBytes_ReaderOk(&r) || f.index < 0 || static_cast<uint32_t>(f.index) >= world->thingCapacity ||
+        f.type < 0 || f.type >= static_cast<int16_t>(VORNTHING_TYPE_COUNT))
+        return 0;
+    vornThing* slot = &world->things[f.index];
+    if (f.type == VORNTHING_FREE)
+    {
+        if (!vornNetMsg_ReadAll(&r)) return 0;
+        ReleaseSlot(slot);
+        return 1;
+    }
+    f.templateIndex = stdBytes_ReadI16(&r);
+    f.signature = stdBytes_ReadU32(&r);
+    f.netId = stdBytes_ReadI32(&r);
+    f.position = ReadVector(&r);
+    for (tsVector3& row : f.rows)
+        row = ReadVector(&r);
+    f.sector = stdBytes_ReadI16(&r);
+    f.flags = stdBytes_ReadU32(&r);
+    f.lifetimeMs = stdBytes_ReadU32(&r);
+    f.timerDueMs = stdBytes_ReadU32(&r);
+    f.pulsePeriodMs = stdBytes_ReadU32(&r);
+    f.nextPulseMs = stdBytes_ReadU32(&r);
+    f.userValue = stdBytes_ReadF32(&r);
+    f.geometryMode = stdBytes_ReadU8(&r);
+    f.collideType = stdBytes_ReadI16(&r);
+    f.collideSize = stdBytes_ReadF32(&r);
+    f.light = stdBytes_ReadF32(&r);
+    f.gameFlags = stdBytes_ReadU32(&r);
+    if (f.flags & VORNTHING_HAS_COG)
+    {
+        f.classCog = stdBytes_ReadI16(&r);
+        f.captureCog = stdBytes_ReadI16(&r);
+    }
+    vornThing* templ = f.templateIndex == -1 ? nullptr : vornTemplate_GetByIndex(static_cast<uint16_t>(f.templateIndex));
+    vornSector* sector = vornSector_GetByIndex(f.sector);
+    vornCogInstance* classCog = nullptr;
+    vornCogInstance* captureCog = nullptr;
+    if (!stdBytes_ReaderOk(&r) || (f.templateIndex != -1 && !templ) || !sector || !ResolveCog(f.classCog, &classCog) ||
+        !ResolveCog(f.captureCog, &captureCog) || f.signature == 0 || !Finite(f.position) || !FiniteAll(f.rows, 3))
+        return 0;
+    if (!ReadTypeBlock(&r, &f) || !ReadMoveBlock(&r, templ ? templ->moveType : VORNTHING_MOVE_NONE, &f) ||
+        !vornNetMsg_ReadAll(&r))
+        return 0;
+    vornPathFrame* frames = nullptr;
+    if (!f.frames.empty())
+    {
+        frames = static_cast<vornPathFrame*>(stdCore_host->alloc(f.frames.size() * sizeof(vornPathFrame)));
+        if (!frames) return 0;
+        std::memcpy(frames, f.frames.data(), f.frames.size() * sizeof(vornPathFrame));
+    }
+
+    ReleaseSlot(slot);
+    vornThing_Clear(slot);
+    if (!vornThing_CopyTemplate(slot, templ))
+    {
+        if (frames) stdCore_host->free(frames);
+        vornThing_RebuildFreeList();
+        return 0;
+    }
+    vornThing* thing = slot;
+    thing->type = static_cast<uint32_t>(f.type);
+    thing->signature = f.signature;
+    thing->netId = static_cast<uint32_t>(f.netId);
+    thing->position = f.position;
+    tsMatrix34 orientation;
+    tsMatrix_Identity34(&orientation);
+    orientation.right = f.rows[0];
+    orientation.forward = f.rows[1];
+    orientation.up = f.rows[2];
+    vornThing_SetPosOrient(thing, nullptr, &orientation);
+    thing->flags = f.flags;
+    thing->lifetimeMs = f.lifetimeMs;
+    thing->timerDueMs = f.timerDueMs;
+    thing->pulsePeriodMs = f.pulsePeriodMs;
+    thing->nextPulseMs = f.nextPulseMs;
+    thing->userValue = f.userValue;
+    thing->render.geometryMode = f.geometryMode;
+    thing->collideType = f.collideType;
+    thing->collideSize = f.collideSize;
+    thing->light = f.light;
+    thing->gameFlags = f.gameFlags;
+    thing->classCog = classCog;
+    thing->captureCog = captureCog;
+    if (HasBody(thing->type))
+    {
+        vornThingActor& a = thing->actor;
+        a.typeFlags = f.typeFlags;
+        a.health = f.health;
+        a.speedBonus = f.speedBonus;
+        a.headAngles = f.headAngles;
+        a.lightIntensity = f.lightIntensity;
+        a.voiceBusyUntilMs = f.voiceBusyUntilMs;
+        a.player = nullptr;
+        if (f.playerSlot >= 0)
+        {
+            vornPlayerInfo* player = &vornPlayer_slots[f.playerSlot];
+            a.player = player;
+            player->thing = thing;
+            player->tintEffect = f.tintEffect;
+            player->sectorTintEffect = f.sectorTintEffect;
+        }
+    }
+    else if (thing->type == VORNTHING_WEAPON)
+    {
+        thing->weapon.typeFlags = f.typeFlags;
+        thing->weapon.damage = f.damage;
+    }
+    else if (thing->type == VORNTHING_EXPLOSION)
+        thing->explosion.typeFlags = f.typeFlags;
+    if (thing->moveType == VORNTHING_MOVE_PHYSICS)
+    {
+        thing->physics.flags = f.physicsFlags;
+        thing->physics.velocity = f.velocity;
+        thing->physics.angularVelocity = f.angularVelocity;
+    }
+    else if (thing->moveType == VORNTHING_MOVE_PATH)
+    {
+        if (thing->path.frames) stdCore_host->free(thing->path.frames);
+        const uint32_t count = static_cast<uint32_t>(f.frames.size());
+        f.path.frames = frames;
+        f.path.frameCount = f.path.frameCapacity = count;
+        f.path.startOrientation.right = f.startRows[0];
+        f.path.startOrientation.forward = f.startRows[1];
+        f.path.startOrientation.up = f.startRows[2];
+        f.path.startOrientation.pos = f.startRows[3];
+        thing->path = f.path;
+        frames = nullptr;
+    }
+    if (frames) stdCore_host->free(frames);
+    vornThing_EnterSector(thing, sector, 1, 1);
+    // Entering may find water the thing had not met on the writer's side; the record's flags stand.
+    thing->flags = f.flags;
+    vornThing_RebuildFreeList();
+    vornThing_TypeSetup(thing);
+    return 1;
+}
+
+namespace
+{
+constexpr uint32_t ITEM_BACKPACK = 0x4; // an item's type flag: it carries the bins of a dropped inventory
+constexpr uint32_t TYPE_FLAG_TYPES = BODY_TYPES | (1u << VORNTHING_WEAPON) | (1u << VORNTHING_ITEM);
+
+// The type flags of the types that have them, or null.
+uint32_t* TypeFlagsOf(vornThing* thing)
+{
+    if (!(TYPE_FLAG_TYPES & (1u << thing->type))) return nullptr;
+    if (thing->type == VORNTHING_WEAPON) return &thing->weapon.typeFlags;
+    if (thing->type == VORNTHING_ITEM) return &thing->item.typeFlags;
+    return &thing->actor.typeFlags;
+}
+} // namespace
+
+int vornNetThing_SendState(vornThing* thing, int32_t target, uint32_t channelMask)
+{
+    if (!vornThing_IsValid(thing) || thing->type == VORNTHING_FREE || !vornSector_IsValid(thing->sector)) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_STATE);
+    stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
+    stdBytes_WriteU32(&w, thing->gameFlags);
+    stdBytes_WriteU32(&w, thing->lifetimeMs);
+    stdBytes_WriteI16(&w, static_cast<int16_t>(thing->sector->index));
+    stdBytes_WriteI16(&w, static_cast<int16_t>(thing->collideType));
+    WriteVector(&w, thing->position);
+    stdBytes_WriteU32(&w, thing->flags);
+    stdBytes_WriteI32(&w, thing->render.geometryMode);
+    if (thing->animClass)
+    {
+        stdBytes_WriteI16(&w, static_cast<int16_t>(thing->puppet ? thing->puppet->baseMode : 0));
+        stdBytes_WriteI16(&w, static_cast<int16_t>(thing->puppet ? thing->puppet->swimming : 0));
+    }
+    stdBytes_WriteF32(&w, thing->light);
+    if (const uint32_t* typeFlags = TypeFlagsOf(thing))
+    {
+        stdBytes_WriteU32(&w, *typeFlags);
+        if (thing->type == VORNTHING_ITEM && (*typeFlags & ITEM_BACKPACK))
+        {
+            const uint32_t count = std::min<uint32_t>(thing->item.backpackCount, VORNTHING_BACKPACK_SIZE);
+            stdBytes_WriteI16(&w, static_cast<int16_t>(count));
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                stdBytes_WriteI16(&w, static_cast<int16_t>(thing->item.backpack[i].bin));
+                stdBytes_WriteF32(&w, thing->item.backpack[i].amount);
+            }
+        }
+    }
+    if (IsPhysics(thing)) stdBytes_WriteU32(&w, thing->physics.flags);
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, target, channelMask, 1);
+}
+
+int vornNetThing_HandleState(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int32_t id = stdBytes_ReadI32(&r);
+    const uint32_t gameFlags = stdBytes_ReadU32(&r);
+    const uint32_t lifetimeMs = stdBytes_ReadU32(&r);
+    const int16_t sectorIndex = stdBytes_ReadI16(&r);
+    const int16_t collideType = stdBytes_ReadI16(&r);
+    const tsVector3 position = ReadVector(&r);
+    const uint32_t flags = stdBytes_ReadU32(&r);
+    const int32_t geometryMode = stdBytes_ReadI32(&r);
+    vornThing* thing = Placed(id);
+    vornSector* sector = vornSector_GetByIndex(sectorIndex);
+    if (!stdBytes_ReaderOk(&r) || !thing || !sector || !Finite(position) || !FromHostIfClient(msg)) return 0;
+    // Which blocks follow is this world's knowledge of the thing, as for the position.
+    int16_t armedMode = 0, swimming = 0;
+    if (thing->animClass)
+    {
+        armedMode = stdBytes_ReadI16(&r);
+        swimming = stdBytes_ReadI16(&r);
+    }
+    const float light = stdBytes_ReadF32(&r);
+    uint32_t* typeFlagsAt = TypeFlagsOf(thing);
+    const uint32_t typeFlags = typeFlagsAt ? stdBytes_ReadU32(&r) : 0;
+    const bool backpack = thing->type == VORNTHING_ITEM && (typeFlags & ITEM_BACKPACK);
+    const int16_t count = backpack ? stdBytes_ReadI16(&r) : 0;
+    if (!stdBytes_ReaderOk(&r) || count < 0 || count > VORNTHING_BACKPACK_SIZE) return 0;
+    decltype(thing->item.backpack) entries{};
+    for (int i = 0; i < count; ++i)
+    {
+        entries[i].bin = stdBytes_ReadI16(&r);
+        entries[i].amount = stdBytes_ReadF32(&r);
+        if (entries[i].bin < 0 || entries[i].bin >= VORNPLAYER_BINS || !std::isfinite(entries[i].amount)) return 0;
+    }
+    const uint32_t physicsFlags = IsPhysics(thing) ? stdBytes_ReadU32(&r) : 0;
+    if (!vornNetMsg_ReadAll(&r) || armedMode < 0 || armedMode >= VORNPUPPET_SWIM_MODE || swimming < 0 ||
+        swimming > 1)
+        return 0;
+
+    const bool restart = thing->type == VORNTHING_PLAYER && (thing->flags & VORNTHING_DEAD) && !(flags & VORNTHING_DEAD);
+    thing->gameFlags = gameFlags;
+    thing->lifetimeMs = lifetimeMs;
+    thing->collideType = collideType;
+    thing->position = position;
+    vornThing_MoveToSector(thing, sector, 1);
+    // Whether this machine or another drives the thing stays this machine's knowledge.
+    thing->flags = (flags & ~VORNTHING_REMOTE) | (thing->flags & VORNTHING_REMOTE);
+    thing->render.geometryMode = geometryMode;
+    if (restart) vornPlayer_RestartAfterDeath(thing);
+    if (thing->animClass)
+    {
+        vornPuppet_SetArmedMode(thing, armedMode);
+        vornPuppet_SetSwimming(thing, swimming);
+    }
+    thing->light = light;
+    if (typeFlagsAt) *typeFlagsAt = typeFlags;
+    if (backpack)
+    {
+        thing->item.backpackCount = static_cast<uint32_t>(count);
+        std::copy(std::begin(entries), std::end(entries), std::begin(thing->item.backpack));
+    }
+    if (IsPhysics(thing)) thing->physics.flags = physicsFlags;
+    return 1;
+}
+
+int vornNetThing_SendDamage(vornThing* thing, vornThing* attacker, float amount, int32_t damageClass, int32_t target,
+                            uint32_t channelMask)
+{
+    if (!vornThing_IsValid(thing) || thing->type == VORNTHING_FREE) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_DAMAGE);
+    stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
+    stdBytes_WriteI32(&w, attacker ? static_cast<int32_t>(attacker->netId) : -1);
+    stdBytes_WriteF32(&w, amount);
+    stdBytes_WriteI16(&w, static_cast<int16_t>(damageClass));
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, target, channelMask, 1);
+}
+
+int vornNetThing_HandleDamage(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int32_t id = stdBytes_ReadI32(&r);
+    const int32_t attackerId = stdBytes_ReadI32(&r);
+    const float amount = stdBytes_ReadF32(&r);
+    const int16_t damageClass = stdBytes_ReadI16(&r);
+    vornThing* thing = Placed(id);
+    if (!vornNetMsg_ReadAll(&r) || !thing || !std::isfinite(amount) || damageClass < 0) return 0;
+    // Damage is the host's to deal: from anyone else it is a forgery.
+    const vornNetMsgHooks* hooks = vornNetMsg_GetHooks();
+    if (vornMultiplayer_IsMultiplayer() && !(hooks->playerOfNetId && hooks->playerOfNetId(msg->sender) == 0)) return 0;
+    vornThing* attacker = attackerId == -1 ? nullptr : vornThing_GetById(attackerId);
+    vornThing_Damage(thing, attacker ? attacker : thing, amount, static_cast<uint32_t>(damageClass));
+    return 1;
+}
+
+namespace
+{
+constexpr uint32_t ATTACH_KINDS = VORNTHING_ON_SURFACE | VORNTHING_ON_FACE | VORNTHING_ON_THING;
+
+// A carrier's faces are numbered through the meshes of the geoset it shows, in mesh order.
+tsGeoset* ShownGeoset(vornThing* carrier)
+{
+    if (carrier->render.kind != TS_THING_MODEL || !carrier->render.model) return nullptr;
+    return tsModel3_ChooseGeoset(carrier->render.model, carrier->render.geosetOverride);
+}
+
+int32_t FaceNumber(vornThing* carrier, const tsFace* face)
+{
+    const tsGeoset* geoset = ShownGeoset(carrier);
+    int32_t number = 0;
+    for (int32_t m = 0; geoset && m < geoset->meshCount; ++m)
+    {
+        const tsMesh& mesh = geoset->meshes[m];
+        if (face >= mesh.faces && face < mesh.faces + mesh.faceCount) return number + static_cast<int32_t>(face - mesh.faces);
+        number += mesh.faceCount;
+    }
+    return -1;
+}
+
+tsFace* FaceByNumber(vornThing* carrier, int32_t number, tsMesh** meshOut)
+{
+    tsGeoset* geoset = ShownGeoset(carrier);
+    for (int32_t m = 0; geoset && number >= 0 && m < geoset->meshCount; ++m)
+    {
+        tsMesh& mesh = geoset->meshes[m];
+        if (number < mesh.faceCount)
+        {
+            *meshOut = &mesh;
+            return &mesh.faces[number];
+        }
+        number -= mesh.faceCount;
+    }
+    return nullptr;
+}
+} // namespace
+
+int vornNetThing_SendAttach(vornThing* thing, int32_t target, uint32_t channelMask, int reliable)
+{
+    if (!vornThing_IsValid(thing) || thing->type == VORNTHING_FREE) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_ATTACH);
+    const uint32_t flags = thing->attachFlags;
+    stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
+    stdBytes_WriteI16(&w, static_cast<int16_t>(flags));
+    if (flags & VORNTHING_ON_SURFACE)
+        stdBytes_WriteI16(&w, static_cast<int16_t>(static_cast<const vornSurface*>(thing->attachedTo)->index));
+    else if (flags & (VORNTHING_ON_FACE | VORNTHING_ON_THING))
+    {
+        vornThing* carrier = static_cast<vornThing*>(thing->attachedTo);
+        stdBytes_WriteI32(&w, static_cast<int32_t>(carrier->netId));
+        if (flags & VORNTHING_ON_FACE)
+            stdBytes_WriteI16(&w, static_cast<int16_t>(FaceNumber(carrier, thing->attachedFace)));
+        else
+            WriteVector(&w, thing->relativeOffset);
+    }
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, target, channelMask, reliable);
+}
+
+int vornNetThing_HandleAttach(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int32_t id = stdBytes_ReadI32(&r);
+    const int16_t flags = stdBytes_ReadI16(&r);
+    vornThing* thing = Placed(id);
+    const uint32_t kind = static_cast<uint16_t>(flags) & ATTACH_KINDS;
+    // One way of being attached at a time, and no bits this world does not know.
+    if (!stdBytes_ReaderOk(&r) || !thing || flags < 0 || (flags & ~static_cast<int32_t>(ATTACH_KINDS | VORNTHING_HELD)) ||
+        (kind & (kind - 1)) || (!kind && flags))
+        return 0;
+    vornSurface* surface = nullptr;
+    vornThing* carrier = nullptr;
+    tsFace* face = nullptr;
+    tsMesh* mesh = nullptr;
+    tsVector3 offset{};
+    if (kind == VORNTHING_ON_SURFACE)
+        surface = vornSurface_GetByIndex(stdBytes_ReadI16(&r));
+    else if (kind)
+    {
+        carrier = Placed(stdBytes_ReadI32(&r));
+        if (kind == VORNTHING_ON_FACE)
+        {
+            const int16_t number = stdBytes_ReadI16(&r);
+            face = carrier ? FaceByNumber(carrier, number, &mesh) : nullptr;
+        }
+        else
+            offset = ReadVector(&r);
+    }
+    if (!vornNetMsg_ReadAll(&r) || !Finite(offset)) return 0;
+    if ((kind == VORNTHING_ON_SURFACE && !surface) || (kind && kind != VORNTHING_ON_SURFACE && !carrier) ||
+        (kind == VORNTHING_ON_FACE && !face) || carrier == thing)
+        return 0;
+    // A carrier may not ride on what it carries: the chain of carriers must not come back to the thing.
+    vornThing* c = carrier;
+    for (uint32_t steps = 0; c && (c->attachFlags & (VORNTHING_ON_FACE | VORNTHING_ON_THING)); ++steps)
+    {
+        if (steps == VORNTHING_MAX) return 0;
+        c = static_cast<vornThing*>(c->attachedTo);
+        if (c == thing) return 0;
+    }
+    if (kind == VORNTHING_ON_SURFACE)
+        vornThing_AttachToSurface(thing, surface, 1);
+    else if (kind == VORNTHING_ON_FACE)
+        vornThing_AttachToThingFace(thing, carrier, face, mesh->vertices, 1);
+    else if (kind == VORNTHING_ON_THING)
+    {
+        vornThing_AttachToThing(thing, carrier);
+        thing->relativeOffset = offset;
+    }
+    else if (thing->attachFlags)
+        vornThing_Detach(thing);
+    if (kind) thing->attachFlags = static_cast<uint32_t>(flags);
+    return 1;
+}
+
+int vornNetThing_SendCreate(vornThing* templ, vornThing* newThing, vornThing* atThing, vornSector* sector,
+                            const tsVector3* position, const tsVector3* angles, uint32_t channelMask, int reliable)
+{
+    const int32_t templateIndex = TemplateIndex(templ);
+    if (templateIndex < 0 || !vornThing_IsValid(newThing)) return 0;
+    if (!atThing && (!vornSector_IsValid(sector) || !position || !angles)) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_CREATE);
+    stdBytes_WriteI16(&w, static_cast<int16_t>(templateIndex));
+    if (atThing)
+        stdBytes_WriteI32(&w, static_cast<int32_t>(atThing->netId));
+    else
+    {
+        stdBytes_WriteI32(&w, -1);
+        stdBytes_WriteI32(&w, static_cast<int32_t>(sector->index));
+        WriteVector(&w, *position);
+        WriteVector(&w, *angles);
+    }
+    stdBytes_WriteI32(&w, static_cast<int32_t>(newThing->netId));
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, VORNNETMSG_TO_ALL, channelMask, reliable);
+}
+
+int vornNetThing_HandleCreate(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int16_t templateIndex = stdBytes_ReadI16(&r);
+    const int32_t atId = stdBytes_ReadI32(&r);
+    vornSector* sector = nullptr;
+    tsVector3 position{}, angles{};
+    if (atId == -1)
+    {
+        sector = vornSector_GetByIndex(stdBytes_ReadI32(&r));
+        position = ReadVector(&r);
+        angles = ReadVector(&r);
+    }
+    const int32_t newId = stdBytes_ReadI32(&r);
+    vornThing* templ = templateIndex < 0 ? nullptr : vornTemplate_GetByIndex(templateIndex);
+    vornThing* at = atId == -1 ? nullptr : Placed(atId);
+    // A thing made at run time carries a machine's id above the world file's; one already here would
+    // make two things answer to it.
+    if (!vornNetMsg_ReadAll(&r) || !templ || (atId == -1 ? !sector : !at) || !Finite(position) || !Finite(angles) ||
+        static_cast<uint32_t>(newId) < VORNTHING_WORLD_ID_LIMIT || vornThing_GetById(newId) || !FromHostIfClient(msg))
+        return 0;
+    vornThing* thing = nullptr;
+    if (at)
+        thing = vornThing_CreateAtThing(templ, at);
+    else
+    {
+        tsMatrix34 orientation;
+        tsMatrix_BuildRotate34(&orientation, &angles);
+        thing = vornThing_CreateFromTemplate(templ, &position, &orientation, sector, nullptr);
+    }
+    if (!thing) return 0;
+    thing->netId = static_cast<uint32_t>(newId);
+    thing->flags |= VORNTHING_REMOTE;
+    return 1;
+}
+
+namespace
+{
+// The thing module's per-frame sync list, sent to every machine.
+void SendSync(vornThing* thing, uint32_t mask)
+{
+    if (mask & VORNTHING_SYNC_FULL)
+        vornNetThing_SendFull(thing, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
+    else if (mask & VORNTHING_SYNC_STATE)
+        vornNetThing_SendState(thing, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
+    else if (mask & VORNTHING_SYNC_POSITION)
+        vornNetThing_SendPosition(thing, VORNNETMSG_TO_ALL, 0);
+}
+} // namespace
+
+void vornNetThing_SwapHooks(int on)
+{
+    vornWorldHooks hooks = *vornWorld_GetHooks();
+    vornWorld_SwapHook(hooks.things.sendSync, SendSync, on != 0);
+    vornWorld_SetHooks(&hooks);
+}
+
+void vornNetThing_SendStateToAll(vornThing* thing)
+{
+    vornNetThing_SendState(thing, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
 }

@@ -1,5 +1,7 @@
 #include "vornNetWorld.h"
 
+#include "vornMultiplayer.h"
+#include "vornPlayer.h"
 #include "vornTimedTask.h"
 #include "vornTime.h"
 
@@ -7,11 +9,14 @@
 #include "vornResource.h"
 #include "vornSector.h"
 #include "vornSurface.h"
+#include "vornThing.h"
 #include "vornWorld.h"
 
 #include "tsColormap.h"
 #include "tsMaterial.h"
 #include "tsVector.h"
+
+#include <cmath>
 
 namespace
 {
@@ -71,6 +76,7 @@ void vornNetWorld_Register()
     vornNetMsg_SetHandler(VORNNETWORLD_MSG_SURFACE, vornNetWorld_HandleSurface);
     vornNetMsg_SetHandler(VORNNETWORLD_MSG_SECTOR, vornNetWorld_HandleSector);
     vornNetMsg_SetHandler(VORNNETWORLD_MSG_TIMED_EVENT, vornNetWorld_HandleTimedEvent);
+    vornNetMsg_SetHandler(VORNNETWORLD_MSG_INVENTORY_BIN, vornNetWorld_HandleInventoryBin);
     vornSurface_SetSync(0, SyncSurface);
     vornSector_SetSync(0, SyncSector);
 }
@@ -225,4 +231,58 @@ int vornNetWorld_HandleTimedEvent(vornNetMsg* msg)
     if (!task || !task->callback) return 0;
     // An event already overdue when it was written runs at the next tick.
     return vornTimedTask_Schedule(slot, payload, left > 0 ? static_cast<uint32_t>(left) : 0);
+}
+
+namespace
+{
+// The player record of an actor or player thing, or null.
+vornPlayerInfo* PlayerOf(vornThing* thing)
+{
+    if (!thing || (thing->type != VORNTHING_ACTOR && thing->type != VORNTHING_PLAYER)) return nullptr;
+    return thing->actor.player;
+}
+} // namespace
+
+int vornNetWorld_SendInventoryBin(vornThing* thing, int32_t bin, int32_t target, uint32_t channelMask)
+{
+    vornPlayerInfo* player = PlayerOf(thing);
+    if (!vornThing_IsValid(thing) || !player || bin < 0 || bin >= VORNPLAYER_BINS) return 0;
+    const vornInvSlot& slot = player->inventory[bin];
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETWORLD_MSG_INVENTORY_BIN);
+    stdBytes_WriteI16(&w, static_cast<int16_t>(thing->index));
+    stdBytes_WriteI16(&w, static_cast<int16_t>(bin));
+    stdBytes_WriteF32(&w, slot.amount);
+    stdBytes_WriteU32(&w, slot.flags);
+    stdBytes_WriteU32(&w, slot.second);
+    stdBytes_WriteF32(&w, slot.activationTime);
+    stdBytes_WriteF32(&w, slot.repeatInterval);
+    stdBytes_WriteF32(&w, slot.nextFireTime);
+    return Send(msg, &w, target, channelMask, 1);
+}
+
+int vornNetWorld_HandleInventoryBin(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int16_t index = stdBytes_ReadI16(&r);
+    const int16_t bin = stdBytes_ReadI16(&r);
+    vornInvSlot slot;
+    slot.amount = stdBytes_ReadF32(&r);
+    slot.flags = stdBytes_ReadU32(&r);
+    slot.second = stdBytes_ReadU32(&r);
+    slot.activationTime = stdBytes_ReadF32(&r);
+    slot.repeatInterval = stdBytes_ReadF32(&r);
+    slot.nextFireTime = stdBytes_ReadF32(&r);
+    vornPlayerInfo* player = PlayerOf(vornThing_GetByIndex(index));
+    if (!vornNetMsg_ReadAll(&r) || !player || bin < 0 || bin >= VORNPLAYER_BINS || !std::isfinite(slot.amount) ||
+        !std::isfinite(slot.activationTime) || !std::isfinite(slot.repeatInterval) || !std::isfinite(slot.nextFireTime))
+        return 0;
+    // Inventory is the host's to change: a client takes it from the host alone.
+    if (vornMultiplayer_IsClient())
+    {
+        const vornNetMsgHooks* hooks = vornNetMsg_GetHooks();
+        if (!hooks->playerOfNetId || hooks->playerOfNetId(msg->sender) != 0) return 0;
+    }
+    player->inventory[bin] = slot;
+    return 1;
 }

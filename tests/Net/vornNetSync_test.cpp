@@ -13,20 +13,24 @@
 
 #include "vornCog.h"
 #include "vornCogTypes.h"
+#include "vornPlayer.h"
 #include "vornTimedTask.h"
 
 #include "vornSector.h"
 #include "vornSurface.h"
+#include "vornMode.h"
+#include "vornTemplate.h"
 #include "vornThing.h"
 #include "vornWorld.h"
 
 #include "tsColormap.h"
 
+#include "stdCore.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,6 +67,15 @@ protected:
         vornNetMsg_ClearPending();
         vornNetLoop_Close();
         vornTimedTask_Set(2, nullptr, 0, 0);
+        ReleasePlayer();
+    }
+
+    static void ReleasePlayer()
+    {
+        vornPlayerInfo& p = vornPlayer_slots[PLAYER_SLOT];
+        p.thing = nullptr;
+        p.tintEffect = p.sectorTintEffect = -1;
+        std::fill(std::begin(p.inventory), std::end(p.inventory), vornInvSlot{});
     }
 
     // A fresh copy of the level: two rooms, a crate in the first, two colormaps, one script instance.
@@ -89,13 +102,38 @@ protected:
         ASSERT_NE(nullptr, instance);
         // Both copies number their things alike, as a level's things are numbered by the world file.
         vornThing_SetNetSerial(1);
-        templates.push_back(levelKit::Template(VORNTHING_DEBRIS, 0.2f));
-        templates.back().moveType = VORNTHING_MOVE_NONE;
+        vornThing_SetSignatureSerial(1);
+        ReleasePlayer();
+        world->templates = static_cast<vornThing*>(vornWorld_AllocArray(TEMPLATE_COUNT, sizeof(vornThing)));
+        world->templateCount = world->templateCapacity = TEMPLATE_COUNT;
+        vornThing* t = world->templates;
+        for (uint32_t i = 0; i < TEMPLATE_COUNT; ++i)
+            vornThing_Clear(&t[i]);
+        t[1] = levelKit::Template(VORNTHING_DEBRIS, 0.2f);
+        t[1].moveType = VORNTHING_MOVE_NONE;
+        t[2] = levelKit::Player();
+        t[2].type = VORNTHING_ACTOR;
+        t[2].physics.flags = 0x1;
+        t[3] = levelKit::Template(VORNTHING_COG, 0.1f);
+        t[3].moveType = VORNTHING_MOVE_PATH;
+        t[4] = levelKit::Template(VORNTHING_DEBRIS, 0.05f);
+        t[5] = levelKit::Template(VORNTHING_ITEM, 0.1f);
         tsMatrix34 identity;
         tsMatrix_Identity34(&identity);
         const tsVector3 at{1, 1, 0.5f};
-        crate = vornThing_CreateFromTemplate(&templates.back(), &at, &identity, &world->sectors[0], nullptr);
+        crate = vornThing_CreateFromTemplate(&t[1], &at, &identity, &world->sectors[0], nullptr);
         ASSERT_NE(nullptr, crate);
+        const tsVector3 standing{2, 1, 0.5f};
+        actor = vornThing_CreateFromTemplate(&t[2], &standing, &identity, &world->sectors[0], nullptr);
+        ASSERT_NE(nullptr, actor);
+        const tsVector3 lift{5, 1, 0.25f};
+        mover = vornThing_CreateFromTemplate(&t[3], &lift, &identity, &world->sectors[1], nullptr);
+        ASSERT_NE(nullptr, mover);
+        spark = vornThing_CreateFromTemplate(&t[4], &at, &identity, &world->sectors[0], nullptr);
+        ASSERT_NE(nullptr, spark);
+        const tsVector3 corner{0.5f, 0.5f, 0.1f};
+        pack = vornThing_CreateFromTemplate(&t[5], &corner, &identity, &world->sectors[0], nullptr);
+        ASSERT_NE(nullptr, pack);
         vornTimedTask_Reset();
         vornTimedTask_Set(2, TimedCallback, 0, 0);
     }
@@ -144,6 +182,7 @@ protected:
                           t->netId, t->flags, t->sector ? t->sector->index : 999u, t->position.x, t->position.y,
                           t->position.z, angles.x, angles.y, angles.z);
             out += line;
+            out += Record(*t);
         }
         const vornCogInstance* c = instance;
         std::snprintf(line, sizeof line, "cog: exec %d flags %x pc %u wait %d link %d %d/%d %d/%d pulse %d %u timer %u\n",
@@ -163,6 +202,161 @@ protected:
             out += line;
         }
         return out;
+    }
+
+    // What the whole-record message carries beyond the position.
+    std::string Record(const vornThing& t) const
+    {
+        std::string out;
+        char line[512];
+        const vornThingActor& a = t.actor;
+        std::snprintf(line, sizeof line,
+                      "  type %u templ %td sig %u life %u timer %u pulse %u/%u user %g geo %d collide %d %g light %g "
+                      "game %x cogs %d %d move %d\n  body %x %g %g (%g %g %g) %g %u player %td weapon %x %g "
+                      "explosion %x item %x\n",
+                      t.type, t.templ ? t.templ - world->templates : -1, t.signature, t.lifetimeMs, t.timerDueMs,
+                      t.pulsePeriodMs, t.nextPulseMs, t.userValue, t.render.geometryMode, t.collideType,
+                      t.collideSize, t.light, t.gameFlags, t.classCog ? t.classCog->index : -1,
+                      t.captureCog ? t.captureCog->index : -1, t.moveType, a.typeFlags, a.health, a.speedBonus,
+                      a.headAngles.x, a.headAngles.y, a.headAngles.z, a.lightIntensity, a.voiceBusyUntilMs,
+                      a.player ? a.player - vornPlayer_slots : -1, t.weapon.typeFlags, t.weapon.damage,
+                      t.explosion.typeFlags, t.item.typeFlags);
+        out += line;
+        for (uint32_t i = 0; i < t.item.backpackCount; ++i)
+        {
+            std::snprintf(line, sizeof line, "  bin %d %g\n", t.item.backpack[i].bin, t.item.backpack[i].amount);
+            out += line;
+        }
+        int attachedTo = -1;
+        if (t.attachFlags & VORNTHING_ON_SURFACE)
+            attachedTo = static_cast<int>(static_cast<const vornSurface*>(t.attachedTo)->index);
+        else if (t.attachFlags)
+            attachedTo = static_cast<int>(static_cast<const vornThing*>(t.attachedTo)->index);
+        std::snprintf(line, sizeof line, "  attached %x to %d offset (%g %g %g) carries %d\n", t.attachFlags,
+                      attachedTo, t.relativeOffset.x, t.relativeOffset.y, t.relativeOffset.z,
+                      t.firstAttached ? static_cast<int>(t.firstAttached->index) : -1);
+        out += line;
+        const vornThingPhysics& ph = t.physics;
+        std::snprintf(line, sizeof line, "  physics %x (%g %g %g) (%g %g %g)\n", ph.flags, ph.velocity.x,
+                      ph.velocity.y, ph.velocity.z, ph.angularVelocity.x, ph.angularVelocity.y, ph.angularVelocity.z);
+        out += line;
+        const vornThingPath& p = t.path;
+        const tsMatrix34& m = p.startOrientation;
+        std::snprintf(line, sizeof line,
+                      "  path %x (%g %g %g) %g %g %g (%g %g %g) (%g %g %g) %g %u %d %d %d start (%g %g %g) (%g %g %g) "
+                      "(%g %g %g) (%g %g %g) target (%g %g %g) frames %u/%u\n",
+                      p.flags, p.direction.x, p.direction.y, p.direction.z, p.remainingTime, p.speed, p.rotationRate,
+                      p.pivot.x, p.pivot.y, p.pivot.z, p.rotationAmount.x, p.rotationAmount.y, p.rotationAmount.z,
+                      p.rotationProgress, p.blockedCount, p.currentFrame, p.nextFrame, p.goalFrame, m.right.x,
+                      m.right.y, m.right.z, m.forward.x, m.forward.y, m.forward.z, m.up.x, m.up.y, m.up.z, m.pos.x,
+                      m.pos.y, m.pos.z, p.targetAngles.x, p.targetAngles.y, p.targetAngles.z, p.frameCount,
+                      p.frameCapacity);
+        out += line;
+        for (uint32_t i = 0; p.frames && i < p.frameCount; ++i)
+        {
+            const vornPathFrame& f = p.frames[i];
+            std::snprintf(line, sizeof line, "  frame %u (%g %g %g) (%g %g %g)\n", i, f.position.x, f.position.y,
+                          f.position.z, f.angles.x, f.angles.y, f.angles.z);
+            out += line;
+        }
+        const vornPlayerInfo& player = vornPlayer_slots[PLAYER_SLOT];
+        if (a.player == &player)
+        {
+            const vornInvSlot& bin = player.inventory[7];
+            std::snprintf(line, sizeof line, "  player thing %d effects %d %d bin 7: %g %x %x %g %g %g\n",
+                          player.thing ? static_cast<int>(player.thing->index) : -1, player.tintEffect,
+                          player.sectorTintEffect, bin.amount, bin.flags, bin.second, bin.activationTime,
+                          bin.repeatInterval, bin.nextFireTime);
+            out += line;
+        }
+        return out;
+    }
+
+    // The actor, the path mover and the spark of world A as a saved game holds them.
+    void ChangeThings()
+    {
+        actor->flags |= VORNTHING_HAS_COG | VORNTHING_TIMER;
+        actor->classCog = instance;
+        actor->lifetimeMs = 9000;
+        actor->timerDueMs = 1200;
+        actor->pulsePeriodMs = 250;
+        actor->nextPulseMs = 1250;
+        actor->userValue = 4.5f;
+        actor->gameFlags = 0x11;
+        actor->light = 0.5f;
+        actor->render.geometryMode = 2;
+        actor->actor.health = 37.5f;
+        actor->actor.speedBonus = 0.25f;
+        actor->actor.headAngles = {-10, 0, 0};
+        actor->actor.lightIntensity = 0.75f;
+        actor->actor.voiceBusyUntilMs = 3300;
+        actor->actor.player = &vornPlayer_slots[PLAYER_SLOT];
+        vornPlayer_slots[PLAYER_SLOT].thing = actor;
+        vornPlayer_slots[PLAYER_SLOT].tintEffect = 5;
+        actor->physics.velocity = {0.5f, -0.25f, 0};
+        actor->physics.angularVelocity = {0, 30, 0};
+        vornThingPath& path = mover->path;
+        path.frames = static_cast<vornPathFrame*>(stdCore_host->alloc(3 * sizeof(vornPathFrame)));
+        ASSERT_NE(nullptr, path.frames);
+        path.frameCount = path.frameCapacity = 3;
+        for (int i = 0; i < 3; ++i)
+            path.frames[i] = {{5, 1, 0.25f + static_cast<float>(i)}, {0, 45.0f * static_cast<float>(i), 0}};
+        path.flags = 0x3;
+        path.direction = {0, 0, 1};
+        path.remainingTime = 0.75f;
+        path.speed = 2;
+        path.rotationRate = 0.5f;
+        path.pivot = {1, 2, 3};
+        path.rotationAmount = {0, 45, 0};
+        path.rotationProgress = 0.25f;
+        path.blockedCount = 1;
+        path.currentFrame = 0;
+        path.nextFrame = path.goalFrame = 2;
+        tsMatrix_Identity34(&path.startOrientation);
+        path.startOrientation.pos = {0.5f, 0, 0};
+        path.targetAngles = {0, 90, 0};
+        vornThing_FreeNow(spark);
+        pack->item.typeFlags = 0x4 | 0x1;
+        pack->item.backpackCount = 2;
+        pack->item.backpack[0] = {4, 30.0f};
+        pack->item.backpack[1] = {199, 1.0f};
+        pack->flags |= 0x80000 | VORNTHING_REMOTE; // this machine's mark stays its own
+        pack->lifetimeMs = 20000;
+        pack->gameFlags = 0x2;
+        pack->light = 0.25f;
+        pack->physics.flags = 0x40;
+        pack->position = {0.75f, 0.5f, 0.1f};
+    }
+
+    void SendThings()
+    {
+        for (uint32_t i = 0; i < pack->index; ++i)
+            vornNetThing_SendFull(&world->things[i], 0, VORNNETMSG_ALL_CHANNELS);
+        vornNetThing_SendState(pack, 0, VORNNETMSG_ALL_CHANNELS);
+        pack->flags &= ~VORNTHING_REMOTE;
+        // The crate stands on the far room's floor, the backpack rides on the actor.
+        vornThing_AttachToSurface(crate, world->sectors[1].firstSurface, 1);
+        vornNetThing_SendAttach(crate, 0, VORNNETMSG_ALL_CHANNELS, 1);
+        vornThing_AttachToThing(pack, actor);
+        pack->relativeOffset = {0.25f, -0.5f, 0.125f};
+        vornNetThing_SendAttach(pack, 0, VORNNETMSG_ALL_CHANNELS, 1);
+        vornInvSlot& bin = vornPlayer_slots[PLAYER_SLOT].inventory[7];
+        bin = {25.0f, 0x3, 0x10, 1.5f, 0.25f, 2.0f};
+        vornNetWorld_SendInventoryBin(actor, 7, 0, VORNNETMSG_ALL_CHANNELS);
+        // A shard made at a place in the far room and one made at the crate; the receiver marks its
+        // copies as driven from here.
+        const tsVector3 at{6, 1.5f, 0.5f}, angles{0, 30, 0};
+        tsMatrix34 orientation;
+        tsMatrix_BuildRotate34(&orientation, &angles);
+        vornThing* shard = vornThing_CreateFromTemplate(&world->templates[4], &at, &orientation, &world->sectors[1], nullptr);
+        ASSERT_NE(nullptr, shard);
+        vornNetThing_SendCreate(&world->templates[4], shard, nullptr, &world->sectors[1], &at, &angles,
+                                VORNNETMSG_ALL_CHANNELS, 1);
+        shard->flags |= VORNTHING_REMOTE;
+        vornThing* chip = vornThing_CreateAtThing(&world->templates[4], crate);
+        ASSERT_NE(nullptr, chip);
+        vornNetThing_SendCreate(&world->templates[4], chip, crate, nullptr, nullptr, nullptr, VORNNETMSG_ALL_CHANNELS, 1);
+        chip->flags |= VORNTHING_REMOTE;
     }
 
     // World A's changes, as the sync messages that carry them.
@@ -196,6 +390,8 @@ protected:
         vornNetThing_SendPosition(crate, 0, 1);
         vornNetCog_SendState(instance, 0, VORNNETMSG_ALL_CHANNELS);
         vornNetWorld_SendTimedEvent(vornTimedTask_GetQueue(), 0, VORNNETMSG_ALL_CHANNELS);
+        ChangeThings();
+        SendThings();
     }
 
     // What side 0 sent, decoded from the network form.
@@ -226,8 +422,13 @@ protected:
     vornWorld* world = nullptr;
     vornCogInstance* instance = nullptr;
     vornThing* crate = nullptr;
+    vornThing* actor = nullptr;
+    vornThing* mover = nullptr;
+    vornThing* spark = nullptr;
     std::vector<tsColormap> colormaps;
-    std::deque<vornThing> templates;
+    vornThing* pack = nullptr;
+    static constexpr uint32_t TEMPLATE_COUNT = 6;
+    static constexpr int PLAYER_SLOT = 3;
 };
 
 TEST_F(NetSyncTest, StateWrittenFromWorldAAndAppliedToAFreshWorldBCompareEqual)
@@ -236,7 +437,7 @@ TEST_F(NetSyncTest, StateWrittenFromWorldAAndAppliedToAFreshWorldBCompareEqual)
     ChangeAndSend();
     const std::string a = Dump();
     const std::vector<vornNetMsg> sent = Sent();
-    ASSERT_EQ(4u + world->surfaceCount + 1, sent.size());
+    ASSERT_EQ(4u + world->surfaceCount + 1 + 10, sent.size());
 
     NewWorld();
     const std::string fresh = Dump();
@@ -269,6 +470,27 @@ TEST_F(NetSyncTest, TheMessagesKeepTheirBytes)
         "13:000000000200000000000000881300001600000000000000000000000000000000000000000000000302050307000000"
         "000020400000803f000000400000404003000000",
         "23:90010000010000000200000003000000efbeadde0200",
+        // The crate's whole record: slot 0, debris of template 1, in the room, under water.
+        "12:00000400010001000000010001000000a040000000400000403f000000800000803f00000080000080bf00000080000000000000000"
+        "0000000000000803f0100000000020000000000000000000000000000000000000000040100cdcc4c3e0000000000000000",
+        // The actor with its script, its body and player slot 3 with tint effect 5, and its physics.
+        "12:0100020002000200000002000100000000400000803f0000003f0000803f0000000000000000000000000000803f0000000000"
+        "000000000000000000803f00000004040028230000b0040000fa000000e204000000009040020100cdcc4c3e0000003f1100000000"
+        "00ffff01000000000016420000803e000020c10000000000000000000000000000403fe40c00000300000005000000ffffffff0100"
+        "00000000003f000080be00000000000000000000f04100000000",
+        // The spark's slot, freed.
+        "12:03000000",
+        // The backpack's state: dormant, 20 s to live, light 0.25, bins 4 and 199, floor-stick physics.
+        "11:0500010002000000204e0000000001000000403f0000003fcdcccc3d00010800040000000000803e05000000020004000000f041"
+        "c7000000803f40000000",
+        // The crate on surface 6; the backpack riding on the actor at (0.25, -0.5, 0.125).
+        "22:0100010001000600",
+        "22:050001000400020001000000803e000000bf0000003e",
+        // Bin 7 of the actor's player: 25, flags 0x10, second word 3, times 1.5, 0.25 and 2.
+        "16:010007000000c84110000000030000000000c03f0000803e00000040",
+        // The shard at (6, 1.5, 0.5) turned 30 degrees in room 1, and the chip at the crate.
+        "29:0400ffffffff010000000000c0400000c03f0000003f000000000000f0410000000006000100",
+        "29:04000100010007000100",
     };
     for (const std::string& line : golden)
         EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), line)) << line;
@@ -279,9 +501,9 @@ TEST_F(NetSyncTest, DamagedMessagesAreRefusedAndChangeNothing)
     NewWorld();
     ChangeAndSend();
     const std::vector<vornNetMsg> sent = Sent();
-    auto find = [&](uint16_t id) {
+    auto find = [&](uint16_t id, int slot) {
         for (const vornNetMsg& m : sent)
-            if (m.id == id) return m;
+            if (m.id == id && (slot < 0 || m.payload[0] == slot)) return m;
         return vornNetMsg{};
     };
     NewWorld();
@@ -301,6 +523,7 @@ TEST_F(NetSyncTest, DamagedMessagesAreRefusedAndChangeNothing)
         const char* what;
         uint16_t id;
         Edit edit;
+        int slot = -1; // which thing's whole record
     } cases[] = {
         {"sector short", 18, [](vornNetMsg& m) { --m.length; }},
         {"sector long", 18, [](vornNetMsg& m) { ++m.length; }},
@@ -340,10 +563,80 @@ TEST_F(NetSyncTest, DamagedMessagesAreRefusedAndChangeNothing)
         {"script message short", 8, [](vornNetMsg& m) { m.length = 33; }},
         {"script message sector", 8, [&](vornNetMsg& m) { m.length = 34; m.payload[6] = 5; put32(m, 8, 40); }},
         {"script message instance", 8, [&](vornNetMsg& m) { m.length = 34; put16(m, 4, 3); }},
+        {"state short", 11, [](vornNetMsg& m) { --m.length; }},
+        {"state long", 11, [](vornNetMsg& m) { ++m.length; }},
+        {"state unknown thing", 11, [&](vornNetMsg& m) { put32(m, 0, 77); }},
+        {"state sector", 11, [&](vornNetMsg& m) { put16(m, 12, 9); }},
+        {"state position not finite", 11, [&](vornNetMsg& m) { put32(m, 16, 0x7F800000); }},
+        {"state 17 bins", 11, [&](vornNetMsg& m) { put16(m, 44, 17); }},
+        {"state negative bin count", 11, [&](vornNetMsg& m) { put16(m, 44, 0xFFFF); }},
+        {"state bin 200", 11, [&](vornNetMsg& m) { put16(m, 46, 200); }},
+        {"state negative bin", 11, [&](vornNetMsg& m) { put16(m, 52, 0xFFFF); }},
+        {"state amount not finite", 11, [&](vornNetMsg& m) { put32(m, 48, 0x7FC00000); }},
+        {"state backpack flag gone", 11, [](vornNetMsg& m) { m.payload[40] &= ~0x4; }},
+        {"attach short", 22, [](vornNetMsg& m) { --m.length; }},
+        {"attach long", 22, [](vornNetMsg& m) { ++m.length; }},
+        {"attach unknown thing", 22, [&](vornNetMsg& m) { put32(m, 0, 77); }},
+        {"attach surface", 22, [&](vornNetMsg& m) { put16(m, 6, 0x7FFF); }},
+        {"attach two ways at once", 22, [&](vornNetMsg& m) { put16(m, 4, 0x3); }},
+        {"attach unknown bit", 22, [&](vornNetMsg& m) { put16(m, 4, 0x11); }},
+        {"attach negative flags", 22, [&](vornNetMsg& m) { put16(m, 4, 0x8001); }},
+        {"attach held to nothing", 22, [&](vornNetMsg& m) { m.length = 6; put16(m, 4, 0x8); }},
+        {"attach unknown carrier", 22, [&](vornNetMsg& m) { put32(m, 6, 77); }, 5},
+        {"attach to itself", 22, [&](vornNetMsg& m) { put32(m, 6, 0x10005); }, 5},
+        {"attach offset not finite", 22, [&](vornNetMsg& m) { put32(m, 10, 0x7FC00000); }, 5},
+        {"attach face of a carrier without a model", 22,
+         [&](vornNetMsg& m) { m.length = 12; put16(m, 4, 0x2); put32(m, 6, 0x10002); put16(m, 10, 0); }, 5},
+        {"bin short", 16, [](vornNetMsg& m) { --m.length; }},
+        {"bin long", 16, [](vornNetMsg& m) { ++m.length; }},
+        {"bin of a thing without a player", 16, [&](vornNetMsg& m) { put16(m, 0, 0); }},
+        {"bin of no thing", 16, [&](vornNetMsg& m) { put16(m, 0, 0x7FFF); }},
+        {"bin 200", 16, [&](vornNetMsg& m) { put16(m, 2, 200); }},
+        {"bin negative", 16, [&](vornNetMsg& m) { put16(m, 2, 0xFFFF); }},
+        {"bin amount not finite", 16, [&](vornNetMsg& m) { put32(m, 4, 0x7FC00000); }},
+        {"create short", 29, [](vornNetMsg& m) { --m.length; }},
+        {"create long", 29, [](vornNetMsg& m) { ++m.length; }},
+        {"create template", 29, [&](vornNetMsg& m) { put16(m, 0, TEMPLATE_COUNT); }},
+        {"create placeholder template", 29, [&](vornNetMsg& m) { put16(m, 0, 0); }},
+        {"create negative template", 29, [&](vornNetMsg& m) { put16(m, 0, 0xFFFF); }},
+        {"create sector", 29, [&](vornNetMsg& m) { put32(m, 6, 2); }},
+        {"create position not finite", 29, [&](vornNetMsg& m) { put32(m, 10, 0x7FC00000); }},
+        {"create angles not finite", 29, [&](vornNetMsg& m) { put32(m, 26, 0x7F800000); }},
+        {"create with a world-file id", 29, [&](vornNetMsg& m) { put32(m, 34, 3); }},
+        {"create with an id in use", 29, [&](vornNetMsg& m) { put32(m, 34, 0x10001); }},
+        {"create at an unknown thing", 29, [&](vornNetMsg& m) { m.length = 10; put32(m, 2, 77); put32(m, 6, 0x10009); }},
+        {"full short", 12, [](vornNetMsg& m) { --m.length; }, 0},
+        {"full long", 12, [](vornNetMsg& m) { ++m.length; }, 0},
+        {"full free slot long", 12, [](vornNetMsg& m) { ++m.length; }, 3},
+        {"full index past the array", 12, [&](vornNetMsg& m) { put16(m, 0, 0x7FFF); }, 0},
+        {"full negative index", 12, [&](vornNetMsg& m) { put16(m, 0, 0xFFFF); }, 3},
+        {"full type 12", 12, [&](vornNetMsg& m) { put16(m, 2, 12); }, 0},
+        {"full negative type", 12, [&](vornNetMsg& m) { put16(m, 2, 0xFFFF); }, 0},
+        {"full type change", 12, [&](vornNetMsg& m) { put16(m, 2, VORNTHING_ACTOR); }, 0},
+        {"full template", 12, [&](vornNetMsg& m) { put16(m, 4, TEMPLATE_COUNT); }, 0},
+        {"full placeholder template", 12, [&](vornNetMsg& m) { put16(m, 4, 0); }, 0},
+        {"full static template", 12, [&](vornNetMsg& m) { put16(m, 4, 0x8001); }, 0},
+        {"full signature 0", 12, [&](vornNetMsg& m) { put32(m, 6, 0); }, 0},
+        {"full position not finite", 12, [&](vornNetMsg& m) { put32(m, 14, 0x7FC00000); }, 0},
+        {"full no sector", 12, [&](vornNetMsg& m) { put16(m, 62, 0xFFFF); }, 0},
+        {"full sector", 12, [&](vornNetMsg& m) { put16(m, 62, 2); }, 0},
+        {"full script flag without its words", 12, [](vornNetMsg& m) { m.payload[65] |= 0x04; }, 0},
+        {"full class script", 12, [&](vornNetMsg& m) { put16(m, 103, 1); }, 1},
+        {"full static capture script", 12, [&](vornNetMsg& m) { put16(m, 105, 0x8000); }, 1},
+        {"full health not finite", 12, [&](vornNetMsg& m) { put32(m, 111, 0x7F800000); }, 1},
+        {"full player slot 32", 12, [&](vornNetMsg& m) { put32(m, 143, 32); }, 1},
+        {"full player slot -2", 12, [&](vornNetMsg& m) { put32(m, 143, 0xFFFFFFFE); }, 1},
+        {"full palette effect 32", 12, [&](vornNetMsg& m) { put32(m, 147, 32); }, 1},
+        {"full palette effect -2", 12, [&](vornNetMsg& m) { put32(m, 151, 0xFFFFFFFE); }, 1},
+        {"full frames past the message", 12, [&](vornNetMsg& m) { put16(m, 225, 4); }, 2},
+        {"full frames far past the message", 12, [&](vornNetMsg& m) { put16(m, 225, 0x7FFF); }, 2},
+        {"full negative frame count", 12, [&](vornNetMsg& m) { put16(m, 225, 0xFFFF); }, 2},
+        {"full frames short of the message", 12, [&](vornNetMsg& m) { put16(m, 225, 2); }, 2},
+        {"full frame not finite", 12, [&](vornNetMsg& m) { put32(m, 227, 0x7FC00000); }, 2},
     };
     for (const Case& c : cases)
     {
-        vornNetMsg m = find(c.id);
+        vornNetMsg m = find(c.id, c.slot);
         m.id = c.id;
         c.edit(m);
         EXPECT_EQ(0, vornNetMsg_Dispatch(&m)) << c.what;
@@ -375,4 +668,148 @@ TEST_F(NetSyncTest, SectorFlagsSwitchTheAdjoinsOnlyWhenTheBitChanges)
     sent = Sent();
     EXPECT_EQ(1, vornNetMsg_Dispatch(&sent[0]));
     EXPECT_EQ(-1, wall->face.cel);
+}
+
+TEST_F(NetSyncTest, AWholeRecordIsTakenOnlyOutsideAMultiplayerGameOrDuringAJoin)
+{
+    NewWorld();
+    ChangeThings();
+    SendThings();
+    const std::vector<vornNetMsg> sent = Sent();
+    ASSERT_EQ(10u, sent.size());
+    NewWorld();
+    vornNetMsg m = sent[1];
+    const uint32_t submodes = vornMode_block.submodeFlags;
+    vornMode_block.submodeFlags |= VORNMODE_SUBMODE_MULTIPLAYER;
+    const vornNetMsgHooks saved = *vornNetMsg_GetHooks();
+    EXPECT_EQ(0, vornNetMsg_Dispatch(&m));
+    EXPECT_EQ(nullptr, actor->classCog);
+    vornNetMsgHooks joining = saved;
+    joining.synchronising = [] { return 1; };
+    vornNetMsg_SetHooks(&joining);
+    EXPECT_EQ(1, vornNetMsg_Dispatch(&m));
+    EXPECT_EQ(instance, actor->classCog);
+    vornNetMsg_SetHooks(&saved);
+    vornMode_block.submodeFlags = submodes;
+}
+
+TEST_F(NetSyncTest, DamageIsTakenFromTheHostAloneAndChecked)
+{
+    NewWorld();
+    static std::vector<std::string> dealt;
+    dealt.clear();
+    const vornWorldHooks saved = *vornWorld_GetHooks();
+    vornWorldHooks hooks = saved;
+    hooks.things.actorDamage = [](vornThing* thing, vornThing* source, float amount, uint32_t damageClass) {
+        dealt.push_back(std::to_string(thing->index) + "<" + std::to_string(source->index) + ":" +
+                        std::to_string(amount) + "/" + std::to_string(damageClass));
+        return amount;
+    };
+    vornWorld_SetHooks(&hooks);
+    vornNetThing_SendDamage(actor, crate, 12.5f, 3, 0, VORNNETMSG_ALL_CHANNELS);
+    vornNetThing_SendDamage(actor, nullptr, 2.0f, 1, 0, VORNNETMSG_ALL_CHANNELS);
+    const std::vector<vornNetMsg> sent = Sent();
+    ASSERT_EQ(2u, sent.size());
+    EXPECT_EQ("020001000100010000004841", Hex(sent[0]).substr(0, 24));
+    EXPECT_EQ(14u, sent[0].length);
+    for (vornNetMsg m : sent)
+        EXPECT_EQ(1, vornNetMsg_Dispatch(&m));
+    // An attacker unknown here leaves the thing hurting itself.
+    EXPECT_EQ((std::vector<std::string>{"1<0:12.500000/3", "1<1:2.000000/1"}), dealt);
+
+    dealt.clear();
+    auto put32 = [](vornNetMsg& m, uint32_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            m.payload[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void(vornNetMsg&)> edit;
+    } damaged[] = {
+        {"short", [](vornNetMsg& m) { --m.length; }},
+        {"long", [](vornNetMsg& m) { ++m.length; }},
+        {"unknown thing", [&](vornNetMsg& m) { put32(m, 0, 77); }},
+        {"amount not finite", [&](vornNetMsg& m) { put32(m, 8, 0x7FC00000); }},
+        {"negative class", [](vornNetMsg& m) { m.payload[13] = 0x80; }},
+    };
+    for (const auto& c : damaged)
+    {
+        vornNetMsg m = sent[0];
+        c.edit(m);
+        EXPECT_EQ(0, vornNetMsg_Dispatch(&m)) << c.what;
+    }
+    // In a multiplayer game only the host deals damage.
+    const uint32_t submodes = vornMode_block.submodeFlags;
+    vornMode_block.submodeFlags |= VORNMODE_SUBMODE_MULTIPLAYER;
+    const vornNetMsgHooks savedNet = *vornNetMsg_GetHooks();
+    vornNetMsgHooks net = savedNet;
+    net.playerOfNetId = [](int32_t netId) { return netId == 7 ? 0 : 2; };
+    vornNetMsg_SetHooks(&net);
+    vornNetMsg m = sent[0];
+    m.sender = 9;
+    EXPECT_EQ(0, vornNetMsg_Dispatch(&m));
+    m.sender = 7;
+    EXPECT_EQ(1, vornNetMsg_Dispatch(&m));
+    vornNetMsg_SetHooks(&savedNet);
+    vornMode_block.submodeFlags = submodes;
+    vornWorld_SetHooks(&saved);
+    EXPECT_EQ(std::vector<std::string>{"1<0:12.500000/3"}, dealt);
+}
+
+TEST_F(NetSyncTest, AThingMayNotRideOnWhatItCarries)
+{
+    NewWorld();
+    vornThing_AttachToThing(pack, crate);
+    vornThing_AttachToThing(crate, actor);
+    vornNetMsg m{};
+    tByteWriter w = vornNetMsg_Begin(&m, VORNNETTHING_MSG_ATTACH);
+    stdBytes_WriteI32(&w, static_cast<int32_t>(actor->netId));
+    stdBytes_WriteI16(&w, VORNTHING_ON_THING);
+    stdBytes_WriteI32(&w, static_cast<int32_t>(pack->netId));
+    for (int i = 0; i < 3; ++i)
+        stdBytes_WriteF32(&w, 0.0f);
+    ASSERT_EQ(1, vornNetMsg_End(&m, &w));
+    const std::string before = Dump();
+    EXPECT_EQ(0, vornNetMsg_Dispatch(&m));
+    EXPECT_EQ(before, Dump());
+    // Riding on a thing outside the chain is taken.
+    vornThing_Detach(pack);
+    EXPECT_EQ(1, vornNetMsg_Dispatch(&m));
+    EXPECT_EQ(pack, actor->attachedTo);
+    vornThing_Detach(actor);
+    vornThing_Detach(crate);
+}
+
+TEST_F(NetSyncTest, TheThingSyncListGoesOutThroughTheStream)
+{
+    NewWorld();
+    vornThing_MarkSync(crate, VORNTHING_SYNC_POSITION);
+    vornThing_MarkSync(pack, VORNTHING_SYNC_STATE | VORNTHING_SYNC_POSITION);
+    vornThing_MarkSync(actor, VORNTHING_SYNC_FULL | VORNTHING_SYNC_STATE);
+    vornThing_SendSync();
+    std::vector<std::string> seen;
+    for (const vornNetMsg& m : Sent())
+        seen.push_back(std::to_string(m.id));
+    // A full record stands for the state as well; a state goes before the position.
+    EXPECT_EQ((std::vector<std::string>{"1", "11", "1", "12"}), seen);
+}
+
+TEST_F(NetSyncTest, AWholeRecordSetsDownWhatTheSlotsOldThingCarried)
+{
+    NewWorld();
+    vornThing_AttachToThing(pack, crate);
+    vornNetThing_SendFull(crate, 0, VORNNETMSG_ALL_CHANNELS);
+    vornNetThing_SendFull(&world->things[actor->index], 0, VORNNETMSG_ALL_CHANNELS);
+    std::vector<vornNetMsg> sent = Sent();
+    ASSERT_EQ(2u, sent.size());
+    EXPECT_EQ(1, vornNetMsg_Dispatch(&sent[0]));
+    EXPECT_EQ(0u, pack->attachFlags);
+    EXPECT_EQ(nullptr, pack->attachedTo);
+    EXPECT_EQ(nullptr, crate->firstAttached);
+    // A player record no longer names a thing its slot lost.
+    actor->actor.player = &vornPlayer_slots[PLAYER_SLOT];
+    vornPlayer_slots[PLAYER_SLOT].thing = actor;
+    EXPECT_EQ(1, vornNetMsg_Dispatch(&sent[1]));
+    EXPECT_EQ(nullptr, vornPlayer_slots[PLAYER_SLOT].thing);
 }
