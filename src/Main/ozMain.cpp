@@ -76,7 +76,6 @@
 const tOzProgramVersion ozProgramVersion = {1, 0, ' '};
 tOzCommandLine ozMain_options;
 tOzHostSettings ozMain_hostSettings;
-float ozMain_musicVolume;
 tHostServices* ozMain_host;
 int (*ozMain_lobbyLaunch)();
 void (*ozMain_adjustHost)(tHostServices* host);
@@ -171,7 +170,6 @@ void SetDefaults()
     ozGame_SetDefaultSettings();
     ozMain_options = tOzCommandLine{};
     ozMain_options.framesWanted = -1;
-    ozMain_musicVolume = 1.0f;
 }
 
 // How a game-layer module joins: one row in the start-up table below and one in the shutdown table
