@@ -416,7 +416,8 @@ void vornAutomap_Toggle()
 
 int vornAutomap_IsShown()
 {
-    return overlay.shown;
+    // Shown without settings (a display that never opened it) draws nothing: the view keys stay the view's.
+    return overlay.open && overlay.shown;
 }
 
 void vornAutomap_ZoomIn()

@@ -69,6 +69,7 @@ void vornAutomap_Shutdown();
 int vornAutomap_OpenOverlay(const vornAutomapOverlaySettings* settings);
 void vornAutomap_CloseOverlay(); // hides it too
 void vornAutomap_Toggle();
+// Open and toggled on.
 int vornAutomap_IsShown();
 // Only while shown: step = max(1, (scale - 10) / 290 x 20), the scale kept within 10..300.
 void vornAutomap_ZoomIn();

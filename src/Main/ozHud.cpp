@@ -373,15 +373,6 @@ void StatusText(vornThing* thing)
     ozDevConsole_SetMessageAscii(OZHUD_STATUS_LINE, text);
 }
 
-void OverlayMap(tsCanvas* canvas)
-{
-    tVBuffer* screen = ozGame_GetDrawBuffer();
-    const bool hardware = ozGame_IsHardware() && screen;
-    if (hardware) stdDisplay_VBufferLock(screen);
-    vornAutomap_DrawOverlay(canvas);
-    if (hardware) stdDisplay_VBufferUnlock(screen);
-}
-
 void Crosshair(tsCanvas* canvas, const vornThing* thing)
 {
     if (!ozPlayer_options.crosshair || !vornCamera_current || vornCamera_current->kind != 1) return;
@@ -664,11 +655,15 @@ void ozHud_Draw()
     tsCanvas* canvas = ozGame_GetCanvas();
     if (!screen || !canvas) return;
     StatusText(thing);
-    OverlayMap(canvas);
+    // The lines go straight into the draw buffer's pixels, which a surface has only while locked (in
+    // software too: the play display unlocks it once the world is drawn).
+    stdDisplay_VBufferLock(screen);
+    vornAutomap_DrawOverlay(canvas);
     const bool player = thing && thing->type == VORNTHING_PLAYER;
     if (player) DrawPanels(thing);
     Crosshair(canvas, thing);
     TargetMarker(canvas);
+    stdDisplay_VBufferUnlock(screen);
     ScoreTables(screen);
     if (ozDisplaySettings.viewSize < OZGAME_FULL_VIEW)
     {
@@ -796,6 +791,11 @@ void ozHud_SetTargetColors(int c1, int c2, int c3)
         targetPalette[i] = std::clamp(colours[i], 0, 255);
         targetPixels[i] = opened ? Pixel(targetPalette[i]) : static_cast<uint32_t>(targetPalette[i]);
     }
+}
+
+void ozHud_GetTargetColors(int out[3])
+{
+    std::copy(targetPalette, targetPalette + 3, out);
 }
 
 vornThing* ozHud_GetTarget()

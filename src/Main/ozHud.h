@@ -46,7 +46,9 @@ int ozHud_GetChatMode();
 // marker.
 void ozHud_SetTarget(vornThing* thing);
 void ozHud_EndTarget();
+// Palette indices from a script: each is held to 0..255.
 void ozHud_SetTargetColors(int c1, int c2, int c3);
+void ozHud_GetTargetColors(int out[3]);
 vornThing* ozHud_GetTarget();
 // The three circles' radii at a game time (seconds).
 void ozHud_TargetRadii(float seconds, float radii[3]);
