@@ -1,5 +1,6 @@
 #include "vornLink.h"
 
+#include "vornAutomap.h"
 #include "vornCamera.h"
 #include "vornCogLink.h"
 #include "vornCollide.h"
@@ -111,9 +112,9 @@ const vornCollideHooks COLLIDE = {
 };
 
 const vornPlayerControlHooks PLAYER_CONTROL = {
-    .mapToggle = nullptr,   // head-up display and automap
-    .mapZoomIn = nullptr,   // head-up display and automap
-    .mapZoomOut = nullptr,  // head-up display and automap
+    .mapToggle = vornAutomap_Toggle,
+    .mapZoomIn = vornAutomap_ZoomIn,
+    .mapZoomOut = vornAutomap_ZoomOut,
     .showMessage = vornConsole_ShowMessage,
     .playAlert = [] { vornConsole_PlayAlert(); },
 };

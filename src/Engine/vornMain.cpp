@@ -1,6 +1,7 @@
 #include "vornMain.h"
 
 #include "vornActor.h"
+#include "vornAutomap.h"
 #include "vornCamera.h"
 #include "vornCogLink.h"
 #include "vornCollide.h"
@@ -109,6 +110,8 @@ const vornMainModule engineModules[] = {
     {"timed tasks", vornTimedTask_Startup, StopTimedTask, 1},
     {"world", vornWorld_Startup, vornWorld_Shutdown, 1},
     {"render", vornRender_Startup, vornRender_Shutdown, 1},
+    // The overlay map's zoom survives levels; the head-up display opens and closes its settings.
+    {"automap", vornAutomap_Startup, vornAutomap_Shutdown, 1},
     {"collision", vornCollide_Startup, vornCollide_Shutdown, 1},
     // Physics moves things through the collision search: its thing hooks go in once that is started.
     {"physics", vornPhysics_Startup, vornPhysics_Shutdown, 1},

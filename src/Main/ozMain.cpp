@@ -7,6 +7,7 @@
 #include "ozGame.h"
 #include "ozGameState.h"
 #include "ozHotkeys.h"
+#include "ozHud.h"
 #include "ozHudInv.h"
 #include "ozRes.h"
 #include "ozSection.h"
@@ -18,6 +19,7 @@
 #include "ozGUIDialog.h"
 #include "ozGUIDisplay.h"
 #include "ozGUIEsc.h"
+#include "ozGUIMap.h"
 #include "ozGUIMain.h"
 #include "ozGUIPlayer.h"
 #include "ozGUISingle.h"
@@ -34,7 +36,9 @@
 #include "stdControl.h"
 #include "stdMenu.h"
 #include "stdWide.h"
+#include "vornAutomap.h"
 #include "vornCamera.h"
+#include "vornCog.h"
 #include "vornConsole.h"
 #include "vornControl.h"
 #include "vornDevCmd.h"
@@ -218,7 +222,7 @@ const tOzMainModule STARTUP[] = {
     {"ozGUIPlayer", ozGUIPlayer_Startup, OZMAIN_SCREEN},
     {"ozGUISound", ozGUISound_Startup, OZMAIN_SCREEN},
     {"ozGUIEsc", ozGUIEsc_Startup, OZMAIN_SCREEN},
-    {"ozGUIMap", nullptr, OZMAIN_SCREEN},
+    {"ozGUIMap", ozGUIMap_Startup, OZMAIN_SCREEN},
     {"ozGUIKeyboard", ozGUIKeyboard_Startup, OZMAIN_SCREEN},
     {"ozGUIJoystick", ozGUIJoystick_Startup, OZMAIN_SCREEN},
     {"ozGUIDialog", ozGUIDialog_Startup, OZMAIN_SCREEN},
@@ -254,6 +258,14 @@ const tOzMainModule STARTUP[] = {
     {"ozDevConsole", [] { ozDevConsole_Startup(); }, OZMAIN_GAME},
     {"ozSection", [] { ozSection_Startup(); }, OZMAIN_GAME},
     {"ozGame", [] { ozGame_Startup(); }, OZMAIN_GAME},
+    // The target marker's verbs exist with or without the display (-noHUD).
+    {"ozHud",
+     []
+     {
+         ozHud_RegisterVerbs(vornCog_globalTable);
+         ozHud_Startup();
+     },
+     OZMAIN_GAME},
     {"ozHotkeys", [] { ozHotkeys_Startup(); }, OZMAIN_GAME},
     {"ozInventoryBar", [] { ozHudInv_Startup(); }, OZMAIN_GAME},
     {"ozNetMsg", nullptr, OZMAIN_GAME},                                               // the game's network messages and save hooks
@@ -277,7 +289,7 @@ const tOzMainModule SHUTDOWN[] = {
     {"ozGUIDialog", ozGUIDialog_Shutdown, OZMAIN_SCREEN},
     {"ozGUIJoystick", ozGUIJoystick_Shutdown, OZMAIN_SCREEN},
     {"ozGUIKeyboard", ozGUIKeyboard_Shutdown, OZMAIN_SCREEN},
-    {"ozGUIMap", nullptr, OZMAIN_SCREEN},
+    {"ozGUIMap", ozGUIMap_Shutdown, OZMAIN_SCREEN},
     {"ozGUIEsc", ozGUIEsc_Shutdown, OZMAIN_SCREEN},
     {"ozGUIForce", nullptr, OZMAIN_SCREEN},
     {"ozGUIDisplay", ozGUIDisplay_Shutdown, OZMAIN_SCREEN},
@@ -303,6 +315,7 @@ const tOzMainModule SHUTDOWN[] = {
      OZMAIN_GAME},
     {"ozNetMsg", nullptr, OZMAIN_GAME},
     {"ozInventoryBar", ozHudInv_Shutdown, OZMAIN_GAME},
+    {"ozHud", ozHud_Shutdown, OZMAIN_GAME},
     {"ozGame", ozGame_Shutdown, OZMAIN_GAME},
     {"ozSection", ozSection_Shutdown, OZMAIN_GAME},
     {"ozDevConsole", ozDevConsole_Shutdown, OZMAIN_GAME},
@@ -586,7 +599,13 @@ const tOzGameEngine ENGINE = {
     .openWorld = vornMain_OpenWorld,
     .openWorldMultiplayer = vornMain_OpenWorldMultiplayer,
     .loadSave = nullptr, // saved games
-    .closeWorld = vornMain_CloseWorld,
+    // The head-up display's target belongs to the level: it goes with it.
+    .closeWorld =
+        []
+        {
+            ozHud_LevelClosed();
+            vornMain_CloseWorld();
+        },
     .startLevel = vornMain_StartLevel,
     .loadStaticWorld = vornMain_LoadStaticWorld,
     .tick = vornMain_Tick,
@@ -621,8 +640,8 @@ const tOzGameEngine ENGINE = {
     .controlOpen = [] { vornControl_Open(); },
 };
 
-// The message lines and the inventory bar clear behind themselves before the world is drawn and draw
-// after it (the head-up display joins them when it lands).
+// The message lines, the head-up display and the inventory bar clear behind themselves before the
+// world is drawn and draw after it.
 const tOzFrameHooks FRAME = {
     .drawWorld = vornMain_DrawFrame,
     .drawWeapon = nullptr, // the game script verbs' first-person weapon
@@ -630,11 +649,13 @@ const tOzFrameHooks FRAME = {
         []
         {
             ozDevConsole_DrawMessages();
+            ozHud_ClearBehind();
             ozHudInv_ClearBehind();
         },
     .drawOverlays =
         []
         {
+            ozHud_Draw();
             ozDevConsole_BlitMessages();
             ozHudInv_Draw();
         },
@@ -643,12 +664,14 @@ const tOzFrameHooks FRAME = {
         []
         {
             ozHudInv_Open();
+            ozHud_Open();
             ozDevConsole_OpenMessages();
         },
     .close =
         []
         {
             ozDevConsole_CloseMessages();
+            ozHud_Close();
             ozHudInv_Close();
         },
 };
@@ -672,12 +695,12 @@ const tOzHotkeyHooks HOTKEYS = {
     .quickSave = nullptr,   // saved games
     .showMessage = vornConsole_ShowMessage,
     .addMessage = [](const char16_t* text) { ozDevConsole_AddMessage(text); },
-    .chatIsOpen = nullptr,  // head-up display
-    .chatOpen = nullptr,    // head-up display
-    .overlayMapShown = nullptr, // head-up display and automap
+    .chatIsOpen = ozHud_ChatIsOpen,
+    .chatOpen = ozHud_OpenChat,
+    .overlayMapShown = vornAutomap_IsShown,
     .cycleExternalCamera = vornCamera_CycleExternal,
     .externalCamera = [] { return vornCamera_current && (vornCamera_current->kind & 0xFC) ? 1 : 0; },
-    .stepScore = nullptr, // head-up display
+    .stepScore = ozHud_StepScores,
     .levelTitle = LevelTitle,
 };
 
@@ -704,9 +727,9 @@ const ozPlayerEngineHooks PLAYER_ENGINE = {
 };
 
 const tOzChatHooks CHAT = {
-    .isOpen = nullptr, // head-up display
-    .close = nullptr,  // head-up display
-    .key = nullptr,    // head-up display
+    .isOpen = ozHud_ChatIsOpen,
+    .close = ozHud_CloseChat,
+    .key = ozHud_ChatKey,
 };
 
 int ScanEpisodes(ozGUIEpisode* episodes, int capacity)
@@ -792,7 +815,7 @@ ozGUIGameServices Services()
         .showControlSets = nullptr, // ozGUIControlSaveLoad, with the saved games
         .showSaveLoad = nullptr,    // ozGUISaveLoad
         .showObjectives = nullptr,  // ozGUIObjectives
-        .showMap = nullptr,         // ozGUIMap
+        .showMap = ozGUIMap_Show,
         .showForcePowers = nullptr, // ozGUIForce
         .isMultiplayer = IsMultiplayer,
         // A dead local player cannot save.

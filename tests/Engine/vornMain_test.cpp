@@ -48,7 +48,7 @@ void Record(const char* name, int starting)
 
 // The engine's modules in their start-up order; the rows of modules still to come keep their places.
 const std::vector<std::string> engineOrder = {
-    "strings",   "timed tasks", "world",     "render",     "collision",        "physics",
+    "strings",   "timed tasks", "world",     "render",     "automap",    "collision",        "physics",
     "path moves", "things",     "actors",     "players",   "controls",   "inventory", "items", "multiplayer",
     "weapons", "explosions", "message stream", "network session", "scripts",   "ai",          "sprites",
     "particles", "puppets",     "ai classes", "sound classes", "materials", "templates",     "models",

@@ -70,17 +70,21 @@ protected:
         for (int i = 0; i < 10; ++i)
             Tick(25);
         ASSERT_NE(vornWorld_current->localPlayer, nullptr);
-        // View 5 of 640 x 480: the world inside the view rectangle, nothing outside it.
+        // View 5 of 640 x 480: the world inside the view rectangle, outside it nothing but the head-up
+        // display's two panels of 120 x 60 in the bottom corners.
         EXPECT_GT(Drawn(90, 0, 549, 344), 1000) << round;
-        EXPECT_EQ(Drawn(0, 0, 89, 479), 0) << round;
-        EXPECT_EQ(Drawn(0, 345, 639, 479), 0) << round;
+        EXPECT_EQ(Drawn(0, 0, 89, 419), 0) << round;
+        EXPECT_EQ(Drawn(0, 345, 639, 419), 0) << round;
+        EXPECT_EQ(Drawn(120, 420, 519, 479), 0) << round;
+        EXPECT_EQ(Drawn(0, 420, 119, 479), 120 * 60) << round;
+        EXPECT_EQ(Drawn(520, 420, 639, 479), 120 * 60) << round;
 
         ozGame_GrowView();
         ozGame_GrowView();
         Tick(25);
         EXPECT_EQ(ozDisplaySettings.viewSize, 7);
         EXPECT_GT(Drawn(40, 30, 599, 449), 200000) << round; // 560 x 420 at the centre
-        EXPECT_EQ(Drawn(0, 0, 39, 479), 0) << round;
+        EXPECT_EQ(Drawn(0, 0, 39, 419), 0) << round;
         for (int i = 0; i < 5; ++i)
             ozGame_GrowView();
         Tick(25);

@@ -114,9 +114,9 @@ std::vector<HeldKeys> SharedRoute()
 const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 800, 21 * 900, 21 * 1070};
 // At 6930 and 9450 ms the door script's "door stopped" stands on the message lines.
 const std::map<uint32_t, uint64_t> GOLDEN = {
-    {0, 0x09AFF44B5DE3C15Aull},     {5040, 0x303417E7D8F667AFull},  {5670, 0xD9C1B575E2BF72A9ull},
-    {6930, 0xE504F48286AC498Dull},  {9450, 0x670C8B070D6DD423ull},  {16800, 0xDEC0FD722B18CB61ull},
-    {18900, 0xD9249DE9657BF511ull}, {22470, 0x0BAAFF0FBCA5B9BBull},
+    {0, 0xBE67A16BEC8641C9ull},  {5040, 0x5DE3C4ECF8222B96ull},  {5670, 0x9396DB758ABC684Aull},
+    {6930, 0x8A0351B273F7703Aull},  {9450, 0x3F8A99E5E4D3F989ull},  {16800, 0x0A652644D1DC575Full},
+    {18900, 0x29121F12014E0B9Bull},  {22470, 0xA5DD952AB43838D2ull},
 };
 
 TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)

@@ -1,0 +1,91 @@
+// The map screen's held buttons and spin, stepped on a clock of the test's own: where zooming, tilting
+// and rotating stop, how fast the map spins, and what reset leaves alone.
+
+#include "ozGUIMap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+class MapView : public ::testing::Test
+{
+protected:
+    // The screen's step times outlive a test: the clock only goes forward.
+    static inline uint32_t now = 1000000;
+
+    MapView()
+    {
+        now += 10000;
+        ozGUIMap_Reset();
+        if (View().spinning) ozGUIMap_ToggleSpin();
+    }
+    static const ozGUIMapView& View() { return *ozGUIMap_GetView(); }
+    static float Ahead() { return -View().camera.pos.y; }
+    // The button held for a number of steps, one step's time apart.
+    void Hold(int id, int steps)
+    {
+        for (int i = 0; i < steps; ++i, now += OZGUIMAP_STEP_MS)
+            ozGUIMap_Step(id, now);
+    }
+};
+
+TEST_F(MapView, ZoomStopsAtThreeTenthsAheadAndAtTen)
+{
+    EXPECT_FLOAT_EQ(2.0f, Ahead());
+    EXPECT_FLOAT_EQ(0.3f, View().camera.pos.z);
+    Hold(OZGUIMAP_ZOOM_IN, 5);
+    EXPECT_NEAR(1.5f, Ahead(), 1e-5f);
+    Hold(OZGUIMAP_ZOOM_IN, 100);
+    EXPECT_LE(Ahead(), 0.3f + 1e-5f);
+    EXPECT_GT(Ahead(), 0.2f);
+    Hold(OZGUIMAP_ZOOM_OUT, 200);
+    EXPECT_GE(Ahead(), 10.0f - 1e-4f);
+    EXPECT_LT(Ahead(), 10.1f);
+}
+
+TEST_F(MapView, TiltStopsAtNinetyDegreesAndRotationNever)
+{
+    Hold(OZGUIMAP_TILT_UP, 40);
+    EXPECT_FLOAT_EQ(-90.0f, View().angles.x);
+    Hold(OZGUIMAP_TILT_DOWN, 60);
+    EXPECT_FLOAT_EQ(90.0f, View().angles.x);
+    Hold(OZGUIMAP_ROTATE_LEFT, 100);
+    EXPECT_FLOAT_EQ(500.0f, View().angles.y);
+    Hold(OZGUIMAP_ROTATE_RIGHT, 30);
+    EXPECT_FLOAT_EQ(350.0f, View().angles.y);
+}
+
+TEST_F(MapView, HeldButtonsStepOnceEveryFiftyMilliseconds)
+{
+    for (uint32_t t = 0; t < 100; t += 10)
+        ozGUIMap_Step(OZGUIMAP_PAN_LEFT, now + t); // steps at 0 and 50
+    EXPECT_NEAR(0.2f, View().camera.pos.x, 1e-6f);
+    now += 200;
+    Hold(OZGUIMAP_PAN_RIGHT, 2);
+    Hold(OZGUIMAP_PAN_UP, 3);
+    Hold(OZGUIMAP_PAN_DOWN, 1);
+    EXPECT_NEAR(0.0f, View().camera.pos.x, 1e-6f);
+    EXPECT_NEAR(0.3f - 0.2f, View().camera.pos.z, 1e-6f);
+}
+
+TEST_F(MapView, SpinTurnsFiveDegreesEveryFiftyMillisecondsAndResetKeepsItSpinning)
+{
+    ozGUIMap_Step(0, now);
+    EXPECT_FLOAT_EQ(0.0f, View().spin.y); // not spinning
+    ozGUIMap_ToggleSpin();
+    for (uint32_t t = 0; t < 1000; t += 10)
+        ozGUIMap_Step(0, now + t);
+    EXPECT_FLOAT_EQ(100.0f, View().spin.y); // a hundred degrees a second
+    now += 1000;
+    Hold(OZGUIMAP_TILT_UP, 2);
+    ozGUIMap_Reset();
+    EXPECT_EQ(1, View().spinning);
+    EXPECT_FLOAT_EQ(0.0f, View().spin.y);
+    EXPECT_FLOAT_EQ(0.0f, View().angles.x);
+    EXPECT_FLOAT_EQ(2.0f, Ahead());
+    ozGUIMap_ToggleSpin();
+    EXPECT_EQ(0, View().spinning);
+}
+} // namespace

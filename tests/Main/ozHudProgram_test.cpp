@@ -1,0 +1,227 @@
+// The head-up display, the overlay map and the map screen as the real program shows them on the sample
+// level, headless: the panels in the bottom corners at view size 5 on 640 x 480, the overlay map
+// toggled and zoomed with the player's keys, the map screen reached from the escape menu and driven
+// with its buttons, and -noHUD. What was drawn is pinned by frame hashes of our own (OZ_PRINT_HASHES=1
+// prints the ones a run makes, to renew them on purpose; OZ_SAVE_FRAMES=FOLDER writes the pictures).
+
+#include "programKit.h"
+
+#include "ozGUIMap.h"
+#include "ozHud.h"
+
+#include "vornAutomap.h"
+#include "vornThing.h"
+#include "vornWorld.h"
+
+#include <cinttypes>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace
+{
+using namespace programKit;
+
+constexpr int KEY_MINUS = 0x0C, KEY_EQUALS = 0x0D;
+
+void Keep(std::map<std::string, uint64_t>* hashes, const std::string& name)
+{
+    (*hashes)[name] = FrameHash();
+    if (const char* folder = std::getenv("OZ_SAVE_FRAMES")) SaveFrame(std::string(folder) + "/" + name + ".ppm");
+}
+
+void Print(const std::map<std::string, uint64_t>& hashes)
+{
+    if (std::getenv("OZ_PRINT_HASHES"))
+        for (const auto& [name, hash] : hashes)
+            std::printf("    {\"%s\", 0x%016" PRIX64 "ull},\n", name.c_str(), hash);
+}
+
+// The situations of a list that may act only once the flag is up.
+std::vector<Situation> After(std::shared_ptr<bool> flag, std::vector<Situation> situations)
+{
+    for (Situation& s : situations)
+    {
+        auto applies = s.applies;
+        s.applies = [flag, applies] { return *flag && applies(); };
+    }
+    return situations;
+}
+
+// Every pixel of the rectangle in the last picture equals the colour.
+bool AllOf(int x0, int y0, int w, int h, uint8_t colour)
+{
+    tPlatTestFrame frame{};
+    if (!platTest_GetFrame(&frame) || frame.bitsPerPixel != 8) return false;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            if (frame.pixels[y * frame.width + x] != colour) return false;
+    return true;
+}
+
+bool LevelRunning()
+{
+    return ozGameState_GetState() == OZGAMESTATE_PLAY && ozGameState_LevelRunning();
+}
+
+const std::map<std::string, uint64_t> GOLDEN = {
+    {"hud", 0x3EE722AAB14D33BDull},
+    {"map screen", 0x1666E1025D1BD488ull},
+    {"map zoomed", 0x53696FB7FF074774ull},
+    {"overlay", 0xBEC97F43B9867E7Full},
+    {"overlay zoomed", 0x50C75917F41D3B77ull},
+};
+
+TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel)
+{
+    std::map<std::string, uint64_t> hashes;
+    auto mapClosed = std::make_shared<bool>(false);
+    ozHudLayout layout{};
+    std::string target = "(none)";
+    float scaleBefore = 0, scaleOut = 0, scaleIn = 0;
+    int shownAfterToggle = -1, shownAfterSecond = -1;
+    float cameraBefore = 0, cameraAfter = 0;
+    int started = -1;
+    tMenuScreen* escape = ozGUIEsc_GetScreen();
+    tMenuScreen* map = ozGUIMap_GetScreen();
+    auto ticksInPlay = [&] { return started < 0 ? -1 : Run::ticks - started; };
+
+    Run::situations = Then(
+        Then(IntoANewGame("Ada"),
+             {
+                 {"level open", [&] { return LevelRunning(); }, [&] { started = Run::ticks; }},
+                 {"hud", [&] { return LevelRunning() && ticksInPlay() == 3; },
+                  [&]
+                  {
+                      Keep(&hashes, "hud");
+                      layout = *ozHud_GetLayout();
+                      if (const vornThing* thing = ozHud_GetTarget()) target = thing->name;
+                      Key(KEY_TAB); // MAP
+                  }},
+                 {"overlay", [&] { return LevelRunning() && ticksInPlay() == 6; },
+                  [&]
+                  {
+                      shownAfterToggle = vornAutomap_IsShown();
+                      Keep(&hashes, "overlay");
+                      scaleBefore = vornAutomap_GetScale();
+                      platTest_InjectKey(menuKit::Window(), KEY_MINUS, 1); // DECREASE held
+                  }},
+                 {"zoomed out", [&] { return LevelRunning() && ticksInPlay() == 50; },
+                  [&]
+                  {
+                      platTest_InjectKey(menuKit::Window(), KEY_MINUS, 0);
+                      scaleOut = vornAutomap_GetScale();
+                      platTest_InjectKey(menuKit::Window(), KEY_EQUALS, 1); // INCREASE held
+                  }},
+                 {"zoomed in", [&] { return LevelRunning() && ticksInPlay() == 53; },
+                  [&]
+                  {
+                      platTest_InjectKey(menuKit::Window(), KEY_EQUALS, 0);
+                      scaleIn = vornAutomap_GetScale();
+                  }},
+                 {"overlay zoomed", [&] { return LevelRunning() && ticksInPlay() == 55; },
+                  [&]
+                  {
+                      Keep(&hashes, "overlay zoomed");
+                      Key(KEY_TAB);
+                  }},
+                 {"overlay off", [&] { return LevelRunning() && ticksInPlay() == 57; },
+                  [&]
+                  {
+                      shownAfterSecond = vornAutomap_IsShown();
+                      Key(KEY_ESCAPE);
+                  }},
+                 {"map button", [&] { return On(escape); }, [&] { Centre(&escape->elements[1]); }},
+                 {"map screen", [&] { return On(map); },
+                  [&]
+                  {
+                      Keep(&hashes, "map screen");
+                      cameraBefore = ozGUIMap_GetView()->camera.pos.y;
+                      // Zoom in held down for a while.
+                      const tMenuElement& plus = map->elements[2];
+                      const int x = plus.rect.x + plus.rect.width / 2, y = plus.rect.y + plus.rect.height / 2;
+                      platTest_InjectMouseMove(menuKit::Window(), x, y);
+                      platTest_InjectMouseButton(menuKit::Window(), 1, 1, x, y);
+                  }},
+                 {"zoom held", [&] { return On(map) && cameraBefore != ozGUIMap_GetView()->camera.pos.y; },
+                  [&]
+                  {
+                      const tMenuElement& plus = map->elements[2];
+                      platTest_InjectMouseButton(menuKit::Window(), 1, 0, plus.rect.x + 1, plus.rect.y + 1);
+                      cameraAfter = ozGUIMap_GetView()->camera.pos.y;
+                  }},
+                 {"map zoomed", [&] { return On(map); },
+                  [&]
+                  {
+                      Keep(&hashes, "map zoomed");
+                      *mapClosed = true;
+                      Centre(&map->elements[14]); // close
+                  }},
+             }),
+        After(mapClosed, OutThroughTheMenus()));
+
+    EXPECT_EQ(Run::Program({}), 0);
+    EXPECT_EQ(Run::errors, "");
+    EXPECT_EQ(Run::met, (std::vector<std::string>{"new player", "main menu", "single player", "level open", "hud",
+                                                  "overlay", "zoomed out", "zoomed in", "overlay zoomed", "overlay off",
+                                                  "map button", "map screen", "zoom held", "map zoomed",
+                                                  "escape menu", "abort confirmed", "main menu again",
+                                                  "quit confirmed"}));
+    // The panels in the bottom corners of 640 x 480.
+    EXPECT_EQ(layout.leftX, 0);
+    EXPECT_EQ(layout.leftY, 480 - layout.leftHeight);
+    EXPECT_EQ(layout.rightX, 640 - layout.rightWidth);
+    EXPECT_EQ(layout.rightY, 480 - layout.rightHeight);
+    EXPECT_GT(layout.leftHeight, 0);
+    // The level's script put the marker on the guard.
+    EXPECT_EQ(target, "guard");
+    // MAP shows the overlay and hides it again; DECREASE held zooms it out to the least scale, then
+    // INCREASE in again by at least a step of 1 a frame.
+    EXPECT_EQ(shownAfterToggle, 1);
+    EXPECT_EQ(shownAfterSecond, 0);
+    EXPECT_EQ(scaleBefore, VORNAUTOMAP_START_SCALE);
+    EXPECT_EQ(scaleOut, VORNAUTOMAP_MIN_SCALE);
+    EXPECT_GE(scaleIn, scaleOut + 2.0f);
+    // Zoom in moves the map screen's camera forward in steps of 0.1.
+    EXPECT_NEAR(cameraAfter - cameraBefore, 0.1f, 1e-4f);
+    EXPECT_FALSE(ozGUIMap_GetView()->open);
+
+    Print(hashes);
+    EXPECT_EQ(hashes, GOLDEN);
+    EXPECT_EQ(Run::liveBlocks.size(), 0u) << "blocks taken through the host table and never given back";
+}
+
+TEST_F(ProgramTest, NoHudLeavesTheCornersEmptyAndTheOverlayMapShut)
+{
+    int started = -1;
+    bool cornersEmpty = false;
+    int shown = -1;
+    uint64_t hash = 0;
+    Run::situations = Then(
+        Then(IntoANewGame("Ada"),
+             {
+                 {"level open", [&] { return LevelRunning(); }, [&] { started = Run::ticks; }},
+                 {"corners", [&] { return LevelRunning() && Run::ticks - started == 3; },
+                  [&]
+                  {
+                      cornersEmpty = AllOf(0, 420, 120, 60, 0) && AllOf(520, 420, 120, 60, 0);
+                      Key(KEY_TAB);
+                  }},
+                 {"no map", [&] { return LevelRunning() && Run::ticks - started == 6; },
+                  [&]
+                  {
+                      shown = vornAutomap_IsShown();
+                      hash = FrameHash();
+                      Key(KEY_ESCAPE);
+                  }},
+             }),
+        OutThroughTheMenus());
+    EXPECT_EQ(Run::Program({"-noHUD"}), 0);
+    EXPECT_EQ(Run::errors, "");
+    EXPECT_TRUE(cornersEmpty) << "the status panels are drawn with -noHUD";
+    // Without the display the overlay map has no settings: MAP shows nothing.
+    EXPECT_EQ(shown, 0);
+    if (std::getenv("OZ_PRINT_HASHES")) std::printf("    noHUD 0x%016" PRIX64 "ull\n", hash);
+    EXPECT_NE(hash, 0u);
+}
+} // namespace
