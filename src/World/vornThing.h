@@ -286,6 +286,10 @@ struct vornThingPath
     int32_t currentFrame;     // -1 after a pivot rotation or a spin
     int32_t nextFrame;
     int32_t goalFrame;
+    // The last path command taken from another machine: its sender and that sender's frame counter.
+    uint32_t commandApplied;
+    int32_t commandSender;
+    uint32_t commandCounter;
 };
 
 struct vornThing
