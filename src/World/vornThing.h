@@ -416,9 +416,9 @@ struct vornThingHooks
     void (*cogTickThing)(vornThing* thing);
 
     // Sound and puppets.
-    void (*soundMode)(vornThing* thing, int mode);
+    uint32_t (*soundMode)(vornThing* thing, int mode); // the channel's play handle, 0 when nothing played
     void (*puppetSwim)(vornThing* thing, int swimming);
-    void (*puppetPlay)(vornThing* thing, int submode);
+    int (*puppetPlay)(vornThing* thing, int submode); // the track, or -1
     void (*puppetTick)(vornThing* thing, float seconds);
 
     // Expiry by type, and the per-frame steps by control type, type and movement.

@@ -14,6 +14,7 @@
 #include "vornItem.h"
 #include "vornMultiplayer.h"
 #include "vornPlayer.h"
+#include "vornPlayerAction.h"
 #include "vornSoundMixer.h"
 #include "vornWeapon.h"
 
@@ -54,6 +55,7 @@ vornSoundChannel* PlayOnThing(vornSound* sound, vornThing* thing, float, float, 
 {
     heard.push_back(std::to_string(thing->index) + ":" + std::to_string(sound - sounds));
     channel = vornSoundChannel{};
+    channel.handle = 0x42;
     return &channel;
 }
 } // namespace
@@ -80,10 +82,12 @@ protected:
             variants[i].next = i < 2 ? &variants[i + 1] : nullptr;
         }
         variants[0].variantCount = 3;
-        soundClass.modes[SOUND_MODE] = &variants[0];
+        for (vornSoundVariant*& mode : soundClass.modes)
+            mode = &variants[0];
         for (int i = 0; i < KEYFRAMES; ++i)
             std::snprintf(keyframes[i].name, sizeof keyframes[i].name, "key%d.key", i);
         animClass.modes[0][SUBMODE].keyframe = &keyframes[2];
+        animClass.modes[0][VORNPLAYERACTION_PUPPET_ACTIVATE].keyframe = &keyframes[1];
     }
     ~NetThingTest() override
     {
@@ -275,10 +279,12 @@ TEST_F(NetThingTest, WhatAThingDoesInWorldAHappensInWorldB)
 
     NewWorld();
     std::vector<std::string> after;
+    std::vector<uint32_t> handles;
     for (vornNetMsg m : sent)
     {
         EXPECT_EQ(1, vornNetMsg_Dispatch(&m)) << m.id;
         after.push_back(Dump());
+        handles.push_back(channel.handle);
     }
     // The shot: a copy of template 1 with the sent id, driven from over there, its damage scaled.
     vornThing* shot = vornThing_GetById(SHOT);
@@ -291,7 +297,8 @@ TEST_F(NetThingTest, WhatAThingDoesInWorldAHappensInWorldB)
     EXPECT_EQ(std::string::npos, after[3].find(" 1 10001 ")) << after[3];
     // The sound modes: the whole fraction picks the second of three variants; the channel takes the handle.
     EXPECT_NE(std::string::npos, after[4].find("heard 0:1")) << after[4];
-    EXPECT_EQ(78u, channel.handle);
+    EXPECT_EQ(77u, handles[4]);
+    EXPECT_EQ(78u, handles[5]);
     // The lift is put where the sender had it and goes through its frames toward frame 2.
     EXPECT_FLOAT_EQ(1.5f, mover->position.y);
     EXPECT_EQ(2, mover->path.goalFrame);
@@ -612,4 +619,28 @@ TEST_F(NetThingTest, OnlyTheHostDecidesThatAnItemIsTaken)
     }();
     vornNetMsg m = shortTaken;
     EXPECT_EQ(0, vornNetMsg_Dispatch(&m));
+}
+
+// A player's own actions go to the other machines while a sync mode is on: the activation's submode
+// with its track's handle, the jump's sound mode with its channel's handle and a random variant there.
+TEST_F(NetThingTest, APlayersActivationAndJumpAreSent)
+{
+    NewWorld();
+    actor->attachFlags = VORNTHING_ON_SURFACE;
+    actor->attachedTo = world->sectors[0].firstSurface;
+    vornPlayerAction_Activate(actor);
+    vornPlayerAction_Jump(actor, 1.0f);
+    std::vector<std::string> seen;
+    for (const vornNetMsg& m : Sent())
+        seen.push_back(std::to_string(m.id) + ":" + Hex(m));
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ("19:01000100010001001700", seen[0]);
+    EXPECT_EQ("37:0100010042000000000080bf", seen[1].substr(0, 27));
+    // Single play sends nothing.
+    vornNetMsg_syncMode = 0;
+    actor->attachFlags = VORNTHING_ON_SURFACE;
+    actor->attachedTo = world->sectors[0].firstSurface;
+    vornPlayerAction_Activate(actor);
+    vornPlayerAction_Jump(actor, 1.0f);
+    EXPECT_TRUE(Sent().empty());
 }
