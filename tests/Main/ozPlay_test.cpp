@@ -115,7 +115,7 @@ const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 8
 // At 6930 and 9450 ms the door script's "door stopped" stands on the message lines.
 const std::map<uint32_t, uint64_t> GOLDEN = {
     {0, 0x09AFF44B5DE3C15Aull},     {5040, 0x303417E7D8F667AFull},  {5670, 0xD9C1B575E2BF72A9ull},
-    {6930, 0xE504F48286AC498Dull},  {9450, 0x670C8B070D6DD423ull},  {16800, 0xDEC0FD722B18CB61ull},
+    {6930, 0xC62B51CC77698955ull},  {9450, 0xD1A959620DDC9C6Cull},  {16800, 0xDEC0FD722B18CB61ull},
     {18900, 0xD9249DE9657BF511ull}, {22470, 0x0BAAFF0FBCA5B9BBull},
 };
 
