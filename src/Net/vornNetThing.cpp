@@ -1086,7 +1086,7 @@ int vornNetThing_HandleDeath(vornNetMsg* msg)
     const int32_t id = stdBytes_ReadI32(&r);
     const int32_t killerId = stdBytes_ReadI32(&r);
     const uint8_t code = stdBytes_ReadU8(&r);
-    vornThing* thing = vornThing_GetById(id);
+    vornThing* thing = Placed(id);
     // Only actors and players die; a death of another machine's player is its own or the host's to tell.
     if (!vornNetMsg_ReadAll(&r) || !thing || (thing->type != VORNTHING_ACTOR && thing->type != VORNTHING_PLAYER) ||
         code > VORNNETTHING_DEATH_FINISHED || !MayChange(msg, thing, true))
@@ -1358,8 +1358,8 @@ int vornNetThing_HandleTakeItem(vornNetMsg* msg)
         if (!IsLiveItem(item)) return 1;
         SendTake(VORNNETTHING_MSG_TAKEN, item, taker, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
     }
-    else if (!FromHostIfClient(msg))
-        return 0;
+    else if (vornMultiplayer_IsMultiplayer() && SenderSlot(msg) != 0)
+        return 0; // only the host says that an item is taken, to the host itself as to any client
     vornItem_Taken(item, taker, 1);
     return 1;
 }

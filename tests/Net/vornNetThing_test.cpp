@@ -587,6 +587,10 @@ TEST_F(NetThingTest, OnlyTheHostDecidesThatAnItemIsTaken)
     EXPECT_EQ(VORNNETTHING_MSG_TAKEN, sent[0].id);
     EXPECT_EQ(Hex(request), Hex(sent[0]));
     vornNetMsg taken = sent[0];
+    // The host takes no machine's word that an item is taken.
+    vornNetMsg forged = taken;
+    forged.sender = CLIENT;
+    EXPECT_EQ(0, vornNetMsg_Dispatch(&forged));
     // A second request finds the item on its way out: nothing more is sent.
     EXPECT_EQ(1, vornNetMsg_Dispatch(&request));
     EXPECT_TRUE(Sent().empty());
