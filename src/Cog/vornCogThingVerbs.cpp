@@ -545,6 +545,7 @@ void PlayMode(vornCogInstance* self, const vornCogArgs& a)
         vornCogNetMessage message = Message(VORNCOG_NET_SUBMODE, thing, 0);
         message.ints[0] = submode;
         message.ints[1] = Bridge()->puppetTrackKeyframe ? Bridge()->puppetTrackKeyframe(thing, track) : -1;
+        message.ints[2] = track;
         vornCogBridge_Send(self, message);
     }
     vornCogVM_PushInt(self, track);
@@ -585,9 +586,12 @@ void StopKey(vornCogInstance* self, const vornCogArgs& a)
     const float fade = a.f[2];
     if (!thing || track < 0 || track >= VORNCOG_PUPPET_TRACKS || !(fade >= 0.0f) || !Bridge()->puppetStopTrack)
         return;
+    // The other machines know the track by its play handle, which a stop at once clears.
+    const int32_t handle = thing->render.puppet ? thing->render.puppet->tracks[track].callerWord : 0;
     if (!Bridge()->puppetStopTrack(thing, track, fade)) return;
     vornCogNetMessage message = Message(VORNCOG_NET_STOPKEY, thing, 1);
     message.ints[0] = track;
+    message.ints[1] = handle;
     message.flexes[0] = fade;
     vornCogBridge_Send(self, message);
 }

@@ -14,6 +14,8 @@
 #include "vornCog.h"
 #include "vornCogTypes.h"
 
+#include "vornNetThing.h"
+
 #include "vornMode.h"
 #include "vornPuppet.h"
 #include "vornScan.h"
@@ -157,7 +159,8 @@ float vornActor_Damage(vornThing* t, vornThing* attacker, float amount, uint32_t
         if (IsLocalPlayer(t)) vornPlayer_AddTint(amount * VORNACTOR_TINT_PER_POINT, 0.0f, 0.0f);
         if (actor.health < 1.0f)
         {
-            // The death message to the other machines waits for the message stream.
+            if (Multiplayer())
+                vornNetThing_SendDeath(t, attacker, VORNNETTHING_DEATH_KILLED, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
             vornActor_Kill(t, attacker, damageClass);
             return amount - actor.health;
         }

@@ -327,6 +327,11 @@ void vornInventory_SetNetHooks(const vornInventoryNetHooks* hooks)
     net = hooks ? *hooks : vornInventoryNetHooks{};
 }
 
+const vornInventoryNetHooks* vornInventory_GetNetHooks()
+{
+    return &net;
+}
+
 int vornInventory_DefineBin(int bin, vornCogInstance* script, const char* name, float min, float max, uint32_t flags)
 {
     if (!ValidBin(bin) || !std::isfinite(min) || !std::isfinite(max)) return 0;

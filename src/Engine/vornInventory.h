@@ -9,6 +9,8 @@
 // Bins arrive from scripts, the console and peers: every entry point refuses a bin outside 0..199
 // itself (reads answer as for an undefined bin, writes change nothing).
 
+#include "stdHooks.h"
+
 #include <cstdint>
 
 struct vornCogInstance;
@@ -67,7 +69,16 @@ struct vornInventoryNetHooks
     void (*sendCreate)(vornThing* thing); // message 29 to all, reliable
     void (*sendState)(vornThing* thing);  // message 11 to all
 };
+inline constexpr stdHookSlot VORNINVENTORY_NET_HOOK_SLOTS[] = {
+    STD_HOOK(vornInventoryNetHooks, syncMode),
+    STD_HOOK(vornInventoryNetHooks, sendCreate),
+    STD_HOOK(vornInventoryNetHooks, sendState),
+};
+inline constexpr stdHookTable vornInventory_netHookTable =
+    STD_HOOK_TABLE("vornInventoryNetHooks", vornInventoryNetHooks, VORNINVENTORY_NET_HOOK_SLOTS);
+static_assert(stdHooks_Covers(vornInventory_netHookTable));
 void vornInventory_SetNetHooks(const vornInventoryNetHooks* hooks);
+const vornInventoryNetHooks* vornInventory_GetNetHooks();
 
 // Start-up empties the bin table and joins the players' step, the script bridge and the controls'
 // hot keys; shutdown undoes it.

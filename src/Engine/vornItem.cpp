@@ -61,6 +61,11 @@ void vornItem_SetNetHooks(const vornItemNetHooks* hooks)
     net = hooks ? *hooks : vornItemNetHooks{};
 }
 
+const vornItemNetHooks* vornItem_GetNetHooks()
+{
+    return &net;
+}
+
 int vornItem_Startup()
 {
     if (started) return 0;

@@ -4,6 +4,8 @@
 // at their spawn point. In multiplayer only the host decides that an item is taken and when it
 // returns.
 
+#include "stdHooks.h"
+
 #include <cstdint>
 
 struct vornCollideHit;
@@ -26,7 +28,16 @@ struct vornItemNetHooks
     void (*sendState)(vornThing* item);    // message 11 to all
     void (*sendPosition)(vornThing* item); // message 1 to all, reliable
 };
+inline constexpr stdHookSlot VORNITEM_NET_HOOK_SLOTS[] = {
+    STD_HOOK(vornItemNetHooks, syncMode),
+    STD_HOOK(vornItemNetHooks, requestTake),
+    STD_HOOK(vornItemNetHooks, sendState),
+    STD_HOOK(vornItemNetHooks, sendPosition),
+};
+inline constexpr stdHookTable vornItem_netHookTable = STD_HOOK_TABLE("vornItemNetHooks", vornItemNetHooks, VORNITEM_NET_HOOK_SLOTS);
+static_assert(stdHooks_Covers(vornItem_netHookTable));
 void vornItem_SetNetHooks(const vornItemNetHooks* hooks);
+const vornItemNetHooks* vornItem_GetNetHooks();
 
 // Start-up joins the item keywords, set-up and expiry to the thing hooks and the take verb to the
 // script bridge; shutdown takes them out.

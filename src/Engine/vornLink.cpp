@@ -6,6 +6,7 @@
 #include "vornCollide.h"
 #include "vornConsole.h"
 #include "vornInventory.h"
+#include "vornItem.h"
 #include "vornMain.h"
 #include "vornPlayer.h"
 #include "vornPlayerAction.h"
@@ -15,6 +16,7 @@
 #include "vornTime.h"
 #include "vornWeapon.h"
 
+#include "vornNetMsg.h"
 #include "vornNetThing.h"
 
 #include "vornAI.h"
@@ -84,6 +86,12 @@ void StopSounds(vornThing* thing)
     vornSoundMixer_StopThingSounds(thing, nullptr);
 }
 
+// Every machine hears that a player has finished dying.
+void SendFinishedDying(vornThing* thing)
+{
+    vornNetThing_SendDeath(thing, nullptr, VORNNETTHING_DEATH_FINISHED, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
+}
+
 const vornPlayerHooks PLAYER = {
     .weaponControlTick = vornWeapon_PlayerTick,
     .weaponDeactivate = vornWeapon_DeactivateCurrent,
@@ -93,7 +101,7 @@ const vornPlayerHooks PLAYER = {
     .multiplayerDied = nullptr,      // network session
     // Until the saved games join, the level-start save is the level opened afresh.
     .loadGame = vornMain_LoadLevelStartSave,
-    .sendDeath = nullptr, // message stream
+    .sendDeath = SendFinishedDying,
     .sendState = vornNetThing_SendStateToAll,
     .broadcast = Broadcast,
     .stopTrack = StopTrack,
@@ -117,6 +125,56 @@ const vornPlayerControlHooks PLAYER_CONTROL = {
     .mapZoomOut = vornAutomap_ZoomOut,
     .showMessage = vornConsole_ShowMessage,
     .playAlert = [] { vornConsole_PlayAlert(); },
+};
+
+// What the weapons, items and inventory send while a sync mode (the network, a save being written) is on.
+int SyncMode()
+{
+    return vornNetMsg_syncMode != 0 ? 1 : 0;
+}
+
+void SendFire(vornThing* thing, vornThing* templ, const tsVector3* direction, const tsVector3* firePoint,
+              vornSound* sound, int submode, float scale, uint32_t scaleFlags, float late, vornThing* projectile)
+{
+    vornNetThing_SendFire(thing, templ, direction, firePoint, sound, submode, scale, scaleFlags, late, projectile);
+}
+
+const vornWeaponNetHooks WEAPON_NET = {
+    .syncMode = SyncMode,
+    .sendFire = SendFire,
+};
+
+void RequestTake(vornThing* item, vornThing* taker, int channelMask)
+{
+    vornNetThing_RequestTakeItem(item, taker, static_cast<uint32_t>(channelMask));
+}
+
+void SendPositionToAll(vornThing* thing)
+{
+    vornNetThing_SendPosition(thing, VORNNETMSG_TO_ALL, 1);
+}
+
+const vornItemNetHooks ITEM_NET = {
+    .syncMode = SyncMode,
+    .requestTake = RequestTake,
+    .sendState = vornNetThing_SendStateToAll,
+    .sendPosition = SendPositionToAll,
+};
+
+// A dropped backpack is made where it lies.
+void SendCreateHere(vornThing* thing)
+{
+    if (!thing || !thing->sector) return;
+    tsVector3 angles;
+    tsMatrix_ExtractAngles34(&thing->orientation, &angles);
+    vornNetThing_SendCreate(thing->templ, thing, nullptr, thing->sector, &thing->position, &angles,
+                            VORNNETMSG_ALL_CHANNELS, 1);
+}
+
+const vornInventoryNetHooks INVENTORY_NET = {
+    .syncMode = SyncMode,
+    .sendCreate = SendCreateHere,
+    .sendState = vornNetThing_SendStateToAll,
 };
 
 // The channels hear from the current camera.
@@ -221,7 +279,9 @@ void LinkBridge(bool on)
     set(bridge.isLocalPlayer, IsLocalPlayer);
     set(bridge.updateCamera, +[] { vornCamera_Update(vornCamera_current); });
     set(bridge.engineFrame, +[] { return vornRender_visFrame; });
-    // syncMode and send: the message stream; inv* and itemTaken: the inventory and the items, at their start-ups.
+    set(bridge.syncMode, SyncMode);
+    set(bridge.send, vornNetThing_SendFromScript);
+    // inv* and itemTaken: the inventory and the items, at their start-ups.
     vornCogBridge_SetHooks(&bridge);
 }
 
@@ -237,6 +297,9 @@ const stdHookLive TABLES[] = {
     {&vornPuppet_hookTable, stdHooks_Live<vornPuppet_GetHooks>},
     {&vornCog_hookTable, stdHooks_Live<vornCog_GetHooks>},
     {&vornCogBridge_hookTable, stdHooks_Live<vornCogBridge_GetHooks>},
+    {&vornWeapon_netHookTable, stdHooks_Live<vornWeapon_GetNetHooks>},
+    {&vornItem_netHookTable, stdHooks_Live<vornItem_GetNetHooks>},
+    {&vornInventory_netHookTable, stdHooks_Live<vornInventory_GetNetHooks>},
 };
 } // namespace
 
@@ -250,12 +313,18 @@ void vornLink_Install()
     vornSoundClass_SetPlayer(&SOUND_CLASS_PLAYER);
     vornPuppet_SetHooks(&PUPPET);
     vornCog_SetHooks(vornCogLink_Hooks());
+    vornWeapon_SetNetHooks(&WEAPON_NET);
+    vornItem_SetNetHooks(&ITEM_NET);
+    vornInventory_SetNetHooks(&INVENTORY_NET);
     LinkBridge(true);
 }
 
 void vornLink_Remove()
 {
     LinkBridge(false);
+    vornInventory_SetNetHooks(nullptr);
+    vornItem_SetNetHooks(nullptr);
+    vornWeapon_SetNetHooks(nullptr);
     vornCog_SetHooks(nullptr);
     vornPuppet_SetHooks(nullptr);
     vornSoundClass_SetPlayer(nullptr);

@@ -4,12 +4,16 @@
 #include "vornPhysics.h"
 #include "vornPlayer.h"
 
+#include "vornNetMsg.h"
+#include "vornNetThing.h"
+
 #include "vornMode.h"
 #include "vornSurface.h"
 #include "vornThing.h"
 #include "vornWorld.h"
 
 #include "tsMatrix.h"
+#include "tsPuppet.h"
 
 #include "stdCore.h"
 
@@ -81,7 +85,14 @@ void vornPlayerAction_Activate(vornThing* t)
     tsVector3 reached = eye;
     vornSector* sector = vornCollide_TraceToSector(t->sector, &t->position, &reached, 0.0f);
     if (!sector) return;
-    if (t->animClass && Hooks().puppetPlay) Hooks().puppetPlay(t, VORNPLAYERACTION_PUPPET_ACTIVATE);
+    if (t->animClass && Hooks().puppetPlay)
+    {
+        const int track = Hooks().puppetPlay(t, VORNPLAYERACTION_PUPPET_ACTIVATE);
+        const tsPuppet* mixer = t->render.puppet;
+        if (track >= 0 && track < TSPUPPET_MAX_TRACKS && mixer && vornNetMsg_syncMode)
+            vornNetThing_SendSubmode(t, VORNPLAYERACTION_PUPPET_ACTIVATE, mixer->tracks[track].callerWord,
+                                     VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
+    }
 
     const tsVector3 forward = m.forward;
     vornCollide_Search(sector, t, &eye, &forward, t->moveSize + VORNPLAYERACTION_REACH, VORNPLAYERACTION_RAY_RADIUS,
@@ -120,7 +131,14 @@ void vornPlayerAction_Jump(vornThing* t, float factor)
     else if (t->attachFlags)
     {
         t->physics.velocity.z += v;
-        if (t->soundClass && Hooks().soundMode) Hooks().soundMode(t, JumpSound(t));
+        if (t->soundClass && Hooks().soundMode)
+        {
+            const int mode = JumpSound(t);
+            const uint32_t handle = Hooks().soundMode(t, mode);
+            // The other machines pick their own variant.
+            if (handle && vornNetMsg_syncMode)
+                vornNetThing_SendSoundMode(t, mode, static_cast<int32_t>(handle), -1.0f);
+        }
         vornThing_Detach(t);
     }
     else

@@ -361,9 +361,10 @@ void vornSoundMixer_Shutdown()
 
 namespace
 {
-void PlayThingMode(vornThing* thing, int mode)
+uint32_t PlayThingMode(vornThing* thing, int mode)
 {
-    vornSoundClass_PlayMode(thing, mode);
+    const vornSoundChannel* channel = vornSoundClass_PlayMode(thing, mode);
+    return channel ? channel->handle : 0;
 }
 
 void SwapThingHooks(bool on)

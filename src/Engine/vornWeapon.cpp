@@ -227,6 +227,11 @@ void vornWeapon_SetNetHooks(const vornWeaponNetHooks* hooks)
     net = hooks ? *hooks : vornWeaponNetHooks{};
 }
 
+const vornWeaponNetHooks* vornWeapon_GetNetHooks()
+{
+    return &net;
+}
+
 int vornWeapon_Startup()
 {
     if (started) return 0;

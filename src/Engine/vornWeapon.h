@@ -13,6 +13,8 @@
 #include "tsMatrix.h"
 #include "tsVector.h"
 
+#include "stdHooks.h"
+
 #include <cstdint>
 
 struct vornCogInstance;
@@ -105,7 +107,14 @@ struct vornWeaponNetHooks
                      vornSound* sound, int submode, float scale, uint32_t scaleFlags, float late,
                      vornThing* projectile);
 };
+inline constexpr stdHookSlot VORNWEAPON_NET_HOOK_SLOTS[] = {
+    STD_HOOK(vornWeaponNetHooks, syncMode),
+    STD_HOOK(vornWeaponNetHooks, sendFire),
+};
+inline constexpr stdHookTable vornWeapon_netHookTable = STD_HOOK_TABLE("vornWeaponNetHooks", vornWeaponNetHooks, VORNWEAPON_NET_HOOK_SLOTS);
+static_assert(stdHooks_Covers(vornWeapon_netHookTable));
 void vornWeapon_SetNetHooks(const vornWeaponNetHooks* hooks);
+const vornWeaponNetHooks* vornWeapon_GetNetHooks();
 
 // Start-up installs the weapon keywords, the shots' per-frame step, damage and expiry into the thing
 // hooks, the player's per-frame step and death, and the AI's projectile routine; 0 when already

@@ -24,8 +24,11 @@
 #include "stdString.h"
 #include "stdWide.h"
 
+#include "tsCanvas.h"
+
 #include "platConsole.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +48,15 @@ int lineCount;
 bool changed;
 bool messagesOpen;
 tFont* font;
+// The lines' text, drawn once when it changes and copied, colour-keyed, to the display each frame
+// that needs it: one row of the message font's height per line, filled with the font's transparent
+// colour.
+tVBuffer* strip;
+// The two pages of a double-buffered display take turns; each remembers where every slot's line was
+// last copied to it, so that the copy can be erased when the line goes or moves.
+int page;
+int lastX[OZDEVCONSOLE_MAX_LINES][2];
+int lastWidth[OZDEVCONSOLE_MAX_LINES][2];
 
 uint32_t Now()
 {
@@ -92,6 +104,23 @@ int LineHeight()
 {
     if (!font || !font->strip || !font->strip->frames || !font->strip->frames[0]) return 0;
     return static_cast<int>(font->strip->frames[0]->format.height);
+}
+
+int Transparent()
+{
+    return font && font->strip ? font->strip->colorKey : 0;
+}
+
+// A rectangle cut to the buffer (a fill is not clipped for us); false when nothing of it is left.
+bool Inside(const tVBuffer* buffer, tRect* r)
+{
+    const int right = std::min(r->x + r->width, static_cast<int>(buffer->format.width));
+    const int bottom = std::min(r->y + r->height, static_cast<int>(buffer->format.height));
+    r->x = std::max(r->x, 0);
+    r->y = std::max(r->y, 0);
+    r->width = right - r->x;
+    r->height = bottom - r->y;
+    return r->width > 0 && r->height > 0;
 }
 
 int Version(vornConsoleCommand*, const char*)
@@ -561,12 +590,29 @@ int ozDevConsole_OpenMessages()
     const tVBuffer* screen = ozGame_GetDrawBuffer();
     const bool eightBit = !screen || screen->format.colorFormat.bitsPerPixel <= 8;
     font = stdFont_Load(eightBit ? "ui\\sft\\msgFont.sft" : "ui\\sft\\msgFont16.sft", 0, 0);
+    const int height = LineHeight();
+    if (screen && height > 0)
+    {
+        tVideoFormat format = screen->format;
+        format.height = OZDEVCONSOLE_MAX_LINES * height;
+        strip = stdDisplay_VBufferNew(&format, 0, 0, nullptr);
+        if (strip)
+        {
+            stdDisplay_VBufferFill(strip, Transparent(), nullptr);
+            stdDisplay_VBufferSetColorKey(strip, Transparent());
+        }
+    }
+    page = 0;
+    for (int slot = 0; slot < OZDEVCONSOLE_MAX_LINES; ++slot)
+        lastX[slot][0] = lastX[slot][1] = lastWidth[slot][0] = lastWidth[slot][1] = 0;
     messagesOpen = true;
     return 1;
 }
 
 void ozDevConsole_CloseMessages()
 {
+    if (strip) stdDisplay_VBufferFree(strip);
+    strip = nullptr;
     if (font) stdFont_Free(font);
     font = nullptr;
     messagesOpen = false;
@@ -575,22 +621,59 @@ void ozDevConsole_CloseMessages()
 void ozDevConsole_DrawMessages()
 {
     Compact();
+    const int height = LineHeight();
+    if (strip && changed && height > 0)
+    {
+        const int stripWidth = static_cast<int>(strip->format.width);
+        for (int i = 0; i < lineCount; ++i)
+        {
+            ozDevConsoleLine& line = lines[i];
+            if (!line.redraw[1]) continue;
+            // The whole row: a line moved up from below leaves nothing of the row's last text behind.
+            tRect row{0, i * height, stripWidth, height};
+            stdDisplay_VBufferFill(strip, Transparent(), &row);
+            line.width = stdFont_Draw(strip, font, 0, i * height, stripWidth, line.text, 0);
+        }
+    }
     changed = false;
+    tVBuffer* screen = ozGame_GetDrawBuffer();
+    const tsCanvas* view = ozGame_GetCanvas();
+    for (int slot = 0; slot < OZDEVCONSOLE_MAX_LINES; ++slot)
+    {
+        ozDevConsoleLine& line = lines[slot];
+        if (!line.redraw[0]) continue;
+        // The last copy on this page goes, unless the world drawn over it this frame covers it.
+        const int y = 4 + slot * height;
+        const bool covered = view && y >= view->y1 && lastX[slot][page] >= view->x1;
+        tRect last{lastX[slot][page], y, lastWidth[slot][page], height};
+        if (screen && height > 0 && !covered && Inside(screen, &last))
+            stdDisplay_VBufferFill(screen, OZGAME_FILL_COLOR, &last);
+        line.redraw[1] = line.redraw[0];
+        --line.redraw[0];
+    }
 }
 
 void ozDevConsole_BlitMessages()
 {
     tVBuffer* screen = ozGame_GetDrawBuffer();
     const int height = LineHeight();
-    if (!messagesOpen || !font || !screen || height <= 0) return;
+    if (!messagesOpen || !strip || !screen || height <= 0) return;
     const int modeWidth = static_cast<int>(screen->format.width);
+    const tsCanvas* view = ozGame_GetCanvas();
+    const int viewTop = view ? view->y1 : 0;
     for (int i = 0; i < lineCount; ++i)
     {
         ozDevConsoleLine& line = lines[i];
-        const int width = stdFont_GetTextWidth(font, line.text);
-        const int x = (modeWidth - width) / 2 > 0 ? (modeWidth - width) / 2 : 0;
-        line.width = stdFont_Draw(screen, font, x, 4 + i * height, modeWidth, line.text, 0);
-        for (int& counter : line.redraw)
-            if (counter > 0) --counter;
+        const int y = 4 + i * height;
+        // A line over the 3-D view is drawn again every frame, as the view is; one beside it only
+        // until both pages show its change.
+        if (y + height <= viewTop && !line.redraw[1]) continue;
+        const int x = (modeWidth - line.width) / 2 > 0 ? (modeWidth - line.width) / 2 : 0;
+        const tRect row{0, i * height, line.width, height};
+        stdDisplay_VBufferCopy(screen, strip, x, y, &row, STDDISPLAY_COPY_KEYED);
+        lastX[i][page] = x;
+        lastWidth[i][page] = line.width;
+        if (line.redraw[1] > 0) --line.redraw[1];
     }
+    page ^= 1;
 }

@@ -49,7 +49,7 @@ tVBuffer* drawBuffer;
 tVBuffer* ownDrawBuffer; // software with "bSysBackbuffer"
 tVBuffer* depthBuffer;   // software
 tsCanvas* canvas;
-const int fillColor = 0;
+const int fillColor = OZGAME_FILL_COLOR;
 tVideoFormat format;
 uint8_t palette[768];
 ozDisplaySettingsRecord lastGood;

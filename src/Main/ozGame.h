@@ -14,6 +14,7 @@ constexpr int OZGAME_NUM_VIEW_SIZES = 11;
 constexpr int OZGAME_NUM_GAMMA = 10;
 constexpr int OZGAME_FULL_VIEW = 10;
 constexpr int OZGAME_SCREENSHOT_MAX = 999;
+constexpr int OZGAME_FILL_COLOR = 0; // what the play display shows where nothing is drawn
 
 struct ozViewSize
 {

@@ -1,15 +1,26 @@
 #include "vornNetThing.h"
 
+#include "vornActor.h"
+#include "vornItem.h"
 #include "vornMultiplayer.h"
+#include "vornPathMove.h"
 #include "vornPhysics.h"
 #include "vornPlayerControl.h"
+#include "vornSoundMixer.h"
+#include "vornTime.h"
+#include "vornWeapon.h"
 
 #include "vornCog.h"
+#include "vornCogBridge.h"
+#include "vornCogThingVerbs.h"
 #include "vornCogTypes.h"
 #include "vornPlayer.h"
 #include "vornPuppet.h"
 
+#include "vornModel.h"
 #include "vornSector.h"
+#include "vornSound.h"
+#include "vornSoundClass.h"
 #include "vornSurface.h"
 #include "vornTemplate.h"
 #include "vornThing.h"
@@ -19,6 +30,7 @@
 
 #include "tsMatrix.h"
 #include "tsModel3.h"
+#include "tsPuppet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +91,16 @@ void vornNetThing_Register()
     vornNetMsg_SetHandler(VORNNETTHING_MSG_DAMAGE, vornNetThing_HandleDamage);
     vornNetMsg_SetHandler(VORNNETTHING_MSG_ATTACH, vornNetThing_HandleAttach);
     vornNetMsg_SetHandler(VORNNETTHING_MSG_CREATE, vornNetThing_HandleCreate);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_FIRE, vornNetThing_HandleFire);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_DEATH, vornNetThing_HandleDeath);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_MODEL, vornNetThing_HandleModel);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_KEYFRAME, vornNetThing_HandleKeyframe);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_SUBMODE, vornNetThing_HandleSubmode);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_PATH_MOVE, vornNetThing_HandlePathMove);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_TAKE_REQUEST, vornNetThing_HandleTakeItem);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_TAKEN, vornNetThing_HandleTakeItem);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_STOP_KEYFRAME, vornNetThing_HandleStopKeyframe);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_SOUND_MODE, vornNetThing_HandleSoundMode);
 }
 
 int vornNetThing_SendPosition(vornThing* thing, int32_t target, int reliable)
@@ -919,6 +941,469 @@ int vornNetThing_HandleCreate(vornNetMsg* msg)
     thing->netId = static_cast<uint32_t>(newId);
     thing->flags |= VORNTHING_REMOTE;
     return 1;
+}
+
+// What a thing does while it lives: shots, deaths, models, keyframes, submodes, path commands, item
+// pick-ups and sound-class modes.
+
+namespace
+{
+int SenderSlot(const vornNetMsg* msg)
+{
+    const vornNetMsgHooks* hooks = vornNetMsg_GetHooks();
+    return hooks->playerOfNetId ? hooks->playerOfNetId(msg->sender) : -1;
+}
+
+int PlayerSlotOf(const vornThing* thing)
+{
+    if (!HasBody(thing->type) || !thing->actor.player) return -1;
+    return static_cast<int>(thing->actor.player - vornPlayer_slots);
+}
+
+// In a multiplayer game a player's thing answers to the machine that drives it and to the host; any
+// other thing to every machine, or to the host alone where othersFromHostOnly says so.
+bool MayChange(const vornNetMsg* msg, const vornThing* thing, bool othersFromHostOnly)
+{
+    if (!vornMultiplayer_IsMultiplayer()) return true;
+    const int sender = SenderSlot(msg);
+    if (sender == 0) return true; // the host holds slot 0
+    const int owner = PlayerSlotOf(thing);
+    if (owner >= 0) return sender >= 0 && sender == owner;
+    return !othersFromHostOnly;
+}
+
+constexpr int32_t NO_INDEX = -1;
+constexpr uint32_t MODEL_NAME_BYTES = 32;
+constexpr float FIRE_LATE_MAX = 60.0f; // seconds a catch-up shot may be behind: more is no shot of this game
+
+int32_t SoundIndex(const vornSound* sound)
+{
+    return sound ? static_cast<int32_t>(sound->index) : NO_INDEX;
+}
+
+// A thing made at run time carries a machine's id above the world file's; one already here would make
+// two things answer to it.
+bool FreshId(int32_t id)
+{
+    return static_cast<uint32_t>(id) >= VORNTHING_WORLD_ID_LIMIT && !vornThing_GetById(id);
+}
+
+tsPuppet* MixerOf(vornThing* thing)
+{
+    return thing ? thing->render.puppet : nullptr;
+}
+
+int32_t TrackHandle(vornThing* thing, int32_t track)
+{
+    const tsPuppet* mixer = MixerOf(thing);
+    if (!mixer || track < 0 || track >= TSPUPPET_MAX_TRACKS || !mixer->tracks[track].flags) return 0;
+    return mixer->tracks[track].callerWord;
+}
+
+bool IsLiveItem(const vornThing* item)
+{
+    return item && item->type == VORNTHING_ITEM && !(item->flags & (VORNTHING_REMOVE | VORNTHING_DORMANT));
+}
+
+int SendTake(uint16_t id, vornThing* item, vornThing* taker, int32_t target, uint32_t channelMask)
+{
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, id);
+    stdBytes_WriteI32(&w, static_cast<int32_t>(item->netId));
+    stdBytes_WriteI32(&w, static_cast<int32_t>(taker->netId));
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, target, channelMask, 1);
+}
+} // namespace
+
+int vornNetThing_SendFire(vornThing* thing, vornThing* templ, const tsVector3* direction, const tsVector3* firePoint,
+                          vornSound* sound, int submode, float scale, uint32_t scaleFlags, float lateSeconds,
+                          vornThing* projectile)
+{
+    if (!vornThing_IsValid(thing) || !direction || !firePoint || !vornThing_IsValid(projectile)) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_FIRE);
+    stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
+    stdBytes_WriteI16(&w, static_cast<int16_t>(scaleFlags));
+    stdBytes_WriteI16(&w, static_cast<int16_t>(templ ? TemplateIndex(templ) : NO_INDEX));
+    stdBytes_WriteI16(&w, static_cast<int16_t>(SoundIndex(sound)));
+    stdBytes_WriteI16(&w, static_cast<int16_t>(submode));
+    WriteVector(&w, *firePoint);
+    WriteVector(&w, *direction);
+    stdBytes_WriteF32(&w, scale);
+    stdBytes_WriteF32(&w, lateSeconds);
+    stdBytes_WriteI32(&w, static_cast<int32_t>(projectile->netId));
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS, 0);
+}
+
+int vornNetThing_HandleFire(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int32_t id = stdBytes_ReadI32(&r);
+    const int16_t flags = stdBytes_ReadI16(&r);
+    const int16_t templateIndex = stdBytes_ReadI16(&r);
+    const int16_t soundIndex = stdBytes_ReadI16(&r);
+    const int16_t submode = stdBytes_ReadI16(&r);
+    const tsVector3 position = ReadVector(&r);
+    const tsVector3 direction = ReadVector(&r);
+    const float scale = stdBytes_ReadF32(&r);
+    const float late = stdBytes_ReadF32(&r);
+    const int32_t projectileId = stdBytes_ReadI32(&r);
+    vornThing* thing = Placed(id);
+    vornThing* templ = templateIndex == NO_INDEX ? nullptr : vornTemplate_GetByIndex(static_cast<uint16_t>(templateIndex));
+    vornSound* sound = soundIndex == NO_INDEX ? nullptr : vornSound_GetByIndex(static_cast<uint16_t>(soundIndex));
+    if (!vornNetMsg_ReadAll(&r) || !thing || (templateIndex != NO_INDEX && !templ) ||
+        (soundIndex != NO_INDEX && !sound) || submode < NO_INDEX || submode > VORNCOG_MAX_SUBMODE || flags < 0 ||
+        !Finite(position) || !Finite(direction) || !std::isfinite(scale) || !(late >= 0.0f && late <= FIRE_LATE_MAX) ||
+        !FreshId(projectileId) || !MayChange(msg, thing, false))
+        return 0;
+    vornThing* shot = vornWeapon_CreateProjectile(thing, templ, &direction, &position, sound, submode, scale,
+                                                  static_cast<uint32_t>(flags), late);
+    if (shot)
+    {
+        shot->netId = static_cast<uint32_t>(projectileId);
+        shot->flags |= VORNTHING_REMOTE;
+    }
+    return 1;
+}
+
+int vornNetThing_SendDeath(vornThing* thing, vornThing* killer, uint8_t code, int32_t target, uint32_t channelMask)
+{
+    if (!vornThing_IsValid(thing) || thing->type == VORNTHING_FREE) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_DEATH);
+    stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
+    stdBytes_WriteI32(&w, killer ? static_cast<int32_t>(killer->netId) : NO_INDEX);
+    stdBytes_WriteU8(&w, code);
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, target, channelMask, 1);
+}
+
+int vornNetThing_HandleDeath(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int32_t id = stdBytes_ReadI32(&r);
+    const int32_t killerId = stdBytes_ReadI32(&r);
+    const uint8_t code = stdBytes_ReadU8(&r);
+    vornThing* thing = Placed(id);
+    // Only actors and players die; a death of another machine's player is its own or the host's to tell.
+    if (!vornNetMsg_ReadAll(&r) || !thing || (thing->type != VORNTHING_ACTOR && thing->type != VORNTHING_PLAYER) ||
+        code > VORNNETTHING_DEATH_FINISHED || !MayChange(msg, thing, true))
+        return 0;
+    vornThing* killer = killerId == NO_INDEX ? nullptr : vornThing_GetById(killerId);
+    if (thing->type == VORNTHING_PLAYER && code == VORNNETTHING_DEATH_FINISHED)
+        vornPlayer_FinishDeath(thing);
+    else
+        vornActor_Kill(thing, killer, 0);
+    return 1;
+}
+
+int vornNetThing_SendModel(vornThing* thing, int32_t target)
+{
+    if (!vornThing_IsValid(thing) || thing->render.kind != TS_THING_MODEL || !thing->render.model) return 0;
+    const char* name = thing->render.model->name;
+    const size_t length = strnlen(name, sizeof thing->render.model->name);
+    if (length == 0 || length >= MODEL_NAME_BYTES) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_MODEL);
+    stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
+    stdBytes_WriteText(&w, name, MODEL_NAME_BYTES);
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, target, VORNNETMSG_ALL_CHANNELS, 1);
+}
+
+int vornNetThing_HandleModel(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int32_t id = stdBytes_ReadI32(&r);
+    char name[MODEL_NAME_BYTES] = {};
+    stdBytes_ReadBytes(&r, name, sizeof name);
+    vornThing* thing = Placed(id);
+    // The name must end inside its field; the model cache refuses one that reaches outside its folders.
+    if (!vornNetMsg_ReadAll(&r) || !thing || thing->render.kind != TS_THING_MODEL || !name[0] ||
+        !std::memchr(name, '\0', sizeof name) || !MayChange(msg, thing, false))
+        return 0;
+    tsModel3* model = vornModel_Load(name, 0);
+    if (!model) return 0;
+    if (thing->render.model != model) vornThing_SetModel(thing, model);
+    return 1;
+}
+
+int vornNetThing_SendKeyframe(vornThing* thing, tsKeyframe* keyframe, int32_t priority, int32_t flags,
+                              int32_t trackHandle, int32_t target, uint32_t channelMask)
+{
+    const int32_t index = vornPuppet_GetKeyframeIndex(keyframe);
+    if (!vornThing_IsValid(thing) || index < 0) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_KEYFRAME);
+    stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
+    stdBytes_WriteI32(&w, index);
+    stdBytes_WriteI16(&w, static_cast<int16_t>(priority));
+    stdBytes_WriteI32(&w, flags);
+    stdBytes_WriteI32(&w, trackHandle);
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, target, channelMask, 0);
+}
+
+int vornNetThing_HandleKeyframe(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int32_t id = stdBytes_ReadI32(&r);
+    const int32_t index = stdBytes_ReadI32(&r);
+    const int16_t priority = stdBytes_ReadI16(&r);
+    const int32_t flags = stdBytes_ReadI32(&r);
+    const int32_t handle = stdBytes_ReadI32(&r);
+    vornThing* thing = Placed(id);
+    tsKeyframe* keyframe = vornPuppet_GetKeyframeByIndex(index);
+    tsPuppet* mixer = MixerOf(thing);
+    if (!vornNetMsg_ReadAll(&r) || !mixer || !keyframe || flags < 0 || !MayChange(msg, thing, false)) return 0;
+    const int track = vornPuppet_PlayKeyframe(mixer, keyframe, priority, priority + 2, static_cast<uint32_t>(flags), nullptr);
+    if (track < 0) return 0;
+    mixer->tracks[track].callerWord = handle;
+    return 1;
+}
+
+int vornNetThing_SendSubmode(vornThing* thing, int32_t submode, int32_t trackHandle, int32_t target,
+                             uint32_t channelMask)
+{
+    if (!vornThing_IsValid(thing) || submode < 0 || submode > VORNCOG_MAX_SUBMODE) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_SUBMODE);
+    stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
+    stdBytes_WriteI32(&w, trackHandle);
+    stdBytes_WriteI16(&w, static_cast<int16_t>(submode));
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, target, channelMask, 0);
+}
+
+int vornNetThing_HandleSubmode(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int32_t id = stdBytes_ReadI32(&r);
+    const int32_t handle = stdBytes_ReadI32(&r);
+    const int16_t submode = stdBytes_ReadI16(&r);
+    vornThing* thing = Placed(id);
+    tsPuppet* mixer = MixerOf(thing);
+    if (!vornNetMsg_ReadAll(&r) || !mixer || submode < 0 || submode > VORNCOG_MAX_SUBMODE ||
+        !MayChange(msg, thing, false))
+        return 0;
+    const int track = vornPuppet_PlaySubmode(thing, submode, nullptr);
+    if (track < 0) return 0;
+    mixer->tracks[track].callerWord = handle;
+    return 1;
+}
+
+int vornNetThing_SendStopKeyframe(vornThing* thing, int32_t trackHandle, float fadeSeconds, int32_t target,
+                                  uint32_t channelMask)
+{
+    if (!vornThing_IsValid(thing)) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_STOP_KEYFRAME);
+    stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
+    stdBytes_WriteI32(&w, trackHandle);
+    stdBytes_WriteF32(&w, fadeSeconds);
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, target, channelMask, 1);
+}
+
+int vornNetThing_HandleStopKeyframe(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int32_t id = stdBytes_ReadI32(&r);
+    const int32_t handle = stdBytes_ReadI32(&r);
+    const float fade = stdBytes_ReadF32(&r);
+    vornThing* thing = Placed(id);
+    tsPuppet* mixer = MixerOf(thing);
+    if (!vornNetMsg_ReadAll(&r) || !mixer || !(fade >= 0.0f && std::isfinite(fade)) || !MayChange(msg, thing, false))
+        return 0;
+    // A track that ended here already has nothing left to stop.
+    for (int track = 0; track < TSPUPPET_MAX_TRACKS; ++track)
+        if (mixer->tracks[track].flags && mixer->tracks[track].callerWord == handle)
+        {
+            vornPuppet_StopTrack(mixer, track, fade);
+            break;
+        }
+    return 1;
+}
+
+int vornNetThing_SendPathMove(vornThing* thing, int32_t frame, float speed, int32_t command, int32_t target,
+                              uint32_t channelMask)
+{
+    if (!vornThing_IsValid(thing) || thing->moveType != VORNTHING_MOVE_PATH || !vornSector_IsValid(thing->sector))
+        return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_PATH_MOVE);
+    tsVector3 angles;
+    tsMatrix_ExtractAngles34(&thing->orientation, &angles);
+    stdBytes_WriteI32(&w, command);
+    stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
+    stdBytes_WriteU32(&w, vornTime_frameCounter);
+    stdBytes_WriteI16(&w, static_cast<int16_t>(thing->sector->index));
+    WriteVector(&w, thing->position);
+    WriteVector(&w, angles);
+    stdBytes_WriteI16(&w, static_cast<int16_t>(frame));
+    stdBytes_WriteF32(&w, speed);
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, target, channelMask, 1);
+}
+
+int vornNetThing_HandlePathMove(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int32_t command = stdBytes_ReadI32(&r);
+    const int32_t id = stdBytes_ReadI32(&r);
+    const uint32_t counter = stdBytes_ReadU32(&r);
+    const int16_t sectorIndex = stdBytes_ReadI16(&r);
+    const tsVector3 position = ReadVector(&r);
+    const tsVector3 angles = ReadVector(&r);
+    const int16_t frame = stdBytes_ReadI16(&r);
+    const float speed = stdBytes_ReadF32(&r);
+    vornThing* thing = Placed(id);
+    vornSector* sector = vornSector_GetByIndex(sectorIndex);
+    if (!vornNetMsg_ReadAll(&r) || !thing || thing->moveType != VORNTHING_MOVE_PATH || !sector ||
+        command < VORNNETTHING_PATH_SKIP || command > VORNNETTHING_PATH_STOP || !Finite(position) || !Finite(angles) ||
+        !std::isfinite(speed))
+        return 0;
+    vornThingPath& path = thing->path;
+    if (command != VORNNETTHING_PATH_STOP && (frame < 0 || !path.frames || static_cast<uint32_t>(frame) >= path.frameCount))
+        return 0;
+    // The counters of one machine tell its commands' order; another machine's count from elsewhere.
+    if (path.commandApplied && path.commandSender == msg->sender && counter < path.commandCounter) return 1;
+    path.commandApplied = 1;
+    path.commandSender = msg->sender;
+    path.commandCounter = counter;
+    thing->position = position;
+    vornThing_MoveToSector(thing, sector, 1);
+    tsMatrix34 orientation;
+    tsMatrix_BuildRotate34(&orientation, &angles);
+    vornThing_SetPosOrient(thing, nullptr, &orientation);
+    if (command == VORNNETTHING_PATH_SKIP)
+        vornPathMove_SkipToFrame(thing, frame, speed);
+    else if (command == VORNNETTHING_PATH_MOVE)
+        vornPathMove_MoveToFrame(thing, frame, speed);
+    else
+        vornPathMove_Stop(thing);
+    return 1;
+}
+
+int vornNetThing_SendSoundMode(vornThing* thing, int32_t mode, int32_t playHandle, float fraction)
+{
+    if (!vornThing_IsValid(thing) || mode < 1 || mode > VORNSOUNDCLASS_MODE_COUNT) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_SOUND_MODE);
+    stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
+    stdBytes_WriteI32(&w, playHandle);
+    stdBytes_WriteF32(&w, fraction);
+    stdBytes_WriteI16(&w, static_cast<int16_t>(mode));
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS, 0);
+}
+
+int vornNetThing_HandleSoundMode(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int32_t id = stdBytes_ReadI32(&r);
+    const int32_t handle = stdBytes_ReadI32(&r);
+    const float fraction = stdBytes_ReadF32(&r);
+    const int16_t mode = stdBytes_ReadI16(&r);
+    vornThing* thing = Placed(id);
+    // Any negative fraction asks for a random variant; a picked one lies in 0..1.
+    if (!vornNetMsg_ReadAll(&r) || !thing || !thing->soundClass || mode < 1 || mode > VORNSOUNDCLASS_MODE_COUNT ||
+        std::isnan(fraction) || fraction > 1.0f || !MayChange(msg, thing, false))
+        return 0;
+    vornSoundChannel* channel = fraction >= 0.0f ? vornSoundClass_PlayModeFraction(thing, mode, fraction)
+                                                 : vornSoundClass_PlayMode(thing, mode);
+    if (channel) channel->handle = static_cast<uint32_t>(handle);
+    return 1;
+}
+
+void vornNetThing_RequestTakeItem(vornThing* item, vornThing* taker, uint32_t channelMask)
+{
+    if (!vornThing_IsValid(item) || !vornThing_IsValid(taker)) return;
+    if (vornMultiplayer_IsClient())
+    {
+        const vornNetMsgHooks* hooks = vornNetMsg_GetHooks();
+        const int32_t host = hooks->netIdOfSlot ? hooks->netIdOfSlot(0) : 0;
+        if (host) SendTake(VORNNETTHING_MSG_TAKE_REQUEST, item, taker, host, channelMask);
+        return;
+    }
+    if (!IsLiveItem(item)) return;
+    SendTake(VORNNETTHING_MSG_TAKEN, item, taker, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
+    vornItem_Taken(item, taker, 1);
+}
+
+int vornNetThing_HandleTakeItem(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int32_t itemId = stdBytes_ReadI32(&r);
+    const int32_t takerId = stdBytes_ReadI32(&r);
+    if (!vornNetMsg_ReadAll(&r)) return 0;
+    const bool request = msg->id == VORNNETTHING_MSG_TAKE_REQUEST;
+    const bool host = !vornMultiplayer_IsClient();
+    const int32_t sender = msg->sender;
+    vornThing* item = vornThing_GetById(itemId);
+    vornThing* taker = vornThing_GetById(takerId);
+    if (!item)
+    {
+        // The asker still shows an item the host has done with: it goes there too.
+        if (host && request && vornMultiplayer_IsMultiplayer()) vornNetThing_SendRemove(itemId, sender);
+        return 0;
+    }
+    if (!taker) return 0;
+    if (request)
+    {
+        // Requests are the host's to decide, and a machine asks for its own player only.
+        if (!host || !MayChange(msg, taker, true)) return 0;
+        if (!IsLiveItem(item)) return 1;
+        SendTake(VORNNETTHING_MSG_TAKEN, item, taker, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
+    }
+    else if (vornMultiplayer_IsMultiplayer() && SenderSlot(msg) != 0)
+        return 0; // only the host says that an item is taken, to the host itself as to any client
+    vornItem_Taken(item, taker, 1);
+    return 1;
+}
+
+void vornNetThing_SendFromScript(const vornCogNetMessage* m)
+{
+    if (!m) return;
+    vornThing* thing = m->thing;
+    const uint32_t channels = m->hostChannelOnly ? VORNNETMSG_NETWORK : VORNNETMSG_ALL_CHANNELS;
+    switch (m->id)
+    {
+    case VORNCOG_NET_POSITION: vornNetThing_SendPosition(thing, VORNNETMSG_TO_ALL, m->reliable); break;
+    case VORNCOG_NET_DAMAGE:
+        vornNetThing_SendDamage(thing, m->other, m->flexes[0], m->ints[0], VORNNETMSG_TO_ALL, channels);
+        break;
+    case VORNCOG_NET_MODEL: vornNetThing_SendModel(thing, VORNNETMSG_TO_ALL); break;
+    case VORNCOG_NET_KEYFRAME:
+        vornNetThing_SendKeyframe(thing, m->keyframe, m->ints[1], m->ints[0], TrackHandle(thing, m->ints[2]),
+                                  VORNNETMSG_TO_ALL, channels);
+        break;
+    case VORNCOG_NET_STATE: vornNetThing_SendState(thing, VORNNETMSG_TO_ALL, channels); break;
+    case VORNCOG_NET_SUBMODE:
+        vornNetThing_SendSubmode(thing, m->ints[0], TrackHandle(thing, m->ints[2]), VORNNETMSG_TO_ALL, channels);
+        break;
+    case VORNCOG_NET_PATHMOVE:
+    {
+        // The verbs number their moves by kind (through every frame 0, straight 1, stop 2); the wire
+        // by the receiver's routine (straight 0, through every frame 1, stop 2).
+        static constexpr int32_t WIRE[] = {VORNNETTHING_PATH_MOVE, VORNNETTHING_PATH_SKIP, VORNNETTHING_PATH_STOP};
+        if (m->ints[0] < 0 || m->ints[0] > 2) break;
+        vornNetThing_SendPathMove(thing, m->ints[1], m->flexes[0], WIRE[m->ints[0]], VORNNETMSG_TO_ALL, channels);
+        break;
+    }
+    case VORNCOG_NET_ATTACH: vornNetThing_SendAttach(thing, VORNNETMSG_TO_ALL, channels, m->reliable); break;
+    case VORNCOG_NET_STOPKEY:
+        vornNetThing_SendStopKeyframe(thing, m->ints[1], m->flexes[0], VORNNETMSG_TO_ALL, channels);
+        break;
+    case VORNCOG_NET_CREATE:
+        vornNetThing_SendCreate(m->templ, thing, m->other, m->sector, &m->position, &m->angles, channels, m->reliable);
+        break;
+    case VORNCOG_NET_REMOVE: vornNetThing_SendRemove(m->ints[0], VORNNETMSG_TO_ALL); break;
+    case VORNCOG_NET_SOUNDMODE: vornNetThing_SendSoundMode(thing, m->ints[0], m->ints[1], m->flexes[0]); break;
+    default: break; // sounds (10, 28): the sound messages' own senders
+    }
 }
 
 namespace

@@ -5,13 +5,17 @@
 // the thing, its sector and every count before it changes anything, and returns 1 when applied, 0 when
 // the message is malformed or names what this world does not have.
 //
-// Still to come with their modules: projectiles (4), death (5), models (7), keyframes and submodes (9,
-// 19, 27), sounds (10, 28, 37), path commands (20) and item pick-ups (25, 26).
+// What a thing does while it lives travels as well: the shots it fires (4), its death (5), its model
+// (7), the keyframes and submodes it plays and stops (9, 19, 27), its path commands (20), item pick-ups
+// (25, 26) and its sound-class modes (37).
 
 #include "vornNetMsg.h"
 
+struct vornCogNetMessage;
 struct vornSector;
+struct vornSound;
 struct vornThing;
+struct tsKeyframe;
 struct tsVector3;
 
 constexpr uint16_t VORNNETTHING_MSG_POSITION = 1;
@@ -21,6 +25,24 @@ constexpr uint16_t VORNNETTHING_MSG_FULL = 12;
 constexpr uint16_t VORNNETTHING_MSG_ATTACH = 22;
 constexpr uint16_t VORNNETTHING_MSG_CREATE = 29;
 constexpr uint16_t VORNNETTHING_MSG_REMOVE = 35;
+constexpr uint16_t VORNNETTHING_MSG_FIRE = 4;
+constexpr uint16_t VORNNETTHING_MSG_DEATH = 5;
+constexpr uint16_t VORNNETTHING_MSG_MODEL = 7;
+constexpr uint16_t VORNNETTHING_MSG_KEYFRAME = 9;
+constexpr uint16_t VORNNETTHING_MSG_SUBMODE = 19;
+constexpr uint16_t VORNNETTHING_MSG_PATH_MOVE = 20;
+constexpr uint16_t VORNNETTHING_MSG_TAKE_REQUEST = 25;
+constexpr uint16_t VORNNETTHING_MSG_TAKEN = 26;
+constexpr uint16_t VORNNETTHING_MSG_STOP_KEYFRAME = 27;
+constexpr uint16_t VORNNETTHING_MSG_SOUND_MODE = 37;
+
+// Path commands on the wire: straight to the frame, through every frame to it, or stop.
+constexpr int32_t VORNNETTHING_PATH_SKIP = 0;
+constexpr int32_t VORNNETTHING_PATH_MOVE = 1;
+constexpr int32_t VORNNETTHING_PATH_STOP = 2;
+// Death codes: killed, or a player that has finished dying.
+constexpr uint8_t VORNNETTHING_DEATH_KILLED = 0;
+constexpr uint8_t VORNNETTHING_DEATH_FINISHED = 1;
 
 // Puts this module's handlers into the stream's table (the stream's start-up calls it).
 void vornNetThing_Register();
@@ -56,3 +78,46 @@ int vornNetThing_HandleAttach(vornNetMsg* msg);
 int vornNetThing_SendCreate(vornThing* templ, vornThing* newThing, vornThing* atThing, vornSector* sector,
                             const tsVector3* position, const tsVector3* angles, uint32_t channelMask, int reliable);
 int vornNetThing_HandleCreate(vornNetMsg* msg);
+
+// What a thing does while it lives. In a multiplayer game a player's thing is changed only by the
+// machine that drives it or by the host; a death of any other thing comes from the host alone.
+//
+// A shot from the firer (its id, as the transport's sender may drive it) with the projectile's id, to
+// all; the copy is made through the weapon's projectile routine and marked as driven from there.
+int vornNetThing_SendFire(vornThing* thing, vornThing* templ, const tsVector3* direction, const tsVector3* firePoint,
+                          vornSound* sound, int submode, float scale, uint32_t scaleFlags, float lateSeconds,
+                          vornThing* projectile);
+int vornNetThing_HandleFire(vornNetMsg* msg);
+// A death: code 1 finishes a player's dying, anything else dies through the actors' death routine.
+int vornNetThing_SendDeath(vornThing* thing, vornThing* killer, uint8_t code, int32_t target, uint32_t channelMask);
+int vornNetThing_HandleDeath(vornNetMsg* msg);
+// A model thing's model by file name (at most 31 characters; a longer one is not sent). The receiver
+// loads it through the world's model cache, whose fallback stands in for one it lacks.
+int vornNetThing_SendModel(vornThing* thing, int32_t target);
+int vornNetThing_HandleModel(vornNetMsg* msg);
+// Keyframes and submodes name their track by the sender's play handle, which the receiver's track
+// keeps, so that a stop finds it.
+int vornNetThing_SendKeyframe(vornThing* thing, tsKeyframe* keyframe, int32_t priority, int32_t flags,
+                              int32_t trackHandle, int32_t target, uint32_t channelMask);
+int vornNetThing_HandleKeyframe(vornNetMsg* msg);
+int vornNetThing_SendSubmode(vornThing* thing, int32_t submode, int32_t trackHandle, int32_t target,
+                             uint32_t channelMask);
+int vornNetThing_HandleSubmode(vornNetMsg* msg);
+int vornNetThing_SendStopKeyframe(vornThing* thing, int32_t trackHandle, float fadeSeconds, int32_t target,
+                                  uint32_t channelMask);
+int vornNetThing_HandleStopKeyframe(vornNetMsg* msg);
+// A path command with the sender's frame counter: an older command from the same sender than the last
+// one applied to the thing is dropped (counters of different machines are not compared).
+int vornNetThing_SendPathMove(vornThing* thing, int32_t frame, float speed, int32_t command, int32_t target,
+                              uint32_t channelMask);
+int vornNetThing_HandlePathMove(vornNetMsg* msg);
+// A sound-class mode played on a thing: a fraction of 0..1 picks the variant, a negative one a random
+// variant; the channel takes the sender's play handle.
+int vornNetThing_SendSoundMode(vornThing* thing, int32_t mode, int32_t playHandle, float fraction);
+int vornNetThing_HandleSoundMode(vornNetMsg* msg);
+// Item pick-ups: a client asks the host (25); the host alone decides, tells every machine (26) and
+// takes the item itself. A request for an item the host no longer has tells the asker to remove it.
+void vornNetThing_RequestTakeItem(vornThing* item, vornThing* taker, uint32_t channelMask);
+int vornNetThing_HandleTakeItem(vornNetMsg* msg);
+// The script verbs' messages (the script bridge's send slot), each written by its sender above.
+void vornNetThing_SendFromScript(const vornCogNetMessage* message);

@@ -614,9 +614,9 @@ void RootMotion(vornThing* thing)
         drawable->joints[n].pos = tsVector_Add(drawable->joints[n].pos, shift);
 }
 
-void HookPlay(vornThing* thing, int submode)
+int HookPlay(vornThing* thing, int submode)
 {
-    vornPuppet_PlaySubmode(thing, submode, nullptr);
+    return vornPuppet_PlaySubmode(thing, submode, nullptr);
 }
 
 void InstallStateHooks(bool on)

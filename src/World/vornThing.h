@@ -289,6 +289,10 @@ struct vornThingPath
     int32_t currentFrame;     // -1 after a pivot rotation or a spin
     int32_t nextFrame;
     int32_t goalFrame;
+    // The last path command taken from another machine: its sender and that sender's frame counter.
+    uint32_t commandApplied;
+    int32_t commandSender;
+    uint32_t commandCounter;
 };
 
 struct vornThing
@@ -415,9 +419,9 @@ struct vornThingHooks
     void (*cogTickThing)(vornThing* thing);
 
     // Sound and puppets.
-    void (*soundMode)(vornThing* thing, int mode);
+    uint32_t (*soundMode)(vornThing* thing, int mode); // the channel's play handle, 0 when nothing played
     void (*puppetSwim)(vornThing* thing, int swimming);
-    void (*puppetPlay)(vornThing* thing, int submode);
+    int (*puppetPlay)(vornThing* thing, int submode); // the track, or -1
     void (*puppetTick)(vornThing* thing, float seconds);
 
     // Expiry by type, and the per-frame steps by control type, type and movement.

@@ -75,7 +75,10 @@ protected:
         vornPlayerAction_Reset();
         vornPlayerControl_Reset();
         vornWorldHooks hooks = *vornWorld_GetHooks();
-        hooks.things.soundMode = [](vornThing*, int mode) { sounds.push_back(mode); };
+        hooks.things.soundMode = [](vornThing*, int mode) {
+            sounds.push_back(mode);
+            return 0u;
+        };
         vornWorld_SetHooks(&hooks);
         vornPlayerHooks playerHooks{};
         playerHooks.loadGame = [](const char* name) -> int

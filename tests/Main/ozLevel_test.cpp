@@ -3,12 +3,15 @@
 // (view sizes, gamma levels, a screenshot into the user folder), ends into the credits and closes
 // again; a second round takes no more memory than the first.
 
+#include "ozDevConsole.h"
 #include "ozGame.h"
 #include "ozGameState.h"
+#include "ozHotkeys.h"
 #include "ozMain.h"
 #include "ozWinMain.h"
 
 #include "gameTest.h"
+#include "programKit.h"
 #include "support/countingAllocator.h"
 #include "support/sampleGame.h"
 #include "support/scopedEnv.h"
@@ -16,19 +19,25 @@
 #include "stdCore.h"
 #include "stdDisplay.h"
 #include "stdWindow.h"
+#include "vornControl.h"
 #include "vornMain.h"
 #include "vornSector.h"
 #include "vornThing.h"
 #include "vornWorld.h"
 
+#include "tsCanvas.h"
 #include "tsMatrix.h"
 
+#include "platInput.h"
 #include "platSystem.h"
 #include "platTest.h"
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -259,3 +268,82 @@ TEST_F(Level, TheStatisticsLineCountsWhatTheFrameDrew)
     ozMain_Shutdown();
 }
 } // namespace
+
+// The hot keys in play: each shows its message line (GAME_SCREENSIZE, GAME_GAMMA, GAME_SCREENSHOT) on
+// the frame, pinned by frame hashes of our own (OZ_PRINT_HASHES=1 prints a run's, to renew them on
+// purpose). With the view made smaller the lines stand above it, outside what the world redraws: five
+// seconds on they have gone and their rows show the fill colour again.
+namespace
+{
+// The key of a control function's first plain key binding, -1 when it has none.
+int KeyOf(int function)
+{
+    for (int i = 0; i < vornControl_GetBindingCount(function); ++i)
+    {
+        const vornControlBinding* b = vornControl_GetBinding(function, i);
+        if ((b->flags & VORNCONTROL_BIND_KEY) && !(b->flags & VORNCONTROL_BIND_INVERTED) && b->code < 256)
+            return b->code;
+    }
+    return -1;
+}
+} // namespace
+
+TEST_F(Level, TheHotKeysShowTheirMessageLinesAndTheLinesGoAgain)
+{
+    ASSERT_EQ(StartProgram(), 1);
+    platTest_CaptureFrames(1);
+    if (!stdDisplay_deviceOpen)
+    {
+        ASSERT_EQ(stdDisplay_OpenDevice(0), 1);
+    }
+    ozDisplaySettings.modeIndex = ModeIndex(640, 480);
+    SkipIntro();
+    Tick(30);
+    ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
+    for (int i = 0; i < 10; ++i)
+        Tick(25);
+    ASSERT_EQ(ozGameState_GetState(), OZGAMESTATE_PLAY) << boxes;
+    // No player profile chose a control set: the default one.
+    vornControl_SetDefaultBindings();
+    std::map<std::string, uint64_t> hashes;
+    auto press = [&](int function, const char* what)
+    {
+        const int key = KeyOf(function);
+        ASSERT_GE(key, 0) << what;
+        platInput_OnKey(key, 1);
+        Tick(25);
+        platInput_OnKey(key, 0);
+        Tick(25);
+        Tick(25);
+        hashes[what] = programKit::FrameHash();
+    };
+    press(OZHOTKEY_DECREASE, "smaller");
+    press(OZHOTKEY_DECREASE, "smaller again");
+    EXPECT_EQ(ozDisplaySettings.viewSize, 3);
+    press(OZHOTKEY_GAMMA, "gamma");
+    EXPECT_EQ(ozDisplaySettings.gammaLevel, 1);
+    press(OZHOTKEY_SCREENSHOT, "screenshot");
+    EXPECT_TRUE(game.Exists("user/orielzenith/OSHOT000.PCX"));
+    const tsCanvas* view = ozGame_GetCanvas();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(view->y1, 40);
+    // Three lines above the view now, centred.
+    EXPECT_GT(Drawn(0, 0, 639, view->y1 - 1), 0);
+    for (int i = 0; i < 5 * 40 + 10; ++i)
+        Tick(25);
+    EXPECT_EQ(ozDevConsole_GetLineCount(), 0);
+    EXPECT_EQ(Drawn(0, 0, 639, view->y1 - 1), 0) << "a line outlived its time above the view";
+    hashes["gone"] = programKit::FrameHash();
+
+    if (std::getenv("OZ_PRINT_HASHES"))
+        for (const auto& [what, hash] : hashes)
+            std::printf("        {\"%s\", 0x%016" PRIX64 "ull},\n", what.c_str(), hash);
+    const std::map<std::string, uint64_t> golden = {
+        {"gamma", 0x339DBAD65B9B1DB5ull},   {"gone", 0xBE35F1053E79D685ull},
+        {"screenshot", 0xB52B5BA09A1446E4ull}, {"smaller", 0xFA556D1BEAF56DB5ull},
+        {"smaller again", 0x4AAA377A68C3D7D8ull},
+    };
+    EXPECT_EQ(hashes, golden);
+    ozMain_Shutdown();
+    platTest_CaptureFrames(0);
+}

@@ -44,10 +44,7 @@ using namespace programKit;
 const std::vector<std::pair<std::string, std::vector<std::string>>> WAITING_BY_MODULE = {
     {"message stream",
         {"tick.message stream",
-         "vornCogBridgeHooks.send",
-         "vornCogBridgeHooks.syncMode",
          "vornCogHooks.sendRemote",
-         "vornPlayerHooks.sendDeath",
          "vornSoundMixerHooks.sendSound",
          "vornWorldHooks.checksumScripts"}},
     {"network session",

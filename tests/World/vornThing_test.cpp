@@ -61,7 +61,10 @@ vornThingHooks RecordingHooks()
     { Hear("surface" + std::to_string(m) + ":" + std::to_string(s->index) + ":" + t->name); };
     h.cogMessage = [](vornCogInstance*, int m, int, int sender, int, int source)
     { Hear("cog" + std::to_string(m) + ":" + std::to_string(sender) + "/" + std::to_string(source)); };
-    h.soundMode = [](vornThing*, int mode) { Hear("sound" + std::to_string(mode)); };
+    h.soundMode = [](vornThing*, int mode) {
+        Hear("sound" + std::to_string(mode));
+        return 0u;
+    };
     h.puppetSwim = [](vornThing*, int on) { Hear(on ? "swim" : "dry"); };
     h.fallDamage = [](vornThing*, float) { Hear("hurt"); };
     h.cogTickThing = [](vornThing*) { Hear("cog"); };

@@ -6,7 +6,8 @@
 //
 //   MS press FUNCTION      a control function's key goes down (its first key of the default bindings);
 //   MS release FUNCTION    ... and up again;
-//   MS mouse DX DY         the mouse moves by DX, DY counts.
+//   MS mouse DX DY         the mouse moves by DX, DY counts;
+//   MS console TEXT        TEXT runs as a line typed on the console (its output is printed).
 //
 // FUNCTION is one of the control functions' names (FORWARD, TURN, SLIDE, JUMP, ACTIVATE, FIRE1, ...);
 // a leading "-" takes the function's first inverted key instead, the other way of an analog one
@@ -15,11 +16,13 @@
 //
 // Every --every milliseconds a status line "t=MS name=value ..." is printed (from t=0); the scripts'
 // console lines are printed as they come. The "ai" field gives each AI actor's name, mode word and
-// position. The fields of a status line are the rows of one table, so a module that makes something
+// position; "bins" the local player's bins whose amounts changed since the level started, as
+// bin:amount. The fields of a status line are the rows of one table, so a module that makes something
 // new observable adds a row.
 
 #include "oztool.h"
 
+#include "ozDevConsole.h"
 #include "ozEpisode.h"
 #include "ozHudInv.h"
 #include "ozMain.h"
@@ -32,11 +35,12 @@
 #include "vornAI.h"
 #include "tsRender.h"
 #include "vornCamera.h"
-#include "vornCog.h"
+#include "vornConsole.h"
 #include "vornControl.h"
 #include "vornInventory.h"
 #include "vornMain.h"
 #include "vornMode.h"
+#include "vornPlayer.h"
 #include "vornSector.h"
 #include "vornThing.h"
 #include "vornWorld.h"
@@ -79,7 +83,8 @@ enum class eEvent
 {
     PRESS,
     RELEASE,
-    MOUSE
+    MOUSE,
+    CONSOLE
 };
 
 struct tEvent
@@ -89,6 +94,7 @@ struct tEvent
     int key; // press and release: the key code
     int dx, dy;
     int line;
+    std::string text; // console: the command line
 };
 
 struct tOptions
@@ -158,6 +164,32 @@ void FieldAmmo(char* out, size_t size)
     std::snprintf(out, size, "%.1f", bin >= 0 ? vornInventory_GetAmount(player, bin) : 0.0f);
 }
 
+// The local player's bins whose amounts differ from what they held when the level started, as
+// bin:amount joined by commas; "-" when none has changed. What a pick-up or a shot changed shows here.
+float startAmounts[VORNPLAYER_BINS];
+
+void RememberBins()
+{
+    const vornThing* player = LocalPlayer();
+    for (int bin = 0; bin < VORNPLAYER_BINS; ++bin)
+        startAmounts[bin] = player ? vornInventory_GetAmount(player, bin) : 0.0f;
+}
+
+void FieldBins(char* out, size_t size)
+{
+    const vornThing* player = LocalPlayer();
+    std::string text;
+    for (int bin = 0; player && bin < VORNPLAYER_BINS; ++bin)
+    {
+        const float amount = vornInventory_GetAmount(player, bin);
+        if (amount == startAmounts[bin]) continue;
+        char one[48];
+        std::snprintf(one, sizeof one, "%s%d:%g", text.empty() ? "" : ",", bin, amount);
+        text += one;
+    }
+    std::snprintf(out, size, "%s", text.empty() ? "-" : text.c_str());
+}
+
 struct tStatusField
 {
     const char* name;
@@ -173,6 +205,7 @@ constexpr tStatusField STATUS_FIELDS[] = {
     {"ai", FieldActors},
     {"weapon", FieldWeapon},
     {"ammo", FieldAmmo},
+    {"bins", FieldBins},
 };
 
 void PrintStatus(uint32_t elapsed)
@@ -187,11 +220,40 @@ void PrintStatus(uint32_t elapsed)
     std::printf("%s\n", line.c_str());
 }
 
-// The scripts' console lines, one output line each.
-void ConsoleLine(const char* text)
+// The console's output (the scripts' prints among it), one output line each; it still reaches the
+// game's own message lines as in play.
+void ConsoleOutput(const char* text)
 {
+    if (!text) return;
+    ozDevConsole_Print(text);
     const size_t length = std::strlen(text);
     std::printf("%s%s", text, length && text[length - 1] == '\n' ? "" : "\n");
+}
+
+// The on-screen messages, as UTF-8 lines.
+void ConsoleShow(const char16_t* text)
+{
+    if (!text) return;
+    ozDevConsole_AddMessage(text);
+    std::string out;
+    for (const char16_t* c = text; *c; ++c)
+    {
+        const uint32_t u = *c;
+        if (u < 0x80)
+            out += static_cast<char>(u);
+        else if (u < 0x800)
+        {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+        else
+        {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    std::printf("%s\n", out.c_str());
 }
 
 int Quiet(const char*, ...)
@@ -260,8 +322,17 @@ bool ReadInput(const char* path, std::vector<tEvent>* events)
             return bad("the line's time is no number of milliseconds");
         if (static_cast<uint32_t>(ms) < last) return bad("the line's time is earlier than the line before");
         last = static_cast<uint32_t>(ms);
-        tEvent event{static_cast<uint32_t>(ms), eEvent::PRESS, 0, 0, 0, line};
-        if (n == 3 && (std::strcmp(words[1], "press") == 0 || std::strcmp(words[1], "release") == 0))
+        tEvent event{static_cast<uint32_t>(ms), eEvent::PRESS, 0, 0, 0, line, {}};
+        if (n >= 2 && std::strcmp(words[1], "console") == 0)
+        {
+            // The rest of the line after the word, as typed.
+            const size_t at = text.find("console") + std::strlen("console");
+            const size_t start = text.find_first_not_of(" \t", at);
+            if (start == std::string::npos) return bad("a console line has the text to run after 'console'");
+            event.kind = eEvent::CONSOLE;
+            event.text = text.substr(start);
+        }
+        else if (n == 3 && (std::strcmp(words[1], "press") == 0 || std::strcmp(words[1], "release") == 0))
         {
             event.kind = words[1][0] == 'p' ? eEvent::PRESS : eEvent::RELEASE;
             event.key = KeyOf(words[2]);
@@ -277,7 +348,7 @@ bool ReadInput(const char* path, std::vector<tEvent>* events)
             event.dy = static_cast<int>(dy);
         }
         else
-            return bad("a line is 'MS press FUNCTION', 'MS release FUNCTION' or 'MS mouse DX DY'");
+            return bad("a line is 'MS press FUNCTION', 'MS release FUNCTION', 'MS mouse DX DY' or 'MS console TEXT'");
         events->push_back(event);
     }
     return true;
@@ -363,7 +434,9 @@ bool MountEpisodeOf(const char* level)
 
 void Inject(const tEvent& event)
 {
-    if (event.kind == eEvent::MOUSE)
+    if (event.kind == eEvent::CONSOLE)
+        vornConsole_Exec(event.text.c_str());
+    else if (event.kind == eEvent::MOUSE)
         platInput_OnMouseMotion(event.dx, event.dy);
     else
         platInput_OnKey(event.key, event.kind == eEvent::PRESS);
@@ -396,9 +469,7 @@ int Play(const tOptions& o)
     const int loopback = platAudio_StartupLoopback(22050);
     vornMain_Startup(host);
     ozMain_StartGameModules();
-    vornCogHooks cogHooks = *vornCog_GetHooks();
-    cogHooks.consolePrint = ConsoleLine;
-    vornCog_SetHooks(&cogHooks);
+    vornConsole_SetDisplayCallbacks(ConsoleOutput, ConsoleShow);
     vornControl_SetDefaultBindings();
 
     int result = 0;
@@ -424,6 +495,7 @@ int Play(const tOptions& o)
     {
         vornCamera_ResetForLevel();
         vornMain_StartLevel();
+        RememberBins();
         stdControl_SetActive(1);
         stdControl_Flush();
         size_t next = 0;

@@ -112,9 +112,10 @@ const tOzToolVerb ozTool_verbs[] = {
      "GAME LEVEL [--input FILE] [--seconds S] [--every MS] [--difficulty 0..2] [--seed N]   (plays LEVEL, a "
      "file name as its episode names it, with the game folder GAME opened as the game opens it, in fixed 20 ms "
      "steps of a virtual clock without a window or sound; FILE holds timed input, one event a line: 'MS press "
-     "FUNCTION', 'MS release FUNCTION' (a control function's name, '-' before it for its other way) or 'MS "
-     "mouse DX DY'; every MS milliseconds (default 1000) a line 't=MS pos=(X/Y/Z) sector=N health=H ...', and "
-     "the scripts' console lines as they come; S defaults to 10)",
+     "FUNCTION', 'MS release FUNCTION' (a control function's name, '-' before it for its other way), 'MS "
+     "mouse DX DY' or 'MS console TEXT' (a console command line); every MS milliseconds (default 1000) a line 't=MS pos=(X/Y/Z) sector=N health=H ... "
+     "bins=BIN:AMOUNT,...' (the bins changed since the level started), and "
+     "the console's lines (the scripts' prints among them) as they come; S defaults to 10)",
      PLAY_OPTIONS, ozTool_PlayMain},
     {"model", "make DESCRIPTION OUT.3do\ndump [-path DIR] FILE.3do", MODEL_OPTIONS, ozTool_ModelMain},
     {"key", "make DESCRIPTION OUT.key\ndump FILE.key", nullptr, ozTool_KeyMain},

@@ -231,6 +231,8 @@ TEST_F(PlayToolTest, BadInputEndsTheRunNamingTheLine)
         {"100 mouse 3\n", "(1): a line is"},
         {"100 mouse 3 down\n", "(1): a mouse motion is two whole numbers"},
         {"100 press FORWARD now\n", "(1): a line is"},
+        {"100 console\n", "(1): a console line has the text to run"},
+        {"100 console   \n", "(1): a console line has the text to run"},
     };
     for (const Case& c : cases)
     {
@@ -291,4 +293,43 @@ TEST_F(PlayToolTest, TheStatusLineShowsTheWeaponItsChargesAndTheHealth)
     EXPECT_EQ(weapons.at(2000), std::make_pair(1, 28.0f));
     EXPECT_EQ(weapons.at(3000), std::make_pair(1, 28.0f));
     EXPECT_FLOAT_EQ(Parse(run.out).status.at(3000).health, 100.0f);
+}
+
+// The status line's bins: sliding to the south wall and walking east along it, the player passes over
+// the health pack (bin 40) and then the key card (bin 46); each script puts its item into its bin and
+// the item goes.
+TEST_F(PlayToolTest, WalkingOverTheItemsPutsThemIntoTheirBins)
+{
+    const ToolRun run = Play("0 press SLIDE\n1800 release SLIDE\n2600 press FORWARD\n5600 release FORWARD\n",
+                             {"--seconds", "6"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::map<int, std::string> bins;
+    std::istringstream in(run.out);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        int t = 0;
+        const size_t at = line.find(" bins=");
+        if (std::sscanf(line.c_str(), "t=%d", &t) == 1 && at != std::string::npos) bins[t] = line.substr(at + 6);
+    }
+    ASSERT_EQ(bins.size(), 7u) << run.out;
+    EXPECT_EQ(bins.at(2000), "-");
+    EXPECT_EQ(bins.at(3000), "40:1");
+    EXPECT_EQ(bins.at(5000), "40:1,46:1");
+    EXPECT_EQ(bins.at(6000), "40:1,46:1");
+}
+
+// Console lines of the input run as typed commands; their output comes with the status lines.
+TEST_F(PlayToolTest, ConsoleLinesRunAsTypedCommands)
+{
+    const ToolRun run = Play("500 console version\n520 console  nosuchword here\n540 console help\n",
+                             {"--seconds", "1"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Lines lines = Parse(run.out);
+    ASSERT_GE(lines.other.size(), 2u) << run.out;
+    EXPECT_EQ(lines.other[0].rfind("Oriel Zenith v1.0", 0), 0u) << run.out;
+    EXPECT_EQ(lines.other[1], "Console command nosuchword not recognized.");
+    // Outside developer mode "help" is no command.
+    EXPECT_EQ(lines.other.size(), 3u) << run.out;
+    EXPECT_EQ(lines.other[2], "Console command help not recognized.");
 }
