@@ -302,7 +302,11 @@ TEST_F(vornPhysicsTest, AFallStoppedByTheFloorHurtsOnceAndSoundsHurtOnLanding)
     Build(levelKit::Row(1));
     static std::vector<int> modes;
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    hooks.things.soundMode = [](vornThing*, int mode) { modes.push_back(mode); };
+    hooks.things.soundMode = [](vornThing*, int mode) -> uint32_t
+    {
+        modes.push_back(mode);
+        return 0;
+    };
     vornWorld_SetHooks(&hooks);
     static vornSoundClass sounds{};
     struct Case
