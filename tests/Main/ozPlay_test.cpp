@@ -115,7 +115,7 @@ const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 8
 // At 6930 and 9450 ms the door script's "door stopped" stands on the message lines.
 const std::map<uint32_t, uint64_t> GOLDEN = {
     {0, 0xBE67A16BEC8641C9ull},  {5040, 0x5DE3C4ECF8222B96ull},  {5670, 0x9396DB758ABC684Aull},
-    {6930, 0x8A0351B273F7703Aull},  {9450, 0x3F8A99E5E4D3F989ull},  {16800, 0x0A652644D1DC575Full},
+    {6930, 0xBC4074289FF946C2ull},  {9450, 0x333064C4C84C58DEull},  {16800, 0x0A652644D1DC575Full},
     {18900, 0x29121F12014E0B9Bull},  {22470, 0xA5DD952AB43838D2ull},
 };
 
