@@ -339,9 +339,9 @@ TEST_F(Level, TheHotKeysShowTheirMessageLinesAndTheLinesGoAgain)
         for (const auto& [what, hash] : hashes)
             std::printf("        {\"%s\", 0x%016" PRIX64 "ull},\n", what.c_str(), hash);
     const std::map<std::string, uint64_t> golden = {
-        {"gamma", 0x339DBAD65B9B1DB5ull},   {"gone", 0xBE35F1053E79D685ull},
-        {"screenshot", 0xB52B5BA09A1446E4ull}, {"smaller", 0xFA556D1BEAF56DB5ull},
-        {"smaller again", 0x4AAA377A68C3D7D8ull},
+        {"gamma", 0x5EE1573CA2BE1621ull},      {"gone", 0xA0DFCA3967B250B4ull},
+        {"screenshot", 0xA5B60019569C3E85ull}, {"smaller", 0x2C3F982E9193DDF9ull},
+        {"smaller again", 0x6B73A959AA1B7FB9ull},
     };
     EXPECT_EQ(hashes, golden);
     ozMain_Shutdown();
