@@ -2,6 +2,6 @@
 "EPISODE_SAMPLE_TITLE"
 TYPE 1
 SEQ 2
-10: 1 1 level sample.ozl 0 0 20 -1
+10: 1 1 level sample.ozl 25 30 20 -1
 20: 1 1 cutscene 01-03a.smk 0 0 -1 -1
 end
