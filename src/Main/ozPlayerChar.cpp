@@ -287,7 +287,7 @@ int ozPlayer_WriteCharacterFile(const char16_t* playerName, const char16_t* char
     for (const auto& line : NAME_LINES)
         written = written && stdConffile_Printf("%s: %s\n", line.key, current.*line.field);
     written = written && ozPlayer_WriteForcePowers();
-    stdConffile_CloseWrite();
+    written = stdConffile_CloseWrite() && written;
     if (written && stdFileUtil_Rename(temporary, path)) return 1;
     stdFileUtil_DelFile(temporary);
     STD_REPORT(printWarning, "Cannot write the character file '%s'.\n", path);
