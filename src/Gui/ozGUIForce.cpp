@@ -138,7 +138,8 @@ bool Bought(int bin)
 
 bool Open(int bin)
 {
-    return vornPlayer_local && (vornPlayer_local->inventory[bin].flags & OZPLAYER_POWER_OPEN);
+    const vornPlayerInfo* local = vornPlayer_GetLocalSlot();
+    return local && (local->inventory[bin].flags & OZPLAYER_POWER_OPEN);
 }
 
 int Level(int bin)

@@ -69,8 +69,9 @@ void SetOpen(int bin, int on)
 // The slot flags word of a bin of the local player (the available flag has no setter of its own).
 uint32_t* SlotFlags(int bin)
 {
-    if (!vornPlayer_local || bin < 0 || bin >= VORNPLAYER_BINS) return nullptr;
-    return &vornPlayer_local->inventory[bin].flags;
+    vornPlayerInfo* local = vornPlayer_GetLocalSlot();
+    if (!local || bin < 0 || bin >= VORNPLAYER_BINS) return nullptr;
+    return &local->inventory[bin].flags;
 }
 
 // What a bin holds for counting stars: a whole number, nothing for a negative or unreadable amount.
