@@ -352,7 +352,9 @@ int ozGUIForce_Show(int spend, int rank, int decision, const char16_t* title, in
     SetTitle(title2, ozGUITally_RankText(alignment));
     forceElements[E_TITLE1].text = title1;
     forceElements[E_TITLE2].text = title2;
-    if (!decision)
+    // Only a screen that spends takes the level's stars: looking at the powers from the escape menu in
+    // the middle of a level must leave the stars earned there for the tally.
+    if (!decision && spend)
     {
         vornPlayer_SetBinAmount(OZPLAYER_BIN_STARS,
                               vornPlayer_GetBinAmount(OZPLAYER_BIN_STARS) + vornPlayer_GetBinAmount(OZPLAYER_BIN_EARNED));

@@ -79,7 +79,9 @@ void DrawGoals(tMenuElement* e, tMenuScreen* screen, tVBuffer* buffer, int erase
         if (check && frame < check->numFrames)
         {
             const tVBuffer* mark = check->frames[frame];
-            stdMenu_DrawPicture(buffer, mark, e->rect.x, y + (height - mark->format.height) / 2, &e->rect);
+            // A box taller than its line stands out of the list's top rather than losing its edge.
+            const tRect screenRect = {0, 0, buffer->format.width, buffer->format.height};
+            stdMenu_DrawPicture(buffer, mark, e->rect.x, y + (height - mark->format.height) / 2, &screenRect);
         }
         y += height + LineHeight(Font(e->font));
         drawn = true;

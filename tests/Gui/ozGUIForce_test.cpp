@@ -222,6 +222,7 @@ TEST_F(ForceScreen, QuittingAsksFirst)
 TEST_F(ForceScreen, TheEscapeMenuOnlyShowsThePowers)
 {
     Bin(OZPLAYER_BIN_STARS, 2);
+    Bin(OZPLAYER_BIN_EARNED, 3); // the level's, for its tally: not moved by looking
     Open({22});
     Steps({[&]
            {
@@ -237,6 +238,7 @@ TEST_F(ForceScreen, TheEscapeMenuOnlyShowsThePowers)
     Show(0, 0, 0, nullptr, 0);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(Bin(OZPLAYER_BIN_STARS), 2.0f);
+    EXPECT_EQ(Bin(OZPLAYER_BIN_EARNED), 3.0f);
 }
 
 // The character editor: the rank opens its powers; a click on a power at 4, or with no star left,
