@@ -11,6 +11,8 @@
 // is read to its field's width, and a file is written beside itself and renamed into place only when
 // every line went out.
 
+#include "ozPlayer.h" // the rank and side bins
+
 #include <cstddef>
 #include <cstdint>
 
