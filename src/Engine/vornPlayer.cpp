@@ -366,25 +366,35 @@ int vornPlayer_IsTeammate(const vornThing* a, const vornThing* b)
     return a->actor.player->team && a->actor.player->team == b->actor.player->team ? 1 : 0;
 }
 
+vornPlayerInfo* vornPlayer_GetLocalSlot()
+{
+    if (vornPlayer_local) return vornPlayer_local;
+    return vornPlayer_localSlot >= 0 && vornPlayer_localSlot < VORNPLAYER_MAX ? &vornPlayer_slots[vornPlayer_localSlot]
+                                                                              : nullptr;
+}
+
 float vornPlayer_GetBinAmount(int bin)
 {
-    if (!vornPlayer_local || bin < 0 || bin >= VORNPLAYER_BINS) return 0.0f;
-    return vornPlayer_local->inventory[bin].amount;
+    vornPlayerInfo* local = vornPlayer_GetLocalSlot();
+    if (!local || bin < 0 || bin >= VORNPLAYER_BINS) return 0.0f;
+    return local->inventory[bin].amount;
 }
 
 void vornPlayer_SetBinAmount(int bin, float amount)
 {
-    if (!vornPlayer_local || bin < 0 || bin >= VORNPLAYER_BINS) return;
-    vornPlayer_local->inventory[bin].amount = amount;
+    vornPlayerInfo* local = vornPlayer_GetLocalSlot();
+    if (!local || bin < 0 || bin >= VORNPLAYER_BINS) return;
+    local->inventory[bin].amount = amount;
 }
 
 void vornPlayer_SetBinNew(int bin, int on)
 {
-    if (!vornPlayer_local || bin < 0 || bin >= VORNPLAYER_BINS) return;
+    vornPlayerInfo* local = vornPlayer_GetLocalSlot();
+    if (!local || bin < 0 || bin >= VORNPLAYER_BINS) return;
     if (on)
-        vornPlayer_local->inventory[bin].flags |= VORNINV_NEW;
+        local->inventory[bin].flags |= VORNINV_NEW;
     else
-        vornPlayer_local->inventory[bin].flags &= ~VORNINV_NEW;
+        local->inventory[bin].flags &= ~VORNINV_NEW;
 }
 
 void vornPlayer_AddTint(float r, float g, float b)

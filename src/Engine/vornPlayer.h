@@ -143,7 +143,13 @@ int vornPlayer_GetIndexOfThingId(int32_t thingIndex);
 int vornPlayer_GetIndexOfName(const char16_t* name);
 int vornPlayer_IsTeammate(const vornThing* a, const vornThing* b);
 
-// The local player's bins. A bin outside 0..199 reads 0 and is never written.
+// The local player's slot: the one in play, or between levels the slot it played in, whose bins (the
+// stars, the force powers, the goals of the level just ended) the tally, the force-power screen and a
+// decision read and change while no world is open.
+vornPlayerInfo* vornPlayer_GetLocalSlot();
+
+// The local player's bins (of its slot, between levels too). A bin outside 0..199 reads 0 and is
+// never written.
 float vornPlayer_GetBinAmount(int bin);
 void vornPlayer_SetBinAmount(int bin, float amount);
 void vornPlayer_SetBinNew(int bin, int on);

@@ -297,12 +297,13 @@ int stdConffile_OpenWrite(const char* name)
     return 1;
 }
 
-void stdConffile_CloseWrite()
+int stdConffile_CloseWrite()
 {
-    if (!writeHandle) return;
-    stdCore_host->fileClose(writeHandle);
+    if (!writeHandle) return 0;
+    const int closed = stdCore_host->fileClose(writeHandle) == 0;
     writeHandle = 0;
     stdString_SafeCopy(writeName, CONFFILE_NOT_OPEN, sizeof writeName);
+    return closed ? 1 : 0;
 }
 
 const char* stdConffile_GetWriteName()

@@ -89,7 +89,8 @@ int stdConffile_GetDepth();
 // The output file, independent of the input files. OpenWrite uses host mode "wb" and refuses (0)
 // while an output file is open.
 int stdConffile_OpenWrite(const char* name);
-void stdConffile_CloseWrite();
+// 1 when the file was closed with every buffered byte written (a full disk may show only here).
+int stdConffile_CloseWrite();
 // Name of the output file, "NOT_OPEN" once closed.
 const char* stdConffile_GetWriteName();
 

@@ -121,8 +121,8 @@ stdFile_t stdCore_FileOpen(const char* name, const char* mode)
 
 int stdCore_FileClose(stdFile_t file)
 {
-    platFile_Close(Stream(file));
-    return 0;
+    // As fclose: 0, or -1 when the last buffered bytes could not be written.
+    return platFile_Close(Stream(file));
 }
 
 size_t stdCore_FileRead(stdFile_t file, void* buffer, size_t count)

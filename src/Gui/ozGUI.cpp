@@ -66,17 +66,6 @@ const char16_t* Localised(const char* key)
     return Widened(key);
 }
 
-[[noreturn]] void CannotLoad(const char* path)
-{
-    const std::u16string wide = Widen(path);
-    char16_t text[512];
-    stdFmt_Format(text, 512, ozGUI_GetText("ERR_CANNOT_LOAD_FILE %s"), wide.c_str());
-    if (services.fatalError) services.fatalError(text);
-    STD_REPORT(printError, "Cannot load %s.\n", path);
-    stdDisplay_CloseAll();
-    platSystem_Exit(1);
-}
-
 void SetWindowForMenus()
 {
     if (services.windowGUI)
@@ -122,6 +111,24 @@ void ozGUI_ErrorBox(const char* key, const char* argument)
         STD_REPORT(printError, "%s\n", stdWide_ToUtf8(text).c_str());
 }
 
+void ozGUI_CannotLoad(const char* path)
+{
+    const std::u16string wide = Widen(path);
+    char16_t text[512];
+    stdFmt_Format(text, 512, ozGUI_GetText("ERR_CANNOT_LOAD_FILE %s"), wide.c_str());
+    if (services.fatalError) services.fatalError(text);
+    STD_REPORT(printError, "Cannot load %s.\n", path);
+    stdDisplay_CloseAll();
+    platSystem_Exit(1);
+}
+
+tBitmap* ozGUI_LoadBitmap(const char* path)
+{
+    tBitmap* bitmap = stdBitmap_Load(path, 0, 0);
+    if (!bitmap) ozGUI_CannotLoad(path);
+    return bitmap;
+}
+
 int ozGUI_Startup()
 {
     char narrow[OZPLAYER_NAME_SIZE], stored[OZPLAYER_NAME_SIZE];
@@ -134,14 +141,13 @@ int ozGUI_Startup()
         char path[128];
         stdString_Format(path, sizeof path, "ui\\sft\\%s", FONT_FILES[i]);
         ozGUI_fonts[i] = stdFont_Load(path, 0, 0);
-        if (!ozGUI_fonts[i]) CannotLoad(path);
+        if (!ozGUI_fonts[i]) ozGUI_CannotLoad(path);
     }
     for (int i = 0; i < OZGUI_NUM_BITMAPS; ++i)
     {
         char path[128];
         stdString_Format(path, sizeof path, "ui\\bm\\%s", BITMAP_FILES[i]);
-        ozGUI_bitmaps[i] = stdBitmap_Load(path, 0, 0);
-        if (!ozGUI_bitmaps[i]) CannotLoad(path);
+        ozGUI_bitmaps[i] = ozGUI_LoadBitmap(path);
     }
     SetWindowForMenus();
     stdMenu_SetPalette(ozGUI_bitmaps[OZGUI_BM_MAIN]->palette);

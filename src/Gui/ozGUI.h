@@ -144,6 +144,10 @@ void ozGUI_SetGameServices(const ozGUIGameServices* services);
 const ozGUIGameServices* ozGUI_GetGameServices();
 
 int ozGUI_Startup();
+// A menu picture the screens cannot do without: one that does not load ends the program with
+// "ERR_CANNOT_LOAD_FILE %s".
+[[noreturn]] void ozGUI_CannotLoad(const char* path);
+tBitmap* ozGUI_LoadBitmap(const char* path);
 void ozGUI_Shutdown();
 
 // The screen settings every screen shares (fonts, bitmaps, check box, sounds, colours) and its hint

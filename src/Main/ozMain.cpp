@@ -19,7 +19,10 @@
 #include "ozGUIDialog.h"
 #include "ozGUIDisplay.h"
 #include "ozGUIEsc.h"
+#include "ozGUIForce.h"
 #include "ozGUIMap.h"
+#include "ozGUIObjectives.h"
+#include "ozGUITally.h"
 #include "ozGUIMain.h"
 #include "ozGUIPlayer.h"
 #include "ozGUISingle.h"
@@ -217,7 +220,7 @@ const tOzMainModule STARTUP[] = {
          if (!ozGUIDisplay_Startup()) ozWinMain_FatalErrorText(ozStrings_GetText("ERR_NEED_256_COLOR"));
      },
      OZMAIN_SCREEN},
-    {"ozGUIForce", nullptr, OZMAIN_SCREEN},
+    {"ozGUIForce", ozGUIForce_Startup, OZMAIN_SCREEN},
     {"ozGUIMain", ozGUIMain_Startup, OZMAIN_SCREEN},
     {"ozGUIPlayer", ozGUIPlayer_Startup, OZMAIN_SCREEN},
     {"ozGUISound", ozGUISound_Startup, OZMAIN_SCREEN},
@@ -228,8 +231,8 @@ const tOzMainModule STARTUP[] = {
     {"ozGUIDialog", ozGUIDialog_Startup, OZMAIN_SCREEN},
     {"ozGUIMouse", ozGUIMouse_Startup, OZMAIN_SCREEN},
     {"ozGUIControlOptions", ozGUIControlOptions_Startup, OZMAIN_SCREEN},
-    {"ozGUIObjectives", nullptr, OZMAIN_SCREEN},
-    {"ozGUITally", nullptr, OZMAIN_SCREEN},
+    {"ozGUIObjectives", ozGUIObjectives_Startup, OZMAIN_SCREEN},
+    {"ozGUITally", ozGUITally_Startup, OZMAIN_SCREEN},
     {"ozGUIScore", nullptr, OZMAIN_SCREEN},
     {"ozGUICharEdit", nullptr, OZMAIN_SCREEN},
     {"ozGUITitle", ozGUITitle_Startup, OZMAIN_SCREEN},
@@ -291,7 +294,7 @@ const tOzMainModule SHUTDOWN[] = {
     {"ozGUIKeyboard", ozGUIKeyboard_Shutdown, OZMAIN_SCREEN},
     {"ozGUIMap", ozGUIMap_Shutdown, OZMAIN_SCREEN},
     {"ozGUIEsc", ozGUIEsc_Shutdown, OZMAIN_SCREEN},
-    {"ozGUIForce", nullptr, OZMAIN_SCREEN},
+    {"ozGUIForce", ozGUIForce_Shutdown, OZMAIN_SCREEN},
     {"ozGUIDisplay", ozGUIDisplay_Shutdown, OZMAIN_SCREEN},
     {"ozGUISetup", ozGUISetup_Shutdown, OZMAIN_SCREEN},
     {"ozGUIHost", nullptr, OZMAIN_SCREEN},
@@ -299,8 +302,8 @@ const tOzMainModule SHUTDOWN[] = {
     {"ozGUIMain", ozGUIMain_Shutdown, OZMAIN_SCREEN},
     {"ozGUIPlayer", ozGUIPlayer_Shutdown, OZMAIN_SCREEN},
     {"ozGUISound", ozGUISound_Shutdown, OZMAIN_SCREEN},
-    {"ozGUIObjectives", nullptr, OZMAIN_SCREEN},
-    {"ozGUITally", nullptr, OZMAIN_SCREEN},
+    {"ozGUIObjectives", ozGUIObjectives_Shutdown, OZMAIN_SCREEN},
+    {"ozGUITally", ozGUITally_Shutdown, OZMAIN_SCREEN},
     {"stdMenu", stdMenu_Shutdown, OZMAIN_ENGINE},
     {"ozCog", ozCog_Shutdown, OZMAIN_GAME},
     {"static world", vornMain_FreeStaticWorld, OZMAIN_ENGINE},
@@ -541,6 +544,14 @@ int IsMultiplayer()
     return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER) ? 1 : 0;
 }
 
+// The level end spends the level's stars; a decision shows the path taken (1 light, 0 dark).
+int ForceShow(int decision)
+{
+    if (!decision) return ozGUIForce_Show(1, 0, 0, nullptr, nullptr, 1);
+    int path = 1;
+    return ozGUIForce_Show(0, 0, 1, nullptr, &path, 1) == -1 ? -1 : path;
+}
+
 const tOzGameScreens SCREENS = {
     .menuDepth = [] { return stdMenu_loopDepth; },
     .setMenuAbort = [](int abort) { stdMenu_abortLoops = abort; },
@@ -564,8 +575,8 @@ const tOzGameScreens SCREENS = {
     .openMenuDisplay = [] { ozGUI_OpenDisplay(nullptr); },
     .closeMenuDisplay = ozGUI_CloseDisplay,
     .escShow = ozGUIEsc_Show,
-    .tallyShow = nullptr,   // ozGUITally
-    .forceShow = nullptr,   // ozGUIForce
+    .tallyShow = ozGUITally_Show,
+    .forceShow = ForceShow,
     .okBox =
         [](const char16_t* caption, const char16_t* text)
         {
@@ -814,9 +825,10 @@ ozGUIGameServices Services()
         .showSetup = ozGUISetup_Show,
         .showControlSets = nullptr, // ozGUIControlSaveLoad, with the saved games
         .showSaveLoad = nullptr,    // ozGUISaveLoad
-        .showObjectives = nullptr,  // ozGUIObjectives
+        .showObjectives = ozGUIObjectives_Show,
         .showMap = ozGUIMap_Show,
-        .showForcePowers = nullptr, // ozGUIForce
+        // From the escape menu only to look at: nothing to spend, no quitting.
+        .showForcePowers = [] { return ozGUIForce_Show(0, 0, 0, nullptr, nullptr, 0); },
         .isMultiplayer = IsMultiplayer,
         // A dead local player cannot save.
         .saveForbidden =

@@ -443,12 +443,13 @@ int ozRes_FileClose(stdFile_t file)
 {
     ozResFile* slot = SlotOf(file);
     if (!slot) return 0;
+    int result = 0;
     if (slot->onDisk)
-        saved.fileClose(slot->plain);
+        result = saved.fileClose(slot->plain); // a write that failed at the end shows here
     else
         stdGob_FileClose(slot->member);
     *slot = ozResFile{};
-    return 0;
+    return result;
 }
 
 size_t ozRes_FileRead(stdFile_t file, void* buffer, size_t count)

@@ -1329,3 +1329,8 @@ void stdMenu_ListFree(tMenuList* list)
     FreeOwnedTexts(list);
     stdDarray_Free(&list->array);
 }
+
+void stdMenu_DrawPicture(tVBuffer* buffer, const tVBuffer* frame, int x, int y, const tRect* clip)
+{
+    if (clip) DrawFrame(buffer, frame, x, y, *clip);
+}

@@ -188,3 +188,7 @@ tMenuListItem* stdMenu_ListGetItem(tMenuList* list, int n);
 int stdMenu_ListCount(tMenuList* list); // items stored, the ending item included
 void stdMenu_ListClear(tMenuList* list);
 void stdMenu_ListFree(tMenuList* list);
+
+// A picture frame at x, y with its colour key, cut to the clip rectangle (the screens' own custom
+// elements draw their pictures as the picture buttons do).
+void stdMenu_DrawPicture(tVBuffer* buffer, const tVBuffer* frame, int x, int y, const tRect* clip);

@@ -579,6 +579,23 @@ TEST_F(vornPlayerTest, BinsOutsideTheTableAreRefused)
     EXPECT_EQ(0u, vornPlayer_local->inventory[0].flags);
 }
 
+// Between levels (the tally, the force powers, a decision) the local player's bins are those of the
+// slot it played in: readable and writable with no world open, and still there in the next level.
+TEST_F(vornPlayerTest, TheLocalBinsOutliveTheLevel)
+{
+    vornPlayerInfo* slot = vornPlayer_local;
+    ASSERT_NE(nullptr, slot);
+    vornPlayer_SetBinAmount(16, 2.0f);
+    vornPlayer_Close();
+    EXPECT_EQ(nullptr, vornPlayer_local);
+    EXPECT_EQ(slot, vornPlayer_GetLocalSlot());
+    EXPECT_FLOAT_EQ(2.0f, vornPlayer_GetBinAmount(16));
+    vornPlayer_SetBinAmount(17, 3.0f);
+    vornPlayer_SetBinNew(25, 1);
+    EXPECT_FLOAT_EQ(3.0f, slot->inventory[17].amount);
+    EXPECT_EQ(VORNINV_NEW, slot->inventory[25].flags);
+}
+
 TEST_F(vornPlayerTest, ThirtySecondsWithoutInputOrbitTheViewAndAKeyBringsItBack)
 {
     ASSERT_EQ(vornCamera_GetSlot(0), vornCamera_current);

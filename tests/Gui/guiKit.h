@@ -163,6 +163,23 @@ inline void WriteBitmap(const std::string& path, int width, int height, std::ini
     stdBitmap_Free(bitmap);
 }
 
+// The force-power screen's pictures: its power buttons and where they stand.
+constexpr int FORCE_COLOR = 120;
+constexpr int STAR_COLOR = 140;
+constexpr int METER_COLOR = 160;
+struct ForcePicture
+{
+    const char* name;
+    int bin, x, y;
+};
+constexpr ForcePicture FORCE_PICTURES[] = {
+    {"foJump", 21, 220, 110},       {"foSpeed", 22, 220, 190},      {"foSeeing", 23, 380, 110},
+    {"foPull", 24, 380, 190},       {"foHealth", 25, 100, 90},      {"foPersuasion", 26, 100, 135},
+    {"foBlinding", 27, 100, 180},   {"foAbsorb", 28, 100, 225},     {"foProtection", 29, 100, 270},
+    {"foThrow", 30, 500, 90},       {"foGrip", 31, 500, 135},       {"foThunderBolt", 32, 500, 180},
+    {"foDestruction", 33, 500, 225}, {"foDeadlySight", 34, 500, 270},
+};
+
 // The menu data of a game folder.
 inline void WriteMenuData(const TestFolder& folder)
 {
@@ -193,6 +210,21 @@ inline void WriteMenuData(const TestFolder& folder)
                            "flSpin",          "flReset",     "arrowLeft",   "arrowRight"};
     for (const char* name : small)
         WriteBitmap(folder.Path(std::string("ui/bm/") + name + ".bm"), 16, 16, {70, 71, 72}, false);
+    // The force-power screen's buttons, each where its picture says and in a colour of its own
+    // (FORCE_COLOR + its place in this list), its stars and level marks (frame f in colour STAR_COLOR +
+    // f) and its meter.
+    for (size_t i = 0; i < std::size(FORCE_PICTURES); ++i)
+    {
+        const ForcePicture& p = FORCE_PICTURES[i];
+        const int c = FORCE_COLOR + static_cast<int>(i);
+        WriteBitmap(folder.Path(std::string("ui/bm/") + p.name + ".bm"), 20, 20, {c, c, c}, false, p.x, p.y);
+    }
+    WriteBitmap(folder.Path("ui/bm/foStars.bm"), 10, 10,
+                {STAR_COLOR, STAR_COLOR + 1, STAR_COLOR + 2, STAR_COLOR + 3, STAR_COLOR + 4, STAR_COLOR + 5,
+                 STAR_COLOR + 6, STAR_COLOR + 7, STAR_COLOR + 8, STAR_COLOR + 9, STAR_COLOR + 10, STAR_COLOR + 11},
+                false);
+    WriteBitmap(folder.Path("ui/bm/forceMeter.bm"), 8, 16, {METER_COLOR}, false);
+    WriteBitmap(folder.Path("ui/bm/forceMeterBack.bm"), 300, 16, {METER_COLOR + 1}, false);
 }
 
 // A game folder made current for the test, a user folder, and the GUI modules started in their order.

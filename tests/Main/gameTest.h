@@ -5,9 +5,12 @@
 
 #include "ozCredits.h"
 #include "ozCutscene.h"
+#include "ozGUIForce.h"
+#include "ozGUITally.h"
 #include "ozGameState.h"
 #include "ozMain.h"
 
+#include "stdMenu.h"
 #include "stdWindow.h"
 
 #include "platEvents.h"
@@ -53,10 +56,29 @@ private:
 };
 
 // The sample game folder as the working directory, the user and settings folders inside it, sound on
-// the silent driver; every message box's text is kept in `boxes` and answered with OK.
+// the silent driver; every message box's text is kept in `boxes` and answered with OK. The screens at
+// a level's end (the tally and the force powers), which run menu loops of their own, are left with
+// Enter as they come up, each noted in `endScreens`.
 class SampleGameTest : public ::testing::Test
 {
 protected:
+    static inline std::string endScreens;
+    // The window's idle tick inside a menu loop: the only tick a menu sees in these tests, which call
+    // the game's tick themselves. There is no window taking keys here: each screen is left as its OK
+    // button leaves it.
+    static void AnswerEndScreens()
+    {
+        tMenuScreen* screen = stdMenu_loopDepth ? stdMenu_GetCurrentScreen() : nullptr;
+        const char* name = !screen                           ? nullptr
+                           : screen == ozGUITally_GetScreen() ? "tally"
+                           : screen == ozGUIForce_GetScreen() ? "force"
+                                                              : nullptr;
+        if (!name || screen->result) return;
+        endScreens += std::string(name) + " ";
+        screen->result = STDMENU_RESULT_OK;
+    }
+    static inline const tWindowGame answerer = {nullptr, nullptr, AnswerEndScreens};
+
     GameFolder game;
     ScopedEnv data{"XDG_DATA_HOME", game.Path("user").c_str()};
     ScopedEnv config{"XDG_CONFIG_HOME", game.Path("config").c_str()};
@@ -69,6 +91,8 @@ protected:
     void SetUp() override
     {
         boxes.clear();
+        endScreens.clear();
+        stdWindow_SetGame(&answerer);
         platSystem_SetMessageBoxHandler(
             [](const char*, const char* text, int)
             {
@@ -80,6 +104,7 @@ protected:
     void TearDown() override
     {
         platSystem_SetMessageBoxHandler(nullptr);
+        stdWindow_SetGame(nullptr);
         platTest_UseVirtualClock(0, 0);
         stdWindow_active = 0;
     }
@@ -114,23 +139,26 @@ protected:
         ozGameState_Request(OZGAMESTATE_STARTUP);
     }
 
-    // The sample level has ended (its request taken by a tick): the level closes, the cutscene after
-    // it starts and is ended with Escape, the credits follow the last entry and are ended with Escape
-    // too, and the main menu is requested.
+    // The sample level has ended (its request taken by a tick): the tally and the force-power screen
+    // show (each left with Enter) and the level closes, the cutscene after it starts and is ended with
+    // Escape, the credits follow the last entry and are ended with Escape too, and the main menu is
+    // requested.
     static void LeaveThroughTheEndVideoAndTheCredits()
     {
-        EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_ADVANCE);
+        EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_LEVELEND);
         Tick(25);
-        EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_ADVANCE);
+        EXPECT_EQ(endScreens, "tally force ");
+        endScreens.clear();
+        EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_LEVELEND);
+        EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_LEVELVIDEO);
         Tick(25);
-        EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_ENDVIDEO);
+        EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_LEVELVIDEO);
         EXPECT_EQ(ozCutscene_IsPlaying(), 1);
         intptr_t answer = 0;
         EXPECT_EQ(ozCutscene_MessageHook(nullptr, PLATMSG_CHAR, PLATVK_ESCAPE, 0, &answer), 1);
         // The update reports the end; the video state's leave advances the episode, whose request
         // replaces the update's.
         Tick(25);
-        EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_LEVELEND);
         Tick(25);
         EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_CREDITS);
         EXPECT_EQ(ozCredits_IsRunning(), 1);

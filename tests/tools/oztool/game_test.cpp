@@ -118,7 +118,7 @@ TEST_F(GameToolTest, TheSampleEpisodeBuildsIntoArchivesThatTheGameReadsAndTheLev
     // Every script the level lists compiled as the level loaded.
     EXPECT_NE(std::string::npos, check.out.find("9 scripts, 9 cogs\n")) << check.out;
     // Each calls only verbs the script language has (a misspelt one would be named).
-    for (const char* script : {"door", "lamps", "lift", "sky", "arms", "guard"})
+    for (const char* script : {"door", "lamps", "lift", "sky", "arms", "guard", "goals"})
         EXPECT_NE(std::string::npos, check.out.find(std::string("script ") + script + ".cog: compiles\n"))
             << check.out;
 
@@ -129,7 +129,8 @@ TEST_F(GameToolTest, TheSampleEpisodeBuildsIntoArchivesThatTheGameReadsAndTheLev
          {"ui\\ozstrings.uni", "ui\\sft\\small0.sft", "ui\\sft\\large2.sft", "ui\\sft\\fltitle.sft",
           "ui\\bm\\bkmain.bm", "ui\\bm\\check.bm", "ui\\bm\\arrowright.bm", "ui\\bm\\statusleft.bm",
           "ozl\\static.ozl", "misc\\cmp\\uicolormap.cmp", "3do\\figure.3do", "misc\\pup\\figure.pup",
-          "sound\\door.wav", "misc\\snd\\walker.snd", "mat\\dflt.mat", "3do\\dflt.3do"})
+          "sound\\door.wav", "misc\\snd\\walker.snd", "mat\\dflt.mat", "3do\\dflt.3do", "ui\\bm\\fostars.bm",
+          "ui\\bm\\forcemeterback.bm", "sound\\forceblind01.wav", "sound\\forcepersuas01.wav"})
         EXPECT_TRUE(Has(shared, name)) << name;
     for (const char* name : {"episode.oz", "ozl\\sample.ozl", "cog\\door.cog", "misc\\cogstrings.uni"})
         EXPECT_TRUE(Has(episode, name)) << name;
