@@ -305,6 +305,15 @@ void stdConffile_CloseWrite()
     stdString_SafeCopy(writeName, CONFFILE_NOT_OPEN, sizeof writeName);
 }
 
+int stdConffile_CloseWriteChecked()
+{
+    if (!writeHandle) return 0;
+    const int result = stdCore_host->fileClose(writeHandle);
+    writeHandle = 0;
+    stdString_SafeCopy(writeName, CONFFILE_NOT_OPEN, sizeof writeName);
+    return result == 0 ? 1 : 0;
+}
+
 const char* stdConffile_GetWriteName()
 {
     return writeName;

@@ -90,6 +90,8 @@ int stdConffile_GetDepth();
 // while an output file is open.
 int stdConffile_OpenWrite(const char* name);
 void stdConffile_CloseWrite();
+// The same close, 1 only when the last buffered bytes reached the file (a full disk shows here).
+int stdConffile_CloseWriteChecked();
 // Name of the output file, "NOT_OPEN" once closed.
 const char* stdConffile_GetWriteName();
 

@@ -121,8 +121,8 @@ stdFile_t stdCore_FileOpen(const char* name, const char* mode)
 
 int stdCore_FileClose(stdFile_t file)
 {
-    platFile_Close(Stream(file));
-    return 0;
+    // A close that could not write the last buffered bytes is told: a writer's success depends on it.
+    return platFile_Close(Stream(file));
 }
 
 size_t stdCore_FileRead(stdFile_t file, void* buffer, size_t count)

@@ -6,13 +6,15 @@
 // the message is malformed or names what this world does not have.
 //
 // Still to come with their modules: projectiles (4), death (5), models (7), keyframes and submodes (9,
-// 19, 27), sounds (10, 28, 37), path commands (20) and item pick-ups (25, 26).
+// 19, 27), sound-class modes (37), path commands (20) and item pick-ups (25, 26).
 
 #include "vornNetMsg.h"
 
 struct vornSector;
 struct vornThing;
 struct tsVector3;
+struct vornSound;
+struct vornSoundChannel;
 
 constexpr uint16_t VORNNETTHING_MSG_POSITION = 1;
 constexpr uint16_t VORNNETTHING_MSG_DAMAGE = 6;
@@ -56,3 +58,17 @@ int vornNetThing_HandleAttach(vornNetMsg* msg);
 int vornNetThing_SendCreate(vornThing* templ, vornThing* newThing, vornThing* atThing, vornSector* sector,
                             const tsVector3* position, const tsVector3* angles, uint32_t channelMask, int reliable);
 int vornNetThing_HandleCreate(vornNetMsg* msg);
+
+// Sounds played (10) and stopped (28). A sound plays on a thing (named by its id), at a position or
+// everywhere (a is then its volume, b its pan); the channel started takes the sender's play handle. A
+// stop names the handle: a fade above 0 fades it out and frees it when silent, else it stops at once;
+// a handle no channel here has is no fault.
+constexpr uint16_t VORNNETTHING_MSG_SOUND = 10;
+constexpr uint16_t VORNNETTHING_MSG_STOP_SOUND = 28;
+void vornNetThing_RegisterSounds();
+int vornNetThing_SendSound(vornThing* thing, const tsVector3* position, vornSound* sound, float a, float b,
+                           uint32_t flags, uint32_t playHandle, int32_t target, uint32_t channelMask);
+int vornNetThing_HandleSound(vornNetMsg* msg);
+int vornNetThing_SendStopSound(const vornSoundChannel* channel, float fadeSeconds, int32_t target,
+                               uint32_t channelMask);
+int vornNetThing_HandleStopSound(vornNetMsg* msg);
