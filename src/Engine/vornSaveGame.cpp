@@ -156,6 +156,23 @@ int Fail(const char* path, const char* why)
     return 0;
 }
 
+// Every record whole, none longer than a message, and the end record last: null, or what is wrong.
+const char* CheckRecords(tByteReader r)
+{
+    for (;;)
+    {
+        if (stdBytes_Remaining(&r) == 0) return "the file is cut short";
+        if (stdBytes_Remaining(&r) < VORNNETMSG_RECORD_HEADER_SIZE) return "a record is cut short";
+        const uint16_t id = stdBytes_ReadU16(&r);
+        stdBytes_ReadU16(&r);
+        const uint32_t length = stdBytes_ReadU32(&r);
+        if (length > VORNNETMSG_PAYLOAD_SIZE) return "a record is longer than a message";
+        if (stdBytes_Remaining(&r) < length) return "a record is cut short";
+        stdBytes_Skip(&r, length);
+        if (id == VORNSAVEGAME_END_ID) return length == 0 && stdBytes_Remaining(&r) == 0 ? nullptr : "data follows the end";
+    }
+}
+
 // Opens the named level, or resets the open one when it is the same level.
 bool OpenLevel(const char* level)
 {
@@ -223,8 +240,10 @@ int vornSaveGame_MakePath(char* buf, size_t size, const char* file)
     for (; player.name[i] && i < VORNPLAYER_NAME_SIZE - 1; ++i)
         name[i] = player.name[i] > 255 ? '?' : static_cast<char>(player.name[i]);
     name[i] = 0;
-    if (!PlainName(name)) return 0;
-    const int n = stdString_Format(buf, size, "%s/player/%s/%s", user, name, file);
+    // No profile named yet: the saves go straight into the players' folder.
+    if (*name && !PlainName(name)) return 0;
+    const int n = *name ? stdString_Format(buf, size, "%s/player/%s/%s", user, name, file)
+                        : stdString_Format(buf, size, "%s/player/%s", user, file);
     if (n <= 0 || static_cast<size_t>(n) >= size)
     {
         buf[0] = 0;
@@ -362,6 +381,10 @@ int vornSaveGame_WriteFile(const char* path, int remember)
     {
         vornSaveGame_WriteWorldState(VORNNETMSG_SAVE);
         if (hooks.afterSave) hooks.afterSave();
+        // The end record: a file cut at a record boundary is told from a whole one.
+        vornNetMsg end{};
+        end.id = VORNSAVEGAME_END_ID;
+        written = vornNetMsg_WriteRecord(&end) != 0;
     }
     written = !vornNetMsg_TakeSaveWriteFailure() && written;
     vornNetMsg_syncMode = syncMode;
@@ -453,6 +476,8 @@ int vornSaveGame_LoadFile(const char* path)
     mode.difficulty = stdBytes_ReadI32(&r);
     mode.mapModeFlags = stdBytes_ReadU32(&r);
     if (!stdBytes_ReaderOk(&r)) return Fail(path, "the file is cut short");
+    // The records' framing is checked whole before the level is touched.
+    if (const char* why = CheckRecords(r)) return Fail(path, why);
     if (!OpenLevel(level)) return Fail(path, "the level does not open");
 
     vornSoundMixer_StopAll();
@@ -463,14 +488,37 @@ int vornSaveGame_LoadFile(const char* path)
     if (hooks.loadBeforeWorldState) hooks.loadBeforeWorldState();
     vornTime_Set(time);
     RestoreMode(mode);
+    // A record carries no name: a slot that comes back with the same incarnation (its signature) keeps
+    // the name the world file gave it.
+    struct tName
+    {
+        uint32_t signature;
+        char name[sizeof vornThing::name];
+    };
+    std::vector<tName> names;
+    if (vornWorld* world = vornWorld_current; world && world->things)
+        for (int32_t i = 0; i <= world->highestThing; ++i)
+        {
+            tName n{world->things[i].type != VORNTHING_FREE ? world->things[i].signature : 0, {}};
+            std::memcpy(n.name, world->things[i].name, sizeof n.name);
+            names.push_back(n);
+        }
     vornThing_FreeAll(vornWorld_current);
 
     vornNetMsg* msg = &vornNetMsg_buffer;
-    while (stdBytes_Remaining(&r) > 0)
+    bool ended = false;
+    while (!ended)
     {
+        if (stdBytes_Remaining(&r) == 0) return Fail(path, "the file is cut short");
         // A record cut short, a length past a message's payload and a tail too short for a record
         // header all fail here, before any byte reaches the message.
         if (!vornNetMsg_ReadRecordForm(&r, msg)) return Fail(path, "a record is damaged");
+        if (msg->id == VORNSAVEGAME_END_ID)
+        {
+            if (msg->length != 0 || stdBytes_Remaining(&r) != 0) return Fail(path, "data follows the end");
+            ended = true;
+            continue;
+        }
         msg->sender = 0;
         msg->timeStamp = vornTime_gameTimeMs;
         const uint16_t id = msg->id;
@@ -482,6 +530,12 @@ int vornSaveGame_LoadFile(const char* path)
         }
     }
     vornThing_RebuildFreeList();
+    for (size_t i = 0; i < names.size() && static_cast<int32_t>(i) <= vornWorld_current->highestThing; ++i)
+    {
+        vornThing& thing = vornWorld_current->things[i];
+        if (thing.type != VORNTHING_FREE && names[i].signature && thing.signature == names[i].signature)
+            std::memcpy(thing.name, names[i].name, sizeof thing.name);
+    }
     vornPlayer_SetLocal(0);
     if (hooks.loadDone) hooks.loadDone();
     current = header;

@@ -29,6 +29,9 @@ constexpr size_t VORNSAVEGAME_MODE_SIZE = 24;
 // A save larger than this is not one of ours: the load refuses it before reading it into memory.
 constexpr size_t VORNSAVEGAME_MAX_FILE = 64u * 1024u * 1024u;
 
+// The last record of every save: id 0 (no message has it), empty. A file without it was cut short.
+constexpr uint16_t VORNSAVEGAME_END_ID = 0;
+
 // Pending operations.
 constexpr int VORNSAVEGAME_NONE = 0;
 constexpr int VORNSAVEGAME_LOAD = 1;

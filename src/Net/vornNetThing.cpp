@@ -593,6 +593,8 @@ int vornNetThing_HandleFull(vornNetMsg* msg)
     thing->flags = f.flags;
     vornThing_RebuildFreeList();
     vornThing_TypeSetup(thing);
+    // The set-up may settle a body on its floor; the record's physics flags stand, as its thing flags do.
+    if (thing->moveType == VORNTHING_MOVE_PHYSICS) thing->physics.flags = f.physicsFlags;
     return 1;
 }
 

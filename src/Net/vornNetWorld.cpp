@@ -742,7 +742,8 @@ int vornNetWorld_HandleCamera(vornNetMsg* msg)
     {
         ok = ThingAt(stdBytes_ReadI32(&r), &focus[i][0]) && ok;
         ok = ThingAt(stdBytes_ReadI32(&r), &focus[i][1]) && ok;
-        ok = ReadFinite(&r, &fov[i]) && fov[i] > 0.0f && fov[i] < 180.0f && ok;
+        // A slot never set up has no fov (0).
+        ok = ReadFinite(&r, &fov[i]) && fov[i] >= 0.0f && fov[i] < 180.0f && ok;
     }
     const int16_t tint = stdBytes_ReadI16(&r);
     const int16_t sectorTint = stdBytes_ReadI16(&r);
