@@ -35,6 +35,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -477,6 +481,50 @@ TEST_F(SaveGameProgram, AFailedWriteLeavesTheOldSaveAndNoTemporaryFile)
     EXPECT_EQ(0, vornSaveGame_WriteFile(path.c_str(), 1));
     EXPECT_EQ(old, ReadFile(path));
     std::filesystem::remove(path + ".tmp");
+
+    // A disk that fills half way: the write fails, the old save stays, the temporary file goes.
+    static size_t room = 0;
+    static size_t (*write)(stdFile_t, const void*, size_t) = nullptr;
+    write = ozMain_host->fileWrite;
+    ozMain_host->fileWrite = [](stdFile_t f, const void* data, size_t n) -> size_t
+    {
+        const size_t taken = std::min(n, room);
+        room -= taken;
+        return taken ? write(f, data, taken) : 0;
+    };
+    room = 3000;
+    EXPECT_EQ(0, vornSaveGame_WriteFile(path.c_str(), 1));
+    ozMain_host->fileWrite = write;
+    EXPECT_EQ(old, ReadFile(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+    // The program killed while it writes: the old save is whole.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ozMain_host->fileWrite = [](stdFile_t f, const void* data, size_t n) -> size_t
+        {
+            if (n > room) _exit(0);
+            room -= n;
+            return write(f, data, n);
+        };
+        room = 3000;
+        vornSaveGame_WriteFile(path.c_str(), 1);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "the child died in the middle of the write";
+    EXPECT_EQ(old, ReadFile(path));
+    // The next save goes through and replaces it.
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    EXPECT_EQ(1, vornSaveGame_WriteFile(path.c_str(), 1));
+    EXPECT_NE(old, ReadFile(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
     // Without overwrite an existing save is refused.
     EXPECT_EQ(0, vornSaveGame_Save("keep.ozs", 0, 1, nullptr));
     // Names that are not plain file names are refused.
