@@ -94,7 +94,9 @@ void RememberLast(const char* path)
     stdString_SafeCopy(vornPlayer_lastSave, FilePart(path), sizeof vornPlayer_lastSave);
 }
 
-void FillHeader(const char16_t* description, const char* file)
+} // namespace
+
+void vornSaveGame_FillHeader(const char16_t* description, const char* file)
 {
     current = vornSaveHeader{};
     current.version = VORNSAVEGAME_VERSION;
@@ -114,9 +116,12 @@ void FillHeader(const char16_t* description, const char* file)
     if (description)
         stdWide_SafeCopy(current.description, description, VORNSAVEGAME_DESCRIPTION_SIZE);
     else
-        stdString_CharToWide(current.description, file, VORNSAVEGAME_DESCRIPTION_SIZE - 1);
+        stdString_CharToWide(current.description, file ? file : "", VORNSAVEGAME_DESCRIPTION_SIZE - 1);
     current.description[VORNSAVEGAME_DESCRIPTION_SIZE - 1] = 0;
 }
+
+namespace
+{
 
 // A text field of a file: NUL-terminated inside its bytes.
 bool ReadName(tByteReader* r, char* out, size_t size)
@@ -268,7 +273,7 @@ int vornSaveGame_Save(const char* file, int overwrite, int remember, const char1
         stdFileUtil_MkDir(root);
         stdFileUtil_MkDir(folder);
     }
-    FillHeader(description, file);
+    vornSaveGame_FillHeader(description, file);
     pending = VORNSAVEGAME_SAVE;
     stdString_SafeCopy(pendingPath, path, sizeof pendingPath);
     pendingRemember = remember;

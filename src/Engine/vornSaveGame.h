@@ -82,6 +82,9 @@ int vornSaveGame_Load(const char* file, int respawnAfter, int remember);
 int vornSaveGame_Process();
 int vornSaveGame_GetPending();
 
+// The header of the next save from the world as it stands (a save request fills it itself);
+// description null: the file name.
+void vornSaveGame_FillHeader(const char16_t* description, const char* file);
 // Writes a save file now (the pending save's work); 1 only when the file is in place.
 int vornSaveGame_WriteFile(const char* path, int remember);
 // Loads a save file now; 1 ok, 0 failed (the level is then closed).

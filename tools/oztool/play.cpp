@@ -447,6 +447,7 @@ int Play(const tOptions& o)
             std::fflush(stdout);
         }
         stdControl_SetActive(0);
+        if (o.save) vornSaveGame_FillHeader(u"oztool play", nullptr);
         if (o.save && !vornSaveGame_WriteFile(save.c_str(), 0))
         {
             std::fprintf(stderr, "oztool: cannot write the saved game '%s'\n", o.save);
