@@ -458,6 +458,19 @@ TEST_F(SaveGameProgram, DamagedSavesFailTheLoadAndChangeNoFile)
         EXPECT_FALSE(vornMain_IsWorldOpen()) << c.what << ": a failed load closes the level";
         EXPECT_EQ(files, Snapshot(userFolder)) << c.what;
     }
+    // The mode block comes back without this session's own bits: a multiplayer world or the wait for a
+    // host's state would freeze single play, developer mode is the command line's to give.
+    std::vector<uint8_t> modes = good;
+    const size_t mode = VORNSAVEGAME_HEADER_SIZE + VORNSAVEGAME_LEVEL_SIZE + 4;
+    Put32(modes, mode + 4, Get32(modes, mode + 4) | VORNMODE_SUBMODE_MULTIPLAYER | VORNMODE_SUBMODE_AWAIT_STATE | 0x40);
+    Put32(modes, mode + 12, Get32(modes, mode + 12) | 0x100 | 0x1);
+    Put32(modes, mode + 16, 7);
+    WriteFile(damaged, modes);
+    ASSERT_EQ(1, vornSaveGame_LoadFile(damaged.c_str())) << errors;
+    EXPECT_EQ(0x40u, vornMode_block.submodeFlags & (0x40 | VORNMODE_SUBMODE_MULTIPLAYER | VORNMODE_SUBMODE_AWAIT_STATE));
+    EXPECT_EQ(0x1u, vornMode_block.debugFlags & 0x101);
+    EXPECT_EQ(2, vornMode_block.difficulty);
+
     // A pending load that fails ends the level.
     ASSERT_EQ(1, vornSaveGame_LoadFile(SavePath("good.ozs").c_str()));
     WriteFile(damaged, cases[0].bytes);
