@@ -3,6 +3,7 @@
 // thing in use stands in one of the level's sectors and is listed there once, and no sector lists a
 // freed thing. A broken world stops the run with what broke, under the target's name.
 
+#include "vornSector.h"
 #include "vornThing.h"
 #include "vornWorld.h"
 

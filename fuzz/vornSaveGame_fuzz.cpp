@@ -4,7 +4,8 @@
 // written as a save in the user folder and loaded: a load that fails closes the level (it is opened
 // again for the next input); one that succeeds is played for a few frames, after which the world must
 // still hold together: every thing in use stands in one of the level's sectors, listed there once, and
-// no sector lists a freed thing.
+// no sector lists a freed thing. The target makes the game folder its working folder: give libFuzzer
+// absolute corpus paths (scripts/fuzz does).
 #include "fuzzSupport.h"
 #include "fuzzWorld.h"
 
