@@ -552,7 +552,17 @@ int vornNetWorld_HandleAnim(vornNetMsg* msg)
     s.id = stdBytes_ReadU32(&r);
     s.flags = stdBytes_ReadU32(&r);
     const uint32_t f = s.flags;
-    bool ok = true;
+    // Only what the starters make: a kind with its one way of changing, and the cel options.
+    constexpr uint32_t KINDS[] = {
+        VORNVALUEANIM_SURFACE | VORNVALUEANIM_SLIDE,      VORNVALUEANIM_HORIZON_SKY | VORNVALUEANIM_SLIDE,
+        VORNVALUEANIM_CEILING_SKY | VORNVALUEANIM_SLIDE,  VORNVALUEANIM_THING_CEL | VORNVALUEANIM_CEL,
+        VORNVALUEANIM_SURFACE | VORNVALUEANIM_CEL,        VORNVALUEANIM_MATERIAL | VORNVALUEANIM_CEL,
+        VORNVALUEANIM_SURFACE | VORNVALUEANIM_LIGHT,      VORNVALUEANIM_SECTOR | VORNVALUEANIM_LIGHT,
+        VORNVALUEANIM_THING_LIGHT | VORNVALUEANIM_LIGHT};
+    constexpr uint32_t OPTIONS = VORNVALUEANIM_LOOP | VORNVALUEANIM_FIRST_CEL_1 | VORNVALUEANIM_FIRST_CEL_2 |
+                                 VORNVALUEANIM_END_ON_CEL_0;
+    bool ok = f == 0 || ((f & 0xFFFF & ~OPTIONS) == 0 && std::find(std::begin(KINDS), std::end(KINDS),
+                                                                    f & 0xFFFF0000u) != std::end(KINDS));
     if (f & (VORNVALUEANIM_THING_LIGHT | VORNVALUEANIM_THING_CEL))
     {
         vornThing* thing = vornThing_GetByIndex(stdBytes_ReadI32(&r));
@@ -935,20 +945,27 @@ int vornNetWorld_HandleGlobalState(vornNetMsg* msg)
         bin = stdBytes_ReadI32(&r);
         ok = ok && binOk(bin);
     }
+    // The switches are 0 or 1; anything else is damage.
+    auto flag = [&ok, &r]
+    {
+        const int32_t v = stdBytes_ReadI32(&r);
+        ok = ok && (v == 0 || v == 1);
+        return v;
+    };
     vornInventorySyncState inventory{};
     for (int32_t& pressed : inventory.pressed)
-        pressed = stdBytes_ReadI32(&r);
-    inventory.itemInUse = stdBytes_ReadI32(&r);
-    inventory.powerInUse = stdBytes_ReadI32(&r);
-    inventory.newGame = stdBytes_ReadI32(&r);
+        pressed = flag();
+    inventory.itemInUse = flag();
+    inventory.powerInUse = flag();
+    inventory.newGame = flag();
     vornInventoryBar bar;
-    bar.showItems = stdBytes_ReadI32(&r);
-    bar.showPowers = stdBytes_ReadI32(&r);
-    bar.close = stdBytes_ReadI32(&r);
+    bar.showItems = flag();
+    bar.showPowers = flag();
+    bar.close = flag();
     vornRenderSyncState render{};
-    render.irOn = stdBytes_ReadI32(&r);
+    render.irOn = flag();
     ok = ReadFinite(&r, &render.irSurface) && ReadFinite(&r, &render.irThing) && ok;
-    render.wobbling = stdBytes_ReadI32(&r);
+    render.wobbling = flag();
     const uint8_t playing = stdBytes_ReadU8(&r);
     float scriptVolume = 0;
     ok = ReadFinite(&r, &scriptVolume) && ok && playing <= 1;

@@ -657,6 +657,8 @@ TEST_F(SaveGameProgram, TheWorldStateMessagesKeepTheirBytesAndRefuseDamage)
         {"anim light not finite", sectorLight, [&](vornNetMsg& m) { put32(m, 8, NAN_BITS); }},
         {"anim sector past the sectors", sectorLight, [&](vornNetMsg& m) { put32(m, 24, 999); }},
         {"anim thing without its words", sectorLight, [&](vornNetMsg& m) { m.payload[6] |= 0x04; }},
+        {"anim two ways of changing", sectorLight, [&](vornNetMsg& m) { m.payload[6] |= 0x10; }},
+        {"anim unknown option", sectorLight, [&](vornNetMsg& m) { m.payload[4] |= 0x10; }},
         {"tracks short", tracks, [](vornNetMsg& m) { --m.length; }},
         {"tracks long", tracks, [](vornNetMsg& m) { ++m.length; }},
         {"tracks of a thing without a mixer", tracks, [&](vornNetMsg& m) { put32(m, 0, 1); }},
@@ -687,6 +689,8 @@ TEST_F(SaveGameProgram, TheWorldStateMessagesKeepTheirBytesAndRefuseDamage)
         {"global pending bin 200", global, [&](vornNetMsg& m) { put32(m, 48, 200); }},
         {"global weapon bin 200", global, [&](vornNetMsg& m) { put32(m, 56, 200); }},
         {"global music flag 2", global, [&](vornNetMsg& m) { m.payload[m.length - 5] = 2; }},
+        {"global hot key pressed 2", global, [&](vornNetMsg& m) { put32(m, 64, 2); }},
+        {"global infrared 2", global, [&](vornNetMsg& m) { put32(m, 64 + 80 + 24, 2); }},
     };
     const std::string before = Dump();
     for (const Case& c : cases)
