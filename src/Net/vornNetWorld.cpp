@@ -742,12 +742,12 @@ int vornNetWorld_HandleCamera(vornNetMsg* msg)
     vornCameraRec* current = vornCamera_GetSlot(stdBytes_ReadI16(&r));
     const int32_t stateFlags = stdBytes_ReadI32(&r);
     const int32_t cycle = stdBytes_ReadI32(&r);
-    tsVector3 shakePosition, shakeAngles;
-    float positionDecay, angleDecay;
+    tsVector3 shakePosition{}, shakeAngles{};
+    float positionDecay = 0, angleDecay = 0;
     bool ok = ReadFinite(&r, &shakePosition) && ReadFinite(&r, &shakeAngles) && ReadFinite(&r, &positionDecay) &&
               ReadFinite(&r, &angleDecay);
-    vornThing* focus[VORNCAMERA_SLOTS][2];
-    float fov[VORNCAMERA_SLOTS];
+    vornThing* focus[VORNCAMERA_SLOTS][2] = {};
+    float fov[VORNCAMERA_SLOTS] = {};
     for (int i = 0; i < VORNCAMERA_SLOTS; ++i)
     {
         ok = ThingAt(stdBytes_ReadI32(&r), &focus[i][0]) && ok;
