@@ -433,12 +433,14 @@ int ozRes_FileClose(stdFile_t file)
 {
     ozResFile* slot = SlotOf(file);
     if (!slot) return 0;
+    // A file written on disk tells whether its last bytes got there; a writer's success depends on it.
+    int result = 0;
     if (slot->onDisk)
-        saved.fileClose(slot->plain);
+        result = saved.fileClose(slot->plain);
     else
         stdGob_FileClose(slot->member);
     *slot = ozResFile{};
-    return 0;
+    return result;
 }
 
 size_t ozRes_FileRead(stdFile_t file, void* buffer, size_t count)
