@@ -5,6 +5,7 @@
 // thing in use stands in one of the level's sectors and is listed there once, no sector lists a freed
 // thing, and the script's program counter lies inside its code.
 #include "fuzzSupport.h"
+#include "fuzzWorld.h"
 
 #include "support/levelKit.h"
 
@@ -47,33 +48,11 @@ int TimedCallback(uint32_t, const uint32_t*)
     return 1;
 }
 
-void Check(bool ok, const char* what)
-{
-    if (!ok)
-    {
-        std::fprintf(stderr, "vornNetMsg: %s\n", what);
-        std::abort();
-    }
-}
-
 void CheckWorld(const vornWorld* world, const vornCogInstance* instance)
 {
-    for (uint32_t i = 0; i < world->thingCapacity; ++i)
-    {
-        const vornThing* thing = &world->things[i];
-        if (thing->type == VORNTHING_FREE) continue;
-        Check(thing->sector && thing->sector >= world->sectors && thing->sector < world->sectors + world->sectorCount,
-              "a thing stands outside the level's sectors");
-        int listed = 0;
-        for (const vornThing* t = thing->sector->firstThing; t && listed < 1000; t = t->nextInSector)
-            listed += t == thing;
-        Check(listed == 1, "a thing is not listed once in its sector");
-    }
-    for (uint32_t s = 0; s < world->sectorCount; ++s)
-        for (const vornThing* t = world->sectors[s].firstThing; t; t = t->nextInSector)
-            Check(t->type != VORNTHING_FREE && t->sector == &world->sectors[s], "a sector lists a freed thing");
+    FuzzWorld_CheckThings(world, "vornNetMsg");
     if (instance->execState != VORNCOG_EXEC_STOPPED)
-        Check(instance->pc < instance->script->codeLength, "the script's pc left its code");
+        FuzzWorld_Check(instance->pc < instance->script->codeLength, "vornNetMsg", "the script's pc left its code");
 }
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "vornMultiplayer.h"
 #include "vornPlayer.h"
 #include "vornRender.h"
+#include "vornSaveGame.h"
 #include "vornValueAnim.h"
 #include "vornWeapon.h"
 
@@ -998,6 +999,13 @@ int SetScoreLimit(vornCogInstance* self)
     return 1;
 }
 
+// A save of the level as it stands, over the level-start save (single play only).
+int AutoSaveGame(vornCogInstance*)
+{
+    vornSaveGame_LevelStart();
+    return 1;
+}
+
 template <int Arguments, eAnswer Answer> int Pending(vornCogInstance* self)
 {
     vornCogValue discarded;
@@ -1139,7 +1147,7 @@ constexpr tVerb verbTable[] = {
     {"setscorelimit", SetScoreLimit},
     {"getscorelimit", GetScoreLimit},
     {"sendtrigger", SendTrigger},
-    {"autosavegame", Pending<0, ANSWER_NONE>},
+    {"autosavegame", AutoSaveGame},
 };
 static_assert(std::size(verbTable) == VORNCOG_GENERAL_VERB_COUNT);
 } // namespace

@@ -437,3 +437,16 @@ tsMatrix34* vornCamera_GetOrbitMatrix()
 {
     return &orbitMatrix;
 }
+
+void vornCamera_GetPovShakeDecay(float* positionDecay, float* angleDecay)
+{
+    if (positionDecay) *positionDecay = shakePositionDecay;
+    if (angleDecay) *angleDecay = shakeAngleDecay;
+}
+
+int vornCamera_SetCycleIndex(int index)
+{
+    if (index < 0 || index >= static_cast<int>(sizeof CYCLE / sizeof CYCLE[0])) return 0;
+    cycleIndex = index;
+    return 1;
+}

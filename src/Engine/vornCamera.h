@@ -100,6 +100,9 @@ void vornCamera_ApplyCurrent();
 void vornCamera_SetPovShake(const tsVector3* positionOffset, const tsVector3* angleOffset, float positionDecay,
                             float angleDecay);
 void vornCamera_GetPovShake(tsVector3* positionOffset, tsVector3* angleOffset);
+void vornCamera_GetPovShakeDecay(float* positionDecay, float* angleDecay);
+// The place in the first/third-person cycle (0 or 1; anything else is refused with 0).
+int vornCamera_SetCycleIndex(int index);
 void vornCamera_SetStateFlags(int flags);
 int vornCamera_GetStateFlags();
 

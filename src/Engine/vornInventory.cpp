@@ -725,3 +725,23 @@ const vornInvHotkey* vornInventory_GetHotkey(int entry)
 {
     return entry >= 0 && entry < VORNINV_HOTKEYS ? &hotkeys[entry] : nullptr;
 }
+
+void vornInventory_GetSyncState(vornInventorySyncState* out)
+{
+    if (!out) return;
+    for (int i = 0; i < VORNINV_HOTKEYS; ++i)
+        out->pressed[i] = hotkeys[i].pressed;
+    out->itemInUse = itemInUse;
+    out->powerInUse = powerInUse;
+    out->newGame = newGame;
+}
+
+void vornInventory_SetSyncState(const vornInventorySyncState* in)
+{
+    if (!in) return;
+    for (int i = 0; i < VORNINV_HOTKEYS; ++i)
+        hotkeys[i].pressed = in->pressed[i];
+    itemInUse = in->itemInUse;
+    powerInUse = in->powerInUse;
+    newGame = in->newGame;
+}

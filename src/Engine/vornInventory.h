@@ -80,6 +80,18 @@ static_assert(stdHooks_Covers(vornInventory_netHookTable));
 void vornInventory_SetNetHooks(const vornInventoryNetHooks* hooks);
 const vornInventoryNetHooks* vornInventory_GetNetHooks();
 
+// What a saved game keeps of the inventory beside the bins: the hot keys' pressed words, the item and
+// power in use and the first-time reset flag.
+struct vornInventorySyncState
+{
+    int32_t pressed[VORNINV_HOTKEYS];
+    int32_t itemInUse;
+    int32_t powerInUse;
+    int32_t newGame;
+};
+void vornInventory_GetSyncState(vornInventorySyncState* out);
+void vornInventory_SetSyncState(const vornInventorySyncState* in);
+
 // Start-up empties the bin table and joins the players' step, the script bridge and the controls'
 // hot keys; shutdown undoes it.
 int vornInventory_Startup();

@@ -12,6 +12,7 @@
 #include "vornPlayerAction.h"
 #include "vornPlayerControl.h"
 #include "vornRender.h"
+#include "vornSaveGame.h"
 #include "vornSoundMixer.h"
 #include "vornTime.h"
 #include "vornWeapon.h"
@@ -99,8 +100,7 @@ const vornPlayerHooks PLAYER = {
     .inventoryResetBins = vornInventory_ResetBins,
     .binsKilled = vornInventory_NotifyKilled,
     .multiplayerDied = nullptr,      // network session
-    // Until the saved games join, the level-start save is the level opened afresh.
-    .loadGame = vornMain_LoadLevelStartSave,
+    .loadGame = [](const char* file) { return vornSaveGame_Load(file, 0, 0); },
     .sendDeath = SendFinishedDying,
     .sendState = vornNetThing_SendStateToAll,
     .broadcast = Broadcast,
@@ -189,12 +189,21 @@ int SoundView(vornSoundView* view)
     return 1;
 }
 
+// A looping channel as message 10: on a thing or at a point its distance range, everywhere its volume.
+void SendSound(vornThing* thing, const tsVector3* position, vornSound* sound, float minDistance, float maxDistance,
+               uint32_t flags, uint32_t handle, int32_t, int32_t volume)
+{
+    const bool placed = (flags & (VORNSOUNDMIXER_ON_THING | VORNSOUNDMIXER_AT_POSITION)) != 0;
+    vornNetThing_SendSound(thing, position, sound, placed ? minDistance : static_cast<float>(volume) / 255.0f,
+                           placed ? maxDistance : 0.0f, flags, handle, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
+}
+
 const vornSoundMixerHooks SOUND_MIXER = {
     .getCamera = SoundView,
     .aiAlert = vornAIAlert_SoundNoise,
     .isMultiplayer = IsMultiplayer,
     .localPlayerSlot = [] { return vornPlayer_localSlot; },
-    .sendSound = nullptr, // message stream
+    .sendSound = SendSound,
 };
 
 const vornSoundClassPlayer SOUND_CLASS_PLAYER = {

@@ -17,6 +17,7 @@
 #include "vornPhysics.h"
 #include "vornPlayer.h"
 #include "vornRender.h"
+#include "vornSaveGame.h"
 #include "vornSoundMixer.h"
 #include "vornStrings.h"
 #include "vornTime.h"
@@ -134,6 +135,7 @@ const vornMainModule engineModules[] = {
     {"explosions", vornExplosion_Startup, vornExplosion_Shutdown, 1},
     {"message stream", vornNetMsg_Startup, vornNetMsg_Shutdown, 1},
     {"network session", nullptr, nullptr, 1},
+    {"saved games", vornSaveGame_Startup, vornSaveGame_Shutdown, 1},
     {"scripts", StartCog, StopCog, 1},
     {"ai", vornAI_Startup, vornAI_Shutdown, 1},
     {"sprites", vornSprite_Startup, vornSprite_Shutdown, 1},
@@ -209,7 +211,7 @@ const vornMainLevelStep levelStarts[] = {
      },
      0},
     {"network session", nullptr, 0}, // in multiplayer: the local player's slot, id and name, twice
-    {"saved games", nullptr, 0},     // in single play: the level-start save (vornMain_AutoSaveName)
+    {"saved games", vornSaveGame_LevelStart, 0}, // in single play: the level-start save
     {"clock", vornTime_Reset, 0},
 };
 
@@ -226,8 +228,6 @@ const vornMainLevelStep levelCloses[] = {
     {"timed tasks", vornTimedTask_Close, 0},
     {"players", vornPlayer_Close, 0},
 };
-
-void TickLevelRestart();
 
 // The tick; the rows marked 1 run in the reduced tick too (waiting for the host's world state).
 const vornMainLevelStep levelTicks[] = {
@@ -255,9 +255,8 @@ const vornMainLevelStep levelTicks[] = {
     {"scripts", vornCog_Tick, 0},
     {"console", vornConsole_UpdateLog, 1},
     {"network session", nullptr, 0}, // the multiplayer rules
-    // A pending save or load; until the saved games join, the level restart that stands in for
-    // their level-start save.
-    {"saved games", TickLevelRestart, 0},
+    // A pending save or load, when the frame is done with the world.
+    {"saved games", [] { vornSaveGame_Process(); }, 0},
 };
 
 struct tLevelTable
@@ -292,7 +291,6 @@ vornMainTraceFn trace = nullptr;
 bool started = false;
 bool worldOpen = false;
 char episodeName[VORNWORLD_NAME_SIZE] = "";
-bool restartPending = false;
 
 void Trace(const char* name, int starting)
 {
@@ -342,22 +340,6 @@ int Open(const char* fileName, eOpen kind)
     return 1;
 }
 
-// The level opened afresh from its file and started again, as its level-start save would give it; a
-// level that no longer opens sends the game back to the menus.
-void TickLevelRestart()
-{
-    if (!restartPending || !vornWorld_current) return;
-    restartPending = false;
-    char file[VORNWORLD_NAME_SIZE];
-    stdString_SafeCopy(file, vornWorld_current->fileName, sizeof file);
-    if (!Open(file, eOpen::LEVEL))
-    {
-        vornMain_SetLevelEnded();
-        return;
-    }
-    vornCamera_ResetForLevel();
-    vornMain_StartLevel();
-}
 } // namespace
 
 int vornMain_Startup(tHostServices* host)
@@ -493,21 +475,10 @@ void vornMain_StartLevel()
 void vornMain_CloseWorld()
 {
     if (!worldOpen) return;
-    restartPending = false;
     RunLevelTable(VORNMAIN_LEVEL_CLOSE);
     vornMode_block.engineMode = VORNMODE_ENGINE_NONE;
     vornMode_block.submodeFlags = 0;
     worldOpen = false;
-}
-
-int vornMain_LoadLevelStartSave(const char* fileName)
-{
-    if (!fileName || !worldOpen || !vornWorld_current) return 0;
-    char own[VORNMAIN_SAVE_NAME_SIZE];
-    vornMain_AutoSaveName(own, sizeof own, vornWorld_current->fileName);
-    if (std::strcmp(fileName, own) != 0) return 0;
-    restartPending = true;
-    return 1;
 }
 
 int vornMain_IsWorldOpen()

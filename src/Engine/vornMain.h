@@ -88,10 +88,6 @@ int vornMain_OpenWorldMultiplayer(const char* fileName);
 void vornMain_StartLevel();
 // Nothing unless a world is open.
 void vornMain_CloseWorld();
-// The stand-in for a saved-game load while the saved games have not joined: a load of the current
-// level's automatic save (the level as it started) opens the level afresh at the end of the next tick.
-// 1 when that will happen, 0 for any other name (no such save can be opened).
-int vornMain_LoadLevelStartSave(const char* fileName);
 int vornMain_IsWorldOpen();
 
 // The per-frame update. 1 when it ran the reduced tick (waiting for the host's world state), else 0.

@@ -148,3 +148,14 @@ void vornMusic_GetState(vornMusicState* state)
     if (!state) return;
     *state = vornMusicState{playing, loop, firstTrack, lastTrack, muted, masterVolume, scriptVolume, nextCheck};
 }
+
+void vornMusic_Restore(int playing_, int first, int last)
+{
+    if (playing) vornMusic_Stop();
+    if (!playing_) return;
+    firstTrack = first;
+    lastTrack = std::max(first, last);
+    playing = true;
+    loop = true;
+    vornMusic_Update(1);
+}

@@ -38,3 +38,5 @@ struct vornMusicState
     float nextCheck;
 };
 void vornMusic_GetState(vornMusicState* state);
+// A saved game's music: the range plays on (looping) from the next check, or nothing plays.
+void vornMusic_Restore(int playing, int firstTrack, int lastTrack);

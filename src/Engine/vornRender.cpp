@@ -1064,3 +1064,18 @@ const vornRenderStats* vornRender_GetStats()
 {
     return &stats;
 }
+
+void vornRender_GetSyncState(vornRenderSyncState* out)
+{
+    if (!out) return;
+    *out = {irOn ? 1 : 0, irSurface, irThing, wobbling ? 1 : 0};
+}
+
+void vornRender_SetSyncState(const vornRenderSyncState* in)
+{
+    if (!in) return;
+    irOn = in->irOn != 0;
+    irSurface = in->irSurface;
+    irThing = in->irThing;
+    wobbling = in->wobbling != 0;
+}

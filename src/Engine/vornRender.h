@@ -76,6 +76,17 @@ struct vornRenderStats
 // The visibility frame: advanced once per tick and once per drawn frame, never 0. Every stamp of the
 // world records holds one of its values.
 extern uint32_t vornRender_visFrame;
+
+// The infrared view and the underwater wobble, as a saved game keeps them.
+struct vornRenderSyncState
+{
+    int32_t irOn;
+    float irSurface;
+    float irThing;
+    int32_t wobbling;
+};
+void vornRender_GetSyncState(vornRenderSyncState* out);
+void vornRender_SetSyncState(const vornRenderSyncState* in);
 // Advances the visibility frame; on the wrap the current world's stamps are cleared and it restarts at 1.
 void vornRender_NextVisFrame();
 

@@ -257,6 +257,42 @@ void vornWeapon_ResetState()
     state = RESET_STATE;
 }
 
+void vornWeapon_GetSyncState(vornWeaponSyncState* out)
+{
+    if (!out) return;
+    for (int i = 0; i < VORNWEAPON_MODES; ++i)
+    {
+        out->held[i] = state.held[i];
+        out->fireStart[i] = state.fireStart[i];
+    }
+    out->pendingArgument = state.pendingArgument;
+    out->previousShot = state.previousShot;
+    out->nextFire = state.nextFire;
+    out->mountWait = state.mountWait;
+    out->mounting = state.mounting;
+    out->interval = state.interval;
+    out->currentMode = state.currentMode;
+    out->pendingBin = state.pendingBin;
+}
+
+void vornWeapon_SetSyncState(const vornWeaponSyncState* in)
+{
+    if (!in) return;
+    for (int i = 0; i < VORNWEAPON_MODES; ++i)
+    {
+        state.held[i] = in->held[i];
+        state.fireStart[i] = in->fireStart[i];
+    }
+    state.pendingArgument = in->pendingArgument;
+    state.previousShot = in->previousShot;
+    state.nextFire = in->nextFire;
+    state.mountWait = in->mountWait;
+    state.mounting = in->mounting;
+    state.interval = in->interval;
+    state.currentMode = in->currentMode;
+    state.pendingBin = in->pendingBin;
+}
+
 // --- shots ---
 
 vornThing* vornWeapon_CreateProjectile(vornThing* t, vornThing* templ, const tsVector3* dir, const tsVector3* firePoint,

@@ -126,6 +126,22 @@ void vornWeapon_Shutdown();
 void vornWeapon_SetDefaults();
 // The local weapon state, cleared when a world opens.
 void vornWeapon_ResetState();
+// The local fire control as the global-state message carries it, in its order.
+struct vornWeaponSyncState
+{
+    uint32_t held[VORNWEAPON_MODES];
+    float fireStart[VORNWEAPON_MODES];
+    int32_t pendingArgument;
+    float previousShot;
+    float nextFire;
+    float mountWait;
+    uint32_t mounting;
+    float interval;
+    int32_t currentMode;
+    int32_t pendingBin;
+};
+void vornWeapon_GetSyncState(vornWeaponSyncState* out);
+void vornWeapon_SetSyncState(const vornWeaponSyncState* in);
 
 // Shots. sound may be null; submode is a puppet submode (-1 none).
 vornThing* vornWeapon_FireAimed(vornThing* thing, vornThing* templ, vornSound* sound, int submode, const tsVector3* offset,

@@ -156,6 +156,25 @@ void stdPalEffects_FreeAll()
     usedSlots = 0;
 }
 
+void stdPalEffects_SetUsed(int slot, int used, int owner)
+{
+    if (slot < 0 || slot >= STDPALEFFECTS_NUM_SLOTS) return;
+    if (slots[slot].used && !used) --usedSlots;
+    if (!slots[slot].used && used) ++usedSlots;
+    slots[slot].used = used ? 1 : 0;
+    slots[slot].owner = used ? owner : 0;
+}
+
+int stdPalEffects_GetUsedCount()
+{
+    return usedSlots;
+}
+
+int stdPalEffects_IsUsed(int slot)
+{
+    return slot >= 0 && slot < STDPALEFFECTS_NUM_SLOTS && slots[slot].used ? 1 : 0;
+}
+
 tPalEffect* stdPalEffects_GetEffect(int slot)
 {
     return Slot(slot);

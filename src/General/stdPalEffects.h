@@ -45,6 +45,10 @@ void stdPalEffects_FreeEffect(int slot);
 // The owner a used slot was taken for; -1 for a free slot or one outside 0..31.
 int stdPalEffects_GetOwner(int slot);
 void stdPalEffects_FreeAll();
+// A slot taken or given back as a saved game had it (parameters untouched); the number of used slots.
+void stdPalEffects_SetUsed(int slot, int used, int owner);
+int stdPalEffects_GetUsedCount();
+int stdPalEffects_IsUsed(int slot);
 
 // Slot numbers come from scripts as well as from code: a number outside 0..31 gets null from
 // GetEffect and changes nothing in the setters.

@@ -51,6 +51,7 @@
 #include "vornMode.h"
 #include "vornMusic.h"
 #include "vornPlayer.h"
+#include "vornSaveGame.h"
 #include "vornSoundMixer.h"
 #include "vornTime.h"
 #include "vornWeapon.h"
@@ -609,7 +610,7 @@ const uint8_t* WorldPalette()
 const tOzGameEngine ENGINE = {
     .openWorld = vornMain_OpenWorld,
     .openWorldMultiplayer = vornMain_OpenWorldMultiplayer,
-    .loadSave = nullptr, // saved games
+    .loadSave = vornSaveGame_Load,
     // The head-up display's target belongs to the level: it goes with it.
     .closeWorld =
         []
@@ -703,7 +704,7 @@ const tOzHotkeyHooks HOTKEYS = {
     .thingTypeFlags = ThingTypeFlags,
     .thingFlags = [](vornThing* thing) { return thing ? static_cast<int>(thing->flags) : 0; },
     .submodeFlags = [] { return static_cast<int>(vornMode_block.submodeFlags); },
-    .quickSave = nullptr,   // saved games
+    .quickSave = [](const char16_t* description) { return vornSaveGame_Save("quicksave.ozs", 1, 0, description); },
     .showMessage = vornConsole_ShowMessage,
     .addMessage = [](const char16_t* text) { ozDevConsole_AddMessage(text); },
     .chatIsOpen = ozHud_ChatIsOpen,

@@ -21,6 +21,8 @@ uint32_t vornNetMsg_receiveEnabled = 0;
 
 namespace
 {
+bool saveWriteFailed = false;
+
 struct tFilterEntry
 {
     int32_t sender;
@@ -260,7 +262,7 @@ int vornNetMsg_Send(vornNetMsg* msg, int32_t target, uint32_t channelMask, int r
         // The transport sends to each player itself for VORNNETMSG_TO_EACH.
         result = TransportSend(msg, target);
     }
-    if (channels & VORNNETMSG_SAVE) vornNetMsg_WriteRecord(msg);
+    if ((channels & VORNNETMSG_SAVE) && !vornNetMsg_WriteRecord(msg)) saveWriteFailed = true;
     return result;
 }
 
@@ -399,6 +401,13 @@ int vornNetMsg_WriteRecord(const vornNetMsg* msg)
     tByteWriter w = stdBytes_Writer(bytes, sizeof bytes);
     if (!vornNetMsg_WriteRecordForm(msg, &w)) return 0;
     return stdConffile_Write(bytes, stdBytes_WriterSize(&w));
+}
+
+int vornNetMsg_TakeSaveWriteFailure()
+{
+    const bool failed = saveWriteFailed;
+    saveWriteFailed = false;
+    return failed ? 1 : 0;
 }
 
 int vornNetMsg_GetPendingCount()

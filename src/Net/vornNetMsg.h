@@ -104,6 +104,8 @@ int vornNetMsg_HandleAck(vornNetMsg* msg);
 // Appends msg as a save record to the data-file writer's open output file, whatever the sync mode.
 // 1, or 0 when the write failed.
 int vornNetMsg_WriteRecord(const vornNetMsg* msg);
+// 1 when a record sent to the save file since the last call could not be written; clears the mark.
+int vornNetMsg_TakeSaveWriteFailure();
 
 // The two outside forms, through the byte reader and writer. A network form is the id, the sequence
 // and then the payload to the end of the datagram; a record carries its own length. A read refuses

@@ -101,6 +101,7 @@ void vornNetThing_Register()
     vornNetMsg_SetHandler(VORNNETTHING_MSG_TAKEN, vornNetThing_HandleTakeItem);
     vornNetMsg_SetHandler(VORNNETTHING_MSG_STOP_KEYFRAME, vornNetThing_HandleStopKeyframe);
     vornNetMsg_SetHandler(VORNNETTHING_MSG_SOUND_MODE, vornNetThing_HandleSoundMode);
+    vornNetThing_RegisterSounds();
 }
 
 int vornNetThing_SendPosition(vornThing* thing, int32_t target, int reliable)
@@ -612,6 +613,8 @@ int vornNetThing_HandleFull(vornNetMsg* msg)
     thing->flags = f.flags;
     vornThing_RebuildFreeList();
     vornThing_TypeSetup(thing);
+    // The set-up may settle a body on its floor; the record's physics flags stand, as its thing flags do.
+    if (thing->moveType == VORNTHING_MOVE_PHYSICS) thing->physics.flags = f.physicsFlags;
     return 1;
 }
 
@@ -1430,4 +1433,107 @@ void vornNetThing_SwapHooks(int on)
 void vornNetThing_SendStateToAll(vornThing* thing)
 {
     vornNetThing_SendState(thing, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
+}
+
+// --- sounds played and stopped (10, 28) ----------------------------------------------------------
+
+namespace
+{
+// What a sender may ask of a channel; the channel's own state bits (playing, fading, paused) are its
+// receiver's business.
+constexpr uint32_t SOUND_REQUEST_FLAGS = VORNSOUNDMIXER_LOOP | VORNSOUNDMIXER_NO_PAN | VORNSOUNDMIXER_FOLLOW_VELOCITY |
+                                         VORNSOUNDMIXER_AT_POSITION | VORNSOUNDMIXER_ON_THING |
+                                         VORNSOUNDMIXER_NO_TAKEOVER | VORNSOUNDMIXER_NO_VOICE_GUARD |
+                                         VORNSOUNDMIXER_VOICE;
+} // namespace
+
+int vornNetThing_SendSound(vornThing* thing, const tsVector3* position, vornSound* sound, float a, float b,
+                           uint32_t flags, uint32_t playHandle, int32_t target, uint32_t channelMask)
+{
+    if (!sound) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_SOUND);
+    if (flags & VORNSOUNDMIXER_ON_THING)
+    {
+        if (!vornThing_IsValid(thing)) return 0;
+        flags &= ~VORNSOUNDMIXER_AT_POSITION;
+    }
+    else if ((flags & VORNSOUNDMIXER_AT_POSITION) && !position)
+        return 0;
+    stdBytes_WriteI32(&w, static_cast<int32_t>(flags & SOUND_REQUEST_FLAGS));
+    stdBytes_WriteF32(&w, a);
+    stdBytes_WriteF32(&w, b);
+    stdBytes_WriteU16(&w, static_cast<uint16_t>(sound->index));
+    if (flags & VORNSOUNDMIXER_ON_THING)
+        stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
+    else if (flags & VORNSOUNDMIXER_AT_POSITION)
+        WriteVector(&w, *position);
+    stdBytes_WriteU32(&w, playHandle);
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, target, channelMask, 0);
+}
+
+int vornNetThing_HandleSound(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const uint32_t flags = stdBytes_ReadU32(&r);
+    const float a = stdBytes_ReadF32(&r);
+    const float b = stdBytes_ReadF32(&r);
+    vornSound* sound = vornSound_GetByIndex(stdBytes_ReadU16(&r));
+    vornThing* thing = nullptr;
+    tsVector3 position{};
+    if (flags & VORNSOUNDMIXER_ON_THING)
+        thing = Placed(stdBytes_ReadI32(&r));
+    else if (flags & VORNSOUNDMIXER_AT_POSITION)
+        position = ReadVector(&r);
+    const uint32_t handle = stdBytes_ReadU32(&r);
+    if (!vornNetMsg_ReadAll(&r) || !sound || (flags & ~SOUND_REQUEST_FLAGS) || !std::isfinite(a) ||
+        !std::isfinite(b) || !Finite(position) || ((flags & VORNSOUNDMIXER_ON_THING) && !thing))
+        return 0;
+    vornSoundChannel* channel = nullptr;
+    if (flags & VORNSOUNDMIXER_ON_THING)
+        channel = vornSoundMixer_PlayOnThing(sound, thing, 1.0f, a, b, flags);
+    else if (flags & VORNSOUNDMIXER_AT_POSITION)
+        channel = vornSoundMixer_PlayAtPos(sound, &position, nullptr, 1.0f, a, b, flags);
+    else
+        channel = vornSoundMixer_PlayGlobal(sound, a, b, flags);
+    // A sound that does not start here (out of range, no device) is no fault of the message.
+    if (channel) channel->handle = handle;
+    return 1;
+}
+
+int vornNetThing_SendStopSound(const vornSoundChannel* channel, float fadeSeconds, int32_t target,
+                               uint32_t channelMask)
+{
+    if (!channel || !channel->sound) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_STOP_SOUND);
+    stdBytes_WriteU32(&w, channel->handle);
+    stdBytes_WriteF32(&w, fadeSeconds);
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, target, channelMask, 1);
+}
+
+int vornNetThing_HandleStopSound(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const uint32_t handle = stdBytes_ReadU32(&r);
+    const float fade = stdBytes_ReadF32(&r);
+    if (!vornNetMsg_ReadAll(&r) || !std::isfinite(fade)) return 0;
+    vornSoundChannel* channel = vornSoundMixer_FindChannel(handle);
+    if (!channel) return 1;
+    if (fade > 0.0f)
+    {
+        vornSoundMixer_FadeVolume(channel, 0.0f, fade);
+        channel->flags |= VORNSOUNDMIXER_FREE_AT_ZERO;
+    }
+    else
+        vornSoundMixer_StopChannel(channel);
+    return 1;
+}
+
+void vornNetThing_RegisterSounds()
+{
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_SOUND, vornNetThing_HandleSound);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_STOP_SOUND, vornNetThing_HandleStopSound);
 }

@@ -17,6 +17,7 @@ struct vornSound;
 struct vornThing;
 struct tsKeyframe;
 struct tsVector3;
+struct vornSoundChannel;
 
 constexpr uint16_t VORNNETTHING_MSG_POSITION = 1;
 constexpr uint16_t VORNNETTHING_MSG_DAMAGE = 6;
@@ -121,3 +122,16 @@ void vornNetThing_RequestTakeItem(vornThing* item, vornThing* taker, uint32_t ch
 int vornNetThing_HandleTakeItem(vornNetMsg* msg);
 // The script verbs' messages (the script bridge's send slot), each written by its sender above.
 void vornNetThing_SendFromScript(const vornCogNetMessage* message);
+// Sounds played (10) and stopped (28). A sound plays on a thing (named by its id), at a position or
+// everywhere (a is then its volume, b its pan); the channel started takes the sender's play handle. A
+// stop names the handle: a fade above 0 fades it out and frees it when silent, else it stops at once;
+// a handle no channel here has is no fault.
+constexpr uint16_t VORNNETTHING_MSG_SOUND = 10;
+constexpr uint16_t VORNNETTHING_MSG_STOP_SOUND = 28;
+void vornNetThing_RegisterSounds();
+int vornNetThing_SendSound(vornThing* thing, const tsVector3* position, vornSound* sound, float a, float b,
+                           uint32_t flags, uint32_t playHandle, int32_t target, uint32_t channelMask);
+int vornNetThing_HandleSound(vornNetMsg* msg);
+int vornNetThing_SendStopSound(const vornSoundChannel* channel, float fadeSeconds, int32_t target,
+                               uint32_t channelMask);
+int vornNetThing_HandleStopSound(vornNetMsg* msg);

@@ -1,6 +1,18 @@
 #include "vornNetWorld.h"
 
+#include "vornCamera.h"
+#include "vornInventory.h"
 #include "vornMultiplayer.h"
+#include "vornMusic.h"
+#include "vornRender.h"
+#include "vornValueAnim.h"
+#include "vornWeapon.h"
+
+#include "vornAI.h"
+#include "vornAIClass.h"
+#include "vornCog.h"
+#include "vornCogTypes.h"
+#include "vornPuppet.h"
 #include "vornPlayer.h"
 #include "vornTimedTask.h"
 #include "vornTime.h"
@@ -12,11 +24,19 @@
 #include "vornThing.h"
 #include "vornWorld.h"
 
+#include "stdCore.h"
+#include "stdPalEffects.h"
+
 #include "tsColormap.h"
 #include "tsMaterial.h"
+#include "tsPuppet.h"
+#include "tsSprite.h"
+#include "tsThing.h"
 #include "tsVector.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -61,6 +81,11 @@ void SyncSurface(vornSurface* surface, int)
     vornNetWorld_SendSurface(surface, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
 }
 
+void SyncAnim(const vornValueAnimSlot* slot, int, uint32_t channelMask)
+{
+    vornNetWorld_SendAnim(slot, VORNNETMSG_TO_ALL, channelMask);
+}
+
 void SyncSector(vornSector* sector, int message)
 {
     if (message == VORNSECTOR_MSG_FULL)
@@ -77,6 +102,13 @@ void vornNetWorld_Register()
     vornNetMsg_SetHandler(VORNNETWORLD_MSG_SECTOR, vornNetWorld_HandleSector);
     vornNetMsg_SetHandler(VORNNETWORLD_MSG_TIMED_EVENT, vornNetWorld_HandleTimedEvent);
     vornNetMsg_SetHandler(VORNNETWORLD_MSG_INVENTORY_BIN, vornNetWorld_HandleInventoryBin);
+    vornNetMsg_SetHandler(VORNNETWORLD_MSG_AI_BLOCK, vornNetWorld_HandleAIBlock);
+    vornNetMsg_SetHandler(VORNNETWORLD_MSG_ANIM, vornNetWorld_HandleAnim);
+    vornNetMsg_SetHandler(VORNNETWORLD_MSG_PUPPET_TRACKS, vornNetWorld_HandlePuppetTracks);
+    vornNetMsg_SetHandler(VORNNETWORLD_MSG_CAMERA, vornNetWorld_HandleCamera);
+    vornNetMsg_SetHandler(VORNNETWORLD_MSG_PAL_EFFECTS, vornNetWorld_HandlePalEffects);
+    vornNetMsg_SetHandler(VORNNETWORLD_MSG_GLOBAL_STATE, vornNetWorld_HandleGlobalState);
+    vornValueAnim_SetSync(VORNNETMSG_ALL_CHANNELS, SyncAnim);
     vornSurface_SetSync(0, SyncSurface);
     vornSector_SetSync(0, SyncSector);
 }
@@ -284,5 +316,676 @@ int vornNetWorld_HandleInventoryBin(vornNetMsg* msg)
         if (!hooks->playerOfNetId || hooks->playerOfNetId(msg->sender) != 0) return 0;
     }
     player->inventory[bin] = slot;
+    return 1;
+}
+
+// --- AI blocks, value animations, keyframe tracks, cameras, palette effects, global state ----------
+
+namespace
+{
+bool FiniteVector(const tsVector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A thing named by its place in the array: -1 is none, anything else must be a thing in use.
+bool ThingAt(int32_t index, vornThing** out)
+{
+    *out = nullptr;
+    if (index == -1) return true;
+    vornThing* thing = vornThing_GetByIndex(index);
+    if (!thing || thing->type == VORNTHING_FREE) return false;
+    *out = thing;
+    return true;
+}
+
+int32_t IndexOfThing(const vornThing* thing)
+{
+    return thing ? static_cast<int32_t>(thing->index) : -1;
+}
+
+void WriteRef(tByteWriter* w, const vornAIThingRef& ref)
+{
+    stdBytes_WriteI16(w, static_cast<int16_t>(vornAI_GetThing(ref) ? ref.index : -1));
+}
+
+// A remembered thing comes back as the thing now in that slot, with its signature.
+bool ReadRef(tByteReader* r, vornAIThingRef* ref)
+{
+    vornThing* thing = nullptr;
+    if (!ThingAt(stdBytes_ReadI16(r), &thing)) return false;
+    *ref = vornAIThingRef{};
+    if (thing) vornAI_SetThing(*ref, thing);
+    return true;
+}
+
+template <typename T> bool ReadFinite(tByteReader* r, T* out);
+template <> bool ReadFinite<float>(tByteReader* r, float* out)
+{
+    *out = stdBytes_ReadF32(r);
+    return std::isfinite(*out);
+}
+template <> bool ReadFinite<tsVector3>(tByteReader* r, tsVector3* out)
+{
+    *out = ReadVector(r);
+    return FiniteVector(*out);
+}
+} // namespace
+
+int vornNetWorld_SendAIBlock(const vornAIActor* actor, int32_t target, uint32_t channelMask)
+{
+    if (!actor || !actor->thing || !actor->aiClass) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETWORLD_MSG_AI_BLOCK);
+    const vornAIActor& a = *actor;
+    stdBytes_WriteI16(&w, static_cast<int16_t>(a.thing->index));
+    stdBytes_WriteI16(&w, static_cast<int16_t>(a.aiClass->index));
+    stdBytes_WriteU32(&w, a.mode);
+    stdBytes_WriteU32(&w, a.nextThinkMs);
+    WriteRef(&w, a.target);
+    WriteVector(&w, a.targetPosition);
+    WriteVector(&w, a.targetDirection);
+    stdBytes_WriteI32(&w, a.targetSight);
+    WriteRef(&w, a.follow);
+    WriteVector(&w, a.followPosition);
+    WriteVector(&w, a.followDirection);
+    stdBytes_WriteI32(&w, a.followSight);
+    stdBytes_WriteF32(&w, a.targetDistance);
+    // Where it walks to, where it looks and what it flees travel whatever the mode: a mode bit switched
+    // back on later finds them as they were.
+    WriteVector(&w, a.moveTarget);
+    WriteVector(&w, a.lookDirection);
+    WriteRef(&w, a.fleeFrom);
+    WriteVector(&w, a.homePosition);
+    WriteVector(&w, a.homeLook);
+    for (uint32_t i = 0; i < a.instinctCount && i < VORNAICLASS_MAX_INSTINCTS; ++i)
+    {
+        const vornAIInstinctState& s = a.states[i];
+        stdBytes_WriteU32(&w, s.flags);
+        stdBytes_WriteU32(&w, s.nextRunMs);
+        stdBytes_WriteF32(&w, s.s0);
+        stdBytes_WriteF32(&w, s.s1);
+        stdBytes_WriteF32(&w, s.s2);
+        stdBytes_WriteF32(&w, s.s3);
+    }
+    stdBytes_WriteU32(&w, a.nextFireMs);
+    stdBytes_WriteU32(&w, a.moveLockMs);
+    const uint32_t frames = a.frames ? a.frameCount : 0;
+    stdBytes_WriteI32(&w, static_cast<int32_t>(frames));
+    for (uint32_t i = 0; i < frames; ++i)
+        WriteVector(&w, a.frames[i]);
+    // The rest of the block, for an actor that goes on exactly where it was.
+    WriteVector(&w, a.moveDirection);
+    stdBytes_WriteF32(&w, a.moveDistance);
+    stdBytes_WriteF32(&w, a.moveSpeed);
+    WriteVector(&w, a.heardPosition);
+    stdBytes_WriteU32(&w, a.targetCheckFrame);
+    WriteVector(&w, a.targetLastSeen);
+    stdBytes_WriteU32(&w, a.targetLastSeenMs);
+    WriteVector(&w, a.firePoint);
+    stdBytes_WriteU32(&w, a.followCheckFrame);
+    stdBytes_WriteF32(&w, a.followDistance);
+    WriteVector(&w, a.followLastSeen);
+    stdBytes_WriteU32(&w, a.followLastSeenMs);
+    stdBytes_WriteF32(&w, a.pendingFireSpread);
+    stdBytes_WriteU32(&w, a.pendingFireFlags);
+    stdBytes_WriteI32(&w, a.pendingFireWeapon);
+    for (int32_t mood : a.moods)
+        stdBytes_WriteI32(&w, mood);
+    return Send(msg, &w, target, channelMask, 1);
+}
+
+int vornNetWorld_HandleAIBlock(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    vornThing* thing = vornThing_GetByIndex(stdBytes_ReadI16(&r));
+    const int16_t classIndex = stdBytes_ReadI16(&r);
+    if (!thing || thing->type == VORNTHING_FREE || thing->controlType != VORNTHING_CONTROL_AI || !thing->aiActor)
+        return 0;
+    vornAIClassRecord* aiClass = vornAIClass_GetByIndex(classIndex);
+    if (!aiClass) return 0;
+    // Everything is read into a copy; the actor changes only when the whole block is good.
+    vornAIActor a = *thing->aiActor;
+    a.aiClass = aiClass;
+    a.instinctCount = static_cast<uint32_t>(std::clamp(aiClass->instinctCount, 0, VORNAICLASS_MAX_INSTINCTS));
+    a.mode = stdBytes_ReadU32(&r);
+    a.nextThinkMs = stdBytes_ReadU32(&r);
+    bool ok = ReadRef(&r, &a.target) && ReadFinite(&r, &a.targetPosition) && ReadFinite(&r, &a.targetDirection);
+    a.targetSight = stdBytes_ReadI32(&r);
+    ok = ok && ReadRef(&r, &a.follow) && ReadFinite(&r, &a.followPosition) && ReadFinite(&r, &a.followDirection);
+    a.followSight = stdBytes_ReadI32(&r);
+    ok = ok && ReadFinite(&r, &a.targetDistance) && ReadFinite(&r, &a.moveTarget) &&
+         ReadFinite(&r, &a.lookDirection) && ReadRef(&r, &a.fleeFrom) && ReadFinite(&r, &a.homePosition) &&
+         ReadFinite(&r, &a.homeLook);
+    for (uint32_t i = 0; ok && i < a.instinctCount; ++i)
+    {
+        vornAIInstinctState& s = a.states[i];
+        s.flags = stdBytes_ReadU32(&r);
+        s.nextRunMs = stdBytes_ReadU32(&r);
+        ok = ReadFinite(&r, &s.s0) && ReadFinite(&r, &s.s1) && ReadFinite(&r, &s.s2) && ReadFinite(&r, &s.s3);
+    }
+    a.nextFireMs = stdBytes_ReadU32(&r);
+    a.moveLockMs = stdBytes_ReadU32(&r);
+    const int32_t frameCount = stdBytes_ReadI32(&r);
+    // The count is believed only when the message holds that many frames.
+    if (!ok || !stdBytes_ReaderOk(&r) || frameCount < 0 || frameCount > VORNAI_MAX_FRAMES ||
+        static_cast<size_t>(frameCount) * 12 > stdBytes_Remaining(&r))
+        return 0;
+    std::vector<tsVector3> frames(static_cast<size_t>(frameCount));
+    for (tsVector3& f : frames)
+        ok = ok && ReadFinite(&r, &f);
+    ok = ok && ReadFinite(&r, &a.moveDirection) && ReadFinite(&r, &a.moveDistance) && ReadFinite(&r, &a.moveSpeed) &&
+         ReadFinite(&r, &a.heardPosition);
+    a.targetCheckFrame = stdBytes_ReadU32(&r);
+    ok = ok && ReadFinite(&r, &a.targetLastSeen);
+    a.targetLastSeenMs = stdBytes_ReadU32(&r);
+    ok = ok && ReadFinite(&r, &a.firePoint);
+    a.followCheckFrame = stdBytes_ReadU32(&r);
+    ok = ok && ReadFinite(&r, &a.followDistance) && ReadFinite(&r, &a.followLastSeen);
+    a.followLastSeenMs = stdBytes_ReadU32(&r);
+    ok = ok && ReadFinite(&r, &a.pendingFireSpread);
+    a.pendingFireFlags = stdBytes_ReadU32(&r);
+    a.pendingFireWeapon = stdBytes_ReadI32(&r);
+    for (int32_t& mood : a.moods)
+        mood = stdBytes_ReadI32(&r);
+    if (!ok || !vornNetMsg_ReadAll(&r)) return 0;
+    tsVector3* array = nullptr;
+    if (frameCount > 0)
+    {
+        array = static_cast<tsVector3*>(stdCore_host->alloc(frames.size() * sizeof(tsVector3)));
+        if (array) std::copy(frames.begin(), frames.end(), array);
+    }
+    vornAIActor& actor = *thing->aiActor;
+    if (actor.frames) stdCore_host->free(actor.frames);
+    a.frames = array;
+    a.frameCount = a.frameCapacity = array ? static_cast<uint32_t>(frameCount) : 0;
+    a.thing = thing;
+    actor = a;
+    return 1;
+}
+
+int vornNetWorld_SendAnim(const vornValueAnimSlot* slot, int32_t target, uint32_t channelMask)
+{
+    if (!slot) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETWORLD_MSG_ANIM);
+    const uint32_t f = slot->flags;
+    stdBytes_WriteU32(&w, slot->id);
+    stdBytes_WriteU32(&w, f);
+    if (f & (VORNVALUEANIM_THING_LIGHT | VORNVALUEANIM_THING_CEL))
+    {
+        stdBytes_WriteI32(&w, vornThing_IsValid(slot->thing) ? static_cast<int32_t>(slot->thing->index) : -1);
+        stdBytes_WriteU32(&w, slot->thingSignature);
+    }
+    if (f & VORNVALUEANIM_SURFACE)
+        stdBytes_WriteI32(&w, vornSurface_IsValid(slot->surface) ? static_cast<int32_t>(slot->surface->index) : -1);
+    if (f & VORNVALUEANIM_SLIDE)
+    {
+        WriteVector(&w, slot->direction);
+        stdBytes_WriteF32(&w, slot->speedU);
+        stdBytes_WriteF32(&w, slot->speedV);
+    }
+    if (f & VORNVALUEANIM_CEL)
+    {
+        stdBytes_WriteU32(&w, slot->nextDueMs);
+        stdBytes_WriteU32(&w, slot->periodMs);
+        stdBytes_WriteI32(&w, slot->cel);
+    }
+    if (f & VORNVALUEANIM_LIGHT)
+    {
+        stdBytes_WriteF32(&w, slot->rate);
+        stdBytes_WriteF32(&w, slot->start);
+        stdBytes_WriteF32(&w, slot->target);
+        stdBytes_WriteF32(&w, slot->value);
+    }
+    if (f & VORNVALUEANIM_MATERIAL)
+        stdBytes_WriteI32(&w, slot->material ? vornMaterial_GetIndex(slot->material) : -1);
+    if (f & VORNVALUEANIM_SECTOR)
+        stdBytes_WriteI32(&w, vornSector_IsValid(slot->sector) ? static_cast<int32_t>(slot->sector->index) : -1);
+    return Send(msg, &w, target, channelMask, 1);
+}
+
+int vornNetWorld_HandleAnim(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    vornValueAnimSlot s{};
+    s.id = stdBytes_ReadU32(&r);
+    s.flags = stdBytes_ReadU32(&r);
+    const uint32_t f = s.flags;
+    // Only what the starters make: a kind with its one way of changing, and the cel options.
+    constexpr uint32_t KINDS[] = {
+        VORNVALUEANIM_SURFACE | VORNVALUEANIM_SLIDE,      VORNVALUEANIM_HORIZON_SKY | VORNVALUEANIM_SLIDE,
+        VORNVALUEANIM_CEILING_SKY | VORNVALUEANIM_SLIDE,  VORNVALUEANIM_THING_CEL | VORNVALUEANIM_CEL,
+        VORNVALUEANIM_SURFACE | VORNVALUEANIM_CEL,        VORNVALUEANIM_MATERIAL | VORNVALUEANIM_CEL,
+        VORNVALUEANIM_SURFACE | VORNVALUEANIM_LIGHT,      VORNVALUEANIM_SECTOR | VORNVALUEANIM_LIGHT,
+        VORNVALUEANIM_THING_LIGHT | VORNVALUEANIM_LIGHT};
+    constexpr uint32_t OPTIONS = VORNVALUEANIM_LOOP | VORNVALUEANIM_FIRST_CEL_1 | VORNVALUEANIM_FIRST_CEL_2 |
+                                 VORNVALUEANIM_END_ON_CEL_0;
+    bool ok = f == 0 || ((f & 0xFFFF & ~OPTIONS) == 0 && std::find(std::begin(KINDS), std::end(KINDS),
+                                                                    f & 0xFFFF0000u) != std::end(KINDS));
+    if (f & (VORNVALUEANIM_THING_LIGHT | VORNVALUEANIM_THING_CEL))
+    {
+        vornThing* thing = vornThing_GetByIndex(stdBytes_ReadI32(&r));
+        s.thingSignature = stdBytes_ReadU32(&r);
+        // The thing must be the one the slot was started on: its slot and its signature.
+        ok = thing && thing->type != VORNTHING_FREE && thing->signature == s.thingSignature;
+        s.thing = thing;
+        if (ok && (f & VORNVALUEANIM_THING_CEL))
+        {
+            ok = thing->render.kind == TS_THING_SPRITE && thing->render.sprite;
+            if (ok) s.material = thing->render.sprite->face.material;
+        }
+    }
+    if (ok && (f & VORNVALUEANIM_SURFACE))
+    {
+        s.surface = vornSurface_GetByIndex(stdBytes_ReadI32(&r));
+        ok = s.surface != nullptr;
+        if (ok) s.material = s.surface->face.material;
+    }
+    if (ok && (f & VORNVALUEANIM_SLIDE))
+        ok = ReadFinite(&r, &s.direction) && ReadFinite(&r, &s.speedU) && ReadFinite(&r, &s.speedV);
+    if (ok && (f & VORNVALUEANIM_CEL))
+    {
+        s.nextDueMs = stdBytes_ReadU32(&r);
+        s.periodMs = stdBytes_ReadU32(&r);
+        s.cel = stdBytes_ReadI32(&r);
+        ok = s.cel >= 0;
+    }
+    if (ok && (f & VORNVALUEANIM_LIGHT))
+        ok = ReadFinite(&r, &s.rate) && ReadFinite(&r, &s.start) && ReadFinite(&r, &s.target) &&
+             ReadFinite(&r, &s.value);
+    if (ok && (f & VORNVALUEANIM_MATERIAL))
+    {
+        s.material = vornMaterial_GetByIndex(stdBytes_ReadI32(&r));
+        ok = s.material != nullptr;
+    }
+    if (ok && (f & VORNVALUEANIM_SECTOR))
+    {
+        s.sector = vornSector_GetByIndex(stdBytes_ReadI32(&r));
+        ok = s.sector != nullptr;
+    }
+    // A cel animation steps a material's cels: it needs one, and a cel it has.
+    if (ok && (f & VORNVALUEANIM_CEL)) ok = s.material && s.cel < s.material->celCount;
+    if (!ok || !vornNetMsg_ReadAll(&r)) return 0;
+    vornValueAnimSlot* slot = vornValueAnim_FindById(s.id);
+    if (f == 0)
+    {
+        if (slot) vornValueAnim_Stop(slot);
+        return 1;
+    }
+    if (!slot) slot = vornValueAnim_AllocSlot();
+    if (!slot) return 0;
+    *slot = s;
+    return 1;
+}
+
+int vornNetWorld_SendPuppetTracks(vornThing* thing, int32_t target, uint32_t channelMask)
+{
+    const tsPuppet* mixer = vornThing_IsValid(thing) ? thing->render.puppet : nullptr;
+    if (!mixer) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETWORLD_MSG_PUPPET_TRACKS);
+    stdBytes_WriteI32(&w, static_cast<int32_t>(thing->index));
+    for (const tsPuppetTrack& t : mixer->tracks)
+    {
+        stdBytes_WriteU32(&w, t.keyframe ? t.flags : 0);
+        if (!t.flags || !t.keyframe) continue;
+        stdBytes_WriteI32(&w, vornPuppet_GetKeyframeIndex(t.keyframe));
+        stdBytes_WriteI32(&w, t.kept);
+        stdBytes_WriteI16(&w, static_cast<int16_t>(t.lowPriority));
+        stdBytes_WriteI16(&w, static_cast<int16_t>(t.highPriority));
+        stdBytes_WriteF32(&w, t.speed);
+        stdBytes_WriteF32(&w, t.weight);
+        stdBytes_WriteF32(&w, t.time);
+        stdBytes_WriteF32(&w, t.prevTime);
+        // A fade under way and the play handle go on as they were.
+        stdBytes_WriteF32(&w, t.fadeSpeed);
+        stdBytes_WriteI32(&w, t.callerWord);
+    }
+    if (const vornPuppetState* state = thing->puppet)
+    {
+        stdBytes_WriteU32(&w, state->lastActionMs);
+        stdBytes_WriteI16(&w, static_cast<int16_t>(state->baseMode));
+        stdBytes_WriteI16(&w, static_cast<int16_t>(state->swimming));
+        stdBytes_WriteI32(&w, state->currentSubmode);
+        stdBytes_WriteI32(&w, state->motionTrack);
+        stdBytes_WriteI32(&w, state->spareTrack);
+        stdBytes_WriteI32(&w, state->fidgetTrack);
+    }
+    return Send(msg, &w, target, channelMask, 1);
+}
+
+int vornNetWorld_HandlePuppetTracks(vornNetMsg* msg)
+{
+    constexpr uint32_t KNOWN_TRACK_FLAGS = 0x1FF;
+    tByteReader r = vornNetMsg_Reader(msg);
+    vornThing* thing = vornThing_GetByIndex(stdBytes_ReadI32(&r));
+    tsPuppet* mixer = thing && thing->type != VORNTHING_FREE ? thing->render.puppet : nullptr;
+    if (!mixer || !thing->animClass || !thing->puppet) return 0;
+    tsPuppetTrack tracks[TSPUPPET_MAX_TRACKS]{};
+    bool ok = true;
+    for (tsPuppetTrack& t : tracks)
+    {
+        t.flags = stdBytes_ReadU32(&r);
+        if (!t.flags) continue;
+        t.keyframe = vornPuppet_GetKeyframeByIndex(stdBytes_ReadI32(&r));
+        t.kept = stdBytes_ReadI32(&r);
+        t.lowPriority = stdBytes_ReadI16(&r);
+        t.highPriority = stdBytes_ReadI16(&r);
+        ok = ok && t.keyframe && !(t.flags & ~KNOWN_TRACK_FLAGS) && ReadFinite(&r, &t.speed) &&
+             ReadFinite(&r, &t.weight) && ReadFinite(&r, &t.time) && ReadFinite(&r, &t.prevTime) &&
+             ReadFinite(&r, &t.fadeSpeed);
+        t.callerWord = stdBytes_ReadI32(&r);
+        t.callback = vornPuppet_MarkerCallback;
+    }
+    const uint32_t lastAction = stdBytes_ReadU32(&r);
+    const int16_t armed = stdBytes_ReadI16(&r);
+    const int16_t swimming = stdBytes_ReadI16(&r);
+    const int32_t submode = stdBytes_ReadI32(&r);
+    int32_t trackWords[3];
+    for (int32_t& word : trackWords)
+    {
+        word = stdBytes_ReadI32(&r);
+        ok = ok && word >= -1 && word < TSPUPPET_MAX_TRACKS;
+    }
+    if (!ok || !vornNetMsg_ReadAll(&r) || armed < 0 || armed >= VORNPUPPET_SWIM_MODE || swimming < 0 ||
+        swimming > 1 || submode < 0 || submode >= VORNPUPPET_SUBMODES)
+        return 0;
+    tsPuppet_Init(mixer, &thing->render);
+    std::copy(std::begin(tracks), std::end(tracks), mixer->tracks);
+    vornPuppetState* state = thing->puppet;
+    vornPuppet_SetArmedMode(thing, armed);
+    vornPuppet_SetSwimming(thing, swimming);
+    state->lastActionMs = lastAction;
+    state->currentSubmode = submode;
+    state->currentEntry = state->currentMode >= 0 && state->currentMode < VORNPUPPET_MODES
+                              ? &thing->animClass->modes[state->currentMode][submode]
+                              : nullptr;
+    state->motionTrack = trackWords[0];
+    state->spareTrack = trackWords[1];
+    state->fidgetTrack = trackWords[2];
+    return 1;
+}
+
+int vornNetWorld_SendCamera(int32_t target, uint32_t channelMask)
+{
+    const int current = vornCamera_GetSlotIndex(vornCamera_current);
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETWORLD_MSG_CAMERA);
+    stdBytes_WriteI16(&w, static_cast<int16_t>(current));
+    stdBytes_WriteI32(&w, vornCamera_GetStateFlags());
+    stdBytes_WriteI32(&w, vornCamera_GetCycleIndex());
+    tsVector3 shakePosition, shakeAngles;
+    float positionDecay = 0, angleDecay = 0;
+    vornCamera_GetPovShake(&shakePosition, &shakeAngles);
+    vornCamera_GetPovShakeDecay(&positionDecay, &angleDecay);
+    WriteVector(&w, shakePosition);
+    WriteVector(&w, shakeAngles);
+    stdBytes_WriteF32(&w, positionDecay);
+    stdBytes_WriteF32(&w, angleDecay);
+    for (int i = 0; i < VORNCAMERA_SLOTS; ++i)
+    {
+        const vornCameraRec* camera = vornCamera_GetSlot(i);
+        stdBytes_WriteI32(&w, IndexOfThing(vornCamera_GetPrimaryFocus(camera)));
+        stdBytes_WriteI32(&w, IndexOfThing(vornCamera_GetSecondaryFocus(camera)));
+        stdBytes_WriteF32(&w, camera->fov);
+    }
+    const vornPlayerInfo* local = vornPlayer_local;
+    stdBytes_WriteI16(&w, static_cast<int16_t>(local ? local->tintEffect : -1));
+    stdBytes_WriteI16(&w, static_cast<int16_t>(local ? local->sectorTintEffect : -1));
+    return Send(msg, &w, target, channelMask, 1);
+}
+
+int vornNetWorld_HandleCamera(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    vornCameraRec* current = vornCamera_GetSlot(stdBytes_ReadI16(&r));
+    const int32_t stateFlags = stdBytes_ReadI32(&r);
+    const int32_t cycle = stdBytes_ReadI32(&r);
+    tsVector3 shakePosition{}, shakeAngles{};
+    float positionDecay = 0, angleDecay = 0;
+    bool ok = ReadFinite(&r, &shakePosition) && ReadFinite(&r, &shakeAngles) && ReadFinite(&r, &positionDecay) &&
+              ReadFinite(&r, &angleDecay);
+    vornThing* focus[VORNCAMERA_SLOTS][2] = {};
+    float fov[VORNCAMERA_SLOTS] = {};
+    for (int i = 0; i < VORNCAMERA_SLOTS; ++i)
+    {
+        ok = ThingAt(stdBytes_ReadI32(&r), &focus[i][0]) && ok;
+        ok = ThingAt(stdBytes_ReadI32(&r), &focus[i][1]) && ok;
+        // A slot never set up has no fov (0).
+        ok = ReadFinite(&r, &fov[i]) && fov[i] >= 0.0f && fov[i] < 180.0f && ok;
+    }
+    const int16_t tint = stdBytes_ReadI16(&r);
+    const int16_t sectorTint = stdBytes_ReadI16(&r);
+    auto effectOk = [](int16_t e) { return e >= -1 && e < STDPALEFFECTS_NUM_SLOTS; };
+    if (!ok || !vornNetMsg_ReadAll(&r) || !current || !current->kind || stateFlags < 0 || stateFlags > 2 ||
+        cycle < 0 || cycle > 1 || !effectOk(tint) || !effectOk(sectorTint))
+        return 0;
+    vornCamera_SetStateFlags(stateFlags);
+    vornCamera_SetCycleIndex(cycle);
+    vornCamera_SetPovShake(&shakePosition, &shakeAngles, positionDecay, angleDecay);
+    for (int i = 0; i < VORNCAMERA_SLOTS; ++i)
+    {
+        vornCameraRec* camera = vornCamera_GetSlot(i);
+        vornCamera_SetFocus(camera, focus[i][0], focus[i][1]);
+        camera->fov = fov[i];
+    }
+    if (vornPlayer_local)
+    {
+        vornPlayer_local->tintEffect = tint;
+        vornPlayer_local->sectorTintEffect = sectorTint;
+    }
+    // The saved camera wins over whichever one this world made current.
+    vornCamera_current = nullptr;
+    vornCamera_SetCurrent(current);
+    return 1;
+}
+
+int vornNetWorld_SendPalEffects(int32_t target, uint32_t channelMask)
+{
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETWORLD_MSG_PAL_EFFECTS);
+    stdBytes_WriteI16(&w, static_cast<int16_t>(stdPalEffects_GetUsedCount()));
+    const tPalEffectState* state = stdPalEffects_GetState();
+    for (int32_t enabled : state->enabled)
+        stdBytes_WriteU8(&w, enabled ? 1 : 0);
+    for (int i = 0; i < STDPALEFFECTS_NUM_SLOTS; ++i)
+    {
+        const int owner = stdPalEffects_GetOwner(i);
+        const tPalEffect* p = stdPalEffects_GetEffect(i);
+        const bool used = stdPalEffects_IsUsed(i) != 0;
+        stdBytes_WriteI16(&w, used ? 1 : 0);
+        if (!used) continue;
+        stdBytes_WriteI16(&w, static_cast<int16_t>((p->filter[0] ? 0x1 : 0) | (p->filter[1] ? 0x2 : 0) |
+                                                   (p->filter[2] ? 0x4 : 0)));
+        stdBytes_WriteF32(&w, p->tint[0]);
+        stdBytes_WriteF32(&w, p->tint[2]);
+        stdBytes_WriteF32(&w, p->tint[1]);
+        stdBytes_WriteI32(&w, p->add[0]);
+        stdBytes_WriteI32(&w, p->add[2]);
+        stdBytes_WriteI32(&w, p->add[1]);
+        stdBytes_WriteF32(&w, p->fade);
+        stdBytes_WriteI16(&w, static_cast<int16_t>(owner));
+    }
+    return Send(msg, &w, target, channelMask, 1);
+}
+
+int vornNetWorld_HandlePalEffects(vornNetMsg* msg)
+{
+    struct tSlot
+    {
+        bool used;
+        int owner;
+        tPalEffect params;
+    };
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int16_t count = stdBytes_ReadI16(&r);
+    int32_t enabled[STDPALEFFECTS_NUM_STAGES];
+    bool ok = true;
+    for (int32_t& e : enabled)
+    {
+        const uint8_t b = stdBytes_ReadU8(&r);
+        ok = ok && b <= 1;
+        e = b;
+    }
+    tSlot slots[STDPALEFFECTS_NUM_SLOTS]{};
+    int used = 0;
+    for (tSlot& s : slots)
+    {
+        const int16_t flag = stdBytes_ReadI16(&r);
+        ok = ok && (flag == 0 || flag == 1);
+        s.used = flag == 1;
+        if (!ok || !s.used) continue;
+        ++used;
+        const int16_t filter = stdBytes_ReadI16(&r);
+        ok = (filter & ~0x7) == 0;
+        tPalEffect& p = s.params;
+        p.filter[0] = filter & 0x1 ? 1 : 0;
+        p.filter[1] = filter & 0x2 ? 1 : 0;
+        p.filter[2] = filter & 0x4 ? 1 : 0;
+        ok = ok && ReadFinite(&r, &p.tint[0]) && ReadFinite(&r, &p.tint[2]) && ReadFinite(&r, &p.tint[1]);
+        p.add[0] = stdBytes_ReadI32(&r);
+        p.add[2] = stdBytes_ReadI32(&r);
+        p.add[1] = stdBytes_ReadI32(&r);
+        ok = ok && ReadFinite(&r, &p.fade);
+        s.owner = stdBytes_ReadI16(&r);
+    }
+    // The count is the number of used slots the message carries, or the message is damaged.
+    if (!ok || !vornNetMsg_ReadAll(&r) || count != used) return 0;
+    stdPalEffects_EnableStages(enabled[0], enabled[1], enabled[2], enabled[3]);
+    for (int i = 0; i < STDPALEFFECTS_NUM_SLOTS; ++i)
+    {
+        stdPalEffects_SetUsed(i, slots[i].used, slots[i].owner);
+        if (!slots[i].used) continue;
+        tPalEffect* p = stdPalEffects_GetEffect(i);
+        *p = slots[i].params;
+    }
+    stdPalEffects_RefreshPalette();
+    return 1;
+}
+
+int vornNetWorld_SendGlobalState(int32_t target, uint32_t channelMask)
+{
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETWORLD_MSG_GLOBAL_STATE);
+    const vornCogInstance* master = vornCog_masterCog;
+    stdBytes_WriteI32(&w, master ? master->index : -1);
+    vornWeaponSyncState weapon{};
+    vornWeapon_GetSyncState(&weapon);
+    for (int i = 0; i < VORNWEAPON_MODES; ++i)
+    {
+        stdBytes_WriteU32(&w, weapon.held[i]);
+        stdBytes_WriteF32(&w, weapon.fireStart[i]);
+    }
+    stdBytes_WriteI32(&w, weapon.pendingArgument);
+    stdBytes_WriteF32(&w, weapon.previousShot);
+    stdBytes_WriteF32(&w, weapon.nextFire);
+    stdBytes_WriteF32(&w, weapon.mountWait);
+    stdBytes_WriteU32(&w, weapon.mounting);
+    stdBytes_WriteF32(&w, weapon.interval);
+    stdBytes_WriteI32(&w, weapon.currentMode);
+    stdBytes_WriteI32(&w, weapon.pendingBin);
+    const vornPlayerInfo* local = vornPlayer_local;
+    stdBytes_WriteI32(&w, local ? local->currentItem : -1);
+    stdBytes_WriteI32(&w, local ? local->currentWeapon : -1);
+    stdBytes_WriteI32(&w, local ? local->currentPower : -1);
+    vornInventorySyncState inventory{};
+    vornInventory_GetSyncState(&inventory);
+    for (int32_t pressed : inventory.pressed)
+        stdBytes_WriteI32(&w, pressed);
+    stdBytes_WriteI32(&w, inventory.itemInUse);
+    stdBytes_WriteI32(&w, inventory.powerInUse);
+    stdBytes_WriteI32(&w, inventory.newGame);
+    stdBytes_WriteI32(&w, vornInventory_bar.showItems);
+    stdBytes_WriteI32(&w, vornInventory_bar.showPowers);
+    stdBytes_WriteI32(&w, vornInventory_bar.close);
+    vornRenderSyncState render{};
+    vornRender_GetSyncState(&render);
+    stdBytes_WriteI32(&w, render.irOn);
+    stdBytes_WriteF32(&w, render.irSurface);
+    stdBytes_WriteF32(&w, render.irThing);
+    stdBytes_WriteI32(&w, render.wobbling);
+    vornMusicState music{};
+    vornMusic_GetState(&music);
+    stdBytes_WriteU8(&w, music.playing ? 1 : 0);
+    stdBytes_WriteF32(&w, music.scriptVolume);
+    if (music.playing)
+    {
+        stdBytes_WriteU8(&w, static_cast<uint8_t>(music.firstTrack));
+        stdBytes_WriteU8(&w, static_cast<uint8_t>(music.firstTrack));
+        stdBytes_WriteU8(&w, static_cast<uint8_t>(music.lastTrack));
+    }
+    return Send(msg, &w, target, channelMask, 1);
+}
+
+int vornNetWorld_HandleGlobalState(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int32_t masterIndex = stdBytes_ReadI32(&r);
+    vornCogInstance* master = masterIndex == -1 ? nullptr : vornCog_GetInstance(masterIndex);
+    bool ok = masterIndex == -1 || master;
+    vornWeaponSyncState weapon{};
+    for (int i = 0; i < VORNWEAPON_MODES; ++i)
+    {
+        weapon.held[i] = stdBytes_ReadU32(&r);
+        ok = ReadFinite(&r, &weapon.fireStart[i]) && ok;
+    }
+    weapon.pendingArgument = stdBytes_ReadI32(&r);
+    ok = ReadFinite(&r, &weapon.previousShot) && ReadFinite(&r, &weapon.nextFire) &&
+         ReadFinite(&r, &weapon.mountWait) && ok;
+    weapon.mounting = stdBytes_ReadU32(&r);
+    ok = ReadFinite(&r, &weapon.interval) && ok;
+    weapon.currentMode = stdBytes_ReadI32(&r);
+    weapon.pendingBin = stdBytes_ReadI32(&r);
+    auto binOk = [](int32_t bin) { return bin >= -1 && bin < VORNPLAYER_BINS; };
+    ok = ok && weapon.currentMode >= -1 && weapon.currentMode < VORNWEAPON_MODES && binOk(weapon.pendingBin);
+    int32_t current[3];
+    for (int32_t& bin : current)
+    {
+        bin = stdBytes_ReadI32(&r);
+        ok = ok && binOk(bin);
+    }
+    // The switches are 0 or 1; anything else is damage.
+    auto flag = [&ok, &r]
+    {
+        const int32_t v = stdBytes_ReadI32(&r);
+        ok = ok && (v == 0 || v == 1);
+        return v;
+    };
+    vornInventorySyncState inventory{};
+    for (int32_t& pressed : inventory.pressed)
+        pressed = flag();
+    inventory.itemInUse = flag();
+    inventory.powerInUse = flag();
+    inventory.newGame = flag();
+    vornInventoryBar bar;
+    bar.showItems = flag();
+    bar.showPowers = flag();
+    bar.close = flag();
+    vornRenderSyncState render{};
+    render.irOn = flag();
+    ok = ReadFinite(&r, &render.irSurface) && ReadFinite(&r, &render.irThing) && ok;
+    render.wobbling = flag();
+    const uint8_t playing = stdBytes_ReadU8(&r);
+    float scriptVolume = 0;
+    ok = ReadFinite(&r, &scriptVolume) && ok && playing <= 1;
+    uint8_t tracks[3] = {0, 0, 0};
+    if (playing)
+        for (uint8_t& t : tracks)
+            t = stdBytes_ReadU8(&r);
+    if (!ok || !vornNetMsg_ReadAll(&r)) return 0;
+    vornCog_masterCog = master;
+    vornWeapon_SetSyncState(&weapon);
+    if (vornPlayer_local)
+    {
+        vornPlayer_local->currentItem = current[0];
+        vornPlayer_local->currentWeapon = current[1];
+        vornPlayer_local->currentPower = current[2];
+    }
+    vornInventory_SetSyncState(&inventory);
+    vornInventory_bar = bar;
+    vornRender_SetSyncState(&render);
+    vornMusic_SetScriptVolume(scriptVolume);
+    vornMusic_Restore(playing, tracks[1], tracks[2]);
     return 1;
 }

@@ -48,6 +48,9 @@ protected:
         host.table.getTimeMs = engineKit::Clock;
         // No sound card here: the sound device opens OpenAL's silent output instead of searching.
         setenv("ALSOFT_DRIVERS", "null", 0);
+        // A level's start save goes to the user's folder: the test's own.
+        if (const char* old = std::getenv("XDG_DATA_HOME")) oldUserFolder = old;
+        setenv("XDG_DATA_HOME", folder.Path("user").c_str(), 1);
         baseline = CountingAllocator::Live();
     }
 
@@ -56,6 +59,10 @@ protected:
         if (engineStarted) StopEngine();
         vornMode_Clear();
         host.table.fileOpen = renderKit::realOpen;
+        if (oldUserFolder.empty())
+            unsetenv("XDG_DATA_HOME");
+        else
+            setenv("XDG_DATA_HOME", oldUserFolder.c_str(), 1);
     }
 
     // The order the game layer keeps: the render library, the engine, the cameras on the canvas.
@@ -131,4 +138,5 @@ protected:
     renderKit::Canvas canvas{64, 48, true};
     int baseline = 0;
     bool engineStarted = false;
+    std::string oldUserFolder;
 };

@@ -50,7 +50,7 @@ void Record(const char* name, int starting)
 const std::vector<std::string> engineOrder = {
     "strings",   "timed tasks", "world",     "render",     "automap",    "collision",        "physics",
     "path moves", "things",     "actors",     "players",   "controls",   "inventory", "items", "multiplayer",
-    "weapons", "explosions", "message stream", "network session", "scripts",   "ai",          "sprites",
+    "weapons", "explosions", "message stream", "network session", "saved games", "scripts",   "ai",  "sprites",
     "particles", "puppets",     "ai classes", "sound classes", "materials", "templates",     "models",
     "value animations", "sound cache", "sound channels", "music"};
 const std::vector<std::string> waiting = {"network session"};

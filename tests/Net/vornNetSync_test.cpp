@@ -14,9 +14,11 @@
 #include "vornCog.h"
 #include "vornCogTypes.h"
 #include "vornPlayer.h"
+#include "vornSoundMixer.h"
 #include "vornTimedTask.h"
 
 #include "vornSector.h"
+#include "vornSound.h"
 #include "vornSurface.h"
 #include "vornMode.h"
 #include "vornTemplate.h"
@@ -812,4 +814,69 @@ TEST_F(NetSyncTest, AWholeRecordSetsDownWhatTheSlotsOldThingCarried)
     vornPlayer_slots[PLAYER_SLOT].thing = actor;
     EXPECT_EQ(1, vornNetMsg_Dispatch(&sent[1]));
     EXPECT_EQ(nullptr, vornPlayer_slots[PLAYER_SLOT].thing);
+}
+
+TEST_F(NetSyncTest, SoundsPlayedAndStoppedKeepTheirBytesAndRefuseDamage)
+{
+    NewWorld();
+    // The sender reads only the sound's index; whether the receiver has the sound is its own business.
+    vornSound sound{};
+    sound.index = 0x8003;
+    const tsVector3 at{1.5f, 2.0f, 0.25f};
+    auto built = [](auto send)
+    {
+        send();
+        return vornNetMsg_buffer;
+    };
+    // Nothing goes out on no channel, but the message is built in the shared buffer.
+    const vornNetMsg onThing = built([&] {
+        vornNetThing_SendSound(crate, nullptr, &sound, 0.5f, 4.0f, VORNSOUNDMIXER_ON_THING | VORNSOUNDMIXER_LOOP |
+                               VORNSOUNDMIXER_PLAYING, 77, 0, 0);
+    });
+    const vornNetMsg atPlace = built([&] {
+        vornNetThing_SendSound(nullptr, &at, &sound, 1.0f, 8.0f, VORNSOUNDMIXER_AT_POSITION, 78, 0, 0);
+    });
+    const vornNetMsg everywhere = built([&] { vornNetThing_SendSound(nullptr, nullptr, &sound, 0.75f, -0.5f, 0, 79, 0, 0); });
+    EXPECT_EQ("10:81000000" "0000003f" "00008040" "0380" "01000100" "4d000000", std::to_string(onThing.id) + ":" + Hex(onThing));
+    EXPECT_EQ("10:40000000" "0000803f" "00000041" "0380" "0000c03f" "00000040" "0000803e" "4e000000",
+              std::to_string(atPlace.id) + ":" + Hex(atPlace));
+    EXPECT_EQ("10:00000000" "0000403f" "000000bf" "0380" "4f000000", std::to_string(everywhere.id) + ":" + Hex(everywhere));
+    // A sound this machine does not have, a thing it does not have, a flag no sender asks for: refused.
+    vornNetMsg m = onThing;
+    EXPECT_EQ(0, vornNetMsg_Dispatch(&m));
+    const struct
+    {
+        const char* what;
+        vornNetMsg base;
+        std::function<void(vornNetMsg&)> edit;
+    } damaged[] = {
+        {"short", everywhere, [](vornNetMsg& x) { --x.length; }},
+        {"long", everywhere, [](vornNetMsg& x) { ++x.length; }},
+        {"state bit", everywhere, [](vornNetMsg& x) { x.payload[2] = 0x02; }},
+        {"volume not finite", everywhere, [](vornNetMsg& x) { x.payload[7] = 0x7F; x.payload[6] = 0xC0; }},
+        {"position not finite", atPlace, [](vornNetMsg& x) { x.payload[17] = 0x7F; x.payload[16] = 0xC0; }},
+        {"unknown thing", onThing, [](vornNetMsg& x) { x.payload[14] = 0x55; }},
+    };
+    const std::string before = Dump();
+    for (const auto& c : damaged)
+    {
+        vornNetMsg x = c.base;
+        c.edit(x);
+        EXPECT_EQ(0, vornNetMsg_Dispatch(&x)) << c.what;
+    }
+    // A stop names a play handle: one no channel has is no fault; a damaged stop is refused.
+    vornNetMsg stop{};
+    tByteWriter w = vornNetMsg_Begin(&stop, VORNNETTHING_MSG_STOP_SOUND);
+    stdBytes_WriteU32(&w, 4242);
+    stdBytes_WriteF32(&w, 0.5f);
+    ASSERT_EQ(1, vornNetMsg_End(&stop, &w));
+    EXPECT_EQ(1, vornNetMsg_Dispatch(&stop));
+    vornNetMsg bad = stop;
+    --bad.length;
+    EXPECT_EQ(0, vornNetMsg_Dispatch(&bad));
+    bad = stop;
+    bad.payload[7] = 0x7F;
+    bad.payload[6] = 0xC0;
+    EXPECT_EQ(0, vornNetMsg_Dispatch(&bad));
+    EXPECT_EQ(before, Dump());
 }

@@ -41,6 +41,7 @@
 #include "vornMain.h"
 #include "vornMode.h"
 #include "vornPlayer.h"
+#include "vornSaveGame.h"
 #include "vornSector.h"
 #include "vornThing.h"
 #include "vornWorld.h"
@@ -102,6 +103,7 @@ struct tOptions
     const char* game = nullptr;
     const char* level = nullptr;
     const char* input = nullptr;
+    const char* save = nullptr; // a saved game of the level as it stands at the end
     long seconds = 10;
     long every = 1000;
     long difficulty = 1;
@@ -374,6 +376,11 @@ bool ReadOptions(int argc, char** argv, tOptions* o)
             o->input = value;
             ++i;
         }
+        else if (std::strcmp(word, "--save") == 0)
+        {
+            o->save = value;
+            ++i;
+        }
         else if (std::strcmp(word, "--seconds") == 0)
         {
             if (!number(0, MAX_SECONDS, &o->seconds)) return false;
@@ -446,6 +453,7 @@ int Play(const tOptions& o)
 {
     std::error_code error;
     const fs::path input = o.input ? fs::absolute(o.input, error) : fs::path();
+    const fs::path save = o.save ? fs::absolute(o.save, error) : fs::path();
     fs::current_path(o.game, error);
     if (error || !fs::is_directory("episode", error))
     {
@@ -511,6 +519,12 @@ int Play(const tOptions& o)
             std::fflush(stdout);
         }
         stdControl_SetActive(0);
+        if (o.save) vornSaveGame_FillHeader(u"oztool play", nullptr);
+        if (o.save && !vornSaveGame_WriteFile(save.c_str(), 0))
+        {
+            std::fprintf(stderr, "oztool: cannot write the saved game '%s'\n", o.save);
+            result = 1;
+        }
         vornMain_CloseWorld();
     }
     vornMain_FreeStaticWorld();

@@ -40,7 +40,9 @@ inline ToolRun RunTool(const std::filesystem::path& scratch, const std::vector<s
 {
     const std::filesystem::path out = scratch / "tool.out", err = scratch / "tool.err",
                                 code = scratch / "tool.code";
-    std::string command = "cd " + ToolQuote(scratch.string()) + " && " + ToolQuote(OZTOOL_PATH);
+    // What the tool writes to the user's folder (a level's start save) stays in the scratch folder too.
+    std::string command = "cd " + ToolQuote(scratch.string()) + " && XDG_DATA_HOME=" +
+                          ToolQuote((scratch / "user").string()) + " " + ToolQuote(OZTOOL_PATH);
     for (const std::string& arg : args)
         command += " " + ToolQuote(arg);
     command += " >" + ToolQuote(out.string()) + " 2>" + ToolQuote(err.string()) + "; echo $? >" +

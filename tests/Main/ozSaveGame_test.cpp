@@ -1,0 +1,709 @@
+// Saved games on the sample level in the real program, headless: a save written mid-level (the switch
+// pressed and the door on its way, a pack picked up, the guard hurt) and loaded back in place gives the
+// same world, field by field; damaged saves fail the load with a message and change no file; a save
+// whose writing fails leaves the old save as it was.
+
+#include "ozGameState.h"
+
+#include "gameTest.h"
+#include "support/sampleRoute.h"
+
+#include "vornActor.h"
+#include "vornCamera.h"
+#include "vornMain.h"
+#include "vornPlayer.h"
+#include "vornSaveGame.h"
+#include "vornTime.h"
+#include "vornTimedTask.h"
+#include "vornValueAnim.h"
+
+#include "vornAI.h"
+#include "vornCogTypes.h"
+#include "vornNetMsg.h"
+
+#include "vornMode.h"
+#include "vornSector.h"
+#include "vornSurface.h"
+#include "vornThing.h"
+#include "vornWorld.h"
+
+#include "stdPalEffects.h"
+#include "stdWin95.h"
+#include "tsPuppet.h"
+
+#include "platTest.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace route = sampleRoute;
+
+std::string Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Line(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return std::string(text) + "\n";
+}
+
+std::string V(const tsVector3& v)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "(%g %g %g)", v.x, v.y, v.z);
+    return text;
+}
+
+// The world as the saved game carries it, as text.
+std::string Dump()
+{
+    std::string out;
+    const vornWorld* world = vornWorld_current;
+    if (!world) return "no world\n";
+    out += Line("level %s time %u mode %d %x %x %x %d", world->fileName, vornTime_gameTimeMs,
+                vornMode_block.engineMode, vornMode_block.submodeFlags, vornMode_block.worldLoadFlags,
+                vornMode_block.debugFlags, vornMode_block.difficulty);
+    for (int32_t i = 0; i <= world->highestThing; ++i)
+    {
+        const vornThing& t = world->things[i];
+        if (!vornThing_IsLasting(&t)) continue;
+        out += Line("thing %d %s type %u templ %s sig %u id %u flags %x sector %d life %u %s %s", i, t.name, t.type,
+                    t.templ ? t.templ->name : "-", t.signature, t.netId, t.flags,
+                    t.sector ? static_cast<int>(t.sector->index) : -1, t.lifetimeMs, V(t.position).c_str(),
+                    V(t.orientation.forward).c_str());
+        out += Line("  attach %x move %d phys %x %s %s health %g type %x cogs %d %d", t.attachFlags, t.moveType,
+                    t.physics.flags, V(t.physics.velocity).c_str(), V(t.physics.angularVelocity).c_str(),
+                    t.actor.health, t.actor.typeFlags, t.classCog ? t.classCog->index : -1,
+                    t.captureCog ? t.captureCog->index : -1);
+        if (t.moveType == VORNTHING_MOVE_PATH)
+            out += Line("  path %x frame %d %d %d %g %g frames %u", t.path.flags, t.path.currentFrame, t.path.nextFrame,
+                        t.path.goalFrame, t.path.remainingTime, t.path.speed, t.path.frameCount);
+        if (const vornAIActor* a = t.aiActor)
+        {
+            out += Line("  ai %s mode %x think %u target %d follow %d flee %d move %s look %s home %s frames %u",
+                        a->aiClass ? a->aiClass->name : "-", a->mode, a->nextThinkMs, a->target.index, a->follow.index,
+                        a->fleeFrom.index, V(a->moveTarget).c_str(), V(a->lookDirection).c_str(),
+                        V(a->homePosition).c_str(), a->frameCount);
+            for (uint32_t k = 0; k < a->instinctCount; ++k)
+                out += Line("   instinct %u %x %u %g %g %g %g", k, a->states[k].flags, a->states[k].nextRunMs,
+                            a->states[k].s0, a->states[k].s1, a->states[k].s2, a->states[k].s3);
+        }
+        if (const tsPuppet* mixer = t.render.puppet)
+            for (int k = 0; k < TSPUPPET_MAX_TRACKS; ++k)
+            {
+                const tsPuppetTrack& track = mixer->tracks[k];
+                if (track.flags)
+                    out += Line("  track %d %x %p %g %g %g %d", k, track.flags, static_cast<const void*>(track.keyframe),
+                                track.time, track.weight, track.speed, track.callerWord);
+            }
+    }
+    for (uint32_t i = 0; i < world->instanceCount; ++i)
+    {
+        const vornCogInstance& c = world->instances[i];
+        out += Line("cog %u exec %d flags %x pc %u wait %d pulse %d %u timer %u", i, c.execState, c.flags, c.pc,
+                    c.waitArg, c.pulsePeriod, c.nextPulse, c.timerDue);
+        for (uint32_t k = 0; c.symbols && k < c.symbols->count; ++k)
+        {
+            const vornCogValue& v = c.symbols->entries[k].value;
+            if (v.type != VORNCOG_TYPE_STRING) out += Line(" sym %u %d %x %x %x", k, v.type, v.data0, v.data1, v.data2);
+        }
+    }
+    for (uint32_t i = 0; i < world->sectorCount; ++i)
+    {
+        const vornSector& s = world->sectors[i];
+        out += Line("sector %u %x %g %g %s", i, s.flags, s.ambientLight, s.extraLight, V(s.tint).c_str());
+    }
+    for (uint32_t i = 0; i < world->surfaceCount; ++i)
+    {
+        const vornSurface& s = world->surfaces[i];
+        out += Line("surface %u %x cel %d %g %g", i, s.flags, s.face.cel, s.face.textureOffset.x, s.face.textureOffset.y);
+    }
+    if (const vornPlayerInfo* p = vornPlayer_local)
+        for (int bin = 0; bin < VORNPLAYER_BINS; ++bin)
+            if (p->inventory[bin].amount != 0 || p->inventory[bin].flags)
+                out += Line("bin %d %g %x", bin, p->inventory[bin].amount, p->inventory[bin].flags);
+    for (int i = 0; i <= vornValueAnim_GetHighest(); ++i)
+        if (const vornValueAnimSlot* s = vornValueAnim_GetSlot(i); s && s->flags)
+            out += Line("anim %x %x cel %d due %u", s->id, s->flags, s->cel, s->nextDueMs);
+    for (const vornTimedEvent* e = vornTimedTask_GetQueue(); e; e = e->next)
+        out += Line("event %d due %u", e->slot, e->dueMs);
+    for (int i = 0; i < STDPALEFFECTS_NUM_SLOTS; ++i)
+        if (stdPalEffects_IsUsed(i))
+        {
+            const tPalEffect* p = stdPalEffects_GetEffect(i);
+            out += Line("effect %d owner %d tint %g %g %g add %d %d %d fade %g", i, stdPalEffects_GetOwner(i), p->tint[0],
+                        p->tint[1], p->tint[2], p->add[0], p->add[1], p->add[2], p->fade);
+        }
+    out += Line("camera %d cycle %d", vornCamera_GetSlotIndex(vornCamera_current), vornCamera_GetCycleIndex());
+    if (const vornPlayerInfo* p = vornPlayer_local)
+        out += Line("local %d thing %d bins %d %d %d effects %d %d", vornPlayer_localSlot,
+                    p->thing ? static_cast<int>(p->thing->index) : -1, p->currentItem, p->currentWeapon,
+                    p->currentPower, p->tintEffect, p->sectorTintEffect);
+    return out;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every file under a folder with its bytes.
+std::map<std::string, std::vector<uint8_t>> Snapshot(const std::string& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files[entry.path().string()] = ReadFile(entry.path().string());
+    return files;
+}
+
+// What the program printed as errors since the last clear.
+std::string errors;
+int CaptureError(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    errors += text;
+    return 1;
+}
+
+struct Record
+{
+    size_t at; // offset of the record's header in the file
+    uint16_t id;
+    uint32_t length;
+};
+
+uint32_t Get32(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v)
+{
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+// The records of a save without game data (the game layer's hooks are not in yet).
+std::vector<Record> Records(const std::vector<uint8_t>& b)
+{
+    std::vector<Record> out;
+    size_t at = VORNSAVEGAME_HEADER_SIZE + VORNSAVEGAME_LEVEL_SIZE + 4 + VORNSAVEGAME_MODE_SIZE;
+    while (at + 8 <= b.size())
+    {
+        const Record r{at, static_cast<uint16_t>(b[at] | (b[at + 1] << 8)), Get32(b, at + 4)};
+        out.push_back(r);
+        at += 8 + r.length;
+    }
+    return out;
+}
+} // namespace
+
+class SaveGameProgram : public SampleGameTest
+{
+protected:
+    static void Key(int code, int down) { platTest_InjectKey(stdWin95_GetWindow(), code, down); }
+
+    static void Frame()
+    {
+        platTest_AdvanceClock(route::FRAME_MS);
+        vornMain_Tick();
+    }
+
+    static vornThing* Named(const char* name)
+    {
+        vornWorld* world = vornWorld_current;
+        for (int32_t i = 0; world && i <= world->highestThing; ++i)
+            if (world->things[i].type != VORNTHING_FREE && std::strcmp(world->things[i].name, name) == 0)
+                return &world->things[i];
+        return nullptr;
+    }
+
+    // The sample level started, the first steps of the route walked up to the switch pressed and the
+    // door under way, the pack beside the start picked up and the guard hurt.
+    void PlayIntoTheLevel()
+    {
+        ASSERT_EQ(StartProgram(), 1);
+        ozMain_host->printError = CaptureError;
+        SkipIntro();
+        Tick(30);
+        ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
+        Tick(30);
+        ASSERT_EQ(ozGameState_GetState(), OZGAMESTATE_PLAY) << boxes;
+        ASSERT_TRUE(vornMain_IsWorldOpen());
+        const route::Step* previous = nullptr;
+        for (int s = 0; s < 5; ++s)
+        {
+            const route::Step& step = route::STEPS[s];
+            if (previous)
+                for (int key : previous->keys)
+                    if (key) Key(key, 0);
+            for (int key : step.keys)
+                if (key) Key(key, 1);
+            for (uint32_t ms = 0; ms < step.ms; ms += route::FRAME_MS)
+                Frame();
+            previous = &step;
+        }
+        for (int key : previous->keys)
+            if (key) Key(key, 0);
+        for (int i = 0; i < 10; ++i)
+            Frame();
+        vornThing* player = vornWorld_current->localPlayer;
+        vornThing* pack = Named("medpack");
+        ASSERT_NE(nullptr, player);
+        if (pack)
+        {
+            // Standing on the pack takes it.
+            vornThing_MoveToSector(player, pack->sector, 0);
+            player->position = pack->position;
+            for (int i = 0; i < 5; ++i)
+                Frame();
+        }
+        vornThing* guard = Named("guard");
+        ASSERT_NE(nullptr, guard);
+        vornActor_Damage(guard, player, 5.0f, 1);
+        for (int i = 0; i < 5; ++i)
+            Frame();
+    }
+
+    std::string SavePath(const char* file)
+    {
+        char path[512];
+        EXPECT_EQ(1, vornSaveGame_MakePath(path, sizeof path, file));
+        return path;
+    }
+
+    void SaveNow(const char* file)
+    {
+        ASSERT_EQ(1, vornSaveGame_Save(file, 1, 1, u"test~save"));
+        vornSaveGame_Process();
+        ASSERT_TRUE(std::filesystem::exists(SavePath(file))) << file;
+    }
+};
+
+TEST_F(SaveGameProgram, ASaveWrittenMidLevelLoadsBackToTheSameWorld)
+{
+    PlayIntoTheLevel();
+    const std::string before = Dump();
+    SaveNow("mid.ozs");
+    EXPECT_EQ(before, Dump()) << "writing a save changes nothing";
+    EXPECT_STREQ("mid.ozs", vornPlayer_lastSave);
+
+    // The level goes on; the load brings back the world as it was saved, in place.
+    for (int i = 0; i < 50; ++i)
+        Frame();
+    ASSERT_NE(before, Dump());
+    const vornWorld* world = vornWorld_current;
+    ASSERT_EQ(1, vornSaveGame_LoadFile(SavePath("mid.ozs").c_str())) << errors;
+    EXPECT_EQ(world, vornWorld_current) << "the open level is reset in place";
+    EXPECT_EQ(before, Dump());
+    // And plays on from there.
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    EXPECT_TRUE(vornMain_IsWorldOpen());
+
+    // A pending load of the level-start save, as the escape menu's restart asks for it.
+    char autoName[VORNSAVEGAME_NAME_SIZE];
+    vornMain_AutoSaveName(autoName, sizeof autoName, vornWorld_current->fileName);
+    ASSERT_TRUE(std::filesystem::exists(SavePath(autoName))) << "the level start wrote its save";
+    ASSERT_EQ(1, vornSaveGame_Load(autoName, 0, 0));
+    EXPECT_EQ(VORNSAVEGAME_LOAD, vornSaveGame_GetPending());
+    Frame();
+    EXPECT_EQ(VORNSAVEGAME_NONE, vornSaveGame_GetPending());
+    EXPECT_TRUE(vornMain_IsWorldOpen());
+    EXPECT_STREQ(autoName, vornPlayer_lastSave);
+
+    // A dead player in single play restarts from the last save written or loaded.
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    const std::string saved = Dump();
+    SaveNow("late.ozs");
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    vornThing* player = vornWorld_current->localPlayer;
+    ASSERT_NE(nullptr, player);
+    player->flags |= VORNTHING_DEAD;
+    vornPlayer_RestartAfterDeath(player);
+    EXPECT_EQ(VORNSAVEGAME_LOAD, vornSaveGame_GetPending());
+    Frame();
+    EXPECT_EQ(saved, Dump());
+    EXPECT_FALSE(vornWorld_current->localPlayer->flags & VORNTHING_DEAD);
+    EXPECT_EQ(boxes, "");
+    ozMain_Shutdown();
+}
+
+TEST_F(SaveGameProgram, DamagedSavesFailTheLoadAndChangeNoFile)
+{
+    PlayIntoTheLevel();
+    SaveNow("good.ozs");
+    const std::vector<uint8_t> good = ReadFile(SavePath("good.ozs"));
+    const std::vector<Record> records = Records(good);
+    ASSERT_GT(records.size(), 10u);
+    ASSERT_EQ(VORNSAVEGAME_END_ID, records.back().id);
+    ASSERT_EQ(good.size(), records.back().at + 8);
+
+    auto find = [&](uint16_t id, const std::function<bool(const uint8_t*)>& want) -> const Record*
+    {
+        for (const Record& r : records)
+            if (r.id == id && want(&good[r.at + 8])) return &r;
+        return nullptr;
+    };
+    // The door's whole record (a path thing) and its frame count after the fixed part and the move block.
+    const vornThing* door = Named("door");
+    ASSERT_NE(nullptr, door);
+    const Record* doorRecord = find(12, [&](const uint8_t* p) { return (p[0] | (p[1] << 8)) == int(door->index); });
+    ASSERT_NE(nullptr, doorRecord);
+    const size_t frameCount = doorRecord->at + 8 + 103 + ((door->flags & 0x400) ? 4 : 0) + 122;
+    ASSERT_EQ(door->path.frameCount, good[frameCount] | (good[frameCount + 1] << 8));
+    // A script's state: its first symbol's type; and the same script made asleep at a program counter
+    // past its code (its running message's seven words put in).
+    const Record* script = find(13, [](const uint8_t* p) { return p[4] == 0 && p[5] == 0 && p[6] == 0 && p[7] == 0; });
+    ASSERT_NE(nullptr, script);
+    const size_t scriptAt = script->at + 8;
+    const uint32_t flags = Get32(good, scriptAt + 8);
+    const size_t firstType = scriptAt + 12 + ((flags & 0x4) ? 8 : 0) + ((flags & 0x8) ? 4 : 0);
+    ASSERT_LT(firstType, scriptAt + script->length);
+    std::vector<uint8_t> pastCode = good;
+    Put32(pastCode, scriptAt + 4, VORNCOG_EXEC_SLEEPING);
+    Put32(pastCode, script->at + 4, script->length + 28);
+    std::vector<uint8_t> running(28, 0);
+    Put32(running, 4, 0x7FFFFFF0);
+    pastCode.insert(pastCode.begin() + static_cast<long>(scriptAt + 12), running.begin(), running.end());
+
+    // A timed event for slot 9, put in before the end record.
+    std::vector<uint8_t> event(good.begin(), good.begin() + static_cast<long>(records.back().at));
+    const uint8_t eventRecord[8 + 22] = {23, 0, 0, 0, 22, 0, 0, 0, 100, 0, 0, 0};
+    event.insert(event.end(), std::begin(eventRecord), std::end(eventRecord));
+    Put16(event, event.size() - 2, 9);
+    event.insert(event.end(), good.begin() + static_cast<long>(records.back().at), good.end());
+
+    struct Case
+    {
+        std::string what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    auto edited = [&](const std::string& what, const std::function<void(std::vector<uint8_t>&)>& edit)
+    {
+        std::vector<uint8_t> b = good;
+        edit(b);
+        cases.push_back({what, b});
+    };
+    edited("version 5", [](std::vector<uint8_t>& b) { Put32(b, 0, 5); });
+    edited("level name not terminated", [](std::vector<uint8_t>& b)
+           { std::memset(&b[VORNSAVEGAME_HEADER_SIZE], 'a', VORNSAVEGAME_LEVEL_SIZE); });
+    edited("level name climbs out", [](std::vector<uint8_t>& b)
+           { std::memcpy(&b[VORNSAVEGAME_HEADER_SIZE], "../sample.ozl", 14); });
+    edited("a length of 4000", [&](std::vector<uint8_t>& b) { Put32(b, records[3].at + 4, 4000); });
+    edited("a frame count of -1", [&](std::vector<uint8_t>& b) { Put16(b, frameCount, 0xFFFF); });
+    edited("a wrong symbol type", [&](std::vector<uint8_t>& b) { b[firstType] = b[firstType] == 1 ? 2 : 1; });
+    edited("data after the end", [](std::vector<uint8_t>& b) { b.push_back(0); });
+    cases.push_back({"a timed event of slot 9", event});
+    cases.push_back({"a program counter past the code", pastCode});
+    for (size_t cut : {size_t{0}, size_t{3}, VORNSAVEGAME_HEADER_SIZE - 1, VORNSAVEGAME_HEADER_SIZE + 10})
+        cases.push_back({"cut at " + std::to_string(cut), std::vector<uint8_t>(good.begin(), good.begin() + long(cut))});
+    for (const Record& r : records)
+    {
+        cases.push_back({"cut before record at " + std::to_string(r.at),
+                         std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(r.at))});
+        for (size_t into : {size_t{2}, size_t{6}, size_t{8} + r.length / 2})
+            if (into < 8 + r.length)
+                cases.push_back({"cut inside record at " + std::to_string(r.at) + "+" + std::to_string(into),
+                                 std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(r.at + into))});
+    }
+
+    const std::string damaged = SavePath("damaged.ozs");
+    const std::string userFolder = game.Path("user");
+    for (const Case& c : cases)
+    {
+        WriteFile(damaged, c.bytes);
+        const auto files = Snapshot(userFolder);
+        errors.clear();
+        EXPECT_EQ(0, vornSaveGame_LoadFile(damaged.c_str())) << c.what;
+        EXPECT_NE(std::string::npos, errors.find("Cannot load the saved game")) << c.what;
+        EXPECT_FALSE(vornMain_IsWorldOpen()) << c.what << ": a failed load closes the level";
+        EXPECT_EQ(files, Snapshot(userFolder)) << c.what;
+    }
+    // The mode block comes back without this session's own bits: a multiplayer world or the wait for a
+    // host's state would freeze single play, developer mode is the command line's to give.
+    std::vector<uint8_t> modes = good;
+    const size_t mode = VORNSAVEGAME_HEADER_SIZE + VORNSAVEGAME_LEVEL_SIZE + 4;
+    Put32(modes, mode + 4, Get32(modes, mode + 4) | VORNMODE_SUBMODE_MULTIPLAYER | VORNMODE_SUBMODE_AWAIT_STATE | 0x40);
+    Put32(modes, mode + 12, Get32(modes, mode + 12) | 0x100 | 0x1);
+    Put32(modes, mode + 16, 7);
+    WriteFile(damaged, modes);
+    ASSERT_EQ(1, vornSaveGame_LoadFile(damaged.c_str())) << errors;
+    EXPECT_EQ(0x40u, vornMode_block.submodeFlags & (0x40 | VORNMODE_SUBMODE_MULTIPLAYER | VORNMODE_SUBMODE_AWAIT_STATE));
+    EXPECT_EQ(0x1u, vornMode_block.debugFlags & 0x101);
+    EXPECT_EQ(2, vornMode_block.difficulty);
+
+    // A pending load that fails ends the level.
+    ASSERT_EQ(1, vornSaveGame_LoadFile(SavePath("good.ozs").c_str()));
+    WriteFile(damaged, cases[0].bytes);
+    ASSERT_EQ(1, vornSaveGame_Load("damaged.ozs", 0, 1));
+    vornSaveGame_Process();
+    EXPECT_EQ(VORNMODE_ENGINE_LEAVE, vornMode_block.engineMode);
+    ozMain_Shutdown();
+}
+
+TEST_F(SaveGameProgram, AFailedWriteLeavesTheOldSaveAndNoTemporaryFile)
+{
+    PlayIntoTheLevel();
+    SaveNow("keep.ozs");
+    const std::string path = SavePath("keep.ozs");
+    const std::vector<uint8_t> old = ReadFile(path);
+    // A save that cannot be written (its temporary file's name is taken by a folder): nothing replaces
+    // the old one, nothing is left behind, and the failure is told.
+    std::filesystem::create_directory(path + ".tmp");
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    EXPECT_EQ(0, vornSaveGame_WriteFile(path.c_str(), 1));
+    EXPECT_EQ(old, ReadFile(path));
+    std::filesystem::remove(path + ".tmp");
+
+    // A disk that fills half way: the write fails, the old save stays, the temporary file goes.
+    static size_t room = 0;
+    static size_t (*write)(stdFile_t, const void*, size_t) = nullptr;
+    write = ozMain_host->fileWrite;
+    ozMain_host->fileWrite = [](stdFile_t f, const void* data, size_t n) -> size_t
+    {
+        const size_t taken = std::min(n, room);
+        room -= taken;
+        return taken ? write(f, data, taken) : 0;
+    };
+    room = 3000;
+    EXPECT_EQ(0, vornSaveGame_WriteFile(path.c_str(), 1));
+    ozMain_host->fileWrite = write;
+    EXPECT_EQ(old, ReadFile(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+    // The program killed while it writes: the old save is whole.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ozMain_host->fileWrite = [](stdFile_t f, const void* data, size_t n) -> size_t
+        {
+            if (n > room) _exit(0);
+            room -= n;
+            return write(f, data, n);
+        };
+        room = 3000;
+        vornSaveGame_WriteFile(path.c_str(), 1);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "the child died in the middle of the write";
+    EXPECT_EQ(old, ReadFile(path));
+    // The next save goes through and replaces it.
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    EXPECT_EQ(1, vornSaveGame_WriteFile(path.c_str(), 1));
+    EXPECT_NE(old, ReadFile(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+    // Without overwrite an existing save is refused.
+    EXPECT_EQ(0, vornSaveGame_Save("keep.ozs", 0, 1, nullptr));
+    // Names that are not plain file names are refused.
+    for (const char* name : {"../x.ozs", "/tmp/x.ozs", "a/b.ozs", "c:x.ozs", ""})
+        EXPECT_EQ(0, vornSaveGame_Save(name, 1, 1, nullptr)) << name;
+    // A dead player cannot save.
+    vornWorld_current->localPlayer->flags |= VORNTHING_DEAD;
+    EXPECT_EQ(0, vornSaveGame_Save("other.ozs", 1, 1, nullptr));
+    vornWorld_current->localPlayer->flags &= ~VORNTHING_DEAD;
+    ozMain_Shutdown();
+}
+
+// The world-state messages of a save of the sample level: our own bytes for each (regenerated only
+// on purpose), and a table of damaged messages each refused with the world left exactly as it was.
+TEST_F(SaveGameProgram, TheWorldStateMessagesKeepTheirBytesAndRefuseDamage)
+{
+    PlayIntoTheLevel();
+    SaveNow("bytes.ozs");
+    const std::vector<uint8_t> file = ReadFile(SavePath("bytes.ozs"));
+    std::map<uint16_t, std::vector<vornNetMsg>> byId;
+    for (const Record& r : Records(file))
+    {
+        vornNetMsg m{};
+        m.id = r.id;
+        m.length = r.length;
+        std::memcpy(m.payload, &file[r.at + 8], r.length);
+        byId[r.id].push_back(m);
+    }
+    auto hex = [](const vornNetMsg& m)
+    {
+        std::string s;
+        char b[4];
+        for (uint32_t i = 0; i < m.length; ++i)
+        {
+            std::snprintf(b, sizeof b, "%02x", m.payload[i]);
+            s += b;
+        }
+        return s;
+    };
+    // Our own output for this point of the level: the guard's AI block (hurt, turning to the player, its
+    // two instincts), the ceiling sky's slide, the player's standing track, the cameras (the eye view
+    // current, the player in focus), the player's two palette effects and the global state (no weapon
+    // drawn, the fire times unset, the music off).
+    const vornThing* guard = Named("guard");
+    ASSERT_NE(nullptr, guard);
+    const vornNetMsg* guardBlock = nullptr;
+    for (const vornNetMsg& m : byId[15])
+        if ((m.payload[0] | (m.payload[1] << 8)) == int(guard->index)) guardBlock = &m;
+    ASSERT_NE(nullptr, guardBlock);
+    const std::map<uint16_t, std::string> golden = {
+        {15, "0a000100050000007a170000000000000040000080406666663fda347ebfc004793df683cfbd01000000ffff000000000000"
+         "0000000000000000000000000000000000000000000004624442a9034a4272a9803fa5e5ba4072fc7fbf4ca82a3c00000000"
+         "ffff00004c420000803fcdccbc40000080bf00000080000000000000000000000000cdcccc3d000000000000000000000000"
+         "000000007a170000000000000000000000000000000000000000000000000000000000004e2b7ebfdf71293cd093f3bd1900"
+         "003f00002040000000000000000000000000140100000000000000000000000000000000000000004c420000803fcdccbc40"
+         "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"},
+        {17, "0000010000001001000000000000000000000000000080400000c03f"},
+        {21, "0000000003000000000000000000000000000000000020410000803f5b338b415b338b410000204101000100000000000000"
+         "00000000000046000000000000000100000000000000ffffffffffffffff"},
+        {24, "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000ffffffff"
+         "0000b44200000000ffffffff0000b44200000000000000000000b442ffffffffffffffff0000000000000000000000000000"
+         "b44200000000000000000000b44200000000000000000000b44200000100"},
+        {30, "020001010101010000000000000000000000000000000000000000000000000000000000803f010001000000000000000000"
+         "0000000000000000000000000000000000000000803f02000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000"},
+        {31, "ffffffff00000000000080bf00000000000080bf00000000000080bf000080bf3e0a573e0000000000000000ffffffffffff"
+         "ffff000000000100000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000803f"},
+    };
+    for (const auto& [id, bytes] : golden)
+    {
+        ASSERT_FALSE(byId[id].empty()) << id;
+        EXPECT_EQ(bytes, hex(id == 15 ? *guardBlock : byId[id][0])) << id;
+    }
+
+    auto put16 = [](vornNetMsg& m, uint32_t at, uint16_t v)
+    {
+        m.payload[at] = static_cast<uint8_t>(v);
+        m.payload[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    auto put32 = [](vornNetMsg& m, uint32_t at, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            m.payload[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    constexpr uint32_t NAN_BITS = 0x7FC00000;
+    // Where the guard's frame count stands: after the fixed part and its class's instinct states.
+    const uint32_t frameCount = 126 + 24 * guard->aiActor->instinctCount + 8;
+    // The sector light's slot (the second value animation): its sector after the four light words.
+    const vornNetMsg* sectorLight = nullptr;
+    for (const vornNetMsg& m : byId[17])
+        if (m.payload[7] & 0x02) sectorLight = &m;
+    ASSERT_NE(nullptr, sectorLight);
+    struct Case
+    {
+        const char* what;
+        const vornNetMsg* base;
+        std::function<void(vornNetMsg&)> edit;
+    };
+    const vornNetMsg* tracks = &byId[21][0];
+    const vornNetMsg* camera = &byId[24][0];
+    const vornNetMsg* effects = &byId[30][0];
+    const vornNetMsg* global = &byId[31][0];
+    const Case cases[] = {
+        {"ai short", guardBlock, [](vornNetMsg& m) { --m.length; }},
+        {"ai long", guardBlock, [](vornNetMsg& m) { ++m.length; }},
+        {"ai on a thing without AI", guardBlock, [&](vornNetMsg& m) { put16(m, 0, 1); }},
+        {"ai on no thing", guardBlock, [&](vornNetMsg& m) { put16(m, 0, 0x7FFF); }},
+        {"ai class past the classes", guardBlock, [&](vornNetMsg& m) { put16(m, 2, 99); }},
+        {"ai target no thing", guardBlock, [&](vornNetMsg& m) { put16(m, 12, 0x7FFF); }},
+        {"ai target position not finite", guardBlock, [&](vornNetMsg& m) { put32(m, 14, NAN_BITS); }},
+        {"ai frame count -1", guardBlock, [&](vornNetMsg& m) { put32(m, frameCount, 0xFFFFFFFF); }},
+        {"ai frames past the message", guardBlock, [&](vornNetMsg& m) { put32(m, frameCount, 100); }},
+        {"anim short", sectorLight, [](vornNetMsg& m) { --m.length; }},
+        {"anim long", sectorLight, [](vornNetMsg& m) { ++m.length; }},
+        {"anim light not finite", sectorLight, [&](vornNetMsg& m) { put32(m, 8, NAN_BITS); }},
+        {"anim sector past the sectors", sectorLight, [&](vornNetMsg& m) { put32(m, 24, 999); }},
+        {"anim thing without its words", sectorLight, [&](vornNetMsg& m) { m.payload[6] |= 0x04; }},
+        {"anim two ways of changing", sectorLight, [&](vornNetMsg& m) { m.payload[6] |= 0x10; }},
+        {"anim unknown option", sectorLight, [&](vornNetMsg& m) { m.payload[4] |= 0x10; }},
+        {"tracks short", tracks, [](vornNetMsg& m) { --m.length; }},
+        {"tracks long", tracks, [](vornNetMsg& m) { ++m.length; }},
+        {"tracks of a thing without a mixer", tracks, [&](vornNetMsg& m) { put32(m, 0, 1); }},
+        {"tracks unknown keyframe", tracks, [&](vornNetMsg& m) { put32(m, 8, 0x7777); }},
+        {"tracks unknown flag", tracks, [&](vornNetMsg& m) { m.payload[5] |= 0x10; }},
+        {"camera short", camera, [](vornNetMsg& m) { --m.length; }},
+        {"camera long", camera, [](vornNetMsg& m) { ++m.length; }},
+        {"camera never set up", camera, [&](vornNetMsg& m) { put16(m, 0, 3); }},
+        {"camera slot 7", camera, [&](vornNetMsg& m) { put16(m, 0, 7); }},
+        {"camera state 3", camera, [&](vornNetMsg& m) { put32(m, 2, 3); }},
+        {"camera cycle 2", camera, [&](vornNetMsg& m) { put32(m, 6, 2); }},
+        {"camera shake not finite", camera, [&](vornNetMsg& m) { put32(m, 10, NAN_BITS); }},
+        {"camera focus no thing", camera, [&](vornNetMsg& m) { put32(m, 42, 0x7FFF); }},
+        {"camera fov not finite", camera, [&](vornNetMsg& m) { put32(m, 50, NAN_BITS); }},
+        {"camera effect 32", camera, [&](vornNetMsg& m) { put16(m, 126, 32); }},
+        {"effects short", effects, [](vornNetMsg& m) { --m.length; }},
+        {"effects long", effects, [](vornNetMsg& m) { ++m.length; }},
+        {"effects count", effects, [&](vornNetMsg& m) { put16(m, 0, 5); }},
+        {"effects stage 2", effects, [](vornNetMsg& m) { m.payload[2] = 2; }},
+        {"effects used 2", effects, [&](vornNetMsg& m) { put16(m, 6, 2); }},
+        {"effects filter bit", effects, [&](vornNetMsg& m) { put16(m, 8, 0x8); }},
+        {"effects tint not finite", effects, [&](vornNetMsg& m) { put32(m, 10, NAN_BITS); }},
+        {"global short", global, [](vornNetMsg& m) { --m.length; }},
+        {"global long", global, [](vornNetMsg& m) { ++m.length; }},
+        {"global master script", global, [&](vornNetMsg& m) { put32(m, 0, 999); }},
+        {"global fire start not finite", global, [&](vornNetMsg& m) { put32(m, 8, NAN_BITS); }},
+        {"global fire mode 2", global, [&](vornNetMsg& m) { put32(m, 44, 2); }},
+        {"global pending bin 200", global, [&](vornNetMsg& m) { put32(m, 48, 200); }},
+        {"global weapon bin 200", global, [&](vornNetMsg& m) { put32(m, 56, 200); }},
+        {"global music flag 2", global, [&](vornNetMsg& m) { m.payload[m.length - 5] = 2; }},
+        {"global hot key pressed 2", global, [&](vornNetMsg& m) { put32(m, 64, 2); }},
+        {"global infrared 2", global, [&](vornNetMsg& m) { put32(m, 64 + 80 + 24, 2); }},
+    };
+    const std::string before = Dump();
+    for (const Case& c : cases)
+    {
+        vornNetMsg m = *c.base;
+        c.edit(m);
+        EXPECT_EQ(0, vornNetMsg_Dispatch(&m)) << c.what;
+        ASSERT_EQ(before, Dump()) << c.what;
+    }
+    // Each whole message is taken as it was written.
+    for (uint16_t id : {15, 17, 21, 24, 30, 31})
+        for (vornNetMsg m : byId[id])
+            EXPECT_EQ(1, vornNetMsg_Dispatch(&m)) << id;
+    EXPECT_EQ(before, Dump());
+    ozMain_Shutdown();
+}

@@ -1,0 +1,61 @@
+// oztool save: a saved game written at the end of a played run of the sample level, shown with its
+// header and one line per record; a file cut short or of another version is refused with a message.
+
+#include "runTool.h"
+
+#include "support/sampleGame.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+class SaveToolTest : public ToolTest
+{
+protected:
+    void SetUp() override { ASSERT_FALSE(sampleGame::Path().empty()) << "the sample game folder could not be built"; }
+};
+
+TEST_F(SaveToolTest, APlayedLevelsSaveShowsItsHeaderAndRecords)
+{
+    const std::string save = (scratch / "run.ozs").string();
+    const ToolRun play = RunTool(scratch, {"play", sampleGame::Path(), "sample.ozl", "--seconds", "2", "--save", save});
+    ASSERT_EQ(0, play.exitCode) << play.err;
+    const ToolRun info = RunTool(scratch, {"save", "info", save});
+    ASSERT_EQ(0, info.exitCode) << info.err;
+    EXPECT_EQ(0u, info.out.find("version 6\nepisode sample\nlevel sample.ozl\nhealth 100 of 100\ndescription oztool play\n"
+                                "world sample.ozl at "))
+        << info.out;
+    // The player's whole record comes first; the global state last.
+    EXPECT_NE(std::string::npos, info.out.find("record 0: id 12 length ")) << info.out;
+    const size_t last = info.out.rfind("record ");
+    ASSERT_NE(std::string::npos, last);
+    EXPECT_NE(std::string::npos, info.out.find(": id 31 length ", last)) << info.out;
+    EXPECT_NE(std::string::npos, info.out.find(" records\n", last)) << info.out;
+
+    // Damaged copies.
+    std::ifstream in(save, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    } damaged[] = {
+        {"cut in the header", bytes.substr(0, 100), "is no saved game of version 6"},
+        {"cut before the records", bytes.substr(0, 1600), "cut short before its records"},
+        {"cut before the end record", bytes.substr(0, bytes.size() - 8), "ends without its end record"},
+        {"cut inside a record", bytes.substr(0, bytes.size() - 20), "is damaged"},
+        {"data after the end", bytes + "x", "data after its end record"},
+        {"version 5", std::string("\x05", 1) + bytes.substr(1), "is no saved game of version 6"},
+    };
+    for (const auto& c : damaged)
+    {
+        const std::string path = Put("damaged.ozs", c.bytes);
+        const ToolRun run = RunTool(scratch, {"save", "info", path});
+        EXPECT_EQ(1, run.exitCode) << c.what;
+        EXPECT_NE(std::string::npos, run.err.find(c.message)) << c.what << ": " << run.err;
+    }
+    EXPECT_NE(0, RunTool(scratch, {"save", "dump", save}).exitCode);
+}
