@@ -4,6 +4,8 @@
 #include "vornCogLink.h"
 #include "vornCollide.h"
 #include "vornConsole.h"
+#include "vornDevCmd.h"
+#include "vornMultiplayer.h"
 #include "vornInventory.h"
 #include "vornMain.h"
 #include "vornPlayer.h"
@@ -89,7 +91,7 @@ const vornPlayerHooks PLAYER = {
     .inventoryTickRepeats = vornInventory_TickRepeats,
     .inventoryResetBins = vornInventory_ResetBins,
     .binsKilled = vornInventory_NotifyKilled,
-    .multiplayerDied = nullptr,      // network session
+    .multiplayerDied = vornMultiplayer_PlayerDied,
     // Until the saved games join, the level-start save is the level opened afresh.
     .loadGame = vornMain_LoadLevelStartSave,
     .sendDeath = nullptr, // message stream
@@ -237,6 +239,17 @@ const stdHookLive TABLES[] = {
     {&vornCog_hookTable, stdHooks_Live<vornCog_GetHooks>},
     {&vornCogBridge_hookTable, stdHooks_Live<vornCogBridge_GetHooks>},
 };
+// The console's network commands are the multiplayer rules'; the other slots belong to their modules.
+void LinkDevCmd(bool on)
+{
+    vornDevCmdHooks dev = *vornDevCmd_GetHooks();
+    auto set = [on](auto& slot, auto fn) { vornWorld_SwapHook(slot, fn, on); };
+    set(dev.ping, vornMultiplayer_CommandPing);
+    set(dev.kick, vornMultiplayer_CommandKick);
+    set(dev.tick, vornMultiplayer_CommandTick);
+    set(dev.session, vornMultiplayer_CommandSession);
+    vornDevCmd_SetHooks(&dev);
+}
 } // namespace
 
 void vornLink_Install()
@@ -250,10 +263,12 @@ void vornLink_Install()
     vornPuppet_SetHooks(&PUPPET);
     vornCog_SetHooks(vornCogLink_Hooks());
     LinkBridge(true);
+    LinkDevCmd(true);
 }
 
 void vornLink_Remove()
 {
+    LinkDevCmd(false);
     LinkBridge(false);
     vornCog_SetHooks(nullptr);
     vornPuppet_SetHooks(nullptr);

@@ -81,8 +81,7 @@ constexpr vornNetMsgHooks defaultHooks = {
     .heard = Heard,
     .isHost = vornMultiplayer_IsHost,
     .synchronising = Synchronising,
-    // NOT YET: the multiplayer rules' eject (vornMultiplayer_SendEject).
-    .eject = nullptr,
+    .eject = [](int32_t netId) { vornMultiplayer_SendEject(netId); },
     .now = Now,
 };
 vornNetMsgHooks hooks = defaultHooks;

@@ -288,6 +288,7 @@ std::vector<uint8_t> PlayerFrame(uint8_t kind, const platNetPlayer& p)
     w.I32(p.id);
     w.Wide(p.shortName, PLATNET_PLAYER_NAME_CHARS);
     w.Wide(p.longName, PLATNET_PLAYER_NAME_CHARS);
+    w.U8(p.hostMachine ? 1 : 0);
     return w.bytes;
 }
 
@@ -308,10 +309,11 @@ int32_t HostNewId(tNode& node)
     return Full(node) ? 0 : node.nextId++;
 }
 
-void HostAddPlayer(tNode& node, int32_t id, const char16_t* shortName, const char16_t* longName)
+void HostAddPlayer(tNode& node, int32_t id, const char16_t* shortName, const char16_t* longName, bool own)
 {
     platNetPlayer p{};
     p.id = id;
+    p.hostMachine = own ? 1 : 0;
     CopyWide(p.shortName, PLATNET_PLAYER_NAME_CHARS, shortName);
     CopyWide(p.longName, PLATNET_PLAYER_NAME_CHARS, longName);
     node.players.push_back(p);
@@ -370,6 +372,7 @@ void HostControl(tNode& node, tClient& client, tReader& r)
             w.I32(p.id);
             w.Wide(p.shortName, PLATNET_PLAYER_NAME_CHARS);
             w.Wide(p.longName, PLATNET_PLAYER_NAME_CHARS);
+            w.U8(p.hostMachine ? 1 : 0);
         }
         SendFrame(node, client.peer, CHANNEL_CONTROL, w.bytes, true);
         return;
@@ -389,7 +392,7 @@ void HostControl(tNode& node, tClient& client, tReader& r)
         w.I32(id);
         SendFrame(node, client.peer, CHANNEL_CONTROL, w.bytes, true);
         if (!id) return;
-        HostAddPlayer(node, id, shortName, longName);
+        HostAddPlayer(node, id, shortName, longName, false);
         client.player = id;
         PushEvent(node, PLATNET_PLAYER_CREATED, id, nullptr, 0);
     }
@@ -417,6 +420,7 @@ void ClientControl(tNode& node, tReader& r)
             p.id = r.I32();
             r.Wide(p.shortName, PLATNET_PLAYER_NAME_CHARS);
             r.Wide(p.longName, PLATNET_PLAYER_NAME_CHARS);
+            p.hostMachine = r.U8() ? 1 : 0;
         }
         if (!r.AtEnd() || players.size() > PLATNET_MAX_PLAYERS) return;
         std::memcpy(s.address, node.session.address, sizeof s.address);
@@ -447,6 +451,7 @@ void ClientControl(tNode& node, tReader& r)
         p.id = r.I32();
         r.Wide(p.shortName, PLATNET_PLAYER_NAME_CHARS);
         r.Wide(p.longName, PLATNET_PLAYER_NAME_CHARS);
+        p.hostMachine = r.U8() ? 1 : 0;
         if (!r.AtEnd() || !p.id || FindPlayer(node, p.id)) return;
         node.players.push_back(p);
         // The machine that created the player hears of it from its own call, not as an event.
@@ -881,7 +886,7 @@ int32_t platNet_CreatePlayer(const char16_t* shortName, const char16_t* longName
     {
         const int32_t id = HostNewId(node);
         if (!id) return 0;
-        HostAddPlayer(node, id, shortName, longName);
+        HostAddPlayer(node, id, shortName, longName, true);
         node.own.push_back(id);
         Flush(node);
         return id;
@@ -935,6 +940,15 @@ int platNet_GetPlayers(platNetPlayer* out, int max)
     for (int i = 0; out && i < n && i < max; ++i)
         out[i] = node.players[static_cast<size_t>(i)];
     return n;
+}
+
+int32_t platNet_GetHostPlayer()
+{
+    tNode& node = Node();
+    if (!node.inSession) return 0;
+    for (const platNetPlayer& p : node.players)
+        if (p.hostMachine) return p.id;
+    return 0;
 }
 
 int platNet_Send(int32_t from, int32_t to, const void* data, size_t size)

@@ -76,6 +76,7 @@ struct platNetPlayer
     int32_t id;
     char16_t shortName[PLATNET_PLAYER_NAME_CHARS];
     char16_t longName[PLATNET_PLAYER_NAME_CHARS];
+    int32_t hostMachine; // created on the host's machine
 };
 
 struct platNetStats
@@ -119,6 +120,9 @@ int32_t platNet_CreatePlayer(const char16_t* shortName, const char16_t* longName
 int platNet_DestroyPlayer(int32_t id);
 // The session's players as this machine knows them; returns how many there are (at most max written).
 int platNet_GetPlayers(platNetPlayer* out, int max);
+
+// The first player of the host's machine, as the host told it (0: none yet, or no session).
+int32_t platNet_GetHostPlayer();
 
 // A message from a player of this machine to player to (0: every other player). 1 when it left.
 int platNet_Send(int32_t from, int32_t to, const void* data, size_t size);

@@ -448,6 +448,11 @@ int stdComm_DestroyPlayer(int32_t id)
     return platNet_DestroyPlayer(id);
 }
 
+int32_t stdComm_GetHostPlayer()
+{
+    return stdComm_inSession ? platNet_GetHostPlayer() : 0;
+}
+
 int stdComm_Send(int32_t from, int32_t to, const void* data, uint32_t size)
 {
     return platNet_Send(from, to, data, size);

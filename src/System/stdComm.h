@@ -114,6 +114,9 @@ int stdComm_EnumSessions(int async, const char16_t* password);
 void stdComm_StopEnumSessions();
 int32_t stdComm_CreatePlayer(const char16_t* shortName, const char16_t* longName);
 int stdComm_DestroyPlayer(int32_t id);
+// The player of the machine that hosts the open session (0 when there is none): the one sender whose
+// messages may rewrite the game's settings and player table.
+int32_t stdComm_GetHostPlayer();
 int stdComm_Send(int32_t from, int32_t to, const void* data, uint32_t size);
 int stdComm_Receive(int32_t* fromOut, void* buffer, uint32_t* sizeInOut);
 void stdComm_SendLobbyProperties(const void* data, uint32_t size);
