@@ -17,7 +17,8 @@
 // ADDRESS:PORT it joins the session there: it asks the host for its place every 2 seconds until the
 // host's world has arrived ("join: slot N") or the host refuses ("join: refused with status S", and
 // the run fails). Both pace their steps to the real clock, so that two runs meet as two programs would;
-// the "peers" field of a status line gives each other player's slot and position.
+// the "peers" field of a status line gives each other player's slot and position. --loss PCT makes the
+// run lose PCT percent of the game messages it receives and hold back as many behind the next one.
 //
 // Every --every milliseconds a status line "t=MS name=value ..." is printed (from t=0); the scripts'
 // console lines are printed as they come. The "ai" field gives each AI actor's name, mode word and
@@ -55,6 +56,7 @@
 
 #include "platAudio.h"
 #include "platInput.h"
+#include "platNet.h"
 #include "platTest.h"
 
 #include <cerrno>
@@ -116,6 +118,7 @@ struct tOptions
     long seed = STDRANDOM_DEFAULT_SEED;
     long hostPort = 0;          // --host PORT
     const char* join = nullptr; // --join ADDRESS:PORT
+    long loss = 0;              // --loss PCT: the share of game messages this run loses (and reorders)
 };
 
 // ---- the status line ----
@@ -361,6 +364,10 @@ bool ReadOptions(int argc, char** argv, tOptions* o)
         {
             if (!number(1, 65535, &o->hostPort)) return false;
         }
+        else if (std::strcmp(word, "--loss") == 0)
+        {
+            if (!number(0, 50, &o->loss)) return false;
+        }
         else if (std::strcmp(word, "--join") == 0)
         {
             char address[64];
@@ -503,6 +510,8 @@ bool OpenNetwork(const tOptions& o)
         }
         vornMultiplayer_InitClient(static_cast<uint32_t>(stdComm_sessions[0].user4));
     }
+    // A bad link for the tests: this run loses and holds back that share of what it receives.
+    platNet_SetFaults(static_cast<int>(o.loss), static_cast<int>(o.loss), static_cast<uint32_t>(o.seed) + 1);
     if (!vornMain_OpenWorldMultiplayer(o.level))
     {
         std::fprintf(stderr, "oztool: the level '%s' does not load\n", o.level);

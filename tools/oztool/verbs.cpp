@@ -43,7 +43,7 @@ const tOzToolOption MODEL_OPTIONS[] = {{"-path", 1}, {}};
 const tOzToolOption PAR_OPTIONS[] = {{"-path", 1}, {}};
 const tOzToolOption PLAY_OPTIONS[] = {{"--input", 1},      {"--seconds", 1}, {"--every", 1},
                                       {"--difficulty", 1}, {"--seed", 1},    {"--host", 1},
-                                      {"--join", 1},       {}};
+                                      {"--join", 1},       {"--loss", 1},   {}};
 } // namespace
 
 const tOzToolVerb ozTool_verbs[] = {
@@ -111,14 +111,14 @@ const tOzToolVerb ozTool_verbs[] = {
      nullptr, ozTool_GameMain},
     {"play",
      "GAME LEVEL [--input FILE] [--seconds S] [--every MS] [--difficulty 0..2] [--seed N] [--host PORT | --join "
-     "ADDRESS:PORT]   (plays LEVEL, a "
+     "ADDRESS:PORT] [--loss PCT]   (plays LEVEL, a "
      "file name as its episode names it, with the game folder GAME opened as the game opens it, in fixed 20 ms "
      "steps of a virtual clock without a window or sound; FILE holds timed input, one event a line: 'MS press "
      "FUNCTION', 'MS release FUNCTION' (a control function's name, '-' before it for its other way) or 'MS "
      "mouse DX DY'; every MS milliseconds (default 1000) a line 't=MS pos=(X/Y/Z) sector=N health=H ...', and "
      "the scripts' console lines as they come; S defaults to 10; --host hosts a multiplayer session of LEVEL "
      "on PORT and --join joins the one at ADDRESS:PORT, both paced to the real clock, with the other players "
-     "as 'peers=SLOT:(X/Y/Z),...')",
+     "as 'peers=SLOT:(X/Y/Z),...'; --loss loses and reorders PCT percent of the messages received)",
      PLAY_OPTIONS, ozTool_PlayMain},
     {"model", "make DESCRIPTION OUT.3do\ndump [-path DIR] FILE.3do", MODEL_OPTIONS, ozTool_ModelMain},
     {"key", "make DESCRIPTION OUT.key\ndump FILE.key", nullptr, ozTool_KeyMain},
