@@ -449,7 +449,7 @@ int ozMain_ParseWords(int argc, char** argv)
         return 0;
     }
     // The session wrapper starts later with the engine; it keeps what the line asked for till then.
-    stdComm_SetHostPort(static_cast<uint16_t>(o.port));
+    stdComm_SetHostPort(static_cast<uint16_t>(o.port ? o.port : STDCOMM_DEFAULT_PORT));
     stdComm_SetLobbyStart(o.hostName[0] ? 1 : o.joinAddress[0] ? 2 : 0, o.hostName[0] ? o.hostName : o.joinAddress);
     return 1;
 }

@@ -221,8 +221,9 @@ bool ReadSession(tReader* r, platNetSession* s)
 
 void SendFrame(tNode& node, ENetPeer* peer, enet_uint8 channel, const std::vector<uint8_t>& bytes, bool reliable)
 {
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(),
-                                            reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
+    // Game messages go plain (sequenced, unreliable): a late one is dropped as a lost one would be.
+    // The unsequenced kind is not used: after a flood ENet refuses it until its window catches up.
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (!packet) return;
     if (enet_peer_send(peer, channel, packet) != 0) enet_packet_destroy(packet);
     (void)node;

@@ -19,6 +19,8 @@ int stdComm_playerCount;
 int stdComm_inSession;
 int stdComm_host;
 
+static_assert(STDCOMM_DEFAULT_PORT == PLATNET_DEFAULT_PORT);
+
 namespace
 {
 constexpr uint32_t SEARCH_ADDRESS_MS = 1500;  // an address asked directly answers at once
@@ -189,12 +191,20 @@ int stdComm_SetAddress(const char* addressAndPort)
 
 void stdComm_SetHostPort(uint16_t port)
 {
-    hostPort = port ? port : PLATNET_DEFAULT_PORT;
+    hostPort = port;
 }
 
 uint16_t stdComm_GetHostPort()
 {
     return hostPort;
+}
+
+uint16_t stdComm_GetHostedPort()
+{
+    platNetSession plat{};
+    if (!stdComm_host || !platNet_GetSession(&plat)) return 0;
+    std::memset(plat.password, 0, sizeof plat.password);
+    return plat.port;
 }
 
 void stdComm_PackName(const tCommSession* session, char16_t* out, int outChars)

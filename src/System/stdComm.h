@@ -19,6 +19,7 @@ constexpr int STDCOMM_TEXT = 32;
 constexpr int STDCOMM_PROVIDER_NAME = 128;
 constexpr int STDCOMM_SESSION_NAME = 128; // the packed "name:folder:file" in wide characters
 constexpr int STDCOMM_ADDRESS_SIZE = 64;
+constexpr uint16_t STDCOMM_DEFAULT_PORT = 27815;
 
 // Error codes handed up (the session layer shows the matching network error screen).
 constexpr int32_t STDCOMM_E_FAIL = static_cast<int32_t>(0x80004005u);
@@ -89,10 +90,13 @@ void stdComm_Shutdown();
 int stdComm_InitProvider(int n);
 
 // Where sessions are looked for and hosted: "ADDRESS[:PORT]" (empty: a broadcast on the local
-// network) and the port a host opens (0: the default). 1 when the text reads as an address.
+// network) and the port a host opens (0: any free port; stdComm_GetHostedPort tells which). 1 when
+// the text reads as an address.
 int stdComm_SetAddress(const char* addressAndPort);
 void stdComm_SetHostPort(uint16_t port);
 uint16_t stdComm_GetHostPort();
+// The port the open session was hosted on (0 without one).
+uint16_t stdComm_GetHostedPort();
 // Splits "ADDRESS[:PORT]"; 0 for an empty address or a port that is not 1..65535.
 int stdComm_ParseAddress(const char* text, char* address, int addressSize, uint16_t* port);
 
