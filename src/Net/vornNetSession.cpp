@@ -234,15 +234,7 @@ int vornNetSession_Receive(vornNetMsg* msg)
         if (result == STDCOMM_NOTHING) return 0;
         if (result == STDCOMM_MESSAGE)
         {
-            // The payload's length is what arrived less the header: a datagram shorter than the
-            // header (or longer than the largest message) is dropped here, never read.
-            if (!vornNetMsg_ReadNetForm(bytes, size, msg))
-            {
-                ++vornNetSession_dropped;
-                continue;
-            }
-            msg->sender = from;
-            msg->timeStamp = vornTime_gameTimeMs;
+            if (!vornNetSession_TakeDatagram(bytes, size, from, msg)) continue;
             return 1;
         }
         if (!Synchronising())
@@ -257,6 +249,20 @@ int vornNetSession_Receive(vornNetMsg* msg)
         if (result == STDCOMM_SESSION_LOST && joined && !host) vornMultiplayer_HostLost();
         return 0;
     }
+}
+
+int vornNetSession_TakeDatagram(const uint8_t* bytes, size_t size, int32_t from, vornNetMsg* msg)
+{
+    // The payload's length is what arrived less the header: a datagram shorter than the header (or
+    // longer than the largest message) is dropped here, never read.
+    if (!msg || !vornNetMsg_ReadNetForm(bytes, size, msg))
+    {
+        ++vornNetSession_dropped;
+        return 0;
+    }
+    msg->sender = from;
+    msg->timeStamp = vornTime_gameTimeMs;
+    return 1;
 }
 
 void vornNetSession_Drain()

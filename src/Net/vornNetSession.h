@@ -10,6 +10,7 @@
 
 #include "vornNetMsg.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct tCommSession;
@@ -39,6 +40,9 @@ int vornNetSession_CheckLobbyLaunch();
 
 int vornNetSession_Send(const vornNetMsg* msg, int32_t target);
 int vornNetSession_Receive(vornNetMsg* msg);
+// One datagram as it came from the transport into msg, its sender the transport's: 0 (and counted as
+// dropped) when it is under 4 or over 2052 bytes.
+int vornNetSession_TakeDatagram(const uint8_t* bytes, size_t size, int32_t from, vornNetMsg* msg);
 void vornNetSession_Drain();
 void vornNetSession_SendPlayerList(int32_t target);
 int vornNetSession_HandlePlayerList(vornNetMsg* msg);
