@@ -16,6 +16,7 @@
 #include "vornConsole.h"
 #include "vornPlayer.h"
 #include "vornTime.h"
+#include "vornTimedTask.h"
 
 #include "vornMode.h"
 #include "vornWorld.h"
@@ -423,4 +424,93 @@ TEST_F(MultiplayerTest, JoinRequestsAreReadFieldByField)
     vornMultiplayer_host = 0;
     vornWorld_current = nullptr;
     vornWorld_Delete(world);
+}
+
+// On the host: the time limit fires once, a peer silent for 45 s is ejected and gone, deaths make the
+// scores and the score limit ends the game.
+TEST_F(MultiplayerTest, TheHostsClockLimitsAndSilence)
+{
+    vornMultiplayer_host = 1;
+    vornMultiplayer_hostId = LOCAL;
+    vornPlayer_slots[0].netId = LOCAL;
+    vornPlayer_slots[1].netId = HOST; // the other machine sits in slot 1 now
+    vornPlayer_localSlot = 0;
+    vornMultiplayer_gameFlags = VORNMULTIPLAYER_TIME_LIMIT;
+    vornMultiplayer_timeLimitMs = 60000;
+    vornTime_gameTimeMs = 60000;
+    vornMultiplayer_Tick(20);
+    EXPECT_EQ(vornMultiplayer_levelOver, 0) << "not after the limit yet";
+    vornTime_gameTimeMs = 60001;
+    vornMultiplayer_Tick(20);
+    EXPECT_EQ(vornMultiplayer_levelOver, 1);
+    EXPECT_EQ(vornMultiplayer_gameFlags & VORNMULTIPLAYER_TIME_LIMIT, 0u);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0], "MULTI_TIMELIMIT");
+    vornMultiplayer_levelOver = 0;
+    vornTime_gameTimeMs = 90000;
+    vornMultiplayer_Tick(20);
+    EXPECT_EQ(vornMultiplayer_levelOver, 0) << "the limit fires once";
+    EXPECT_EQ(printed.size(), 1u);
+    Sent();
+
+    // Silence: heard 45 s ago exactly is still there; a millisecond more and it is ejected and gone.
+    vornMultiplayer_CommandTick("150"); // installs the heartbeat with a new period
+    const vornTimedTaskSlot* beat = vornTimedTask_GetSlot(VORNMULTIPLAYER_HEARTBEAT_TASK);
+    ASSERT_TRUE(beat && beat->callback);
+    EXPECT_EQ(beat->periodMs, 150u);
+    vornPlayer_slots[1].lastHeard = 1000;
+    vornPlayer_slots[2].lastHeard = 46000;
+    vornTime_gameTimeMs = 46000;
+    beat->callback(0, nullptr);
+    EXPECT_NE(vornPlayer_slots[1].flags & VORNPLAYER_IN_USE, 0u);
+    vornTime_gameTimeMs = 46001;
+    beat->callback(0, nullptr);
+    EXPECT_EQ(vornPlayer_slots[1].flags & VORNPLAYER_IN_USE, 0u);
+    EXPECT_NE(vornPlayer_slots[2].flags & VORNPLAYER_IN_USE, 0u);
+    bool ejected = false;
+    for (const std::vector<uint8_t>& d : Sent())
+        ejected = ejected || (d[0] == 42 && d[4] == static_cast<uint8_t>(HOST));
+    EXPECT_TRUE(ejected);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), u"me_HAS_LEFT_THE_GAME");
+
+    // Scores: kills less suicides; the score limit is reached by the first to it.
+    vornMultiplayer_gameFlags = VORNMULTIPLAYER_SCORE_LIMIT;
+    vornMultiplayer_scoreLimit = 2;
+    vornPlayer_slots[0].kills = 2;
+    vornPlayer_slots[0].suicides = 1;
+    vornMultiplayer_UpdateScores();
+    EXPECT_EQ(vornPlayer_slots[0].score, 1);
+    EXPECT_EQ(vornMultiplayer_levelOver, 0);
+    vornPlayer_slots[2].kills = 2;
+    vornMultiplayer_UpdateScores();
+    EXPECT_EQ(vornMultiplayer_levelOver, 1);
+    EXPECT_EQ(printed.back(), "MULTI_SCORELIMIT");
+    vornMultiplayer_gameFlags = VORNMULTIPLAYER_SCRIPT_SCORES;
+    vornPlayer_slots[2].score = 77;
+    vornMultiplayer_UpdateScores();
+    EXPECT_EQ(vornPlayer_slots[2].score, 77) << "scripts keep the scores";
+    vornTimedTask_Set(VORNMULTIPLAYER_HEARTBEAT_TASK, nullptr, 0, 0);
+    vornMultiplayer_host = 0;
+    vornTime_gameTimeMs = 0;
+}
+
+// A client whose host went away shows the host's message and leaves the level 5 s later.
+TEST_F(MultiplayerTest, TheHostLeavingEndsTheClientsGame)
+{
+    vornMultiplayer_hostId = HOST;
+    vornTime_gameTimeMs = 10000;
+    vornMode_block.engineMode = VORNMODE_ENGINE_PLAYING;
+    vornMultiplayer_HostLost();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0], u"hostess_HAS_LEFT_THE_GAME");
+    EXPECT_EQ(shown[1], u"SERVER_LEFT_GAME");
+    EXPECT_EQ(vornPlayer_slots[0].flags & VORNPLAYER_IN_USE, 0u);
+    vornTime_gameTimeMs = 15000;
+    vornMultiplayer_Tick(20);
+    EXPECT_EQ(vornMode_block.engineMode, VORNMODE_ENGINE_PLAYING);
+    vornTime_gameTimeMs = 15001;
+    vornMultiplayer_Tick(20);
+    EXPECT_EQ(vornMode_block.engineMode, VORNMODE_ENGINE_LEAVE);
+    vornTime_gameTimeMs = 0;
 }
