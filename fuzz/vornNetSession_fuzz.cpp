@@ -5,9 +5,9 @@
 // that many bytes; each is taken as the session takes a datagram (under 4 or over 2052 bytes dropped)
 // and handed to the message stream's receive loop, and the multiplayer rules tick between them.
 // Afterwards the host must still be the host, in slot 0, with its player table in bounds.
-#include "fuzzSupport.h"
+#include "fuzzEngine.h"
 
-#include "support/levelKit.h"
+#include "support/playersLevel.h"
 
 #include "vornMain.h"
 #include "vornMultiplayer.h"
@@ -31,19 +31,9 @@ constexpr int32_t HOST = 100;
 constexpr int32_t CLIENT = 200;
 constexpr int32_t STRANGER = 300;
 
-uint32_t Clock()
-{
-    return 1000;
-}
-
 bool Start()
 {
-    tHostServices* host = Fuzz_Host();
-    host->getTimeMs = Clock;
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    Fuzz_UseFolderAsGameFolder();
-    if (!vornMain_Startup(host)) std::abort();
-    std::atexit(vornMain_Shutdown);
+    FuzzEngine_Start();
     return true;
 }
 
@@ -86,23 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool started = Start();
     (void)started;
-    levelKit::Level level;
-    level.rooms = levelKit::Row(2);
+    levelKit::PlayersLevel level;
     vornWorld* world = level.Build();
-    levelKit::MakeCurrent(world);
-    std::deque<vornThing> templates;
-    tsMatrix34 identity;
-    tsMatrix_Identity34(&identity);
-    templates.push_back(levelKit::Player());
-    for (int i = 0; i < 2; ++i)
-    {
-        const tsVector3 at{1.0f + 4.0f * static_cast<float>(i), 1, 0.5f};
-        vornThing_CreateFromTemplate(&templates.back(), &at, &identity, &world->sectors[i], nullptr);
-    }
-    templates.push_back(levelKit::Template(VORNTHING_DEBRIS, 0.2f));
-    const tsVector3 crate{2, 2, 0.5f};
-    vornThing_CreateFromTemplate(&templates.back(), &crate, &identity, &world->sectors[0], nullptr);
-    vornPlayer_OpenLevel(world);
 
     // This machine hosts: slot 0 is its player, slot 1 a client's.
     vornNetMsg_SetTransport(&fuzzTransport);

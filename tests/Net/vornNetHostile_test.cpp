@@ -5,7 +5,7 @@
 // table, the game's settings and the world are unchanged by every message it refused.
 
 #include "Engine/engineKit.h"
-#include "support/levelKit.h"
+#include "support/playersLevel.h"
 
 #include "vornMultiplayer.h"
 #include "vornNetMsg.h"
@@ -39,23 +39,8 @@ protected:
     HostileTest()
     {
         StartEngine();
-        levelKit::Level level;
-        level.rooms = levelKit::Row(2);
         world = level.Build();
-        levelKit::MakeCurrent(world);
         std::strcpy(world->fileName, "hostile.ozl");
-        tsMatrix34 identity;
-        tsMatrix_Identity34(&identity);
-        templates.push_back(levelKit::Player());
-        for (int i = 0; i < 2; ++i)
-        {
-            const tsVector3 at{1.0f + 4.0f * static_cast<float>(i), 1, 0.5f};
-            vornThing_CreateFromTemplate(&templates.back(), &at, &identity, &world->sectors[i], nullptr);
-        }
-        templates.push_back(levelKit::Template(VORNTHING_DEBRIS, 0.2f));
-        const tsVector3 crate{2, 2, 0.5f};
-        vornThing_CreateFromTemplate(&templates.back(), &crate, &identity, &world->sectors[0], nullptr);
-        vornPlayer_OpenLevel(world);
 
         platNet_SelectNode(0);
         stdComm_SetHostPort(0);
@@ -177,8 +162,8 @@ protected:
         }
     }
 
+    levelKit::PlayersLevel level;
     vornWorld* world = nullptr;
-    std::deque<vornThing> templates;
     uint16_t port = 0;
     std::mt19937 rng{20261215};
 };
@@ -191,32 +176,8 @@ TEST_F(HostileTest, TheHostOnlyMessagesChangeNothingAndNothingBreaksTheHost)
     const int32_t mallory = JoinAsStranger();
     ASSERT_NE(mallory, 0);
 
-    // As a stranger: everything but the join request and acknowledgements is ignored, and the host
-    // ejects the sender.
-    const tState before = State();
-    for (uint16_t id = 0; id <= 70; ++id)
-        if (id != 34 && id != 40)
-            for (const std::vector<uint8_t>& payload : Payloads(hostId, mallory))
-                Send(mallory, id, static_cast<uint16_t>(rng()), payload);
-    Serve(300);
-    ExpectSame(before, State(), "a stranger");
-
-    // Given a slot of its own, what only the host may say is still refused: the settings and the
-    // player table (32, 33), the player list (41) and the eject (42), however they are dressed up.
-    ASSERT_EQ(vornPlayer_AttachSlot(1, mallory), 1);
-    const tState seated = State();
-    for (uint16_t id : {32, 33, 41, 42})
-        for (const std::vector<uint8_t>& payload : Payloads(hostId, mallory))
-        {
-            Send(mallory, id, 0, payload);
-            Send(mallory, id, static_cast<uint16_t>(1 + rng() % 65535), payload);
-        }
-    Serve(300);
-    ExpectSame(seated, State(), "a seated client's host-only messages");
-
     // Datagrams outside 4..2052 bytes are dropped before the stream sees them.
-    // (One at a time, after the flood has drained: the transport may itself throttle a flood.)
-    Serve(500);
+    // (One at a time, before any flood: the transport may itself throttle one.)
     const uint32_t droppedBefore = platNet_GetStats()->dropped;
     for (size_t size : {0u, 1u, 3u, 2053u, 3000u})
     {
@@ -229,11 +190,43 @@ TEST_F(HostileTest, TheHostOnlyMessagesChangeNothingAndNothingBreaksTheHost)
     }
     EXPECT_EQ(platNet_GetStats()->dropped - droppedBefore, 5u);
 
+    // As a stranger: everything but the join request and acknowledgements is ignored, and the host
+    // ejects the sender.
+    const tState before = State();
+    for (uint16_t id = 0; id <= 70; ++id)
+    {
+        if (id == 34 || id == 40) continue;
+        for (const std::vector<uint8_t>& payload : Payloads(hostId, mallory))
+            Send(mallory, id, static_cast<uint16_t>(rng()), payload);
+        Serve(5); // in rounds, so that the transport passes them on rather than throttling a flood
+    }
+    Serve(300);
+    ExpectSame(before, State(), "a stranger");
+
+    // Given a slot of its own, what only the host may say is still refused: the settings and the
+    // player table (32, 33), the player list (41) and the eject (42), however they are dressed up.
+    ASSERT_EQ(vornPlayer_AttachSlot(1, mallory), 1);
+    const tState seated = State();
+    for (uint16_t id : {32, 33, 41, 42})
+    {
+        for (const std::vector<uint8_t>& payload : Payloads(hostId, mallory))
+        {
+            Send(mallory, id, 0, payload);
+            Send(mallory, id, static_cast<uint16_t>(1 + rng() % 65535), payload);
+        }
+        Serve(20);
+    }
+    Serve(300);
+    ExpectSame(seated, State(), "a seated client's host-only messages");
+
     // Every other id with every payload: the host's rules may take some (the client's own thing may
     // move), but nothing crashes or reads past a payload, and the host is still the host.
     for (uint16_t id = 0; id <= 70; ++id)
+    {
         for (const std::vector<uint8_t>& payload : Payloads(hostId, mallory))
             Send(mallory, id, static_cast<uint16_t>(rng()), payload);
+        Serve(5);
+    }
     Serve(500);
     EXPECT_EQ(vornMultiplayer_IsHost(), 1);
     EXPECT_EQ(vornMultiplayer_hostId, hostId);
