@@ -87,6 +87,7 @@ void StreamAndSession(benchmark::State& state)
             vornNetMsg_End(&msg, &w);
             vornNetMsg_Send(&msg, clientId, VORNNETMSG_NETWORK, 0);
         }
+        vornNetSession_Flush(); // once a frame, as the multiplayer rules' tick does
         platNet_SelectNode(1);
         delivered += TakeMessages(ROUND);
     }

@@ -542,9 +542,23 @@ void vornMultiplayer_Leave()
     vornNetSession_CloseConnection();
 }
 
+namespace
+{
+void TickRules(uint32_t frameMs);
+}
+
 void vornMultiplayer_Tick(uint32_t frameMs)
 {
     if (!vornMultiplayer_on) return;
+    TickRules(frameMs);
+    // What the frame sent leaves together.
+    vornNetSession_Flush();
+}
+
+namespace
+{
+void TickRules(uint32_t frameMs)
+{
     vornThing_SendSync();
     vornSurface_SyncChanged();
     vornSector_SyncChanged();
@@ -568,6 +582,7 @@ void vornMultiplayer_Tick(uint32_t frameMs)
         SendLimitChat("MULTI_TIMELIMIT");
     TransferTick(frameMs);
 }
+} // namespace
 
 void vornMultiplayer_EndLevel()
 {

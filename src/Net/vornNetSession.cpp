@@ -277,6 +277,11 @@ void vornNetSession_Drain()
     }
 }
 
+void vornNetSession_Flush()
+{
+    if (joined) stdComm_Flush();
+}
+
 void vornNetSession_SendPlayerList(int32_t target)
 {
     stdComm_EnumPlayers(0);

@@ -44,6 +44,8 @@ int vornNetSession_Receive(vornNetMsg* msg);
 // dropped) when it is under 4 or over 2052 bytes.
 int vornNetSession_TakeDatagram(const uint8_t* bytes, size_t size, int32_t from, vornNetMsg* msg);
 void vornNetSession_Drain();
+// Sends the frame's messages together (the end of the multiplayer rules' tick).
+void vornNetSession_Flush();
 void vornNetSession_SendPlayerList(int32_t target);
 int vornNetSession_HandlePlayerList(vornNetMsg* msg);
 

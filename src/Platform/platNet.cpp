@@ -686,6 +686,11 @@ void platNet_Shutdown()
     started = false;
 }
 
+void platNet_Flush()
+{
+    if (started) Flush(Node());
+}
+
 void platNet_Service()
 {
     if (started) PumpAll();
@@ -980,7 +985,7 @@ int platNet_Send(int32_t from, int32_t to, const void* data, size_t size)
         SendFrame(node, node.server, CHANNEL_GAME, w.bytes, false);
         sent = 1;
     }
-    Flush(node);
+    // Game messages leave together at the next flush (the session's, once a frame) or the next receive.
     if (sent)
     {
         ++node.stats.messagesSent;

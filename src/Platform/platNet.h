@@ -90,6 +90,9 @@ struct platNetStats
 int platNet_Startup();
 void platNet_Shutdown();
 
+// Sends what this node has queued.
+void platNet_Flush();
+
 // Keeps every node of the process going (connections, answers to searches) without taking events.
 void platNet_Service();
 
@@ -124,7 +127,8 @@ int platNet_GetPlayers(platNetPlayer* out, int max);
 // The first player of the host's machine, as the host told it (0: none yet, or no session).
 int32_t platNet_GetHostPlayer();
 
-// A message from a player of this machine to player to (0: every other player). 1 when it left.
+// A message from a player of this machine to player to (0: every other player). 1 when it was queued:
+// it leaves with the others at the next platNet_Flush or platNet_Receive.
 int platNet_Send(int32_t from, int32_t to, const void* data, size_t size);
 // The next event into buffer (capacity *size); *size gets the message's length, *from its sender or
 // the player the system event names.

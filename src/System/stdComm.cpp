@@ -468,6 +468,11 @@ int stdComm_Send(int32_t from, int32_t to, const void* data, uint32_t size)
     return platNet_Send(from, to, data, size);
 }
 
+void stdComm_Flush()
+{
+    platNet_Flush();
+}
+
 int stdComm_Receive(int32_t* fromOut, void* buffer, uint32_t* sizeInOut)
 {
     size_t size = sizeInOut ? *sizeInOut : 0;

@@ -122,6 +122,8 @@ int stdComm_DestroyPlayer(int32_t id);
 // messages may rewrite the game's settings and player table.
 int32_t stdComm_GetHostPlayer();
 int stdComm_Send(int32_t from, int32_t to, const void* data, uint32_t size);
+// Sends the messages queued since the last flush or receive (once a frame).
+void stdComm_Flush();
 int stdComm_Receive(int32_t* fromOut, void* buffer, uint32_t* sizeInOut);
 void stdComm_SendLobbyProperties(const void* data, uint32_t size);
 

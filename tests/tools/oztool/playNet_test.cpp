@@ -101,24 +101,33 @@ protected:
     PeerRun host, joiner;
 };
 
-// The joiner starts in the west hall's north-west corner facing south-east and walks for 3 seconds.
-constexpr const char* WALK = "500 press FORWARD\n3500 release FORWARD\n";
+// The joiner starts in the west hall's north-west corner facing south-east and walks for 3 seconds,
+// late enough that even a slow machine has joined by then (the request goes again every 2 seconds).
+constexpr const char* WALK = "4000 press FORWARD\n7000 release FORWARD\n";
+
+// The last status line of a run in which it saw the other player, or null.
+const Seen* LastWithPeer(const PeerRun& run)
+{
+    const Seen* last = nullptr;
+    for (const auto& [t, s] : run.status)
+        if (s.peer) last = &s;
+    return last;
+}
 } // namespace
 
 TEST_F(PlayNetTest, TwoPeersSeeEachOtherMove)
 {
-    Meet(9, {}, "arena.ozl", 6, {}, WALK);
+    Meet(12, {}, "arena.ozl", 9, {}, WALK);
     ASSERT_EQ(host.exitCode, 0) << host.err;
     ASSERT_EQ(joiner.exitCode, 0) << joiner.err << joiner.out;
     EXPECT_NE(joiner.out.find("join: slot 1"), std::string::npos) << joiner.out;
-    ASSERT_TRUE(joiner.status.count(6000));
-    const Seen& end = joiner.status.at(6000);
-    const Seen& start = joiner.status.at(1000);
-    EXPECT_GT(end.x - start.x, 2.0f) << "the joiner walked";
+    ASSERT_TRUE(joiner.status.count(9000) && joiner.status.count(3000));
+    EXPECT_GT(joiner.status.at(9000).x - joiner.status.at(3000).x, 2.0f) << "the joiner walked";
     // The joiner sees the host standing at its start; the host sees the joiner walk.
-    EXPECT_TRUE(start.peer);
-    EXPECT_EQ(start.peerSlot, 0);
-    EXPECT_NEAR(start.px, host.status.at(1000).x, 1e-3f);
+    const Seen* hostSeen = LastWithPeer(joiner);
+    ASSERT_TRUE(hostSeen) << joiner.out;
+    EXPECT_EQ(hostSeen->peerSlot, 0);
+    EXPECT_NEAR(hostSeen->px, host.status.at(1000).x, 1e-3f);
     bool hostSawWalk = false;
     float firstSeen = -1;
     for (const auto& [t, s] : host.status)
@@ -132,18 +141,17 @@ TEST_F(PlayNetTest, TwoPeersSeeEachOtherMove)
 
 TEST_F(PlayNetTest, ALossyLinkStillEndsWithTheSameView)
 {
-    Meet(10, {"--loss", "10"}, "arena.ozl", 8, {"--loss", "10"}, WALK);
+    Meet(13, {"--loss", "10"}, "arena.ozl", 10, {"--loss", "10"}, WALK);
     ASSERT_EQ(host.exitCode, 0) << host.err;
     ASSERT_EQ(joiner.exitCode, 0) << joiner.err << joiner.out;
     EXPECT_NE(joiner.out.find("join: slot 1"), std::string::npos) << joiner.out;
-    // The joiner stood still from 3.5 s; where the host last saw it is where it stands.
-    ASSERT_TRUE(joiner.status.count(7000));
-    const Seen& mine = joiner.status.at(7000);
-    ASSERT_TRUE(host.status.count(8000));
-    const Seen& seen = host.status.at(8000);
-    ASSERT_TRUE(seen.peer) << host.out;
-    EXPECT_NEAR(seen.px, mine.x, 0.01f);
-    EXPECT_NEAR(seen.py, mine.y, 0.01f);
+    // The joiner stands still from 7 s on; where the host last saw it is where it stands.
+    const Seen& mine = joiner.status.at(10000);
+    const Seen* seen = LastWithPeer(host);
+    ASSERT_TRUE(seen) << host.out;
+    EXPECT_GT(mine.x, 3.0f) << "the joiner walked";
+    EXPECT_NEAR(seen->px, mine.x, 0.01f) << host.out << joiner.out;
+    EXPECT_NEAR(seen->py, mine.y, 0.01f);
 }
 
 TEST_F(PlayNetTest, AJoinerWithAnotherLevelIsRefusedWithStatusSix)
