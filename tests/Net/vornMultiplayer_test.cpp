@@ -514,3 +514,27 @@ TEST_F(MultiplayerTest, TheHostLeavingEndsTheClientsGame)
     EXPECT_EQ(vornMode_block.engineMode, VORNMODE_ENGINE_LEAVE);
     vornTime_gameTimeMs = 0;
 }
+
+// "kick" on the host ejects every player of that name; "session" lists the session's players (none
+// without a session).
+TEST_F(MultiplayerTest, KickAndSession)
+{
+    vornMultiplayer_CommandKick("third");
+    EXPECT_TRUE(printed.empty()) << "only the host kicks";
+    vornMultiplayer_host = 1;
+    vornMultiplayer_CommandKick("third");
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0], "Kicked third");
+    EXPECT_EQ(vornPlayer_slots[2].flags & VORNPLAYER_IN_USE, 0u);
+    bool ejected = false;
+    for (const std::vector<uint8_t>& d : Sent())
+        ejected = ejected || (d[0] == 42 && d[4] == static_cast<uint8_t>(THIRD) && d[5] == (THIRD >> 8));
+    EXPECT_TRUE(ejected);
+    printed.clear();
+    vornMultiplayer_CommandKick("nobody");
+    EXPECT_TRUE(printed.empty());
+    vornMultiplayer_CommandSession();
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0], "0 players in session");
+    vornMultiplayer_host = 0;
+}
