@@ -38,7 +38,7 @@ int pendingCount = 0;
 vornNetMsg ackBuffer;
 vornNetMsgTransport transport{};
 
-// The players module's answers, until the multiplayer rules bring their own.
+// The players module's answers.
 int PlayerOfNetId(int32_t netId)
 {
     return vornPlayer_GetIndexOfNetId(netId);
