@@ -312,10 +312,12 @@ TEST_F(PlatNetTest, TheBadLinkLosesAndReordersButNeverInvents)
     platNet_SelectNode(0);
     const uint8_t eight[8] = {};
     platNet_Send(host, 0, eight, sizeof eight);
+    platNet_Flush();
     platNet_SelectNode(1);
     platNet_SetFaults(0, 0, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     platNet_Service();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     platNet_SelectNode(1);
     uint8_t small[4];
     size_t size = sizeof small;

@@ -440,6 +440,8 @@ void Inject(const tEvent& event)
 
 // ---- the network ----
 
+constexpr int JOIN_SEARCHES = 10; // of 1.5 s each
+
 bool joinRefused = false;
 bool joined = false;
 uint32_t lastRequest = 0;
@@ -495,7 +497,9 @@ bool OpenNetwork(const tOptions& o)
     {
         stdComm_SetAddress(o.join);
         vornNetSession_OpenConnection(0);
-        vornNetSession_EnumSessions(0, nullptr);
+        // A host started a moment before may still be loading: it is asked again for a while.
+        for (int attempt = 0; attempt < JOIN_SEARCHES && stdComm_sessionCount < 1; ++attempt)
+            vornNetSession_EnumSessions(0, nullptr);
         if (stdComm_sessionCount < 1)
         {
             std::fprintf(stderr, "oztool: no session answers at '%s'\n", o.join);
