@@ -531,6 +531,9 @@ void HandleEvent(tNode& node, ENetEvent& ev)
     switch (ev.type)
     {
     case ENET_EVENT_TYPE_CONNECT:
+        // The message stream keeps its own acknowledgements and resends: ENet is not to thin out the
+        // game's messages when a busy machine answers late (its throttle would stay where it is).
+        enet_peer_throttle_configure(ev.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, 0, 0);
         if (node.isHost)
             node.clients.push_back({ev.peer, false, 0});
         else if (ev.peer == node.server)
