@@ -394,6 +394,12 @@ int vornMultiplayer_Startup()
 void vornMultiplayer_Shutdown()
 {
     SwapThingHooks(false);
+    // A game still on when the engine stops leaves no channel or receiving switched on behind it.
+    if (vornMultiplayer_on)
+    {
+        vornNetMsg_syncMode &= ~VORNNETMSG_NETWORK;
+        vornNetMsg_receiveEnabled &= ~VORNNETMSG_RECEIVING;
+    }
     Reset();
 }
 
