@@ -17,6 +17,7 @@
 
 #include "stdCore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -501,6 +502,7 @@ float vornCollide_MoveThing(vornThing* thing, const tsVector3* dirIn, float dist
     if (thing->type == VORNTHING_PLAYER) flags |= VORNCOLLIDE_PLAYER;
     if (!(flags & VORNCOLLIDE_NO_THINGS)) flags |= VORNCOLLIDE_NEIGHBOUR_THINGS;
     tsVector3 dir = *dirIn;
+    thing->physics.landingSpeed = 0.0f;
 
     // Riders go first: what stops them holds the carrier back, and what is lost hurts them.
     for (vornThing* child = thing->firstAttached; child;)
@@ -717,7 +719,11 @@ int vornCollide_RespondToNormal(vornThing* thing, const tsVector3* normal, float
         if (v > 0.0f)
         {
             body.velocity = tsVector_Add(body.velocity, tsVector_Scale(n, k * v));
-            if (!noFallDamage && v > VORNCOLLIDE_FALL_SPEED) vornCollide_FallDamage(thing, v);
+            if (!noFallDamage && v > VORNCOLLIDE_FALL_SPEED)
+            {
+                vornCollide_FallDamage(thing, v);
+                body.landingSpeed = std::max(body.landingSpeed, v);
+            }
         }
         thing->moveRemaining = tsVector_Add(thing->moveRemaining, tsVector_Scale(n, k * p));
         return 1;

@@ -5,10 +5,12 @@
 #include "stdMci.h"
 
 #include <algorithm>
+#include <string>
 
 namespace
 {
 bool present;
+std::string musicFolder;
 float masterVolume = 1.0f;
 float scriptVolume = 1.0f;
 bool muted;
@@ -30,9 +32,14 @@ void ScheduleCheck()
 }
 } // namespace
 
+void vornMusic_SetFolder(const char* folder)
+{
+    musicFolder = folder ? folder : "";
+}
+
 int vornMusic_Startup()
 {
-    present = stdMci_Startup() != 0;
+    present = stdMci_Startup(musicFolder.empty() ? nullptr : musicFolder.c_str()) != 0;
     return 1;
 }
 

@@ -8,6 +8,9 @@
 constexpr float VORNMUSIC_CHECK_SECONDS = 5.0f;
 constexpr unsigned VORNMUSIC_IDLE_MS = 2000;
 
+// Where the start-up looks for the tracks (null or empty: the default folder); the game sets it from its
+// file search before the engine starts.
+void vornMusic_SetFolder(const char* folder);
 // 1 always: without a CD the music is silent.
 int vornMusic_Startup();
 void vornMusic_Shutdown();

@@ -45,6 +45,7 @@
 #include "vornNetSession.h"
 #include "vornMain.h"
 #include "vornMode.h"
+#include "vornMusic.h"
 #include "vornPlayer.h"
 #include "vornSoundMixer.h"
 #include "vornTime.h"
@@ -65,6 +66,7 @@
 #include "platEvents.h"
 #include "platConsole.h"
 #include "platFile.h"
+#include "platMusic.h"
 #include "platSystem.h"
 
 #include <algorithm>
@@ -79,7 +81,6 @@
 const tOzProgramVersion ozProgramVersion = {1, 0, ' '};
 tOzCommandLine ozMain_options;
 tOzHostSettings ozMain_hostSettings;
-float ozMain_musicVolume;
 tHostServices* ozMain_host;
 int (*ozMain_lobbyLaunch)();
 void (*ozMain_adjustHost)(tHostServices* host);
@@ -174,7 +175,6 @@ void SetDefaults()
     ozGame_SetDefaultSettings();
     ozMain_options = tOzCommandLine{};
     ozMain_options.framesWanted = -1;
-    ozMain_musicVolume = 1.0f;
 }
 
 // How a game-layer module joins: one row in the start-up table below and one in the shutdown table
@@ -184,6 +184,25 @@ void SetDefaults()
 // in a comment which module it waits for. The engine joins the same way on its side (vornLink.h).
 //
 // The start-up after the menu toolkit: the screens, the engine, the game's modules, the state machine.
+// The music tracks are found by the game's file search, as every other file is: the folder of the first
+// track it finds on disk.
+void SetMusicFolder()
+{
+    for (int track = 1; track <= PLATMUSIC_MAX_TRACK; ++track)
+        for (const char* extension : {"ogg", "wav"})
+        {
+            char name[32], path[OZRES_PATH_SIZE];
+            std::snprintf(name, sizeof name, "music/track%02d.%s", track, extension);
+            if (!ozRes_ResolveOnDisk(name, path, sizeof path)) continue;
+            char* slash = std::strrchr(path, '/');
+            if (char* back = std::strrchr(path, '\\'); back && (!slash || back > slash)) slash = back;
+            if (slash) *slash = '\0';
+            vornMusic_SetFolder(path);
+            return;
+        }
+    vornMusic_SetFolder(nullptr);
+}
+
 const tOzMainModule STARTUP[] = {
     {"ozGUI", [] { ozGUI_Startup(); }, OZMAIN_SCREEN},
     {"ozGUINet", nullptr, OZMAIN_SCREEN},  // the multiplayer screens
@@ -223,6 +242,7 @@ const tOzMainModule STARTUP[] = {
     {"vornMain",
      []
      {
+         SetMusicFolder();
          vornMain_Startup(ozMain_host);
          // The engine's start-up cleared the mode block: developer mode is set before the console
          // registers the developer commands.

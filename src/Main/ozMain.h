@@ -60,7 +60,6 @@ struct tOzHostSettings
     int tickRate;
 };
 extern tOzHostSettings ozMain_hostSettings;
-extern float ozMain_musicVolume;
 
 // The one host table of the program (after start-up).
 extern tHostServices* ozMain_host;

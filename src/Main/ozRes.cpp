@@ -383,6 +383,16 @@ int ozRes_ResolvePath(const char* name, char* out, size_t size)
     return 1;
 }
 
+int ozRes_ResolveOnDisk(const char* name, char* out, size_t size)
+{
+    const stdFile_t file = ozRes_FileOpen(name, "rb");
+    if (!file) return 0;
+    const int onDisk = files[file - 1].onDisk;
+    if (onDisk && out && size) stdString_SafeCopy(out, files[file - 1].name, size);
+    ozRes_FileClose(file);
+    return onDisk;
+}
+
 // The replacement slots ---------------------------------------------------------------------------
 
 stdFile_t ozRes_FileOpen(const char* name, const char* mode)

@@ -73,6 +73,9 @@ void ozRes_ScanEpisodes();
 const char* ozRes_ScanProblem();
 // 1 with the path under which the name was found in out (size - 1 characters at most), else 0.
 int ozRes_ResolvePath(const char* name, char* out, size_t size);
+// The same for a file that must be read from disk by another reader (the music stream): 0 as well when
+// the name is found only inside an archive.
+int ozRes_ResolveOnDisk(const char* name, char* out, size_t size);
 
 // Where the engine hears which episode the next world load belongs to (registered by the engine's
 // start-up; null: nobody listens).

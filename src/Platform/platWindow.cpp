@@ -207,6 +207,35 @@ void platWindow_DisplayName(int display, char* name, size_t size)
     std::snprintf(name, size, "%s", found ? found : "");
 }
 
+int platWindow_DisplayModes(int display, int* widths, int* heights, int max)
+{
+    if (!started || !widths || !heights || display < 0 || display >= SDL_GetNumVideoDisplays()) return 0;
+    const int listed = SDL_GetNumDisplayModes(display);
+    int count = 0;
+    for (int i = 0; i < listed && count < max; ++i)
+    {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(display, i, &mode) != 0 || mode.w <= 0 || mode.h <= 0) continue;
+        // The list repeats a size once per refresh rate and pixel format.
+        bool seen = false;
+        for (int j = 0; j < count && !seen; ++j)
+            seen = widths[j] == mode.w && heights[j] == mode.h;
+        if (seen) continue;
+        widths[count] = mode.w;
+        heights[count] = mode.h;
+        ++count;
+    }
+    return count;
+}
+
+void platWindow_MoveToDisplay(tPlatWindow* window, int display)
+{
+    if (!platWindow_IsWindow(window) || !window->sdl || display < 0 || display >= SDL_GetNumVideoDisplays())
+        return;
+    SDL_SetWindowPosition(window->sdl, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+}
+
 tPlatWindow* platWindow_Create(const char* title, uint32_t style, int width, int height, tPlatWindowProc proc)
 {
     if (!started) return nullptr;

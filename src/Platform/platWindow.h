@@ -29,6 +29,11 @@ void platWindow_ScreenSize(int* width, int* height);
 // empty text when it has none or does not exist).
 int platWindow_DisplayCount();
 void platWindow_DisplayName(int display, char* name, size_t size);
+// The distinct picture sizes a display lists, largest first, at most max of them; 0 before the video
+// starts or for a display that does not exist.
+int platWindow_DisplayModes(int display, int* widths, int* heights, int max);
+// Puts the window on a display, centred, before it covers the screen there.
+void platWindow_MoveToDisplay(tPlatWindow* window, int display);
 
 // Sends PLATMSG_CREATE during creation; a visible window is then activated. The size is the client
 // area's for framed windows and ignored for popups. Null when not started or on failure.

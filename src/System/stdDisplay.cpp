@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 int stdDisplay_started;
 int stdDisplay_numDevices;
@@ -46,8 +47,8 @@ struct tModeSize
 constexpr tModeSize WINDOWED_SIZES[] = {{320, 200}, {320, 240},  {400, 400},  {512, 384},
                                         {640, 480}, {1024, 768}, {1280, 1024}};
 constexpr tModeSize WINDOWED_RGB_SIZES[] = {{320, 240}, {640, 480}};
-// The full-screen device scales whatever mode it shows to the screen, so it offers the classic sizes
-// at both depths rather than whatever the monitor happens to list.
+// The classic sizes; the full-screen device scales whatever mode it shows to the screen, so it offers
+// these besides the sizes its display lists (FullScreenSizes).
 constexpr tModeSize FULLSCREEN_SIZES[] = {{320, 200}, {320, 240}, {512, 384},  {640, 400},
                                           {640, 480}, {800, 600}, {1024, 768}, {1280, 1024}};
 
@@ -100,6 +101,34 @@ void AddMode(int32_t width, int32_t height, const tColorFormat& color)
     m.aspect = width == 320 && height == 200 ? 0.75f : 1.0f;
     m.format.colorFormat = color;
     SetGeometry(&m.format, width, height);
+}
+
+// A full-screen output offers the sizes its display lists and, scaled up to cover the screen, the
+// classic sizes that fit within the display's largest; the classic list alone when the display lists
+// nothing (the video is not started).
+int FullScreenSizes(int display, tModeSize* sizes, int max)
+{
+    int widths[STDDISPLAY_MAX_MODES], heights[STDDISPLAY_MAX_MODES];
+    const int listed = platWindow_DisplayModes(display, widths, heights, STDDISPLAY_MAX_MODES);
+    int count = 0;
+    auto add = [&](int32_t width, int32_t height)
+    {
+        if (count >= max || width < 320 || height < 200) return;
+        for (int i = 0; i < count; ++i)
+            if (sizes[i].width == width && sizes[i].height == height) return;
+        sizes[count++] = {width, height};
+    };
+    int32_t largestWidth = 0, largestHeight = 0;
+    for (int i = 0; i < listed; ++i)
+    {
+        largestWidth = std::max(largestWidth, widths[i]);
+        largestHeight = std::max(largestHeight, heights[i]);
+    }
+    for (const tModeSize& s : FULLSCREEN_SIZES)
+        if (listed == 0 || (s.width <= largestWidth && s.height <= largestHeight)) add(s.width, s.height);
+    for (int i = 0; i < listed; ++i)
+        add(widths[i], heights[i]);
+    return count;
 }
 
 uint32_t ChannelMask(int32_t bits, int32_t shift)
@@ -611,10 +640,12 @@ int stdDisplay_OpenDevice(int device)
     else
     {
         const tColorFormat rgb565 = Rgb16(0xF800, 0x07E0, 0x001F);
-        for (const tModeSize& s : FULLSCREEN_SIZES)
+        tModeSize sizes[STDDISPLAY_MAX_MODES / 2];
+        const int count = FullScreenSizes(stdDisplay_devices[device].guid[8], sizes, static_cast<int>(std::size(sizes)));
+        for (int i = 0; i < count; ++i)
         {
-            AddMode(s.width, s.height, indexed);
-            AddMode(s.width, s.height, rgb565);
+            AddMode(sizes[i].width, sizes[i].height, indexed);
+            AddMode(sizes[i].width, sizes[i].height, rgb565);
         }
     }
     stdDisplay_SortModes(stdDisplay_modes, stdDisplay_numModes);
@@ -647,7 +678,11 @@ int stdDisplay_SetMode(int mode, const uint8_t* palette, int pageFlip)
     const tColorFormat& color = m.format.colorFormat;
 
     // Exclusive full-screen output covers the screen whatever the window was.
-    if (IsFullScreenDevice()) stdWindow_SetWindowed(1, m.format.width, m.format.height);
+    if (IsFullScreenDevice())
+    {
+        platWindow_MoveToDisplay(stdWin95_GetWindow(), stdDisplay_device->guid[8]);
+        stdWindow_SetWindowed(1, m.format.width, m.format.height);
+    }
 
     if (!MakeModeBuffers(m, palette) ||
         !platSurface_Open(stdWin95_GetWindow(), m.format.width, m.format.height, color.bitsPerPixel,

@@ -14,12 +14,12 @@ bool ownsDisc;
 float savedVolume;
 } // namespace
 
-int stdMci_Startup()
+int stdMci_Startup(const char* folder)
 {
     if (open) return 1;
     // A disc the host opened already (a test's) is taken as it is.
     ownsDisc = !platMusic_IsOpen();
-    if (ownsDisc && !platMusic_Startup(nullptr)) return 0;
+    if (ownsDisc && !platMusic_Startup(folder)) return 0;
     savedVolume = platMusic_GetVolume();
     open = true;
     return 1;

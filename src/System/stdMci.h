@@ -5,7 +5,8 @@
 //
 // Without a device or a disc the start-up fails and every later operation does nothing.
 
-int stdMci_Startup();
+// The tracks are looked for in the folder (null: the platform's default, "music" in the game folder).
+int stdMci_Startup(const char* folder = nullptr);
 // Stops the drive and puts the CD volume back as the start-up found it.
 void stdMci_Shutdown();
 int stdMci_IsOpen();

@@ -1200,15 +1200,20 @@ int LandingSound(uint32_t surfaceFlags)
     return VORNTHING_SND_LAND_EARTH;
 }
 
-// Returns whether the landing hurt.
+// A landing whose impact exceeds the fall limit hurts. Most landings end a move whose collision already
+// stopped the fall and took its damage; those only sound hurt.
 void HardLanding(vornThing* thing, tsVector3 normal)
 {
     const float impact = -tsVector_Dot(thing->physics.velocity, normal);
+    const float stopped = thing->physics.landingSpeed;
+    thing->physics.landingSpeed = 0.0f;
     if (impact > VORNTHING_FALL_DAMAGE_IMPACT)
     {
         if (Hooks().fallDamage) Hooks().fallDamage(thing, impact);
         PlaySound(thing, VORNTHING_SND_LAND_HURT);
     }
+    else if (stopped > VORNTHING_FALL_DAMAGE_IMPACT)
+        PlaySound(thing, VORNTHING_SND_LAND_HURT);
 }
 
 void LinkToCarrier(vornThing* thing, vornThing* carrier)

@@ -256,6 +256,9 @@ struct vornThingPhysics
     tsVector3 gravityChange;
     tsVector3 displacement; // this frame's move, computed by physics
     float stepRemainder;    // time a player in flight carries to its next fixed step
+    // The hardest approach a collision of this move took off the velocity (where a fall may hurt); the
+    // landing that follows in the same move hears it, since the velocity it sees is already stopped.
+    float landingSpeed;
 };
 
 // One key position of a path: where and how the thing stands.

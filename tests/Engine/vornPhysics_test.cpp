@@ -3,7 +3,9 @@
 #include "physicsTest.h"
 
 #include "stdConffile.h"
+#include "vornSoundClass.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -289,6 +291,42 @@ TEST_F(vornPhysicsTest, ALandingHurtsByTheFallDamageRuleNotAtEverySpeedAboveTwoA
         physicsTest::damage.clear();
         vornThing_AttachToSurface(t, floor, 0);
         EXPECT_NEAR(c.damage, Total(t, VORNCOLLIDE_DAMAGE_FALL), 1e-3f) << c.speed;
+        vornThing_FreeNow(t);
+    }
+}
+
+// A fall that the collision stops hurts once and sounds hurt when the body then lands; a soft one only
+// lands.
+TEST_F(vornPhysicsTest, AFallStoppedByTheFloorHurtsOnceAndSoundsHurtOnLanding)
+{
+    Build(levelKit::Row(1));
+    static std::vector<int> modes;
+    vornWorldHooks hooks = *vornWorld_GetHooks();
+    hooks.things.soundMode = [](vornThing*, int mode) { modes.push_back(mode); };
+    vornWorld_SetHooks(&hooks);
+    static vornSoundClass sounds{};
+    struct Case
+    {
+        float height, speed;
+        bool hurt;
+    };
+    for (const Case& c : {Case{1.0f, 6.0f, true}, Case{0.8f, 0.5f, false}})
+    {
+        vornThing* t = Make(Body(), {2, 2, c.height}, 0);
+        ASSERT_EQ(0u, t->attachFlags);
+        t->soundClass = &sounds;
+        t->physics.velocity = {0, 0, -c.speed};
+        physicsTest::damage.clear();
+        modes.clear();
+        for (int frame = 0; frame < 100 && !t->attachFlags; ++frame)
+            Run(20, 1);
+        ASSERT_EQ(VORNTHING_ON_SURFACE, t->attachFlags) << c.speed;
+        EXPECT_EQ(c.hurt ? 1 : 0, std::count(modes.begin(), modes.end(), VORNTHING_SND_LAND_HURT)) << c.speed;
+        EXPECT_EQ(1, std::count(modes.begin(), modes.end(), VORNTHING_SND_LAND_HARD)) << c.speed;
+        int falls = 0;
+        for (const physicsTest::Damage& d : physicsTest::damage)
+            falls += d.damageClass == VORNCOLLIDE_DAMAGE_FALL;
+        EXPECT_EQ(c.hurt ? 1 : 0, falls) << c.speed;
         vornThing_FreeNow(t);
     }
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 
 namespace
@@ -121,6 +123,22 @@ TEST_F(Resources, ResolvedPathsAndArchiveOrder)
     // Archives of a folder open in name order; the first that has the member gives it.
     EXPECT_EQ(Read("ui\\both.txt"), "a");
     EXPECT_EQ(Read("UI/B.TXT"), "from b");
+}
+
+// The music stream reads its files itself: it is given only files the search finds on disk.
+TEST_F(Resources, OnlyFilesOnDiskResolveForReadersOfTheirOwn)
+{
+    game.Write("mods/music/track02.ogg", "path folder");
+    game.Gob("resource/music.gob", {{"music/track03.ogg", "archived"}});
+    Open("mods");
+    char found[128] = "untouched";
+    ASSERT_EQ(ozRes_ResolveOnDisk("music/track02.ogg", found, sizeof found), 1);
+    EXPECT_STREQ(found, "mods\\music/track02.ogg");
+    std::strcpy(found, "untouched");
+    EXPECT_EQ(ozRes_ResolveOnDisk("music/track03.ogg", found, sizeof found), 0);
+    EXPECT_STREQ(found, "untouched");
+    EXPECT_EQ(ozRes_ResolvePath("music/track03.ogg", found, sizeof found), 1); // found, but inside an archive
+    EXPECT_EQ(ozRes_ResolveOnDisk("music/track04.ogg", found, sizeof found), 0);
 }
 
 TEST_F(Resources, MembersAreReadOnlyAndLineReadable)

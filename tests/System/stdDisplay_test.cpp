@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -654,3 +655,48 @@ TEST_F(Display, PalettesOnTheScreen)
     EXPECT_EQ(Shown(), before);
 }
 } // namespace
+
+TEST(DisplayModes, TheFullScreenDeviceOffersItsDisplaysSizesAndTheClassicOnesThatFit)
+{
+    platTest_SetHeadless("dummy");
+    ASSERT_EQ(platWindow_Startup(), 1);
+    int widths[64], heights[64];
+    const int listed = platWindow_DisplayModes(0, widths, heights, 64);
+    ASSERT_GT(listed, 0);
+    EXPECT_EQ(platWindow_DisplayModes(listed + 7, widths, heights, 64), 0);
+    int largestWidth = 0, largestHeight = 0;
+    for (int i = 0; i < listed; ++i)
+    {
+        largestWidth = std::max(largestWidth, widths[i]);
+        largestHeight = std::max(largestHeight, heights[i]);
+        for (int j = 0; j < i; ++j)
+            EXPECT_FALSE(widths[i] == widths[j] && heights[i] == heights[j]) << "a size is listed once";
+    }
+
+    ASSERT_EQ(stdDisplay_Startup(), 1);
+    ASSERT_EQ(stdDisplay_OpenDevice(1), 1);
+    auto count = [](int width, int height)
+    {
+        int n = 0;
+        for (int i = 0; i < stdDisplay_numModes; ++i)
+            n += stdDisplay_modes[i].format.width == width && stdDisplay_modes[i].format.height == height;
+        return n;
+    };
+    for (int i = 0; i < listed; ++i)
+    {
+        if (widths[i] < 320 || heights[i] < 200) continue;
+        EXPECT_EQ(count(widths[i], heights[i]), 2) << widths[i] << "x" << heights[i] << ": both depths, once";
+    }
+    const struct
+    {
+        int width, height;
+    } classic[] = {{320, 200}, {640, 480}, {800, 600}, {1024, 768}, {1280, 1024}};
+    for (const auto& c : classic)
+    {
+        const bool fits = c.width <= largestWidth && c.height <= largestHeight;
+        EXPECT_EQ(count(c.width, c.height) > 0, fits) << c.width << "x" << c.height;
+    }
+    stdDisplay_CloseAll();
+    platWindow_Shutdown();
+    platEvents_Clear();
+}
