@@ -4,7 +4,7 @@
 // of the input is dispatched to its handler. Afterwards the world must still hold together: every
 // thing in use stands in one of the level's sectors and is listed there once, no sector lists a freed
 // thing, and the script's program counter lies inside its code.
-#include "fuzzSupport.h"
+#include "fuzzEngine.h"
 #include "fuzzWorld.h"
 
 #include "support/levelKit.h"
@@ -24,19 +24,9 @@
 
 namespace
 {
-uint32_t Clock()
-{
-    return 1000;
-}
-
 bool Start()
 {
-    tHostServices* host = Fuzz_Host();
-    host->getTimeMs = Clock;
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    Fuzz_UseFolderAsGameFolder();
-    if (!vornMain_Startup(host)) std::abort();
-    std::atexit(vornMain_Shutdown);
+    FuzzEngine_Start();
     const std::string script = "symbols\nint count\nflex speed=2.5\nvector spot\nmessage startup\nend\ncode\n"
                                "startup:\n    count = 7;\n    Sleep(5);\n    count = 8;\n    return;\nend\n";
     Fuzz_WriteFile("counter.cog", reinterpret_cast<const uint8_t*>(script.data()), script.size());

@@ -1,6 +1,8 @@
 #include "vornCogLink.h"
 
 #include "vornConsole.h"
+#include "vornMultiplayer.h"
+#include "vornPlayer.h"
 
 #include "stdCore.h"
 
@@ -183,6 +185,14 @@ void SetThingHooks(bool on)
     set(t.cogTickThing, vornCog_TickThing);
     vornWorld_SetHooks(&hooks);
 }
+int PlayerTarget(const vornThing* thing, int32_t* target)
+{
+    const int slot = vornPlayer_GetIndexOfThing(thing);
+    if (slot < 0 || !(vornPlayer_slots[slot].flags & VORNPLAYER_IN_USE)) return 0;
+    if (target) *target = vornPlayer_slots[slot].netId;
+    return 1;
+}
+
 const vornCogHooks HOOKS = {
     .getObject = GetObject,
     .loadResource = LoadResource,
@@ -195,11 +205,11 @@ const vornCogHooks HOOKS = {
     .getThingTimers = GetThingTimers,
     .setThingTimers = SetThingTimers,
     .pathMoveEnded = PathMoveEnded,
-    .isMultiplayer = nullptr, // network session
-    .isHost = nullptr,        // network session
-    .hostTarget = nullptr,    // network session
+    .isMultiplayer = vornMultiplayer_IsMultiplayer,
+    .isHost = vornMultiplayer_IsHost,
+    .hostTarget = [] { return vornMultiplayer_hostId; },
     .localPlayerThing = LocalPlayerThing,
-    .playerTarget = nullptr, // network session
+    .playerTarget = PlayerTarget,
     .sendRemote = nullptr,   // message stream
     .consolePrint = ConsolePrint,
 };

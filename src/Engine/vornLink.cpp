@@ -5,6 +5,8 @@
 #include "vornCogLink.h"
 #include "vornCollide.h"
 #include "vornConsole.h"
+#include "vornDevCmd.h"
+#include "vornMultiplayer.h"
 #include "vornInventory.h"
 #include "vornItem.h"
 #include "vornMain.h"
@@ -99,7 +101,7 @@ const vornPlayerHooks PLAYER = {
     .inventoryTickRepeats = vornInventory_TickRepeats,
     .inventoryResetBins = vornInventory_ResetBins,
     .binsKilled = vornInventory_NotifyKilled,
-    .multiplayerDied = nullptr,      // network session
+    .multiplayerDied = vornMultiplayer_PlayerDied,
     .loadGame = [](const char* file) { return vornSaveGame_Load(file, 0, 0); },
     .sendDeath = SendFinishedDying,
     .sendState = vornNetThing_SendStateToAll,
@@ -310,6 +312,17 @@ const stdHookLive TABLES[] = {
     {&vornItem_netHookTable, stdHooks_Live<vornItem_GetNetHooks>},
     {&vornInventory_netHookTable, stdHooks_Live<vornInventory_GetNetHooks>},
 };
+// The console's network commands are the multiplayer rules'; the other slots belong to their modules.
+void LinkDevCmd(bool on)
+{
+    vornDevCmdHooks dev = *vornDevCmd_GetHooks();
+    auto set = [on](auto& slot, auto fn) { vornWorld_SwapHook(slot, fn, on); };
+    set(dev.ping, vornMultiplayer_CommandPing);
+    set(dev.kick, vornMultiplayer_CommandKick);
+    set(dev.tick, vornMultiplayer_CommandTick);
+    set(dev.session, vornMultiplayer_CommandSession);
+    vornDevCmd_SetHooks(&dev);
+}
 } // namespace
 
 void vornLink_Install()
@@ -326,10 +339,12 @@ void vornLink_Install()
     vornItem_SetNetHooks(&ITEM_NET);
     vornInventory_SetNetHooks(&INVENTORY_NET);
     LinkBridge(true);
+    LinkDevCmd(true);
 }
 
 void vornLink_Remove()
 {
+    LinkDevCmd(false);
     LinkBridge(false);
     vornInventory_SetNetHooks(nullptr);
     vornItem_SetNetHooks(nullptr);

@@ -12,6 +12,7 @@
 #include "vornLink.h"
 #include "vornMultiplayer.h"
 #include "vornNetMsg.h"
+#include "vornNetSession.h"
 #include "vornMusic.h"
 #include "vornPathMove.h"
 #include "vornPhysics.h"
@@ -134,7 +135,7 @@ const vornMainModule engineModules[] = {
     {"weapons", vornWeapon_Startup, vornWeapon_Shutdown, 1},
     {"explosions", vornExplosion_Startup, vornExplosion_Shutdown, 1},
     {"message stream", vornNetMsg_Startup, vornNetMsg_Shutdown, 1},
-    {"network session", nullptr, nullptr, 1},
+    {"network session", vornNetSession_Startup, vornNetSession_Shutdown, 1},
     {"saved games", vornSaveGame_Startup, vornSaveGame_Shutdown, 1},
     {"scripts", StartCog, StopCog, 1},
     {"ai", vornAI_Startup, vornAI_Shutdown, 1},
@@ -187,6 +188,18 @@ bool Multiplayer()
     return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER) != 0;
 }
 
+void SendLocalPlayerInfo()
+{
+    if (!Multiplayer()) return;
+    for (int i = 0; i < 2; ++i)
+        vornMultiplayer_SendPlayerInfo(vornNetSession_GetLocalId(), vornPlayer_localSlot, VORNNETMSG_TO_EACH);
+}
+
+void ReceiveMessages()
+{
+    if (vornNetSession_IsJoined()) vornNetMsg_ReceiveAll();
+}
+
 const vornMainLevelStep levelOpens[] = {
     {"timed tasks", [] { vornTimedTask_Open(); }, 0},
     {"value animations", [] { vornValueAnim_Open(); }, 0},
@@ -210,7 +223,7 @@ const vornMainLevelStep levelStarts[] = {
          if (Multiplayer() && vornPlayer_localThing) vornPlayer_Respawn(vornPlayer_localThing);
      },
      0},
-    {"network session", nullptr, 0}, // in multiplayer: the local player's slot, id and name, twice
+    {"network session", SendLocalPlayerInfo, 0}, // in multiplayer: the local player's slot, id and name, twice
     {"saved games", vornSaveGame_LevelStart, 0}, // in single play: the level-start save
     {"clock", vornTime_Reset, 0},
 };
@@ -242,7 +255,7 @@ const vornMainLevelStep levelTicks[] = {
     {"clock", vornTime_Tick, 1},
     {"sound channels", [] { vornSoundMixer_Tick(vornTime_frameSeconds); }, 0},
     {"timed tasks", vornTimedTask_Tick, 0},
-    {"message stream", nullptr, 1}, // every network message received (in a session)
+    {"message stream", ReceiveMessages, 1}, // every network message received (in a session)
     {"ai",
      []
      {
@@ -254,7 +267,7 @@ const vornMainLevelStep levelTicks[] = {
     {"things", [] { vornThing_TickAll(vornTime_frameSeconds, vornTime_frameMs); }, 1},
     {"scripts", vornCog_Tick, 0},
     {"console", vornConsole_UpdateLog, 1},
-    {"network session", nullptr, 0}, // the multiplayer rules
+    {"network session", [] { vornMultiplayer_Tick(vornTime_frameMs); }, 0}, // the multiplayer rules
     // A pending save or load, when the frame is done with the world.
     {"saved games", [] { vornSaveGame_Process(); }, 0},
 };
@@ -333,7 +346,7 @@ int Open(const char* fileName, eOpen kind)
     if (kind == eOpen::MULTIPLAYER)
     {
         vornTime_Reset();
-        // The network session's multiplayer world start joins here.
+        vornMultiplayer_StartWorld();
     }
     if (kind == eOpen::LEVEL) vornTime_Reset();
     vornMode_block.engineMode = VORNMODE_ENGINE_PLAYING;

@@ -209,6 +209,11 @@ void vornPlayer_SetNames(const char16_t* profile, const char16_t* lobby)
     CopyName(lobbyName, lobby);
 }
 
+const char16_t* vornPlayer_GetName(int second)
+{
+    return second ? lobbyName : profileName;
+}
+
 void vornPlayer_OpenLevel(vornWorld* world)
 {
     // The static world holds shared resources, never a level's players; finalising it must not unbind

@@ -128,6 +128,8 @@ void vornPlayer_SetHooks(const vornPlayerHooks* hooks);
 const vornPlayerHooks* vornPlayer_GetHooks();
 // The names a local slot takes: the profile's player name and the lobby's.
 void vornPlayer_SetNames(const char16_t* profileName, const char16_t* lobbyName);
+// The profile's name (second 0) or the lobby's (second 1).
+const char16_t* vornPlayer_GetName(int second);
 
 void vornPlayer_OpenLevel(vornWorld* world);
 void vornPlayer_Close();

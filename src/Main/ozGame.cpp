@@ -15,6 +15,8 @@
 #include "tsCanvas.h"
 #include "tsRender.h"
 #include "vornCamera.h"
+#include "vornMultiplayer.h"
+#include "vornNetSession.h"
 #include "vornRender.h"
 #include "vornSector.h"
 #include "vornThing.h"
@@ -329,7 +331,15 @@ void ozGame_DrawFrame()
                               static_cast<int>(drawn->thingsWithSurfaces), static_cast<int>(drawn->thingsDrawn),
                               static_cast<int>(tsRender_GetPolygonsDrawn()), sector,
                               static_cast<int>(vornThing_freedInFrame));
-                // NOT YET: in a multiplayer game the session's messages and bytes sent (" %d m %d b").
+                // In a multiplayer game the session's messages and bytes sent since the last line.
+                if (vornMultiplayer_IsMultiplayer())
+                {
+                    const size_t used = std::strlen(text);
+                    std::snprintf(text + used, sizeof text - used, " %d m %d b",
+                                  static_cast<int>(vornNetSession_messagesSent),
+                                  static_cast<int>(vornNetSession_bytesSent));
+                    vornNetSession_messagesSent = vornNetSession_bytesSent = 0;
+                }
                 ozGameState_worldTimeMs = 0;
                 ozGameState_drawTimeMs = 0;
             }

@@ -36,6 +36,7 @@
 #include "ozGUIMouse.h"
 #include "ozGUISetup.h"
 
+#include "stdComm.h"
 #include "stdControl.h"
 #include "stdMenu.h"
 #include "stdWide.h"
@@ -47,6 +48,8 @@
 #include "vornDevCmd.h"
 #include "vornActor.h"
 #include "vornInventory.h"
+#include "vornMultiplayer.h"
+#include "vornNetSession.h"
 #include "vornMain.h"
 #include "vornMode.h"
 #include "vornMusic.h"
@@ -438,9 +441,53 @@ int ozMain_ParseWords(int argc, char** argv)
             o.framesWanted = static_cast<int>(frames);
             ++i;
         }
+        else if (IsOption(word, "host"))
+        {
+            if (!value || !*value || std::strlen(value) >= sizeof o.hostName)
+            {
+                stdCore_host->printError("-host needs a session name of 1 to %d characters.\n", OZMAIN_SESSION_NAME_SIZE - 1);
+                return 0;
+            }
+            stdString_SafeCopy(o.hostName, value, sizeof o.hostName);
+            ++i;
+        }
+        else if (IsOption(word, "join"))
+        {
+            char address[OZMAIN_ADDRESS_SIZE];
+            uint16_t port = 0;
+            if (!value || std::strlen(value) >= sizeof o.joinAddress ||
+                !stdComm_ParseAddress(value, address, sizeof address, &port))
+            {
+                stdCore_host->printError("-join needs an address, with a port from 1 to 65535 after a ':' if any.\n");
+                return 0;
+            }
+            stdString_SafeCopy(o.joinAddress, value, sizeof o.joinAddress);
+            ++i;
+        }
+        else if (IsOption(word, "port"))
+        {
+            char* end = nullptr;
+            const bool digits = value && *value >= '0' && *value <= '9';
+            const long port = digits ? std::strtol(value, &end, 10) : 0;
+            if (!digits || *end || port < 1 || port > 65535)
+            {
+                stdCore_host->printError("-port needs a number from 1 to 65535.\n");
+                return 0;
+            }
+            o.port = static_cast<int>(port);
+            ++i;
+        }
         else
             return BadArguments();
     }
+    if (o.hostName[0] && o.joinAddress[0])
+    {
+        stdCore_host->printError("-host and -join cannot be given together.\n");
+        return 0;
+    }
+    // The session wrapper starts later with the engine; it keeps what the line asked for till then.
+    stdComm_SetHostPort(static_cast<uint16_t>(o.port ? o.port : STDCOMM_DEFAULT_PORT));
+    stdComm_SetLobbyStart(o.hostName[0] ? 1 : o.joinAddress[0] ? 2 : 0, o.hostName[0] ? o.hostName : o.joinAddress);
     return 1;
 }
 
@@ -553,6 +600,19 @@ int ForceShow(int decision)
     return ozGUIForce_Show(0, 0, 1, nullptr, &path, 1) == -1 ? -1 : path;
 }
 
+// The command line's -host or -join, acted on once the engine (and with it the session) has started.
+int LobbyLaunch()
+{
+    static int checked = 0;
+    static int result = 0;
+    if (!checked && vornMain_IsStarted())
+    {
+        checked = 1;
+        result = vornNetSession_CheckLobbyLaunch();
+    }
+    return result ? 1 : 0;
+}
+
 const tOzGameScreens SCREENS = {
     .menuDepth = [] { return stdMenu_loopDepth; },
     .setMenuAbort = [](int abort) { stdMenu_abortLoops = abort; },
@@ -629,12 +689,18 @@ const tOzGameEngine ENGINE = {
             vornMain_endLevelRequest = 0;
             return ended;
         },
-    .takeEndLevelMessage = nullptr, // network session
+    .takeEndLevelMessage =
+        []
+        {
+            const int over = vornMultiplayer_levelOver;
+            vornMultiplayer_levelOver = 0;
+            return over;
+        },
     .isMultiplayer = IsMultiplayer,
-    .isHost = nullptr,               // network session
-    .multiplayerGameFlags = nullptr, // network session
-    .multiplayerLeave = nullptr,     // network session
-    .multiplayerEndLevel = nullptr,  // network session
+    .isHost = vornMultiplayer_IsHost,
+    .multiplayerGameFlags = [] { return static_cast<int>(vornMultiplayer_gameFlags); },
+    .multiplayerLeave = vornMultiplayer_Leave,
+    .multiplayerEndLevel = vornMultiplayer_EndLevel,
     .pauseTime = [] { vornTime_Pause(); },
     .resumeTime = vornTime_Resume,
     .pauseSound = vornSoundMixer_PauseAll,
@@ -820,7 +886,7 @@ ozGUIGameServices Services()
                 return entry ? static_cast<const char*>(entry->fileName) : nullptr;
             },
         .scriptStrings = ozCog_GetStrings,
-        .lobbyMode = nullptr,       // network session
+        .lobbyMode = LobbyLaunch,
         .showMultiplayer = nullptr, // ozGUINet
         .startFromLobby = nullptr,  // ozGUINet
         .showSetup = ozGUISetup_Show,
@@ -879,6 +945,7 @@ const ozDevConsoleHooks DEV_CONSOLE = {
 
 void ozMain_RegisterLinks()
 {
+    ozMain_lobbyLaunch = LobbyLaunch;
     ozGameState_SetScreens(&SCREENS);
     ozGameState_SetEngine(&ENGINE);
     ozGameState_SetPlayDisplay(ozGame_PlayDisplay());

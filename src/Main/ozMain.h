@@ -13,6 +13,8 @@
 constexpr int OZMAIN_EXIT_BANNER = 3;
 constexpr int OZMAIN_PATH_SIZE = 128; // the "-path" folder: 127 characters and a terminator
 constexpr int OZMAIN_MAX_FRAMES = 1000000;
+constexpr int OZMAIN_SESSION_NAME_SIZE = 32; // "-host": 31 characters and a terminator
+constexpr int OZMAIN_ADDRESS_SIZE = 64;
 
 constexpr int OZ_DEBUG_NONE = 0;
 constexpr int OZ_DEBUG_CONSOLE = 1;
@@ -39,6 +41,10 @@ struct tOzCommandLine
     int verbosity;   // 0..2
     char path[OZMAIN_PATH_SIZE];
     int framesWanted; // "-frames N": end after N idle ticks; -1 runs until the window closes
+    // "-host NAME" ("-port N") and "-join ADDRESS[:PORT]": start as a lobby would, hosting or joining.
+    char hostName[OZMAIN_SESSION_NAME_SIZE];
+    char joinAddress[OZMAIN_ADDRESS_SIZE];
+    int port; // 0: the default port
 };
 extern tOzCommandLine ozMain_options;
 

@@ -40,7 +40,7 @@ int pendingCount = 0;
 vornNetMsg ackBuffer;
 vornNetMsgTransport transport{};
 
-// The players module's answers, until the multiplayer rules bring their own.
+// The players module's answers.
 int PlayerOfNetId(int32_t netId)
 {
     return vornPlayer_GetIndexOfNetId(netId);
@@ -83,8 +83,7 @@ constexpr vornNetMsgHooks defaultHooks = {
     .heard = Heard,
     .isHost = vornMultiplayer_IsHost,
     .synchronising = Synchronising,
-    // NOT YET: the multiplayer rules' eject (vornMultiplayer_SendEject).
-    .eject = nullptr,
+    .eject = [](int32_t netId) { vornMultiplayer_SendEject(netId); },
     .now = Now,
 };
 vornNetMsgHooks hooks = defaultHooks;

@@ -64,8 +64,7 @@ struct vornNetMsgTransport
     int (*receive)(vornNetMsg* msg);
 };
 
-// Who is who on this machine: the players module answers by default; the multiplayer rules replace
-// the eject when they land.
+// Who is who on this machine: the players module answers by default, and the multiplayer rules eject.
 struct vornNetMsgHooks
 {
     int (*playerOfNetId)(int32_t netId); // slot or -1

@@ -113,6 +113,12 @@ void vornNetWorld_Register()
     vornSector_SetSync(0, SyncSector);
 }
 
+void vornNetWorld_SetSync(int on)
+{
+    vornSurface_SetSync(on, SyncSurface);
+    vornSector_SetSync(on, SyncSector);
+}
+
 int vornNetWorld_SendSectorFlags(vornSector* sector, int32_t target, uint32_t channelMask)
 {
     if (!vornSector_IsValid(sector)) return 0;

@@ -30,6 +30,8 @@ constexpr uint16_t VORNNETWORLD_MSG_GLOBAL_STATE = 31;
 
 // Puts this module's handlers into the stream's table (the stream's start-up calls it).
 void vornNetWorld_Register();
+// The multiplayer rules turn the changed surfaces' and sectors' stream on (1) and off (0).
+void vornNetWorld_SetSync(int on);
 
 int vornNetWorld_SendSectorFlags(vornSector* sector, int32_t target, uint32_t channelMask);
 int vornNetWorld_SendSurface(vornSurface* surface, int32_t target, uint32_t channelMask);

@@ -299,6 +299,9 @@ protected:
     static std::string Send(vornCogInstance* instance)
     {
         console.clear();
+        // The test's script runs on this machine in any kind of game (a client's scripts would
+        // otherwise hand their messages to the host).
+        instance->flags |= VORNCOG_FLAG_LOCAL;
         vornCog_SendMessage(instance, VORNCOG_MSG_USER0, 0, 0, 0, -1, 0);
         return console;
     }

@@ -53,7 +53,7 @@ const std::vector<std::string> engineOrder = {
     "weapons", "explosions", "message stream", "network session", "saved games", "scripts",   "ai",  "sprites",
     "particles", "puppets",     "ai classes", "sound classes", "materials", "templates",     "models",
     "value animations", "sound cache", "sound channels", "music"};
-const std::vector<std::string> waiting = {"network session"};
+const std::vector<std::string> waiting = {};
 } // namespace
 
 TEST_F(EngineTest, StartupRunsTheModuleTableInOrderAndShutdownReversesIt)
@@ -500,7 +500,9 @@ TEST_F(EngineTest, OpeningOverAnOpenLevelClosesItFirst)
         EXPECT_EQ(1, vornMain_IsWorldOpen());
         ASSERT_NE(nullptr, vornWorld_current);
         EXPECT_EQ(3u, vornWorld_current->sectorCount);
-        EXPECT_EQ(0u, vornMode_block.submodeFlags) << "the close cleared the submode flags";
+        // The close cleared the submode flags; a multiplayer open's start sets its own again.
+        EXPECT_EQ(open == vornMain_OpenWorldMultiplayer ? VORNMODE_SUBMODE_MULTIPLAYER : 0u, vornMode_block.submodeFlags)
+            << "the close cleared the submode flags";
         EXPECT_EQ(VORNMODE_ENGINE_PLAYING, vornMode_block.engineMode);
         vornMode_block.submodeFlags = VORNMODE_SUBMODE_MULTIPLAYER;
     }

@@ -2,6 +2,8 @@
 // user runs the program.
 
 #include "ozMain.h"
+
+#include "stdComm.h"
 #include "ozPlayer.h"
 
 #include "support/sampleGame.h"
@@ -128,6 +130,31 @@ TEST_F(CommandLine, BadLinesAskForTheBanner)
     Parse({"-?"});
     Parse({"-debug", "console"});
     EXPECT_EQ(TestHost::errors, ""); // the banner alone
+}
+
+// The lobby start from the command line: a session name, a port, an address with an optional port.
+TEST_F(CommandLine, HostJoinAndPort)
+{
+    EXPECT_EQ(Parse({"-host", "duel", "-port", "4000"}), 1);
+    EXPECT_STREQ(ozMain_options.hostName, "duel");
+    EXPECT_EQ(ozMain_options.port, 4000);
+    EXPECT_EQ(stdComm_GetHostPort(), 4000);
+    ozMain_options = tOzCommandLine{};
+    EXPECT_EQ(Parse({"-join", "127.0.0.1:4000"}), 1);
+    EXPECT_STREQ(ozMain_options.joinAddress, "127.0.0.1:4000");
+    EXPECT_EQ(stdComm_GetHostPort(), STDCOMM_DEFAULT_PORT);
+    const std::vector<std::vector<std::string>> bad = {
+        {"-host"}, {"-host", std::string(32, 'n')}, {"-port", "0"}, {"-port", "65536"}, {"-port", "4x"},
+        {"-join", "host:0"}, {"-join", ":4000"}, {"-join"}, {"-host", "a", "-join", "b"}};
+    for (const auto& words : bad)
+    {
+        TestHost::Clear();
+        ozMain_options = tOzCommandLine{};
+        EXPECT_EQ(Parse(words), 0) << words[0] << (words.size() > 1 ? " " + words[1] : "");
+        EXPECT_NE(TestHost::errors, "") << words[0];
+    }
+    ozMain_options = tOzCommandLine{};
+    Parse({});
 }
 
 TEST_F(CommandLine, TheBannerEndsTheProcessWithCodeThree)

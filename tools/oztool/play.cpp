@@ -14,6 +14,13 @@
 // ("-FORWARD" walks back, "-TURN" turns right). Blank lines and lines starting with "#" are skipped. An
 // event takes effect before the first step that starts at or after its time.
 //
+// With --host PORT the run hosts a multiplayer session of the level on that port; with --join
+// ADDRESS:PORT it joins the session there: it asks the host for its place every 2 seconds until the
+// host's world has arrived ("join: slot N") or the host refuses ("join: refused with status S", and
+// the run fails). Both pace their steps to the real clock, so that two runs meet as two programs would;
+// the "peers" field of a status line gives each other player's slot and position. --loss PCT makes the
+// run lose PCT percent of the game messages it receives and hold back as many behind the next one.
+//
 // Every --every milliseconds a status line "t=MS name=value ..." is printed (from t=0); the scripts'
 // console lines are printed as they come. The "ai" field gives each AI actor's name, mode word and
 // position; "bins" the local player's bins whose amounts changed since the level started, as
@@ -28,6 +35,8 @@
 #include "ozMain.h"
 #include "ozRes.h"
 
+#include "stdBytes.h"
+#include "stdComm.h"
 #include "stdControl.h"
 #include "stdCore.h"
 #include "stdRandom.h"
@@ -40,6 +49,9 @@
 #include "vornInventory.h"
 #include "vornMain.h"
 #include "vornMode.h"
+#include "vornMultiplayer.h"
+#include "vornNetMsg.h"
+#include "vornNetSession.h"
 #include "vornPlayer.h"
 #include "vornSaveGame.h"
 #include "vornSector.h"
@@ -48,9 +60,12 @@
 
 #include "platAudio.h"
 #include "platInput.h"
+#include "platNet.h"
 #include "platTest.h"
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +123,9 @@ struct tOptions
     long every = 1000;
     long difficulty = 1;
     long seed = STDRANDOM_DEFAULT_SEED;
+    long hostPort = 0;          // --host PORT
+    const char* join = nullptr; // --join ADDRESS:PORT
+    long loss = 0;              // --loss PCT: the share of game messages this run loses (and reorders)
 };
 
 // ---- the status line ----
@@ -192,6 +210,22 @@ void FieldBins(char* out, size_t size)
     std::snprintf(out, size, "%s", text.empty() ? "-" : text.c_str());
 }
 
+// Every other player in the game as slot:(position), joined by commas; "-" when there is none.
+void FieldPeers(char* out, size_t size)
+{
+    std::string text;
+    for (int i = 0; vornMultiplayer_IsMultiplayer() && i < vornPlayer_count && i < VORNPLAYER_MAX; ++i)
+    {
+        const vornPlayerInfo& p = vornPlayer_slots[i];
+        if (i == vornPlayer_localSlot || !(p.flags & VORNPLAYER_IN_USE) || !p.thing) continue;
+        char one[128];
+        std::snprintf(one, sizeof one, "%s%d:(%.3f/%.3f/%.3f)", text.empty() ? "" : ",", i, p.thing->position.x,
+                      p.thing->position.y, p.thing->position.z);
+        text += one;
+    }
+    std::snprintf(out, size, "%s", text.empty() ? "-" : text.c_str());
+}
+
 struct tStatusField
 {
     const char* name;
@@ -208,6 +242,7 @@ constexpr tStatusField STATUS_FIELDS[] = {
     {"weapon", FieldWeapon},
     {"ammo", FieldAmmo},
     {"bins", FieldBins},
+    {"peers", FieldPeers},
 };
 
 void PrintStatus(uint32_t elapsed)
@@ -402,10 +437,35 @@ bool ReadOptions(int argc, char** argv, tOptions* o)
         {
             if (!number(0, 0x7FFFFFFF, &o->seed)) return false;
         }
+        else if (std::strcmp(word, "--host") == 0)
+        {
+            if (!number(1, 65535, &o->hostPort)) return false;
+        }
+        else if (std::strcmp(word, "--loss") == 0)
+        {
+            if (!number(0, 50, &o->loss)) return false;
+        }
+        else if (std::strcmp(word, "--join") == 0)
+        {
+            char address[64];
+            uint16_t port = 0;
+            if (!value || !stdComm_ParseAddress(value, address, sizeof address, &port))
+            {
+                std::fprintf(stderr, "oztool: --join takes ADDRESS:PORT, not '%s'\n", value ? value : "");
+                return false;
+            }
+            o->join = value;
+            ++i;
+        }
         else
             names.push_back(word);
     }
     if (names.size() != 2) return false;
+    if (o->hostPort && o->join)
+    {
+        std::fprintf(stderr, "oztool: a run either hosts (--host) or joins (--join)\n");
+        return false;
+    }
     o->game = names[0];
     o->level = names[1];
     return true;
@@ -416,7 +476,7 @@ bool ReadOptions(int argc, char** argv, tOptions* o)
 
 // Mounts the first episode (in the resource layer's order) whose file names the level; false after
 // the error.
-bool MountEpisodeOf(const char* level)
+bool MountEpisodeOf(const char* level, bool network)
 {
     ozRes_ScanEpisodes();
     for (int e = 0; e < ozRes_numEpisodes; ++e)
@@ -435,6 +495,14 @@ bool MountEpisodeOf(const char* level)
             return true;
         }
     }
+    // A multiplayer level travels with an episode without being a step of its story.
+    if (network && ozRes_numEpisodes > 0)
+    {
+        const std::string name = ozRes_episodes[0].name;
+        ozRes_MountEpisode(name.c_str());
+        vornMain_SetEpisodeName(name.c_str());
+        return true;
+    }
     std::fprintf(stderr, "oztool: no episode of the game folder names the level '%s'\n", level);
     return false;
 }
@@ -447,6 +515,94 @@ void Inject(const tEvent& event)
         platInput_OnMouseMotion(event.dx, event.dy);
     else
         platInput_OnKey(event.key, event.kind == eEvent::PRESS);
+}
+
+// ---- the network ----
+
+constexpr int JOIN_SEARCHES = 10; // of 1.5 s each
+
+bool joinRefused = false;
+bool joined = false;
+uint32_t lastRequest = 0;
+
+// The host's answers to the join request (message 36): the game layer's screens take them in the program.
+int JoinStatus(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int32_t status = stdBytes_ReadI32(&r);
+    stdBytes_ReadF32(&r);
+    if (!vornNetMsg_ReadAll(&r) || msg->sender != vornNetSession_GetHostPlayerId()) return 1;
+    if (status != VORNMULTIPLAYER_JOIN_OK && status != VORNMULTIPLAYER_JOIN_BUSY)
+    {
+        std::printf("join: refused with status %d\n", status);
+        joinRefused = true;
+    }
+    return 1;
+}
+
+// While the host's world has not arrived, the request goes again every 2 seconds.
+void AskToJoin(uint32_t elapsed)
+{
+    const bool waiting = (vornMode_block.submodeFlags & VORNMODE_SUBMODE_AWAIT_STATE) != 0;
+    if (!waiting)
+    {
+        if (!joined) std::printf("join: slot %d\n", vornPlayer_localSlot);
+        joined = true;
+        return;
+    }
+    if (elapsed && elapsed - lastRequest < 2000) return;
+    lastRequest = elapsed;
+    vornMultiplayer_SendJoinRequest(vornNetSession_GetHostPlayerId());
+}
+
+// Hosts or joins the session and opens the level as a multiplayer level; false after the error.
+bool OpenNetwork(const tOptions& o)
+{
+    vornNetMsg_SetHandler(VORNMULTIPLAYER_MSG_JOIN_STATUS, JoinStatus);
+    if (o.hostPort)
+    {
+        stdComm_SetHostPort(static_cast<uint16_t>(o.hostPort));
+        vornNetSession_OpenConnection(0);
+        const int result = vornMultiplayer_Host(u"oztool", nullptr, vornMain_GetEpisodeName(), o.level, 4, 0, 0,
+                                                VORNMULTIPLAYER_DEFAULT_PERIOD, 0);
+        if (result != 0)
+        {
+            std::fprintf(stderr, "oztool: cannot host a session on port %ld (error 0x%08x)\n", o.hostPort,
+                         static_cast<unsigned>(result));
+            return false;
+        }
+    }
+    else
+    {
+        stdComm_SetAddress(o.join);
+        vornNetSession_OpenConnection(0);
+        // A host started a moment before may still be loading: it is asked again for a while.
+        for (int attempt = 0; attempt < JOIN_SEARCHES && stdComm_sessionCount < 1; ++attempt)
+            vornNetSession_EnumSessions(0, nullptr);
+        if (stdComm_sessionCount < 1)
+        {
+            std::fprintf(stderr, "oztool: no session answers at '%s'\n", o.join);
+            return false;
+        }
+        const int result = vornNetSession_Join(0, nullptr);
+        if (result != 0)
+        {
+            std::fprintf(stderr, "oztool: cannot join the session at '%s' (error 0x%08x)\n", o.join,
+                         static_cast<unsigned>(result));
+            return false;
+        }
+        vornMultiplayer_InitClient(static_cast<uint32_t>(stdComm_sessions[0].user4));
+    }
+    // A bad link for the tests: this run loses and holds back that share of what it receives.
+    platNet_SetFaults(static_cast<int>(o.loss), static_cast<int>(o.loss), static_cast<uint32_t>(o.seed) + 1);
+    if (!vornMain_OpenWorldMultiplayer(o.level))
+    {
+        std::fprintf(stderr, "oztool: the level '%s' does not load\n", o.level);
+        return false;
+    }
+    // The joiner waits for the host's world as the game's join screen does.
+    if (o.join) vornMode_block.submodeFlags |= VORNMODE_SUBMODE_AWAIT_STATE;
+    return true;
 }
 
 int Play(const tOptions& o)
@@ -484,7 +640,7 @@ int Play(const tOptions& o)
     std::vector<tEvent> events;
     if (o.input && !ReadInput(input.c_str(), &events))
         result = 1;
-    else if (!MountEpisodeOf(o.level))
+    else if (!MountEpisodeOf(o.level, o.hostPort || o.join))
         result = 1;
     else
     {
@@ -493,7 +649,11 @@ int Play(const tOptions& o)
         ozHudInv_LoadItemList("misc\\items.dat");
         vornMode_block.difficulty = static_cast<int32_t>(o.difficulty);
         stdRandom_Seed(static_cast<uint32_t>(o.seed));
-        if (!vornMain_OpenWorld(o.level))
+        if (o.hostPort || o.join)
+        {
+            if (!OpenNetwork(o)) result = 1;
+        }
+        else if (!vornMain_OpenWorld(o.level))
         {
             std::fprintf(stderr, "oztool: the level '%s' does not load\n", o.level);
             result = 1;
@@ -508,12 +668,19 @@ int Play(const tOptions& o)
         stdControl_Flush();
         size_t next = 0;
         const uint32_t end = static_cast<uint32_t>(o.seconds * 1000);
+        const bool network = o.hostPort || o.join;
+        const auto realStart = std::chrono::steady_clock::now();
         for (uint32_t elapsed = 0;; elapsed += STEP_MS)
         {
             if (elapsed % o.every == 0) PrintStatus(elapsed);
-            if (elapsed >= end) break;
+            if (elapsed >= end || joinRefused) break;
             for (; next < events.size() && events[next].ms <= elapsed; ++next)
                 Inject(events[next]);
+            if (network)
+            {
+                std::this_thread::sleep_until(realStart + std::chrono::milliseconds(elapsed));
+                if (o.join) AskToJoin(elapsed);
+            }
             platTest_AdvanceClock(STEP_MS);
             vornMain_Tick();
             std::fflush(stdout);
@@ -524,6 +691,17 @@ int Play(const tOptions& o)
         {
             std::fprintf(stderr, "oztool: cannot write the saved game '%s'\n", o.save);
             result = 1;
+        }
+        if (network)
+        {
+            if (o.join && (vornMode_block.submodeFlags & VORNMODE_SUBMODE_AWAIT_STATE))
+            {
+                std::fprintf(stderr, "oztool: the host's world did not arrive\n");
+                result = 1;
+            }
+            if (joinRefused) result = 1;
+            vornMultiplayer_EndLevel();
+            vornMultiplayer_Leave();
         }
         vornMain_CloseWorld();
     }

@@ -43,7 +43,8 @@ const tOzToolOption COG_OPTIONS[] = {{"-msg", 1}, {"-time", 1}, {"-world", 1}, {
 const tOzToolOption MODEL_OPTIONS[] = {{"-path", 1}, {}};
 const tOzToolOption PAR_OPTIONS[] = {{"-path", 1}, {}};
 const tOzToolOption PLAY_OPTIONS[] = {{"--input", 1},      {"--seconds", 1}, {"--every", 1},
-                                      {"--difficulty", 1}, {"--seed", 1},    {"--save", 1}, {}};
+                                      {"--difficulty", 1}, {"--seed", 1},    {"--save", 1},
+                                      {"--host", 1},       {"--join", 1},    {"--loss", 1}, {}};
 } // namespace
 
 const tOzToolVerb ozTool_verbs[] = {
@@ -110,15 +111,17 @@ const tOzToolVerb ozTool_verbs[] = {
      "unpack GAME EPISODE DIR   (the archives' files as loose files in DIR, as the game would find them)",
      nullptr, ozTool_GameMain},
     {"play",
-     "GAME LEVEL [--input FILE] [--seconds S] [--every MS] [--difficulty 0..2] [--seed N] [--save OUT.ozs]   "
-     "(plays LEVEL, a "
+     "GAME LEVEL [--input FILE] [--seconds S] [--every MS] [--difficulty 0..2] [--seed N] [--save OUT.ozs] "
+     "[--host PORT | --join ADDRESS:PORT] [--loss PCT]   (plays LEVEL, a "
      "file name as its episode names it, with the game folder GAME opened as the game opens it, in fixed 20 ms "
      "steps of a virtual clock without a window or sound; FILE holds timed input, one event a line: 'MS press "
      "FUNCTION', 'MS release FUNCTION' (a control function's name, '-' before it for its other way), 'MS "
-     "mouse DX DY' or 'MS console TEXT' (a console command line); every MS milliseconds (default 1000) a line 't=MS pos=(X/Y/Z) sector=N health=H ... "
-     "bins=BIN:AMOUNT,...' (the bins changed since the level started), and "
-     "the console's lines (the scripts' prints among them) as they come; S defaults to 10; --save writes a saved game of the level as it "
-     "stands at the end)",
+     "mouse DX DY' or 'MS console TEXT' (a console command line); every MS milliseconds (default 1000) a line "
+     "'t=MS pos=(X/Y/Z) sector=N health=H ... bins=BIN:AMOUNT,...' (the bins changed since the level started), "
+     "and the console's lines (the scripts' prints among them) as they come; S defaults to 10; --save writes a "
+     "saved game of the level as it stands at the end; --host hosts a multiplayer session of LEVEL on PORT and "
+     "--join joins the one at ADDRESS:PORT, both paced to the real clock, with the other players as "
+     "'peers=SLOT:(X/Y/Z),...'; --loss loses and reorders PCT percent of the messages received)",
      PLAY_OPTIONS, ozTool_PlayMain},
     {"save", "info FILE.ozs   (the header and one line per record: id and length)", nullptr, ozTool_SaveMain},
     {"model", "make DESCRIPTION OUT.3do\ndump [-path DIR] FILE.3do", MODEL_OPTIONS, ozTool_ModelMain},

@@ -1,0 +1,163 @@
+// Two oztool play runs on this machine's loopback, as two programs meet: one hosts the sample's
+// multiplayer level, the other joins it, is given its slot after the host's world has arrived, and
+// each sees the other's player move; over a link that loses and reorders a tenth of the messages the
+// host still ends with the joiner where the joiner stands; a joiner that opened another level is
+// refused with status 6.
+
+#include "runTool.h"
+
+#include "support/sampleGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+struct Seen
+{
+    float x = 0, y = 0, z = 0;
+    bool peer = false;
+    int peerSlot = -1;
+    float px = 0, py = 0, pz = 0;
+};
+
+struct PeerRun
+{
+    int exitCode = -1;
+    std::string out, err;
+    std::map<int, Seen> status;
+};
+
+void Parse(PeerRun* run)
+{
+    std::istringstream in(run->out);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        int t = 0;
+        Seen s;
+        if (std::sscanf(line.c_str(), "t=%d pos=(%f/%f/%f)", &t, &s.x, &s.y, &s.z) != 4) continue;
+        const size_t peers = line.find(" peers=");
+        if (peers != std::string::npos)
+            s.peer = std::sscanf(line.c_str() + peers, " peers=%d:(%f/%f/%f)", &s.peerSlot, &s.px, &s.py, &s.pz) == 4;
+        run->status[t] = s;
+    }
+}
+
+class PlayNetTest : public ToolTest
+{
+protected:
+    void SetUp() override { ASSERT_FALSE(sampleGame::Path().empty()) << "the sample game folder could not be built"; }
+
+    // The host runs hostSeconds in the background; a second later the joiner runs with its own options.
+    // A port another program holds is tried again with the next.
+    void Meet(int hostSeconds, const std::vector<std::string>& hostExtra, const std::string& joinLevel,
+              int joinSeconds, const std::vector<std::string>& joinExtra, const std::string& input)
+    {
+        std::mt19937 random(static_cast<unsigned>(getpid()) * 7919u + static_cast<unsigned>(time(nullptr)));
+        const std::string inputPath = Put("walk.txt", input);
+        for (int attempt = 0; attempt < 4; ++attempt)
+        {
+            const std::string port = std::to_string(30000 + random() % 30000);
+            auto command = [&](const std::string& role, const std::vector<std::string>& args) {
+                std::string c = ToolQuote(OZTOOL_PATH);
+                for (const std::string& a : args)
+                    c += " " + ToolQuote(a);
+                const std::string base = ToolQuote((scratch / role).string());
+                return c + " >" + base + ".out 2>" + base + ".err; echo $? >" + base + ".code";
+            };
+            std::vector<std::string> hostArgs = {"play", sampleGame::Path(), "arena.ozl", "--host", port, "--seconds",
+                                                 std::to_string(hostSeconds)};
+            hostArgs.insert(hostArgs.end(), hostExtra.begin(), hostExtra.end());
+            std::vector<std::string> joinArgs = {"play",   sampleGame::Path(),   joinLevel, "--join",
+                                                 "127.0.0.1:" + port, "--seconds", std::to_string(joinSeconds),
+                                                 "--input", inputPath};
+            joinArgs.insert(joinArgs.end(), joinExtra.begin(), joinExtra.end());
+            const std::string shell = "cd " + ToolQuote(scratch.string()) + " && (" + command("host", hostArgs) +
+                                      ") & sleep 1; " + command("join", joinArgs) + "; wait";
+            ASSERT_EQ(std::system(shell.c_str()), 0);
+            host = Read("host");
+            joiner = Read("join");
+            if (host.err.find("cannot host") == std::string::npos) return;
+        }
+    }
+
+    PeerRun Read(const std::string& role) const
+    {
+        PeerRun run;
+        run.exitCode = std::atoi(ToolReadFile(scratch / (role + ".code")).c_str());
+        run.out = ToolReadFile(scratch / (role + ".out"));
+        run.err = ToolReadFile(scratch / (role + ".err"));
+        Parse(&run);
+        return run;
+    }
+
+    PeerRun host, joiner;
+};
+
+// The joiner starts in the west hall's north-west corner facing south-east and walks for 3 seconds,
+// late enough that even a slow machine has joined by then (the request goes again every 2 seconds).
+constexpr const char* WALK = "4000 press FORWARD\n7000 release FORWARD\n";
+
+// The last status line of a run in which it saw the other player, or null.
+const Seen* LastWithPeer(const PeerRun& run)
+{
+    const Seen* last = nullptr;
+    for (const auto& [t, s] : run.status)
+        if (s.peer) last = &s;
+    return last;
+}
+} // namespace
+
+TEST_F(PlayNetTest, TwoPeersSeeEachOtherMove)
+{
+    Meet(12, {}, "arena.ozl", 9, {}, WALK);
+    ASSERT_EQ(host.exitCode, 0) << host.err;
+    ASSERT_EQ(joiner.exitCode, 0) << joiner.err << joiner.out;
+    EXPECT_NE(joiner.out.find("join: slot 1"), std::string::npos) << joiner.out;
+    ASSERT_TRUE(joiner.status.count(9000) && joiner.status.count(3000));
+    EXPECT_GT(joiner.status.at(9000).x - joiner.status.at(3000).x, 2.0f) << "the joiner walked";
+    // The joiner sees the host standing at its start; the host sees the joiner walk.
+    const Seen* hostSeen = LastWithPeer(joiner);
+    ASSERT_TRUE(hostSeen) << joiner.out;
+    EXPECT_EQ(hostSeen->peerSlot, 0);
+    EXPECT_NEAR(hostSeen->px, host.status.at(1000).x, 1e-3f);
+    bool hostSawWalk = false;
+    float firstSeen = -1;
+    for (const auto& [t, s] : host.status)
+        if (s.peer && s.peerSlot == 1)
+        {
+            if (firstSeen < 0) firstSeen = s.px;
+            hostSawWalk = hostSawWalk || s.px - firstSeen > 2.0f;
+        }
+    EXPECT_TRUE(hostSawWalk) << host.out;
+}
+
+TEST_F(PlayNetTest, ALossyLinkStillEndsWithTheSameView)
+{
+    Meet(13, {"--loss", "10"}, "arena.ozl", 10, {"--loss", "10"}, WALK);
+    ASSERT_EQ(host.exitCode, 0) << host.err;
+    ASSERT_EQ(joiner.exitCode, 0) << joiner.err << joiner.out;
+    EXPECT_NE(joiner.out.find("join: slot 1"), std::string::npos) << joiner.out;
+    // The joiner stands still from 7 s on; where the host last saw it is where it stands.
+    const Seen& mine = joiner.status.at(10000);
+    const Seen* seen = LastWithPeer(host);
+    ASSERT_TRUE(seen) << host.out;
+    EXPECT_GT(mine.x, 3.0f) << "the joiner walked";
+    EXPECT_NEAR(seen->px, mine.x, 0.01f) << host.out << joiner.out;
+    EXPECT_NEAR(seen->py, mine.y, 0.01f);
+}
+
+TEST_F(PlayNetTest, AJoinerWithAnotherLevelIsRefusedWithStatusSix)
+{
+    Meet(6, {}, "sample.ozl", 4, {}, "");
+    EXPECT_EQ(host.exitCode, 0) << host.err;
+    EXPECT_EQ(joiner.exitCode, 1);
+    EXPECT_NE(joiner.out.find("join: refused with status 6"), std::string::npos) << joiner.out << joiner.err;
+}
