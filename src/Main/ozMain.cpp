@@ -9,6 +9,8 @@
 #include "ozHotkeys.h"
 #include "ozHudInv.h"
 #include "ozRes.h"
+#include "ozAISaber.h"
+#include "ozSaber.h"
 #include "ozSection.h"
 #include "ozStrings.h"
 #include "ozWinMain.h"
@@ -43,6 +45,7 @@
 #include "vornMain.h"
 #include "vornMode.h"
 #include "vornPlayer.h"
+#include "vornRender.h"
 #include "vornSoundMixer.h"
 #include "vornTime.h"
 #include "vornWeapon.h"
@@ -228,9 +231,16 @@ const tOzMainModule STARTUP[] = {
          ozGUISound_ApplyChannels();
      },
      OZMAIN_ENGINE},
-    {"ozSaberInstincts", nullptr, OZMAIN_GAME},
+    {"ozSaberInstincts", [] { ozAISaber_Startup(); }, OZMAIN_GAME},
     {"ozCog", [] { ozCog_Startup(); }, OZMAIN_GAME}, // the game script verbs
-    {"ozSaberHook", nullptr, OZMAIN_GAME},
+    // The per-frame blade and the blade's drawing in the engine's thing pass.
+    {"ozSaberHook",
+     []
+     {
+         ozSaber_Startup();
+         vornRender_SetDrawThingHook(ozPlayer_DrawThingHook);
+     },
+     OZMAIN_GAME},
     {"ozDevConsole", [] { ozDevConsole_Startup(); }, OZMAIN_GAME},
     {"ozSection", [] { ozSection_Startup(); }, OZMAIN_GAME},
     {"ozGame", [] { ozGame_Startup(); }, OZMAIN_GAME},
@@ -594,8 +604,9 @@ const tOzGameEngine ENGINE = {
     .worldPalette = WorldPalette,
     .worldFileName = [] { return vornWorld_current ? static_cast<const char*>(vornWorld_current->fileName) : ""; },
     .cameraResetForLevel = vornCamera_ResetForLevel,
-    .levelPlayersSetup = nullptr, // the game's player records
-    .levelPlayersFree = nullptr,  // the game's player records
+    .levelPlayersSetup = ozPlayer_OpenLevel,
+    .levelPlayersDefaults = ozPlayer_SetupDefaultSabers,
+    .levelPlayersFree = ozPlayer_FreeRecords,
     .controlIsOpen = vornControl_IsOpen,
     .controlClose = [] { vornControl_Close(); },
     .controlOpen = [] { vornControl_Open(); },
@@ -605,7 +616,7 @@ const tOzGameEngine ENGINE = {
 // after it (the head-up display joins them when it lands).
 const tOzFrameHooks FRAME = {
     .drawWorld = vornMain_DrawFrame,
-    .drawWeapon = nullptr, // the game script verbs' first-person weapon
+    .drawWeapon = ozPlayer_DrawWeaponView,
     .updateOverlays =
         []
         {
@@ -798,6 +809,7 @@ const stdHookLive TABLES[] = {
     {&ozGame_frameTable, stdHooks_Live<ozGame_GetFrameHooks>},
     {&ozHotkeys_hookTable, stdHooks_Live<ozHotkeys_GetHooks>},
     {&ozPlayer_engineTable, stdHooks_Live<ozPlayer_GetEngineHooks>},
+    {&ozCog_netTable, stdHooks_Live<ozCog_GetNetHooks>},
     {&ozWinMain_chatTable, stdHooks_Live<ozWinMain_GetChatHooks>},
     {&ozGUI_serviceTable, stdHooks_Live<ozGUI_GetGameServices>},
 };
@@ -813,6 +825,17 @@ void DamageLocalPlayer(float amount, int damageClass)
     vornThing* thing = vornWorld_current ? vornWorld_current->localPlayer : nullptr;
     if (thing) vornActor_Damage(thing, thing, amount, static_cast<uint32_t>(damageClass));
 }
+
+// The game's messages the script verbs send.
+const ozCogNetHooks COG_NET = {
+    .sendSaberState = nullptr, // ozNetMsg
+    .sendSaberInfo = nullptr,  // ozNetMsg
+    .sendCharacter = nullptr,  // ozNetMsg
+    .sendWeaponMesh = nullptr, // ozNetMsg
+    .sendText = nullptr,       // ozNetMsg
+    .sendEndLevel = nullptr,   // ozNetMsg
+    .sendChat = nullptr,       // network session
+};
 
 const ozDevConsoleHooks DEV_CONSOLE = {
     .damageLocalPlayer = DamageLocalPlayer,
@@ -830,6 +853,7 @@ void ozMain_RegisterLinks()
     ozHotkeys_SetHooks(&HOTKEYS);
     ozDevConsole_SetHooks(&DEV_CONSOLE);
     ozPlayer_SetEngineHooks(&PLAYER_ENGINE);
+    ozCog_SetNetHooks(&COG_NET);
     ozWinMain_SetChatHooks(&CHAT);
     ozRes_SetEpisodeNameHook(vornMain_SetEpisodeName);
     ozEpisode_SetReloadStringsHook(ReloadScriptStrings);
