@@ -3,7 +3,6 @@
 #include "ozGameState.h"
 #include "ozPlayer.h"
 
-#include "vornCog.h"
 #include "vornCollide.h"
 #include "vornPlayer.h"
 #include "vornPuppet.h"
@@ -11,6 +10,7 @@
 #include "vornSurface.h"
 #include "vornThing.h"
 #include "vornTime.h"
+#include "vornWorld.h"
 
 #include "tsModel3.h"
 #include "tsPuppet.h"
@@ -96,7 +96,9 @@ void StrikeThing(vornThing* attacker, ozPlayerInfo& rec, vornThing* t, const tsV
         vornPuppet_PlaySubmode(t, stdRandom_NextFloat() < 0.5f ? OZSABER_SUBMODE_BLOCK : OZSABER_SUBMODE_BLOCK2,
                                nullptr);
         Spark(rec, rec.saberSparks, h, sparkSector);
-        vornCog_ThingMessage(t, attacker, OZSABER_MSG_BLOCKED);
+        const vornWorldHooks* world = vornWorld_GetHooks();
+        if (world && world->things.thingMessage)
+            world->things.thingMessage(OZSABER_MSG_BLOCKED, t, attacker, 0.0f, 0.0f);
     }
     else
     {
@@ -119,7 +121,7 @@ int ozSaber_HasBlade(const ozPlayerInfo* rec)
 
 float ozSaber_GetLength(const ozPlayerInfo* rec)
 {
-    return ozSaber_HasBlade(rec) ? rec->bladeBeam.length : 0.0f;
+    return rec ? rec->bladeBeam.length : 0.0f;
 }
 
 float ozSaber_LightFor(float length, float fullLength)
@@ -158,7 +160,11 @@ void ozSaber_Setup(vornThing* thing, const char* sideMaterial, const char* tipMa
         tsThing_SetBeam(&rec->blade, &rec->bladeBeam);
     }
     else
+    {
+        // A blade whose materials are missing is not drawn, yet it grows, lights and strikes.
         rec->bladeBeam = tsBeam{};
+        rec->bladeBeam.length = lengthNow;
+    }
     rec->wallSparks = wallSparks;
     rec->bloodSparks = bloodSparks;
     rec->saberSparks = saberSparks;

@@ -93,7 +93,7 @@ struct ozPlayerInfo
 ozPlayerInfo* ozSaber_GetRecord(const vornThing* thing);
 // 1 when the blade render thing shows a beam.
 int ozSaber_HasBlade(const ozPlayerInfo* rec);
-// The blade's current length (0 without a blade).
+// The blade's current length (kept also when its materials are missing and it is not drawn).
 float ozSaber_GetLength(const ozPlayerInfo* rec);
 // The tip light for a length: length / full x 0.6; a full length of 0 (or no number) gives no light
 // rather than a division by it.

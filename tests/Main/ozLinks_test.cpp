@@ -67,7 +67,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> WAITING_BY_M
          "tOzGameEngine.multiplayerEndLevel",
          "tOzGameEngine.multiplayerGameFlags",
          "tOzGameEngine.multiplayerLeave",
-         "tOzGameEngine.takeEndLevelMessage"}},
+         "tOzGameEngine.takeEndLevelMessage",
+         "ozCogNetHooks.sendChat"}},
     {"saved games",
         {"start.saved games",
          "ozGUIGameServices.showControlSets",
@@ -84,18 +85,14 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> WAITING_BY_M
          "tOzHotkeyHooks.chatOpen",
          "tOzHotkeyHooks.overlayMapShown",
          "tOzHotkeyHooks.stepScore"}},
-    {"the game script verbs' weapon view",
-        {"tOzFrameHooks.drawWeapon"}},
-    {"ozSaberHook",
-        {"start-up.ozSaberHook",
-         "vornRenderHooks.drawThing"}},
-    {"ozSaberInstincts",
-        {"start-up.ozSaberInstincts"}},
-    {"the game's player records",
-        {"tOzGameEngine.levelPlayersFree",
-         "tOzGameEngine.levelPlayersSetup"}},
     {"ozNetMsg",
-        {"start-up.ozNetMsg"}},
+        {"start-up.ozNetMsg",
+         "ozCogNetHooks.sendCharacter",
+         "ozCogNetHooks.sendEndLevel",
+         "ozCogNetHooks.sendSaberInfo",
+         "ozCogNetHooks.sendSaberState",
+         "ozCogNetHooks.sendText",
+         "ozCogNetHooks.sendWeaponMesh"}},
     {"multiplayer screens",
         {"start-up.ozGUINet",
          "start-up.ozGUIHost",
@@ -169,6 +166,10 @@ std::vector<std::string> EngineEmpty()
     return empty;
 }
 
+// Slots of the engine's tables that the game layer fills at its own start-up: empty while the engine
+// runs alone, as the tool's engine-only commands start it.
+const std::vector<std::string> FILLED_BY_THE_GAME = {"vornRenderHooks.drawThing"};
+
 TEST_F(ProgramTest, EveryEmptyHookSlotWaitsForANamedModule)
 {
     std::vector<std::string> empty;
@@ -192,9 +193,15 @@ TEST(EngineLinks, TheEngineAsTheToolStartsItWaitsForTheSameModules)
     TestHost host;
     tsRender_Startup(&host.table);
     ASSERT_EQ(vornMain_Startup(&host.table), 1);
-    const std::vector<std::string> empty = Sorted(EngineEmpty());
+    std::vector<std::string> empty = Sorted(EngineEmpty());
     vornMain_Shutdown();
     tsRender_Shutdown();
+    for (const std::string& name : FILLED_BY_THE_GAME)
+    {
+        const auto found = std::find(empty.begin(), empty.end(), name);
+        EXPECT_NE(found, empty.end()) << name << " is filled before the game starts";
+        if (found != empty.end()) empty.erase(found);
+    }
     EXPECT_EQ(Missing(empty, true), "");
 }
 } // namespace
