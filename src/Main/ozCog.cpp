@@ -171,16 +171,25 @@ void DisableSaber(vornCogInstance*, const vornCogArgs& a)
     if (IsPlayer(a.thing(0))) ozSaber_DisableSweep(a.thing(0));
 }
 
-void SetSaberInfo(vornCogInstance* self, const vornCogArgs& a)
+// Nine arguments, more than the bridge's table carries: popped here, last first.
+int SetSaberInfo(vornCogInstance* self)
 {
-    vornThing* thing = a.thing(0);
-    if (!ozSaber_GetRecord(thing)) return;
-    const char* side = a.material(1) ? a.material(1)->name : "";
-    const char* tip = a.material(2) ? a.material(2)->name : "";
-    ozSaber_Setup(thing, side, tip, a.f[3], a.f[4], a.f[5], a.thing(6), a.thing(7), a.thing(8));
-    if (!Synced(self)) return;
+    vornThing* saberSparks = vornCogVM_PopTemplate(self);
+    vornThing* bloodSparks = vornCogVM_PopTemplate(self);
+    vornThing* wallSparks = vornCogVM_PopTemplate(self);
+    const float length = vornCogVM_PopFloat(self);
+    const float tipWidth = vornCogVM_PopFloat(self);
+    const float baseWidth = vornCogVM_PopFloat(self);
+    const tsMaterial* tip = vornCogVM_PopMaterial(self);
+    const tsMaterial* side = vornCogVM_PopMaterial(self);
+    vornThing* thing = vornCogVM_PopThing(self);
+    if (!ozSaber_GetRecord(thing)) return 1;
+    ozSaber_Setup(thing, side ? side->name : "", tip ? tip->name : "", baseWidth, tipWidth, length, wallSparks,
+                  bloodSparks, saberSparks);
+    if (!Synced(self)) return 1;
     if (net.sendCharacter) net.sendCharacter(thing);
     if (net.sendSaberInfo) net.sendSaberInfo(thing);
+    return 1;
 }
 
 void SetPersuasionInfo(vornCogInstance* self, const vornCogArgs& a)
@@ -361,7 +370,8 @@ void GetChoice(vornCogInstance* self, const vornCogArgs&)
     vornCogVM_PushInt(self, side == STDFLOAT_INDEFINITE ? 0 : side);
 }
 
-// In registration order (which fixes the symbol ids), after "ozgetlocalplayer".
+// In registration order (which fixes the symbol ids): "ozgetlocalplayer", these, "ozsetsaberinfo",
+// then the rest.
 constexpr vornCogVerbEntry VERBS[] = {
     {"ozsetflags", "ti", Flags<true>},
     {"ozgetflags", "t", GetFlags},
@@ -374,7 +384,8 @@ constexpr vornCogVerbEntry VERBS[] = {
     {"ozsetweaponmesh", "tM", SetWeaponMesh},
     {"ozenablesaber", "tfff", EnableSaber},
     {"ozdisablesaber", "t", DisableSaber},
-    {"ozsetsaberinfo", "tmmfffTTT", SetSaberInfo},
+};
+constexpr vornCogVerbEntry MORE_VERBS[] = {
     {"ozsetpersuasioninfo", "tii", SetPersuasionInfo},
     {"ozsetforcespeed", "f", SetForceSpeed},
     {"ozsetinvis", "ti", SetInvis},
@@ -397,7 +408,7 @@ constexpr vornCogVerbEntry VERBS[] = {
     {"ozgetsabercam", "", GetSaberCam},
     {"ozgetchoice", "", GetChoice},
 };
-static_assert(std::size(VERBS) + 1 == OZCOG_VERB_COUNT);
+static_assert(std::size(VERBS) + std::size(MORE_VERBS) + 2 == OZCOG_VERB_COUNT);
 
 // "ozgetlocalplayer" is a second name of the script core's own handler.
 void RegisterLocalPlayer(vornCogSymbolTable* table)
@@ -425,6 +436,8 @@ int ozCog_Startup()
     {
         RegisterLocalPlayer(table);
         vornCogBridge_Register<VERBS>(table);
+        vornCog_RegisterVerb(table, SetSaberInfo, "ozsetsaberinfo");
+        vornCogBridge_Register<MORE_VERBS>(table);
     }
     text[0] = 0;
     ozCog_LoadStrings();
