@@ -515,8 +515,8 @@ void ozPlayer_StepWaggle(const vornThing* owner)
     const float maxVelocity = owner->physics.maxVelocity;
     const float speed = tsVector_Length(owner->physics.velocity);
     const float r = maxVelocity > 0.0f && std::isfinite(maxVelocity) ? speed / maxVelocity : 0.0f;
-    const tsVector3 angles{cNeg * r * w.vector.x, s * r * w.vector.y, s * r * w.vector.z};
-    tsMatrix_BuildRotate34(&w.rotation, &angles);
+    w.angles = {cNeg * r * w.vector.x, s * r * w.vector.y, s * r * w.vector.z};
+    tsMatrix_BuildRotate34(&w.rotation, &w.angles);
 }
 
 void ozPlayer_DrawWeaponView()

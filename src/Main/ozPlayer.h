@@ -159,6 +159,7 @@ struct ozPlayerWaggle
     tsVector3 vector; // amplitudes in degrees: pitch, yaw, roll
     float speed;
     float phase; // degrees
+    tsVector3 angles; // of the rotation: pitch, yaw, roll
     tsMatrix34 rotation;
 };
 extern ozPlayerWaggle ozPlayer_waggle;
