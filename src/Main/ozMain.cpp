@@ -616,7 +616,15 @@ const tOzGameEngine ENGINE = {
 // after it (the head-up display joins them when it lands).
 const tOzFrameHooks FRAME = {
     .drawWorld = vornMain_DrawFrame,
-    .drawWeapon = ozPlayer_DrawWeaponView,
+    // The world has unlocked the draw buffer by now: in software the weapon needs it locked again.
+    .drawWeapon =
+        []
+        {
+            tVBuffer* buffer = ozGame_IsHardware() ? nullptr : ozGame_GetDrawBuffer();
+            if (buffer) stdDisplay_VBufferLock(buffer);
+            ozPlayer_DrawWeaponView();
+            if (buffer) stdDisplay_VBufferUnlock(buffer);
+        },
     .updateOverlays =
         []
         {

@@ -112,11 +112,12 @@ std::vector<HeldKeys> SharedRoute()
 // the start, facing the switch shut and open, the door open, in the corridor, in the pool hall, falling
 // towards the pool, under water at the end (the pool's tint on the view).
 const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 800, 21 * 900, 21 * 1070};
-// At 6930 and 9450 ms the door script's "door stopped" stands on the message lines.
+// At 6930 and 9450 ms the door script's "door stopped" stands on the message lines; every frame shows the
+// player's hand on its hilt in the lower right, swaying as it walks.
 const std::map<uint32_t, uint64_t> GOLDEN = {
-    {0, 0x09AFF44B5DE3C15Aull},     {5040, 0x303417E7D8F667AFull},  {5670, 0xD9C1B575E2BF72A9ull},
-    {6930, 0xE504F48286AC498Dull},  {9450, 0x670C8B070D6DD423ull},  {16800, 0xDEC0FD722B18CB61ull},
-    {18900, 0xD9249DE9657BF511ull}, {22470, 0x0BAAFF0FBCA5B9BBull},
+    {0, 0xB1551FE3ECD41E7Eull},     {5040, 0x936ADA7A8BD3F4F6ull},  {5670, 0x25C7B6549374061Eull},
+    {6930, 0x7AAE2C1086A25B97ull},  {9450, 0xB44ED28584CB1FAEull},  {16800, 0x4CCFECEE839CE996ull},
+    {18900, 0x10C90A92101A75A2ull}, {22470, 0x3D265C7D2B154F5Bull},
 };
 
 TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)

@@ -22,6 +22,7 @@
 
 #include "ozEpisode.h"
 #include "ozHudInv.h"
+#include "ozPlayer.h"
 #include "ozMain.h"
 #include "ozRes.h"
 
@@ -422,7 +423,10 @@ int Play(const tOptions& o)
     }
     if (result == 0)
     {
+        // As the play state: the game's records of the players and armed actors, the players' blades.
+        ozPlayer_OpenLevel();
         vornCamera_ResetForLevel();
+        ozPlayer_SetupDefaultSabers();
         vornMain_StartLevel();
         stdControl_SetActive(1);
         stdControl_Flush();
@@ -439,6 +443,7 @@ int Play(const tOptions& o)
             std::fflush(stdout);
         }
         stdControl_SetActive(0);
+        ozPlayer_FreeRecords();
         vornMain_CloseWorld();
     }
     vornMain_FreeStaticWorld();
