@@ -2,7 +2,6 @@
 
 #include "ozSaber.h"
 
-#include "vornCog.h"
 #include "vornPuppet.h"
 #include "vornSoundClass.h"
 #include "vornThing.h"
@@ -170,8 +169,10 @@ int ForcePowers(vornAIActor* a, vornAIClassInstinct* ci, vornAIInstinctState* s,
     for (int k = 1; k <= 3 && !power; ++k)
         if (r < p[6 + k] && p[2 * k - 1] <= d && d <= p[2 * k]) power = k;
     if (!power) return 0;
-    vornCog_ThingMessageEx(a->thing, nullptr, OZAISABER_MSG_USER0, static_cast<float>(target->index),
-                           static_cast<float>(power), 0.0f, 0.0f);
+    const vornWorldHooks* world = vornWorld_GetHooks();
+    if (world && world->things.thingMessage)
+        world->things.thingMessage(OZAISABER_MSG_USER0, a->thing, nullptr, static_cast<float>(target->index),
+                                   static_cast<float>(power));
     s->nextRunMs = After(ci->intParams[9 + power]);
     return 0;
 }

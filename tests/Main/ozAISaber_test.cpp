@@ -164,9 +164,16 @@ TEST_F(SaberInstinctTest, ForcePowersWithEveryChanceZeroNeverAsk)
     for (int i = 0; i < 50; ++i)
         Think("forcepowers");
     EXPECT_EQ(physicsTest::heard.size(), 0u);
+    instinct.intParams[11] = 4000;
     p[8] = 2.0f; // power 2 always, within its band
     Think("forcepowers");
-    ASSERT_EQ(physicsTest::heard.size(), 0u); // the actor has no script: nothing hears
+    ASSERT_EQ(physicsTest::heard.size(), 1u);
+    EXPECT_EQ(physicsTest::heard[0], "thing27:" + std::to_string(fighter->index));
+    EXPECT_EQ(state.nextRunMs, vornTime_gameTimeMs + 4000);
+    // Out of every band: nothing.
+    target->position.y = 15.0f;
+    Think("forcepowers");
+    EXPECT_EQ(physicsTest::heard.size(), 1u);
     EXPECT_EQ(Think("sabermove"), 0);
 }
 } // namespace
