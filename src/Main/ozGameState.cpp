@@ -305,6 +305,7 @@ void PlayEnter(int, int oldState)
         if (levelSource != OZGAMESTATE_SOURCE_SAVE)
         {
             if (engine.cameraResetForLevel) engine.cameraResetForLevel();
+            if (engine.levelPlayersDefaults) engine.levelPlayersDefaults();
             if (engine.startLevel) engine.startLevel();
         }
     }

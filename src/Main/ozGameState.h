@@ -153,7 +153,8 @@ struct tOzGameEngine
     const uint8_t* (*worldPalette)(); // the current world's first colormap's palette
     const char* (*worldFileName)();
     void (*cameraResetForLevel)();
-    void (*levelPlayersSetup)();
+    void (*levelPlayersSetup)();    // the game's records of the level's players and armed actors
+    void (*levelPlayersDefaults)(); // their default blades, for a level not restored from a save
     void (*levelPlayersFree)();
     // The control input, closed around the box that reports a video mode that failed.
     int (*controlIsOpen)();
@@ -187,6 +188,7 @@ inline constexpr stdHookSlot OZGAMESTATE_ENGINE_SLOTS[] = {
     STD_HOOK(tOzGameEngine, worldFileName),
     STD_HOOK(tOzGameEngine, cameraResetForLevel),
     STD_HOOK(tOzGameEngine, levelPlayersSetup),
+    STD_HOOK(tOzGameEngine, levelPlayersDefaults),
     STD_HOOK(tOzGameEngine, levelPlayersFree),
     STD_HOOK(tOzGameEngine, controlIsOpen),
     STD_HOOK(tOzGameEngine, controlClose),

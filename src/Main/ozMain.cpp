@@ -10,6 +10,8 @@
 #include "ozHud.h"
 #include "ozHudInv.h"
 #include "ozRes.h"
+#include "ozAISaber.h"
+#include "ozSaber.h"
 #include "ozSection.h"
 #include "ozStrings.h"
 #include "ozWinMain.h"
@@ -54,6 +56,7 @@
 #include "vornMode.h"
 #include "vornMusic.h"
 #include "vornPlayer.h"
+#include "vornRender.h"
 #include "vornSaveGame.h"
 #include "vornSoundMixer.h"
 #include "vornTime.h"
@@ -259,9 +262,16 @@ const tOzMainModule STARTUP[] = {
          ozGUISound_ApplyChannels();
      },
      OZMAIN_ENGINE},
-    {"ozSaberInstincts", nullptr, OZMAIN_GAME},
+    {"ozSaberInstincts", [] { ozAISaber_Startup(); }, OZMAIN_GAME},
     {"ozCog", [] { ozCog_Startup(); }, OZMAIN_GAME}, // the game script verbs
-    {"ozSaberHook", nullptr, OZMAIN_GAME},
+    // The per-frame blade and the blade's drawing in the engine's thing pass.
+    {"ozSaberHook",
+     []
+     {
+         ozSaber_Startup();
+         vornRender_SetDrawThingHook(ozPlayer_DrawThingHook);
+     },
+     OZMAIN_GAME},
     {"ozDevConsole", [] { ozDevConsole_Startup(); }, OZMAIN_GAME},
     {"ozSection", [] { ozSection_Startup(); }, OZMAIN_GAME},
     {"ozGame", [] { ozGame_Startup(); }, OZMAIN_GAME},
@@ -711,8 +721,9 @@ const tOzGameEngine ENGINE = {
     .worldPalette = WorldPalette,
     .worldFileName = [] { return vornWorld_current ? static_cast<const char*>(vornWorld_current->fileName) : ""; },
     .cameraResetForLevel = vornCamera_ResetForLevel,
-    .levelPlayersSetup = nullptr, // the game's player records
-    .levelPlayersFree = nullptr,  // the game's player records
+    .levelPlayersSetup = ozPlayer_OpenLevel,
+    .levelPlayersDefaults = ozPlayer_SetupDefaultSabers,
+    .levelPlayersFree = ozPlayer_FreeRecords,
     .controlIsOpen = vornControl_IsOpen,
     .controlClose = [] { vornControl_Close(); },
     .controlOpen = [] { vornControl_Open(); },
@@ -722,7 +733,15 @@ const tOzGameEngine ENGINE = {
 // world is drawn and draw after it.
 const tOzFrameHooks FRAME = {
     .drawWorld = vornMain_DrawFrame,
-    .drawWeapon = nullptr, // the game script verbs' first-person weapon
+    // The world has unlocked the draw buffer by now: in software the weapon needs it locked again.
+    .drawWeapon =
+        []
+        {
+            tVBuffer* buffer = ozGame_IsHardware() ? nullptr : ozGame_GetDrawBuffer();
+            if (buffer) stdDisplay_VBufferLock(buffer);
+            ozPlayer_DrawWeaponView();
+            if (buffer) stdDisplay_VBufferUnlock(buffer);
+        },
     .updateOverlays =
         []
         {
@@ -920,6 +939,7 @@ const stdHookLive TABLES[] = {
     {&ozGame_frameTable, stdHooks_Live<ozGame_GetFrameHooks>},
     {&ozHotkeys_hookTable, stdHooks_Live<ozHotkeys_GetHooks>},
     {&ozPlayer_engineTable, stdHooks_Live<ozPlayer_GetEngineHooks>},
+    {&ozCog_netTable, stdHooks_Live<ozCog_GetNetHooks>},
     {&ozWinMain_chatTable, stdHooks_Live<ozWinMain_GetChatHooks>},
     {&ozGUI_serviceTable, stdHooks_Live<ozGUI_GetGameServices>},
 };
@@ -935,6 +955,17 @@ void DamageLocalPlayer(float amount, int damageClass)
     vornThing* thing = vornWorld_current ? vornWorld_current->localPlayer : nullptr;
     if (thing) vornActor_Damage(thing, thing, amount, static_cast<uint32_t>(damageClass));
 }
+
+// The game's messages the script verbs send.
+const ozCogNetHooks COG_NET = {
+    .sendSaberState = nullptr, // ozNetMsg
+    .sendSaberInfo = nullptr,  // ozNetMsg
+    .sendCharacter = nullptr,  // ozNetMsg
+    .sendWeaponMesh = nullptr, // ozNetMsg
+    .sendText = nullptr,       // ozNetMsg
+    .sendEndLevel = nullptr,   // ozNetMsg
+    .sendChat = nullptr,       // network session
+};
 
 const ozDevConsoleHooks DEV_CONSOLE = {
     .damageLocalPlayer = DamageLocalPlayer,
@@ -953,6 +984,7 @@ void ozMain_RegisterLinks()
     ozHotkeys_SetHooks(&HOTKEYS);
     ozDevConsole_SetHooks(&DEV_CONSOLE);
     ozPlayer_SetEngineHooks(&PLAYER_ENGINE);
+    ozCog_SetNetHooks(&COG_NET);
     ozWinMain_SetChatHooks(&CHAT);
     ozRes_SetEpisodeNameHook(vornMain_SetEpisodeName);
     ozEpisode_SetReloadStringsHook(ReloadScriptStrings);

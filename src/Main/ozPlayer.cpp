@@ -332,3 +332,316 @@ int ozPlayer_AddSeenCutscene(int disc, const char* fileName)
     if (reopen && engine.controlOpen) engine.controlOpen();
     return result;
 }
+
+// The game records of the running level -------------------------------------------------------------
+
+#include "vornCamera.h"
+#include "vornPlayer.h"
+#include "vornPuppet.h"
+#include "vornSector.h"
+#include "vornTemplate.h"
+#include "vornThing.h"
+#include "vornTime.h"
+#include "vornWorld.h"
+
+#include "tsCache.h"
+#include "tsCamera.h"
+#include "tsColormap.h"
+#include "tsModel3.h"
+#include "tsPuppet.h"
+#include "tsRender.h"
+
+#include "stdMath.h"
+#include "stdRandom.h"
+
+#include <cmath>
+
+ozPlayerInfo ozPlayer_records[OZPLAYER_MAX_RECORDS];
+int ozPlayer_recordCount;
+ozPlayerInfo ozPlayer_armed[OZPLAYER_MAX_ARMED];
+int ozPlayer_armedCount;
+ozPlayerWaggle ozPlayer_waggle;
+
+namespace
+{
+void Link(ozPlayerInfo* rec, vornThing* thing)
+{
+    rec->owner = thing;
+    if (!thing) return;
+    thing->gameData = rec;
+    thing->flags |= VORNTHING_GAME_DRAW;
+}
+
+int PlayerCount()
+{
+    return std::clamp(vornPlayer_count, 0, OZPLAYER_MAX_RECORDS);
+}
+
+void LinkPlayers()
+{
+    ozPlayer_recordCount = PlayerCount();
+    for (int i = 0; i < ozPlayer_recordCount; ++i)
+        Link(&ozPlayer_records[i], vornPlayer_slots[i].thing);
+}
+
+// A record taken off its thing: the thing forgets it too, when it is still the same live thing.
+void Unlink(ozPlayerInfo& rec)
+{
+    vornThing* thing = rec.owner;
+    if (thing && vornThing_IsValid(thing) && thing->gameData == &rec)
+    {
+        thing->gameData = nullptr;
+        thing->flags &= ~VORNTHING_GAME_DRAW;
+    }
+}
+
+void FreeRecord(ozPlayerInfo& rec)
+{
+    ozSaber_FreeBlade(&rec);
+    // The weapon view's model and the weapon mesh hold render data of their own.
+    tsThing_FreeEntry(&rec.povModel);
+    tsThing_FreeEntry(&rec.weaponMesh);
+    Unlink(rec);
+    rec = ozPlayerInfo{};
+}
+
+// Times kept on a schedule: the next one a period on, or a period from now when the schedule fell
+// behind (it starts at 0, and a long game would otherwise run it every frame until it caught up).
+uint32_t NextTime(uint32_t scheduled, uint32_t period, uint32_t now)
+{
+    const uint32_t next = scheduled + period;
+    return static_cast<int32_t>(next - now) > 0 ? next : now + period;
+}
+
+// A random index below count: random(0..1) x count, cut, and never count itself.
+int RandomBelow(int count)
+{
+    if (count <= 0) return -1;
+    const int n = static_cast<int>(stdRandom_NextFloat() * static_cast<float>(count));
+    return std::min(n, count - 1);
+}
+} // namespace
+
+void ozPlayer_LinkRecords()
+{
+    LinkPlayers();
+    ozPlayer_armedCount = 0;
+    vornWorld* world = vornWorld_current;
+    if (!world || !world->things) return;
+    for (int32_t i = 0; i <= world->highestThing && ozPlayer_armedCount < OZPLAYER_MAX_ARMED; ++i)
+    {
+        vornThing* thing = &world->things[i];
+        if (thing->type != VORNTHING_ACTOR || !(thing->actor.typeFlags & OZSABER_TYPE_ARMED)) continue;
+        ozPlayerInfo* rec = &ozPlayer_armed[ozPlayer_armedCount++];
+        Link(rec, thing);
+        rec->weaponMesh.model = nullptr;
+    }
+}
+
+void ozPlayer_OpenLevel()
+{
+    ozPlayer_LinkRecords();
+    tsMatrix_Identity34(&ozPlayer_waggle.rotation);
+}
+
+void ozPlayer_SetupDefaultSabers()
+{
+    LinkPlayers();
+    vornThing* wall = vornTemplate_GetByName(OZPLAYER_SPARKS_WALL);
+    vornThing* blood = vornTemplate_GetByName(OZPLAYER_SPARKS_BLOOD);
+    vornThing* saber = vornTemplate_GetByName(OZPLAYER_SPARKS_SABER);
+    for (int i = 0; i < ozPlayer_recordCount; ++i)
+    {
+        ozPlayerInfo& rec = ozPlayer_records[i];
+        rec.twinkleMin = OZPLAYER_TWINKLE_MIN;
+        rec.twinkleMax = OZPLAYER_TWINKLE_MAX;
+        for (int& flags : rec.superFlags)
+            flags = 0;
+        if (rec.owner)
+            ozSaber_Setup(rec.owner, OZPLAYER_SABER_SIDE, OZPLAYER_SABER_TIP, OZPLAYER_SABER_BASE_WIDTH,
+                          OZPLAYER_SABER_TIP_WIDTH, OZPLAYER_SABER_LENGTH, wall, blood, saber);
+    }
+}
+
+void ozPlayer_FreeRecords()
+{
+    for (ozPlayerInfo& rec : ozPlayer_records)
+        FreeRecord(rec);
+    for (ozPlayerInfo& rec : ozPlayer_armed)
+        FreeRecord(rec);
+    ozPlayer_recordCount = 0;
+    ozPlayer_armedCount = 0;
+}
+
+ozPlayerInfo* ozPlayer_GetLocalRecord()
+{
+    const int slot = vornPlayer_localSlot;
+    if (slot < 0 || slot >= ozPlayer_recordCount) return nullptr;
+    return ozPlayer_records[slot].owner ? &ozPlayer_records[slot] : nullptr;
+}
+
+// The first-person weapon view ----------------------------------------------------------------------
+
+void ozPlayer_SetPovModel(ozPlayerInfo* rec, tsModel3* model)
+{
+    if (!rec || !model) return;
+    tsThing& pov = rec->povModel;
+    if (pov.kind == TS_THING_MODEL && pov.model == model) return;
+    tsThing_FreeEntry(&pov);
+    tsThing_Init(&pov, rec->owner);
+    tsThing_SetModel(&pov, model);
+    rec->povMixer = tsPuppet_New(&pov);
+}
+
+void ozPlayer_SetWaggle(vornThing* thing, const tsVector3* vector, float speed)
+{
+    const ozPlayerInfo* rec = ozPlayer_GetLocalRecord();
+    if (!thing || !vector || !rec || rec->owner != thing) return;
+    ozPlayer_waggle.vector = *vector;
+    ozPlayer_waggle.speed = speed;
+}
+
+void ozPlayer_StepWaggle(const vornThing* owner)
+{
+    ozPlayerWaggle& w = ozPlayer_waggle;
+    const float d = std::min(std::fabs(owner->moveDistance), OZPLAYER_WAGGLE_MAX_STEP);
+    const float m = d * w.speed;
+    // A phase that stopped being a number would stay one for good: it starts again from 0.
+    w.phase = m == 0.0f || !std::isfinite(w.phase + m) ? 0.0f : w.phase + m;
+    float s = 0.0f, c = 0.0f;
+    stdMath_SinCos(w.phase, &s, &c);
+    const float cNeg = -std::fabs(c);
+    // A thing that may not move has no speed to measure against.
+    const float maxVelocity = owner->physics.maxVelocity;
+    const float speed = tsVector_Length(owner->physics.velocity);
+    const float r = maxVelocity > 0.0f && std::isfinite(maxVelocity) ? speed / maxVelocity : 0.0f;
+    w.angles = {cNeg * r * w.vector.x, s * r * w.vector.y, s * r * w.vector.z};
+    tsMatrix_BuildRotate34(&w.rotation, &w.angles);
+}
+
+void ozPlayer_DrawWeaponView()
+{
+    ozPlayerInfo* rec = ozPlayer_GetLocalRecord();
+    if (!rec) return;
+    tsThing& pov = rec->povModel;
+    if (pov.kind != TS_THING_MODEL || !pov.model) return;
+    if (rec->povMixer) tsPuppet_Update(rec->povMixer, vornTime_frameSeconds);
+    vornCameraRec* camera = vornCamera_current;
+    const vornWorld* world = vornWorld_current;
+    vornThing* owner = rec->owner;
+    if (!camera || !world || !owner || camera->kind >= OZPLAYER_FIRST_PERSON_CAMERAS ||
+        camera->primaryFocus != world->localPlayer)
+        return;
+    ozPlayer_StepWaggle(owner);
+    tsRender_SetDepthMode(0);
+    tsRender_SetSortMode(2);
+    tsRender_SetSpanBufferMode(0);
+    if (const vornSector* sector = camera->eyeSector)
+    {
+        tsCamera_SetAmbientLight(&camera->renderCamera,
+                                 std::clamp(sector->ambientLight + sector->extraLight, 0.0f, 1.0f));
+        if (sector->colormap) tsColormap_SetCurrent(sector->colormap);
+    }
+    tsMatrix34 m = camera->matrix;
+    const tsVector3 back = tsVector_Scale(owner->actor.eyeOffset, -1.0f);
+    tsMatrix_PreTranslate34(&m, &back);
+    tsMatrix_MultiplyRight34(&m, &ozPlayer_waggle.rotation);
+    if (owner->gameFlags & OZSABER_LIT) ozSaber_DrawPovBlade(&m);
+    tsThing_Draw(&pov, &m);
+    tsCache_Flush();
+}
+
+namespace
+{
+bool LocalSeesPersuaded()
+{
+    const vornPlayerInfo* local = vornPlayer_local;
+    return local && (local->inventory[OZPLAYER_BIN_SEE_PERSUADED].flags & 0x2);
+}
+
+int JointOf(const vornThing* thing, int which)
+{
+    return thing->animClass ? thing->animClass->joints[which] : -1;
+}
+
+// A joint of the thing's own model, as built for this frame's drawing.
+bool ThingJoint(vornThing* thing, int node, tsMatrix34* out)
+{
+    tsThing& drawable = thing->render;
+    if (node < 0 || drawable.kind != TS_THING_MODEL || !drawable.model || node >= drawable.model->nodeCount)
+        return false;
+    tsMatrix34 placement = thing->orientation;
+    placement.pos = thing->position;
+    return tsModel3_GetJointMatrix(&drawable, &placement, node, out) != 0;
+}
+} // namespace
+
+void ozPlayer_Twinkle(vornThing* thing, ozPlayerInfo* rec)
+{
+    const uint32_t now = vornTime_gameTimeMs;
+    if (static_cast<int32_t>(now - rec->nextBurstMs) > 0)
+    {
+        rec->twinkling = 1;
+        const int most = rec->twinkleMax;
+        const int n = static_cast<int>(stdRandom_NextFloat() * static_cast<float>(most));
+        rec->twinklesLeft = n > rec->twinkleMin ? static_cast<int>(stdRandom_NextFloat() * static_cast<float>(most))
+                                                : rec->twinkleMin;
+        rec->nextBurstMs = NextTime(rec->nextBurstMs, OZPLAYER_TWINKLE_PERIOD_MS, now);
+    }
+    if (!rec->twinkling || static_cast<int32_t>(now - rec->nextTwinkleMs) <= 0) return;
+    rec->nextTwinkleMs = NextTime(rec->nextTwinkleMs, OZPLAYER_TWINKLE_STEP_MS, now);
+    const tsModel3* model = thing->render.kind == TS_THING_MODEL ? thing->render.model : nullptr;
+    if (!model || model->geosetCount <= 0) return;
+    const int node = RandomBelow(model->nodeCount);
+    if (node < 0) return;
+    const int geoset = std::clamp(model->defaultGeoset, 0, model->geosetCount - 1);
+    const tsGeoset& set = model->geosets[geoset];
+    const int meshIndex = model->nodes[node].mesh;
+    if (meshIndex < 0 || meshIndex >= set.meshCount) return;
+    const tsMesh& mesh = set.meshes[meshIndex];
+    const int vertex = RandomBelow(mesh.vertexCount);
+    if (vertex < 0 || !mesh.vertices) return;
+    tsMatrix34 joint;
+    if (!ThingJoint(thing, node, &joint)) return;
+    tsVector3 at;
+    tsMatrix_TransformPoint34(&at, &mesh.vertices[vertex], &joint);
+    if (vornThing* templ = vornTemplate_GetByName(OZPLAYER_TWINKLE_TEMPLATE))
+    {
+        tsMatrix34 orientation = joint;
+        orientation.pos = {0.0f, 0.0f, 0.0f};
+        vornThing_CreateFromTemplate(templ, &at, &orientation, thing->sector, nullptr);
+    }
+    if (--rec->twinklesLeft <= 0) rec->twinkling = 0;
+}
+
+void ozPlayer_DrawThingHook(vornThing* thing)
+{
+    ozPlayerInfo* rec = ozSaber_GetRecord(thing);
+    if (!rec || !thing->animClass) return;
+    tsThing& drawable = thing->render;
+    if (thing->gameFlags & OZSABER_PERSUASION)
+    {
+        if (!LocalSeesPersuaded())
+        {
+            ozPlayer_Twinkle(thing, rec);
+            return;
+        }
+        const int32_t mode = drawable.geometryMode;
+        drawable.geometryMode = drawable.baseGeometryMode;
+        thing->orientation.pos = thing->position;
+        tsThing_Draw(&drawable, &thing->orientation);
+        thing->orientation.pos = {0.0f, 0.0f, 0.0f};
+        drawable.geometryMode = mode;
+    }
+    else if (drawable.geometryMode <= 0)
+        return;
+    tsMatrix34 hand;
+    if (!ThingJoint(thing, JointOf(thing, OZSABER_JOINT_WEAPON_HAND), &hand)) return;
+    if (rec->weaponMesh.kind == TS_THING_MODEL && rec->weaponMesh.model) tsThing_Draw(&rec->weaponMesh, &hand);
+    if (!(thing->gameFlags & OZSABER_LIT) || !ozSaber_HasBlade(rec)) return;
+    tsThing_Draw(&rec->blade, &hand);
+    tsMatrix34 second;
+    if ((thing->gameFlags & OZSABER_SECOND_BLADE) &&
+        ThingJoint(thing, JointOf(thing, OZSABER_JOINT_SECOND_HAND), &second))
+        tsThing_Draw(&rec->blade, &second);
+}

@@ -5,6 +5,7 @@
 // the user folder (never the game folder, which may be read-only), and every name is checked by the
 // player-name rule before it becomes part of a path.
 
+#include "ozSaber.h"
 #include "stdHooks.h"
 #include <cstddef>
 #include <cstdint>
@@ -106,3 +107,68 @@ int ozPlayer_WriteOptions();
 int ozPlayer_ReadOptions();
 int ozPlayer_WriteCutsceneList();
 int ozPlayer_ReadCutsceneList();
+
+// The game records of the running level -------------------------------------------------------------
+// One record per engine player slot (slot i owns record i) and one for each of the first 16 armed
+// actors (actors with type flag 0x200) in the world's thing order; later armed actors get none and
+// never show or swing a blade. A linked thing points to its record and carries thing flag 0x200000.
+
+struct tsModel3;
+struct vornThing;
+
+constexpr int OZPLAYER_MAX_RECORDS = 32;
+constexpr int OZPLAYER_MAX_ARMED = 16;
+constexpr int OZPLAYER_TWINKLE_MIN = 8;
+constexpr int OZPLAYER_TWINKLE_MAX = 16;
+constexpr uint32_t OZPLAYER_TWINKLE_PERIOD_MS = 2000; // between bursts
+constexpr uint32_t OZPLAYER_TWINKLE_STEP_MS = 40;     // between the twinkles of a burst
+constexpr const char* OZPLAYER_TWINKLE_TEMPLATE = "+twinkle";
+constexpr int OZPLAYER_BIN_SEE_PERSUADED = 23; // while active, persuaded things show as themselves
+constexpr float OZPLAYER_WAGGLE_MAX_STEP = 0.02f;
+constexpr int OZPLAYER_FIRST_PERSON_CAMERAS = 4; // camera kinds below this show the weapon view
+
+// The default blade.
+constexpr const char* OZPLAYER_SABER_SIDE = "sabergreen1.mat";
+constexpr const char* OZPLAYER_SABER_TIP = "sabergreen0.mat";
+constexpr float OZPLAYER_SABER_BASE_WIDTH = 0.0032f;
+constexpr float OZPLAYER_SABER_TIP_WIDTH = 0.0018f;
+constexpr float OZPLAYER_SABER_LENGTH = 0.12f;
+constexpr const char* OZPLAYER_SPARKS_WALL = "+ssparks_wall";
+constexpr const char* OZPLAYER_SPARKS_BLOOD = "+ssparks_blood";
+constexpr const char* OZPLAYER_SPARKS_SABER = "+ssparks_saber";
+
+extern ozPlayerInfo ozPlayer_records[OZPLAYER_MAX_RECORDS];
+extern int ozPlayer_recordCount;
+extern ozPlayerInfo ozPlayer_armed[OZPLAYER_MAX_ARMED];
+extern int ozPlayer_armedCount;
+
+// Links the records, then the waggle rotation to the identity.
+void ozPlayer_OpenLevel();
+void ozPlayer_LinkRecords();
+// Every player record gets its owner, the twinkle counts 8 and 16, no super flags and the default blade.
+void ozPlayer_SetupDefaultSabers();
+// Releases the records' render data, unlinks their things and zeroes every record.
+void ozPlayer_FreeRecords();
+// The local player's record (null when the local slot has none).
+ozPlayerInfo* ozPlayer_GetLocalRecord();
+
+// The first-person weapon view ----------------------------------------------------------------------
+
+struct ozPlayerWaggle
+{
+    tsVector3 vector; // amplitudes in degrees: pitch, yaw, roll
+    float speed;
+    float phase; // degrees
+    tsVector3 angles; // of the rotation: pitch, yaw, roll
+    tsMatrix34 rotation;
+};
+extern ozPlayerWaggle ozPlayer_waggle;
+
+void ozPlayer_SetPovModel(ozPlayerInfo* rec, tsModel3* model);
+void ozPlayer_SetWaggle(vornThing* thing, const tsVector3* vector, float speed);
+// One step of the waggle for the owner's last move: the phase moves on, the rotation follows.
+void ozPlayer_StepWaggle(const vornThing* owner);
+void ozPlayer_DrawWeaponView();
+void ozPlayer_DrawThingHook(vornThing* thing);
+// One frame of a persuaded thing's twinkles (the thing is unseen by the local player).
+void ozPlayer_Twinkle(vornThing* thing, ozPlayerInfo* rec);

@@ -1079,6 +1079,8 @@ void vornThing_MoveStep(vornThing* thing, float frameSeconds, uint32_t)
     thing->moveRemaining = d;
     if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f)
     {
+        // A thing that stands still moved nothing in this frame (the weapon view's sway reads it).
+        thing->moveDistance = 0.0f;
         if (physics && (thing->attachFlags & (VORNTHING_ON_FACE | VORNTHING_ON_THING)) && thing->attachedTo &&
             static_cast<const vornThing*>(thing->attachedTo)->moveType == VORNTHING_MOVE_PATH && hooks.attachToFloor)
             hooks.attachToFloor(thing, 0);

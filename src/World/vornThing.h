@@ -361,6 +361,7 @@ struct vornThing
     void* gameData;
     uint32_t gameFlags;
     float userValue;
+    float forceSpeed; // the game layer's force-speed factor
 };
 
 // The readers a parameter is routed to after the generic one.

@@ -168,6 +168,7 @@ const tOzGameEngine ENGINE = {
     [] { return "level.ozl"; },
     [] { Log("cameras"); },
     [] { Log("players"); },
+    [] { Log("sabers"); },
     [] { Log("freePlayers"); },
     [] { return answers.controlOpen; },
     [] {
@@ -343,7 +344,7 @@ TEST_F(GameState, PlayTicksTheWorldOnAScheduleOfTwentyMillisecondStepsAndDrawsOn
 {
     ozGameState_StartLevelFile("a.ozl");
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_PLAY);
-    EXPECT_EQ(Tick(), "flush levelName(a.ozl) loading open(a.ozl) loadingClose players cameras startLevel display "
+    EXPECT_EQ(Tick(), "flush levelName(a.ozl) loading open(a.ozl) loadingClose players cameras sabers startLevel display "
                       "input flush draw tick draw");
     EXPECT_EQ(ozWinMain_GameHookInstalled(), 1);
     // Between steps nothing is drawn: the loop may sleep to the next step.
@@ -432,7 +433,7 @@ TEST_F(GameState, RestartOpensTheLevelAgainFromItsFile)
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_PLAY);
     answers.openWorld = 1;
     EXPECT_EQ(Tick(30), "resumeTime freePlayers closeWorld menuDisplayClose levelName(level.ozl) loading "
-                        "open(level.ozl) loadingClose players cameras startLevel display input flush draw tick draw");
+                        "open(level.ozl) loadingClose players cameras sabers startLevel display input flush draw tick draw");
     EXPECT_EQ(ozGameState_LevelRunning(), 1);
     // A second escape and return goes back to the same level without loading it.
     ozGameState_RequestEscapeMenu();

@@ -47,18 +47,15 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> WAITING_BY_M
          "vornWorldHooks.checksumScripts"}},
     {"saved games",
         {"ozGUIGameServices.showControlSets"}},
-    {"the game script verbs' weapon view",
-        {"tOzFrameHooks.drawWeapon"}},
-    {"ozSaberHook",
-        {"start-up.ozSaberHook",
-         "vornRenderHooks.drawThing"}},
-    {"ozSaberInstincts",
-        {"start-up.ozSaberInstincts"}},
-    {"the game's player records",
-        {"tOzGameEngine.levelPlayersFree",
-         "tOzGameEngine.levelPlayersSetup"}},
     {"ozNetMsg",
-        {"start-up.ozNetMsg"}},
+        {"start-up.ozNetMsg",
+         "ozCogNetHooks.sendCharacter",
+         "ozCogNetHooks.sendChat",
+         "ozCogNetHooks.sendEndLevel",
+         "ozCogNetHooks.sendSaberInfo",
+         "ozCogNetHooks.sendSaberState",
+         "ozCogNetHooks.sendText",
+         "ozCogNetHooks.sendWeaponMesh"}},
     {"multiplayer screens",
         {"start-up.ozGUINet",
          "start-up.ozGUIHost",
@@ -120,6 +117,10 @@ std::vector<std::string> EngineEmpty()
     return empty;
 }
 
+// Slots of the engine's tables that the game layer fills at its own start-up: empty while the engine
+// runs alone, as the tool's engine-only commands start it.
+const std::vector<std::string> FILLED_BY_THE_GAME = {"vornRenderHooks.drawThing"};
+
 TEST_F(ProgramTest, EveryEmptyHookSlotWaitsForANamedModule)
 {
     std::vector<std::string> empty;
@@ -143,9 +144,15 @@ TEST(EngineLinks, TheEngineAsTheToolStartsItWaitsForTheSameModules)
     TestHost host;
     tsRender_Startup(&host.table);
     ASSERT_EQ(vornMain_Startup(&host.table), 1);
-    const std::vector<std::string> empty = Sorted(EngineEmpty());
+    std::vector<std::string> empty = Sorted(EngineEmpty());
     vornMain_Shutdown();
     tsRender_Shutdown();
+    for (const std::string& name : FILLED_BY_THE_GAME)
+    {
+        const auto found = std::find(empty.begin(), empty.end(), name);
+        EXPECT_NE(found, empty.end()) << name << " is filled before the game starts";
+        if (found != empty.end()) empty.erase(found);
+    }
     EXPECT_EQ(Missing(empty, true), "");
 }
 } // namespace

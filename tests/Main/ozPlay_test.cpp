@@ -112,7 +112,8 @@ std::vector<HeldKeys> SharedRoute()
 // the start, facing the switch shut and open, the door open, in the corridor, in the pool hall, falling
 // towards the pool, under water at the end (the pool's tint on the view).
 const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 800, 21 * 900, 21 * 1070};
-// At 6930 and 9450 ms the door script's "door stopped" stands on the message lines.
+// At 6930 and 9450 ms the door script's "door stopped" stands on the message lines; every frame shows the
+// player's hand on its hilt in the lower right, swaying as it walks.
 const std::map<uint32_t, uint64_t> GOLDEN = {
     {0, 0xBE67A16BEC8641C9ull},  {5040, 0x5DE3C4ECF8222B96ull},  {5670, 0x9396DB758ABC684Aull},
     {6930, 0xBC4074289FF946C2ull},  {9450, 0x333064C4C84C58DEull},  {16800, 0x0A652644D1DC575Full},

@@ -37,11 +37,12 @@ enum eSector : int
     SHAFT,
     UPPER,
     YARD,
+    COURT,
     SECTOR_COUNT
 };
 inline constexpr const char* SECTOR_NAMES[SECTOR_COUNT] = {"start",  "doorway",  "corridor", "step1", "step2",
                                                            "step3",  "step4",    "landing",  "poolhall", "pool",
-                                                           "shaft",  "upper",    "yard"};
+                                                           "shaft",  "upper",    "yard",     "court"};
 
 // The keys the route presses.
 constexpr int KEY_W = 0x11;     // FORWARD

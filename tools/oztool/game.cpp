@@ -29,6 +29,7 @@
 
 #include "ozEpisode.h"
 #include "ozGameState.h"
+#include "ozMain.h"
 #include "ozRes.h"
 #include "vornCogDump.h"
 #include "vornCogParse.h"
@@ -334,6 +335,8 @@ int Check(const char* gameArg, const char* episode)
     // Sounds load through the sound module, which wants a device: a loopback one plays nowhere.
     const int loopback = platAudio_StartupLoopback(22050);
     vornMain_Startup(stdCore_host);
+    // The game's own verbs are verbs of the level scripts as much as the engine's.
+    ozMain_StartGameModules();
     vornMain_SetEpisodeName(episode);
 
     if (vornMain_LoadStaticWorld("static.ozl"))
@@ -391,6 +394,7 @@ int Check(const char* gameArg, const char* episode)
     }
 
     vornMain_FreeStaticWorld();
+    ozMain_StopGameModules();
     vornMain_Shutdown();
     tsRender_Shutdown();
     if (loopback) platAudio_Shutdown();

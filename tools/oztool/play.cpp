@@ -32,6 +32,7 @@
 #include "ozDevConsole.h"
 #include "ozEpisode.h"
 #include "ozHudInv.h"
+#include "ozPlayer.h"
 #include "ozMain.h"
 #include "ozRes.h"
 
@@ -661,7 +662,10 @@ int Play(const tOptions& o)
     }
     if (result == 0)
     {
+        // As the play state: the game's records of the players and armed actors, the players' blades.
+        ozPlayer_OpenLevel();
         vornCamera_ResetForLevel();
+        ozPlayer_SetupDefaultSabers();
         vornMain_StartLevel();
         RememberBins();
         stdControl_SetActive(1);
@@ -703,6 +707,7 @@ int Play(const tOptions& o)
             vornMultiplayer_EndLevel();
             vornMultiplayer_Leave();
         }
+        ozPlayer_FreeRecords();
         vornMain_CloseWorld();
     }
     vornMain_FreeStaticWorld();
