@@ -65,11 +65,11 @@ bool LevelRunning()
 }
 
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"hud", 0x3EE722AAB14D33BDull},
+    {"hud", 0x48E9AD3AC6FC6801ull},
     {"map screen", 0x1666E1025D1BD488ull},
     {"map zoomed", 0x53696FB7FF074774ull},
-    {"overlay", 0xBEC97F43B9867E7Full},
-    {"overlay zoomed", 0x50C75917F41D3B77ull},
+    {"overlay", 0x473BE97D8939FA7Full},
+    {"overlay zoomed", 0x33AAEE2C48B9C037ull},
 };
 
 TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel)

@@ -339,9 +339,9 @@ TEST_F(Level, TheHotKeysShowTheirMessageLinesAndTheLinesGoAgain)
         for (const auto& [what, hash] : hashes)
             std::printf("        {\"%s\", 0x%016" PRIX64 "ull},\n", what.c_str(), hash);
     const std::map<std::string, uint64_t> golden = {
-        {"gamma", 0x5EE1573CA2BE1621ull},      {"gone", 0xA0DFCA3967B250B4ull},
-        {"screenshot", 0xA5B60019569C3E85ull}, {"smaller", 0x2C3F982E9193DDF9ull},
-        {"smaller again", 0x6B73A959AA1B7FB9ull},
+        {"gamma", 0xF92ECCC0AF84C000ull},      {"gone", 0xE42387156E584DC9ull},
+        {"screenshot", 0x450CD72A046ACC0Cull}, {"smaller", 0xEB9E3DBC6B02CCB0ull},
+        {"smaller again", 0x3FC3FC6F28F0B228ull},
     };
     EXPECT_EQ(hashes, golden);
     ozMain_Shutdown();

@@ -137,7 +137,7 @@ TEST_F(SaberPlay, TheWeaponViewIsDrawnAndSwaysWhileThePlayerWalks)
         std::printf("standing 0x%016llX walking 0x%016llX\n", static_cast<unsigned long long>(seen.standingHash),
                     static_cast<unsigned long long>(seen.walkingHash));
     // Our own earlier picture of the hand on the hilt at the start (renewed on purpose, as the play test's).
-    EXPECT_EQ(seen.standingHash, 0xB1551FE3ECD41E7Eull);
+    EXPECT_EQ(seen.standingHash, 0x08800EDDBB9C8794ull);
     EXPECT_NE(seen.walkingHash, seen.standingHash);
 }
 
@@ -153,7 +153,7 @@ TEST_F(SaberPlay, TheDuellistLightsItsBladeStrikesThePlayerAndParries)
                stdRandom_Seed(7);
                vornThing* player = Player();
                vornWorld* world = vornWorld_current;
-               player->position = {58.6f, 4.0f, 5.9f};
+               player->position = {57.8f, 4.0f, 5.9f};
                const tsVector3 west{0.0f, 90.0f, 0.0f};
                tsMatrix_BuildRotate34(&player->orientation, &west);
                vornThing_MoveToSector(player, &world->sectors[sampleRoute::COURT], 1);

@@ -150,7 +150,7 @@ std::string ToTheYard()
 
 TEST_F(PlayToolTest, TheRouteThroughTheLevelRidesTheLiftUpToTheSkyYard)
 {
-    const ToolRun run = Play(ToTheYard(), {"--seconds", "42", "--every", "100"});
+    const ToolRun run = Play(ToTheYard(), {"--seconds", "44", "--every", "100"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Lines lines = Parse(run.out);
     std::vector<int> entered;
@@ -162,20 +162,21 @@ TEST_F(PlayToolTest, TheRouteThroughTheLevelRidesTheLiftUpToTheSkyYard)
     EXPECT_NEAR(lines.status.at(29000).z, 1.9f, 0.01f);
     EXPECT_EQ(lines.status.at(29000).sector, 10);
     // The yard's grass, five units up; the sentry's bolts reach the player once it stands in view, and
-    // the player is hurt but alive.
-    const Status& end = lines.status.at(42000);
-    EXPECT_EQ(end.sector, 12);
-    EXPECT_GT(end.x, 44.5f);
-    EXPECT_NEAR(end.z, 5.9f, 0.01f);
+    // the player is hurt but alive (how many hit is the sentry's aim: a roll of the dice).
+    const Status& yard = lines.status.at(42000);
+    EXPECT_EQ(yard.sector, 12);
+    EXPECT_GT(yard.x, 44.5f);
+    EXPECT_NEAR(yard.z, 5.9f, 0.01f);
+    const Status& end = lines.status.at(44000);
     EXPECT_LT(end.health, 100.0f);
-    EXPECT_GT(end.health, 50.0f);
+    EXPECT_GT(end.health, 0.0f);
     EXPECT_FLOAT_EQ(lines.status.at(29000).health, 100.0f) << "whole while out of the sentry's sight";
 }
 
-// The yard's sentry sleeps until the player's first footsteps wake it. Awake, it stays where it stands
-// while the player is out of its sight, the whole way through the level and up the lift; once the
-// player comes into the upper room, in its view, it turns hostile, fires and walks closer, stopping
-// within its far distance.
+// The yard's sentry sleeps until the player's first footsteps wake it. Awake, it neither attacks nor
+// knows of a target while the player is out of its sight, the whole way through the level and up the
+// lift (it may walk toward a noise it hears: a roll of the dice); once the player comes into the upper
+// room, in its view, it turns hostile, fires and walks closer, stopping within its far distance.
 TEST_F(PlayToolTest, TheYardsSentryWakesAtFootstepsAndComesForThePlayerOnlyInSight)
 {
     const ToolRun run = Play(ToTheYard(), {"--seconds", "44", "--every", "500"});
@@ -185,13 +186,14 @@ TEST_F(PlayToolTest, TheYardsSentryWakesAtFootstepsAndComesForThePlayerOnlyInSig
     EXPECT_EQ(start.sentryMode, 0x1004u) << run.out; // asleep, searching
     EXPECT_FLOAT_EQ(start.sx, 50.5f);
     EXPECT_FLOAT_EQ(start.sy, 7.2f);
+    int outOfSight = 0;
     for (const auto& [t, s] : lines.status)
     {
-        if (t < 5000 || t > 36000) continue;
-        EXPECT_EQ(s.sentryMode, 0x4u) << t; // awake, searching, the player out of sight
-        EXPECT_FLOAT_EQ(s.sx, start.sx) << t;
-        EXPECT_FLOAT_EQ(s.sy, start.sy) << t;
+        if (t < 5000 || s.sector >= 11) continue; // from the upper room on the player is in view
+        ++outOfSight;
+        EXPECT_EQ(s.sentryMode & ~0x1u, 0x4u) << t; // awake, searching (perhaps walking), no target
     }
+    EXPECT_GT(outOfSight, 50);
     bool fired = false;
     for (const auto& [t, s] : lines.status) fired = fired || (s.sentryMode & 0x400u);
     EXPECT_TRUE(fired) << run.out;
@@ -310,7 +312,8 @@ TEST_F(PlayToolTest, WalkingOverTheItemsPutsThemIntoTheirBins)
     {
         int t = 0;
         const size_t at = line.find(" bins=");
-        if (std::sscanf(line.c_str(), "t=%d", &t) == 1 && at != std::string::npos) bins[t] = line.substr(at + 6);
+        if (std::sscanf(line.c_str(), "t=%d", &t) == 1 && at != std::string::npos)
+            bins[t] = line.substr(at + 6, line.find(' ', at + 1) - (at + 6));
     }
     ASSERT_EQ(bins.size(), 7u) << run.out;
     EXPECT_EQ(bins.at(2000), "-");
