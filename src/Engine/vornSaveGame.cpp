@@ -53,6 +53,7 @@ bool started = false;
 int pending = VORNSAVEGAME_NONE;
 char pendingPath[VORNSAVEGAME_NAME_SIZE * 4];
 int pendingRemember = 0;
+int lastSaveWritten = 0;
 vornSaveHeader current{};
 vornSaveGameHooks hooks{};
 
@@ -303,7 +304,7 @@ int vornSaveGame_Process()
     switch (op)
     {
     case VORNSAVEGAME_SAVE:
-        vornSaveGame_WriteFile(pendingPath, pendingRemember);
+        lastSaveWritten = vornSaveGame_WriteFile(pendingPath, pendingRemember);
         return 0;
     case VORNSAVEGAME_LOAD:
     case VORNSAVEGAME_LOAD_RESPAWN:
@@ -317,6 +318,11 @@ int vornSaveGame_Process()
     default:
         return 0;
     }
+}
+
+int vornSaveGame_LastSaveWritten()
+{
+    return lastSaveWritten;
 }
 
 int vornSaveGame_WriteHeader(tByteWriter* w, const vornSaveHeader* h)

@@ -80,6 +80,9 @@ int vornSaveGame_Save(const char* file, int overwrite, int remember, const char1
 int vornSaveGame_Load(const char* file, int respawnAfter, int remember);
 // Performs the pending operation (the end of every engine tick). 1 after a load, else 0.
 int vornSaveGame_Process();
+// Whether the last save performed reached the disk (its file renamed into place): the save screen
+// tells the player when it did not, rather than closing as if the game were saved.
+int vornSaveGame_LastSaveWritten();
 int vornSaveGame_GetPending();
 
 // The header of the next save from the world as it stands (a save request fills it itself);

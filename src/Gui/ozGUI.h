@@ -84,6 +84,10 @@ struct ozGUIGameServices
     void (*showSetup)();
     void (*showControlSets)(int saveMode); // the control-set screen of the saved games
     int (*showSaveLoad)(int saveMode); // 1 or 34 when a saved game is being loaded
+    // Saved games: load one into the open level (1 when the load is on its way), or start one of
+    // another level through the saved-game state (episode, save file, level file, the save's name).
+    int (*loadSave)(const char* file);
+    void (*startSavedGame)(const char* episode, const char* file, const char* level, const char16_t* name);
     int (*showObjectives)();
     int (*showMap)();
     int (*showForcePowers)();
@@ -121,6 +125,8 @@ inline constexpr stdHookSlot OZGUI_SERVICE_SLOTS[] = {
     STD_HOOK(ozGUIGameServices, showSetup),
     STD_HOOK(ozGUIGameServices, showControlSets),
     STD_HOOK(ozGUIGameServices, showSaveLoad),
+    STD_HOOK(ozGUIGameServices, loadSave),
+    STD_HOOK(ozGUIGameServices, startSavedGame),
     STD_HOOK(ozGUIGameServices, showObjectives),
     STD_HOOK(ozGUIGameServices, showMap),
     STD_HOOK(ozGUIGameServices, showForcePowers),

@@ -31,6 +31,8 @@
 #include "ozGUISound.h"
 #include "ozGUITitle.h"
 #include "ozGUIControlOptions.h"
+#include "ozGUIControlSaveLoad.h"
+#include "ozGUISaveLoad.h"
 #include "ozGUIGameplay.h"
 #include "ozGUIGeneral.h"
 #include "ozGUIJoystick.h"
@@ -247,8 +249,8 @@ const tOzMainModule STARTUP[] = {
     {"ozGUIGameplay", ozGUIGameplay_Startup, OZMAIN_SCREEN},
     {"ozGUISingle", ozGUISingle_Startup, OZMAIN_SCREEN},
     {"ozGUICharacters", nullptr, OZMAIN_SCREEN},
-    {"ozGUISaveLoad", nullptr, OZMAIN_SCREEN},
-    {"ozGUIControlSaveLoad", nullptr, OZMAIN_SCREEN},
+    {"ozGUISaveLoad", ozGUISaveLoad_Startup, OZMAIN_SCREEN},
+    {"ozGUIControlSaveLoad", ozGUIControlSaveLoad_Startup, OZMAIN_SCREEN},
     {"stdSmack", [] { stdSmack_Startup(); }, OZMAIN_ENGINE},
     {"vornMain",
      []
@@ -294,8 +296,8 @@ const tOzMainModule STARTUP[] = {
 // The shutdown, up to the render library; the game's strings, the settings and the resources follow.
 const tOzMainModule SHUTDOWN[] = {
     {"ozGameState", ozGameState_Shutdown, OZMAIN_STATE},
-    {"ozGUIControlSaveLoad", nullptr, OZMAIN_SCREEN},
-    {"ozGUISaveLoad", nullptr, OZMAIN_SCREEN},
+    {"ozGUIControlSaveLoad", ozGUIControlSaveLoad_Shutdown, OZMAIN_SCREEN},
+    {"ozGUISaveLoad", ozGUISaveLoad_Shutdown, OZMAIN_SCREEN},
     {"ozGUICharacters", nullptr, OZMAIN_SCREEN},
     {"ozGUISingle", ozGUISingle_Shutdown, OZMAIN_SCREEN},
     {"ozGUIGameplay", ozGUIGameplay_Shutdown, OZMAIN_SCREEN},
@@ -909,8 +911,10 @@ ozGUIGameServices Services()
         .showMultiplayer = nullptr, // ozGUINet
         .startFromLobby = nullptr,  // ozGUINet
         .showSetup = ozGUISetup_Show,
-        .showControlSets = nullptr, // ozGUIControlSaveLoad, with the saved games
-        .showSaveLoad = nullptr,    // ozGUISaveLoad
+        .showControlSets = [](int saveMode) { ozGUIControlSaveLoad_Show(saveMode); },
+        .showSaveLoad = ozGUISaveLoad_Show,
+        .loadSave = ozGameState_LoadSave,
+        .startSavedGame = ozGameState_StartSavedGame,
         .showObjectives = ozGUIObjectives_Show,
         .showMap = ozGUIMap_Show,
         // From the escape menu only to look at: nothing to spend, no quitting.

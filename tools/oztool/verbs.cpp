@@ -24,6 +24,7 @@ int ozTool_GameMain(int argc, char** argv);
 int ozTool_VideoMain(int argc, char** argv);
 int ozTool_PlayMain(int argc, char** argv);
 int ozTool_SaveMain(int argc, char** argv);
+int ozTool_CtlMain(int argc, char** argv);
 
 namespace
 {
@@ -42,6 +43,7 @@ const tOzToolOption WORLD_OPTIONS[] = {{"--rooms", 1},    {"--size", 3, "box"}, 
 const tOzToolOption COG_OPTIONS[] = {{"-msg", 1}, {"-time", 1}, {"-world", 1}, {}};
 const tOzToolOption MODEL_OPTIONS[] = {{"-path", 1}, {}};
 const tOzToolOption PAR_OPTIONS[] = {{"-path", 1}, {}};
+const tOzToolOption CTL_OPTIONS[] = {{"--name", 1}, {"--bindings", 1}, {}};
 const tOzToolOption PLAY_OPTIONS[] = {{"--input", 1},      {"--seconds", 1}, {"--every", 1},
                                       {"--difficulty", 1}, {"--seed", 1},    {"--save", 1},
                                       {"--host", 1},       {"--join", 1},    {"--loss", 1}, {}};
@@ -124,6 +126,11 @@ const tOzToolVerb ozTool_verbs[] = {
      "'peers=SLOT:(X/Y/Z),...'; --loss loses and reorders PCT percent of the messages received)",
      PLAY_OPTIONS, ozTool_PlayMain},
     {"save", "info FILE.ozs   (the header and one line per record: id and length)", nullptr, ozTool_SaveMain},
+    {"ctl",
+     "make OUT.ctl [--name NAME] [--bindings FILE]   (a control set of the engine's default bindings, or of "
+     "FILE's: the bindings text of a profile, from its 'flags=' line to 'end.')\n"
+     "info FILE.ctl   (the set's name, the control flags and one line per binding)",
+     CTL_OPTIONS, ozTool_CtlMain},
     {"model", "make DESCRIPTION OUT.3do\ndump [-path DIR] FILE.3do", MODEL_OPTIONS, ozTool_ModelMain},
     {"key", "make DESCRIPTION OUT.key\ndump FILE.key", nullptr, ozTool_KeyMain},
     {"spr", "make DESCRIPTION OUT.spr\ndump FILE.spr", nullptr, ozTool_SprMain},
