@@ -45,8 +45,6 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> WAITING_BY_M
     {"message stream",
         {"vornCogHooks.sendRemote",
          "vornWorldHooks.checksumScripts"}},
-    {"saved games",
-        {"ozGUIGameServices.showControlSets"}},
     {"ozNetMsg",
         {"start-up.ozNetMsg",
          "ozCogNetHooks.sendCharacter",
@@ -66,11 +64,6 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> WAITING_BY_M
          "ozGUIGameServices.startFromLobby",
          "tOzGameScreens.netShowSync",
          "tOzGameScreens.scoreShow"}},
-    {"setup screens",
-        {"start-up.ozGUIControlSaveLoad"}},
-    {"save/load screen",
-        {"start-up.ozGUISaveLoad",
-         "ozGUIGameServices.showSaveLoad"}},
 };
 
 std::map<std::string, std::string> Waiting()
