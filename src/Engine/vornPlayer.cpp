@@ -17,6 +17,7 @@
 #include "stdPalEffects.h"
 #include "stdRandom.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -207,6 +208,11 @@ void vornPlayer_SetNames(const char16_t* profile, const char16_t* lobby)
 {
     CopyName(profileName, profile);
     CopyName(lobbyName, lobby);
+    // The local slot carries the names from the start, not only from the next level: the player's
+    // folder (saves) is named after it before any level is open.
+    vornPlayerInfo& local = vornPlayer_slots[std::clamp(vornPlayer_localSlot, 0, VORNPLAYER_MAX - 1)];
+    CopyName(local.name, profileName);
+    CopyName(local.secondName, lobbyName);
 }
 
 const char16_t* vornPlayer_GetName(int second)

@@ -823,6 +823,7 @@ const ozPlayerEngineHooks PLAYER_ENGINE = {
     .controlIsOpen = vornControl_IsOpen,
     .controlClose = [] { vornControl_Close(); },
     .controlOpen = [] { vornControl_Open(); },
+    .setPlayerName = [](const char16_t* name) { vornPlayer_SetNames(name, vornPlayer_GetName(1)); },
 };
 
 const tOzChatHooks CHAT = {

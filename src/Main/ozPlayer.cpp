@@ -237,6 +237,7 @@ int ozPlayer_ReadPlayerFile(const char16_t* name)
     stdWide_SafeCopy(copy, name, OZPLAYER_NAME_SIZE);
     stdWide_SafeCopy(ozPlayer_name, copy, OZPLAYER_NAME_SIZE);
     name = ozPlayer_name;
+    if (engine.setPlayerName) engine.setPlayerName(ozPlayer_name);
     char path[OZPLAYER_PATH_SIZE];
     if (!ozPlayer_GetProfilePath(name, path, sizeof path) || !stdConffile_Open(path)) return 0;
     int version = 0;
@@ -304,6 +305,7 @@ int ozPlayer_CreatePlayer(const char16_t* name)
     if (engine.setDefaultWeapons) engine.setDefaultWeapons();
     ozPlayer_ResetOptions();
     stdWide_SafeCopy(ozPlayer_name, name, OZPLAYER_NAME_SIZE);
+    if (engine.setPlayerName) engine.setPlayerName(ozPlayer_name);
     ozPlayer_numSeen = 0;
     ozPlayer_AddSeenCutscene(FIRST_CUTSCENE_DISC, FIRST_CUTSCENE);
     ozPlayer_WritePlayerFile(name);

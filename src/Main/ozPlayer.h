@@ -50,6 +50,8 @@ struct ozPlayerEngineHooks
     int (*controlIsOpen)();
     void (*controlClose)();
     void (*controlOpen)();
+    // The engine's player takes the profile's name: its saves go to that player's folder.
+    void (*setPlayerName)(const char16_t* name);
 };
 inline constexpr stdHookSlot OZPLAYER_ENGINE_SLOTS[] = {
     STD_HOOK(ozPlayerEngineHooks, writeWeaponConfig),
@@ -64,6 +66,7 @@ inline constexpr stdHookSlot OZPLAYER_ENGINE_SLOTS[] = {
     STD_HOOK(ozPlayerEngineHooks, controlIsOpen),
     STD_HOOK(ozPlayerEngineHooks, controlClose),
     STD_HOOK(ozPlayerEngineHooks, controlOpen),
+    STD_HOOK(ozPlayerEngineHooks, setPlayerName),
 };
 inline constexpr stdHookTable ozPlayer_engineTable = STD_HOOK_TABLE("ozPlayerEngineHooks", ozPlayerEngineHooks, OZPLAYER_ENGINE_SLOTS);
 static_assert(stdHooks_Covers(ozPlayer_engineTable));

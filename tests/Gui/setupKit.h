@@ -42,6 +42,7 @@ inline const ozPlayerEngineHooks PLAYER_HOOKS = {
     .controlIsOpen = nullptr,
     .controlClose = nullptr,
     .controlOpen = nullptr,
+    .setPlayerName = nullptr,
 };
 
 class SetupTest : public GuiTest

@@ -1,0 +1,194 @@
+// Saved games and control sets in the real program on the sample level, headless: a game saved from
+// the escape menu under a typed name, the player moved on and the save loaded back from the load
+// screen (in place: the player stands where it was saved), Escape's Restart going back to the level's
+// start save, and a control set saved from the setup menu's control options. Each screen is pinned by a
+// frame hash of our own (OZ_PRINT_HASHES=1 prints a run's, OZ_SAVE_FRAMES=FOLDER writes the pictures).
+
+#include "programKit.h"
+
+#include "ozGUIControlOptions.h"
+#include "ozGUIControlSaveLoad.h"
+#include "ozGUISaveLoad.h"
+#include "ozGUISetup.h"
+
+#include "vornPlayer.h"
+#include "vornThing.h"
+#include "vornWorld.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+namespace
+{
+using namespace programKit;
+
+constexpr int ESC_LOAD = 4, ESC_SAVE = 5, ESC_RESTART = 6, ESC_SETUP = 7, ESC_RETURN = 3;
+constexpr int KEY_W = 0x11;
+
+void Keep(std::map<std::string, uint64_t>* hashes, const std::string& name)
+{
+    (*hashes)[name] = FrameHash();
+    if (const char* folder = std::getenv("OZ_SAVE_FRAMES")) SaveFrame(std::string(folder) + "/" + name + ".ppm");
+}
+
+bool LevelRunning()
+{
+    return ozGameState_GetState() == OZGAMESTATE_PLAY && ozGameState_LevelRunning();
+}
+
+tsVector3 PlayerAt()
+{
+    const vornThing* thing = vornWorld_current ? vornWorld_current->localPlayer : nullptr;
+    return thing ? thing->position : tsVector3{};
+}
+
+float Apart(const tsVector3& a, const tsVector3& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+// The Control options sub-tab of the control page on screen, if one is.
+tMenuElement* ControlPageTab()
+{
+    tMenuScreen* screen = stdMenu_loopDepth > 0 ? stdMenu_GetCurrentScreen() : nullptr;
+    tMenuElement* tab = screen ? stdMenu_FindElement(screen, OZGUISETUP_CONTROLOPTIONS) : nullptr;
+    return tab && tab->visible ? tab : nullptr;
+}
+
+const std::map<std::string, uint64_t> GOLDEN = {
+    {"control set screen", 0x5543ED3ACF4096DBull},
+    {"load screen", 0x1AC0FF45CA48D9DDull},
+    {"save screen", 0xA75DAF1A371101E3ull},
+};
+
+TEST_F(ProgramTest, AGameSavedFromTheEscapeMenuLoadsBackAndRestartGoesToTheLevelStart)
+{
+    std::map<std::string, uint64_t> hashes;
+    tMenuScreen* escape = ozGUIEsc_GetScreen();
+    tMenuScreen* saveLoad = ozGUISaveLoad_GetScreen();
+    tMenuScreen* setup = ozGUISetup_GetScreen();
+    tMenuScreen* options = ozGUIControlOptions_GetScreen();
+    tMenuScreen* sets = ozGUIControlSaveLoad_GetScreen();
+    int playTicks = 0, walked = -1, afterLoad = 0, afterRestart = 0;
+    tsVector3 savedAt{}, walkedTo{}, loadedAt{};
+    std::vector<std::u16string> rows;
+    std::string lastAfterLoad, lastAfterRestart;
+    bool saved = false, loaded = false, restarted = false, setSaved = false;
+    auto ticking = [&](int n) { return LevelRunning() && ++playTicks > n; };
+
+    Run::situations = Then(
+        IntoANewGame("Ada"),
+        {
+            {"level open", [&] { return ticking(5); }, [] { Key(KEY_ESCAPE); }},
+            {"save", [&] { return On(escape); },
+             [&]
+             {
+                 savedAt = PlayerAt();
+                 Centre(&escape->elements[ESC_SAVE]);
+             }},
+            {"save screen", [&] { return On(saveLoad); },
+             [&]
+             {
+                 Keep(&hashes, "save screen");
+                 Text("First");
+                 Key(KEY_ENTER);
+                 saved = true;
+             }},
+            {"walk", [&] { return saved && LevelRunning(); },
+             [&]
+             {
+                 walked = Run::ticks;
+                 platTest_InjectKey(Window(), KEY_W, 1);
+             }},
+            {"stop", [&] { return walked >= 0 && Run::ticks - walked > 40; },
+             [&]
+             {
+                 platTest_InjectKey(Window(), KEY_W, 0);
+                 walkedTo = PlayerAt();
+                 Key(KEY_ESCAPE);
+             }},
+            {"load", [&] { return walked >= 0 && On(escape); }, [&] { Centre(&escape->elements[ESC_LOAD]); }},
+            {"load screen", [&] { return On(saveLoad); },
+             [&]
+             {
+                 Keep(&hashes, "load screen");
+                 for (const tMenuListItem* item = saveLoad->elements[4].items; item && item->text; ++item)
+                     rows.emplace_back(item->text);
+                 Key(KEY_ENTER);
+                 loaded = true;
+             }},
+            {"loaded", [&] { return loaded && LevelRunning() && ++afterLoad > 3; },
+             [&]
+             {
+                 loadedAt = PlayerAt();
+                 lastAfterLoad = vornPlayer_lastSave;
+                 Key(KEY_ESCAPE);
+             }},
+            {"restart", [&] { return loaded && On(escape); }, [&] { Centre(&escape->elements[ESC_RESTART]); }},
+            {"restart confirmed",
+             [&] { return stdMenu_loopDepth > 0 && ozGameState_GetState() == OZGAMESTATE_ESCMENU && !On(escape); },
+             [&]
+             {
+                 restarted = true;
+                 Key(KEY_ENTER);
+             }},
+            {"restarted", [&] { return restarted && LevelRunning() && ++afterRestart > 3; },
+             [&]
+             {
+                 lastAfterRestart = vornPlayer_lastSave;
+                 Key(KEY_ESCAPE);
+             }},
+            {"setup", [&] { return restarted && On(escape); }, [&] { Centre(&escape->elements[ESC_SETUP]); }},
+            {"controls tab", [&] { return On(setup); },
+             [&] { Centre(stdMenu_FindElement(setup, OZGUISETUP_CONTROLS)); }},
+            {"control options tab",
+             [&] { return !setSaved && !On(options) && ControlPageTab(); },
+             [&] { Centre(ControlPageTab()); }},
+            {"save a set", [&] { return !setSaved && On(options); },
+             [&] { Centre(stdMenu_FindElement(options, OZGUICONTROLOPTIONS_SAVE_SET)); }},
+            {"control set screen", [&] { return On(sets); },
+             [&]
+             {
+                 Keep(&hashes, "control set screen");
+                 Text("Mine");
+                 Key(KEY_ENTER);
+                 setSaved = true;
+             }},
+            {"options again", [&] { return setSaved && On(options); }, [] { Key(KEY_ESCAPE); }},
+            {"leave setup", [&] { return setSaved && stdMenu_loopDepth > 0 && !On(options) && !On(escape); },
+             [] { Key(KEY_ESCAPE); }},
+        });
+    Run::situations = Then(Run::situations, OutThroughTheMenus());
+
+    EXPECT_EQ(Run::Program({}), 0);
+    EXPECT_EQ(Run::errors, "");
+    // The save is in the player's folder under the first free number; the level-start save beside it
+    // is not listed.
+    const std::string playerFolder = folder.Path("user/orielzenith/player/Ada/");
+    std::string files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path("user")))
+        files += entry.path().string().substr(folder.Path().size()) + " ";
+    EXPECT_TRUE(std::filesystem::exists(playerFolder + "save0000.ozs")) << files;
+    EXPECT_EQ(rows, (std::vector<std::u16string>{u"First"}));
+    // Walking moved the player; the load put it back where the save was made, in the same level.
+    EXPECT_GT(Apart(savedAt, walkedTo), 0.1f);
+    EXPECT_LT(Apart(savedAt, loadedAt), 1e-3f);
+    EXPECT_EQ(lastAfterLoad, "save0000.ozs");
+    // Restart loads the level-start save.
+    EXPECT_EQ(lastAfterRestart.rfind("_OZAUTO_", 0), 0u) << lastAfterRestart;
+    // The control set is in the user folder, with its name.
+    tMenuList list;
+    EXPECT_EQ(ozGUIControlSaveLoad_FillList(&list, folder.Path("user/orielzenith/controls").c_str()), 1);
+    const char16_t* setName = stdMenu_ListGetText(&list, 0);
+    EXPECT_EQ(std::u16string(setName ? setName : u"(none)"), u"Mine");
+    ozGUIControlSaveLoad_FreeList(&list);
+
+    if (std::getenv("OZ_PRINT_HASHES"))
+        for (const auto& [name, hash] : hashes)
+            std::printf("    {\"%s\", 0x%016" PRIX64 "ull},\n", name.c_str(), hash);
+    EXPECT_EQ(hashes, GOLDEN);
+    EXPECT_EQ(Run::liveBlocks.size(), 0u) << "blocks taken through the host table and never given back";
+}
+} // namespace
