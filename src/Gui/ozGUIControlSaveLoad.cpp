@@ -261,47 +261,33 @@ int ozGUIControlSaveLoad_GetFolder(char* out, size_t size)
 int ozGUIControlSaveLoad_FillList(tMenuList* sets, const char* folder)
 {
     stdMenu_ListNew(sets, OZGUICONTROLSET_LIST_CAPACITY, 1);
-    int count = 0;
-    tFileSearch* search = folder ? stdFileUtil_NewFind(folder, STDFILEUTIL_FIND_EXTENSION, "ctl") : nullptr;
-    tFindEntry entry;
-    while (search && stdFileUtil_FindNext(search, &entry))
+    const auto make = [](const char* file, const uint8_t* head) -> void*
     {
-        char path[OZGUICONTROLSET_FILE_SIZE * 5];
-        if (entry.isDirectory || std::strlen(entry.name) >= OZGUICONTROLSET_FILE_SIZE ||
-            stdString_Format(path, sizeof path, "%s/%s", folder, entry.name) <= 0)
-            continue;
-        const stdFile_t f = stdCore_host->fileOpen(path, "rb");
-        if (!f) continue;
-        uint8_t head[OZGUICONTROLSET_HEADER_SIZE];
-        const bool whole = stdCore_host->fileRead(f, head, sizeof head) == sizeof head;
-        stdCore_host->fileClose(f);
-        tByteReader r = stdBytes_Reader(head, sizeof head);
+        tByteReader r = stdBytes_Reader(head, OZGUICONTROLSET_HEADER_SIZE);
         ozGUIControlSetHeader header;
-        if (!whole || !ozGUIControlSaveLoad_ReadHeader(&r, &header)) continue;
+        if (!ozGUIControlSaveLoad_ReadHeader(&r, &header)) return nullptr;
         auto* item = static_cast<ozGUIControlSetItem*>(stdCore_host->alloc(sizeof(ozGUIControlSetItem)));
-        if (!item) break;
+        if (!item) return nullptr;
         item->header = header;
-        stdString_SafeCopy(item->file, entry.name, sizeof item->file);
-        for (char* c = item->file; *c; ++c)
-            *c = stdString_LowerChar(*c);
-        if (!stdMenu_ListAddText(sets, item->header.name, reinterpret_cast<intptr_t>(item)))
-        {
+        stdString_SafeCopy(item->file, file, sizeof item->file);
+        return item;
+    };
+    int count = 0;
+    for (void* record : ozGUISaveLoad_ReadHeaders(folder, "ctl", OZGUICONTROLSET_HEADER_SIZE, make))
+    {
+        auto* item = static_cast<ozGUIControlSetItem*>(record);
+        if (stdMenu_ListAddText(sets, item->header.name, reinterpret_cast<intptr_t>(item)))
+            ++count;
+        else
             stdCore_host->free(item);
-            break;
-        }
-        ++count;
     }
-    stdFileUtil_DisposeFind(search);
     stdMenu_ListAddText(sets, nullptr, 0);
     return count;
 }
 
 void ozGUIControlSaveLoad_FreeList(tMenuList* sets)
 {
-    const int count = stdMenu_ListCount(sets);
-    for (int i = 0; i < count; ++i)
-        if (void* item = reinterpret_cast<void*>(stdMenu_ListGetData(sets, i))) stdCore_host->free(item);
-    stdMenu_ListFree(sets);
+    ozGUISaveLoad_FreeList(sets);
 }
 
 int ozGUIControlSaveLoad_Show(int save)

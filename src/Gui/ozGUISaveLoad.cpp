@@ -374,37 +374,55 @@ int ozGUISaveLoad_GetFolder(char* out, size_t size)
     return 1;
 }
 
-int ozGUISaveLoad_FillList(tMenuList* saves, const char* folder)
+std::vector<void*> ozGUISaveLoad_ReadHeaders(const char* folder, const char* extension, size_t headerSize,
+                                             ozGUIFileRecordFn make)
 {
-    stdMenu_ListNew(saves, OZGUISAVELOAD_LIST_CAPACITY, 1);
-    std::vector<ozGUISaveItem*> items;
-    tFileSearch* search = folder ? stdFileUtil_NewFind(folder, STDFILEUTIL_FIND_EXTENSION, "ozs") : nullptr;
+    std::vector<void*> records;
+    std::vector<uint8_t> head(headerSize);
+    tFileSearch* search = folder ? stdFileUtil_NewFind(folder, STDFILEUTIL_FIND_EXTENSION, extension) : nullptr;
     tFindEntry entry;
     while (search && stdFileUtil_FindNext(search, &entry))
     {
-        if (entry.isDirectory || !ozGUISaveLoad_Listed(entry.name) ||
-            std::strlen(entry.name) >= OZGUISAVELOAD_FILE_SIZE)
+        char path[OZGUISAVELOAD_FILE_SIZE * 5];
+        if (entry.isDirectory || std::strlen(entry.name) >= OZGUISAVELOAD_FILE_SIZE ||
+            stdString_Format(path, sizeof path, "%s/%s", folder, entry.name) <= 0)
             continue;
-        char path[OZGUISAVELOAD_FILE_SIZE * 4];
-        if (stdString_Format(path, sizeof path, "%s/%s", folder, entry.name) <= 0) continue;
         const stdFile_t f = stdCore_host->fileOpen(path, "rb");
         if (!f) continue;
-        uint8_t head[VORNSAVEGAME_HEADER_SIZE];
-        const bool whole = stdCore_host->fileRead(f, head, sizeof head) == sizeof head;
+        const bool whole = stdCore_host->fileRead(f, head.data(), headerSize) == headerSize;
         stdCore_host->fileClose(f);
-        tByteReader r = stdBytes_Reader(head, sizeof head);
-        vornSaveHeader header;
-        // A short file, another version or a description without its "~" is no save of this screen.
-        if (!whole || !vornSaveGame_ReadHeader(&r, &header) || !ozGUISaveLoad_SaveName(header.description)) continue;
-        auto* item = static_cast<ozGUISaveItem*>(stdCore_host->alloc(sizeof(ozGUISaveItem)));
-        if (!item) break;
-        item->header = header;
-        stdString_SafeCopy(item->file, entry.name, sizeof item->file);
-        for (char* c = item->file; *c; ++c)
+        if (!whole) continue;
+        for (char* c = entry.name; *c; ++c)
             *c = stdString_LowerChar(*c);
-        items.push_back(item);
+        if (void* record = make(entry.name, head.data())) records.push_back(record);
     }
     stdFileUtil_DisposeFind(search);
+    return records;
+}
+
+int ozGUISaveLoad_FillList(tMenuList* saves, const char* folder)
+{
+    stdMenu_ListNew(saves, OZGUISAVELOAD_LIST_CAPACITY, 1);
+    const auto make = [](const char* file, const uint8_t* head) -> void*
+    {
+        tByteReader r = stdBytes_Reader(head, VORNSAVEGAME_HEADER_SIZE);
+        vornSaveHeader header;
+        // Level-start saves, other versions and descriptions without their "~" are no saves of this
+        // screen.
+        if (!ozGUISaveLoad_Listed(file) || !vornSaveGame_ReadHeader(&r, &header) ||
+            !ozGUISaveLoad_SaveName(header.description))
+            return nullptr;
+        auto* item = static_cast<ozGUISaveItem*>(stdCore_host->alloc(sizeof(ozGUISaveItem)));
+        if (!item) return nullptr;
+        item->header = header;
+        stdString_SafeCopy(item->file, file, sizeof item->file);
+        return item;
+    };
+    const std::vector<void*> records =
+        ozGUISaveLoad_ReadHeaders(folder, "ozs", VORNSAVEGAME_HEADER_SIZE, make);
+    std::vector<ozGUISaveItem*> items;
+    for (void* record : records)
+        items.push_back(static_cast<ozGUISaveItem*>(record));
     std::stable_sort(items.begin(), items.end(),
                      [](const ozGUISaveItem* a, const ozGUISaveItem* b)
                      {

@@ -12,6 +12,8 @@
 #include "stdMenu.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 constexpr int OZGUISAVELOAD_LIST_CAPACITY = 50;
 constexpr int OZGUISAVELOAD_FILE_SIZE = 128;
@@ -59,6 +61,13 @@ int ozGUISaveLoad_FindName(tMenuList* list, const char16_t* name);
 // Fills the list (ended by an empty item) with the saves of the folder: a record per save, which
 // FreeList gives back. Returns the count listed.
 int ozGUISaveLoad_FillList(tMenuList* list, const char* folder);
+// Frees the records of a list filled by either screen (host blocks), then the list.
 void ozGUISaveLoad_FreeList(tMenuList* list);
+// For each file of the folder with that extension (the folder's order) whose first headerSize bytes
+// read whole: make(the file name in lower case, those bytes) gives its record from the host allocator, or null
+// to leave the file out. The records in order; empty without a folder.
+using ozGUIFileRecordFn = void* (*)(const char* file, const uint8_t* head);
+std::vector<void*> ozGUISaveLoad_ReadHeaders(const char* folder, const char* extension, size_t headerSize,
+                                             ozGUIFileRecordFn make);
 // The folder of the saves without a trailing separator; 0 when it cannot be named.
 int ozGUISaveLoad_GetFolder(char* out, size_t size);
