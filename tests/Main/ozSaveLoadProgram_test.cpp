@@ -1,7 +1,8 @@
 // Saved games and control sets in the real program on the sample level, headless: a game saved from
 // the escape menu under a typed name, the player moved on and the save loaded back from the load
 // screen (in place: the player stands where it was saved), Escape's Restart going back to the level's
-// start save, and a control set saved from the setup menu's control options. Each screen is pinned by a
+// start save, and a control set saved from the setup menu's control options; at the next start the
+// same save loaded from the single-player screen through the saved-game state. Each screen is pinned by a
 // frame hash of our own (OZ_PRINT_HASHES=1 prints a run's, OZ_SAVE_FRAMES=FOLDER writes the pictures).
 
 #include "programKit.h"
@@ -10,6 +11,7 @@
 #include "ozGUIControlSaveLoad.h"
 #include "ozGUISaveLoad.h"
 #include "ozGUISetup.h"
+#include "ozGUISingle.h"
 
 #include "vornPlayer.h"
 #include "vornThing.h"
@@ -184,6 +186,41 @@ TEST_F(ProgramTest, AGameSavedFromTheEscapeMenuLoadsBackAndRestartGoesToTheLevel
     const char16_t* setName = stdMenu_ListGetText(&list, 0);
     EXPECT_EQ(std::u16string(setName ? setName : u"(none)"), u"Mine");
     ozGUIControlSaveLoad_FreeList(&list);
+
+    // The next start of the program: the same save loaded from the single-player screen, with no level
+    // open, goes through the saved-game state and puts the player where it was saved.
+    tMenuScreen* players = ozGUIPlayer_GetListScreen();
+    tMenuScreen* mainMenu = ozGUIMain_GetScreen();
+    tMenuScreen* single = ozGUISingle_GetStartScreen();
+    int loadState = -1, inPlay = 0;
+    tsVector3 startedAt{};
+    bool fromMenu = false;
+    Run::situations = Then(
+        {
+            {"player list", [&] { return On(players); }, [] { Key(KEY_ENTER); }},
+            {"main menu", [&] { return On(mainMenu); }, [&] { Centre(&mainMenu->elements[0]); }},
+            {"load tab", [&] { return On(single); },
+             [&] { Centre(stdMenu_FindElement(single, OZGUISINGLE_LOAD)); }},
+            {"load screen", [&] { return On(saveLoad); },
+             [&]
+             {
+                 fromMenu = true;
+                 Key(KEY_ENTER);
+             }},
+            {"saved game state", [&] { return fromMenu && ozGameState_GetState() == OZGAMESTATE_LOADSAVE; },
+             [&] { loadState = ozGameState_GetState(); }},
+            {"level from the save", [&] { return fromMenu && LevelRunning() && ++inPlay > 3; },
+             [&]
+             {
+                 startedAt = PlayerAt();
+                 Key(KEY_ESCAPE);
+             }},
+        },
+        OutThroughTheMenus());
+    EXPECT_EQ(Run::Program({}), 0);
+    EXPECT_EQ(Run::errors, "");
+    EXPECT_EQ(loadState, OZGAMESTATE_LOADSAVE);
+    EXPECT_LT(Apart(savedAt, startedAt), 1e-3f);
 
     if (std::getenv("OZ_PRINT_HASHES"))
         for (const auto& [name, hash] : hashes)
