@@ -412,6 +412,17 @@ TEST_F(ControlSets, ASetKeepsEveryBindingAndItsName)
     EXPECT_EQ(vornControl_flags, VORNCONTROL_ALWAYS_RUN | VORNCONTROL_CENTER_WHEN_WALKING);
 }
 
+TEST_F(ControlSets, ASetThatCannotBePutInPlaceIsNotReportedWritten)
+{
+    // The target is a folder: the rename fails, nothing is left beside it, and the old contents stay.
+    std::filesystem::create_directories(SetPath("set0000.ctl/inside"));
+    EXPECT_EQ(ozGUIControlSaveLoad_WriteSet(SetPath("set0000.ctl").c_str(), u"Blocked"), 0);
+    EXPECT_FALSE(std::filesystem::exists(SetPath("set0000.ctl.tmp")));
+    EXPECT_TRUE(std::filesystem::is_directory(SetPath("set0000.ctl/inside")));
+    // A folder that does not exist cannot take the file either.
+    EXPECT_EQ(ozGUIControlSaveLoad_WriteSet(SetPath("missing/set0000.ctl").c_str(), u"Nowhere"), 0);
+}
+
 TEST_F(ControlSets, ADamagedSetIsNotListedNorReadAndLeavesTheBindings)
 {
     std::filesystem::create_directories(SetPath(""));
