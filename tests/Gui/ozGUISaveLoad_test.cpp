@@ -13,6 +13,7 @@
 #include "stdBytes.h"
 #include "stdControl.h"
 
+#include <cmath>
 #include <fstream>
 
 using namespace guiKit;
@@ -226,6 +227,20 @@ TEST_F(SaveLoadScreen, LoadShowsTheChosenSaveAndStartsASaveOfAnotherLevel)
     EXPECT_EQ(Show(0), 0);
     EXPECT_EQ(result, OZGUISAVELOAD_STARTED);
     EXPECT_EQ(loads, (std::vector<std::string>{"start:other,save0000.ozs,court.ozl,alpha"}));
+}
+
+TEST_F(SaveLoadScreen, DamagedNumbersOfAHeaderShowAsZero)
+{
+    std::filesystem::remove_all(game.Path(SaveFolder()));
+    WriteSave("save0000.ozs", SaveBytes("sample", "sample.ozl", u"Yard~odd", std::nanf(""), 1e30f, -2.9f));
+    Steps({[&]
+           {
+               EXPECT_EQ(Shown(El(Screen(), HEALTH)), u"H 0/0");
+               EXPECT_EQ(Shown(El(Screen(), SHIELDS)), u"S -2");
+               Key(KEY_ESCAPE);
+           }});
+    EXPECT_EQ(Show(0), 0);
+    EXPECT_EQ(result, -1);
 }
 
 TEST_F(SaveLoadScreen, DeleteAsksFirstAndRemovesTheFile)
