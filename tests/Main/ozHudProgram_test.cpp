@@ -66,12 +66,12 @@ bool LevelRunning()
 }
 
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"hud", 0x48E9AD3AC6FC6801ull},
-    {"hud super", 0xC64850EFABFCDABBull},
+    {"hud", 0x03452169EC29360Aull},
+    {"hud super", 0x49C20389F70EC686ull},
     {"map screen", 0x1666E1025D1BD488ull},
     {"map zoomed", 0x53696FB7FF074774ull},
-    {"overlay", 0x71AE33E1D1FBADB1ull},
-    {"overlay zoomed", 0x33AAEE2C48B9C037ull},
+    {"overlay", 0x3B07E85CE0620F62ull},
+    {"overlay zoomed", 0xBBFF22CC23E1EF4Eull},
 };
 
 TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel)
