@@ -242,11 +242,7 @@ template <int Value> void SuperFlags(vornCogInstance*, const vornCogArgs& a)
 
 void GetSuperFlags(vornCogInstance* self, const vornCogArgs&)
 {
-    const ozPlayerInfo* rec = ozPlayer_GetLocalRecord();
-    int32_t bits = 0;
-    for (int k = 0; rec && k < 3; ++k)
-        if (rec->superFlags[k]) bits |= 1 << k;
-    vornCogVM_PushInt(self, bits);
+    vornCogVM_PushInt(self, static_cast<int32_t>(ozPlayer_GetSuperFlags()));
 }
 
 // Texts ----------------------------------------------------------------------------------------------

@@ -270,12 +270,6 @@ uint32_t TypeFlags(const vornThing* thing)
     return thing && (thing->type == VORNTHING_PLAYER || thing->type == VORNTHING_ACTOR) ? thing->actor.typeFlags : 0;
 }
 
-// The super flags of the local player's game record: the saber's player records join here.
-uint32_t SuperFlags()
-{
-    return 0;
-}
-
 int Truncated(float value)
 {
     const int32_t v = truncToInt(value);
@@ -309,7 +303,7 @@ Shown Measure(const vornThing* thing)
     const int maxHealth = Truncated(thing->actor.maxHealth);
     now.health = std::clamp(Truncated(thing->actor.health), 0, std::max(0, maxHealth));
     now.ammo = ozHud_GetAmmo(thing);
-    now.superFlags = SuperFlags();
+    now.superFlags = ozPlayer_GetSuperFlags();
     return now;
 }
 

@@ -482,6 +482,15 @@ ozPlayerInfo* ozPlayer_GetLocalRecord()
     return ozPlayer_records[slot].owner ? &ozPlayer_records[slot] : nullptr;
 }
 
+uint32_t ozPlayer_GetSuperFlags()
+{
+    const ozPlayerInfo* rec = ozPlayer_GetLocalRecord();
+    uint32_t bits = 0;
+    for (int k = 0; rec && k < 3; ++k)
+        if (rec->superFlags[k]) bits |= 1u << k;
+    return bits;
+}
+
 // The first-person weapon view ----------------------------------------------------------------------
 
 void ozPlayer_SetPovModel(ozPlayerInfo* rec, tsModel3* model)

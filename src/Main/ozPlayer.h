@@ -154,6 +154,8 @@ void ozPlayer_SetupDefaultSabers();
 void ozPlayer_FreeRecords();
 // The local player's record (null when the local slot has none).
 ozPlayerInfo* ozPlayer_GetLocalRecord();
+// The local player's super flags as bits (1 ammunition, 2 health, 4 force); 0 without a record.
+uint32_t ozPlayer_GetSuperFlags();
 
 // The first-person weapon view ----------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 
 #include "ozGUIMap.h"
 #include "ozHud.h"
+#include "ozPlayer.h"
 
 #include "vornAutomap.h"
 #include "vornThing.h"
@@ -65,11 +66,12 @@ bool LevelRunning()
 }
 
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"hud", 0x48E9AD3AC6FC6801ull},
+    {"hud", 0x03452169EC29360Aull},
+    {"hud super", 0x49C20389F70EC686ull},
     {"map screen", 0x1666E1025D1BD488ull},
     {"map zoomed", 0x53696FB7FF074774ull},
-    {"overlay", 0x473BE97D8939FA7Full},
-    {"overlay zoomed", 0x33AAEE2C48B9C037ull},
+    {"overlay", 0x3B07E85CE0620F62ull},
+    {"overlay zoomed", 0xBBFF22CC23E1EF4Eull},
 };
 
 TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel)
@@ -96,9 +98,17 @@ TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel
                       Keep(&hashes, "hud");
                       layout = *ozHud_GetLayout();
                       if (const vornThing* thing = ozHud_GetTarget()) target = thing->name;
+                      // The scripts' super flags turn the gauges to their other colours.
+                      for (int& flag : ozPlayer_GetLocalRecord()->superFlags) flag = 1;
+                  }},
+                 {"hud super", [&] { return LevelRunning() && ticksInPlay() == 5; },
+                  [&]
+                  {
+                      Keep(&hashes, "hud super");
+                      for (int& flag : ozPlayer_GetLocalRecord()->superFlags) flag = 0;
                       Key(KEY_TAB); // MAP
                   }},
-                 {"overlay", [&] { return LevelRunning() && ticksInPlay() == 6; },
+                 {"overlay", [&] { return LevelRunning() && ticksInPlay() == 8; },
                   [&]
                   {
                       shownAfterToggle = vornAutomap_IsShown();
@@ -163,7 +173,7 @@ TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel
     EXPECT_EQ(Run::Program({}), 0);
     EXPECT_EQ(Run::errors, "");
     EXPECT_EQ(Run::met, (std::vector<std::string>{"new player", "main menu", "single player", "level open", "hud",
-                                                  "overlay", "zoomed out", "zoomed in", "overlay zoomed", "overlay off",
+                                                  "hud super", "overlay", "zoomed out", "zoomed in", "overlay zoomed", "overlay off",
                                                   "map button", "map screen", "zoom held", "map zoomed",
                                                   "escape menu", "abort confirmed", "main menu again",
                                                   "quit confirmed"}));
@@ -187,6 +197,7 @@ TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel
     EXPECT_FALSE(ozGUIMap_GetView()->open);
 
     Print(hashes);
+    EXPECT_NE(hashes["hud"], hashes["hud super"]);
     EXPECT_EQ(hashes, GOLDEN);
     EXPECT_EQ(Run::liveBlocks.size(), 0u) << "blocks taken through the host table and never given back";
 }

@@ -339,9 +339,9 @@ TEST_F(Level, TheHotKeysShowTheirMessageLinesAndTheLinesGoAgain)
         for (const auto& [what, hash] : hashes)
             std::printf("        {\"%s\", 0x%016" PRIX64 "ull},\n", what.c_str(), hash);
     const std::map<std::string, uint64_t> golden = {
-        {"gamma", 0xF92ECCC0AF84C000ull},      {"gone", 0xE42387156E584DC9ull},
-        {"screenshot", 0x450CD72A046ACC0Cull}, {"smaller", 0xEB9E3DBC6B02CCB0ull},
-        {"smaller again", 0x3FC3FC6F28F0B228ull},
+        {"gamma", 0x8E4FC77EA70C6ED7ull},      {"gone", 0x880ECDBD6AE89E97ull},
+        {"screenshot", 0x5EF62C86BA1EF940ull}, {"smaller", 0xF05D32E5F2F160A8ull},
+        {"smaller again", 0x2AAE65F0A61C5D12ull},
     };
     EXPECT_EQ(hashes, golden);
     ozMain_Shutdown();

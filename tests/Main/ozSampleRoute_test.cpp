@@ -322,6 +322,36 @@ TEST_F(SampleRoute, ThePlayerPushesTheCrateAlongTheStartRoomFloor)
 }
 } // namespace
 
+// The passage behind the duellist's court is the way out: walking into it ends the level, won, and the
+// end screens, the cutscene and the credits follow.
+TEST_F(SampleRoute, WalkingIntoThePassageBehindTheCourtEndsTheLevel)
+{
+    ASSERT_EQ(StartProgram(), 1);
+    SkipIntro();
+    Tick(30);
+    ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
+    Tick(30);
+    vornThing* player = Player();
+    ASSERT_TRUE(vornMain_IsWorldOpen() && player) << boxes;
+    if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
+    // At the court's east end, facing east into the passage.
+    const tsVector3 stand{59.3f, 4.0f, 5.9f};
+    const tsMatrix34 east{{0.0f, -1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {}};
+    vornThing_SetPosOrient(player, &stand, &east);
+    vornThing_MoveToSector(player, &vornWorld_current->sectors[route::COURT], 1);
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_NE(ozGameState_RequestedState(), OZGAMESTATE_LEVELEND) << "not before the passage";
+    Key(route::KEY_W, 1);
+    for (uint32_t ms = 0; ms < 1500 && ozGameState_RequestedState() != OZGAMESTATE_LEVELEND; ms += route::FRAME_MS)
+        Frame();
+    Key(route::KEY_W, 0);
+    EXPECT_EQ(SectorOf(player), route::PASSAGE);
+    LeaveThroughTheEndVideoAndTheCredits();
+    EXPECT_EQ(boxes, "");
+    ozMain_Shutdown();
+}
+
 // The key card and the health pack along the south wall of the start room: walking over them puts them
 // into the player's bins (their scripts decide), the card goes for good, the pack hides until it
 // returns; the item list read at start-up defined the bins, and the inventory bar shows the kit.

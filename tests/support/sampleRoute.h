@@ -38,11 +38,12 @@ enum eSector : int
     UPPER,
     YARD,
     COURT,
+    PASSAGE,
     SECTOR_COUNT
 };
 inline constexpr const char* SECTOR_NAMES[SECTOR_COUNT] = {"start",  "doorway",  "corridor", "step1", "step2",
                                                            "step3",  "step4",    "landing",  "poolhall", "pool",
-                                                           "shaft",  "upper",    "yard",     "court"};
+                                                           "shaft",  "upper",    "yard",     "court",    "passage"};
 
 // The keys the route presses.
 constexpr int KEY_W = 0x11;     // FORWARD

@@ -888,8 +888,14 @@ int Write(tLevelDesc& desc, const char* outPath)
     const int room = desc.headroom;
     ozTool_WorldLine(&out, "# " + desc.path.substr(desc.path.find_last_of("/\\") + 1) +
                                ", written by oztool level make.");
-    ozTool_WorldHeader(&out, {desc.header["gravity"], desc.header["skyz"], desc.header["horizon"],
-                              desc.header["pixelsperrev"]});
+    tOzToolWorldHeader header{desc.header["gravity"], desc.header["skyz"], desc.header["horizon"],
+                              desc.header["pixelsperrev"]};
+    // Denser texels shrink below a pixel nearer: the mip levels switch nearer in proportion. Switching
+    // them far nearer than that blurs the floor at one's feet and lets neighbouring pieces of one floor,
+    // whose nearest points lie at different depths, show different levels side by side.
+    for (double& distance : header.mipDistances)
+        distance *= 32.0 / desc.texels;
+    ozTool_WorldHeader(&out, header);
 
     // Sounds first: the sectors' ambient sounds and the sound classes fill the same array.
     std::vector<std::string> sounds = desc.resources["sounds"];

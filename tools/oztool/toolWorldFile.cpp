@@ -74,7 +74,9 @@ void ozTool_WorldHeader(tOzToolWorldFile* file, const tOzToolWorldHeader& header
     line("horizon pixels per rev " + ozTool_WorldNumber(header.pixelsPerRev));
     line("horizon sky offset 0 0");
     line("ceiling sky offset 0 0");
-    line("mipmap distances 1 2 3 4");
+    line("mipmap distances " + ozTool_WorldNumber(header.mipDistances[0]) + " " +
+         ozTool_WorldNumber(header.mipDistances[1]) + " " + ozTool_WorldNumber(header.mipDistances[2]) + " " +
+         ozTool_WorldNumber(header.mipDistances[3]));
     line("lod distances 0.3 0.6 0.9 1.2");
     line("perspective distance 2");
     line("gouraud distance 4");

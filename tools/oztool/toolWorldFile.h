@@ -16,6 +16,9 @@ struct tOzToolWorldHeader
     double skyZ = 15.0; // the ceiling sky's height
     double horizonDistance = 200.0;
     double pixelsPerRev = 768.0;
+    // Beyond each distance a surface's texture is drawn from the next smaller mip level. The renderer's
+    // own defaults suit 32 texels a unit at 640 pixels across: a texel shrinks below a pixel at 10.
+    double mipDistances[4] = {10.0, 20.0, 40.0, 80.0};
 };
 
 struct tOzToolWorldAdjoin

@@ -247,7 +247,9 @@ bool WriteBox(const tBoxWorld& box, const char* path)
     if (!ozTool_WorldFileOpen(&file, path)) return false;
     ozTool_WorldLine(&file, "# " + std::to_string(rooms) +
                                 " box rooms in a row along x, written by oztool world box.");
-    ozTool_WorldHeader(&file, tOzToolWorldHeader{});
+    // Box rooms are a few units across: their mip levels switch within a few units, so that one room
+    // shows several levels.
+    ozTool_WorldHeader(&file, tOzToolWorldHeader{.mipDistances = {1.0, 2.0, 3.0, 4.0}});
     const int modelMaterials = static_cast<int>(box.models.size()) * MATERIALS_PER_MODEL;
     const int spriteMaterials = static_cast<int>(box.sprites.size());
     std::vector<std::string> materials;

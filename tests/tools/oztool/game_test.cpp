@@ -114,11 +114,11 @@ TEST_F(GameToolTest, TheSampleEpisodeBuildsIntoArchivesThatTheGameReadsAndTheLev
     EXPECT_NE(std::string::npos, check.out.find("video 01-02a.smk: 640 x 300, 56 frames\n")) << check.out;
     EXPECT_NE(std::string::npos, check.out.find("video 01-03a.smk: 640 x 300, 31 frames\n")) << check.out;
     EXPECT_NE(std::string::npos, check.out.find("world static.ozl: 0 sectors")) << check.out;
-    EXPECT_NE(std::string::npos, check.out.find("world sample.ozl: 14 sectors")) << check.out;
+    EXPECT_NE(std::string::npos, check.out.find("world sample.ozl: 15 sectors")) << check.out;
     // Every script the level lists compiled as the level loaded.
-    EXPECT_NE(std::string::npos, check.out.find("11 scripts, 11 cogs\n")) << check.out;
+    EXPECT_NE(std::string::npos, check.out.find("12 scripts, 12 cogs\n")) << check.out;
     // Each calls only verbs the script language has (a misspelt one would be named).
-    for (const char* script : {"door", "lamps", "lift", "sky", "arms", "guard", "goals", "duelist"})
+    for (const char* script : {"door", "lamps", "lift", "sky", "arms", "guard", "goals", "duelist", "exit"})
         EXPECT_NE(std::string::npos, check.out.find(std::string("script ") + script + ".cog: compiles\n"))
             << check.out;
 
@@ -146,7 +146,7 @@ TEST_F(GameToolTest, TheSampleEpisodeBuildsIntoArchivesThatTheGameReadsAndTheLev
     ToolRun world = RunTool(scratch, {"world", "check", "-path", (scratch / "loose").string(), "sample.ozl"});
     ASSERT_EQ(0, world.exitCode) << world.err;
     EXPECT_EQ("", world.err);
-    EXPECT_NE(std::string::npos, world.out.find("sectors: 14\n")) << world.out;
+    EXPECT_NE(std::string::npos, world.out.find("sectors: 15\n")) << world.out;
     for (const char* mode : {"flat", "depth", "span"})
     {
         const std::string out = Path(std::string(mode) + ".bmp");

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -309,6 +310,26 @@ TEST_F(LevelToolTest, TheEngineLoadsTheLevelAndItsCounts)
     EXPECT_NE(std::string::npos, run.out.find("sectors: 5\ncolormaps: 1\nmaterials: 5\n")) << run.out;
     EXPECT_NE(std::string::npos, run.out.find("templates: 1\nthings: 2\n")) << run.out;
     EXPECT_EQ("", run.err);
+}
+
+// The mip levels switch where a texel shrinks below a pixel, nearer for denser texels; a switch at a
+// unit or two showed neighbouring pieces of one floor at different levels side by side.
+TEST_F(LevelToolTest, MipLevelsSwitchWhereATexelShrinksBelowAPixel)
+{
+    const struct
+    {
+        const char* texels;
+        const char* distances;
+    } cases[] = {{"", "mipmap distances 10 20 40 80\n"},
+                 {"texels 64\n", "mipmap distances 5 10 20 40\n"},
+                 {"texels 16\n", "mipmap distances 20 40 80 160\n"}};
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(0, Make(std::string(c.texels) + ROOMS).exitCode) << c.texels;
+        std::ifstream in(scratch / "ozl" / "test.ozl");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(std::string::npos, text.find(c.distances)) << c.texels;
+    }
 }
 
 TEST_F(LevelToolTest, AStaticWorldHasResourcesOnly)
