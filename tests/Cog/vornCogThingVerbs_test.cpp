@@ -464,6 +464,15 @@ TEST_F(ThingVerbTest, MessagesFollowTheSyncRule)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].id, 6);
     EXPECT_TRUE(sent[0].hostChannelOnly);
+    EXPECT_EQ(sent[0].other, vornThing_GetByIndex(0));
+    // A source that names no thing is the target itself.
+    for (const char* code : {"damagething(2, 5, 1, -1);", "damagething(2, 5, 1, 9);"})
+    {
+        sent.clear();
+        Run(code);
+        ASSERT_EQ(sent.size(), 1u) << code;
+        EXPECT_EQ(sent[0].other, actor) << code;
+    }
     sent.clear();
     vornCogInstance* quiet = Make(code);
     quiet->flags |= VORNCOG_FLAG_NOSYNC;
