@@ -318,6 +318,13 @@ TEST_F(vornCameraTest, SkyCoordinatesFollowTheCamera)
     EXPECT_NEAR((2.0f + 1000.0f) * 16.0f + 2.0f, uv[1].y, 0.5f);
     EXPECT_NEAR(1000.0f, vertices[1].z, 1e-2f);
     EXPECT_NEAR(1000.0f * std::sqrt(0.5f), vertices[2].z, 1e-2f);
+    // A ray that rises too shallowly to meet the plane within 1000 units (here at about 1400) is cut
+    // at 1000 as well.
+    const tsVector3 shallow[1] = {{0.0f, 100.0f, 1.0f}};
+    vornSky_CeilingUV(&polygon, shallow, &face, 1);
+    const float along = 100.0f / std::sqrt(10001.0f);
+    EXPECT_NEAR(1000.0f * along, vertices[0].z, 1e-2f);
+    EXPECT_NEAR((2.0f + 1000.0f * along) * 16.0f + 2.0f, uv[0].y, 0.5f);
 }
 
 // Drawn in a frame, sky surfaces get textured full-lit polygons that reach the span buffer.

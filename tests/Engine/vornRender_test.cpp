@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -337,6 +338,72 @@ TEST_F(vornRenderTest, LightsAreGatheredUpTo32AndAnActorNeverPassesTheLimit)
     EXPECT_FLOAT_EQ(0.7f, camera.lights[1]->intensity);
     EXPECT_FLOAT_EQ(2.1f, camera.lightPositions[1].y);
     EXPECT_FLOAT_EQ(0.9f, camera.lights[2]->intensity) << "the glow fits while the count is below 32";
+    world->sectors[0].firstThing = nullptr;
+}
+
+// The near-sector step gathers the things of a sector only while the way to it is shorter than 0.8:
+// room 3 lies one opening past room 2, which is beside the view.
+TEST_F(vornRenderTest, NearSectorsGiveTheirThingsOnlyWithinTheThingDistance)
+{
+    renderKit::Canvas canvas(W, H, true);
+    vornWorld* world = Box({"--rooms", "4"}, &canvas);
+    vornAdjoin* onward = nullptr;
+    for (vornAdjoin* a = world->sectors[2].firstAdjoin; a; a = a->next)
+        if (a->sector == &world->sectors[3]) onward = a;
+    ASSERT_NE(nullptr, onward);
+    for (vornAdjoin* a = world->sectors[2].firstAdjoin; a; a = a->next)
+        a->distance = 0.0f;
+    for (vornAdjoin* a = world->sectors[1].firstAdjoin; a; a = a->next)
+        a->distance = 0.0f;
+    if (onward->mirror) onward->mirror->distance = 0.0f;
+    for (const auto& [distance, listed] : {std::pair{0.75f, true}, std::pair{0.8f, false}, std::pair{1.5f, false}})
+    {
+        onward->distance = distance;
+        Shot({6.0f, 2.0f, 1.5f}, 0.0f, 0.0f);
+        ASSERT_EQ((std::set<uint32_t>{1}), VisibleIndices());
+        std::set<uint32_t> things;
+        for (int i = 0; i < vornRender_GetThingSectorCount(); ++i)
+            things.insert(vornRender_GetThingSector(i)->index);
+        EXPECT_EQ(listed, things.count(3) == 1) << distance;
+        EXPECT_EQ(1u, things.count(2)) << distance;
+    }
+}
+
+// Vertex lights use the light's second range and divisor, the pair for formulas without normals: a
+// corner inside that range gets intensity - distance x 0.8, one beyond it nothing, though it lies
+// within the first range.
+TEST_F(vornRenderTest, VertexLightsUseTheSecondRangeAndDivisor)
+{
+    renderKit::Canvas canvas(W, H, true);
+    vornWorld* world = Box({"--rooms", "1", "--size", "2", "2", "2"}, &canvas);
+    vornThing lamp{};
+    lamp.flags = VORNTHING_EMITS_LIGHT;
+    lamp.light = 1.0f;
+    lamp.position = {0.5f, 0.5f, 0.5f};
+    tsMatrix_Identity34(&lamp.orientation);
+    world->sectors[0].firstThing = &lamp;
+    vornRender_SetFlags(VORN_RENDER_VERTEX_LIGHTS);
+    Shot({1.0f, 1.5f, 1.0f}, -90.0f, 0.0f);
+    const tsCamera& camera = vornCamera_current->renderCamera;
+    ASSERT_EQ(1, camera.lightCount);
+    const tsLight* light = camera.lights[0];
+    ASSERT_LT(light->flatRange, light->range);
+    int inside = 0, between = 0;
+    const vornSector& room = world->sectors[0];
+    for (uint32_t k = 0; k < room.vertexCount; ++k)
+    {
+        const int32_t v = room.vertexIndices[k];
+        const tsVector3 d{world->vertices[v].x - camera.lightPositions[0].x, world->vertices[v].y - camera.lightPositions[0].y,
+                          world->vertices[v].z - camera.lightPositions[0].z};
+        const float dist = tsVector_Length3(&d);
+        const float want = dist < light->flatRange ? light->intensity - dist * VORNCAMERA_ATTENUATION_FLAT : 0.0f;
+        EXPECT_FLOAT_EQ(want, world->vertexWork2[v]) << "vertex " << v << " at " << dist;
+        inside += dist < light->flatRange;
+        between += dist >= light->flatRange && dist < light->range;
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_GT(between, 0);
+    vornRender_SetFlags(0);
     world->sectors[0].firstThing = nullptr;
 }
 
