@@ -175,6 +175,20 @@ TEST_F(ThingVerbTest, PositionMotionAttachmentAndFlags)
     }
 }
 
+// A teleported physics thing that sticks to floors is put on the floor where it lands; one without
+// that physics flag is left where the destination stood.
+TEST_F(ThingVerbTest, TeleportingPutsAFloorStickingThingOnTheFloor)
+{
+    for (const bool sticks : {true, false})
+    {
+        Reset();
+        if (sticks) crate->physics.flags |= VORNPHYS_FLOOR_STICK_0x40;
+        Run("teleportthing(0, 2);");
+        EXPECT_EQ(crate->sector, actor->sector);
+        EXPECT_EQ(sticks, (crate->attachFlags & VORNTHING_ON_SURFACE) != 0) << sticks;
+    }
+}
+
 TEST_F(ThingVerbTest, RenderModesPhysicsParticlesAndSizes)
 {
     const VerbCase cases[] = {
@@ -268,6 +282,19 @@ TEST_F(ThingVerbTest, SomeGettersPushNothing)
               0u);
     EXPECT_EQ(DepthAfter("getthinggeomode(0);"), 1u);
     EXPECT_EQ(DepthAfter("setthingtype(0, 5); getthingrespawn(0);"), 1u);
+}
+
+// A handler that starts on an idle instance starts on an empty stack: what an earlier run left there
+// does not pile up from one message to the next.
+TEST_F(ThingVerbTest, AnIdleInstanceStartsEachHandlerOnAnEmptyStack)
+{
+    vornCogInstance* instance = Make("getthinggeomode(0);");
+    ASSERT_NE(instance, nullptr);
+    for (int run = 0; run < 3; ++run)
+    {
+        Send(instance);
+        EXPECT_EQ(instance->stackDepth, 1u) << "after run " << run;
+    }
 }
 
 TEST_F(ThingVerbTest, PathMovesAnimationsAndPuppetsThroughTheBridge)

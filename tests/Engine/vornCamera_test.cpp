@@ -106,6 +106,40 @@ TEST_F(vornCameraTest, TheExternalViewStandsBehindTheFocusAndAWallPullsItIn)
     EXPECT_EQ(&world->sectors[0], external->eyeSector);
 }
 
+// The camera's search reports only things of type cog: one between the focus and the external view
+// pulls the view in front of it; the view looks past every other kind of thing.
+TEST_F(vornCameraTest, OnlyCogThingsInTheWayPullTheExternalViewIn)
+{
+    vornWorld* world = Rooms(2);
+    vornThing actor = MakeActor(world, {2.0f, 2.0f, 1.0f});
+    vornCameraRec* external = vornCamera_GetSlot(1);
+    vornCamera_SetFocus(external, &actor, nullptr);
+    ASSERT_EQ(1, vornCamera_SetCurrent(external));
+    ASSERT_NEAR(1.8f, external->position.x, 1e-4f);
+    vornThing block{};
+    block.collideType = 1;
+    block.collideSize = 0.09f;
+    block.position = {1.9f, 2.0f, 1.25f};
+    block.sector = &world->sectors[0];
+    world->sectors[0].firstThing = &block;
+    struct Case
+    {
+        int32_t type;
+        bool pulled;
+    };
+    for (const Case& c : {Case{VORNTHING_COG, true}, Case{VORNTHING_DEBRIS, false}, Case{VORNTHING_ITEM, false},
+                          Case{VORNTHING_WEAPON, false}, Case{VORNTHING_ACTOR, false}})
+    {
+        block.type = c.type;
+        vornCamera_Update(external);
+        if (c.pulled)
+            EXPECT_GT(external->position.x, 1.85f) << "type " << c.type;
+        else
+            EXPECT_NEAR(1.8f, external->position.x, 1e-4f) << "type " << c.type;
+    }
+    world->sectors[0].firstThing = nullptr;
+}
+
 TEST_F(vornCameraTest, TheOrbitCirclesTheFocusAt8DegreesASecond)
 {
     vornWorld* world = Rooms(1);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -128,6 +129,33 @@ TEST_F(vornRenderTest, APortalCutByTheNearPlaneIsPassedUnnarrowedEvenWhenItDoesN
     // A step back and the closed door hides rooms 1 and 2.
     Shot({3.0f, 2.0f, 1.5f}, -90.0f, 0.0f);
     EXPECT_EQ((std::set<uint32_t>{0}), VisibleIndices());
+}
+
+// An eye exactly in a portal's plane passes that portal from its own sector, whichever of the two
+// rooms it is taken to stand in.
+TEST_F(vornRenderTest, AnEyeInAPortalsPlanePassesItFromItsOwnSector)
+{
+    renderKit::Canvas canvas(W, H, true);
+    vornWorld* world = Box({"--rooms", "3"}, &canvas);
+    struct Case
+    {
+        int room;
+        float yaw;
+        std::set<uint32_t> visible;
+    };
+    for (const Case& c : {Case{0, -90.0f, {0, 1, 2}}, Case{1, 90.0f, {0, 1}}})
+    {
+        vornCameraRec* held = vornCamera_GetSlot(2);
+        const tsVector3 angles{0.0f, c.yaw, 0.0f}, at{4.0f, 2.0f, 1.5f};
+        tsMatrix_BuildFromAnglesAndPos34(&held->matrix, &angles, &at);
+        held->eyeSector = &world->sectors[c.room];
+        ASSERT_EQ(1, vornCamera_SetCurrent(held));
+        vornRender_NextVisFrame();
+        vornCamera_Update(held);
+        held->eyeSector = &world->sectors[c.room];
+        vornCamera_ApplyCurrent();
+        EXPECT_EQ(c.visible, VisibleIndices()) << "from room " << c.room;
+    }
 }
 
 // The near-sector step lists the rooms just behind the visible ones for their things and lights.
@@ -339,6 +367,60 @@ TEST_F(vornRenderTest, LightsAreGatheredUpTo32AndAnActorNeverPassesTheLimit)
     EXPECT_FLOAT_EQ(2.1f, camera.lightPositions[1].y);
     EXPECT_FLOAT_EQ(0.9f, camera.lights[2]->intensity) << "the glow fits while the count is below 32";
     world->sectors[0].firstThing = nullptr;
+}
+
+// The translucent pass draws a smoothly shaded surface with cheaper lighting only when all its corners
+// are exactly equally lit; the surface pass's tolerance of 1/64 does not apply there. The polygons are
+// read as the hardware path would receive them.
+TEST_F(vornRenderTest, TheTranslucentPassReducesSmoothShadingOnlyForExactlyEqualLight)
+{
+    renderKit::Canvas canvas(W, H, true);
+    Box({"--rooms", "5", "--window", "1"}, &canvas);
+    Shot(ROOM0, -90.0f, 0.0f);
+    ASSERT_EQ(1, vornRender_GetTranslucentCount());
+    vornSurface* window = vornRender_GetTranslucent(0);
+    ASSERT_NE(nullptr, window->intensities);
+    ASSERT_EQ(TS_LIGHTING_GOURAUD, window->face.lightingMode);
+    window->sector->ambientLight = 0.25f;
+    window->sector->extraLight = 0.0f;
+
+    static std::vector<int32_t> translucentLighting;
+    static tsCachePaths recording{};
+    recording.drawHardware = []
+    {
+        for (uint32_t i = 0; i < tsCache_polygonCount; ++i)
+            if (tsCache_polygons[i].faceFlags & TSFACE_TRANSLUCENT)
+                translucentLighting.push_back(tsCache_polygons[i].lightingMode);
+        return 1;
+    };
+    tsCache_SetPaths(&recording);
+    tsRender_Close();
+    tsRender_Open(1);
+    struct Restore
+    {
+        ~Restore()
+        {
+            tsCache_SetPaths(nullptr);
+            tsRender_Close();
+            tsRender_Open(0);
+        }
+    } restore;
+    struct Case
+    {
+        float step; // between one corner's light and the next
+        int32_t lighting;
+    };
+    for (const Case& c : {Case{0.0f, TS_LIGHTING_DIFFUSE}, Case{1.0f / 128.0f, TS_LIGHTING_GOURAUD},
+                          Case{0.25f, TS_LIGHTING_GOURAUD}})
+    {
+        for (int32_t k = 0; k < window->face.vertexCount; ++k)
+            window->intensities[k] = 0.5f + c.step * static_cast<float>(k % 2);
+        translucentLighting.clear();
+        Shot(ROOM0, -90.0f, 0.0f);
+        ASSERT_FALSE(translucentLighting.empty()) << c.step;
+        for (int32_t lighting : translucentLighting)
+            EXPECT_EQ(c.lighting, lighting) << c.step;
+    }
 }
 
 // The near-sector step gathers the things of a sector only while the way to it is shorter than 0.8:
