@@ -44,6 +44,15 @@ protected:
         return world;
     }
 
+    // The external view following the actor, made current.
+    static vornCameraRec* Follow(vornThing* actor)
+    {
+        vornCameraRec* external = vornCamera_GetSlot(1);
+        vornCamera_SetFocus(external, actor, nullptr);
+        EXPECT_EQ(1, vornCamera_SetCurrent(external));
+        return external;
+    }
+
     renderKit::Canvas canvas;
 };
 
@@ -83,9 +92,7 @@ TEST_F(vornCameraTest, TheExternalViewStandsBehindTheFocusAndAWallPullsItIn)
 {
     vornWorld* world = Rooms(2);
     vornThing actor = MakeActor(world, {2.0f, 2.0f, 1.0f});
-    vornCameraRec* external = vornCamera_GetSlot(1);
-    vornCamera_SetFocus(external, &actor, nullptr);
-    ASSERT_EQ(1, vornCamera_SetCurrent(external));
+    vornCameraRec* external = Follow(&actor);
     EXPECT_NEAR(1.8f, external->position.x, 1e-4f);
     EXPECT_NEAR(2.0f, external->position.y, 1e-4f);
     EXPECT_NEAR(1.36f, external->position.z, 1e-4f);
@@ -112,9 +119,7 @@ TEST_F(vornCameraTest, OnlyCogThingsInTheWayPullTheExternalViewIn)
 {
     vornWorld* world = Rooms(2);
     vornThing actor = MakeActor(world, {2.0f, 2.0f, 1.0f});
-    vornCameraRec* external = vornCamera_GetSlot(1);
-    vornCamera_SetFocus(external, &actor, nullptr);
-    ASSERT_EQ(1, vornCamera_SetCurrent(external));
+    vornCameraRec* external = Follow(&actor);
     ASSERT_NEAR(1.8f, external->position.x, 1e-4f);
     vornThing block{};
     block.collideType = 1;
