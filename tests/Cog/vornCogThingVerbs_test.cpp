@@ -175,6 +175,20 @@ TEST_F(ThingVerbTest, PositionMotionAttachmentAndFlags)
     }
 }
 
+// A teleported physics thing that sticks to floors is put on the floor where it lands; one without
+// that physics flag is left where the destination stood.
+TEST_F(ThingVerbTest, TeleportingPutsAFloorStickingThingOnTheFloor)
+{
+    for (const bool sticks : {true, false})
+    {
+        Reset();
+        if (sticks) crate->physics.flags |= VORNPHYS_FLOOR_STICK_0x40;
+        Run("teleportthing(0, 2);");
+        EXPECT_EQ(crate->sector, actor->sector);
+        EXPECT_EQ(sticks, (crate->attachFlags & VORNTHING_ON_SURFACE) != 0) << sticks;
+    }
+}
+
 TEST_F(ThingVerbTest, RenderModesPhysicsParticlesAndSizes)
 {
     const VerbCase cases[] = {
@@ -268,6 +282,19 @@ TEST_F(ThingVerbTest, SomeGettersPushNothing)
               0u);
     EXPECT_EQ(DepthAfter("getthinggeomode(0);"), 1u);
     EXPECT_EQ(DepthAfter("setthingtype(0, 5); getthingrespawn(0);"), 1u);
+}
+
+// A handler that starts on an idle instance starts on an empty stack: what an earlier run left there
+// does not pile up from one message to the next.
+TEST_F(ThingVerbTest, AnIdleInstanceStartsEachHandlerOnAnEmptyStack)
+{
+    vornCogInstance* instance = Make("getthinggeomode(0);");
+    ASSERT_NE(instance, nullptr);
+    for (int run = 0; run < 3; ++run)
+    {
+        Send(instance);
+        EXPECT_EQ(instance->stackDepth, 1u) << "after run " << run;
+    }
 }
 
 TEST_F(ThingVerbTest, PathMovesAnimationsAndPuppetsThroughTheBridge)
@@ -464,6 +491,15 @@ TEST_F(ThingVerbTest, MessagesFollowTheSyncRule)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].id, 6);
     EXPECT_TRUE(sent[0].hostChannelOnly);
+    EXPECT_EQ(sent[0].other, vornThing_GetByIndex(0));
+    // A source that names no thing is the target itself.
+    for (const char* code : {"damagething(2, 5, 1, -1);", "damagething(2, 5, 1, 9);"})
+    {
+        sent.clear();
+        Run(code);
+        ASSERT_EQ(sent.size(), 1u) << code;
+        EXPECT_EQ(sent[0].other, actor) << code;
+    }
     sent.clear();
     vornCogInstance* quiet = Make(code);
     quiet->flags |= VORNCOG_FLAG_NOSYNC;

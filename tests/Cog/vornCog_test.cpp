@@ -318,6 +318,31 @@ TEST_F(CogLevelTest, ReferencesResolveAndLink)
 
 // The sections read their count lines, compile each script once and refuse a cogs line without a
 // script name.
+// An extended message answers what its handler returned with returnex, or the no-value marker when
+// the handler returned nothing this time, never what an earlier delivery left behind.
+TEST_F(CogLevelTest, AnExtendedMessageWithoutReturnexAnswersNoValue)
+{
+    vornCogInstance* instance = Make("symbols\nmessage user0\nmessage user1\nend\ncode\n"
+                                     "user0: if (getparam(0) > 0) returnex(getparam(0)); return;\n"
+                                     "user1: return;\nend\n",
+                                     "answers.cog");
+    ASSERT_NE(instance, nullptr);
+    const int32_t user0 = VORNCOG_MSG_USER0, user1 = VORNCOG_MSG_USER0 + 1;
+    struct Case
+    {
+        int32_t id;
+        float param, answer;
+    };
+    for (const Case& c : {Case{user0, 5.0f, 5.0f}, Case{user0, 0.0f, VORNCOG_NO_VALUE}, Case{user0, 3.0f, 3.0f},
+                          Case{user1, 7.0f, VORNCOG_NO_VALUE}})
+        EXPECT_EQ(vornCog_SendMessageEx(instance, c.id, 0, 0, 0, 0, 0, c.param, 0.0f, 0.0f, 0.0f), c.answer)
+            << c.id << " " << c.param;
+    // A plain message leaves the last answer as it stood.
+    EXPECT_EQ(vornCog_SendMessageEx(instance, user0, 0, 0, 0, 0, 0, 4.0f, 0.0f, 0.0f, 0.0f), 4.0f);
+    vornCog_SendMessage(instance, user1, 0, 0, 0, 0, 0);
+    EXPECT_EQ(instance->returnValue, 4.0f);
+}
+
 TEST_F(CogLevelTest, SectionsOfTheWorldFile)
 {
     std::filesystem::create_directories(folder.Path("cog"));

@@ -44,6 +44,15 @@ protected:
         return world;
     }
 
+    // The external view following the actor, made current.
+    static vornCameraRec* Follow(vornThing* actor)
+    {
+        vornCameraRec* external = vornCamera_GetSlot(1);
+        vornCamera_SetFocus(external, actor, nullptr);
+        EXPECT_EQ(1, vornCamera_SetCurrent(external));
+        return external;
+    }
+
     renderKit::Canvas canvas;
 };
 
@@ -83,9 +92,7 @@ TEST_F(vornCameraTest, TheExternalViewStandsBehindTheFocusAndAWallPullsItIn)
 {
     vornWorld* world = Rooms(2);
     vornThing actor = MakeActor(world, {2.0f, 2.0f, 1.0f});
-    vornCameraRec* external = vornCamera_GetSlot(1);
-    vornCamera_SetFocus(external, &actor, nullptr);
-    ASSERT_EQ(1, vornCamera_SetCurrent(external));
+    vornCameraRec* external = Follow(&actor);
     EXPECT_NEAR(1.8f, external->position.x, 1e-4f);
     EXPECT_NEAR(2.0f, external->position.y, 1e-4f);
     EXPECT_NEAR(1.36f, external->position.z, 1e-4f);
@@ -104,6 +111,38 @@ TEST_F(vornCameraTest, TheExternalViewStandsBehindTheFocusAndAWallPullsItIn)
     vornCamera_Update(external);
     EXPECT_NEAR(3.9f, external->position.x, 1e-4f);
     EXPECT_EQ(&world->sectors[0], external->eyeSector);
+}
+
+// The camera's search reports only things of type cog: one between the focus and the external view
+// pulls the view in front of it; the view looks past every other kind of thing.
+TEST_F(vornCameraTest, OnlyCogThingsInTheWayPullTheExternalViewIn)
+{
+    vornWorld* world = Rooms(2);
+    vornThing actor = MakeActor(world, {2.0f, 2.0f, 1.0f});
+    vornCameraRec* external = Follow(&actor);
+    ASSERT_NEAR(1.8f, external->position.x, 1e-4f);
+    vornThing block{};
+    block.collideType = 1;
+    block.collideSize = 0.09f;
+    block.position = {1.9f, 2.0f, 1.25f};
+    block.sector = &world->sectors[0];
+    world->sectors[0].firstThing = &block;
+    struct Case
+    {
+        int32_t type;
+        bool pulled;
+    };
+    for (const Case& c : {Case{VORNTHING_COG, true}, Case{VORNTHING_DEBRIS, false}, Case{VORNTHING_ITEM, false},
+                          Case{VORNTHING_WEAPON, false}, Case{VORNTHING_ACTOR, false}})
+    {
+        block.type = c.type;
+        vornCamera_Update(external);
+        if (c.pulled)
+            EXPECT_GT(external->position.x, 1.85f) << "type " << c.type;
+        else
+            EXPECT_NEAR(1.8f, external->position.x, 1e-4f) << "type " << c.type;
+    }
+    world->sectors[0].firstThing = nullptr;
 }
 
 TEST_F(vornCameraTest, TheOrbitCirclesTheFocusAt8DegreesASecond)
@@ -318,6 +357,13 @@ TEST_F(vornCameraTest, SkyCoordinatesFollowTheCamera)
     EXPECT_NEAR((2.0f + 1000.0f) * 16.0f + 2.0f, uv[1].y, 0.5f);
     EXPECT_NEAR(1000.0f, vertices[1].z, 1e-2f);
     EXPECT_NEAR(1000.0f * std::sqrt(0.5f), vertices[2].z, 1e-2f);
+    // A ray that rises too shallowly to meet the plane within 1000 units (here at about 1400) is cut
+    // at 1000 as well.
+    const tsVector3 shallow[1] = {{0.0f, 100.0f, 1.0f}};
+    vornSky_CeilingUV(&polygon, shallow, &face, 1);
+    const float along = 100.0f / std::sqrt(10001.0f);
+    EXPECT_NEAR(1000.0f * along, vertices[0].z, 1e-2f);
+    EXPECT_NEAR((2.0f + 1000.0f * along) * 16.0f + 2.0f, uv[0].y, 0.5f);
 }
 
 // Drawn in a frame, sky surfaces get textured full-lit polygons that reach the span buffer.

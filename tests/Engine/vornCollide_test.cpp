@@ -3,6 +3,7 @@
 #include "physicsTest.h"
 
 #include "vornActor.h"
+#include "vornTime.h"
 
 #include <string>
 #include <vector>
@@ -350,4 +351,93 @@ TEST_F(vornCollideTest, ASecondContactAtTheSameSpotSlidesAlongTheCreaseOfTheTwoP
         EXPECT_NEAR(c.remaining.y, t->moveRemaining.y, 1e-6f) << c.secondDistance;
         EXPECT_NEAR(c.remaining.z, t->moveRemaining.z, 1e-6f) << c.secondDistance;
     }
+}
+
+// A contact is kept only when the rest of the move goes into the plane: a move along it or away from
+// it leaves velocity and move untouched and is not handled.
+TEST_F(vornCollideTest, AContactIsKeptOnlyWhenTheMoveGoesIntoThePlane)
+{
+    Build(levelKit::Row(1));
+    vornThing body = levelKit::Template(VORNTHING_DEBRIS, 0.2f);
+    vornThing* t = Make(body, {2, 2, 1.5f}, 0);
+    const tsVector3 up{0, 0, 1};
+    struct Case
+    {
+        tsVector3 remaining;
+        int handled;
+    };
+    for (const Case& c : {Case{{0.2f, 0, 0}, 0}, Case{{0, 0.1f, 0.05f}, 0}, Case{{0.2f, 0, -0.05f}, 1}})
+    {
+        const tsVector3 still{0, 0, 1};
+        vornCollide_MoveThing(t, &still, 0.01f, 0); // a fresh move: no first contact yet
+        t->physics.velocity = {2, 0, -1};
+        t->moveRemaining = c.remaining;
+        EXPECT_EQ(c.handled, vornCollide_RespondToNormal(t, &up, 0.1f, 1)) << c.remaining.z;
+        if (!c.handled)
+        {
+            EXPECT_EQ(c.remaining.x, t->moveRemaining.x);
+            EXPECT_EQ(c.remaining.z, t->moveRemaining.z);
+            EXPECT_EQ(-1.0f, t->physics.velocity.z);
+        }
+    }
+}
+
+// A carrier that turns turns what rides on it, and a rider under physics must then find its floor's
+// slope again: its aligned flag is cleared.
+TEST_F(vornCollideTest, TurningACarrierMakesItsPhysicsRidersAlignAgain)
+{
+    Build(levelKit::Row(1));
+    vornThing* carrier = Make(levelKit::Template(VORNTHING_DEBRIS, 0.2f), {2, 2, 1.0f}, 0);
+    vornThing* rider = Make(levelKit::Template(VORNTHING_DEBRIS, 0.1f), {2.5f, 2, 1.0f}, 0);
+    vornThing_AttachToThing(rider, carrier);
+    ASSERT_EQ(carrier, rider->attachedTo);
+    rider->physics.flags |= VORNPHYS_ALIGNED;
+    tsMatrix34 turned;
+    const tsVector3 angles{0, 30, 0}, origin{};
+    tsMatrix_BuildFromAnglesAndPos34(&turned, &angles, &origin);
+    vornCollide_TransformAttachedThings(carrier, &turned);
+    EXPECT_FALSE(rider->physics.flags & VORNPHYS_ALIGNED);
+}
+
+// A bouncing body whose frame adds gravity is hit part way along its move: only the share of the
+// frame still to come (1 - hit distance / move length) of that gravity is taken back before the
+// bounce, and the rest of the move is the new velocity over that same share of the frame.
+TEST_F(vornCollideTest, ABounceTakesBackOnlyTheGravityOfTheFrameStillToCome)
+{
+    Build(levelKit::Row(1));
+    vornThing* ball = Make(levelKit::Template(VORNTHING_DEBRIS, 0.1f), {2, 2, 0.2f}, 0);
+    ball->physics.flags |= VORNCOLLIDE_PHYS_BOUNCE;
+    ball->physics.gravityChange = {0, 0, -0.2f};
+    ball->physics.velocity = {0, 0, -2.0f};
+    const float frame = vornTime_frameSeconds;
+    vornTime_frameSeconds = 0.1f;
+    const tsVector3 down{0, 0, -1};
+    vornCollide_MoveThing(ball, &down, 0.2f, 0);
+    vornTime_frameSeconds = frame;
+    // Met the floor half way: -2 + 0.2 x 0.5 = -1.9, reflected by 1.9: 1.71 up, then 1.71 x 0.5 x 0.1.
+    EXPECT_NEAR(1.71f, ball->physics.velocity.z, 1e-4f);
+    EXPECT_NEAR(0.1f + 0.0855f, ball->position.z, 1e-4f);
+}
+
+// A move whose every pass is handled and leaves more to go is given four passes; then the mover stops
+// dead where it is.
+TEST_F(vornCollideTest, AMoveStopsDeadAfterFourHandledPasses)
+{
+    Build(levelKit::Row(1));
+    vornThing* body = Make(levelKit::Template(VORNTHING_DEBRIS, 0.1f), {2, 2, 0.5f}, 0);
+    static int passes;
+    passes = 0;
+    vornCollide_SetSurfaceHandler(VORNTHING_DEBRIS,
+                                  [](vornThing* t, vornSurface*, vornCollideHit*)
+                                  {
+                                      ++passes;
+                                      t->moveRemaining = {0, 0, -0.05f};
+                                      return 1;
+                                  });
+    body->physics.velocity = {0, 0, -3.0f};
+    const tsVector3 down{0, 0, -1};
+    vornCollide_MoveThing(body, &down, 1.0f, 0);
+    vornCollide_SetSurfaceHandler(VORNTHING_DEBRIS, nullptr);
+    EXPECT_EQ(4, passes);
+    EXPECT_EQ(0.0f, body->physics.velocity.z);
 }

@@ -73,6 +73,7 @@ TEST(vornIntersectTest, PlaneSweepsFollowTheirEdgeCases)
         {"out of reach", {0, 0, 1}, down, 0.85f, 0.1f, 0, 0, 0},
         {"moving away", {0, 0, 1}, {0, 0, 1}, 2, 0.1f, 0, 0, 0},
         {"moving along", {0, 0, 1}, {1, 0, 0}, 2, 0.1f, 0, 0, 0},
+        {"moving along exactly at contact height", {0, 0, 0.1f}, {1, 0, 0}, 2, 0.1f, 0, 0, 0},
         {"within tolerance of the plane counts as on it", {0, 0, -0.000005f}, down, 1, 0, 0, 1, 0},
         {"reach ends exactly at contact", {0, 0, 1}, down, 0.9f, 0.1f, 0, 1, 0.9f},
     };
@@ -208,6 +209,41 @@ TEST(vornIntersectTest, SphereSweepsCountStartsInsideAndLateEntriesAsTouches)
             << c.what;
         if (c.hit) { EXPECT_NEAR(c.dist, dist, 1e-5f) << c.what; }
     }
+}
+
+// A mesh sweep keeps the nearest face; among faces met at the same distance a face contact wins over
+// an edge or vertex one, then the face that meets the move more head on, and on a full tie the first.
+TEST(vornIntersectTest, MeshSweepsBreakTiesByContactThenFacingThenOrder)
+{
+    // The unit floor square as two triangles about its diagonal; then a slope beside it.
+    std::vector<tsVector3> vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    std::vector<int32_t> indices = {0, 1, 2, 0, 2, 3};
+    tsFace faces[2]{};
+    for (int f = 0; f < 2; ++f)
+    {
+        faces[f].vertexCount = 3;
+        faces[f].vertexIndices = &indices[static_cast<size_t>(f) * 3];
+        faces[f].normal = {0, 0, 1};
+    }
+    tsMesh mesh{};
+    mesh.vertices = vertices.data();
+    mesh.vertexCount = static_cast<int32_t>(vertices.size());
+    mesh.faces = faces;
+    mesh.faceCount = 2;
+    const tsVector3 down{0, 0, -1};
+    // Straight down onto the diagonal: both triangles are met face on at the same distance.
+    const tsVector3 onDiagonal{0.5f, 0.5f, 1.0f};
+    float dist = -1.0f;
+    const tsFace* face = nullptr;
+    tsVector3 normal{};
+    EXPECT_EQ(VORNINTERSECT_FACE, vornIntersect_SweepMesh(&onDiagonal, &down, 2.0f, 0.1f, &mesh, &dist, &face, &normal));
+    EXPECT_NEAR(0.9f, dist, 1e-5f);
+    EXPECT_EQ(&faces[0], face) << "a full tie keeps the first face";
+    // Off the diagonal, inside the second triangle only: that one.
+    const tsVector3 inSecond{0.25f, 0.75f, 1.0f};
+    face = nullptr;
+    EXPECT_EQ(VORNINTERSECT_FACE, vornIntersect_SweepMesh(&inSecond, &down, 2.0f, 0.1f, &mesh, &dist, &face, &normal));
+    EXPECT_EQ(&faces[1], face);
 }
 
 class vornIntersectWorldTest : public PhysicsTest

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -131,6 +133,72 @@ TEST_F(ThingDrawTest, ThingsGiveBackTheirJointsAndMixersWhenTheLevelCloses)
     EXPECT_EQ(3u, vornRender_GetStats()->thingsDrawn);
     vornMain_CloseWorld();
     EXPECT_EQ(before, CountingAllocator::Live());
+}
+
+// In software a frame draws at most eight sprites; the ninth and later of the frame are passed over.
+TEST_F(ThingDrawTest, TheSoftwarePathDrawsAtMostEightSpritesAFrame)
+{
+    WriteLevel();
+    std::vector<std::string> args{"--rooms", "3", "--sprite", "glow.spr", "--template", "glow none type=debris sprite=glow.spr"};
+    for (int i = 0; i < 10; ++i)
+    {
+        args.push_back("--thing");
+        args.push_back("glow glow" + std::to_string(i) + " 1");
+    }
+    WriteBox("sprites.ozl", args);
+    StartEngine();
+    ASSERT_EQ(1, vornMain_OpenWorld("sprites.ozl")) << TestHost::errors;
+    vornMain_StartLevel();
+    HoldCamera({4.5f, 2.0f, 0.4f}, -90.0f, 0.0f);
+    for (const auto& [shown, drawn] : {std::pair{7, 7u}, std::pair{8, 8u}, std::pair{9, 8u}, std::pair{10, 8u}})
+    {
+        for (int i = 0; i < 10; ++i)
+        {
+            vornThing* glow = vornThing_GetByIndex(i);
+            ASSERT_NE(nullptr, glow);
+            if (i < shown)
+                glow->flags &= ~VORNTHING_NOT_DRAWN;
+            else
+                glow->flags |= VORNTHING_NOT_DRAWN;
+        }
+        Frame();
+        EXPECT_EQ(drawn, vornRender_GetStats()->thingsDrawn) << shown << " sprites in view";
+    }
+    vornMain_CloseWorld();
+}
+
+// A thing in a sector below full light is smooth shaded only while it is nearer than the level's
+// Gouraud distance; at that distance and beyond it is lit flat.
+TEST_F(ThingDrawTest, ThingsAreSmoothShadedOnlyNearerThanTheGouraudDistance)
+{
+    WriteLevel();
+    StartEngine();
+    ASSERT_EQ(1, vornMain_OpenWorld("things.ozl")) << TestHost::errors;
+    vornMain_StartLevel();
+    vornThing* crate = vornThing_GetByIndex(0);
+    ASSERT_NE(nullptr, crate);
+    vornThing_GetByIndex(1)->flags |= VORNTHING_NOT_DRAWN;
+    vornThing_GetByIndex(2)->flags |= VORNTHING_NOT_DRAWN;
+    crate->sector->ambientLight = 0.5f;
+    crate->sector->extraLight = 0.0f;
+    HoldCamera({4.5f, 2.0f, 0.4f}, -90.0f, 0.0f);
+    Frame();
+    const float z = crate->viewPosition.y;
+    ASSERT_GT(z, 0.0f);
+    struct Case
+    {
+        float gouraud;
+        int32_t lighting;
+    };
+    for (const Case& c : {Case{std::nextafter(z, 100.0f), TS_LIGHTING_GOURAUD}, Case{z, TS_LIGHTING_DIFFUSE},
+                          Case{z * 0.5f, TS_LIGHTING_DIFFUSE}})
+    {
+        vornWorld_current->gouraudDistance = c.gouraud;
+        Frame();
+        ASSERT_EQ(1u, vornRender_GetStats()->thingsDrawn);
+        EXPECT_EQ(c.lighting, crate->render.lightingMode) << c.gouraud << " against " << z;
+    }
+    vornMain_CloseWorld();
 }
 
 // The tool draws through the same start-up table and the same frame: the crate shows in its picture.

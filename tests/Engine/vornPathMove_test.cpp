@@ -171,12 +171,18 @@ TEST_F(vornPathMoveTest, ADoorBlockedByAPlayerWaitsSaysSoFromTheThirdPassAndArri
     vornPathMove_MoveToFrame(door, 1, 1.0f);
     const float start = door->position.x;
     std::vector<int> blockedFrames;
+    uint32_t cutPassesAtFirst = 0;
     for (int frame = 0; frame < 60; ++frame)
     {
         const int before = Count(Blocked(door));
         Run(20, 1);
-        if (Count(Blocked(door)) > before) blockedFrames.push_back(frame);
+        if (Count(Blocked(door)) > before)
+        {
+            if (blockedFrames.empty()) cutPassesAtFirst = door->path.blockedCount;
+            blockedFrames.push_back(frame);
+        }
     }
+    EXPECT_EQ(3u, cutPassesAtFirst) << "the first word comes with the third cut-short pass";
     // The door stops at the player, well short of its frame; its clock runs only for the way it made.
     EXPECT_LT(door->position.x, 3.4f);
     EXPECT_GT(door->position.x, start + 0.5f);

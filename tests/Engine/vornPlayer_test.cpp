@@ -219,6 +219,32 @@ TEST_F(vornPlayerTest, TheLevelsPlayerThingsTakeTheSlotsAndTheFirstIsLocal)
     vornPlayer_slots[31].startSector = nullptr;
 }
 
+// Slot numbers from a peer or a script are checked at each use: -1 and 32 change nothing, 31 is a slot
+// like any other.
+TEST_F(vornPlayerTest, SlotNumbersOutsideTheThirtyTwoChangeNothing)
+{
+    vornPlayer_slots[2].flags |= VORNPLAYER_IN_USE;
+    vornPlayer_slots[2].netId = 7;
+    for (const int slot : {-1, VORNPLAYER_MAX})
+    {
+        EXPECT_EQ(3, vornPlayer_SetLocal(slot)) << slot;
+        EXPECT_EQ(0, vornPlayer_localSlot) << slot;
+        EXPECT_EQ(player, vornPlayer_localThing) << slot;
+        vornPlayer_ResetSlot(slot);
+        vornPlayer_FreeSlot(slot);
+        EXPECT_EQ(0, vornPlayer_AttachSlot(slot, 9)) << slot;
+        EXPECT_EQ(7, vornPlayer_slots[2].netId) << slot;
+        EXPECT_EQ(-1, vornPlayer_GetIndexOfNetId(9)) << slot;
+    }
+    // A slot without a thing cannot be attached; the last slot is reset like any other.
+    EXPECT_EQ(0, vornPlayer_AttachSlot(31, 9));
+    vornPlayer_slots[31].netId = 5;
+    vornPlayer_ResetSlot(31);
+    EXPECT_EQ(0, vornPlayer_slots[31].netId);
+    vornPlayer_slots[2].flags &= ~VORNPLAYER_IN_USE;
+    vornPlayer_slots[2].netId = 0;
+}
+
 TEST_F(vornPlayerTest, MoreThan32PlayerThingsBindOnlyTheFirst32)
 {
     levelKit::Level level;

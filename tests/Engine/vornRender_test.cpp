@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -127,6 +129,34 @@ TEST_F(vornRenderTest, APortalCutByTheNearPlaneIsPassedUnnarrowedEvenWhenItDoesN
     // A step back and the closed door hides rooms 1 and 2.
     Shot({3.0f, 2.0f, 1.5f}, -90.0f, 0.0f);
     EXPECT_EQ((std::set<uint32_t>{0}), VisibleIndices());
+}
+
+// An eye exactly in a portal's plane, looking slantwise through it, passes that portal from its own
+// sector.
+TEST_F(vornRenderTest, AnEyeInAPortalsPlanePassesItFromItsOwnSector)
+{
+    renderKit::Canvas canvas(W, H, true);
+    vornWorld* world = Box({"--rooms", "3"}, &canvas);
+    struct Case
+    {
+        uint32_t room, other;
+        float yaw;
+    };
+    for (const Case& c : {Case{0, 1, -60.0f}})
+    {
+        vornCameraRec* held = vornCamera_GetSlot(2);
+        const tsVector3 angles{0.0f, c.yaw, 0.0f}, at{4.0f, 2.0f, 1.5f};
+        tsMatrix_BuildFromAnglesAndPos34(&held->matrix, &angles, &at);
+        held->eyeSector = &world->sectors[c.room];
+        ASSERT_EQ(1, vornCamera_SetCurrent(held));
+        vornRender_NextVisFrame();
+        vornCamera_Update(held);
+        held->eyeSector = &world->sectors[c.room];
+        vornCamera_ApplyCurrent();
+        const std::set<uint32_t> visible = VisibleIndices();
+        EXPECT_EQ(1u, visible.count(c.room)) << "from room " << c.room;
+        EXPECT_EQ(1u, visible.count(c.other)) << "from room " << c.room;
+    }
 }
 
 // The near-sector step lists the rooms just behind the visible ones for their things and lights.
@@ -337,6 +367,126 @@ TEST_F(vornRenderTest, LightsAreGatheredUpTo32AndAnActorNeverPassesTheLimit)
     EXPECT_FLOAT_EQ(0.7f, camera.lights[1]->intensity);
     EXPECT_FLOAT_EQ(2.1f, camera.lightPositions[1].y);
     EXPECT_FLOAT_EQ(0.9f, camera.lights[2]->intensity) << "the glow fits while the count is below 32";
+    world->sectors[0].firstThing = nullptr;
+}
+
+// The translucent pass draws a smoothly shaded surface with cheaper lighting only when all its corners
+// are exactly equally lit; the surface pass's tolerance of 1/64 does not apply there. The polygons are
+// read as the hardware path would receive them.
+TEST_F(vornRenderTest, TheTranslucentPassReducesSmoothShadingOnlyForExactlyEqualLight)
+{
+    renderKit::Canvas canvas(W, H, true);
+    Box({"--rooms", "5", "--window", "1"}, &canvas);
+    Shot(ROOM0, -90.0f, 0.0f);
+    ASSERT_EQ(1, vornRender_GetTranslucentCount());
+    vornSurface* window = vornRender_GetTranslucent(0);
+    ASSERT_NE(nullptr, window->intensities);
+    ASSERT_EQ(TS_LIGHTING_GOURAUD, window->face.lightingMode);
+    window->sector->ambientLight = 0.25f;
+    window->sector->extraLight = 0.0f;
+
+    static std::vector<int32_t> translucentLighting;
+    static tsCachePaths recording{};
+    recording.drawHardware = []
+    {
+        for (uint32_t i = 0; i < tsCache_polygonCount; ++i)
+            if (tsCache_polygons[i].faceFlags & TSFACE_TRANSLUCENT)
+                translucentLighting.push_back(tsCache_polygons[i].lightingMode);
+        return 1;
+    };
+    tsCache_SetPaths(&recording);
+    tsRender_Close();
+    tsRender_Open(1);
+    struct Restore
+    {
+        ~Restore()
+        {
+            tsCache_SetPaths(nullptr);
+            tsRender_Close();
+            tsRender_Open(0);
+        }
+    } restore;
+    struct Case
+    {
+        float step; // between one corner's light and the next
+        int32_t lighting;
+    };
+    for (const Case& c : {Case{0.0f, TS_LIGHTING_DIFFUSE}, Case{1.0f / 128.0f, TS_LIGHTING_GOURAUD},
+                          Case{0.25f, TS_LIGHTING_GOURAUD}})
+    {
+        for (int32_t k = 0; k < window->face.vertexCount; ++k)
+            window->intensities[k] = 0.5f + c.step * static_cast<float>(k % 2);
+        translucentLighting.clear();
+        Shot(ROOM0, -90.0f, 0.0f);
+        ASSERT_FALSE(translucentLighting.empty()) << c.step;
+        for (int32_t lighting : translucentLighting)
+            EXPECT_EQ(c.lighting, lighting) << c.step;
+    }
+}
+
+// The near-sector step gathers the things of a sector only while the way to it is shorter than 0.8:
+// room 3 lies one opening past room 2, which is beside the view.
+TEST_F(vornRenderTest, NearSectorsGiveTheirThingsOnlyWithinTheThingDistance)
+{
+    renderKit::Canvas canvas(W, H, true);
+    vornWorld* world = Box({"--rooms", "4"}, &canvas);
+    vornAdjoin* onward = nullptr;
+    for (vornAdjoin* a = world->sectors[2].firstAdjoin; a; a = a->next)
+        if (a->sector == &world->sectors[3]) onward = a;
+    ASSERT_NE(nullptr, onward);
+    for (vornAdjoin* a = world->sectors[2].firstAdjoin; a; a = a->next)
+        a->distance = 0.0f;
+    for (vornAdjoin* a = world->sectors[1].firstAdjoin; a; a = a->next)
+        a->distance = 0.0f;
+    if (onward->mirror) onward->mirror->distance = 0.0f;
+    for (const auto& [distance, listed] : {std::pair{0.75f, true}, std::pair{0.8f, false}, std::pair{1.5f, false}})
+    {
+        onward->distance = distance;
+        Shot({6.0f, 2.0f, 1.5f}, 0.0f, 0.0f);
+        ASSERT_EQ((std::set<uint32_t>{1}), VisibleIndices());
+        std::set<uint32_t> things;
+        for (int i = 0; i < vornRender_GetThingSectorCount(); ++i)
+            things.insert(vornRender_GetThingSector(i)->index);
+        EXPECT_EQ(listed, things.count(3) == 1) << distance;
+        EXPECT_EQ(1u, things.count(2)) << distance;
+    }
+}
+
+// Vertex lights use the light's second range and divisor, the pair for formulas without normals: a
+// corner inside that range gets intensity - distance x 0.8, one beyond it nothing, though it lies
+// within the first range.
+TEST_F(vornRenderTest, VertexLightsUseTheSecondRangeAndDivisor)
+{
+    renderKit::Canvas canvas(W, H, true);
+    vornWorld* world = Box({"--rooms", "1", "--size", "2", "2", "2"}, &canvas);
+    vornThing lamp{};
+    lamp.flags = VORNTHING_EMITS_LIGHT;
+    lamp.light = 1.0f;
+    lamp.position = {0.5f, 0.5f, 0.5f};
+    tsMatrix_Identity34(&lamp.orientation);
+    world->sectors[0].firstThing = &lamp;
+    vornRender_SetFlags(VORN_RENDER_VERTEX_LIGHTS);
+    Shot({1.0f, 1.5f, 1.0f}, -90.0f, 0.0f);
+    const tsCamera& camera = vornCamera_current->renderCamera;
+    ASSERT_EQ(1, camera.lightCount);
+    const tsLight* light = camera.lights[0];
+    ASSERT_LT(light->flatRange, light->range);
+    int inside = 0, between = 0;
+    const vornSector& room = world->sectors[0];
+    for (uint32_t k = 0; k < room.vertexCount; ++k)
+    {
+        const int32_t v = room.vertexIndices[k];
+        const tsVector3 d{world->vertices[v].x - camera.lightPositions[0].x, world->vertices[v].y - camera.lightPositions[0].y,
+                          world->vertices[v].z - camera.lightPositions[0].z};
+        const float dist = tsVector_Length3(&d);
+        const float want = dist < light->flatRange ? light->intensity - dist * VORNCAMERA_ATTENUATION_FLAT : 0.0f;
+        EXPECT_FLOAT_EQ(want, world->vertexWork2[v]) << "vertex " << v << " at " << dist;
+        inside += dist < light->flatRange;
+        between += dist >= light->flatRange && dist < light->range;
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_GT(between, 0);
+    vornRender_SetFlags(0);
     world->sectors[0].firstThing = nullptr;
 }
 

@@ -532,6 +532,38 @@ TEST_F(GameState, AnEpisodeRunsLevelCutsceneDecisionAndCredits)
     EXPECT_EQ(boxes, "");
 }
 
+// A level's end grants its light and dark power bins only when they lie in 20..34, and each only while
+// the path bin (18) has not chosen the other side: 1 is light, 2 is dark.
+TEST_F(GameState, TheLevelEndGrantsOnlyPowerBinsInRangeAndOnThePathTaken)
+{
+    struct Case
+    {
+        int light, dark;
+        float path;
+        const char* granted;
+    };
+    const Case cases[] = {
+        {20, 34, 0.0f, "granted(20) granted(34)"}, {19, 35, 0.0f, ""},
+        {-1, 0, 0.0f, ""},                         {21, 33, 1.0f, "granted(21)"},
+        {21, 33, 2.0f, "granted(33)"},             {21, 33, 3.0f, "granted(21) granted(33)"},
+    };
+    for (const Case& c : cases)
+    {
+        Episode("10: 1 1 level one.ozl " + std::to_string(c.light) + " " + std::to_string(c.dark) + " -1 -1\n", 1);
+        ASSERT_EQ(ozGameState_NewGame("demo"), 1);
+        TickTo(OZGAMESTATE_PLAY);
+        answers.bins[18] = c.path;
+        calls.clear();
+        ozGameState_EndLevel(1);
+        std::string granted;
+        for (size_t at = calls.find("granted("); at != std::string::npos; at = calls.find("granted(", at + 1))
+            granted += (granted.empty() ? "" : " ") + calls.substr(at, calls.find(')', at) - at + 1);
+        EXPECT_EQ(granted, c.granted) << c.light << " " << c.dark << " on path " << c.path;
+        answers.bins[18] = 0.0f;
+        Tick(30);
+    }
+}
+
 TEST_F(GameState, AnEpisodeVideoThatCannotPlayIsPassedOnce)
 {
     // The video's file is there but no player can show it: the box, then the entry after the video,

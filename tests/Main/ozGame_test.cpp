@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,13 @@ TEST_F(PlayDisplay, ScreenshotsGoToTheUserFolderWithTheNextFreeNumber)
     ozGame_Screenshot();
     EXPECT_EQ(std::string(ozGame_LastScreenshot()), folder + "OSHOT999.PCX");
     EXPECT_EQ(ozGame_GetScreenshotNumber(), 1000);
+    // From 998, with 998 taken, the search still looks at 999, the last number there is.
+    game.Write("data/orielzenith/OSHOT998.PCX", "taken");
+    std::filesystem::remove(folder + "OSHOT999.PCX");
+    ozGame_SetScreenshotNumber(998);
+    ozGame_Screenshot();
+    EXPECT_EQ(std::string(ozGame_LastScreenshot()), folder + "OSHOT999.PCX");
+    EXPECT_EQ(game.Read("data/orielzenith/OSHOT998.PCX"), "taken");
 }
 } // namespace
 

@@ -19,6 +19,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -26,6 +27,7 @@ std::map<int, int> presses;
 std::string messages;
 int mapShown;
 int saves;
+int submode;
 
 std::string Narrow(const char16_t* text)
 {
@@ -43,7 +45,7 @@ const tOzHotkeyHooks HOOKS = {
     },
     [](vornThing*) { return 0; },
     [](vornThing*) { return 0; },
-    [] { return 0; },
+    [] { return submode; },
     [](const char16_t* description) {
         messages += "save(" + Narrow(description) + ") ";
         ++saves;
@@ -74,6 +76,7 @@ protected:
         messages.clear();
         mapShown = 0;
         saves = 0;
+        submode = 0;
         ozHotkeys_SetHooks(&HOOKS);
         game.Write("ui/ozstrings.uni", "MSGS 2\n\"GAME_SCREENSIZE\" 0 \"Size %d\"\n\"GAME_GAMMA\" 0 \"Gamma %d\"\nEND\n");
         ozStrings_Startup();
@@ -125,6 +128,19 @@ TEST_F(Hotkeys, ViewSizeGammaScreenshotAndTheRest)
     presses[OZHOTKEY_DECREASE] = 1;
     ozHotkeys_Handle(nullptr, 0.02f);
     EXPECT_EQ(messages, "Size 9 ");
+}
+
+// The quick save is refused only while the submode's bit 0 forbids saving; the other bits do not.
+TEST_F(Hotkeys, TheQuickSaveKeyIsRefusedOnlyUnderTheNoSaveBit)
+{
+    for (const auto& [flags, saved] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{2, 1}, std::pair{0x41, 0}, std::pair{0xFE, 1}})
+    {
+        submode = flags;
+        saves = 0;
+        presses[OZHOTKEY_GAMESAVE] = 1;
+        ozHotkeys_Handle(nullptr, 0.02f);
+        EXPECT_EQ(saves, saved) << flags;
+    }
 }
 
 TEST(Section, AcceptsTheSectionAndReadsNothing)

@@ -195,13 +195,16 @@ std::string Quote(const std::string& text)
     return quoted + "'";
 }
 
-ProgramRun RunProgram(const TestFolder& folder, const std::vector<std::string>& args)
+ProgramRun RunProgram(const TestFolder& folder, const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment = {})
 {
     const std::string err = folder.Path("program.err"), code = folder.Path("program.code");
     std::string command = "cd " + Quote(folder.Path("game")) + " && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
                           Quote("XDG_DATA_HOME=" + folder.Path("data")) + " " +
-                          Quote("XDG_CONFIG_HOME=" + folder.Path("config")) + " timeout -s KILL 60 " +
-                          Quote(OZ_PROGRAM_PATH);
+                          Quote("XDG_CONFIG_HOME=" + folder.Path("config")) + " ";
+    for (const std::string& variable : environment)
+        command += Quote(variable) + " ";
+    command += "timeout -s KILL 60 " + Quote(OZ_PROGRAM_PATH);
     for (const std::string& arg : args)
         command += " " + Quote(arg);
     command += " >/dev/null 2>" + Quote(err) + "; echo $? >" + Quote(code);
@@ -229,6 +232,29 @@ TEST(Program, BannerAndExitCodes)
     // A good line runs the game to its main menu, which ends with the window.
     run = RunProgram(folder, {"-frames", "5", "-noHUD", "-verbose", "2", "/windowGUI"});
     EXPECT_EQ(run.code, 0) << run.err;
+}
+
+// The log takes errors at every verbosity, messages from verbosity 1 and the debug lines at 2 only.
+// The sound device is made to fail, so that every run prints the same message.
+TEST(Program, TheDebugLogTakesEachKindOfLineFromItsVerbosity)
+{
+    TestFolder folder;
+    ASSERT_TRUE(sampleGame::CopyTo(folder.Path("game")));
+    const std::string message = "No sound device could be opened", debug = "Bitmap successfully freed.";
+    struct Case
+    {
+        const char* verbosity;
+        bool messages, debugLines;
+    };
+    for (const Case& c : {Case{"0", false, false}, Case{"1", true, false}, Case{"2", true, true}})
+    {
+        const ProgramRun run = RunProgram(folder, {"-debug", "log", "-verbose", c.verbosity, "-frames", "3"},
+                                          {"ALSOFT_DRIVERS=none-such"});
+        EXPECT_EQ(run.code, 0) << run.err;
+        const std::string log = folder.Read("data/orielzenith/debug.log");
+        EXPECT_EQ(c.messages, log.find(message) != std::string::npos) << c.verbosity << ":\n" << log;
+        EXPECT_EQ(c.debugLines, log.find(debug) != std::string::npos) << c.verbosity;
+    }
 }
 
 TEST(Program, TheDebugLogGoesToTheUserFolder)

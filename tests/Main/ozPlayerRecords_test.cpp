@@ -11,6 +11,7 @@
 #include "tsRender.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -68,6 +69,16 @@ TEST_F(PlayerRecordTest, PlayersAndTheFirstSixteenArmedActorsGetARecord)
     EXPECT_FALSE(armed[16]->flags & VORNTHING_GAME_DRAW);
     EXPECT_EQ(ozSaber_GetRecord(unarmed), nullptr);
     EXPECT_EQ(ozPlayer_GetLocalRecord(), &ozPlayer_records[0]);
+    // The local slot's record only among the records in use, whatever lies in the slot past them.
+    ozPlayer_records[2].owner = players[1];
+    for (const auto& [slot, record] : {std::pair{1, &ozPlayer_records[1]}, std::pair{2, static_cast<ozPlayerInfo*>(nullptr)},
+                                       std::pair{-1, static_cast<ozPlayerInfo*>(nullptr)}})
+    {
+        vornPlayer_localSlot = slot;
+        EXPECT_EQ(ozPlayer_GetLocalRecord(), record) << slot;
+    }
+    ozPlayer_records[2].owner = nullptr;
+    vornPlayer_localSlot = 0;
 
     // Freed: every thing forgets its record and every record is zero.
     ozPlayer_FreeRecords();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include <string>
@@ -256,6 +257,24 @@ TEST_F(Resources, CloseGivesThePlainSlotsBack)
     ozRes_Close();
     EXPECT_EQ(host.table.fileOpen, plainOpen);
     EXPECT_EQ(Read("r.txt"), "(none)");
+}
+
+// The list holds 64 episodes; those past it are left out, never written beyond the list.
+TEST_F(Resources, TheEpisodeListStopsAtSixtyFour)
+{
+    for (int i = 0; i < OZRES_MAX_EPISODES + 2; ++i)
+    {
+        char name[16];
+        std::snprintf(name, sizeof name, "e%03d", i);
+        game.Write(std::string("episode/") + name + "/episode.oz", "\"X\"\n");
+    }
+    Open();
+    ozStrings_Startup();
+    ozRes_ScanEpisodes();
+    ozStrings_Shutdown();
+    ASSERT_EQ(ozRes_numEpisodes, OZRES_MAX_EPISODES);
+    EXPECT_STREQ(ozRes_episodes[0].name, "e000");
+    EXPECT_STREQ(ozRes_episodes[OZRES_MAX_EPISODES - 1].name, "e063");
 }
 
 TEST_F(Resources, EpisodeListAndTitles)

@@ -306,6 +306,8 @@ TEST_F(Hardware, PaletteEffectsAndColormapTints)
     } cases[] = {
         {"filter (1, 0, 0) keeps red", {1, 0, 0}, {0, 0, 0}, 1.0f, &colormap, 0xFFFF0000, STD3D_RGB},
         {"tint 0.5 red", {0, 0, 0}, {0.5f, 0, 0}, 1.0f, &colormap, 0xFFFFC0C0, STD3D_RGB},
+        // Each channel gains its own tint less half the other two: red 0.2 - 0.3, blue 0 - 0.4.
+        {"tint of two channels", {0, 0, 0}, {0.2f, 0.6f, 0}, 1.0f, &colormap, 0xFFE6FF99, STD3D_RGB},
         {"fade 0.5", {0, 0, 0}, {0, 0, 0}, 0.5f, &colormap, 0xFF7F7F7F, 0},
         // A tint above 1 is clamped to 255, not wrapped to its low byte (510 would become 254).
         {"colormap tint", {0, 0, 0}, {0, 0, 0}, 1.0f, &tinted, 0xFFFF7FFF, STD3D_RGB},

@@ -121,6 +121,21 @@ protected:
     }
 };
 
+// Freeing a world's surfaces leaves no count behind that names an array gone: surfaces and adjoins
+// both go to nothing.
+TEST_F(vornWorldLoad, FreeingTheSurfacesLeavesNoSurfaceOrAdjoinCounted)
+{
+    int ok = 0;
+    vornWorld* world = LoadCurrent("TwoRooms.ozl", &ok);
+    ASSERT_EQ(1, ok) << TestHost::errors;
+    ASSERT_EQ(2u, world->adjoinCount);
+    vornSurface_FreeWorld(world);
+    EXPECT_EQ(nullptr, world->surfaces);
+    EXPECT_EQ(0u, world->surfaceCount);
+    EXPECT_EQ(nullptr, world->adjoins);
+    EXPECT_EQ(0u, world->adjoinCount);
+}
+
 TEST_F(vornWorldLoad, TheHandWrittenWorldLoadsWithItsCountsHeaderAndLinks)
 {
     vornWorld_SetEpisodeName("the first episode");
