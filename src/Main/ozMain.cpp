@@ -37,6 +37,11 @@
 #include "ozGUIKeyboard.h"
 #include "ozGUIMouse.h"
 #include "ozGUISetup.h"
+#include "ozGUINet.h"
+#include "ozGUIHost.h"
+#include "ozGUIScore.h"
+#include "ozGUICharEdit.h"
+#include "ozGUICharacters.h"
 
 #include "stdComm.h"
 #include "stdControl.h"
@@ -216,8 +221,8 @@ void SetMusicFolder()
 
 const tOzMainModule STARTUP[] = {
     {"ozGUI", [] { ozGUI_Startup(); }, OZMAIN_SCREEN},
-    {"ozGUINet", nullptr, OZMAIN_SCREEN},  // the multiplayer screens
-    {"ozGUIHost", nullptr, OZMAIN_SCREEN}, // the multiplayer screens
+    {"ozGUINet", ozGUINet_Startup, OZMAIN_SCREEN},
+    {"ozGUIHost", ozGUIHost_Startup, OZMAIN_SCREEN},
     {"ozGUISetup", ozGUISetup_Startup, OZMAIN_SCREEN},
     // The display settings are checked against the devices present; a display that cannot show 256
     // colours ends the program.
@@ -240,13 +245,13 @@ const tOzMainModule STARTUP[] = {
     {"ozGUIControlOptions", ozGUIControlOptions_Startup, OZMAIN_SCREEN},
     {"ozGUIObjectives", ozGUIObjectives_Startup, OZMAIN_SCREEN},
     {"ozGUITally", ozGUITally_Startup, OZMAIN_SCREEN},
-    {"ozGUIScore", nullptr, OZMAIN_SCREEN},
-    {"ozGUICharEdit", nullptr, OZMAIN_SCREEN},
+    {"ozGUIScore", ozGUIScore_Startup, OZMAIN_SCREEN},
+    {"ozGUICharEdit", ozGUICharEdit_Startup, OZMAIN_SCREEN},
     {"ozGUITitle", ozGUITitle_Startup, OZMAIN_SCREEN},
     {"ozGUIGeneral", ozGUIGeneral_Startup, OZMAIN_SCREEN},
     {"ozGUIGameplay", ozGUIGameplay_Startup, OZMAIN_SCREEN},
     {"ozGUISingle", ozGUISingle_Startup, OZMAIN_SCREEN},
-    {"ozGUICharacters", nullptr, OZMAIN_SCREEN},
+    {"ozGUICharacters", ozGUICharacters_Startup, OZMAIN_SCREEN},
     {"ozGUISaveLoad", nullptr, OZMAIN_SCREEN},
     {"ozGUIControlSaveLoad", nullptr, OZMAIN_SCREEN},
     {"stdSmack", [] { stdSmack_Startup(); }, OZMAIN_ENGINE},
@@ -296,7 +301,7 @@ const tOzMainModule SHUTDOWN[] = {
     {"ozGameState", ozGameState_Shutdown, OZMAIN_STATE},
     {"ozGUIControlSaveLoad", nullptr, OZMAIN_SCREEN},
     {"ozGUISaveLoad", nullptr, OZMAIN_SCREEN},
-    {"ozGUICharacters", nullptr, OZMAIN_SCREEN},
+    {"ozGUICharacters", ozGUICharacters_Shutdown, OZMAIN_SCREEN},
     {"ozGUISingle", ozGUISingle_Shutdown, OZMAIN_SCREEN},
     {"ozGUIGameplay", ozGUIGameplay_Shutdown, OZMAIN_SCREEN},
     {"ozGUIGeneral", ozGUIGeneral_Shutdown, OZMAIN_SCREEN},
@@ -311,8 +316,8 @@ const tOzMainModule SHUTDOWN[] = {
     {"ozGUIForce", ozGUIForce_Shutdown, OZMAIN_SCREEN},
     {"ozGUIDisplay", ozGUIDisplay_Shutdown, OZMAIN_SCREEN},
     {"ozGUISetup", ozGUISetup_Shutdown, OZMAIN_SCREEN},
-    {"ozGUIHost", nullptr, OZMAIN_SCREEN},
-    {"ozGUINet", nullptr, OZMAIN_SCREEN},
+    {"ozGUIHost", ozGUIHost_Shutdown, OZMAIN_SCREEN},
+    {"ozGUINet", ozGUINet_Shutdown, OZMAIN_SCREEN},
     {"ozGUIMain", ozGUIMain_Shutdown, OZMAIN_SCREEN},
     {"ozGUIPlayer", ozGUIPlayer_Shutdown, OZMAIN_SCREEN},
     {"ozGUISound", ozGUISound_Shutdown, OZMAIN_SCREEN},
@@ -654,8 +659,9 @@ const tOzGameScreens SCREENS = {
             ozGUIDialog_Ok(caption, text);
             return 1;
         },
-    .netShowSync = nullptr,      // ozGUINet
-    .scoreShow = nullptr,        // ozGUIScore
+    .netShowSync = ozGUINet_ShowSync,
+    // In a multiplayer game the scores count down to the next level.
+    .scoreShow = [] { return ozGUIScore_Show(1); },
     .applyDisplayMode = ozGUIDisplay_ApplyMode,
     .cutsceneStart = ozCutscene_Start,
     .cutsceneUpdate = ozCutscene_Update,
@@ -906,8 +912,8 @@ ozGUIGameServices Services()
             },
         .scriptStrings = ozCog_GetStrings,
         .lobbyMode = LobbyLaunch,
-        .showMultiplayer = nullptr, // ozGUINet
-        .startFromLobby = nullptr,  // ozGUINet
+        .showMultiplayer = ozGUINet_ShowMultiplayer,
+        .startFromLobby = ozGUINet_StartFromLobby,
         .showSetup = ozGUISetup_Show,
         .showControlSets = nullptr, // ozGUIControlSaveLoad, with the saved games
         .showSaveLoad = nullptr,    // ozGUISaveLoad

@@ -1,0 +1,365 @@
+#include "ozGUICharEdit.h"
+
+#include "ozGUI.h"
+#include "ozGUICharacters.h"
+#include "ozGUIForce.h"
+#include "ozGUIHost.h"
+#include "ozPlayer.h"
+#include "ozPlayerChar.h"
+
+#include "stdConffile.h"
+#include "stdCore.h"
+#include "stdFileUtil.h"
+#include "stdFmt.h"
+#include "stdString.h"
+#include "stdWide.h"
+#include "stdWindow.h"
+
+#include "platFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+constexpr int BM_EDIT = 11; // "bkBuildMulti.bm"
+constexpr int BM_LEFT = 33;
+constexpr int BM_RIGHT = 34;
+constexpr int TEXT_SIZE = 128;
+constexpr int TITLE_SIZE = 64;
+constexpr int MODEL_NAME_SIZE = 16;
+// A table line is short; a count line that asks for more than the table holds is cut to it.
+constexpr int LINE_LIMIT = 100000;
+
+int Arrow(tMenuElement* e, tMenuScreen* screen, int, int, int);
+void DrawPreview(tMenuElement* e, tMenuScreen* screen, tVBuffer* buffer, int erase);
+void DrawSaber(tMenuElement* e, tMenuScreen* screen, tVBuffer* buffer, int erase);
+void Idle(tMenuScreen* screen);
+
+char16_t titleText[TITLE_SIZE];
+char16_t rankText[TEXT_SIZE];
+char16_t nameText[OZPLAYER_CHAR_FIELD_SIZE];
+char16_t modelText[MODEL_NAME_SIZE];
+
+enum : int
+{
+    E_HEADING,
+    E_TITLE,
+    E_RANK,
+    E_NAME,
+    E_HIDDEN1,
+    E_HIDDEN2,
+    E_PREVIEW,
+    E_SABER,
+    E_MODEL,
+    E_MODEL_PREV,
+    E_MODEL_NEXT,
+    E_SABER_PREV,
+    E_SABER_NEXT,
+    E_CANCEL,
+    E_FORCE,
+    E_SAVE,
+};
+constexpr tMenuElement Pic(int id, int picture, tRect rect, int visible = 1)
+{
+    return {.kind = STDMENU_PICBUTTON, .id = id, .value = picture, .rect = rect, .visible = visible, .activate = Arrow};
+}
+tMenuElement elements[] = {
+    {.kind = STDMENU_TEXT, .font = 5, .value = OZGUI_ALIGN_BOTH, .rect = {240, 20, 400, 40}, .visible = 1,
+     .textKey = "GUI_EDIT_CHARACTER"},
+    {.kind = STDMENU_TEXT, .font = 1, .text = titleText, .value = OZGUI_ALIGN_BOTH, .rect = {240, 60, 400, 30},
+     .visible = 1},
+    {.kind = STDMENU_TEXT, .font = 0, .text = rankText, .value = OZGUI_ALIGN_BOTH, .rect = {30, 60, 140, 20},
+     .visible = 1},
+    {.kind = STDMENU_TEXT, .font = 2, .text = nameText, .value = OZGUI_ALIGN_BOTH, .rect = {310, 90, 270, 20},
+     .visible = 1},
+    Pic(105, BM_LEFT, {6, 90, 24, 24}, 0),
+    Pic(104, BM_RIGHT, {170, 90, 24, 24}, 0),
+    {.kind = STDMENU_CUSTOM, .rect = {315, 115, 260, 260}, .visible = 1, .draw = DrawPreview},
+    {.kind = STDMENU_CUSTOM, .rect = {80, 115, 50, 260}, .visible = 1, .draw = DrawSaber},
+    {.kind = STDMENU_TEXT, .font = 0, .value = OZGUI_ALIGN_BOTH, .rect = {336, 380, 216, 30}, .visible = 1,
+     .textKey = "GUI_MODEL"},
+    Pic(OZGUICHAREDIT_MODEL_PREV, BM_LEFT, {312, 380, 24, 24}),
+    Pic(OZGUICHAREDIT_MODEL_NEXT, BM_RIGHT, {552, 380, 24, 24}),
+    Pic(OZGUICHAREDIT_SABER_PREV, BM_LEFT, {70, 380, 24, 24}),
+    Pic(OZGUICHAREDIT_SABER_NEXT, BM_RIGHT, {113, 380, 24, 24}),
+    {.kind = STDMENU_TEXTBUTTON, .id = -1, .font = 2, .value = OZGUI_ALIGN_BOTH, .rect = {20, 430, 170, 40},
+     .visible = 1, .textKey = "GUI_CANCEL"},
+    {.kind = STDMENU_TEXTBUTTON, .id = OZGUICHAREDIT_FORCE, .font = 2, .value = OZGUI_ALIGN_BOTH,
+     .rect = {290, 430, 170, 40}, .visible = 1, .textKey = "GUI_FORCEPOWERS"},
+    {.kind = STDMENU_TEXTBUTTON, .id = OZGUICHAREDIT_SAVE, .font = 2, .value = OZGUI_ALIGN_BOTH,
+     .rect = {470, 430, 170, 40}, .visible = 1, .textKey = "GUI_SAVE"},
+    {.kind = STDMENU_END},
+};
+tMenuScreen screen;
+
+ozGUICharModel models[OZGUICHAREDIT_MAX_MODELS];
+ozGUICharSaber sabers[OZGUICHAREDIT_MAX_SABERS];
+tBitmap* saberPictures[OZGUICHAREDIT_MAX_SABERS];
+int modelCount, saberCount;
+int currentModel, currentSaber;
+bool modelPending;
+uint32_t changeTime;
+
+int SameNoCase(const char* a, const char* b)
+{
+    for (;; ++a, ++b)
+    {
+        if (stdString_LowerChar(*a) != stdString_LowerChar(*b)) return 0;
+        if (!*a) return 1;
+    }
+}
+
+uint32_t Now()
+{
+    return stdCore_host && stdCore_host->getTimeMs ? stdCore_host->getTimeMs() : 0;
+}
+
+// The count line "KEY: n": the count, capped to the table; 0 when the line is not there.
+int ReadCount(const char* key, int capacity)
+{
+    if (!stdConffile_ReadLine()) return 0;
+    char format[48];
+    stdString_Format(format, sizeof format, "%s: %%d", key);
+    int n = 0;
+    if (std::sscanf(stdConffile_line, format, &n) != 1 || n <= 0) return 0;
+    return std::min(n, capacity);
+}
+
+// The record lines: "INDEX: NAME NAME [NAME]", each name at most 31 characters. A line with another
+// shape, or an index outside the table, is passed over.
+template <typename Fill> void ReadRecords(int count, int fields, Fill fill)
+{
+    for (int lines = 0; lines < LINE_LIMIT && stdConffile_ReadLine(); ++lines)
+    {
+        int index = -1;
+        char a[OZGUICHAREDIT_NAME_SIZE] = {}, b[OZGUICHAREDIT_NAME_SIZE] = {}, c[OZGUICHAREDIT_NAME_SIZE] = {};
+        const int got = std::sscanf(stdConffile_line, "%d: %31s %31s %31s", &index, a, b, c);
+        if (got < fields + 1 || index < 0 || index >= count) continue;
+        fill(index, a, b, c);
+    }
+}
+
+void StepModel(int step)
+{
+    if (modelCount <= 0) return;
+    currentModel = (currentModel + step + modelCount) % modelCount;
+    ozGUICharacters_ModelName(models[currentModel].modelFile, modelText, MODEL_NAME_SIZE);
+    elements[E_MODEL].text = modelText;
+    modelPending = true;
+    changeTime = Now();
+}
+
+int Arrow(tMenuElement* e, tMenuScreen* s, int, int, int)
+{
+    switch (e->id)
+    {
+    case OZGUICHAREDIT_MODEL_PREV:
+    case OZGUICHAREDIT_MODEL_NEXT:
+        StepModel(e->id == OZGUICHAREDIT_MODEL_PREV ? -1 : 1);
+        if (ozGUI_IsDisplayOpen()) stdMenu_RedrawElement(&elements[E_MODEL], s, 1);
+        break;
+    case OZGUICHAREDIT_SABER_PREV:
+    case OZGUICHAREDIT_SABER_NEXT:
+        if (saberCount > 0)
+        {
+            currentSaber = (currentSaber + (e->id == OZGUICHAREDIT_SABER_PREV ? -1 : 1) + saberCount) % saberCount;
+            if (ozGUI_IsDisplayOpen()) stdMenu_RedrawElement(&elements[E_SABER], s, 1);
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// The preview's area: the model's picture is drawn by the render library once it is loaded; a model
+// change shows only the background for its first second.
+void DrawPreview(tMenuElement* e, tMenuScreen* s, tVBuffer*, int erase)
+{
+    if (erase || modelPending) stdMenu_DrawElementBackground(s, &e->rect);
+    if (modelPending && Now() - changeTime >= OZGUICHAREDIT_MODEL_DELAY_MS) modelPending = false;
+}
+
+void DrawSaber(tMenuElement* e, tMenuScreen* s, tVBuffer* buffer, int erase)
+{
+    if (erase) stdMenu_DrawElementBackground(s, &e->rect);
+    if (currentSaber < 0 || currentSaber >= saberCount) return;
+    const tBitmap* picture = saberPictures[currentSaber];
+    if (!picture || picture->numFrames < 1 || !picture->frames || !picture->frames[0]) return;
+    stdMenu_DrawPicture(buffer, picture->frames[0], e->rect.x, e->rect.y, &e->rect);
+}
+
+void Idle(tMenuScreen* s)
+{
+    if (!stdWindow_active || modelCount <= 0) return;
+    if (ozGUI_IsDisplayOpen()) stdMenu_RedrawElement(&elements[E_PREVIEW], s, 0);
+}
+
+void LoadTables(const char* sideMat, const char* tipMat, const char* modelFile, int chosen)
+{
+    modelCount = ozGUICharEdit_LoadModels("misc\\models.dat", models, OZGUICHAREDIT_MAX_MODELS);
+    saberCount = ozGUICharEdit_LoadSabers("misc\\sabers.dat", sabers, OZGUICHAREDIT_MAX_SABERS);
+    for (int i = 0; i < saberCount; ++i)
+    {
+        saberPictures[i] = nullptr;
+        if (!sabers[i].picture[0] || !platFile_IsSafeName(sabers[i].picture)) continue;
+        char path[64];
+        stdString_Format(path, sizeof path, "ui\\bm\\%s", sabers[i].picture);
+        saberPictures[i] = stdBitmap_Load(path, 0, 0);
+    }
+    currentSaber = currentModel = 0;
+    for (int i = 0; chosen && i < saberCount; ++i)
+        if (SameNoCase(sabers[i].sideMat, sideMat) && SameNoCase(sabers[i].tipMat, tipMat))
+        {
+            currentSaber = i;
+            break;
+        }
+    for (int i = 0; i < modelCount; ++i)
+        if (SameNoCase(models[i].modelFile, modelFile))
+        {
+            currentModel = i;
+            break;
+        }
+    // An empty table has nothing to step through.
+    for (int i : {E_MODEL_PREV, E_MODEL_NEXT})
+        elements[i].disabled = modelCount <= 0;
+    for (int i : {E_SABER_PREV, E_SABER_NEXT})
+        elements[i].disabled = saberCount <= 0;
+    elements[E_PREVIEW].visible = modelCount > 0;
+}
+
+void FreeTables()
+{
+    for (int i = 0; i < saberCount; ++i)
+    {
+        stdBitmap_Free(saberPictures[i]);
+        saberPictures[i] = nullptr;
+    }
+    modelCount = saberCount = 0;
+}
+} // namespace
+
+int ozGUICharEdit_LoadModels(const char* path, ozGUICharModel* table, int capacity)
+{
+    if (!table || capacity <= 0 || !stdConffile_Open(path)) return 0;
+    const int count = ReadCount("nummodels", capacity);
+    std::fill(table, table + count, ozGUICharModel{});
+    ReadRecords(count, 2,
+                [&](int i, const char* model, const char* sound, const char*)
+                {
+                    stdString_SafeCopy(table[i].modelFile, model, OZGUICHAREDIT_NAME_SIZE);
+                    stdString_SafeCopy(table[i].soundClass, sound, OZGUICHAREDIT_NAME_SIZE);
+                });
+    stdConffile_Close();
+    return count;
+}
+
+int ozGUICharEdit_LoadSabers(const char* path, ozGUICharSaber* table, int capacity)
+{
+    if (!table || capacity <= 0 || !stdConffile_Open(path)) return 0;
+    const int count = ReadCount("numsabers", capacity);
+    std::fill(table, table + count, ozGUICharSaber{});
+    ReadRecords(count, 3,
+                [&](int i, const char* picture, const char* side, const char* tip)
+                {
+                    stdString_SafeCopy(table[i].picture, picture, OZGUICHAREDIT_NAME_SIZE);
+                    stdString_SafeCopy(table[i].sideMat, side, OZGUICHAREDIT_NAME_SIZE);
+                    stdString_SafeCopy(table[i].tipMat, tip, OZGUICHAREDIT_NAME_SIZE);
+                });
+    stdConffile_Close();
+    return count;
+}
+
+int ozGUICharEdit_GetModelCount()
+{
+    return modelCount;
+}
+int ozGUICharEdit_GetSaberCount()
+{
+    return saberCount;
+}
+int ozGUICharEdit_GetModel()
+{
+    return currentModel;
+}
+int ozGUICharEdit_GetSaber()
+{
+    return currentSaber;
+}
+int ozGUICharEdit_ModelPending()
+{
+    return modelPending ? 1 : 0;
+}
+
+const char* ozGUICharEdit_PreviewModel()
+{
+    if (currentModel < 0 || currentModel >= modelCount) return nullptr;
+    const char* name = models[currentModel].modelFile;
+    return name[0] && platFile_IsSafeName(name) && !std::strpbrk(name, "\\/") ? name : nullptr;
+}
+
+tMenuScreen* ozGUICharEdit_GetScreen()
+{
+    return &screen;
+}
+
+void ozGUICharEdit_Startup()
+{
+    ozGUI_InitScreen(&screen, elements, -1);
+    ozGUI_LocaliseScreen(&screen, ozGUI_bitmaps[BM_EDIT]);
+    stdMenu_SetEnterElement(&screen, &elements[E_SAVE]);
+    stdMenu_SetEscapeElement(&screen, &elements[E_CANCEL]);
+    screen.idle = Idle;
+}
+
+void ozGUICharEdit_Shutdown() {}
+
+int ozGUICharEdit_Show(int newCharacter)
+{
+    ozGUI_OpenDisplay(ozGUI_bitmaps[BM_EDIT] ? ozGUI_bitmaps[BM_EDIT]->palette : nullptr);
+    ozGUIHost_RankText(ozPlayer_GetForceRank(), rankText, TEXT_SIZE);
+    stdFmt_Format(titleText, TITLE_SIZE, ozGUI_GetText("GUI_S_MULTIPLAYER_CHARACTERS"), ozPlayer_name);
+    char model[OZPLAYER_CHAR_FIELD_SIZE] = {}, sound[OZPLAYER_CHAR_FIELD_SIZE] = {};
+    char side[OZPLAYER_CHAR_FIELD_SIZE] = {}, tip[OZPLAYER_CHAR_FIELD_SIZE] = {};
+    const int chosen = ozPlayer_GetCharacter(nameText, model, sound, side, tip);
+    LoadTables(side, tip, model, chosen);
+    modelPending = false;
+    elements[E_MODEL].text = ozGUI_GetText("GUI_MODEL");
+    if (modelCount > 0)
+    {
+        ozGUICharacters_ModelName(models[currentModel].modelFile, modelText, MODEL_NAME_SIZE);
+        elements[E_MODEL].text = modelText;
+    }
+    int result;
+    for (;;)
+    {
+        result = stdMenu_RunScreen(&screen);
+        if (result == OZGUICHAREDIT_SAVE)
+        {
+            const ozGUICharModel* m = modelCount > 0 ? &models[currentModel] : nullptr;
+            const ozGUICharSaber* s = saberCount > 0 ? &sabers[currentSaber] : nullptr;
+            ozPlayer_SetCharacter(nameText, m ? m->modelFile : model, m ? m->soundClass : sound,
+                                  s ? s->sideMat : side, s ? s->tipMat : tip);
+            break;
+        }
+        if (result == OZGUICHAREDIT_FORCE)
+        {
+            ozPlayer_BalanceStars();
+            ozGUIForce_Show(1, 1, 0, nameText, nullptr, 0);
+            continue;
+        }
+        // Cancelled: a new character leaves no file behind.
+        if (newCharacter)
+        {
+            char path[512];
+            if (ozPlayer_GetCharacterPath(ozPlayer_name, nameText, path, sizeof path)) stdFileUtil_DelFile(path);
+        }
+        result = -1;
+        break;
+    }
+    FreeTables();
+    ozGUI_CloseDisplay();
+    return result;
+}
