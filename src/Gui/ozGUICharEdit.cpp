@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -127,17 +128,31 @@ int ReadCount(const char* key, int capacity)
     return std::min(n, capacity);
 }
 
-// The record lines: "INDEX: NAME NAME [NAME]", each name at most 31 characters. A line with another
-// shape, or an index outside the table, is passed over.
+// The record lines: "INDEX: NAME NAME [NAME]", each name cut to 31 characters. A line with fewer
+// names, or an index outside the table, is passed over.
 template <typename Fill> void ReadRecords(int count, int fields, Fill fill)
 {
     for (int lines = 0; lines < LINE_LIMIT && stdConffile_ReadLine(); ++lines)
     {
-        int index = -1;
-        char a[OZGUICHAREDIT_NAME_SIZE] = {}, b[OZGUICHAREDIT_NAME_SIZE] = {}, c[OZGUICHAREDIT_NAME_SIZE] = {};
-        const int got = std::sscanf(stdConffile_line, "%d: %31s %31s %31s", &index, a, b, c);
-        if (got < fields + 1 || index < 0 || index >= count) continue;
-        fill(index, a, b, c);
+        const char* p = stdConffile_line;
+        char* end = nullptr;
+        const long index = std::strtol(p, &end, 10);
+        if (end == p || *end != ':' || index < 0 || index >= count) continue;
+        p = end + 1;
+        char names[3][OZGUICHAREDIT_NAME_SIZE] = {};
+        int got = 0;
+        while (got < 3)
+        {
+            while (*p == ' ' || *p == '\t')
+                ++p;
+            if (!*p) break;
+            int n = 0;
+            for (; *p && *p != ' ' && *p != '\t'; ++p)
+                if (n < OZGUICHAREDIT_NAME_SIZE - 1) names[got][n++] = *p;
+            ++got;
+        }
+        if (got < fields) continue;
+        fill(static_cast<int>(index), names[0], names[1], names[2]);
     }
 }
 

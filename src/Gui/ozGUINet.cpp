@@ -160,6 +160,7 @@ uint32_t lastRefresh, lastRequest;
 bool refreshedOnce;
 char16_t searchedAddress[OZGUINET_ADDRESS_SIZE];
 tMenuList sessionList;
+ozGUINetEnumFn sessionSource;
 
 uint32_t Now()
 {
@@ -225,7 +226,12 @@ void SessionInfo(int row)
     else
     {
         const tCommSession& s = stdComm_sessions[row];
-        stdFmt_Format(info[0], OZGUINET_INFO_SIZE, ozGUI_GetText("GUI_LEVEL"), s.name, s.levelFolder, s.levelFile);
+        // The wide texts' %s takes wide text: the narrow names are widened first.
+        char16_t folder[STDCOMM_TEXT] = {}, file[STDCOMM_TEXT] = {};
+        stdString_CharToWide(folder, s.levelFolder, STDCOMM_TEXT - 1);
+        stdString_CharToWide(file, s.levelFile, STDCOMM_TEXT - 1);
+        folder[STDCOMM_TEXT - 1] = file[STDCOMM_TEXT - 1] = 0;
+        stdFmt_Format(info[0], OZGUINET_INFO_SIZE, ozGUI_GetText("GUI_LEVEL"), s.name, folder, file);
         char key[32];
         stdString_Format(key, sizeof key, "RANK_%d_L", s.user3High);
         stdFmt_Format(info[1], OZGUINET_INFO_SIZE, ozGUI_GetText("GUI_NUM_PLAYERS"), s.currentPlayers, s.maxPlayers,
@@ -286,7 +292,9 @@ void RefreshSessions(tMenuScreen* screen)
     stdWide_ToUtf8(address, sizeof address, addressBuffer);
     // An address that does not read as one finds nothing (rather than asking the whole network).
     int result = 0;
-    if (address[0] && !stdComm_SetAddress(address))
+    if (sessionSource)
+        result = sessionSource(passwordBuffer);
+    else if (address[0] && !stdComm_SetAddress(address))
         stdComm_sessionCount = 0;
     else
     {
@@ -487,6 +495,11 @@ int ozGUINet_CheckSession(const tCommSession* session, const char** whyKey)
     }
     if (whyKey) *whyKey = why;
     return why ? 0 : 1;
+}
+
+void ozGUINet_SetSessionSource(ozGUINetEnumFn enumerate)
+{
+    sessionSource = enumerate;
 }
 
 void ozGUINet_SetAddress(const char* address)

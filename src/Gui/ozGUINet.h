@@ -45,6 +45,11 @@ int ozGUINet_CheckSession(const tCommSession* session, const char** whyKey);
 // Where the game list looks for sessions ("ADDRESS[:PORT]", empty for the local network).
 void ozGUINet_SetAddress(const char* address);
 
+// What the game list asks for sessions (it fills stdComm_sessions; 0 or an error code). Null: the
+// session layer's search. Tests list sessions of their own through it.
+using ozGUINetEnumFn = int (*)(const char16_t* password);
+void ozGUINet_SetSessionSource(ozGUINetEnumFn enumerate);
+
 tMenuScreen* ozGUINet_GetMenuScreen();
 tMenuScreen* ozGUINet_GetProviderScreen();
 tMenuScreen* ozGUINet_GetGameListScreen();
