@@ -116,11 +116,8 @@ void PlayFrame(int state)
         ozGameState_RequestMainMenu();
         return;
     }
-    if (engine.takeEndLevelMessage && engine.takeEndLevelMessage() && IsHost())
-    {
-        // The end-of-level message to the peers belongs to the game's network messages (a later
-        // module); nothing to send in single play.
-    }
+    if (engine.takeEndLevelMessage && engine.takeEndLevelMessage() && IsHost() && engine.sendEndLevel)
+        engine.sendEndLevel(1);
     if (engine.takeEndLevel && engine.takeEndLevel()) ozGameState_EndLevel(1);
     const uint32_t afterWorld = stdCore_host->getTimeMs();
     ozGameState_worldTimeMs += afterWorld - now;

@@ -733,6 +733,7 @@ const tOzGameEngine ENGINE = {
     .controlIsOpen = vornControl_IsOpen,
     .controlClose = [] { vornControl_Close(); },
     .controlOpen = [] { vornControl_Open(); },
+    .sendEndLevel = nullptr, // ozNetMsg (message 56)
 };
 
 // The message lines, the head-up display and the inventory bar clear behind themselves before the
