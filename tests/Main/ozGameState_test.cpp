@@ -137,7 +137,11 @@ const tOzGameEngine ENGINE = {
         Log(std::string("load(") + file + ")");
         return answers.openWorld;
     },
-    [] { Log("closeWorld"); },
+    // As the engine's does, closing the world forgets that it was a multiplayer game.
+    [] {
+        Log("closeWorld");
+        answers.multiplayer = 0;
+    },
     [] { Log("startLevel"); },
     [](const char* file) {
         Log(std::string("static(") + file + ")");
@@ -483,6 +487,7 @@ TEST_F(GameState, LeavingAMultiplayerLevelShowsTheScoreScreen)
     EXPECT_NE(next.find("freePlayers closeWorld leave score"), std::string::npos) << next;
 
     answers.score = -1;
+    answers.multiplayer = 1; // the next level is a multiplayer one again
     ozGameState_StartLevelFile("a.ozl");
     Tick();
     ozGameState_RequestEscapeMenu();
