@@ -21,17 +21,18 @@ namespace
 {
 using namespace programKit;
 
-constexpr int MENU_INK = 12; // small0 and med0, the sample's plain texts
+constexpr int MENU_INK = 12;     // small0 and med0, the sample's plain texts
+constexpr int SELECTED_INK = 255; // small1, a list's chosen row
 
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"multiplayer menu", 0},
-    {"new character", 0},
-    {"editor", 0},
-    {"characters", 0},
-    {"provider", 0},
-    {"game list", 0},
-    {"host settings", 0},
-    {"advanced", 0},
+    {"multiplayer menu", 0x1378D3227E07ACEBull},
+    {"new character", 0x4A96270CE0760582ull},
+    {"editor", 0x1470D80CDBA340B4ull},
+    {"characters", 0x25A9BE4E133A2115ull},
+    {"provider", 0x7A25AB99AA540561ull},
+    {"game list", 0x50637E657BB37422ull},
+    {"host settings", 0xA34787DF344AF384ull},
+    {"advanced", 0xE5121B3DD27BE658ull},
 };
 
 int Count(const tPlatTestFrame& f, const tRect& r, int color)
@@ -109,7 +110,7 @@ TEST_F(ProgramTest, TheMultiplayerScreensAsTheProgramShowsThem)
          [=]
          {
              Next();
-             picture("characters", {{{280, 100, 320, 40}, MENU_INK}});
+             picture("characters", {{{280, 100, 320, 40}, SELECTED_INK}, {{0, 150, 200, 40}, SELECTED_INK}});
              Key(KEY_ESCAPE);
          }},
         {"join", [=] { return At(5) && On(menu); }, [=] { Next(), Centre(&menu->elements[1]); }},
@@ -117,14 +118,18 @@ TEST_F(ProgramTest, TheMultiplayerScreensAsTheProgramShowsThem)
          [=]
          {
              Next();
-             picture("provider", {{{100, 180, 440, 30}, MENU_INK}});
+             picture("provider", {{{100, 180, 440, 30}, SELECTED_INK}});
              Key(KEY_ENTER);
          }},
-        {"game list", [=] { return At(7) && On(games); },
+        // After the list's first refresh: nothing found at an address that names no machine.
+        {"game list",
+         [=] { return At(7) && On(games) && games->elements[3].items && games->elements[3].items[0].text; },
          [=]
          {
              Next();
-             picture("game list", {{{170, 160, 320, 30}, MENU_INK}});
+             picture("game list", {});
+             EXPECT_EQ(std::u16string(games->elements[3].items[0].text), u"No games to join");
+             EXPECT_TRUE(games->elements[3].disabled); // and drawn as such
              Key(KEY_ESCAPE);
          }},
         {"start", [=] { return At(8) && On(menu); }, [=] { Next(), Centre(&menu->elements[2]); }},
@@ -134,7 +139,7 @@ TEST_F(ProgramTest, TheMultiplayerScreensAsTheProgramShowsThem)
          {
              Next();
              // The arena listed under the multiplayer episodes.
-             picture("host settings", {{{310, 175, 320, 30}, MENU_INK}, {{20, 125, 270, 20}, MENU_INK}});
+             picture("host settings", {{{310, 175, 320, 30}, SELECTED_INK}, {{20, 125, 270, 20}, MENU_INK}});
              Centre(&host->elements[22]);
          }},
         {"advanced", [=] { return At(11) && On(advanced); },
