@@ -15,6 +15,20 @@
 #include "stdWide.h"
 #include "stdWindow.h"
 
+#include "stdDisplay.h"
+
+#include "tsCamera.h"
+#include "tsCanvas.h"
+#include "tsColormap.h"
+#include "tsKeyframe.h"
+#include "tsLight.h"
+#include "tsMaterial.h"
+#include "tsMatrix.h"
+#include "tsModel3.h"
+#include "tsPuppet.h"
+#include "tsRender.h"
+#include "tsThing.h"
+
 #include "platFile.h"
 
 #include <algorithm>
@@ -189,12 +203,262 @@ int Arrow(tMenuElement* e, tMenuScreen* s, int, int, int)
     return 0;
 }
 
-// The preview's area: the model's picture is drawn by the render library once it is loaded; a model
-// change shows only the background for its first second.
-void DrawPreview(tMenuElement* e, tMenuScreen* s, tVBuffer*, int erase)
+// The live preview: the current model turning in a small picture of its own, drawn by the render
+// library in software, with the hilt in its hand and its run playing. The camera and light are placed
+// for the sample's figures (about 1.8 units tall, standing on their origin).
+constexpr int PREVIEW_SIZE = 260;
+constexpr float PREVIEW_TURN_DEGREES = 20.0f; // a second
+const tsVector3 EYE_ANGLES{0.0f, 180.0f, 0.0f};
+const tsVector3 EYE_POSITION{0.0f, 3.4f, 0.9f};
+const tsVector3 LIGHT_POSITION{1.2f, 2.0f, 1.6f};
+struct tPreview
 {
-    if (erase || modelPending) stdMenu_DrawElementBackground(s, &e->rect);
-    if (modelPending && Now() - changeTime >= OZGUICHAREDIT_MODEL_DELAY_MS) modelPending = false;
+    bool open = false;
+    tVBuffer* picture = nullptr;
+    tVBuffer* depth = nullptr;
+    tsColormap* colormap = nullptr;
+    tsColormap* savedColormap = nullptr;
+    tsCanvas* canvas = nullptr;
+    tsCamera* camera = nullptr;
+    tsLight* light = nullptr;
+    tsModel3* hiltModel = nullptr;
+    tsModel3* model = nullptr;
+    tsKeyframe* run = nullptr;
+    tsThing hilt{};
+    tsThing figure{};
+    bool hiltReady = false, figureReady = false;
+    tsVector3 turn{};
+    uint32_t lastDraw = 0;
+    tsMaterialLoadHook materialLoader = nullptr;
+    tsMaterialFreeHook materialUnloader = nullptr;
+    tsModel3LoadHook modelLoader = nullptr;
+    tsModel3FreeHook modelUnloader = nullptr;
+    tsKeyframeLoadHook keyLoader = nullptr;
+    tsKeyframeFreeHook keyUnloader = nullptr;
+    uint32_t flags = 0;
+    int32_t geometry = 0, lighting = 0, texture = 0, depthMode = 0, sort = 0, spans = 0;
+} preview;
+
+// The editor's loaders: its files are found in the model folders, whatever the engine's own loaders
+// would do with a level's names; a name that fails the safe-name rule is never opened.
+tsMaterial* EditorMaterial(const char* name, int flagA, int flagB)
+{
+    if (!name || !platFile_IsSafeName(name)) return nullptr;
+    auto* material = static_cast<tsMaterial*>(tsRender_Alloc(sizeof(tsMaterial)));
+    if (!material) return nullptr;
+    for (const char* folder : {"3do\\mat\\", "mat\\"})
+    {
+        char path[96];
+        stdString_Format(path, sizeof path, "%s%s", folder, name);
+        if (tsMaterial_LoadEntry(path, material, flagA, flagB)) return material;
+        tsMaterial_FreeEntry(material);
+    }
+    tsRender_Free(material);
+    return nullptr;
+}
+
+tsModel3* EditorModel(const char* name, int)
+{
+    if (!name || !platFile_IsSafeName(name)) return nullptr;
+    auto* model = static_cast<tsModel3*>(tsRender_Alloc(sizeof(tsModel3)));
+    if (!model) return nullptr;
+    char path[96];
+    stdString_Format(path, sizeof path, "3do\\%s", name);
+    if (tsModel3_LoadEntry(path, model)) return model;
+    tsModel3_FreeEntryWithMaterials(model);
+    tsRender_Free(model);
+    return nullptr;
+}
+
+tsKeyframe* EditorKeyframe(const char* name)
+{
+    if (!name || !platFile_IsSafeName(name)) return nullptr;
+    auto* keyframe = static_cast<tsKeyframe*>(tsRender_Alloc(sizeof(tsKeyframe)));
+    if (!keyframe) return nullptr;
+    char path[96];
+    stdString_Format(path, sizeof path, "3do\\key\\%s", name);
+    if (tsKeyframe_LoadEntry(path, keyframe)) return keyframe;
+    tsKeyframe_FreeEntry(keyframe);
+    tsRender_Free(keyframe);
+    return nullptr;
+}
+
+void FreeFigure()
+{
+    if (preview.figureReady) tsThing_FreeEntry(&preview.figure);
+    preview.figureReady = false;
+    if (preview.run) tsKeyframe_Free(preview.run);
+    preview.run = nullptr;
+    if (preview.model) tsModel3_Free(preview.model);
+    preview.model = nullptr;
+}
+
+// The current model, its puppet and its run.
+void LoadFigure()
+{
+    FreeFigure();
+    const char* name = ozGUICharEdit_PreviewModel();
+    if (!preview.open || !preview.camera || !name) return;
+    preview.model = tsModel3_Load(name);
+    if (!preview.model) return;
+    tsThing_Init(&preview.figure, nullptr);
+    preview.figureReady = true;
+    tsThing_SetModel(&preview.figure, preview.model);
+    preview.run = tsKeyframe_Load("qvrun1.key");
+    tsPuppet* puppet = preview.run ? tsPuppet_New(&preview.figure) : nullptr;
+    if (puppet)
+    {
+        preview.figure.puppet = puppet;
+        const int track = tsPuppet_AddTrack(puppet, preview.run, 0, 0);
+        if (track >= 0) tsPuppet_ResumeTrack(puppet, track);
+    }
+    preview.turn = {};
+    preview.lastDraw = Now();
+}
+
+void OpenPreview()
+{
+    preview = tPreview{};
+    if (modelCount <= 0 || !tsRender_Open(0)) return;
+    preview.open = true;
+    preview.flags = tsRender_GetFlags();
+    preview.geometry = tsRender_GetMaxGeometryMode();
+    preview.lighting = tsRender_GetMaxLightingMode();
+    preview.texture = tsRender_GetMaxTextureMode();
+    preview.depthMode = tsRender_GetDepthMode();
+    preview.sort = tsRender_GetSortMode();
+    preview.spans = tsRender_GetSpanBufferMode();
+    preview.savedColormap = tsColormap_current;
+    preview.colormap = tsColormap_Load("misc\\cmp\\UIColormap.cmp");
+    if (preview.colormap) tsColormap_SetCurrent(preview.colormap);
+    tsRender_SetFlags(0x103);
+    tsRender_SetMaxGeometryMode(4);
+    tsRender_SetMaxLightingMode(3);
+    tsRender_SetMaxTextureMode(1);
+    tsRender_SetDepthMode(2);
+    tsRender_SetSortMode(0);
+    tsRender_SetSpanBufferMode(0);
+    tVideoFormat format{};
+    format.width = format.height = PREVIEW_SIZE;
+    format.colorFormat.bitsPerPixel = 8;
+    format.bytesPerRow = format.pixelsPerRow = PREVIEW_SIZE;
+    format.size = PREVIEW_SIZE * PREVIEW_SIZE;
+    preview.picture = stdDisplay_VBufferNew(&format, 0, 0, stdMenu_GetPalette());
+    tVideoFormat depthFormat = format;
+    depthFormat.colorFormat.bitsPerPixel = 16;
+    depthFormat.bytesPerRow = PREVIEW_SIZE * 2;
+    depthFormat.size = PREVIEW_SIZE * PREVIEW_SIZE * 2;
+    preview.depth = stdDisplay_VBufferNew(&depthFormat, 0, 0, nullptr);
+    if (preview.picture) stdDisplay_VBufferFill(preview.picture, 0, nullptr);
+    if (preview.picture && preview.depth && preview.colormap)
+        preview.canvas = tsCanvas_New(TSCANVAS_EXPLICIT_RECT | TSCANVAS_DEPTH_BUFFER, preview.picture, preview.depth,
+                                      0, 0, PREVIEW_SIZE - 1, PREVIEW_SIZE - 1, TSCANVAS_DEPTH_SHIFT);
+    preview.camera = preview.canvas ? tsCamera_New(60.0f, 0, 0.08f, 15.0f, 1.0f) : nullptr;
+    if (preview.camera)
+    {
+        tsCamera_SetCanvas(preview.camera, preview.canvas);
+        tsCamera_SetCurrent(preview.camera);
+        preview.light = tsLight_New();
+        if (preview.light)
+        {
+            preview.light->intensity = 4.0f;
+            tsCamera_AddLight(preview.camera, preview.light, &LIGHT_POSITION);
+        }
+        tsCamera_SetAmbientLight(preview.camera, 0.4f);
+    }
+    preview.materialLoader = tsMaterial_RegisterLoader(EditorMaterial);
+    preview.materialUnloader = tsMaterial_RegisterUnloader(nullptr);
+    preview.modelLoader = tsModel3_RegisterLoader(EditorModel);
+    preview.modelUnloader = tsModel3_RegisterUnloader(nullptr);
+    preview.keyLoader = tsKeyframe_RegisterLoader(EditorKeyframe);
+    preview.keyUnloader = tsKeyframe_RegisterUnloader(nullptr);
+    preview.hiltModel = preview.camera ? tsModel3_Load("bryg.3do") : nullptr;
+    if (preview.hiltModel)
+    {
+        tsThing_Init(&preview.hilt, nullptr);
+        tsThing_SetModel(&preview.hilt, preview.hiltModel);
+        preview.hiltReady = true;
+    }
+    LoadFigure();
+}
+
+void ClosePreview()
+{
+    if (!preview.open) return;
+    FreeFigure();
+    if (preview.hiltReady) tsThing_FreeEntry(&preview.hilt);
+    if (preview.hiltModel) tsModel3_Free(preview.hiltModel);
+    tsMaterial_RegisterLoader(preview.materialLoader);
+    tsMaterial_RegisterUnloader(preview.materialUnloader);
+    tsModel3_RegisterLoader(preview.modelLoader);
+    tsModel3_RegisterUnloader(preview.modelUnloader);
+    tsKeyframe_RegisterLoader(preview.keyLoader);
+    tsKeyframe_RegisterUnloader(preview.keyUnloader);
+    if (preview.light) tsLight_Free(preview.light);
+    if (preview.camera) tsCamera_Free(preview.camera);
+    if (preview.canvas) tsCanvas_Free(preview.canvas);
+    if (preview.depth) stdDisplay_VBufferFree(preview.depth);
+    if (preview.picture) stdDisplay_VBufferFree(preview.picture);
+    tsColormap_SetCurrent(preview.savedColormap);
+    if (preview.colormap) tsColormap_Free(preview.colormap);
+    tsRender_SetFlags(preview.flags);
+    tsRender_SetMaxGeometryMode(preview.geometry);
+    tsRender_SetMaxLightingMode(preview.lighting);
+    tsRender_SetMaxTextureMode(preview.texture);
+    tsRender_SetDepthMode(preview.depthMode);
+    tsRender_SetSortMode(preview.sort);
+    tsRender_SetSpanBufferMode(preview.spans);
+    tsRender_Close();
+    preview = tPreview{};
+}
+
+void RenderFigure()
+{
+    if (!preview.camera || !preview.figureReady || !preview.picture) return;
+    const uint32_t now = Now();
+    const float dt = std::clamp(static_cast<float>(now - preview.lastDraw) / 1000.0f, 0.0f, 1.0f);
+    preview.lastDraw = now;
+    stdDisplay_VBufferFill(preview.picture, 0, nullptr);
+    stdDisplay_VBufferFill(preview.depth, 0xFFFF, nullptr);
+    tsCamera_SetCurrent(preview.camera);
+    tsMatrix34 eye{};
+    tsMatrix_BuildRotate34(&eye, &EYE_ANGLES);
+    tsMatrix_PostTranslate34(&eye, &EYE_POSITION);
+    tsCamera_Update(&eye);
+    stdDisplay_VBufferLock(preview.picture);
+    tsRender_BeginFrame();
+    if (preview.figure.puppet) tsPuppet_Update(preview.figure.puppet, dt);
+    tsMatrix34 placement{};
+    tsMatrix_BuildRotate34(&placement, &preview.turn);
+    tsThing_Draw(&preview.figure, &placement);
+    // The hilt in the figure's hand: at its second node.
+    if (preview.hiltReady && preview.figure.joints && preview.model->nodeCount > 1)
+        tsThing_Draw(&preview.hilt, &preview.figure.joints[1]);
+    tsRender_EndFrame();
+    stdDisplay_VBufferUnlock(preview.picture);
+    preview.turn.y += dt * PREVIEW_TURN_DEGREES;
+}
+
+// The preview's own draw: a model change shows only the background for its first second (stepping
+// through the models quickly loads none of those passed over); then the new model is loaded.
+void DrawPreview(tMenuElement* e, tMenuScreen* s, tVBuffer* buffer, int erase)
+{
+    if (modelPending)
+    {
+        stdMenu_DrawElementBackground(s, &e->rect);
+        if (Now() - changeTime < OZGUICHAREDIT_MODEL_DELAY_MS) return;
+        modelPending = false;
+        LoadFigure();
+    }
+    if (!stdWindow_active || !preview.picture)
+    {
+        if (erase) stdMenu_DrawElementBackground(s, &e->rect);
+        return;
+    }
+    stdMenu_SetCursorVisible(1);
+    RenderFigure();
+    stdDisplay_VBufferCopy(buffer, preview.picture, e->rect.x, e->rect.y, nullptr, 0);
+    stdMenu_SetCursorVisible(0);
 }
 
 void DrawSaber(tMenuElement* e, tMenuScreen* s, tVBuffer* buffer, int erase)
@@ -341,6 +605,7 @@ int ozGUICharEdit_Show(int newCharacter)
     const int chosen = ozPlayer_GetCharacter(nameText, model, sound, side, tip);
     LoadTables(side, tip, model, chosen);
     modelPending = false;
+    OpenPreview();
     elements[E_MODEL].text = ozGUI_GetText("GUI_MODEL");
     if (modelCount > 0)
     {
@@ -374,6 +639,7 @@ int ozGUICharEdit_Show(int newCharacter)
         result = -1;
         break;
     }
+    ClosePreview();
     FreeTables();
     ozGUI_CloseDisplay();
     return result;

@@ -1,5 +1,6 @@
 // The multiplayer screens as the real program shows them, headless, in the sample game folder: the
-// multiplayer menu, a character made from it (the new character screen, the editor, the list), the
+// multiplayer menu, a character made from it (the new character screen, the editor with its model
+// turning in the preview, the list), the
 // provider and the game list (at an address that names no machine, so it lists nothing), the host
 // settings and their Advanced page. Each picture is pinned by its hash (goldens of our own;
 // OZ_PRINT_HASHES=1 prints the ones a run makes, OZ_SAVE_FRAMES=FOLDER keeps the pictures) and by
@@ -27,7 +28,7 @@ constexpr int SELECTED_INK = 255; // small1, a list's chosen row
 const std::map<std::string, uint64_t> GOLDEN = {
     {"multiplayer menu", 0x1378D3227E07ACEBull},
     {"new character", 0x4A96270CE0760582ull},
-    {"editor", 0x1470D80CDBA340B4ull},
+    {"editor", 0xAAFCD3D61B3C1BCFull},
     {"characters", 0x25A9BE4E133A2115ull},
     {"provider", 0x7A25AB99AA540561ull},
     {"game list", 0x50637E657BB37422ull},
@@ -104,6 +105,9 @@ TEST_F(ProgramTest, TheMultiplayerScreensAsTheProgramShowsThem)
              Next();
              // The first saber's picture: its green blade.
              picture("editor", {{{80, 115, 50, 260}, 124}, {{336, 380, 216, 30}, MENU_INK}});
+             // The preview: the figure drawn over its black picture.
+             tPlatTestFrame f{};
+             if (platTest_GetFrame(&f)) seen->counts["editor figure"] = 260 * 260 - Count(f, {315, 115, 260, 260}, 0);
              Key(KEY_ENTER);
          }},
         {"characters", [=] { return At(4) && On(characters); },
