@@ -10,6 +10,8 @@
 
 #include "vornPlayer.h"
 
+#include "platTest.h"
+
 #include <filesystem>
 
 using namespace guiKit;
@@ -193,7 +195,21 @@ TEST_F(CharacterScreens, EmptyTablesDisableTheArrowsAndThePreviewAndUnsafeNamesA
            {
                EXPECT_STREQ(ozGUICharEdit_PreviewModel(), "ok.3do");
                EXPECT_TRUE(ozGUICharEdit_ModelPending());
-               Centre(El(editor, 10)); // wraps back to the first
+               platTest_AdvanceClock(600);
+               Centre(El(editor, 10)); // wraps back to the first: the wait starts again
+           },
+           [&]
+           {
+               platTest_AdvanceClock(OZGUICHAREDIT_MODEL_DELAY_MS - 1);
+           },
+           [&]
+           {
+               EXPECT_TRUE(ozGUICharEdit_ModelPending()); // a second after the first step, not the last
+               platTest_AdvanceClock(1);
+           },
+           [&]
+           {
+               EXPECT_FALSE(ozGUICharEdit_ModelPending());
            },
            [&]
            {
