@@ -36,15 +36,6 @@ const std::map<std::string, uint64_t> GOLDEN = {
     {"advanced", 0xE5121B3DD27BE658ull},
 };
 
-int Count(const tPlatTestFrame& f, const tRect& r, int color)
-{
-    int n = 0;
-    for (int y = r.y; y < r.y + r.height; ++y)
-        for (int x = r.x; x < r.x + r.width; ++x)
-            n += f.pixels[y * f.width + x] == color;
-    return n;
-}
-
 TEST_F(ProgramTest, TheMultiplayerScreensAsTheProgramShowsThem)
 {
     struct Seen
@@ -62,7 +53,7 @@ TEST_F(ProgramTest, TheMultiplayerScreensAsTheProgramShowsThem)
         seen->hashes[name] = FrameHash();
         if (const char* folder = std::getenv("OZ_SAVE_FRAMES")) SaveFrame(std::string(folder) + "/" + name + ".ppm");
         for (size_t i = 0; i < parts.size(); ++i)
-            seen->counts[name + " " + std::to_string(i)] = Count(f, parts[i].first, parts[i].second);
+            seen->counts[name + " " + std::to_string(i)] = CountInFrame(f, parts[i].first, parts[i].second);
     };
     tMenuScreen* mainMenu = ozGUIMain_GetScreen();
     tMenuScreen* menu = ozGUINet_GetMenuScreen();
@@ -107,7 +98,7 @@ TEST_F(ProgramTest, TheMultiplayerScreensAsTheProgramShowsThem)
              picture("editor", {{{80, 115, 50, 260}, 124}, {{336, 380, 216, 30}, MENU_INK}});
              // The preview: the figure drawn over its black picture.
              tPlatTestFrame f{};
-             if (platTest_GetFrame(&f)) seen->counts["editor figure"] = 260 * 260 - Count(f, {315, 115, 260, 260}, 0);
+             if (platTest_GetFrame(&f)) seen->counts["editor figure"] = 260 * 260 - CountInFrame(f, {315, 115, 260, 260}, 0);
              Key(KEY_ENTER);
          }},
         {"characters", [=] { return At(4) && On(characters); },
