@@ -116,11 +116,8 @@ void PlayFrame(int state)
         ozGameState_RequestMainMenu();
         return;
     }
-    if (engine.takeEndLevelMessage && engine.takeEndLevelMessage() && IsHost())
-    {
-        // The end-of-level message to the peers belongs to the game's network messages (a later
-        // module); nothing to send in single play.
-    }
+    if (engine.takeEndLevelMessage && engine.takeEndLevelMessage() && IsHost() && engine.sendEndLevel)
+        engine.sendEndLevel(1);
     if (engine.takeEndLevel && engine.takeEndLevel()) ozGameState_EndLevel(1);
     const uint32_t afterWorld = stdCore_host->getTimeMs();
     ozGameState_worldTimeMs += afterWorld - now;
@@ -213,6 +210,9 @@ void ViewerEnter(int, int)
 // Steps 1 to 4 of leaving a level, shared with the escape menu's leave.
 void CloseLevel(int newState)
 {
+    // Closing the world clears the engine's mode block: whether this was a multiplayer game is taken
+    // before, or the score screen and the session's end would be skipped.
+    const bool multiplayer = IsMultiplayer();
     if (newState == OZGAMESTATE_ESCMENU)
     {
         SetInput(0);
@@ -231,7 +231,7 @@ void CloseLevel(int newState)
         worldOpen = 0;
         levelRunning = 0;
     }
-    if (IsMultiplayer() && newState != OZGAMESTATE_ESCMENU)
+    if (multiplayer && newState != OZGAMESTATE_ESCMENU)
     {
         levelRunning = 0;
         if (newState == OZGAMESTATE_MAINMENU)

@@ -160,6 +160,9 @@ struct tOzGameEngine
     int (*controlIsOpen)();
     void (*controlClose)();
     void (*controlOpen)();
+    // The host's end-of-level message to every peer (the game's network messages): its arrival ends
+    // the level on every machine, and the score screens follow.
+    void (*sendEndLevel)(int success);
 };
 inline constexpr stdHookSlot OZGAMESTATE_ENGINE_SLOTS[] = {
     STD_HOOK(tOzGameEngine, openWorld),
@@ -193,6 +196,7 @@ inline constexpr stdHookSlot OZGAMESTATE_ENGINE_SLOTS[] = {
     STD_HOOK(tOzGameEngine, controlIsOpen),
     STD_HOOK(tOzGameEngine, controlClose),
     STD_HOOK(tOzGameEngine, controlOpen),
+    STD_HOOK(tOzGameEngine, sendEndLevel),
 };
 inline constexpr stdHookTable ozGameState_engineTable = STD_HOOK_TABLE("tOzGameEngine", tOzGameEngine, OZGAMESTATE_ENGINE_SLOTS);
 static_assert(stdHooks_Covers(ozGameState_engineTable));

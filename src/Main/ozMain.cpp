@@ -39,6 +39,11 @@
 #include "ozGUIKeyboard.h"
 #include "ozGUIMouse.h"
 #include "ozGUISetup.h"
+#include "ozGUINet.h"
+#include "ozGUIHost.h"
+#include "ozGUIScore.h"
+#include "ozGUICharEdit.h"
+#include "ozGUICharacters.h"
 
 #include "stdComm.h"
 #include "stdControl.h"
@@ -218,8 +223,8 @@ void SetMusicFolder()
 
 const tOzMainModule STARTUP[] = {
     {"ozGUI", [] { ozGUI_Startup(); }, OZMAIN_SCREEN},
-    {"ozGUINet", nullptr, OZMAIN_SCREEN},  // the multiplayer screens
-    {"ozGUIHost", nullptr, OZMAIN_SCREEN}, // the multiplayer screens
+    {"ozGUINet", ozGUINet_Startup, OZMAIN_SCREEN},
+    {"ozGUIHost", ozGUIHost_Startup, OZMAIN_SCREEN},
     {"ozGUISetup", ozGUISetup_Startup, OZMAIN_SCREEN},
     // The display settings are checked against the devices present; a display that cannot show 256
     // colours ends the program.
@@ -242,13 +247,13 @@ const tOzMainModule STARTUP[] = {
     {"ozGUIControlOptions", ozGUIControlOptions_Startup, OZMAIN_SCREEN},
     {"ozGUIObjectives", ozGUIObjectives_Startup, OZMAIN_SCREEN},
     {"ozGUITally", ozGUITally_Startup, OZMAIN_SCREEN},
-    {"ozGUIScore", nullptr, OZMAIN_SCREEN},
-    {"ozGUICharEdit", nullptr, OZMAIN_SCREEN},
+    {"ozGUIScore", ozGUIScore_Startup, OZMAIN_SCREEN},
+    {"ozGUICharEdit", ozGUICharEdit_Startup, OZMAIN_SCREEN},
     {"ozGUITitle", ozGUITitle_Startup, OZMAIN_SCREEN},
     {"ozGUIGeneral", ozGUIGeneral_Startup, OZMAIN_SCREEN},
     {"ozGUIGameplay", ozGUIGameplay_Startup, OZMAIN_SCREEN},
     {"ozGUISingle", ozGUISingle_Startup, OZMAIN_SCREEN},
-    {"ozGUICharacters", nullptr, OZMAIN_SCREEN},
+    {"ozGUICharacters", ozGUICharacters_Startup, OZMAIN_SCREEN},
     {"ozGUISaveLoad", ozGUISaveLoad_Startup, OZMAIN_SCREEN},
     {"ozGUIControlSaveLoad", ozGUIControlSaveLoad_Startup, OZMAIN_SCREEN},
     {"stdSmack", [] { stdSmack_Startup(); }, OZMAIN_ENGINE},
@@ -298,7 +303,7 @@ const tOzMainModule SHUTDOWN[] = {
     {"ozGameState", ozGameState_Shutdown, OZMAIN_STATE},
     {"ozGUIControlSaveLoad", ozGUIControlSaveLoad_Shutdown, OZMAIN_SCREEN},
     {"ozGUISaveLoad", ozGUISaveLoad_Shutdown, OZMAIN_SCREEN},
-    {"ozGUICharacters", nullptr, OZMAIN_SCREEN},
+    {"ozGUICharacters", ozGUICharacters_Shutdown, OZMAIN_SCREEN},
     {"ozGUISingle", ozGUISingle_Shutdown, OZMAIN_SCREEN},
     {"ozGUIGameplay", ozGUIGameplay_Shutdown, OZMAIN_SCREEN},
     {"ozGUIGeneral", ozGUIGeneral_Shutdown, OZMAIN_SCREEN},
@@ -313,8 +318,8 @@ const tOzMainModule SHUTDOWN[] = {
     {"ozGUIForce", ozGUIForce_Shutdown, OZMAIN_SCREEN},
     {"ozGUIDisplay", ozGUIDisplay_Shutdown, OZMAIN_SCREEN},
     {"ozGUISetup", ozGUISetup_Shutdown, OZMAIN_SCREEN},
-    {"ozGUIHost", nullptr, OZMAIN_SCREEN},
-    {"ozGUINet", nullptr, OZMAIN_SCREEN},
+    {"ozGUIHost", ozGUIHost_Shutdown, OZMAIN_SCREEN},
+    {"ozGUINet", ozGUINet_Shutdown, OZMAIN_SCREEN},
     {"ozGUIMain", ozGUIMain_Shutdown, OZMAIN_SCREEN},
     {"ozGUIPlayer", ozGUIPlayer_Shutdown, OZMAIN_SCREEN},
     {"ozGUISound", ozGUISound_Shutdown, OZMAIN_SCREEN},
@@ -656,8 +661,9 @@ const tOzGameScreens SCREENS = {
             ozGUIDialog_Ok(caption, text);
             return 1;
         },
-    .netShowSync = nullptr,      // ozGUINet
-    .scoreShow = nullptr,        // ozGUIScore
+    .netShowSync = ozGUINet_ShowSync,
+    // In a multiplayer game the scores count down to the next level.
+    .scoreShow = [] { return ozGUIScore_Show(1); },
     .applyDisplayMode = ozGUIDisplay_ApplyMode,
     .cutsceneStart = ozCutscene_Start,
     .cutsceneUpdate = ozCutscene_Update,
@@ -729,6 +735,7 @@ const tOzGameEngine ENGINE = {
     .controlIsOpen = vornControl_IsOpen,
     .controlClose = [] { vornControl_Close(); },
     .controlOpen = [] { vornControl_Open(); },
+    .sendEndLevel = nullptr, // ozNetMsg (message 56)
 };
 
 // The message lines, the head-up display and the inventory bar clear behind themselves before the
@@ -909,8 +916,8 @@ ozGUIGameServices Services()
             },
         .scriptStrings = ozCog_GetStrings,
         .lobbyMode = LobbyLaunch,
-        .showMultiplayer = nullptr, // ozGUINet
-        .startFromLobby = nullptr,  // ozGUINet
+        .showMultiplayer = ozGUINet_ShowMultiplayer,
+        .startFromLobby = ozGUINet_StartFromLobby,
         .showSetup = ozGUISetup_Show,
         .showControlSets = [](int saveMode) { ozGUIControlSaveLoad_Show(saveMode); },
         .showSaveLoad = ozGUISaveLoad_Show,

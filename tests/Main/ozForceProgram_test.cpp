@@ -37,15 +37,6 @@ const std::map<std::string, uint64_t> GOLDEN = {
     {"force at the level end", 0xDFB6FACEE1520129ull},
 };
 
-int Count(const tPlatTestFrame& f, const tRect& r, int color)
-{
-    int n = 0;
-    for (int y = r.y; y < r.y + r.height; ++y)
-        for (int x = r.x; x < r.x + r.width; ++x)
-            n += f.pixels[y * f.width + x] == color;
-    return n;
-}
-
 TEST_F(ProgramTest, TheLevelEndsWithTheTallyAndTheForcePowers)
 {
     tMenuScreen* escape = ozGUIEsc_GetScreen();
@@ -71,7 +62,7 @@ TEST_F(ProgramTest, TheLevelEndsWithTheTallyAndTheForcePowers)
         seen->hashes[name] = FrameHash();
         if (const char* folder = std::getenv("OZ_SAVE_FRAMES")) SaveFrame(std::string(folder) + "/" + name + ".ppm");
         for (size_t i = 0; i < parts.size(); ++i)
-            seen->counts[name + " " + std::to_string(i)] = Count(f, parts[i].first, parts[i].second);
+            seen->counts[name + " " + std::to_string(i)] = CountInFrame(f, parts[i].first, parts[i].second);
     };
     Run::situations = Then(
         IntoANewGame("Force"),

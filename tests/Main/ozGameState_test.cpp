@@ -48,6 +48,8 @@ struct Answers
     int multiplayer = 0;
     int controlOpen = 1;
     int score = 1;
+    int endLevelMessage = 0;
+    int host = 0;
     float bins[40] = {};
 } answers;
 
@@ -135,7 +137,11 @@ const tOzGameEngine ENGINE = {
         Log(std::string("load(") + file + ")");
         return answers.openWorld;
     },
-    [] { Log("closeWorld"); },
+    // As the engine's does, closing the world forgets that it was a multiplayer game.
+    [] {
+        Log("closeWorld");
+        answers.multiplayer = 0;
+    },
     [] { Log("startLevel"); },
     [](const char* file) {
         Log(std::string("static(") + file + ")");
@@ -151,9 +157,13 @@ const tOzGameEngine ENGINE = {
         answers.endLevel = 0;
         return ended;
     },
-    [] { return 0; },
+    [] {
+        const int pending = answers.endLevelMessage;
+        answers.endLevelMessage = 0;
+        return pending;
+    },
     [] { return answers.multiplayer; },
-    [] { return 0; },
+    [] { return answers.host; },
     [] { return 0; },
     [] { Log("leave"); },
     [] { Log("endNet"); },
@@ -179,6 +189,7 @@ const tOzGameEngine ENGINE = {
         answers.controlOpen = 1;
         Log("controlOpen");
     },
+    [](int success) { Log(success ? "sendEndLevel" : "sendEndLevel 0"); },
 };
 
 const tOzPlayDisplay DISPLAY = {
@@ -400,6 +411,22 @@ TEST_F(GameState, AnInactiveWindowFreezesASingleLevelAndRepaintsOnReturn)
     EXPECT_EQ(Tick(30), "input redraw flush tick draw");
 }
 
+// The engine's pending end of a multiplayer level goes out as the host's end-of-level message; a
+// client leaves it to the host.
+TEST_F(GameState, OnlyTheHostSendsTheEndOfAMultiplayerLevel)
+{
+    ozGameState_StartLevelFile("a.ozl");
+    Tick();
+    answers.multiplayer = 1;
+    answers.endLevelMessage = 1;
+    EXPECT_EQ(Tick(30), "tick draw");
+    answers.host = 1;
+    answers.endLevelMessage = 1;
+    EXPECT_EQ(Tick(30), "tick sendEndLevel draw");
+    EXPECT_EQ(Tick(30), "tick draw");
+    answers.host = 0;
+}
+
 TEST_F(GameState, TheEscapeMenuPausesAndResumesTheLevel)
 {
     ozGameState_StartLevelFile("a.ozl");
@@ -460,6 +487,7 @@ TEST_F(GameState, LeavingAMultiplayerLevelShowsTheScoreScreen)
     EXPECT_NE(next.find("freePlayers closeWorld leave score"), std::string::npos) << next;
 
     answers.score = -1;
+    answers.multiplayer = 1; // the next level is a multiplayer one again
     ozGameState_StartLevelFile("a.ozl");
     Tick();
     ozGameState_RequestEscapeMenu();

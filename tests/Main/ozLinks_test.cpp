@@ -53,17 +53,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> WAITING_BY_M
          "ozCogNetHooks.sendSaberInfo",
          "ozCogNetHooks.sendSaberState",
          "ozCogNetHooks.sendText",
-         "ozCogNetHooks.sendWeaponMesh"}},
-    {"multiplayer screens",
-        {"start-up.ozGUINet",
-         "start-up.ozGUIHost",
-         "start-up.ozGUIScore",
-         "start-up.ozGUICharEdit",
-         "start-up.ozGUICharacters",
-         "ozGUIGameServices.showMultiplayer",
-         "ozGUIGameServices.startFromLobby",
-         "tOzGameScreens.netShowSync",
-         "tOzGameScreens.scoreShow"}},
+         "ozCogNetHooks.sendWeaponMesh",
+         "tOzGameEngine.sendEndLevel"}},
 };
 
 std::map<std::string, std::string> Waiting()

@@ -78,6 +78,16 @@ inline uint64_t FrameHash()
     return hash;
 }
 
+// The pixels of one colour in a part of a captured 8-bit frame.
+inline int CountInFrame(const tPlatTestFrame& f, const tRect& r, int color)
+{
+    int n = 0;
+    for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x)
+            n += f.pixels[y * f.width + x] == color;
+    return n;
+}
+
 // The last picture as a binary PPM through its palette (for a person to look at what a run drew).
 inline void SaveFrame(const std::string& path)
 {
