@@ -2,6 +2,7 @@
 
 #include "ozEpisode.h"
 #include "ozMain.h"
+#include "ozNetMsg.h"
 #include "ozPlayer.h"
 #include "ozRes.h"
 #include "ozStrings.h"
@@ -116,11 +117,8 @@ void PlayFrame(int state)
         ozGameState_RequestMainMenu();
         return;
     }
-    if (engine.takeEndLevelMessage && engine.takeEndLevelMessage() && IsHost())
-    {
-        // The end-of-level message to the peers belongs to the game's network messages (a later
-        // module); nothing to send in single play.
-    }
+    // The host tells the peers that the level ends; nothing to send in single play.
+    if (engine.takeEndLevelMessage && engine.takeEndLevelMessage() && IsHost()) ozNetMsg_SendEndLevel();
     if (engine.takeEndLevel && engine.takeEndLevel()) ozGameState_EndLevel(1);
     const uint32_t afterWorld = stdCore_host->getTimeMs();
     ozGameState_worldTimeMs += afterWorld - now;

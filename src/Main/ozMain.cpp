@@ -9,6 +9,7 @@
 #include "ozHotkeys.h"
 #include "ozHud.h"
 #include "ozHudInv.h"
+#include "ozNetMsg.h"
 #include "ozRes.h"
 #include "ozAISaber.h"
 #include "ozSaber.h"
@@ -285,7 +286,7 @@ const tOzMainModule STARTUP[] = {
      OZMAIN_GAME},
     {"ozHotkeys", [] { ozHotkeys_Startup(); }, OZMAIN_GAME},
     {"ozInventoryBar", [] { ozHudInv_Startup(); }, OZMAIN_GAME},
-    {"ozNetMsg", nullptr, OZMAIN_GAME},                                               // the game's network messages and save hooks
+    {"ozNetMsg", [] { ozNetMsg_Startup(); }, OZMAIN_GAME}, // the game's network messages and save hooks
     {"ozCutscene", [] { ozCutscene_Startup("ui\\cutStrings.uni"); }, OZMAIN_GAME}, // the cutscene subtitles
     {"ozCredits", [] { ozCredits_Startup("ui\\credits.uni"); }, OZMAIN_GAME},
     {"ozGameState", [] { ozGameState_Startup(); }, OZMAIN_STATE},
@@ -330,7 +331,7 @@ const tOzMainModule SHUTDOWN[] = {
          ozCutscene_Shutdown();
      },
      OZMAIN_GAME},
-    {"ozNetMsg", nullptr, OZMAIN_GAME},
+    {"ozNetMsg", ozNetMsg_Shutdown, OZMAIN_GAME},
     {"ozInventoryBar", ozHudInv_Shutdown, OZMAIN_GAME},
     {"ozHud", ozHud_Shutdown, OZMAIN_GAME},
     {"ozGame", ozGame_Shutdown, OZMAIN_GAME},
@@ -941,6 +942,7 @@ const stdHookLive TABLES[] = {
     {&ozPlayer_engineTable, stdHooks_Live<ozPlayer_GetEngineHooks>},
     {&ozCog_netTable, stdHooks_Live<ozCog_GetNetHooks>},
     {&ozWinMain_chatTable, stdHooks_Live<ozWinMain_GetChatHooks>},
+    {&ozNetMsg_hookTable, stdHooks_Live<ozNetMsg_GetHooks>},
     {&ozGUI_serviceTable, stdHooks_Live<ozGUI_GetGameServices>},
 };
 
@@ -958,19 +960,25 @@ void DamageLocalPlayer(float amount, int damageClass)
 
 // The game's messages the script verbs send.
 const ozCogNetHooks COG_NET = {
-    .sendSaberState = nullptr, // ozNetMsg
-    .sendSaberInfo = nullptr,  // ozNetMsg
-    .sendCharacter = nullptr,  // ozNetMsg
-    .sendWeaponMesh = nullptr, // ozNetMsg
-    .sendText = nullptr,       // ozNetMsg
-    .sendEndLevel = nullptr,   // ozNetMsg
-    .sendChat = nullptr,       // network session
+    .sendSaberState = [](vornThing* thing) { ozNetMsg_SendSaberFlags(thing); },
+    .sendSaberInfo = [](vornThing* thing) { ozNetMsg_SendSaberInfo(thing); },
+    .sendCharacter = [](vornThing* thing) { ozNetMsg_SendCharacter(thing); },
+    .sendWeaponMesh = [](vornThing* thing) { ozNetMsg_SendWeaponMesh(thing); },
+    .sendText = [](int destination, int text) { ozNetMsg_SendText(text, destination); },
+    .sendEndLevel = [](int) { ozNetMsg_SendEndLevel(); },
+    .sendChat = ozNetMsg_SendChat,
 };
 
 const ozDevConsoleHooks DEV_CONSOLE = {
     .damageLocalPlayer = DamageLocalPlayer,
-    .sendTeamChange = nullptr, // the game's network messages
-    .sendEndLevel = nullptr,   // the game's network messages
+    .sendTeamChange = [](int team) { ozNetMsg_SendTeamChange(team); },
+    .sendEndLevel = [](int) { ozNetMsg_SendEndLevel(); },
+};
+
+// What the multiplayer screens give the game's messages.
+const ozNetMsgHooks NET_MSG = {
+    .joinProgress = nullptr,  // ozGUINet: the join screen's progress
+    .gameCharacter = nullptr, // ozGUINet: the character chosen for the game
 };
 } // namespace
 
@@ -985,6 +993,7 @@ void ozMain_RegisterLinks()
     ozDevConsole_SetHooks(&DEV_CONSOLE);
     ozPlayer_SetEngineHooks(&PLAYER_ENGINE);
     ozCog_SetNetHooks(&COG_NET);
+    ozNetMsg_SetHooks(&NET_MSG);
     ozWinMain_SetChatHooks(&CHAT);
     ozRes_SetEpisodeNameHook(vornMain_SetEpisodeName);
     ozEpisode_SetReloadStringsHook(ReloadScriptStrings);
