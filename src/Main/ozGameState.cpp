@@ -306,6 +306,8 @@ void PlayEnter(int, int oldState)
             if (engine.levelPlayersDefaults) engine.levelPlayersDefaults();
             if (engine.startLevel) engine.startLevel();
         }
+        // Every machine shows the others the character it chose for this game.
+        if (IsMultiplayer()) ozNetMsg_SendGameCharacter();
     }
     if (ozGameState_OpenPlayDisplay())
     {

@@ -476,6 +476,30 @@ TEST_F(NetMsgGame, EachMessageBringsBackTheStateItCarries)
     Multiplayer(false);
     EXPECT_EQ((std::vector<int>{1, 1, 1}), Deliver(ends, HOST));
     EXPECT_EQ((std::vector<int>{0, 0, 0}), Deliver(ends, CLIENT));
+
+    // The chat line talks to everyone in a multiplayer game (the engine's chat message, with the local
+    // slot as its sender); in single play it runs the line as a command and sends nothing.
+    for (bool multiplayer : {true, false})
+    {
+        if (multiplayer)
+            Multiplayer(false);
+        else
+            Single();
+        ozHud_OpenChat();
+        for (char16_t c : std::u16string(u"hello\r"))
+            ozHud_ChatKey(c);
+        EXPECT_FALSE(ozHud_ChatIsOpen());
+        std::vector<vornNetMsg> said = Sent();
+        if (!multiplayer)
+        {
+            EXPECT_TRUE(said.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, said.size());
+        EXPECT_EQ(VORNMULTIPLAYER_MSG_CHAT, said[0].id);
+        EXPECT_EQ(Le32(0xFFFFFFFF) + Le32(static_cast<uint32_t>(vornPlayer_localSlot)) + Le32(6) + "68656c6c6f00",
+                  Hex(said[0]));
+    }
     Finish();
 }
 
