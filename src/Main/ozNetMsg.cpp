@@ -127,6 +127,14 @@ bool ReadName(tByteReader* r, char (&dest)[NAME])
     return true;
 }
 
+// The place of a record in one of the two arrays, or -1 (a record of neither array is never sent).
+int32_t IndexIn(const ozPlayerInfo* rec, const ozPlayerInfo* base, int32_t count)
+{
+    for (int32_t i = 0; rec && i < count; ++i)
+        if (&base[i] == rec) return i;
+    return NONE;
+}
+
 // The weapon mesh a hand holds, shown on its own (no owner: it is drawn at the hand's joint).
 void SetWeaponMesh(ozPlayerInfo* rec, int32_t modelIndex)
 {
@@ -317,11 +325,9 @@ int SendSaberInfoTo(vornThing* thing, uint32_t channels)
     const ozPlayerInfo* rec = ozSaber_GetRecord(thing);
     if (!rec) return 0;
     const bool player = thing->type == VORNTHING_PLAYER;
-    const ozPlayerInfo* base = player ? ozPlayer_records : ozPlayer_armed;
-    const int32_t count = player ? OZPLAYER_MAX_RECORDS : OZPLAYER_MAX_ARMED;
-    const int32_t index = static_cast<int32_t>(rec - base);
-    // A record of neither array (it cannot be told where to go) is not sent.
-    if (index < 0 || index >= count) return 0;
+    const int32_t index = player ? IndexIn(rec, ozPlayer_records, OZPLAYER_MAX_RECORDS)
+                                 : IndexIn(rec, ozPlayer_armed, OZPLAYER_MAX_ARMED);
+    if (index == NONE) return 0;
     vornNetMsg* msg = &vornNetMsg_buffer;
     tByteWriter w = vornNetMsg_Begin(msg, OZNETMSG_SABER_INFO);
     stdBytes_WriteI16(&w, player ? OZNETMSG_RECORD_PLAYER : OZNETMSG_RECORD_ARMED);
@@ -367,8 +373,8 @@ int SendCharacterTo(vornThing* thing, uint32_t channels)
 
 int SendPovStateTo(ozPlayerInfo* rec, uint32_t channels)
 {
-    const int32_t index = rec ? static_cast<int32_t>(rec - ozPlayer_records) : NONE;
-    if (index < 0 || index >= OZPLAYER_MAX_RECORDS) return 0;
+    const int32_t index = IndexIn(rec, ozPlayer_records, OZPLAYER_MAX_RECORDS);
+    if (index == NONE) return 0;
     vornNetMsg* msg = &vornNetMsg_buffer;
     tByteWriter w = vornNetMsg_Begin(msg, OZNETMSG_POV_STATE);
     stdBytes_WriteI32(&w, index);
@@ -537,6 +543,11 @@ int ozNetMsg_HandleSaberInfo(vornNetMsg* msg)
                                                              : 0;
     vornThing* thing = ThingById(netId);
     if (index < 0 || index >= capacity || !thing || (!IsBody(thing) && thing->type != VORNTHING_CORPSE)) return 0;
+    // A player's record is that player's alone, and an actor's record is never a player's: no message
+    // moves one player's blade onto another thing.
+    static_assert(OZPLAYER_MAX_RECORDS <= VORNPLAYER_MAX);
+    const vornPlayerInfo* owner = thing->actor.player;
+    if (kind == OZNETMSG_RECORD_PLAYER ? owner != &vornPlayer_slots[index] : owner != nullptr) return 0;
     if (!Finite(fullLength) || !Finite(baseWidth) || !Finite(tipWidth) || !Finite(length)) return 0;
     if (blade && (!ozNetMsg_IsSafeName(side, NAME, 0) || !ozNetMsg_IsSafeName(tip, NAME, 0))) return 0;
 

@@ -761,6 +761,8 @@ TEST_F(NetMsgGame, DamagedAndHostileMessagesChangeNothing)
         {"49 player record 32", SINGLE, saberInfo(0, 32, myId, "sabergreen1.mat", 0.1f, false)},
         {"49 armed record 16", SINGLE, saberInfo(1, 16, itsId, "sabergreen1.mat", 0.1f, false)},
         {"49 record -1", SINGLE, saberInfo(1, -1, itsId, "sabergreen1.mat", 0.1f, false)},
+        {"49 a player's record on an actor", SINGLE, saberInfo(0, 0, itsId, "sabergreen1.mat", 0.1f, false)},
+        {"49 an actor's record on a player", SINGLE, saberInfo(1, 0, myId, "sabergreen1.mat", 0.1f, false)},
         {"49 no such thing", SINGLE, saberInfo(1, 0, 0x7FFF0000, "sabergreen1.mat", 0.1f, false)},
         {"49 a door", SINGLE, saberInfo(1, 0, static_cast<int32_t>(door->netId), "sabergreen1.mat", 0.1f, false)},
         {"49 material not terminated", SINGLE, saberInfo(1, 0, itsId, nullptr, 0.1f, false)},
