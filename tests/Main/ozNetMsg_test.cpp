@@ -477,6 +477,22 @@ TEST_F(NetMsgGame, EachMessageBringsBackTheStateItCarries)
     EXPECT_EQ((std::vector<int>{1, 1, 1}), Deliver(ends, HOST));
     EXPECT_EQ((std::vector<int>{0, 0, 0}), Deliver(ends, CLIENT));
 
+    // A player joins: the host repeats the pending end of the level; every machine shows its blade and
+    // its character.
+    auto ids = [](const std::vector<vornNetMsg>& messages)
+    {
+        std::vector<int> out;
+        for (const vornNetMsg& msg : messages)
+            out.push_back(msg.id);
+        return out;
+    };
+    Multiplayer(true);
+    ozNetMsg_OnPlayerJoined();
+    EXPECT_EQ((std::vector<int>{56, 56, 56, 49, 58}), ids(Sent()));
+    Multiplayer(false);
+    ozNetMsg_OnPlayerJoined();
+    EXPECT_EQ((std::vector<int>{49, 58}), ids(Sent()));
+
     // The chat line talks to everyone in a multiplayer game (the engine's chat message, with the local
     // slot as its sender); in single play it runs the line as a command and sends nothing.
     for (bool multiplayer : {true, false})
@@ -882,6 +898,10 @@ TEST_F(NetMsgGame, ASaveWrittenMidDuelRestoresTheBlades)
     tsKeyframe* keyframe = SomeKeyframe(&keyframeIndex);
     ASSERT_NE(nullptr, keyframe);
     ASSERT_GE(vornPuppet_PlayKeyframe(mine->povMixer, keyframe, 2, 4, 0, nullptr), 0);
+    // A blade of the player's own, not the default one the character message rebuilds.
+    ozSaber_Setup(player, OZPLAYER_SABER_TIP, OZPLAYER_SABER_SIDE, 0.005f, 0.002f, 0.2f, nullptr,
+                  vornTemplate_GetByName(OZPLAYER_SPARKS_BLOOD), nullptr);
+    mine->bladeBeam.length = 0.15f;
     mine->twinkleMax = 12;
     ozHud_SetTarget(duelist);
     ozHud_SetTargetColors(11, 22, 33);
