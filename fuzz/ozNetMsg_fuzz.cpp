@@ -5,8 +5,8 @@
 // table each. The input's first byte chooses the kind of game (single play, host or client), who sends
 // (the host or the other player) and the multiplayer game flags; every record after it is handled as
 // received. Afterwards the world must still hold together (every thing in use in one of the level's
-// sectors, listed there once), every game record must point at a thing in use or at none, and every
-// thing that points at a game record must point into the records' arrays.
+// sectors, listed there once), every blade's length must be a number, and every thing in use that
+// points at a game record must point into the records' arrays, at the record that names it.
 #include "fuzzSupport.h"
 #include "fuzzWorld.h"
 
@@ -120,31 +120,26 @@ bool IsRecord(const void* p)
            (rec >= ozPlayer_armed && rec < ozPlayer_armed + OZPLAYER_MAX_ARMED);
 }
 
-void CheckRecord(const vornWorld* world, const ozPlayerInfo& rec)
-{
-    if (const vornThing* owner = rec.owner; owner && owner->gameData == &rec)
-    {
-        FuzzWorld_Check(owner >= world->things && owner <= world->things + world->highestThing, TARGET,
-                        "a record's thing is not one of the level's");
-        FuzzWorld_Check(owner->type != VORNTHING_FREE, TARGET, "a record points at a freed thing");
-    }
-    FuzzWorld_Check(std::isfinite(rec.fullLength) && std::isfinite(rec.bladeBeam.length), TARGET,
-                    "a blade's length is not a number");
-}
-
+// A record may outlive its thing (the engine frees things under the level's records); what must hold
+// is that every thing in use that points at a record is that record's thing.
 void CheckGame(const vornWorld* world)
 {
     FuzzWorld_CheckThings(world, TARGET);
-    for (const ozPlayerInfo& rec : ozPlayer_records)
-        CheckRecord(world, rec);
-    for (const ozPlayerInfo& rec : ozPlayer_armed)
-        CheckRecord(world, rec);
+    for (const ozPlayerInfo* records : {ozPlayer_records, ozPlayer_armed})
+        for (int i = 0; i < (records == ozPlayer_records ? OZPLAYER_MAX_RECORDS : OZPLAYER_MAX_ARMED); ++i)
+            FuzzWorld_Check(std::isfinite(records[i].fullLength) && std::isfinite(records[i].bladeBeam.length), TARGET,
+                            "a blade's length is not a number");
     FuzzWorld_Check(ozPlayer_recordCount >= 0 && ozPlayer_recordCount <= OZPLAYER_MAX_RECORDS &&
                         ozPlayer_armedCount >= 0 && ozPlayer_armedCount <= OZPLAYER_MAX_ARMED,
                     TARGET, "a record count past its array");
     for (int32_t i = 0; world->things && i <= world->highestThing; ++i)
-        if (const void* data = world->things[i].gameData)
-            FuzzWorld_Check(IsRecord(data), TARGET, "a thing points at something that is no game record");
+    {
+        const vornThing& thing = world->things[i];
+        if (thing.type == VORNTHING_FREE || !thing.gameData) continue;
+        FuzzWorld_Check(IsRecord(thing.gameData), TARGET, "a thing points at something that is no game record");
+        FuzzWorld_Check(static_cast<const ozPlayerInfo*>(thing.gameData)->owner == &thing, TARGET,
+                        "a thing points at a record that serves another thing");
+    }
 }
 } // namespace
 
