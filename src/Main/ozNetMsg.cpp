@@ -44,8 +44,6 @@ constexpr int32_t EVERYONE = VORNNETMSG_TO_EACH;
 constexpr int32_t NONE = -1;
 constexpr size_t NAME = OZNETMSG_NAME_SIZE;
 constexpr const char* TEAM_MODELS[] = {"qv.3do", "qvX0.3do", "qvU0.3do", "qvV0.3do", "qvT0.3do"};
-// The bytes of a used first-person track after its flags word.
-constexpr size_t TRACK_BODY = 28;
 
 bool IsBody(const vornThing* thing)
 {
@@ -609,7 +607,6 @@ int ozNetMsg_HandlePovState(vornNetMsg* msg)
         t.prevTime = stdBytes_ReadF32(&r);
         if (!Finite(t.speed) || !Finite(t.weight) || !Finite(t.time) || !Finite(t.prevTime)) return 0;
     }
-    static_assert(TRACK_BODY == 4 + 4 + 2 + 2 + 4 * 4);
     if (!vornNetMsg_ReadAll(&r) || index < 0 || index >= vornPlayer_count || index >= OZPLAYER_MAX_RECORDS) return 0;
     tsModel3* model = modelIndex == NONE ? nullptr : vornModel_GetByIndex(modelIndex);
     if (!model) return 1;
