@@ -2,6 +2,7 @@
 
 #include "ozEpisode.h"
 #include "ozMain.h"
+#include "ozNetMsg.h"
 #include "ozPlayer.h"
 #include "ozRes.h"
 #include "ozStrings.h"
@@ -116,6 +117,7 @@ void PlayFrame(int state)
         ozGameState_RequestMainMenu();
         return;
     }
+    // The host tells the peers that the level ends; nothing to send in single play.
     if (engine.takeEndLevelMessage && engine.takeEndLevelMessage() && IsHost() && engine.sendEndLevel)
         engine.sendEndLevel(1);
     if (engine.takeEndLevel && engine.takeEndLevel()) ozGameState_EndLevel(1);
@@ -308,6 +310,8 @@ void PlayEnter(int, int oldState)
             if (engine.levelPlayersDefaults) engine.levelPlayersDefaults();
             if (engine.startLevel) engine.startLevel();
         }
+        // Every machine shows the others the character it chose for this game.
+        if (IsMultiplayer()) ozNetMsg_SendGameCharacter();
     }
     if (ozGameState_OpenPlayDisplay())
     {

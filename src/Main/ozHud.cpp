@@ -3,6 +3,7 @@
 #include "ozDevConsole.h"
 #include "ozGame.h"
 #include "ozMain.h"
+#include "ozNetMsg.h"
 #include "ozPlayer.h"
 #include "ozStrings.h"
 #include "ozWinMain.h"
@@ -702,7 +703,7 @@ void ozHud_ChatKey(char16_t c)
                 char said[OZHUD_CHAT_SIZE + 16];
                 std::snprintf(said, sizeof said, "You say, '%s'", chatText);
                 ozDevConsole_Print(said);
-                // NOT YET: the network session sends the line to every player.
+                ozNetMsg_SendChat(chatText, OZHUD_CHAT_ALL, vornPlayer_localSlot);
             }
             else
                 ozDevConsole_RunChatLine(chatText);

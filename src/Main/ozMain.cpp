@@ -9,6 +9,7 @@
 #include "ozHotkeys.h"
 #include "ozHud.h"
 #include "ozHudInv.h"
+#include "ozNetMsg.h"
 #include "ozRes.h"
 #include "ozAISaber.h"
 #include "ozSaber.h"
@@ -17,6 +18,7 @@
 #include "ozWinMain.h"
 #include "ozEpisode.h"
 #include "ozPlayer.h"
+#include "ozPlayerChar.h"
 #include "ozGUI.h"
 #include "ozGUIDialog.h"
 #include "ozGUIDisplay.h"
@@ -292,7 +294,7 @@ const tOzMainModule STARTUP[] = {
      OZMAIN_GAME},
     {"ozHotkeys", [] { ozHotkeys_Startup(); }, OZMAIN_GAME},
     {"ozInventoryBar", [] { ozHudInv_Startup(); }, OZMAIN_GAME},
-    {"ozNetMsg", nullptr, OZMAIN_GAME},                                               // the game's network messages and save hooks
+    {"ozNetMsg", [] { ozNetMsg_Startup(); }, OZMAIN_GAME}, // the game's network messages and save hooks
     {"ozCutscene", [] { ozCutscene_Startup("ui\\cutStrings.uni"); }, OZMAIN_GAME}, // the cutscene subtitles
     {"ozCredits", [] { ozCredits_Startup("ui\\credits.uni"); }, OZMAIN_GAME},
     {"ozGameState", [] { ozGameState_Startup(); }, OZMAIN_STATE},
@@ -337,7 +339,7 @@ const tOzMainModule SHUTDOWN[] = {
          ozCutscene_Shutdown();
      },
      OZMAIN_GAME},
-    {"ozNetMsg", nullptr, OZMAIN_GAME},
+    {"ozNetMsg", ozNetMsg_Shutdown, OZMAIN_GAME},
     {"ozInventoryBar", ozHudInv_Shutdown, OZMAIN_GAME},
     {"ozHud", ozHud_Shutdown, OZMAIN_GAME},
     {"ozGame", ozGame_Shutdown, OZMAIN_GAME},
@@ -735,7 +737,7 @@ const tOzGameEngine ENGINE = {
     .controlIsOpen = vornControl_IsOpen,
     .controlClose = [] { vornControl_Close(); },
     .controlOpen = [] { vornControl_Open(); },
-    .sendEndLevel = nullptr, // ozNetMsg (message 56)
+    .sendEndLevel = [](int) { ozNetMsg_SendEndLevel(); },
 };
 
 // The message lines, the head-up display and the inventory bar clear behind themselves before the
@@ -953,6 +955,7 @@ const stdHookLive TABLES[] = {
     {&ozPlayer_engineTable, stdHooks_Live<ozPlayer_GetEngineHooks>},
     {&ozCog_netTable, stdHooks_Live<ozCog_GetNetHooks>},
     {&ozWinMain_chatTable, stdHooks_Live<ozWinMain_GetChatHooks>},
+    {&ozNetMsg_hookTable, stdHooks_Live<ozNetMsg_GetHooks>},
     {&ozGUI_serviceTable, stdHooks_Live<ozGUI_GetGameServices>},
 };
 
@@ -970,19 +973,29 @@ void DamageLocalPlayer(float amount, int damageClass)
 
 // The game's messages the script verbs send.
 const ozCogNetHooks COG_NET = {
-    .sendSaberState = nullptr, // ozNetMsg
-    .sendSaberInfo = nullptr,  // ozNetMsg
-    .sendCharacter = nullptr,  // ozNetMsg
-    .sendWeaponMesh = nullptr, // ozNetMsg
-    .sendText = nullptr,       // ozNetMsg
-    .sendEndLevel = nullptr,   // ozNetMsg
-    .sendChat = nullptr,       // network session
+    .sendSaberState = [](vornThing* thing) { ozNetMsg_SendSaberFlags(thing); },
+    .sendSaberInfo = [](vornThing* thing) { ozNetMsg_SendSaberInfo(thing); },
+    .sendCharacter = [](vornThing* thing) { ozNetMsg_SendCharacter(thing); },
+    .sendWeaponMesh = [](vornThing* thing) { ozNetMsg_SendWeaponMesh(thing); },
+    .sendText = [](int destination, int text) { ozNetMsg_SendText(text, destination); },
+    .sendEndLevel = [](int) { ozNetMsg_SendEndLevel(); },
+    .sendChat = ozNetMsg_SendChat,
 };
 
 const ozDevConsoleHooks DEV_CONSOLE = {
     .damageLocalPlayer = DamageLocalPlayer,
-    .sendTeamChange = nullptr, // the game's network messages
-    .sendEndLevel = nullptr,   // the game's network messages
+    .sendTeamChange = [](int team) { ozNetMsg_SendTeamChange(team); },
+    .sendEndLevel = [](int) { ozNetMsg_SendEndLevel(); },
+};
+
+// What the multiplayer screens give the game's messages.
+const ozNetMsgHooks NET_MSG = {
+    .joinProgress = ozGUINet_JoinProgress,
+    .gameCharacter =
+        [](ozNetMsgCharacter* out)
+        {
+            return ozPlayer_GetCharacter(nullptr, out->model, out->soundClass, out->sideMaterial, out->tipMaterial);
+        },
 };
 } // namespace
 
@@ -997,6 +1010,7 @@ void ozMain_RegisterLinks()
     ozDevConsole_SetHooks(&DEV_CONSOLE);
     ozPlayer_SetEngineHooks(&PLAYER_ENGINE);
     ozCog_SetNetHooks(&COG_NET);
+    ozNetMsg_SetHooks(&NET_MSG);
     ozWinMain_SetChatHooks(&CHAT);
     ozRes_SetEpisodeNameHook(vornMain_SetEpisodeName);
     ozEpisode_SetReloadStringsHook(ReloadScriptStrings);

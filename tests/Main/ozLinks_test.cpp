@@ -45,16 +45,6 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> WAITING_BY_M
     {"message stream",
         {"vornCogHooks.sendRemote",
          "vornWorldHooks.checksumScripts"}},
-    {"ozNetMsg",
-        {"start-up.ozNetMsg",
-         "ozCogNetHooks.sendCharacter",
-         "ozCogNetHooks.sendChat",
-         "ozCogNetHooks.sendEndLevel",
-         "ozCogNetHooks.sendSaberInfo",
-         "ozCogNetHooks.sendSaberState",
-         "ozCogNetHooks.sendText",
-         "ozCogNetHooks.sendWeaponMesh",
-         "tOzGameEngine.sendEndLevel"}},
 };
 
 std::map<std::string, std::string> Waiting()

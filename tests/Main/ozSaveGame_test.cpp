@@ -4,6 +4,7 @@
 // whose writing fails leaves the old save as it was.
 
 #include "ozGameState.h"
+#include "ozNetMsg.h"
 
 #include "gameTest.h"
 #include "support/sampleRoute.h"
@@ -218,11 +219,16 @@ void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v)
     b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-// The records of a save without game data (the game layer's hooks are not in yet).
+// Where the game's data and the level's name begin.
+constexpr size_t GAME_DATA = VORNSAVEGAME_HEADER_SIZE;
+constexpr size_t LEVEL = GAME_DATA + OZNETMSG_EPISODE_SIZE + 4;
+
+// The records of a save: after the header, the game's data (the episode's name and entry), the level's
+// name, the time and the mode block.
 std::vector<Record> Records(const std::vector<uint8_t>& b)
 {
     std::vector<Record> out;
-    size_t at = VORNSAVEGAME_HEADER_SIZE + VORNSAVEGAME_LEVEL_SIZE + 4 + VORNSAVEGAME_MODE_SIZE;
+    size_t at = LEVEL + VORNSAVEGAME_LEVEL_SIZE + 4 + VORNSAVEGAME_MODE_SIZE;
     while (at + 8 <= b.size())
     {
         const Record r{at, static_cast<uint16_t>(b[at] | (b[at + 1] << 8)), Get32(b, at + 4)};
@@ -425,9 +431,15 @@ TEST_F(SaveGameProgram, DamagedSavesFailTheLoadAndChangeNoFile)
     };
     edited("version 5", [](std::vector<uint8_t>& b) { Put32(b, 0, 5); });
     edited("level name not terminated", [](std::vector<uint8_t>& b)
-           { std::memset(&b[VORNSAVEGAME_HEADER_SIZE], 'a', VORNSAVEGAME_LEVEL_SIZE); });
-    edited("level name climbs out", [](std::vector<uint8_t>& b)
-           { std::memcpy(&b[VORNSAVEGAME_HEADER_SIZE], "../sample.ozl", 14); });
+           { std::memset(&b[LEVEL], 'a', VORNSAVEGAME_LEVEL_SIZE); });
+    edited("level name climbs out", [](std::vector<uint8_t>& b) { std::memcpy(&b[LEVEL], "../sample.ozl", 14); });
+    // The game's data: the episode is mounted by its name, and its entry must be one of the episode's.
+    edited("episode name not terminated", [](std::vector<uint8_t>& b)
+           { std::memset(&b[GAME_DATA], 'a', OZNETMSG_EPISODE_SIZE); });
+    edited("episode name climbs out", [](std::vector<uint8_t>& b) { std::memcpy(&b[GAME_DATA], "../sample", 10); });
+    edited("episode name with a folder", [](std::vector<uint8_t>& b) { std::memcpy(&b[GAME_DATA], "a/sample", 9); });
+    edited("episode entry 999", [](std::vector<uint8_t>& b) { Put32(b, GAME_DATA + OZNETMSG_EPISODE_SIZE, 999); });
+    edited("episode entry -1", [](std::vector<uint8_t>& b) { Put32(b, GAME_DATA + OZNETMSG_EPISODE_SIZE, 0xFFFFFFFF); });
     edited("a length of 4000", [&](std::vector<uint8_t>& b) { Put32(b, records[3].at + 4, 4000); });
     edited("a frame count of -1", [&](std::vector<uint8_t>& b) { Put16(b, frameCount, 0xFFFF); });
     edited("a wrong symbol type", [&](std::vector<uint8_t>& b) { b[firstType] = b[firstType] == 1 ? 2 : 1; });
@@ -461,7 +473,7 @@ TEST_F(SaveGameProgram, DamagedSavesFailTheLoadAndChangeNoFile)
     // The mode block comes back without this session's own bits: a multiplayer world or the wait for a
     // host's state would freeze single play, developer mode is the command line's to give.
     std::vector<uint8_t> modes = good;
-    const size_t mode = VORNSAVEGAME_HEADER_SIZE + VORNSAVEGAME_LEVEL_SIZE + 4;
+    const size_t mode = LEVEL + VORNSAVEGAME_LEVEL_SIZE + 4;
     Put32(modes, mode + 4, Get32(modes, mode + 4) | VORNMODE_SUBMODE_MULTIPLAYER | VORNMODE_SUBMODE_AWAIT_STATE | 0x40);
     Put32(modes, mode + 12, Get32(modes, mode + 12) | 0x100 | 0x1);
     Put32(modes, mode + 16, 7);

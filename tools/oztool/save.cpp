@@ -1,7 +1,9 @@
-// oztool save info: a saved game's header and its records, read with the engine's own header reader
+// oztool save info: a saved game's header, the game's data and its records, read with the engine's own header reader
 // and the message stream's record reader. A damaged file is reported where it stops making sense.
 
 #include "oztool.h"
+
+#include "ozNetMsg.h"
 
 #include "vornNetMsg.h"
 #include "vornSaveGame.h"
@@ -44,16 +46,21 @@ int Info(const char* path)
     Narrow(header.description, description, sizeof description);
     std::printf("version %d\nepisode %s\nlevel %s\nhealth %g of %g\ndescription %s\n", header.version,
                 header.episodeName, header.levelFile, header.health, header.maxHealth, description);
+    // The game's data: the mounted episode and its entry.
+    char episode[OZNETMSG_EPISODE_SIZE + 1] = {};
+    stdBytes_ReadBytes(&r, episode, OZNETMSG_EPISODE_SIZE);
+    const int32_t entry = stdBytes_ReadI32(&r);
     char level[VORNSAVEGAME_LEVEL_SIZE + 1] = {};
     stdBytes_ReadBytes(&r, level, VORNSAVEGAME_LEVEL_SIZE);
     const uint32_t time = stdBytes_ReadU32(&r);
     stdBytes_Skip(&r, VORNSAVEGAME_MODE_SIZE);
-    if (!stdBytes_ReaderOk(&r) || !std::memchr(level, 0, VORNSAVEGAME_LEVEL_SIZE))
+    if (!stdBytes_ReaderOk(&r) || !std::memchr(level, 0, VORNSAVEGAME_LEVEL_SIZE) ||
+        !std::memchr(episode, 0, OZNETMSG_EPISODE_SIZE))
     {
         std::fprintf(stderr, "oztool: '%s' is cut short before its records\n", path);
         return 1;
     }
-    std::printf("world %s at %u ms\n", level, time);
+    std::printf("game episode %s entry %d\nworld %s at %u ms\n", episode, entry, level, time);
     int count = 0;
     vornNetMsg msg{};
     for (;;)

@@ -25,13 +25,20 @@ TEST_F(SaveToolTest, APlayedLevelsSaveShowsItsHeaderAndRecords)
     const ToolRun info = RunTool(scratch, {"save", "info", save});
     ASSERT_EQ(0, info.exitCode) << info.err;
     EXPECT_EQ(0u, info.out.find("version 6\nepisode sample\nlevel sample.ozl\nhealth 100 of 100\ndescription oztool play\n"
-                                "world sample.ozl at "))
+                                "game episode sample entry 0\nworld sample.ozl at "))
         << info.out;
-    // The player's whole record comes first; the global state last.
+    // The player's whole record comes first; the world ends with the global state, and the game's
+    // records follow it: the local player's blade and character, its first-person model, the waggle,
+    // the armed actors' blades and the target marker last.
     EXPECT_NE(std::string::npos, info.out.find("record 0: id 12 length ")) << info.out;
+    const size_t global = info.out.find(": id 31 length ");
+    ASSERT_NE(std::string::npos, global) << info.out;
+    EXPECT_NE(std::string::npos, info.out.find(": id 49 length 114\n", global)) << info.out;
+    EXPECT_NE(std::string::npos, info.out.find(": id 58 length 132\n", global)) << info.out;
+    EXPECT_NE(std::string::npos, info.out.find(": id 54 length 16\n", global)) << info.out;
     const size_t last = info.out.rfind("record ");
     ASSERT_NE(std::string::npos, last);
-    EXPECT_NE(std::string::npos, info.out.find(": id 31 length ", last)) << info.out;
+    EXPECT_NE(std::string::npos, info.out.find(": id 53 length 10\n", last)) << info.out;
     EXPECT_NE(std::string::npos, info.out.find(" records\n", last)) << info.out;
 
     // Damaged copies.
