@@ -18,6 +18,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 int32_t tsSpanBufferDraw_mipLevel;
 const uint8_t* tsSpanBufferDraw_texels;
 int32_t tsSpanBufferDraw_log2Width;
@@ -280,7 +284,27 @@ template <int Shift> void WriteDepth(const tsSpan* span, int shiftAny)
     if (z0 >= 0 && z0 <= top && last >= 0 && last <= top)
     {
         uint16_t* row = reinterpret_cast<uint16_t*>(p); // depth rows hold aligned 16-bit values
-        for (int32_t i = 0; i < n; ++i)
+        int32_t i = 0;
+#if defined(__SSE2__)
+        // Eight pixels a step: the values are stepped in two vectors of four (no multiply), and since
+        // each lies in 0..0xFFFF, moving it down by 0x8000 lets the signed saturating pack narrow it
+        // exactly; flipping the top bit moves it back.
+        const __m128i bias = _mm_set1_epi32(0x8000);
+        const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+        const __m128i step8 = _mm_set1_epi32(8 * d);
+        const __m128i count = _mm_cvtsi32_si128(shift);
+        __m128i lo = _mm_setr_epi32(z0, z0 + d, z0 + 2 * d, z0 + 3 * d);
+        __m128i hi = _mm_add_epi32(lo, _mm_set1_epi32(4 * d));
+        for (; i + 8 <= n; i += 8)
+        {
+            const __m128i a = _mm_sub_epi32(_mm_sra_epi32(lo, count), bias);
+            const __m128i b = _mm_sub_epi32(_mm_sra_epi32(hi, count), bias);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_xor_si128(_mm_packs_epi32(a, b), flip));
+            lo = _mm_add_epi32(lo, step8);
+            hi = _mm_add_epi32(hi, step8);
+        }
+#endif
+        for (; i < n; ++i)
             row[i] = static_cast<uint16_t>((z0 + i * d) >> shift);
         return;
     }
