@@ -407,10 +407,10 @@ template <class A>
 [[gnu::always_inline]] inline void ConvertChop(tPerspFixed* f, float u0, float v0, float u1, float v1, float scale)
 {
     const int mip = tsSpanBufferDraw_mipLevel;
-    f->u = static_cast<uint32_t>((truncToInt(Scale16(u0)) >> mip) + tsSpanBufferDraw_uBias);
-    f->v = static_cast<uint32_t>((truncToInt(Scale16(v0)) >> mip) + tsSpanBufferDraw_vBias);
-    f->du = static_cast<uint32_t>(truncToInt(A::Mul(A::Sub(u1, u0), scale)) >> mip);
-    f->dv = static_cast<uint32_t>(truncToInt(A::Mul(A::Sub(v1, v0), scale)) >> mip);
+    f->u = static_cast<uint32_t>((tsRaster_TruncToInt(Scale16(u0)) >> mip) + tsSpanBufferDraw_uBias);
+    f->v = static_cast<uint32_t>((tsRaster_TruncToInt(Scale16(v0)) >> mip) + tsSpanBufferDraw_vBias);
+    f->du = static_cast<uint32_t>(tsRaster_TruncToInt(A::Mul(A::Sub(u1, u0), scale)) >> mip);
+    f->dv = static_cast<uint32_t>(tsRaster_TruncToInt(A::Mul(A::Sub(v1, v0), scale)) >> mip);
 }
 
 // n pixels, each with its own light row. The stepping runs in locals: the byte stores could alias
@@ -440,9 +440,26 @@ inline uint8_t* DrawRun(uint8_t* dst, tPerspFixed* f, uint32_t* light, uint32_t 
 {
     if constexpr (L == Light::Gouraud)
     {
-        const uint8_t* rows[TSSPANBUFFERDRAW_RUN / 2];
         const uint32_t pairStep = 2 * dLight;
         uint32_t l = *light;
+        // Pairs that all take one light row (the usual case) read it as a one-row polygon does.
+        if (tsRaster_OneLightRow(static_cast<int32_t>(l), static_cast<int32_t>(dLight), TSSPANBUFFERDRAW_RUN - 2))
+        {
+            const uint8_t* const row = tx.lightRow + ((l >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
+            *light = l + TSSPANBUFFERDRAW_RUN / 2 * pairStep;
+            uint32_t u = f->u, v = f->v;
+            const uint32_t du = f->du, dv = f->dv;
+            for (int i = 0; i < TSSPANBUFFERDRAW_RUN; ++i)
+            {
+                dst[i] = row[Fetch<VShift>(tx, u, v)];
+                u += du;
+                v += dv;
+            }
+            f->u = u;
+            f->v = v;
+            return dst + TSSPANBUFFERDRAW_RUN;
+        }
+        const uint8_t* rows[TSSPANBUFFERDRAW_RUN / 2];
         for (int k = 0; k < TSSPANBUFFERDRAW_RUN / 2; ++k)
         {
             rows[k] = tx.lightRow + ((l >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
@@ -500,8 +517,8 @@ template <Light L, int VShift, class A> [[gnu::noinline]] void SpanPersp(const t
             {
                 // No division: the pixel continues the stepping of the segment before it, or starts
                 // from the span's own coordinates when it is the whole span.
-                f.u = static_cast<uint32_t>((truncToInt(Scale16(u0)) >> mip) + tsSpanBufferDraw_uBias);
-                f.v = static_cast<uint32_t>((truncToInt(Scale16(v0)) >> mip) + tsSpanBufferDraw_vBias);
+                f.u = static_cast<uint32_t>((tsRaster_TruncToInt(Scale16(u0)) >> mip) + tsSpanBufferDraw_uBias);
+                f.v = static_cast<uint32_t>((tsRaster_TruncToInt(Scale16(v0)) >> mip) + tsSpanBufferDraw_vBias);
             }
             if (steps == TSSPANBUFFERDRAW_RUN)
                 dst = DrawRun<L, VShift>(dst, &f, &light, dLight, tx);
