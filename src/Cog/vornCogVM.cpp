@@ -839,21 +839,21 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
 
     // Threaded dispatch: every step ends by jumping straight to the next one's code, which gives the
     // processor one indirect branch per kind of step to learn instead of one for all of them.
-    // The step past the budget goes to its own entry by a select rather than a branch, so the dispatch
-    // stays a few instructions without a test of its own, which the compiler copies into the end of
-    // every handler instead of sharing one jump among them all.
     static constexpr void* handlers[] = {
         &&generic, &&nop, &&pushValue, &&pushVector, &&callVerb, &&assign, &&binary, &&jz, &&jnz, &&jmp, &&ret,
         &&pushPushBinary, &&pushPushBinaryBranch, &&assignPushPushBinary, &&assignPush, &&callNamedVerb,
-        &&jmpToBranch, &&pushPush, &&binaryAssign, &&overBudget};
-    constexpr size_t OVER_BUDGET = static_cast<size_t>(Kind::BinaryAssign) + 1;
-    static_assert(std::size(handlers) == OVER_BUDGET + 1);
+        &&jmpToBranch, &&pushPush, &&binaryAssign};
+    static_assert(std::size(handlers) == static_cast<size_t>(Kind::BinaryAssign) + 1);
 #define VORNCOG_NEXT                                                                                       \
     do                                                                                                     \
     {                                                                                                      \
+        if (++run > VORNCOG_RUN_BUDGET) [[unlikely]]                                                       \
+        {                                                                                                  \
+            handOver(pc);                                                                                  \
+            return;                                                                                        \
+        }                                                                                                  \
         step = &steps[pc];                                                                                 \
-        const size_t entry = static_cast<size_t>(step->kind);                                              \
-        goto* handlers[++run > VORNCOG_RUN_BUDGET ? OVER_BUDGET : entry];                                  \
+        goto* handlers[static_cast<size_t>(step->kind)];                                                   \
     } while (false)
 
     // A combined step that would push onto a full stack runs as its instructions: it starts with a push
@@ -979,9 +979,6 @@ ret:
     Return(instance);
     if (!takeBack()) return;
     VORNCOG_NEXT;
-overBudget:
-    handOver(pc);
-    return;
 #undef VORNCOG_NEXT
 }
 } // namespace
