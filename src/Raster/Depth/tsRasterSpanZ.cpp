@@ -8,6 +8,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 using tsRasterLight::Flat;
@@ -37,6 +41,35 @@ constexpr std::array<uint8_t, 249> WIDTH_MEMBERS = []
 // colours are drawn from the mask afterwards, so a hidden run costs no texture work.
 inline uint32_t DepthPass(uint16_t* depth, int32_t z, int32_t zStep, int32_t len)
 {
+#if defined(__SSE2__)
+    // A block whose ends both lie inside the depth range has every value between them inside it (the
+    // values are linear and no step wraps), so it needs no clamp: sixteen values are made, compared
+    // and kept at once. Moved down by 0x8000 the unsigned 16-bit values compare and narrow as signed
+    // ones; the larger of new and stored is what the pass leaves in every pixel.
+    const int64_t top = (int64_t{TSRASTERPOLYZ_DEPTH_NEAREST} << SHIFT) | ((int64_t{1} << SHIFT) - 1);
+    const int64_t last = int64_t{z} + int64_t{BLOCK - 1} * zStep;
+    if (len == BLOCK && z >= 0 && z <= top && last >= 0 && last <= top)
+    {
+        const __m128i bias = _mm_set1_epi32(0x8000);
+        const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+        const __m128i step4 = _mm_set1_epi32(4 * zStep);
+        const __m128i z0 = _mm_setr_epi32(z, z + zStep, z + 2 * zStep, z + 3 * zStep);
+        const __m128i z1 = _mm_add_epi32(z0, step4), z2 = _mm_add_epi32(z1, step4), z3 = _mm_add_epi32(z2, step4);
+        auto narrow = [&](__m128i a, __m128i b)
+        {
+            return _mm_packs_epi32(_mm_sub_epi32(_mm_srai_epi32(a, SHIFT), bias),
+                                   _mm_sub_epi32(_mm_srai_epi32(b, SHIFT), bias));
+        };
+        const __m128i newLow = narrow(z0, z1), newHigh = narrow(z2, z3);
+        __m128i* const at = reinterpret_cast<__m128i*>(depth);
+        const __m128i oldLow = _mm_xor_si128(_mm_loadu_si128(at), flip);
+        const __m128i oldHigh = _mm_xor_si128(_mm_loadu_si128(at + 1), flip);
+        _mm_storeu_si128(at, _mm_xor_si128(_mm_max_epi16(newLow, oldLow), flip));
+        _mm_storeu_si128(at + 1, _mm_xor_si128(_mm_max_epi16(newHigh, oldHigh), flip));
+        return static_cast<uint32_t>(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_cmpgt_epi16(newLow, oldLow), _mm_cmpgt_epi16(newHigh, oldHigh))));
+    }
+#endif
     uint32_t mask = 0;
     for (int32_t i = 0; i < len; ++i)
     {
@@ -111,7 +144,13 @@ inline void DrawBlock(uint8_t* out, uint32_t mask, int32_t u, int32_t v, int32_t
 {
     if constexpr (Light == Gouraud)
     {
-        // Pixels 2k and 2k + 1 share the row of the light at pixel 2k.
+        // Pixels 2k and 2k + 1 share the row of the light at pixel 2k; most blocks have but one.
+        if (tsRaster_OneLightRow(lighting.light, lighting.step, BLOCK - 2))
+        {
+            const uint8_t* const row = lighting.RowOfPixel(0);
+            DrawRun<Light, VShift>(out, mask, BLOCK, u, v, du, dv, [&](int32_t) { return row; });
+            return;
+        }
         const uint8_t* rows[BLOCK / 2];
         for (int32_t k = 0; k < BLOCK / 2; ++k)
             rows[k] = lighting.RowOfPixel(2 * k);

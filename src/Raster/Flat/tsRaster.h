@@ -12,6 +12,8 @@
 #include "tsSpanBuffer.h"
 #include "tsVector.h"
 
+#include "stdFloat.h"
+
 #include <cstdint>
 #include <type_traits>
 
@@ -88,6 +90,27 @@ enum class tsRasterLight
 constexpr int TSRASTER_OPAQUE = 0;
 constexpr int TSRASTER_TRANSLUCENT = 0x1; // blended over the canvas through the translucency table
 constexpr int TSRASTER_KEYED = 0x2;       // texel 0 is not drawn
+
+// truncToInt of a float, in one instruction where the processor has it: the truncating conversion
+// gives INT32_MIN for NaN and for every float outside the 32-bit range, as truncToInt does, and no
+// float lies between -2^31 - 1 and -2^31 to tell the two range tests apart.
+inline int32_t tsRaster_TruncToInt(float x)
+{
+#if defined(__SSE__) || defined(_M_X64)
+    return _mm_cvtt_ss2si(_mm_set_ss(x));
+#else
+    return truncToInt(x);
+#endif
+}
+
+// Whether every light of a run, light + k * step for k = 0..steps, lies on one light-table row: so
+// they do when both ends do and no sum wraps, for the row is the integer part and the lights move one
+// way.
+inline bool tsRaster_OneLightRow(int32_t light, int32_t step, int32_t steps)
+{
+    const int64_t end = int64_t{light} + int64_t{step} * steps;
+    return end >= INT32_MIN && end <= INT32_MAX && (light >> 16) == (static_cast<int32_t>(end) >> 16);
+}
 
 // The ceiling of a 16.16 value, still in 16.16.
 inline int32_t tsRaster_Ceil16(int32_t x)

@@ -88,15 +88,15 @@ template <tsRasterLight Light, int VShift, class A>
     int32_t U = 0, V = 0, dU = 0, dV = 0;
     auto startCoordinates = [&]()
     {
-        U = (truncToInt(u * TSRASTER_ONE_F) >> mip) + tsRasterPoly_uBias;
-        V = (truncToInt(v * TSRASTER_ONE_F) >> mip) + tsRasterPoly_vBias;
+        U = (tsRaster_TruncToInt(u * TSRASTER_ONE_F) >> mip) + tsRasterPoly_uBias;
+        V = (tsRaster_TruncToInt(v * TSRASTER_ONE_F) >> mip) + tsRasterPoly_vBias;
     };
     // F is the reciprocal of the run's pixel steps, already scaled to 16.16.
     auto startRun = [&](float uEnd, float vEnd, float F)
     {
         startCoordinates();
-        dU = truncToInt(A::Mul(A::Sub(uEnd, u), F)) >> mip;
-        dV = truncToInt(A::Mul(A::Sub(vEnd, v), F)) >> mip;
+        dU = tsRaster_TruncToInt(A::Mul(A::Sub(uEnd, u), F)) >> mip;
+        dV = tsRaster_TruncToInt(A::Mul(A::Sub(vEnd, v), F)) >> mip;
     };
 
     const uint8_t* texels = tsRasterPoly_texels;
@@ -116,6 +116,24 @@ template <tsRasterLight Light, int VShift, class A>
         const int32_t du = dU, dv = dV, dl = dlight;
         int32_t u = U, v = V, l = light;
         uint8_t* const d = dest;
+        // A full run whose pairs all take one light row (the usual case: light changes slowly along a
+        // wall) reads that row as a one-row polygon does.
+        if constexpr (Light == Gouraud && Pairs)
+            if (tsRaster_OneLightRow(l, dl, n - 2))
+            {
+                const uint8_t* const row = table + tsRaster_LightRow(l) * 256;
+                for (int32_t i = 0; i < n; ++i)
+                {
+                    d[i] = row[tsRaster_Texel<VShift>(tex, u, v, um, vm, vs)];
+                    u += du;
+                    v += dv;
+                }
+                dest = d + n;
+                U = u;
+                V = v;
+                light = l + n * dl;
+                return;
+            }
         for (int32_t i = 0; i < n; ++i)
         {
             const uint32_t t = tsRaster_Texel<VShift>(tex, u, v, um, vm, vs);

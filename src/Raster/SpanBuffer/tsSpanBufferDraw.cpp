@@ -18,6 +18,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 int32_t tsSpanBufferDraw_mipLevel;
 const uint8_t* tsSpanBufferDraw_texels;
 int32_t tsSpanBufferDraw_log2Width;
@@ -280,7 +284,27 @@ template <int Shift> void WriteDepth(const tsSpan* span, int shiftAny)
     if (z0 >= 0 && z0 <= top && last >= 0 && last <= top)
     {
         uint16_t* row = reinterpret_cast<uint16_t*>(p); // depth rows hold aligned 16-bit values
-        for (int32_t i = 0; i < n; ++i)
+        int32_t i = 0;
+#if defined(__SSE2__)
+        // Eight pixels a step: the values are stepped in two vectors of four (no multiply), and since
+        // each lies in 0..0xFFFF, moving it down by 0x8000 lets the signed saturating pack narrow it
+        // exactly; flipping the top bit moves it back.
+        const __m128i bias = _mm_set1_epi32(0x8000);
+        const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+        const __m128i step8 = _mm_set1_epi32(8 * d);
+        const __m128i count = _mm_cvtsi32_si128(shift);
+        __m128i lo = _mm_setr_epi32(z0, z0 + d, z0 + 2 * d, z0 + 3 * d);
+        __m128i hi = _mm_add_epi32(lo, _mm_set1_epi32(4 * d));
+        for (; i + 8 <= n; i += 8)
+        {
+            const __m128i a = _mm_sub_epi32(_mm_sra_epi32(lo, count), bias);
+            const __m128i b = _mm_sub_epi32(_mm_sra_epi32(hi, count), bias);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_xor_si128(_mm_packs_epi32(a, b), flip));
+            lo = _mm_add_epi32(lo, step8);
+            hi = _mm_add_epi32(hi, step8);
+        }
+#endif
+        for (; i < n; ++i)
             row[i] = static_cast<uint16_t>((z0 + i * d) >> shift);
         return;
     }
@@ -383,10 +407,10 @@ template <class A>
 [[gnu::always_inline]] inline void ConvertChop(tPerspFixed* f, float u0, float v0, float u1, float v1, float scale)
 {
     const int mip = tsSpanBufferDraw_mipLevel;
-    f->u = static_cast<uint32_t>((truncToInt(Scale16(u0)) >> mip) + tsSpanBufferDraw_uBias);
-    f->v = static_cast<uint32_t>((truncToInt(Scale16(v0)) >> mip) + tsSpanBufferDraw_vBias);
-    f->du = static_cast<uint32_t>(truncToInt(A::Mul(A::Sub(u1, u0), scale)) >> mip);
-    f->dv = static_cast<uint32_t>(truncToInt(A::Mul(A::Sub(v1, v0), scale)) >> mip);
+    f->u = static_cast<uint32_t>((tsRaster_TruncToInt(Scale16(u0)) >> mip) + tsSpanBufferDraw_uBias);
+    f->v = static_cast<uint32_t>((tsRaster_TruncToInt(Scale16(v0)) >> mip) + tsSpanBufferDraw_vBias);
+    f->du = static_cast<uint32_t>(tsRaster_TruncToInt(A::Mul(A::Sub(u1, u0), scale)) >> mip);
+    f->dv = static_cast<uint32_t>(tsRaster_TruncToInt(A::Mul(A::Sub(v1, v0), scale)) >> mip);
 }
 
 // n pixels, each with its own light row. The stepping runs in locals: the byte stores could alias
@@ -416,9 +440,26 @@ inline uint8_t* DrawRun(uint8_t* dst, tPerspFixed* f, uint32_t* light, uint32_t 
 {
     if constexpr (L == Light::Gouraud)
     {
-        const uint8_t* rows[TSSPANBUFFERDRAW_RUN / 2];
         const uint32_t pairStep = 2 * dLight;
         uint32_t l = *light;
+        // Pairs that all take one light row (the usual case) read it as a one-row polygon does.
+        if (tsRaster_OneLightRow(static_cast<int32_t>(l), static_cast<int32_t>(dLight), TSSPANBUFFERDRAW_RUN - 2))
+        {
+            const uint8_t* const row = tx.lightRow + ((l >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
+            *light = l + TSSPANBUFFERDRAW_RUN / 2 * pairStep;
+            uint32_t u = f->u, v = f->v;
+            const uint32_t du = f->du, dv = f->dv;
+            for (int i = 0; i < TSSPANBUFFERDRAW_RUN; ++i)
+            {
+                dst[i] = row[Fetch<VShift>(tx, u, v)];
+                u += du;
+                v += dv;
+            }
+            f->u = u;
+            f->v = v;
+            return dst + TSSPANBUFFERDRAW_RUN;
+        }
+        const uint8_t* rows[TSSPANBUFFERDRAW_RUN / 2];
         for (int k = 0; k < TSSPANBUFFERDRAW_RUN / 2; ++k)
         {
             rows[k] = tx.lightRow + ((l >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
@@ -476,8 +517,8 @@ template <Light L, int VShift, class A> [[gnu::noinline]] void SpanPersp(const t
             {
                 // No division: the pixel continues the stepping of the segment before it, or starts
                 // from the span's own coordinates when it is the whole span.
-                f.u = static_cast<uint32_t>((truncToInt(Scale16(u0)) >> mip) + tsSpanBufferDraw_uBias);
-                f.v = static_cast<uint32_t>((truncToInt(Scale16(v0)) >> mip) + tsSpanBufferDraw_vBias);
+                f.u = static_cast<uint32_t>((tsRaster_TruncToInt(Scale16(u0)) >> mip) + tsSpanBufferDraw_uBias);
+                f.v = static_cast<uint32_t>((tsRaster_TruncToInt(Scale16(v0)) >> mip) + tsSpanBufferDraw_vBias);
             }
             if (steps == TSSPANBUFFERDRAW_RUN)
                 dst = DrawRun<L, VShift>(dst, &f, &light, dLight, tx);

@@ -47,6 +47,40 @@ TEST(tsRaster, FixedPointHelpers)
     EXPECT_EQ(1u, tsRaster_LightRow(65 << 16)); // and one above 63 to the darkest rows
 }
 
+// A run drawn through one light row must give what the row of each of its lights gives.
+TEST(tsRaster, ARunTakesOneLightRowOnlyWhenEveryLightOfItDoes)
+{
+    struct Case
+    {
+        int32_t light, step, steps;
+        bool oneRow;
+    };
+    const Case cases[] = {
+        {(5 << 16) + 100, 1000, 14, true},       // stays inside row 5
+        {(5 << 16) + 0xFFFF - 14000, 1000, 14, true}, // its last light the last of row 5
+        {(5 << 16) + 0xFFFF - 13999, 1000, 14, false}, // ... one more crosses into row 6
+        {5 << 16, -1, 14, false},                // a fall from a row's first light leaves it at once
+        {(5 << 16) + 14, -1, 14, true},          // ... unless the fall ends on that first light
+        {5 << 16, 0, 14, true},
+        {INT32_MAX - 10, 1, 14, false},          // the sum wraps to the other end of the range
+        {INT32_MIN + 10, -1, 14, false},
+        {(5 << 16) + 100, 64 << 15, 2, false},   // a step of 64 rows over the run comes back to row 5
+    };
+    for (const Case& c : cases)
+    {
+        bool same = true;
+        for (int32_t k = 0; k <= c.steps; ++k)
+            same = same && tsRaster_LightRow(static_cast<int32_t>(static_cast<uint32_t>(c.light) +
+                                                                  static_cast<uint32_t>(k * c.step))) ==
+                               tsRaster_LightRow(c.light);
+        EXPECT_EQ(c.oneRow, tsRaster_OneLightRow(c.light, c.step, c.steps)) << c.light << " " << c.step;
+        if (c.oneRow)
+        {
+            EXPECT_TRUE(same) << c.light << " " << c.step;
+        }
+    }
+}
+
 TEST(tsRaster, SmallLightFallsAreFlattened)
 {
     rasterKit::Scene scene(4, 4); // builds the reciprocal tables
