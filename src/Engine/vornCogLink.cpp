@@ -9,6 +9,7 @@
 #include "vornCog.h"
 
 #include "vornAIClass.h"
+#include "vornMaterial.h"
 
 #include "vornModel.h"
 #include "vornPuppet.h"
@@ -72,6 +73,7 @@ int32_t LoadResource(int32_t kind, const char* name)
         const vornAIClassRecord* aiClass = vornAIClass_Load(name);
         return aiClass ? aiClass->index : -1;
     }
+    case VORNCOG_KIND_MATERIAL: return vornMaterial_GetIndex(vornMaterial_Load(name, 0, 0));
     default: return -1;
     }
 }

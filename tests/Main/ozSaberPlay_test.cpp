@@ -55,7 +55,7 @@ struct Seen
     uint64_t standingHash = 0, walkingHash = 0;
     float walkingPhase = 0, stoppedPhase = -1;
     float lowestPitch = 0, highestPitch = -1, lowestYaw = 0, highestYaw = 0;
-    bool duelistLit = false, playerStruck = false, parried = false;
+    bool duelistLit = false, duelistBladeShown = false, playerStruck = false, parried = false;
     float duelistLength = 0;
 };
 
@@ -169,11 +169,14 @@ TEST_F(SaberPlay, TheDuellistLightsItsBladeStrikesThePlayerAndParries)
              if (!rec) return;
              if (duelist->gameFlags & OZSABER_LIT) seen.duelistLit = true;
              seen.duelistLength = std::max(seen.duelistLength, ozSaber_GetLength(rec));
+             // Its script named the blade's materials: the blade is drawn, not only struck with.
+             if (ozSaber_HasBlade(rec)) seen.duelistBladeShown = true;
              if (StruckBy(rec, Player())) seen.playerStruck = true;
              // The player keeps striking: its hit list starts afresh every half second.
              if (Player() && ++tick % 25 == 0) Player()->gameFlags |= OZSABER_RESET_HITS;
          });
     EXPECT_TRUE(seen.duelistLit);
+    EXPECT_TRUE(seen.duelistBladeShown);
     EXPECT_FLOAT_EQ(seen.duelistLength, 0.6f);
     EXPECT_TRUE(seen.playerStruck);
     EXPECT_NE(Run::messages.find("parried"), std::string::npos) << Run::messages;
