@@ -9,6 +9,7 @@
 #include "fuzzSupport.h"
 #include "fuzzWorld.h"
 
+#include "ozEpisode.h"
 #include "ozMain.h"
 #include "ozRes.h"
 #include "ozHudInv.h"
@@ -24,6 +25,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -78,6 +80,15 @@ bool Start()
 void OpenLevel()
 {
     if (vornMain_IsWorldOpen()) return;
+    // A save may name another episode of the game folder: its load mounts that one, and a load that
+    // then fails leaves it mounted. Each input starts again from the sample episode.
+    if (std::strcmp(ozRes_episodeName, "sample") != 0)
+    {
+        ozRes_MountEpisode("sample");
+        ozEpisode_Free(&ozEpisode_current);
+        ozEpisode_Load(&ozEpisode_current);
+    }
+    vornMain_SetEpisodeName("sample");
     if (!vornMain_OpenWorld(LEVEL)) Fail("the sample level does not open");
     vornCamera_ResetForLevel();
     vornMain_StartLevel();
