@@ -4,6 +4,8 @@
 
 #include "platSettings.h"
 
+#include <cstring>
+
 using namespace guiKit;
 
 namespace
@@ -208,3 +210,74 @@ TEST_F(GuiCore, AMissingMenuFileIsFatal)
         testing::ExitedWithCode(1), "");
 }
 } // namespace
+
+// The menus take the display as they find it where they can: another device is closed and the menu
+// device opened in its place; on the menu device a 640 x 480 x 8 mode set for page flipping is kept
+// (its picture and palette stay), any other mode is set again (the back buffer is cleared and the
+// menus' palette shown).
+TEST_F(GuiCore, TheMenuDisplayReopensAnotherDeviceAndKeepsAModeItCanUse)
+{
+    struct Case
+    {
+        const char* name;
+        int startWindowed;  // the device open before: the windowed one, else the menu (full-screen) one
+        int startPageFlip;  // the page-flip option of the 640 x 480 x 8 mode set before
+        bool kept;          // the mode found stays as it was
+    };
+    const Case cases[] = {
+        {"another device", 1, 1, false},
+        {"the menu device, page flipped", 0, 1, true},
+        {"the menu device, not page flipped", 0, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Run([&]
+            {
+                const uint8_t* menuPalette = ozGUI_bitmaps[OZGUI_BM_MAIN]->palette;
+                uint8_t before[768];
+                for (int i = 0; i < 768; ++i)
+                    before[i] = static_cast<uint8_t>(menuPalette[i] ^ 0x5A);
+                tDisplayDeviceCriteria windowed = {1, 0, 0, 1, 0}, fullScreen = {1, 0, 0, 1, 1};
+                const int startDevice = stdDisplay_FindDevice(c.startWindowed ? &windowed : &fullScreen);
+                if (stdDisplay_deviceOpen) stdDisplay_CloseDevice();
+                ASSERT_EQ(stdDisplay_OpenDevice(startDevice), 1);
+                tVideoMode wanted{};
+                wanted.aspect = 1.0f;
+                wanted.format.width = 640;
+                wanted.format.height = 480;
+                wanted.format.colorFormat.bitsPerPixel = 8;
+                ASSERT_EQ(stdDisplay_SetMode(stdDisplay_FindMode(&wanted, stdDisplay_modes, stdDisplay_numModes), before,
+                                             c.startPageFlip),
+                          1);
+                stdDisplay_VBufferFill(&stdDisplay_backBuffer, 77, nullptr);
+
+                EXPECT_EQ(ozGUI_OpenDisplay(menuPalette), 1);
+                EXPECT_EQ(stdDisplay_device->kind, STDDISPLAY_DEVICE_FULLSCREEN);
+                EXPECT_EQ(stdDisplay_pageFlip, 1);
+                ASSERT_EQ(stdDisplay_VBufferLock(&stdDisplay_backBuffer), 1);
+                const int corner = stdDisplay_backBuffer.pixels[0];
+                stdDisplay_VBufferUnlock(&stdDisplay_backBuffer);
+                EXPECT_EQ(corner, c.kept ? 77 : 0);
+                EXPECT_EQ(std::memcmp(stdDisplay_GetPalette(), c.kept ? before : menuPalette, 768), 0);
+                ozGUI_CloseDisplay();
+            });
+    }
+}
+
+// A setup page's tab row only shows where the player is: the five page tabs (elements 2 to 6) and,
+// on the control pages, the four control tabs after them (7 to 10) are disabled; nothing else is.
+TEST_F(GuiCore, DisablingTabsTouchesOnlyTheTabRows)
+{
+    for (int withControlTabs : {0, 1})
+    {
+        SCOPED_TRACE(withControlTabs);
+        tMenuElement elements[13] = {};
+        tMenuScreen screen{};
+        screen.elements = elements;
+        ozGUI_DisableTabs(&screen, withControlTabs);
+        const int last = withControlTabs ? 10 : 6;
+        for (int i = 0; i < 13; ++i)
+            EXPECT_EQ(elements[i].disabled, i >= 2 && i <= last ? 1 : 0) << "element " << i;
+    }
+}
