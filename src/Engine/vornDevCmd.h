@@ -12,18 +12,18 @@ constexpr int VORNDEVCMD_ALWAYS_COUNT = 7;
 constexpr int VORNDEVCMD_MAX_BIN = 199;
 constexpr const char* VORNDEVCMD_MEMDUMP_FILE = "memdump.txt";
 
-// The commands whose work lives in modules that join later. A null slot: the command prints
+// The commands whose work lives in other modules. A null slot: the command prints
 // "Not available." (in single play the network commands do nothing, as in any single game).
 struct vornDevCmdHooks
 {
-    void (*ping)(const char* name);    // waits for: the network session
-    void (*kick)(const char* name);    // waits for: the network session
-    void (*tick)(const char* args);    // waits for: the network session
-    void (*session)();                 // waits for: the network session
-    void (*cogStatus)(const char* args); // waits for: the script status dump
-    void (*aiStatus)(const char* args);  // waits for: the AI
-    void (*aiList)(const char* args);    // waits for: the AI
-    void (*matList)(const char* args);   // waits for: the materials' sizes
+    void (*ping)(const char* name);    // the network session
+    void (*kick)(const char* name);    // the network session
+    void (*tick)(const char* args);    // the network session
+    void (*session)();                 // the network session
+    void (*cogStatus)(const char* args); // the script status dump
+    void (*aiStatus)(const char* args);  // the AI
+    void (*aiList)(const char* args);    // the AI
+    void (*matList)(const char* args);   // the materials' sizes
 };
 void vornDevCmd_SetHooks(const vornDevCmdHooks* hooks);
 const vornDevCmdHooks* vornDevCmd_GetHooks();

@@ -30,12 +30,12 @@ struct ozDevConsoleLine
     int redraw[2];   // set to 2 on a change, one per page
 };
 
-// What the game commands reach in modules that join later; null slots do nothing.
+// What the game commands reach in other modules; null slots do nothing.
 struct ozDevConsoleHooks
 {
     void (*damageLocalPlayer)(float amount, int damageClass); // "kill"
-    void (*sendTeamChange)(int team);                        // "team" (waits for: the game's network messages)
-    void (*sendEndLevel)(int reason);                        // "endlevel" (waits for: the game's network messages)
+    void (*sendTeamChange)(int team);                        // "team" (the game's network messages)
+    void (*sendEndLevel)(int reason);                        // "endlevel" (the game's network messages)
 };
 void ozDevConsole_SetHooks(const ozDevConsoleHooks* hooks);
 

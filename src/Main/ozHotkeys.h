@@ -17,7 +17,7 @@ constexpr int OZHOTKEY_GAMMA = 39;
 constexpr int OZHOTKEY_SCREENSHOT = 40;
 constexpr int OZHOTKEY_TALLY = 41;
 
-// What the handler reads and calls of modules that join later (the control module, saves, the
+// What the handler reads and calls of other modules (the control module, saves, the
 // head-up display, the message lines). Null slots: nothing pressed / nothing done.
 struct tOzHotkeyHooks
 {

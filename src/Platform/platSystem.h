@@ -1,6 +1,6 @@
 #pragma once
 // The process-level services of the host: debugger output, message boxes, the millisecond clock,
-// process exit. The window issue replaces the message-box stub with a real dialog.
+// process exit. Message boxes print to standard error until the window module installs its dialog.
 
 #include <cstdint>
 
