@@ -17,7 +17,9 @@
 // the game's episode reader, decodes the intro and every cutscene of the episode, starts the engine
 // from its module table, loads the static world, opens and starts every level of the episode (scripts
 // compiled as they load), and compiles each script of the levels on its own, naming calls of names
-// that are no verbs.
+// that are no verbs. It reads the game layer's tables with their own readers as well: the item list,
+// every AI class of the archives, the string tables (menus, scripts, subtitles, credits) and the
+// character editor's models and sabers.
 //
 // "unpack" writes the files of the game folder's archives as loose files into a folder, where the
 // world verbs (check, shot) and a modder can read them.
@@ -30,7 +32,10 @@
 #include "ozEpisode.h"
 #include "ozGameState.h"
 #include "ozMain.h"
+#include "ozGUICharEdit.h"
+#include "ozHudInv.h"
 #include "ozRes.h"
+#include "vornAIClass.h"
 #include "vornCogDump.h"
 #include "vornCogParse.h"
 #include "vornWorld.h"
@@ -39,6 +44,7 @@
 
 #include "stdCore.h"
 #include "stdGob.h"
+#include "stdStrTable.h"
 #include "stdVideo.h"
 
 #include "platAudio.h"
@@ -50,6 +56,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <strings.h>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -297,6 +304,79 @@ bool CheckVideo(const std::string& name)
     return whole;
 }
 
+// The names of the archives' members under the folder with the extension, each once, sorted.
+std::vector<std::string> MembersOf(const char* folder, const char* extension)
+{
+    std::vector<std::string> names;
+    const size_t folderSize = std::strlen(folder), extensionSize = std::strlen(extension);
+    for (int list = 0; list < OZRES_NUM_LISTS; ++list)
+        for (uint32_t g = 0; g < ozRes_lists[list].gobCount; ++g)
+        {
+            const tGobArchive* gob = ozRes_lists[list].gobs[g];
+            for (int i = 0; i < gob->entryCount; ++i)
+            {
+                const std::string name = gob->entries[i].name;
+                if (name.size() > folderSize + extensionSize && strncasecmp(name.c_str(), folder, folderSize) == 0 &&
+                    strcasecmp(name.c_str() + name.size() - extensionSize, extension) == 0 &&
+                    name.find('\\', folderSize) == std::string::npos)
+                    names.push_back(name.substr(folderSize));
+            }
+        }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+// The game layer's tables, each through the reader the game reads it with; the engine has started.
+int CheckTables()
+{
+    int failures = 0;
+    if (ozHudInv_LoadItems("misc\\items.dat"))
+        std::printf("items items.dat: reads\n");
+    else
+    {
+        std::fprintf(stderr, "oztool: the item list 'misc\\items.dat' does not read\n");
+        ++failures;
+    }
+    for (const std::string& name : MembersOf("misc\\ai\\", ".ai"))
+    {
+        vornAIClassRecord record{};
+        if (vornAIClass_Read(("misc\\ai\\" + name).c_str(), &record))
+            std::printf("ai %s: %d instincts\n", name.c_str(), static_cast<int>(record.instinctCount));
+        else
+        {
+            std::fprintf(stderr, "oztool: AI class '%s' does not read\n", name.c_str());
+            ++failures;
+        }
+    }
+    for (const char* table : {"ui\\ozstrings.uni", "ui\\cutStrings.uni", "ui\\credits.uni", "misc\\vornStrings.uni",
+                              "misc\\cogStrings.uni"})
+    {
+        tStrTable strings{};
+        const int whole = stdStrTable_Load(&strings, table);
+        if (whole)
+            std::printf("strings %s: %d texts\n", table, strings.count);
+        else
+        {
+            std::fprintf(stderr, "oztool: string table '%s' does not read\n", table);
+            ++failures;
+        }
+        stdStrTable_Free(&strings);
+    }
+    static ozGUICharModel models[OZGUICHAREDIT_MAX_MODELS];
+    static ozGUICharSaber sabers[OZGUICHAREDIT_MAX_SABERS];
+    const int modelCount = ozGUICharEdit_LoadModels("misc\\models.dat", models, OZGUICHAREDIT_MAX_MODELS);
+    const int saberCount = ozGUICharEdit_LoadSabers("misc\\sabers.dat", sabers, OZGUICHAREDIT_MAX_SABERS);
+    std::printf("characters models.dat: %d models, sabers.dat: %d sabers\n", modelCount, saberCount);
+    if (!modelCount || !saberCount)
+    {
+        std::fprintf(stderr, "oztool: the character editor's %s does not read\n",
+                     modelCount ? "'misc\\sabers.dat'" : "'misc\\models.dat'");
+        ++failures;
+    }
+    return failures;
+}
+
 int Check(const char* gameArg, const char* episode)
 {
     if (!MountGame(gameArg, episode)) return 1;
@@ -338,6 +418,7 @@ int Check(const char* gameArg, const char* episode)
     // The game's own verbs are verbs of the level scripts as much as the engine's.
     ozMain_StartGameModules();
     vornMain_SetEpisodeName(episode);
+    failures += CheckTables();
 
     if (vornMain_LoadStaticWorld("static.ozl"))
         Report("static.ozl", vornWorld_static);

@@ -90,13 +90,6 @@ class GameToolTest : public ToolTest
 {
 };
 
-// Verbs the sample's scripts call that the script language is to have (thing, sector, sound and
-// surface verbs): until their module lands a call compiles as a call of the script's own symbol, and
-// the check names it. A misspelt verb is not among them.
-const std::set<std::string> PENDING_VERBS = {"isthingmoving", "getsurfacecenter", "playsoundpos",
-                                             "movetoframe",   "setwallcel",       "setthinglight",
-                                             "sectorlight",   "slideceilingsky",  "getcurframe"};
-
 TEST_F(GameToolTest, TheSampleEpisodeBuildsIntoArchivesThatTheGameReadsAndTheLevelLoadsAndDraws)
 {
     const fs::path game = scratch / "game";
