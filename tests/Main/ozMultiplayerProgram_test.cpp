@@ -13,9 +13,16 @@
 #include "ozGUINet.h"
 #include "ozGUIScore.h"
 
+#include "ozDevConsole.h"
+#include "ozHud.h"
+
 #include "stdComm.h"
 #include "stdWide.h"
 #include "vornPlayer.h"
+#include "vornActor.h"
+#include "vornControl.h"
+#include "vornNetThing.h"
+#include "vornThing.h"
 
 #include <csignal>
 #include <sys/wait.h>
@@ -116,6 +123,97 @@ std::vector<Situation> PlayToTheScores(std::shared_ptr<Seen> seen, std::function
     };
 }
 
+// The score screen's rows as "name score kills deaths suicides", one a line.
+std::string ScoreRows()
+{
+    constexpr int FIRST_ROW = 7, ROWS = 16, COLUMNS = 5;
+    const tMenuElement* e = ozGUIScore_GetScreen()->elements;
+    std::string rows;
+    for (int k = 0; k < ROWS; ++k)
+    {
+        if (!e[FIRST_ROW + k].text || !e[FIRST_ROW + k].text[0]) continue;
+        for (int column = 0; column < COLUMNS; ++column)
+        {
+            const char16_t* text = e[FIRST_ROW + column * ROWS + k].text;
+            char narrow[64] = {};
+            for (int i = 0; text && text[i] && i < 63; ++i)
+                narrow[i] = static_cast<char>(text[i]);
+            rows += (column ? " " : "") + std::string(narrow);
+        }
+        rows += "\n";
+    }
+    return rows;
+}
+
+// Whether a message line on the screen holds the text.
+bool LineShows(const std::u16string& text)
+{
+    for (int i = 0; i < ozDevConsole_GetLineCount(); ++i)
+        if (const ozDevConsoleLine* line = ozDevConsole_GetLine(i);
+            line && std::u16string(line->text).find(text) != std::u16string::npos)
+            return true;
+    return false;
+}
+
+// What one side of the two-minute game saw.
+struct Game
+{
+    uint32_t started = 0; // the virtual time the level started with both players in it
+    bool together = false, killed = false, respawned = false, heard = false, scores = false, quitting = false;
+    uint32_t scoredAfter = 0; // game time when the scores came
+    std::string rows;
+    std::vector<uint64_t> hashes; // frame hashes 30, 60 and 90 s into the game
+    uint32_t PlayedMs() const { return started ? platTest_TimeMs() - started : 0; }
+};
+
+// Both sides: together in the level (the clock of the game starts), the scores at its time limit
+// (the rows kept; OK once the other side may go on), then the main menu's Quit.
+std::vector<Situation> ToTheTimeLimit(std::shared_ptr<Game> game, std::vector<Situation> during,
+                                      std::function<bool()> mayClose, std::function<void()> onScores)
+{
+    tMenuScreen* mainMenu = ozGUIMain_GetScreen();
+    std::vector<Situation> start = {
+        {"together", [] { return ozGameState_GetState() == OZGAMESTATE_PLAY && PlayersInUse() >= 2; },
+         [=]
+         {
+             game->together = true;
+             game->started = platTest_TimeMs();
+         }},
+    };
+    std::vector<Situation> end = {
+        {"scores at the time limit", [] { return On(ozGUIScore_GetScreen()); },
+         [=]
+         {
+             game->scores = true;
+             game->scoredAfter = game->PlayedMs();
+             game->rows = ScoreRows();
+             onScores();
+         }},
+        {"scores closed", [=] { return game->scores && On(ozGUIScore_GetScreen()) && mayClose(); },
+         [] { Key(KEY_ENTER); }},
+        {"main menu again", [=] { return game->scores && On(mainMenu) && mayClose(); },
+         [=]
+         {
+             game->quitting = true;
+             Key(KEY_ESCAPE);
+         }},
+        {"quit confirmed", [=] { return game->quitting && stdMenu_loopDepth > 0 && !On(mainMenu); },
+         [] { Key(KEY_ENTER); }},
+    };
+    return Then(Then(start, during), end);
+}
+
+// Frame hashes at fixed times of the game, taken as the play state draws.
+std::function<void()> HashesAt(std::shared_ptr<Game> game)
+{
+    return [=]
+    {
+        const uint32_t due = 30000u * static_cast<uint32_t>(game->hashes.size() + 1);
+        if (game->hashes.size() < 3 && ozGameState_GetState() == OZGAMESTATE_PLAY && game->PlayedMs() >= due)
+            game->hashes.push_back(FrameHash());
+    };
+}
+
 class MultiplayerProgram : public ProgramTest
 {
 protected:
@@ -208,6 +306,155 @@ TEST_F(MultiplayerProgram, TwoProgramsMeetThroughTheMenusPlayTheArenaAndSeeTheSc
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(seen->together);
     EXPECT_TRUE(seen->scores);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the host side failed";
+    EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
+}
+
+// Two programs play the arena through the menus for the two minutes of its time limit: the joiner
+// says something that the host's screen shows, the host's player kills the joiner's, and at the limit
+// both programs show the scores with the kill counted and go back to their main menus.
+TEST_F(MultiplayerProgram, TwoMinutesInTheArenaWithChatAndAKillEndOnTheTimeLimitWithTheScores)
+{
+    const std::string port = std::to_string(30000 + (getpid() + 7919) % 30000);
+    const std::string marker = Marker();
+    const std::string hostFolder = shared.Path("host");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        setenv("XDG_DATA_HOME", (hostFolder + "/user").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (hostFolder + "/config").c_str(), 1);
+        std::filesystem::create_directories(hostFolder);
+        platWindow_SetInstanceFolder(hostFolder.c_str());
+        auto game = std::make_shared<Game>();
+        tMenuScreen* host = ozGUIHost_GetScreen();
+        // A two-minute game of the one level.
+        std::vector<Situation> wayIn = {
+            {"multiplayer menu", [] { return On(ozGUINet_GetMenuScreen()); },
+             [] { Centre(&ozGUINet_GetMenuScreen()->elements[2]); }},
+            {"provider", [] { return On(ozGUINet_GetProviderScreen()); }, [] { Key(KEY_ENTER); }},
+            {"host settings", [=] { return On(host); },
+             [=]
+             {
+                 stdWide_SafeCopy(host->elements[3].buffer, u"Timed arena", 17);
+                 host->elements[6].value = 0;  // no score limit
+                 host->elements[8].value = 1;  // a time limit
+                 stdWide_SafeCopy(host->elements[9].buffer, u"2", 5);
+                 host->elements[11].value = 1; // the one level
+                 Key(KEY_ENTER);
+             }},
+        };
+        // Twenty seconds in, the host's player strikes the joiner's a deadly blow: the damage goes out as
+        // a weapon's script sends it, and the joiner's machine, which owns that player, takes it.
+        std::vector<Situation> during = {
+            {"the kill", [=] { return game->together && game->PlayedMs() > 20000; },
+             [=]
+             {
+                 vornThing* own = vornPlayer_slots[vornPlayer_localSlot].thing;
+                 for (int i = 0; i < VORNPLAYER_MAX; ++i)
+                     if (i != vornPlayer_localSlot && (vornPlayer_slots[i].flags & VORNPLAYER_IN_USE) &&
+                         vornPlayer_slots[i].thing)
+                         vornNetThing_SendDamage(vornPlayer_slots[i].thing, own, 10000.0f, VORNDAMAGE_ENERGY,
+                                                 VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
+                 game->killed = true;
+             }},
+        };
+        Run::situations = Then(IntoTheArena("Hosty", "Hero", wayIn),
+                               ToTheTimeLimit(game, during, [=] { return std::filesystem::exists(marker); }, [] {}));
+        Run::everyTick = [=, hashes = HashesAt(game)]
+        {
+            hashes();
+            game->heard = game->heard || LineShows(u"says 'hello arena'");
+        };
+        const int code = Run::Program({"-port", port});
+        const bool ok = code == 0 && game->killed && game->heard && game->scores && game->scoredAfter >= 115000 &&
+                        game->hashes.size() == 3 &&
+                        game->rows.find(" 1 1 0 0\n") != std::string::npos && !::testing::Test::HasFailure();
+        if (!ok)
+            std::fprintf(stderr, "host: exit %d, killed %d, heard %d, scores %d after %u ms, hashes %zu, rows:\n%s",
+                         code, game->killed, game->heard, game->scores, game->scoredAfter, game->hashes.size(),
+                         game->rows.c_str());
+        std::fflush(nullptr);
+        _exit(ok ? 0 : 1);
+    }
+
+    ozGUINet_SetAddress(("127.0.0.1:" + port).c_str());
+    auto game = std::make_shared<Game>();
+    std::vector<Situation> wayIn = {
+        {"multiplayer menu", [] { return On(ozGUINet_GetMenuScreen()); },
+         [] { Centre(&ozGUINet_GetMenuScreen()->elements[1]); }},
+        {"provider", [] { return On(ozGUINet_GetProviderScreen()); }, [] { Key(KEY_ENTER); }},
+        {"the host's game listed", [] { return On(ozGUINet_GetGameListScreen()) && stdComm_sessionCount > 0; },
+         []
+         {
+             tMenuScreen* list = ozGUINet_GetGameListScreen();
+             tMenuElement* rows = &list->elements[3];
+             rows->value = 0;
+             stdMenu_ActivateElement(rows, list, rows->rect.x + 1, rows->rect.y + 1, 0);
+             Key(KEY_ENTER);
+         }},
+    };
+    // Ten seconds in the joiner talks (the talk key, a line typed, Enter); between the first and the
+    // second frame hash it turns.
+    constexpr int KEY_T = 0x14, KEY_SPACE = 0x39;
+    std::vector<Situation> during = {
+        {"talk", [=] { return game->together && game->PlayedMs() > 10000; }, [] { Key(KEY_T); }},
+        {"typing", [] { return ozHud_ChatIsOpen() != 0; },
+         []
+         {
+             Text("hello arena");
+             Key(KEY_ENTER);
+         }},
+        // Killed by the host, the joiner's player comes back with the activate key once it may.
+        {"respawn",
+         []
+         {
+             return vornPlayer_localThing && (vornPlayer_localThing->flags & VORNTHING_DEAD) &&
+                    vornControl_respawnPromptTime == 0;
+         },
+         [=]
+         {
+             game->respawned = true;
+             Key(KEY_SPACE);
+         }},
+        {"turning", [=] { return game->PlayedMs() > 40000; }, [] { platTest_InjectKey(Window(), KEY_LEFT, 1); }},
+        {"turned", [=] { return game->PlayedMs() > 41000; }, [] { platTest_InjectKey(Window(), KEY_LEFT, 0); }},
+    };
+    Run::situations = Then(IntoTheArena("Joiny", "Jedi", wayIn),
+                           ToTheTimeLimit(game, during, [] { return true; },
+                                          [=] { std::ofstream(marker) << "seen\n"; }));
+    Run::everyTick = HashesAt(game);
+    const int code = Run::Program({});
+    ozGUINet_SetAddress("");
+    if (!game->scores) std::ofstream(marker) << "given up\n";
+
+    int status = 0;
+    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited)
+    {
+        if (waited > 3000)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "the host never ended";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(game->together);
+    EXPECT_TRUE(game->scores);
+    // The game ran its two minutes (from the joiner's arrival, a little after the host's start): the
+    // scores came at the limit, not before.
+    EXPECT_GE(game->scoredAfter, 100000u);
+    // The host's player with one kill and the joiner's with one death.
+    EXPECT_NE(game->rows.find(" 1 1 0 0\n"), std::string::npos) << game->rows;
+    EXPECT_NE(game->rows.find(" 0 0 1 0\n"), std::string::npos) << game->rows;
+    ASSERT_EQ(game->hashes.size(), 3u);
+    for (uint64_t hash : game->hashes)
+        EXPECT_NE(hash, 0u);
+    EXPECT_TRUE(game->respawned);
+    EXPECT_NE(game->hashes[0], game->hashes[1]) << "the joiner turned between them";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the host side failed";
     EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
 }
