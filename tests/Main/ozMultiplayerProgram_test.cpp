@@ -59,8 +59,9 @@ struct Seen
 
 // The way from the new player's name to the level: the main menu's Multiplayer, then the way in
 // (hosting or joining), then a character made on the way (none exists yet).
+// A program started with -host or -join goes from the new player's name straight to its way in.
 std::vector<Situation> IntoTheArena(const std::string& player, const std::string& character,
-                                    std::vector<Situation> wayIn)
+                                    std::vector<Situation> wayIn, bool throughTheMainMenu = true)
 {
     tMenuScreen* newPlayer = ozGUIPlayer_GetNewScreen();
     tMenuScreen* mainMenu = ozGUIMain_GetScreen();
@@ -71,8 +72,9 @@ std::vector<Situation> IntoTheArena(const std::string& player, const std::string
              Text(player.c_str());
              Key(KEY_ENTER);
          }},
-        {"main menu", [=] { return On(mainMenu); }, [=] { Centre(&mainMenu->elements[1]); }},
     };
+    if (throughTheMainMenu)
+        first.push_back({"main menu", [=] { return On(mainMenu); }, [=] { Centre(&mainMenu->elements[1]); }});
     std::vector<Situation> character_ = {
         {"no character yet", [] { return Showing("GUI_NOVALIDCHARACTERS"); }, [] { Key(KEY_ENTER); }},
         {"new character", [] { return On(ozGUICharacters_GetNewScreen()); },
@@ -219,6 +221,7 @@ class MultiplayerProgram : public ProgramTest
 protected:
     TestFolder shared;
     std::string Marker() const { return shared.Path("joiner-saw-scores"); }
+    void PlayToTheLimit(bool byScore);
 };
 
 TEST_F(MultiplayerProgram, TwoProgramsMeetThroughTheMenusPlayTheArenaAndSeeTheScores)
@@ -310,12 +313,13 @@ TEST_F(MultiplayerProgram, TwoProgramsMeetThroughTheMenusPlayTheArenaAndSeeTheSc
     EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
 }
 
-// Two programs play the arena through the menus for the two minutes of its time limit: the joiner
-// says something that the host's screen shows, the host's player kills the joiner's, and at the limit
-// both programs show the scores with the kill counted and go back to their main menus.
-TEST_F(MultiplayerProgram, TwoMinutesInTheArenaWithChatAndAKillEndOnTheTimeLimitWithTheScores)
+// Two programs play the arena through the menus until its limit: the joiner says something that the
+// host's screen shows, twenty seconds in the host's player kills the joiner's, and at the limit (the
+// two minutes of the time limit, or the one kill of the score limit) both programs show the scores
+// with the kill counted and go back to their main menus.
+void MultiplayerProgram::PlayToTheLimit(bool byScore)
 {
-    const std::string port = std::to_string(30000 + (getpid() + 7919) % 30000);
+    const std::string port = std::to_string(30000 + (getpid() + (byScore ? 4057 : 7919)) % 30000);
     const std::string marker = Marker();
     const std::string hostFolder = shared.Path("host");
     std::fflush(nullptr);
@@ -329,7 +333,7 @@ TEST_F(MultiplayerProgram, TwoMinutesInTheArenaWithChatAndAKillEndOnTheTimeLimit
         platWindow_SetInstanceFolder(hostFolder.c_str());
         auto game = std::make_shared<Game>();
         tMenuScreen* host = ozGUIHost_GetScreen();
-        // A two-minute game of the one level.
+        // A game of the one level, of two minutes or to the first kill.
         std::vector<Situation> wayIn = {
             {"multiplayer menu", [] { return On(ozGUINet_GetMenuScreen()); },
              [] { Centre(&ozGUINet_GetMenuScreen()->elements[2]); }},
@@ -338,8 +342,9 @@ TEST_F(MultiplayerProgram, TwoMinutesInTheArenaWithChatAndAKillEndOnTheTimeLimit
              [=]
              {
                  stdWide_SafeCopy(host->elements[3].buffer, u"Timed arena", 17);
-                 host->elements[6].value = 0;  // no score limit
-                 host->elements[8].value = 1;  // a time limit
+                 host->elements[6].value = byScore ? 1 : 0; // the score limit
+                 stdWide_SafeCopy(host->elements[7].buffer, u"1", 5);
+                 host->elements[8].value = byScore ? 0 : 1; // the time limit
                  stdWide_SafeCopy(host->elements[9].buffer, u"2", 5);
                  host->elements[11].value = 1; // the one level
                  Key(KEY_ENTER);
@@ -368,8 +373,9 @@ TEST_F(MultiplayerProgram, TwoMinutesInTheArenaWithChatAndAKillEndOnTheTimeLimit
             game->heard = game->heard || LineShows(u"says 'hello arena'");
         };
         const int code = Run::Program({"-port", port});
-        const bool ok = code == 0 && game->killed && game->heard && game->scores && game->scoredAfter >= 115000 &&
-                        game->hashes.size() == 3 &&
+        const bool ok = code == 0 && game->killed && game->heard && game->scores &&
+                        (byScore ? game->scoredAfter < 60000 : game->scoredAfter >= 115000) &&
+                        (byScore || game->hashes.size() == 3) &&
                         game->rows.find(" 1 1 0 0\n") != std::string::npos && !::testing::Test::HasFailure();
         if (!ok)
             std::fprintf(stderr, "host: exit %d, killed %d, heard %d, scores %d after %u ms, hashes %zu, rows:\n%s",
@@ -444,17 +450,108 @@ TEST_F(MultiplayerProgram, TwoMinutesInTheArenaWithChatAndAKillEndOnTheTimeLimit
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(game->together);
     EXPECT_TRUE(game->scores);
-    // The game ran its two minutes (from the joiner's arrival, a little after the host's start): the
-    // scores came at the limit, not before.
-    EXPECT_GE(game->scoredAfter, 100000u);
+    // The game ran its two minutes (from the joiner's arrival, a little after the host's start), or
+    // ended soon after the kill: the scores came at the limit, not before.
+    if (byScore)
+    {
+        EXPECT_GT(game->scoredAfter, 10000u);
+        EXPECT_LT(game->scoredAfter, 60000u);
+    }
+    else
+        EXPECT_GE(game->scoredAfter, 100000u);
     // The host's player with one kill and the joiner's with one death.
     EXPECT_NE(game->rows.find(" 1 1 0 0\n"), std::string::npos) << game->rows;
     EXPECT_NE(game->rows.find(" 0 0 1 0\n"), std::string::npos) << game->rows;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the host side failed";
+    EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
+    if (byScore) return;
     ASSERT_EQ(game->hashes.size(), 3u);
     for (uint64_t hash : game->hashes)
         EXPECT_NE(hash, 0u);
     EXPECT_TRUE(game->respawned);
     EXPECT_NE(game->hashes[0], game->hashes[1]) << "the joiner turned between them";
+}
+
+TEST_F(MultiplayerProgram, TwoMinutesInTheArenaWithChatAndAKillEndOnTheTimeLimitWithTheScores)
+{
+    PlayToTheLimit(false);
+}
+
+// The score limit ends the game on the host, whose end of the level goes out to the joiner.
+TEST_F(MultiplayerProgram, TheFirstKillEndsAGameWithAScoreLimitOfOneWithTheScoresInBoth)
+{
+    PlayToTheLimit(true);
+}
+
+// The command line's lobby start: one program started with -host and -port goes from the player's name
+// to the host settings, the other started with -join finds that session at once; they meet in the
+// arena without the main menu and leave it through the scores.
+TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
+{
+    const std::string port = std::to_string(30000 + (getpid() + 1543) % 30000);
+    const std::string marker = Marker();
+    const std::string hosting = shared.Path("hosting");
+    const std::string hostFolder = shared.Path("host");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        setenv("XDG_DATA_HOME", (hostFolder + "/user").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (hostFolder + "/config").c_str(), 1);
+        std::filesystem::create_directories(hostFolder);
+        platWindow_SetInstanceFolder(hostFolder.c_str());
+        auto seen = std::make_shared<Seen>();
+        tMenuScreen* host = ozGUIHost_GetScreen();
+        // The session is open by the time the host settings show: the joiner may start.
+        std::vector<Situation> wayIn = {
+            {"host settings", [=] { return On(host); },
+             [=]
+             {
+                 std::ofstream(hosting) << "open\n";
+                 Key(KEY_ENTER);
+             }},
+        };
+        Run::situations = Then(IntoTheArena("Hosty", "Hero", wayIn, false),
+                               PlayToTheScores(seen, [=] { return std::filesystem::exists(marker); }));
+        const int code = Run::Program({"-host", "Lobby game", "-port", port});
+        const bool ok = code == 0 && seen->together && seen->scores && !::testing::Test::HasFailure();
+        if (!ok) std::fprintf(stderr, "host: exit %d, together %d, scores %d\n", code, seen->together, seen->scores);
+        std::fflush(nullptr);
+        _exit(ok ? 0 : 1);
+    }
+
+    for (int waited = 0; !std::filesystem::exists(hosting) && waited < 3000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(std::filesystem::exists(hosting)) << "the host never opened its session";
+    auto seen = std::make_shared<Seen>();
+    auto played = std::make_shared<int>(0);
+    std::vector<Situation> play = PlayToTheScores(seen, [=] { return ++*played > 100; });
+    play[4].act = [=]
+    {
+        seen->scores = true;
+        std::ofstream(marker) << "seen\n";
+        Key(KEY_ENTER);
+    };
+    Run::situations = Then(IntoTheArena("Joiny", "Jedi", {}, false), play);
+    const int code = Run::Program({"-join", "127.0.0.1:" + port});
+    if (!seen->scores) std::ofstream(marker) << "given up\n";
+
+    int status = 0;
+    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited)
+    {
+        if (waited > 3000)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "the host never ended";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(seen->together);
+    EXPECT_TRUE(seen->scores);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the host side failed";
     EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
 }
