@@ -18,6 +18,7 @@
 
 #include "stdComm.h"
 #include "stdWide.h"
+#include "stdWin95.h"
 #include "vornPlayer.h"
 #include "vornActor.h"
 #include "vornControl.h"
@@ -30,6 +31,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -554,5 +556,172 @@ TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
     EXPECT_TRUE(seen->scores);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the host side failed";
     EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
+}
+
+// A session hosted by the session layer alone in a child process, until the stop file appears: the
+// sessions a joiner must be refused by.
+pid_t HostBare(uint16_t port, const char16_t* name, int32_t version, int32_t maxPlayers, const char16_t* password,
+               const std::string& stop)
+{
+    // The program's application id (ozWinMain's): peers of another application are not listed.
+    constexpr uint8_t PROGRAM_GUID[16] = {0x4f, 0x5a, 0x2d, 0x4f, 0x72, 0x69, 0x65, 0x6c,
+                                          0x5a, 0x65, 0x6e, 0x69, 0x74, 0x68, 0x01, 0x00};
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child != 0) return child;
+    stdWin95_SetAppGuid(PROGRAM_GUID);
+    int ok = stdComm_Startup() && stdComm_InitProvider(0) == 0;
+    stdComm_SetHostPort(port);
+    tCommSession session{};
+    stdWide_SafeCopy(session.name, name, STDCOMM_TEXT);
+    std::strcpy(session.levelFolder, "arena");
+    std::strcpy(session.levelFile, "arena.ozl");
+    stdWide_SafeCopy(session.password, password, STDCOMM_TEXT);
+    session.maxPlayers = maxPlayers;
+    session.user3Low = version;
+    session.user3High = 8;
+    session.user4 = 180;
+    ok = ok && stdComm_HostSession(&session) == 0 && stdComm_CreatePlayer(u"Bare", nullptr) != 0;
+    for (int i = 0; ok && i < 24000 && !std::filesystem::exists(stop); ++i)
+    {
+        int32_t from = 0;
+        uint8_t bytes[4096];
+        uint32_t size = sizeof bytes;
+        while (stdComm_Receive(&from, bytes, &size) != STDCOMM_NOTHING)
+            size = sizeof bytes;
+        stdComm_Flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    stdComm_CloseSession();
+    std::fflush(nullptr);
+    _exit(ok ? 0 : 1);
+}
+
+// What a player sees when a join is refused, through the session layer on loopback: a session of
+// another version, a wrong password, a full game, and an address where nobody hosts.
+TEST_F(MultiplayerProgram, RefusedJoinsShowThePlayerWhy)
+{
+    const uint16_t base = static_cast<uint16_t>(30000 + (getpid() + 2711) % 29000);
+    const uint16_t oldPort = base, lockedPort = base + 1, fullPort = base + 2, nobodyPort = base + 3;
+    const std::string stop = shared.Path("stop");
+    const pid_t hosts[] = {HostBare(oldPort, u"Old", 9, 4, u"", stop),
+                           HostBare(lockedPort, u"Locked", 10, 4, u"secret", stop),
+                           HostBare(fullPort, u"Crowded", 10, 1, u"", stop)};
+
+    tMenuScreen* list = ozGUINet_GetGameListScreen();
+    // The screen's elements exist once the program has started its screens.
+    auto rows = [=] { return &list->elements[3]; };
+    auto address = [=](uint16_t port)
+    {
+        const std::string text = "127.0.0.1:" + std::to_string(port);
+        tMenuElement* box = &list->elements[12];
+        stdWide_FromUtf8(box->buffer, box->value + 1, text.c_str());
+    };
+    auto listed = [=](const char16_t* name)
+    {
+        return On(list) && stdComm_sessionCount > 0 && std::u16string(stdComm_sessions[0].name) == name;
+    };
+    auto choose = [=]
+    {
+        tMenuElement* r = rows();
+        r->value = 0;
+        stdMenu_ActivateElement(r, list, r->rect.x + 1, r->rect.y + 1, 0);
+        Key(KEY_ENTER);
+    };
+    // The steps after the game list first shows, strictly one after another.
+    auto stage = std::make_shared<int>(0);
+    auto step = [stage](std::string name, std::function<bool()> applies, std::function<void()> act) -> Situation
+    {
+        const int mine = (*stage)++;
+        return {name, [=] { return *stage - 100 == mine && applies(); },
+                [=]
+                {
+                    act();
+                    ++*stage;
+                }};
+    };
+    *stage = 0;
+    std::vector<std::string> told;
+    auto tells = [&](const char* key)
+    {
+        return step(std::string("told ") + key, [=] { return Showing(key); },
+                    [&told, key]
+                    {
+                        told.push_back(key);
+                        Key(KEY_ENTER);
+                    });
+    };
+    auto waited = std::make_shared<uint32_t>(0);
+    std::vector<Situation> steps = {
+        step("the old session listed", [=] { return listed(u"Old"); }, choose),
+        tells("GUINET_WRONGVERSION"),
+        step("to the locked session", [=] { return On(list); },
+             [=]
+             {
+                 address(lockedPort);
+                 tMenuElement* password = &list->elements[5];
+                 stdWide_SafeCopy(password->buffer, u"guess", password->value + 1);
+             }),
+        step("the locked session listed", [=] { return listed(u"Locked"); }, choose),
+        tells("GUINET_WRONGPASSWORD"),
+        step("to the crowded session", [=] { return On(list); }, [=] { address(fullPort); }),
+        step("the crowded session listed", [=] { return listed(u"Crowded"); }, choose),
+        tells("GUINET_GAMEFULL"),
+        step("to nobody", [=] { return On(list); },
+             [=]
+             {
+                 address(nobodyPort);
+                 *waited = platTest_TimeMs();
+             }),
+        // Two refreshes later the list still says that there is no game to join.
+        step("nobody there", [=] { return On(list) && platTest_TimeMs() - *waited > 11000; },
+             [=, &told]
+             {
+                 if (stdComm_sessionCount == 0 && rows()->disabled) told.push_back("no games");
+                 Key(KEY_ESCAPE);
+             }),
+        step("out of the multiplayer menu", [] { return On(ozGUINet_GetMenuScreen()); }, [] { Key(KEY_ESCAPE); }),
+    };
+    // The steps count from 100 once the game list shows for the first time.
+    std::vector<Situation> wayIn = {
+        {"multiplayer menu", [] { return On(ozGUINet_GetMenuScreen()); },
+         [] { Centre(&ozGUINet_GetMenuScreen()->elements[1]); }},
+        {"provider", [] { return On(ozGUINet_GetProviderScreen()); }, [] { Key(KEY_ENTER); }},
+        {"the game list", [=] { return On(list); }, [=] { *stage = 100; }},
+    };
+    wayIn.insert(wayIn.end(), steps.begin(), steps.end());
+    // A character is made on the first join that gets that far (the way in's own character steps);
+    // the last join chooses it again.
+    std::vector<Situation> rest = {
+        {"character chosen again", [=] { return *stage >= 106 && On(ozGUICharacters_GetLoadScreen()); },
+         [] { Key(KEY_ENTER); }},
+    };
+    // Out through the main menu's Quit.
+    auto quitting = std::make_shared<bool>(false);
+    tMenuScreen* mainMenu = ozGUIMain_GetScreen();
+    std::vector<Situation> out = {
+        {"main menu again", [=] { return *stage == 111 && On(mainMenu); },
+         [=]
+         {
+             *quitting = true;
+             Key(KEY_ESCAPE);
+         }},
+        {"quit confirmed", [=] { return *quitting && stdMenu_loopDepth > 0 && !On(mainMenu); },
+         [] { Key(KEY_ENTER); }},
+    };
+    ozGUINet_SetAddress(("127.0.0.1:" + std::to_string(oldPort)).c_str());
+    Run::situations = Then(Then(IntoTheArena("Joiny", "Jedi", wayIn), rest), out);
+    const int code = Run::Program({});
+    ozGUINet_SetAddress("");
+    std::ofstream(stop) << "stop\n";
+    for (pid_t host : hosts)
+    {
+        int status = 0;
+        waitpid(host, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a bare host failed";
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(told, (std::vector<std::string>{"GUINET_WRONGVERSION", "GUINET_WRONGPASSWORD", "GUINET_GAMEFULL",
+                                              "no games"}));
 }
 } // namespace
