@@ -22,6 +22,7 @@
 #include "stdConffile.h"
 #include "stdCore.h"
 #include "stdHashTable.h"
+#include "stdRect.h"
 #include "stdString.h"
 
 #include <bit>
@@ -347,6 +348,11 @@ void FreeScripts(vornWorld* world)
 {
     vornCog_FreeWorld(world);
 }
+
+uint32_t ChecksumScripts(const vornWorld* world, uint32_t seed)
+{
+    return vornCog_ChecksumScripts(world, seed);
+}
 } // namespace
 
 int vornCog_Startup()
@@ -385,6 +391,7 @@ int vornCog_Startup()
     vornWorld_RegisterSection("cogs", vornCog_ReadCogsSection);
     vornWorldHooks worldHooks = *vornWorld_GetHooks();
     vornWorld_SwapHook(worldHooks.freeScripts, FreeScripts, true);
+    vornWorld_SwapHook(worldHooks.checksumScripts, ChecksumScripts, true);
     vornWorld_SetHooks(&worldHooks);
     DropLinks();
     vornCog_masterCog = nullptr;
@@ -404,6 +411,7 @@ void vornCog_Shutdown()
     {
         vornWorldHooks worldHooks = *vornWorld_GetHooks();
         vornWorld_SwapHook(worldHooks.freeScripts, FreeScripts, false);
+        vornWorld_SwapHook(worldHooks.checksumScripts, ChecksumScripts, false);
         vornWorld_SetHooks(&worldHooks);
         vornTimedTask_Set(VORNCOG_TIMER_SLOT, nullptr, 0, 0);
     }
@@ -699,6 +707,26 @@ int vornCog_ReadCogsSection(vornWorld* world, int mode)
         }
     }
     return 1;
+}
+
+uint32_t vornCog_ChecksumScripts(const vornWorld* world, uint32_t seed)
+{
+    uint32_t h = seed;
+    if (!world || !world->scripts) return h;
+    // Every word counts: two peers whose scripts differ anywhere in their code are not the same game.
+    for (uint32_t i = 0; i < world->scriptCount; ++i)
+    {
+        const vornCogScript& script = world->scripts[i];
+        if (!script.code) continue;
+        for (uint32_t w = 0; w < script.codeLength; ++w)
+        {
+            const uint32_t word = script.code[w];
+            const uint8_t bytes[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
+                                      static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
+            h = stdRect_Checksum(bytes, sizeof bytes, h);
+        }
+    }
+    return h;
 }
 
 void vornCog_FreeWorld(vornWorld* world)

@@ -212,6 +212,9 @@ int vornCog_GetLinkCount(int32_t kind);
 int vornCog_ReadScriptsSection(vornWorld* world, int mode);
 int vornCog_ReadCogsSection(vornWorld* world, int mode);
 void vornCog_FreeWorld(vornWorld* world);
+// Chains the world checksum that joining peers compare over the compiled code of every script of the
+// world, in order: each code word as its four little-endian bytes.
+uint32_t vornCog_ChecksumScripts(const vornWorld* world, uint32_t seed);
 
 // Level start (references resolved and linked, loading to every instance) and end (shutdown to every
 // instance, links dropped). Open returns 0 when the level is already open.

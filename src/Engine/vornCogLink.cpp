@@ -4,6 +4,8 @@
 #include "vornMultiplayer.h"
 #include "vornPlayer.h"
 
+#include "vornNetCog.h"
+
 #include "stdCore.h"
 
 #include "vornCog.h"
@@ -195,6 +197,17 @@ int PlayerTarget(const vornThing* thing, int32_t* target)
     return 1;
 }
 
+// A script message for another machine goes out through the message stream (an instance index of -1
+// reaches every instance there).
+void SendRemote(int32_t instanceIndex, int32_t id, int32_t senderType, int32_t sender, int32_t sourceType,
+                int32_t source, int32_t linkId, const float params[4], int32_t target)
+{
+    vornCogInstance* instance = instanceIndex < 0 ? nullptr : vornCog_GetInstance(instanceIndex);
+    if (instanceIndex >= 0 && !instance) return;
+    vornNetCog_SendMessage(instance, id, senderType, sender, sourceType, source, linkId, params[0], params[1],
+                           params[2], params[3], target);
+}
+
 const vornCogHooks HOOKS = {
     .getObject = GetObject,
     .loadResource = LoadResource,
@@ -212,7 +225,7 @@ const vornCogHooks HOOKS = {
     .hostTarget = [] { return vornMultiplayer_hostId; },
     .localPlayerThing = LocalPlayerThing,
     .playerTarget = PlayerTarget,
-    .sendRemote = nullptr,   // message stream
+    .sendRemote = SendRemote,
     .consolePrint = ConsolePrint,
 };
 } // namespace

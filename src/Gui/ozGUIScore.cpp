@@ -108,6 +108,18 @@ char16_t countdownText[TEXT_SIZE];
 char16_t rowTexts[OZGUISCORE_ROWS][COLUMNS][TEXT_SIZE];
 char16_t teamTexts[OZGUISCORE_TEAMS][2][TEXT_SIZE];
 
+// The scores as the level closed: closing the world unbinds every slot from its thing, and leaving the
+// session frees the slots, both before the screen opens.
+struct Kept
+{
+    bool valid;
+    ozGUIScoreEntry entries[VORNPLAYER_MAX];
+    char16_t names[VORNPLAYER_MAX][VORNPLAYER_NAME_SIZE];
+    int32_t teamScores[OZGUISCORE_TEAMS];
+    uint32_t gameFlags;
+};
+Kept kept;
+
 uint32_t Now()
 {
     return stdCore_host && stdCore_host->getTimeMs ? stdCore_host->getTimeMs() : 0;
@@ -163,12 +175,22 @@ int TeamOf(const ozGUIScoreEntry& entry)
 
 int CollectPlayers(ozGUIScoreEntry* entries)
 {
+    if (kept.valid)
+    {
+        std::copy(std::begin(kept.entries), std::end(kept.entries), entries);
+        return VORNPLAYER_MAX;
+    }
     for (int i = 0; i < VORNPLAYER_MAX; ++i)
     {
         const vornPlayerInfo& p = vornPlayer_slots[i];
         entries[i] = {p.name, p.flags, p.team, p.score, p.kills, p.killed, p.suicides};
     }
     return VORNPLAYER_MAX;
+}
+
+const int32_t* TeamScores()
+{
+    return kept.valid ? kept.teamScores : vornMultiplayer_teamScores;
 }
 
 int ShowTeams()
@@ -180,14 +202,14 @@ int ShowTeams()
     ozGUIScoreEntry players[VORNPLAYER_MAX];
     const int count = CollectPlayers(players);
     int order[OZGUISCORE_TEAMS], present[OZGUISCORE_TEAMS];
-    ozGUIScore_SortTeams(players, count, vornMultiplayer_teamScores, order, present);
+    ozGUIScore_SortTeams(players, count, TeamScores(), order, present);
     for (int k = 0; k < OZGUISCORE_TEAMS; ++k)
     {
         teamTexts[k][0][0] = teamTexts[k][1][0] = 0;
         if (present[k])
         {
             stdWide_SafeCopy(teamTexts[k][0], ozGUI_GetText(ozGUIScore_TeamKey(order[k])), TEXT_SIZE);
-            stdFmt_Format(teamTexts[k][1], TEXT_SIZE, u"%d", vornMultiplayer_teamScores[order[k]]);
+            stdFmt_Format(teamTexts[k][1], TEXT_SIZE, u"%d", TeamScores()[order[k]]);
         }
         teamElements[static_cast<size_t>(T_FIRST_NAME + k)].text = teamTexts[k][0];
         teamElements[static_cast<size_t>(T_FIRST_SCORE + k)].text = teamTexts[k][1];
@@ -284,7 +306,24 @@ void ozGUIScore_Startup()
     }
 }
 
-void ozGUIScore_Shutdown() {}
+void ozGUIScore_Shutdown()
+{
+    kept.valid = false;
+}
+
+void ozGUIScore_Keep()
+{
+    for (int i = 0; i < VORNPLAYER_MAX; ++i)
+    {
+        const vornPlayerInfo& p = vornPlayer_slots[i];
+        stdWide_SafeCopy(kept.names[i], p.name, VORNPLAYER_NAME_SIZE);
+        kept.entries[i] = {kept.names[i], p.flags, p.team, p.score, p.kills, p.killed, p.suicides};
+    }
+    for (int k = 0; k < OZGUISCORE_TEAMS; ++k)
+        kept.teamScores[k] = vornMultiplayer_teamScores[k];
+    kept.gameFlags = vornMultiplayer_gameFlags;
+    kept.valid = true;
+}
 
 tMenuScreen* ozGUIScore_GetScreen()
 {
@@ -301,7 +340,12 @@ int ozGUIScore_Show(int countdown)
     countdownStart = Now();
     counting = countdown != 0;
     countdownText[0] = 0;
-    if ((vornMultiplayer_gameFlags & VORNMULTIPLAYER_TEAMS) && ShowTeams() == -1) return -1;
+    const uint32_t flags = kept.valid ? kept.gameFlags : vornMultiplayer_gameFlags;
+    if ((flags & VORNMULTIPLAYER_TEAMS) && ShowTeams() == -1)
+    {
+        kept.valid = false;
+        return -1;
+    }
     ozGUI_OpenDisplay(ozGUI_bitmaps[OZGUI_BM_MAIN] ? ozGUI_bitmaps[OZGUI_BM_MAIN]->palette : nullptr);
     Prepare(&playerScreen, &playerElements[P_LEVEL], &playerElements[P_QUIT], &playerElements[P_OK],
             &playerElements[P_COUNTDOWN]);
@@ -318,5 +362,6 @@ int ozGUIScore_Show(int countdown)
         result = RunConfirmed(&playerScreen);
     }
     ozGUI_CloseDisplay();
+    kept.valid = false;
     return result;
 }

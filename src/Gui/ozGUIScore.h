@@ -21,8 +21,12 @@ struct ozGUIScoreEntry
 
 void ozGUIScore_Startup();
 void ozGUIScore_Shutdown();
-// 1 when closed by OK or the countdown, -1 when the user chose to leave the game.
+// 1 when closed by OK or the countdown, -1 when the user chose to leave the game. It shows the scores
+// kept as the level closed, when they were (and forgets them), else the player slots as they are now.
 int ozGUIScore_Show(int countdown);
+// Keeps the scores of every slot, its names, flags and the teams' scores, before the level's close
+// unbinds the slots and the session's end frees them.
+void ozGUIScore_Keep();
 
 // The order of the rows: players taking part first, then by score and kills (highest first), then
 // by deaths and suicides (lowest first). The number taking part.

@@ -215,6 +215,8 @@ void CloseLevel(int newState)
     // Closing the world clears the engine's mode block: whether this was a multiplayer game is taken
     // before, or the score screen and the session's end would be skipped.
     const bool multiplayer = IsMultiplayer();
+    // The score screen shows the level as it ended: its slots are unbound when the world closes.
+    if (multiplayer && newState != OZGAMESTATE_ESCMENU && worldOpen && screens.scoreKeep) screens.scoreKeep();
     if (newState == OZGAMESTATE_ESCMENU)
     {
         SetInput(0);

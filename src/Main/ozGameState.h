@@ -69,6 +69,7 @@ struct tOzGameScreens
     int (*okBox)(const char16_t* caption, const char16_t* text);
     int (*netShowSync)();
     int (*scoreShow)();
+    void (*scoreKeep)(); // as a multiplayer level closes, before its players are unbound
     int (*applyDisplayMode)();
 
     // Videos (the cutscene player) and credits.
@@ -106,6 +107,7 @@ inline constexpr stdHookSlot OZGAMESTATE_SCREENS_SLOTS[] = {
     STD_HOOK(tOzGameScreens, okBox),
     STD_HOOK(tOzGameScreens, netShowSync),
     STD_HOOK(tOzGameScreens, scoreShow),
+    STD_HOOK(tOzGameScreens, scoreKeep),
     STD_HOOK(tOzGameScreens, applyDisplayMode),
     STD_HOOK(tOzGameScreens, cutsceneStart),
     STD_HOOK(tOzGameScreens, cutsceneUpdate),

@@ -666,6 +666,7 @@ const tOzGameScreens SCREENS = {
     .netShowSync = ozGUINet_ShowSync,
     // In a multiplayer game the scores count down to the next level.
     .scoreShow = [] { return ozGUIScore_Show(1); },
+    .scoreKeep = ozGUIScore_Keep,
     .applyDisplayMode = ozGUIDisplay_ApplyMode,
     .cutsceneStart = ozCutscene_Start,
     .cutsceneUpdate = ozCutscene_Update,

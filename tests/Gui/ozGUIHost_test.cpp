@@ -6,6 +6,10 @@
 
 #include "ozGUIHost.h"
 
+#include "stdRegistry.h"
+
+#include "platSettings.h"
+
 #include <climits>
 
 using namespace guiKit;
@@ -203,3 +207,60 @@ TEST(HostKept, TypedNumbersReadAsDecimalAndSaturate)
         EXPECT_EQ(ozGUIHost_ReadNumber(c.text), c.value) << stdWide_ToUtf8(c.text);
 }
 } // namespace
+
+// What the host chose comes back in the next run of the program: the screens' shutdown writes the kept
+// values to the settings file, and the next start-up reads them from the file into the screen.
+TEST_F(HostScreen, TheChosenSettingsComeBackThroughTheSettingsFile)
+{
+    const std::string file = game.Path("config/settings");
+    platSettings_SetFile(file.c_str());
+    ASSERT_EQ(stdRegistry_Startup(), 1);
+    auto open = [] { return stdRegistry_Open(STDREGISTRY_LOCAL_MACHINE, "Software\\Oz\\HostTest", "0.1"); };
+    ASSERT_EQ(open(), 1);
+    Steps({[&]
+           {
+               Set(H_NAME, u"Evening duel");
+               Set(H_PLAYERS, u"7");
+               Set(H_SCORE, u"25");
+               Set(H_TIME, u"12");
+               H(H_SCORE_CHECK)->value = 0;
+               H(H_TIME_CHECK)->value = 1;
+               H(H_TEAMS)->value = 1;
+               Click(H(H_RANK_UP)->rect.x + 2, H(H_RANK_UP)->rect.y + 2);
+           },
+           [] { Key(KEY_ENTER); }});
+    EXPECT_EQ(RunInMenu([&] { result = ozGUIHost_Show(&record); }), 0);
+    ASSERT_EQ(result, 1);
+    const tOzHostSettings chosen = ozMain_hostSettings;
+    EXPECT_EQ(chosen.maxPlayers, 7);
+    EXPECT_EQ(chosen.scoreLimit, 25);
+    EXPECT_EQ(chosen.timeLimit, 12 * 60000);
+    EXPECT_EQ(chosen.maxRank, 5);
+
+    // The next run: the kept values forgotten, the file read afresh.
+    stdRegistry_Close();
+    ozMain_hostSettings = {};
+    ASSERT_EQ(open(), 1);
+    Steps({[&]
+           {
+               EXPECT_EQ(std::u16string(H(H_NAME)->buffer), u"Evening duel");
+               EXPECT_EQ(std::u16string(H(H_PLAYERS)->buffer), u"7");
+               EXPECT_EQ(std::u16string(H(H_SCORE)->buffer), u"25");
+               EXPECT_EQ(std::u16string(H(H_TIME)->buffer), u"12");
+               EXPECT_EQ(H(H_SCORE_CHECK)->value, 0);
+               EXPECT_EQ(H(H_TIME_CHECK)->value, 1);
+               EXPECT_EQ(H(H_TEAMS)->value, 1);
+               Key(KEY_ESCAPE);
+           }});
+    EXPECT_EQ(RunInMenu([&] { result = ozGUIHost_Show(&record); }), 0);
+    const tOzHostSettings& read = ozMain_hostSettings;
+    EXPECT_EQ(read.maxPlayers, chosen.maxPlayers);
+    EXPECT_EQ(read.scoreLimit, chosen.scoreLimit);
+    EXPECT_EQ(read.timeLimit, chosen.timeLimit);
+    EXPECT_EQ(read.gameFlags, chosen.gameFlags);
+    EXPECT_EQ(read.maxRank, chosen.maxRank);
+    EXPECT_EQ(read.sessionFlags, chosen.sessionFlags);
+    EXPECT_EQ(read.tickRate, chosen.tickRate);
+    stdRegistry_Shutdown();
+    platSettings_SetFile(nullptr);
+}

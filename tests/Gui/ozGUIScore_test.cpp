@@ -199,3 +199,34 @@ TEST_F(ScoreScreens, ATeamGameShowsTheTeamsFirstAndThePlayerScreenCountsFromTheT
     EXPECT_EQ(result, 1);
 }
 } // namespace
+
+// The scores kept as the level closed are what the screen shows, though the slots were unbound and
+// freed since; shown once, they are forgotten and the next screen reads the slots again.
+TEST_F(ScoreScreens, TheScoresKeptAsTheLevelClosedAreShownOnce)
+{
+    Players(2);
+    vornPlayer_slots[1].kills = 3;
+    ozGUIScore_Keep();
+    for (vornPlayerInfo& p : vornPlayer_slots)
+        p = {};
+    Steps({[&]
+           {
+               EXPECT_EQ(Shown(Row(NAME_ROW, 0)), u"P01");
+               EXPECT_EQ(Shown(Row(SCORE_ROW + 16, 0)), u"3"); // the kills column
+               EXPECT_EQ(Shown(Row(NAME_ROW, 1)), u"P00");
+               Key(KEY_ENTER);
+           },
+           [&]
+           {
+               EXPECT_EQ(Shown(Row(NAME_ROW, 0)), u"");
+               Key(KEY_ENTER);
+           }});
+    EXPECT_EQ(Run(
+                  [&]
+                  {
+                      result = ozGUIScore_Show(0);
+                      ozGUIScore_Show(0);
+                  }),
+              0);
+    EXPECT_EQ(result, 1);
+}

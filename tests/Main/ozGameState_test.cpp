@@ -96,6 +96,7 @@ const tOzGameScreens SCREENS = {
         Log("score");
         return answers.score;
     },
+    [] { Log("keepScore"); },
     [] {
         Log("applyMode");
         return 1;
@@ -484,7 +485,8 @@ TEST_F(GameState, LeavingAMultiplayerLevelShowsTheScoreScreen)
     Tick();
     ozGameState_EndLevel(1);
     const std::string next = Tick(30);
-    EXPECT_NE(next.find("freePlayers closeWorld leave score"), std::string::npos) << next;
+    // The scores are kept before the level's close unbinds its players.
+    EXPECT_NE(next.find("keepScore displayClose freePlayers closeWorld leave score"), std::string::npos) << next;
 
     answers.score = -1;
     answers.multiplayer = 1; // the next level is a multiplayer one again

@@ -41,11 +41,7 @@ namespace
 using namespace programKit;
 
 // The module each slot (or empty row) waits for.
-const std::vector<std::pair<std::string, std::vector<std::string>>> WAITING_BY_MODULE = {
-    {"message stream",
-        {"vornCogHooks.sendRemote",
-         "vornWorldHooks.checksumScripts"}},
-};
+const std::vector<std::pair<std::string, std::vector<std::string>>> WAITING_BY_MODULE = {};
 
 std::map<std::string, std::string> Waiting()
 {

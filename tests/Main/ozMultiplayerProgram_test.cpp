@@ -13,9 +13,17 @@
 #include "ozGUINet.h"
 #include "ozGUIScore.h"
 
+#include "ozDevConsole.h"
+#include "ozHud.h"
+
 #include "stdComm.h"
 #include "stdWide.h"
+#include "stdWin95.h"
 #include "vornPlayer.h"
+#include "vornActor.h"
+#include "vornControl.h"
+#include "vornNetThing.h"
+#include "vornThing.h"
 
 #include <csignal>
 #include <sys/wait.h>
@@ -23,6 +31,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -52,8 +61,9 @@ struct Seen
 
 // The way from the new player's name to the level: the main menu's Multiplayer, then the way in
 // (hosting or joining), then a character made on the way (none exists yet).
+// A program started with -host or -join goes from the new player's name straight to its way in.
 std::vector<Situation> IntoTheArena(const std::string& player, const std::string& character,
-                                    std::vector<Situation> wayIn)
+                                    std::vector<Situation> wayIn, bool throughTheMainMenu = true)
 {
     tMenuScreen* newPlayer = ozGUIPlayer_GetNewScreen();
     tMenuScreen* mainMenu = ozGUIMain_GetScreen();
@@ -64,8 +74,9 @@ std::vector<Situation> IntoTheArena(const std::string& player, const std::string
              Text(player.c_str());
              Key(KEY_ENTER);
          }},
-        {"main menu", [=] { return On(mainMenu); }, [=] { Centre(&mainMenu->elements[1]); }},
     };
+    if (throughTheMainMenu)
+        first.push_back({"main menu", [=] { return On(mainMenu); }, [=] { Centre(&mainMenu->elements[1]); }});
     std::vector<Situation> character_ = {
         {"no character yet", [] { return Showing("GUI_NOVALIDCHARACTERS"); }, [] { Key(KEY_ENTER); }},
         {"new character", [] { return On(ozGUICharacters_GetNewScreen()); },
@@ -116,11 +127,103 @@ std::vector<Situation> PlayToTheScores(std::shared_ptr<Seen> seen, std::function
     };
 }
 
+// The score screen's rows as "name score kills deaths suicides", one a line.
+std::string ScoreRows()
+{
+    constexpr int FIRST_ROW = 7, ROWS = 16, COLUMNS = 5;
+    const tMenuElement* e = ozGUIScore_GetScreen()->elements;
+    std::string rows;
+    for (int k = 0; k < ROWS; ++k)
+    {
+        if (!e[FIRST_ROW + k].text || !e[FIRST_ROW + k].text[0]) continue;
+        for (int column = 0; column < COLUMNS; ++column)
+        {
+            const char16_t* text = e[FIRST_ROW + column * ROWS + k].text;
+            char narrow[64] = {};
+            for (int i = 0; text && text[i] && i < 63; ++i)
+                narrow[i] = static_cast<char>(text[i]);
+            rows += (column ? " " : "") + std::string(narrow);
+        }
+        rows += "\n";
+    }
+    return rows;
+}
+
+// Whether a message line on the screen holds the text.
+bool LineShows(const std::u16string& text)
+{
+    for (int i = 0; i < ozDevConsole_GetLineCount(); ++i)
+        if (const ozDevConsoleLine* line = ozDevConsole_GetLine(i);
+            line && std::u16string(line->text).find(text) != std::u16string::npos)
+            return true;
+    return false;
+}
+
+// What one side of the two-minute game saw.
+struct Game
+{
+    uint32_t started = 0; // the virtual time the level started with both players in it
+    bool together = false, killed = false, respawned = false, heard = false, scores = false, quitting = false;
+    uint32_t scoredAfter = 0; // game time when the scores came
+    std::string rows;
+    std::vector<uint64_t> hashes; // frame hashes 30, 60 and 90 s into the game
+    uint32_t PlayedMs() const { return started ? platTest_TimeMs() - started : 0; }
+};
+
+// Both sides: together in the level (the clock of the game starts), the scores at its time limit
+// (the rows kept; OK once the other side may go on), then the main menu's Quit.
+std::vector<Situation> ToTheTimeLimit(std::shared_ptr<Game> game, std::vector<Situation> during,
+                                      std::function<bool()> mayClose, std::function<void()> onScores)
+{
+    tMenuScreen* mainMenu = ozGUIMain_GetScreen();
+    std::vector<Situation> start = {
+        {"together", [] { return ozGameState_GetState() == OZGAMESTATE_PLAY && PlayersInUse() >= 2; },
+         [=]
+         {
+             game->together = true;
+             game->started = platTest_TimeMs();
+         }},
+    };
+    std::vector<Situation> end = {
+        {"scores at the time limit", [] { return On(ozGUIScore_GetScreen()); },
+         [=]
+         {
+             game->scores = true;
+             game->scoredAfter = game->PlayedMs();
+             game->rows = ScoreRows();
+             onScores();
+         }},
+        {"scores closed", [=] { return game->scores && On(ozGUIScore_GetScreen()) && mayClose(); },
+         [] { Key(KEY_ENTER); }},
+        {"main menu again", [=] { return game->scores && On(mainMenu) && mayClose(); },
+         [=]
+         {
+             game->quitting = true;
+             Key(KEY_ESCAPE);
+         }},
+        {"quit confirmed", [=] { return game->quitting && stdMenu_loopDepth > 0 && !On(mainMenu); },
+         [] { Key(KEY_ENTER); }},
+    };
+    return Then(Then(start, during), end);
+}
+
+// Frame hashes at fixed times of the game, taken as the play state draws.
+std::function<void()> HashesAt(std::shared_ptr<Game> game)
+{
+    return [=]
+    {
+        const uint32_t due = 30000u * static_cast<uint32_t>(game->hashes.size() + 1);
+        if (game->hashes.size() < 3 && ozGameState_GetState() == OZGAMESTATE_PLAY && game->PlayedMs() >= due)
+            game->hashes.push_back(FrameHash());
+    };
+}
+
 class MultiplayerProgram : public ProgramTest
 {
 protected:
     TestFolder shared;
     std::string Marker() const { return shared.Path("joiner-saw-scores"); }
+    void PlayToTheLimit(bool byScore);
 };
 
 TEST_F(MultiplayerProgram, TwoProgramsMeetThroughTheMenusPlayTheArenaAndSeeTheScores)
@@ -210,5 +313,415 @@ TEST_F(MultiplayerProgram, TwoProgramsMeetThroughTheMenusPlayTheArenaAndSeeTheSc
     EXPECT_TRUE(seen->scores);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the host side failed";
     EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
+}
+
+// Two programs play the arena through the menus until its limit: the joiner says something that the
+// host's screen shows, twenty seconds in the host's player kills the joiner's, and at the limit (the
+// two minutes of the time limit, or the one kill of the score limit) both programs show the scores
+// with the kill counted and go back to their main menus.
+void MultiplayerProgram::PlayToTheLimit(bool byScore)
+{
+    const std::string port = std::to_string(30000 + (getpid() + (byScore ? 4057 : 7919)) % 30000);
+    const std::string marker = Marker();
+    const std::string hostFolder = shared.Path("host");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        setenv("XDG_DATA_HOME", (hostFolder + "/user").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (hostFolder + "/config").c_str(), 1);
+        std::filesystem::create_directories(hostFolder);
+        platWindow_SetInstanceFolder(hostFolder.c_str());
+        auto game = std::make_shared<Game>();
+        tMenuScreen* host = ozGUIHost_GetScreen();
+        // A game of the one level, of two minutes or to the first kill.
+        std::vector<Situation> wayIn = {
+            {"multiplayer menu", [] { return On(ozGUINet_GetMenuScreen()); },
+             [] { Centre(&ozGUINet_GetMenuScreen()->elements[2]); }},
+            {"provider", [] { return On(ozGUINet_GetProviderScreen()); }, [] { Key(KEY_ENTER); }},
+            {"host settings", [=] { return On(host); },
+             [=]
+             {
+                 stdWide_SafeCopy(host->elements[3].buffer, u"Timed arena", 17);
+                 host->elements[6].value = byScore ? 1 : 0; // the score limit
+                 stdWide_SafeCopy(host->elements[7].buffer, u"1", 5);
+                 host->elements[8].value = byScore ? 0 : 1; // the time limit
+                 stdWide_SafeCopy(host->elements[9].buffer, u"2", 5);
+                 host->elements[11].value = 1; // the one level
+                 Key(KEY_ENTER);
+             }},
+        };
+        // Twenty seconds in, the host's player strikes the joiner's a deadly blow: the damage goes out as
+        // a weapon's script sends it, and the joiner's machine, which owns that player, takes it.
+        std::vector<Situation> during = {
+            {"the kill", [=] { return game->together && game->PlayedMs() > 20000; },
+             [=]
+             {
+                 vornThing* own = vornPlayer_slots[vornPlayer_localSlot].thing;
+                 for (int i = 0; i < VORNPLAYER_MAX; ++i)
+                     if (i != vornPlayer_localSlot && (vornPlayer_slots[i].flags & VORNPLAYER_IN_USE) &&
+                         vornPlayer_slots[i].thing)
+                         vornNetThing_SendDamage(vornPlayer_slots[i].thing, own, 10000.0f, VORNDAMAGE_ENERGY,
+                                                 VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
+                 game->killed = true;
+             }},
+        };
+        Run::situations = Then(IntoTheArena("Hosty", "Hero", wayIn),
+                               ToTheTimeLimit(game, during, [=] { return std::filesystem::exists(marker); }, [] {}));
+        Run::everyTick = [=, hashes = HashesAt(game)]
+        {
+            hashes();
+            game->heard = game->heard || LineShows(u"says 'hello arena'");
+        };
+        const int code = Run::Program({"-port", port});
+        const bool ok = code == 0 && game->killed && game->heard && game->scores &&
+                        (byScore ? game->scoredAfter < 60000 : game->scoredAfter >= 115000) &&
+                        (byScore || game->hashes.size() == 3) &&
+                        game->rows.find(" 1 1 0 0\n") != std::string::npos && !::testing::Test::HasFailure();
+        if (!ok)
+            std::fprintf(stderr, "host: exit %d, killed %d, heard %d, scores %d after %u ms, hashes %zu, rows:\n%s",
+                         code, game->killed, game->heard, game->scores, game->scoredAfter, game->hashes.size(),
+                         game->rows.c_str());
+        std::fflush(nullptr);
+        _exit(ok ? 0 : 1);
+    }
+
+    ozGUINet_SetAddress(("127.0.0.1:" + port).c_str());
+    auto game = std::make_shared<Game>();
+    std::vector<Situation> wayIn = {
+        {"multiplayer menu", [] { return On(ozGUINet_GetMenuScreen()); },
+         [] { Centre(&ozGUINet_GetMenuScreen()->elements[1]); }},
+        {"provider", [] { return On(ozGUINet_GetProviderScreen()); }, [] { Key(KEY_ENTER); }},
+        {"the host's game listed", [] { return On(ozGUINet_GetGameListScreen()) && stdComm_sessionCount > 0; },
+         []
+         {
+             tMenuScreen* list = ozGUINet_GetGameListScreen();
+             tMenuElement* rows = &list->elements[3];
+             rows->value = 0;
+             stdMenu_ActivateElement(rows, list, rows->rect.x + 1, rows->rect.y + 1, 0);
+             Key(KEY_ENTER);
+         }},
+    };
+    // Ten seconds in the joiner talks (the talk key, a line typed, Enter); between the first and the
+    // second frame hash it turns.
+    constexpr int KEY_T = 0x14, KEY_SPACE = 0x39;
+    std::vector<Situation> during = {
+        {"talk", [=] { return game->together && game->PlayedMs() > 10000; }, [] { Key(KEY_T); }},
+        {"typing", [] { return ozHud_ChatIsOpen() != 0; },
+         []
+         {
+             Text("hello arena");
+             Key(KEY_ENTER);
+         }},
+        // Killed by the host, the joiner's player comes back with the activate key once it may.
+        {"respawn",
+         []
+         {
+             return vornPlayer_localThing && (vornPlayer_localThing->flags & VORNTHING_DEAD) &&
+                    vornControl_respawnPromptTime == 0;
+         },
+         [=]
+         {
+             game->respawned = true;
+             Key(KEY_SPACE);
+         }},
+        {"turning", [=] { return game->PlayedMs() > 40000; }, [] { platTest_InjectKey(Window(), KEY_LEFT, 1); }},
+        {"turned", [=] { return game->PlayedMs() > 41000; }, [] { platTest_InjectKey(Window(), KEY_LEFT, 0); }},
+    };
+    Run::situations = Then(IntoTheArena("Joiny", "Jedi", wayIn),
+                           ToTheTimeLimit(game, during, [] { return true; },
+                                          [=] { std::ofstream(marker) << "seen\n"; }));
+    Run::everyTick = HashesAt(game);
+    const int code = Run::Program({});
+    ozGUINet_SetAddress("");
+    if (!game->scores) std::ofstream(marker) << "given up\n";
+
+    int status = 0;
+    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited)
+    {
+        if (waited > 3000)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "the host never ended";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(game->together);
+    EXPECT_TRUE(game->scores);
+    // The game ran its two minutes (from the joiner's arrival, a little after the host's start), or
+    // ended soon after the kill: the scores came at the limit, not before.
+    if (byScore)
+    {
+        EXPECT_GT(game->scoredAfter, 10000u);
+        EXPECT_LT(game->scoredAfter, 60000u);
+    }
+    else
+        EXPECT_GE(game->scoredAfter, 100000u);
+    // The host's player with one kill and the joiner's with one death.
+    EXPECT_NE(game->rows.find(" 1 1 0 0\n"), std::string::npos) << game->rows;
+    EXPECT_NE(game->rows.find(" 0 0 1 0\n"), std::string::npos) << game->rows;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the host side failed";
+    EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
+    if (byScore) return;
+    ASSERT_EQ(game->hashes.size(), 3u);
+    for (uint64_t hash : game->hashes)
+        EXPECT_NE(hash, 0u);
+    EXPECT_TRUE(game->respawned);
+    EXPECT_NE(game->hashes[0], game->hashes[1]) << "the joiner turned between them";
+}
+
+TEST_F(MultiplayerProgram, TwoMinutesInTheArenaWithChatAndAKillEndOnTheTimeLimitWithTheScores)
+{
+    PlayToTheLimit(false);
+}
+
+// The score limit ends the game on the host, whose end of the level goes out to the joiner.
+TEST_F(MultiplayerProgram, TheFirstKillEndsAGameWithAScoreLimitOfOneWithTheScoresInBoth)
+{
+    PlayToTheLimit(true);
+}
+
+// The command line's lobby start: one program started with -host and -port goes from the player's name
+// to the host settings, the other started with -join finds that session at once; they meet in the
+// arena without the main menu and leave it through the scores.
+TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
+{
+    const std::string port = std::to_string(30000 + (getpid() + 1543) % 30000);
+    const std::string marker = Marker();
+    const std::string hosting = shared.Path("hosting");
+    const std::string hostFolder = shared.Path("host");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        setenv("XDG_DATA_HOME", (hostFolder + "/user").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (hostFolder + "/config").c_str(), 1);
+        std::filesystem::create_directories(hostFolder);
+        platWindow_SetInstanceFolder(hostFolder.c_str());
+        auto seen = std::make_shared<Seen>();
+        tMenuScreen* host = ozGUIHost_GetScreen();
+        // The session is open by the time the host settings show: the joiner may start.
+        std::vector<Situation> wayIn = {
+            {"host settings", [=] { return On(host); },
+             [=]
+             {
+                 std::ofstream(hosting) << "open\n";
+                 Key(KEY_ENTER);
+             }},
+        };
+        Run::situations = Then(IntoTheArena("Hosty", "Hero", wayIn, false),
+                               PlayToTheScores(seen, [=] { return std::filesystem::exists(marker); }));
+        const int code = Run::Program({"-host", "Lobby game", "-port", port});
+        const bool ok = code == 0 && seen->together && seen->scores && !::testing::Test::HasFailure();
+        if (!ok) std::fprintf(stderr, "host: exit %d, together %d, scores %d\n", code, seen->together, seen->scores);
+        std::fflush(nullptr);
+        _exit(ok ? 0 : 1);
+    }
+
+    for (int waited = 0; !std::filesystem::exists(hosting) && waited < 3000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(std::filesystem::exists(hosting)) << "the host never opened its session";
+    auto seen = std::make_shared<Seen>();
+    auto played = std::make_shared<int>(0);
+    std::vector<Situation> play = PlayToTheScores(seen, [=] { return ++*played > 100; });
+    play[4].act = [=]
+    {
+        seen->scores = true;
+        std::ofstream(marker) << "seen\n";
+        Key(KEY_ENTER);
+    };
+    Run::situations = Then(IntoTheArena("Joiny", "Jedi", {}, false), play);
+    const int code = Run::Program({"-join", "127.0.0.1:" + port});
+    if (!seen->scores) std::ofstream(marker) << "given up\n";
+
+    int status = 0;
+    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited)
+    {
+        if (waited > 3000)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "the host never ended";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(seen->together);
+    EXPECT_TRUE(seen->scores);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the host side failed";
+    EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
+}
+
+// A session hosted by the session layer alone in a child process, until the stop file appears: the
+// sessions a joiner must be refused by.
+pid_t HostBare(uint16_t port, const char16_t* name, int32_t version, int32_t maxPlayers, const char16_t* password,
+               const std::string& stop)
+{
+    // The program's application id (ozWinMain's): peers of another application are not listed.
+    constexpr uint8_t PROGRAM_GUID[16] = {0x4f, 0x5a, 0x2d, 0x4f, 0x72, 0x69, 0x65, 0x6c,
+                                          0x5a, 0x65, 0x6e, 0x69, 0x74, 0x68, 0x01, 0x00};
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child != 0) return child;
+    stdWin95_SetAppGuid(PROGRAM_GUID);
+    int ok = stdComm_Startup() && stdComm_InitProvider(0) == 0;
+    stdComm_SetHostPort(port);
+    tCommSession session{};
+    stdWide_SafeCopy(session.name, name, STDCOMM_TEXT);
+    std::strcpy(session.levelFolder, "arena");
+    std::strcpy(session.levelFile, "arena.ozl");
+    stdWide_SafeCopy(session.password, password, STDCOMM_TEXT);
+    session.maxPlayers = maxPlayers;
+    session.user3Low = version;
+    session.user3High = 8;
+    session.user4 = 180;
+    ok = ok && stdComm_HostSession(&session) == 0 && stdComm_CreatePlayer(u"Bare", nullptr) != 0;
+    for (int i = 0; ok && i < 24000 && !std::filesystem::exists(stop); ++i)
+    {
+        int32_t from = 0;
+        uint8_t bytes[4096];
+        uint32_t size = sizeof bytes;
+        while (stdComm_Receive(&from, bytes, &size) != STDCOMM_NOTHING)
+            size = sizeof bytes;
+        stdComm_Flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    stdComm_CloseSession();
+    std::fflush(nullptr);
+    _exit(ok ? 0 : 1);
+}
+
+// What a player sees when a join is refused, through the session layer on loopback: a session of
+// another version, a wrong password, a full game, and an address where nobody hosts.
+TEST_F(MultiplayerProgram, RefusedJoinsShowThePlayerWhy)
+{
+    const uint16_t base = static_cast<uint16_t>(30000 + (getpid() + 2711) % 29000);
+    const uint16_t oldPort = base, lockedPort = base + 1, fullPort = base + 2, nobodyPort = base + 3;
+    const std::string stop = shared.Path("stop");
+    const pid_t hosts[] = {HostBare(oldPort, u"Old", 9, 4, u"", stop),
+                           HostBare(lockedPort, u"Locked", 10, 4, u"secret", stop),
+                           HostBare(fullPort, u"Crowded", 10, 1, u"", stop)};
+
+    tMenuScreen* list = ozGUINet_GetGameListScreen();
+    // The screen's elements exist once the program has started its screens.
+    auto rows = [=] { return &list->elements[3]; };
+    auto address = [=](uint16_t port)
+    {
+        const std::string text = "127.0.0.1:" + std::to_string(port);
+        tMenuElement* box = &list->elements[12];
+        stdWide_FromUtf8(box->buffer, box->value + 1, text.c_str());
+    };
+    auto listed = [=](const char16_t* name)
+    {
+        return On(list) && stdComm_sessionCount > 0 && std::u16string(stdComm_sessions[0].name) == name;
+    };
+    auto choose = [=]
+    {
+        tMenuElement* r = rows();
+        r->value = 0;
+        stdMenu_ActivateElement(r, list, r->rect.x + 1, r->rect.y + 1, 0);
+        Key(KEY_ENTER);
+    };
+    // The steps after the game list first shows, strictly one after another.
+    auto stage = std::make_shared<int>(0);
+    auto step = [stage](std::string name, std::function<bool()> applies, std::function<void()> act) -> Situation
+    {
+        const int mine = (*stage)++;
+        return {name, [=] { return *stage - 100 == mine && applies(); },
+                [=]
+                {
+                    act();
+                    ++*stage;
+                }};
+    };
+    *stage = 0;
+    std::vector<std::string> told;
+    auto tells = [&](const char* key)
+    {
+        return step(std::string("told ") + key, [=] { return Showing(key); },
+                    [&told, key]
+                    {
+                        told.push_back(key);
+                        Key(KEY_ENTER);
+                    });
+    };
+    auto waited = std::make_shared<uint32_t>(0);
+    std::vector<Situation> steps = {
+        step("the old session listed", [=] { return listed(u"Old"); }, choose),
+        tells("GUINET_WRONGVERSION"),
+        step("to the locked session", [=] { return On(list); },
+             [=]
+             {
+                 address(lockedPort);
+                 tMenuElement* password = &list->elements[5];
+                 stdWide_SafeCopy(password->buffer, u"guess", password->value + 1);
+             }),
+        step("the locked session listed", [=] { return listed(u"Locked"); }, choose),
+        tells("GUINET_WRONGPASSWORD"),
+        step("to the crowded session", [=] { return On(list); }, [=] { address(fullPort); }),
+        step("the crowded session listed", [=] { return listed(u"Crowded"); }, choose),
+        tells("GUINET_GAMEFULL"),
+        step("to nobody", [=] { return On(list); },
+             [=]
+             {
+                 address(nobodyPort);
+                 *waited = platTest_TimeMs();
+             }),
+        // Two refreshes later the list still says that there is no game to join.
+        step("nobody there", [=] { return On(list) && platTest_TimeMs() - *waited > 11000; },
+             [=, &told]
+             {
+                 if (stdComm_sessionCount == 0 && rows()->disabled) told.push_back("no games");
+                 Key(KEY_ESCAPE);
+             }),
+        step("out of the multiplayer menu", [] { return On(ozGUINet_GetMenuScreen()); }, [] { Key(KEY_ESCAPE); }),
+    };
+    // The steps count from 100 once the game list shows for the first time.
+    std::vector<Situation> wayIn = {
+        {"multiplayer menu", [] { return On(ozGUINet_GetMenuScreen()); },
+         [] { Centre(&ozGUINet_GetMenuScreen()->elements[1]); }},
+        {"provider", [] { return On(ozGUINet_GetProviderScreen()); }, [] { Key(KEY_ENTER); }},
+        {"the game list", [=] { return On(list); }, [=] { *stage = 100; }},
+    };
+    wayIn.insert(wayIn.end(), steps.begin(), steps.end());
+    // A character is made on the first join that gets that far (the way in's own character steps);
+    // the last join chooses it again.
+    std::vector<Situation> rest = {
+        {"character chosen again", [=] { return *stage >= 106 && On(ozGUICharacters_GetLoadScreen()); },
+         [] { Key(KEY_ENTER); }},
+    };
+    // Out through the main menu's Quit.
+    auto quitting = std::make_shared<bool>(false);
+    tMenuScreen* mainMenu = ozGUIMain_GetScreen();
+    std::vector<Situation> out = {
+        {"main menu again", [=] { return *stage == 111 && On(mainMenu); },
+         [=]
+         {
+             *quitting = true;
+             Key(KEY_ESCAPE);
+         }},
+        {"quit confirmed", [=] { return *quitting && stdMenu_loopDepth > 0 && !On(mainMenu); },
+         [] { Key(KEY_ENTER); }},
+    };
+    ozGUINet_SetAddress(("127.0.0.1:" + std::to_string(oldPort)).c_str());
+    Run::situations = Then(Then(IntoTheArena("Joiny", "Jedi", wayIn), rest), out);
+    const int code = Run::Program({});
+    ozGUINet_SetAddress("");
+    std::ofstream(stop) << "stop\n";
+    for (pid_t host : hosts)
+    {
+        int status = 0;
+        waitpid(host, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a bare host failed";
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(told, (std::vector<std::string>{"GUINET_WRONGVERSION", "GUINET_WRONGPASSWORD", "GUINET_GAMEFULL",
+                                              "no games"}));
 }
 } // namespace
