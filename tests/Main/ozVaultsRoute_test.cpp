@@ -135,7 +135,11 @@ TEST_F(VaultsRoute, ThePlayerFightsThroughTheVaultsFindsTheSecretAndLeaves)
     EXPECT_EQ(passes.front(), route::ENTRY);
     EXPECT_EQ(passes.back(), route::EXIT);
     EXPECT_NE(std::find(passes.begin(), passes.end(), route::SECRET_SECTOR), passes.end());
-    // The exit ended the level, won: the end screens, the closing cutscene, the credits.
+    // The exit ended the level, won; the tally counts the one secret found of one: then the end
+    // screens, the closing cutscene, the credits.
+    char16_t secrets[OZGUITALLY_TEXT_SIZE];
+    ozGUITally_SecretsText(secrets);
+    EXPECT_TRUE(std::u16string(secrets) == u"Secrets found 1/1");
     LeaveThroughTheEndVideoAndTheCredits();
     EXPECT_EQ(boxes, "");
     ozMain_Shutdown();
