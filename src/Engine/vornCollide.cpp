@@ -120,7 +120,21 @@ struct tSearch
     float length;
     float radius;
     int flags;
+    float dirLength; // |dir|, for the distance rejection of things
+    float slack;     // what rounding may take off a distance near `from`
 };
+
+// Whether a thing's sphere lies so far from the swept sphere that the exact sweep cannot meet it. The
+// sweep meets a sphere only where the distance of its centre from a point of the path, reached at most
+// radius + length along dir, is below the sum of the radii; so a centre farther from `from` than the sum
+// plus that reach, with a margin wider than any rounding, is out of reach. NaN never counts as far.
+bool OutOfReach(const tSearch& search, const vornThing* t)
+{
+    const float r = search.radius + t->collideSize;
+    const float reach = (r + (r + search.length) * search.dirLength) * 1.001f + search.slack;
+    const tsVector3 w = tsVector_Sub(t->position, search.from);
+    return tsVector_Dot(w, w) > reach * reach;
+}
 
 // A projectile that spares its siblings and its parent.
 bool SparesKin(const vornThing* weapon, const vornThing* other)
@@ -140,12 +154,16 @@ bool Carries(const vornThing* rider, const vornThing* carrier, int flags)
 void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
 {
     vornThing* mover = search.mover;
+    // The flag rules of the search as one mask: a thing needs none of `refuse` and all of `need`.
+    const uint32_t refuse = VORNTHING_REMOVE | VORNTHING_DORMANT;
+    const uint32_t need = ((search.flags & VORNCOLLIDE_THINGFLAG_80) ? VORNTHING_SEARCH_0x80 : 0u) |
+                          ((search.flags & VORNCOLLIDE_FLOORS) ? VORNTHING_SEARCH_0x40 : 0u);
+    const bool cogsOnly = (search.flags & VORNCOLLIDE_COG_THINGS) != 0;
     for (vornThing* t = sector->firstThing; t; t = t->nextInSector)
     {
-        if (t->collideType == 0 || (t->flags & (VORNTHING_REMOVE | VORNTHING_DORMANT))) continue;
-        if ((search.flags & VORNCOLLIDE_THINGFLAG_80) && !(t->flags & VORNTHING_SEARCH_0x80)) continue;
-        if ((search.flags & VORNCOLLIDE_FLOORS) && !(t->flags & VORNTHING_SEARCH_0x40)) continue;
-        if ((search.flags & VORNCOLLIDE_COG_THINGS) && t->type != VORNTHING_COG) continue;
+        if (t->collideType == 0 || (t->flags & (refuse | need)) != need) continue;
+        if (cogsOnly && t->type != VORNTHING_COG) continue;
+        if (OutOfReach(search, t)) continue;
         const tPairEntry* entry = nullptr;
         if (mover)
         {
@@ -208,6 +226,11 @@ void CollectSurfaces(tLevel& level, const tSearch& search, vornSector* sector)
         if (!surface->face.vertexIndices || surface->face.vertexCount <= 0) continue;
         if (surface->adjoin && Passable(surface->adjoin, flags))
         {
+            // The plane test both sweeps below start with: an opening whose plane the sphere neither
+            // starts in front of nor reaches within the length is passed over at once.
+            const float h = vornIntersect_Tiny(
+                tsVector_Dot(tsVector_Sub(search.from, vertices[surface->face.vertexIndices[0]]), surface->face.normal));
+            if (h < 0.0f || (h - r > search.length && h > search.length)) continue;
             float dist = 0.0f, centreDist = 0.0f;
             const bool touches = vornIntersect_SweepFaceEdges(&search.from, &search.dir, search.length, r,
                                                               &surface->face, vertices, &dist, flags) != 0;
@@ -364,7 +387,12 @@ float vornCollide_Search(vornSector* sector, vornThing* mover, const tsVector3* 
     level.sectorCount = 0;
     if (!sector || !from || !dir) return length;
     level.sectors[level.sectorCount++] = sector;
-    tSearch search{mover, *from, *dir, length, radius, flags};
+    const tsVector3 origin = *from;
+    const float magnitude = std::fabs(origin.x) + std::fabs(origin.y) + std::fabs(origin.z);
+    // A bound of |dir|: callers pass unit vectors, whose squares round to about 1.
+    const float square = tsVector_Dot(*dir, *dir);
+    const float dirLength = square <= 1.0f ? 1.0f : square <= 1.0001f ? 1.0001f : std::sqrt(square);
+    tSearch search{mover, origin, *dir, length, radius, flags, dirLength, 0.001f + 0.0001f * magnitude};
     if (!(flags & VORNCOLLIDE_NO_THINGS)) CollectThings(level, search, sector);
     CollectSurfaces(level, search, sector);
     for (int i = 0; i < level.hitCount; ++i)

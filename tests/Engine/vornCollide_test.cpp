@@ -441,3 +441,35 @@ TEST_F(vornCollideTest, AMoveStopsDeadAfterFourHandledPasses)
     EXPECT_EQ(4, passes);
     EXPECT_EQ(0.0f, body->physics.velocity.z);
 }
+
+// A script told that the mover entered a sector may move it (a teleport): that move ends the pass, and
+// the rest of the move goes on from where the script put it. A move along any one axis counts.
+TEST_F(vornCollideTest, AScriptThatMovesTheMoverAsItCrossesEndsThePass)
+{
+    static tsVector3 jump;
+    const tsVector3 jumps[] = {{1.0f, 0, 0}, {0, 1.0f, 0}, {0, 0, 0.5f}, {0, 0, 0}};
+    for (const tsVector3& j : jumps)
+    {
+        SCOPED_TRACE(std::to_string(j.x) + " " + std::to_string(j.y) + " " + std::to_string(j.z));
+        std::vector<levelKit::Room> rooms = levelKit::Row(2);
+        rooms[1].sectorFlags = VORNSECTOR_REPORTS;
+        Build(rooms);
+        vornWorldHooks hooks = *vornWorld_GetHooks();
+        const vornWorldHooks saved = hooks;
+        hooks.things.sectorMessage = [](int message, vornSector*, vornThing* t)
+        {
+            if (message == VORNTHING_MSG_ENTERED) t->position = tsVector_Add(t->position, jump);
+        };
+        vornWorld_SetHooks(&hooks);
+        jump = j;
+        vornThing* ball = Make(levelKit::Template(VORNTHING_DEBRIS, 0.1f), {3.5f, 2, 1.5f}, 0);
+        const float moved = vornCollide_MoveThing(ball, &east, 1.0f, 0);
+        vornWorld_SetHooks(&saved);
+        // Crossed at x = 4 half way along, put by the script at 4 + jump, then the other half.
+        EXPECT_EQ(1, SectorOf(ball));
+        EXPECT_NEAR(4.5f + j.x, ball->position.x, 1e-5f);
+        EXPECT_NEAR(2.0f + j.y, ball->position.y, 1e-5f);
+        EXPECT_NEAR(1.5f + j.z, ball->position.z, 1e-5f);
+        EXPECT_NEAR(1.0f, moved, 1e-5f);
+    }
+}
