@@ -85,12 +85,13 @@ int vornIntersect_PointInSector(const tsVector3* point, float radius, const vorn
     for (uint32_t i = 0; i < sector->surfaceCount; ++i)
     {
         const vornSurface& surface = sector->firstSurface[i];
-        const bool wall = (surface.flags & VORNSURFACE_SOLID) != 0;
-        const bool opening = surface.adjoin && (surface.adjoin->flags & VORNADJOIN_PASSABLE);
-        if (!wall && !opening) continue;
         if (!FaceUsable(&surface.face, world->vertices)) continue;
         const float d = vornIntersect_Tiny(tsVector_Dot(tsVector_Sub(p, Vertex(&surface.face, world->vertices, 0)), surface.face.normal));
-        if (d < radius) return 0;
+        if (!(d < radius)) continue;
+        // Only walls and openings bound the sector; asked only of the planes the point is behind.
+        const bool wall = (surface.flags & VORNSURFACE_SOLID) != 0;
+        const bool opening = surface.adjoin && (surface.adjoin->flags & VORNADJOIN_PASSABLE);
+        if (wall || opening) return 0;
     }
     return 1;
 }

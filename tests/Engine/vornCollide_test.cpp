@@ -5,6 +5,8 @@
 #include "vornActor.h"
 #include "vornTime.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -204,6 +206,52 @@ TEST_F(vornCollideTest, ThingsAreCollectedByTheMatrixAndTheSearchFlags)
     int reversed = -1;
     EXPECT_EQ(vornCollide_BounceThings, vornCollide_GetPairHandler(VORNTHING_ACTOR, VORNTHING_PLAYER, &reversed));
     EXPECT_EQ(1, reversed);
+}
+
+// The search passes over things far from the sweep before the exact test; it must never pass over one
+// the exact sweep meets. Spheres of several sizes stand around the mover and just inside and beyond
+// the end of its reach, and the search collects exactly those the sphere sweep itself meets.
+TEST_F(vornCollideTest, TheSearchCollectsExactlyTheThingsTheSphereSweepMeets)
+{
+    levelKit::Level level;
+    level.rooms = levelKit::Row(1, 8, 8, 8);
+    Build(level);
+    const tsVector3 from{2, 4, 4};
+    std::vector<vornThing*> others;
+    const float sizes[] = {0.05f, 0.3f, 0.9f};
+    for (int i = 0; i < 48; ++i)
+    {
+        const float size = sizes[i % 3];
+        const float angle = 0.4f * static_cast<float>(i), away = 0.4f + 0.11f * static_cast<float>(i);
+        const tsVector3 at{from.x + away * std::cos(angle), from.y + away * std::sin(angle), from.z + 0.1f * static_cast<float>(i % 5)};
+        others.push_back(Make(levelKit::Template(VORNTHING_DEBRIS, size), at, 0));
+    }
+    // Straight ahead of the sweep: the sum of the radii beyond its end, a hair inside and a hair out.
+    for (const float edge : {-0.001f, 0.001f})
+        others.push_back(Make(levelKit::Template(VORNTHING_DEBRIS, 0.3f), {from.x + 1.5f + 0.5f + edge, from.y, from.z}, 0));
+    others.push_back(Make(levelKit::Template(VORNTHING_DEBRIS, 0.1f), {from.x + 0.15f, from.y - 0.3f, from.z + 0.4f}, 0));
+    const vornThing templ = levelKit::Template(VORNTHING_DEBRIS, 0.2f);
+    const tsVector3 dirs[] = {east, {0.6f, 0.8f, 0}, {0, -0.6f, 0.8f}};
+    for (const tsVector3& dir : dirs)
+        for (const float length : {0.0f, 0.4f, 1.5f, 3.0f})
+        {
+            SCOPED_TRACE(std::to_string(dir.x) + " " + std::to_string(dir.y) + " " + std::to_string(length));
+            std::vector<vornThing*> met, found;
+            for (vornThing* t : others)
+            {
+                float d = 0;
+                if (vornIntersect_SweepModel(&templ, &from, &dir, length, 0.2f, t, 0, &d, nullptr, nullptr, nullptr))
+                    met.push_back(t);
+            }
+            vornCollide_Search(&world->sectors[0], nullptr, &from, &dir, length, 0.2f, 0);
+            for (const vornCollideHit& hit : Drain())
+                if (hit.flags & VORNCOLLIDE_HIT_THING) found.push_back(hit.thing);
+            vornCollide_EndSearch();
+            std::sort(met.begin(), met.end());
+            std::sort(found.begin(), found.end());
+            EXPECT_EQ(met, found);
+            EXPECT_FALSE(met.empty());
+        }
 }
 
 TEST_F(vornCollideTest, AProjectileSparesItsParentAndItsSiblings)
