@@ -210,6 +210,23 @@ void ViewerEnter(int, int)
 // Play ----------------------------------------------------------------------------------------------
 
 // Steps 1 to 4 of leaving a level, shared with the escape menu's leave.
+void ClosePlayDisplay()
+{
+    if (!displayOpen) return;
+    ozWinMain_RemoveGameHook();
+    if (display.close) display.close();
+    displayOpen = 0;
+}
+
+void CloseWorld()
+{
+    if (!worldOpen) return;
+    if (engine.levelPlayersFree) engine.levelPlayersFree();
+    if (engine.closeWorld) engine.closeWorld();
+    worldOpen = 0;
+    levelRunning = 0;
+}
+
 void CloseLevel(int newState)
 {
     // Closing the world clears the engine's mode block: whether this was a multiplayer game is taken
@@ -222,19 +239,8 @@ void CloseLevel(int newState)
         SetInput(0);
         if (engine.pauseSound) engine.pauseSound();
     }
-    if (displayOpen)
-    {
-        ozWinMain_RemoveGameHook();
-        if (display.close) display.close();
-        displayOpen = 0;
-    }
-    if (newState != OZGAMESTATE_ESCMENU && worldOpen)
-    {
-        if (engine.levelPlayersFree) engine.levelPlayersFree();
-        if (engine.closeWorld) engine.closeWorld();
-        worldOpen = 0;
-        levelRunning = 0;
-    }
+    ClosePlayDisplay();
+    if (newState != OZGAMESTATE_ESCMENU) CloseWorld();
     if (multiplayer && newState != OZGAMESTATE_ESCMENU)
     {
         levelRunning = 0;
@@ -494,6 +500,10 @@ int ozGameState_Startup()
 
 void ozGameState_Shutdown()
 {
+    // The program may end with a level open (a termination signal in play): it is closed as leaving
+    // it closes it, without the screens that leaving would show.
+    ClosePlayDisplay();
+    CloseWorld();
     started = 0;
     ozEpisode_Free(&ozEpisode_current);
     pairFrom = pairNext = nullptr;

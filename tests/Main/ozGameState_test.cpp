@@ -704,13 +704,20 @@ TEST_F(GameState, MissingCutscenesAreSkippedAndJumpsRestartTheEntry)
     EXPECT_STREQ(ozGameState_GetLevelFile(), "two.ozl");
 }
 
-TEST_F(GameState, ShutdownRunsNoLeaveHandler)
+// Shutdown runs no state's leave handler: a level still open (the program ended by a termination
+// signal in play) has its play display and world closed and nothing else of leaving it happens.
+TEST_F(GameState, ShutdownRunsNoLeaveHandlerAndClosesALevelStillOpen)
 {
+    ozGameState_Shutdown();
+    EXPECT_EQ(calls, "");
+    ozGameState_Startup();
     ozGameState_StartLevelFile("a.ozl");
     Tick();
     calls.clear();
     ozGameState_Shutdown();
-    EXPECT_EQ(calls, "");
-    ozWinMain_RemoveGameHook();
+    EXPECT_EQ(calls, "displayClose freePlayers closeWorld ");
+    calls.clear();
+    ozGameState_Shutdown();
+    EXPECT_EQ(calls, "") << "closed once";
 }
 } // namespace

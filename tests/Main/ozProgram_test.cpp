@@ -10,6 +10,8 @@
 #include "vornWorld.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -111,9 +113,12 @@ TEST_F(ProgramTest, ReachesTheMainMenuCreatesAPlayerStartsANewGameAndQuitsFromTh
 }
 
 // A termination signal ends the program at its next step, in the menus as in play: the level is
-// closed, the engine stopped and every block given back, as when the player quits.
+// closed, the engine stopped and every block given back, as when the player quits. A menu loop that
+// sees the program's end ends the process itself once the window's shutdown has run, so each case
+// runs in a process of its own and says what it saw on its error output.
 TEST_F(ProgramTest, ATerminationSignalEndsTheProgramCleanlyInTheMenusAndInPlay)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct
     {
         const char* what;
@@ -123,27 +128,39 @@ TEST_F(ProgramTest, ATerminationSignalEndsTheProgramCleanlyInTheMenusAndInPlay)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        int playTicks = 0;
-        std::vector<Situation> way = IntoANewGame(c.inPlay ? "Jan" : "Kim");
-        if (c.inPlay)
-            way.push_back({"level open",
-                           [&] {
-                               return ozGameState_GetState() == OZGAMESTATE_PLAY &&
-                                      ozGameState_LevelRunning() && ++playTicks > 5;
-                           },
-                           [&] { std::raise(c.signal); }});
-        else
+        const auto run = [&]
         {
-            way.resize(1); // the new player only
-            way.push_back({"main menu signalled", [] { return On(ozGUIMain_GetScreen()); },
-                           [&] { std::raise(c.signal); }});
-        }
-        Run::situations = way;
-        EXPECT_EQ(Run::Program({}), 0);
-        EXPECT_FALSE(Run::givenUp);
-        EXPECT_EQ(Run::met.back(), c.inPlay ? "level open" : "main menu signalled");
-        EXPECT_EQ(vornMain_IsWorldOpen(), 0);
-        EXPECT_EQ(Run::liveBlocks.size(), 0u);
+            int playTicks = 0;
+            std::vector<Situation> way = IntoANewGame(c.inPlay ? "Jan" : "Kim");
+            const auto signal = [&]
+            {
+                std::fprintf(stderr, "signalled\n");
+                std::raise(c.signal);
+            };
+            if (c.inPlay)
+                way.push_back({"level open",
+                               [&] {
+                                   return ozGameState_GetState() == OZGAMESTATE_PLAY &&
+                                          ozGameState_LevelRunning() && ++playTicks > 5;
+                               },
+                               signal});
+            else
+            {
+                way.resize(1); // the new player only
+                way.push_back({"main menu signalled", [] { return On(ozGUIMain_GetScreen()); }, signal});
+            }
+            Run::situations = way;
+            const int code = Run::Program({});
+            // Only play comes back here: the menus end the process on their own.
+            const bool clean = code == 0 && !Run::givenUp && Run::met.back() == "level open" &&
+                               vornMain_IsWorldOpen() == 0 && Run::liveBlocks.empty();
+            std::fprintf(stderr, "%s: code %d, given up %d, last met '%s', world open %d, live blocks %zu\n",
+                         clean ? "ended cleanly" : "did not end cleanly", code, Run::givenUp ? 1 : 0,
+                         Run::met.empty() ? "" : Run::met.back().c_str(), vornMain_IsWorldOpen(),
+                         Run::liveBlocks.size());
+            std::exit(clean ? 0 : 1);
+        };
+        EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), c.inPlay ? "signalled\n(.|\n)*ended cleanly" : "signalled");
     }
 }
 } // namespace
