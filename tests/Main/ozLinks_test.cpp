@@ -94,18 +94,22 @@ const std::vector<std::string> FILLED_BY_THE_GAME = {"vornRenderHooks.drawThing"
 TEST_F(ProgramTest, EveryEmptyHookSlotWaitsForANamedModule)
 {
     std::vector<std::string> empty;
+    bool listed = false;
     tMenuScreen* newPlayer = ozGUIPlayer_GetNewScreen();
     Run::situations = {{"new player", [=] { return On(newPlayer); },
                         [&]
                         {
+                            listed = true;
                             empty = EngineEmpty();
                             ozMain_ListEmptySlots(&empty);
                             stdMenu_abortLoops = 1;
                             platEvents_Post(stdWin95_GetWindow(), PLATMSG_CLOSE, 0, 0);
                         }}};
     Run::Program({});
-    ASSERT_FALSE(empty.empty());
+    // Every module has joined: the program, started, has no empty slot left.
+    ASSERT_TRUE(listed) << "the program never got to the new player's screen";
     EXPECT_EQ(Missing(Sorted(empty), false), "");
+    EXPECT_TRUE(empty.empty());
 }
 
 // oztool starts the engine through the same start-up, and so through the same link step.
