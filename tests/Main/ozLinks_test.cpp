@@ -106,8 +106,10 @@ TEST_F(ProgramTest, EveryEmptyHookSlotWaitsForANamedModule)
                             platEvents_Post(stdWin95_GetWindow(), PLATMSG_CLOSE, 0, 0);
                         }}};
     Run::Program({});
-    ASSERT_TRUE(listed) << "the program never reached the new player screen";
+    // Every module has joined: the program, started, has no empty slot left.
+    ASSERT_TRUE(listed) << "the program never got to the new player's screen";
     EXPECT_EQ(Missing(Sorted(empty), false), "");
+    EXPECT_TRUE(empty.empty());
 }
 
 // oztool starts the engine through the same start-up, and so through the same link step.

@@ -22,6 +22,8 @@
 #include "vornPlayer.h"
 #include "vornActor.h"
 #include "vornControl.h"
+#include "vornInventory.h"
+#include "vornWorld.h"
 #include "vornNetThing.h"
 #include "vornThing.h"
 
@@ -29,6 +31,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -159,11 +162,25 @@ bool LineShows(const std::u16string& text)
     return false;
 }
 
+// The backpacks lying in the level (a killed player's, made of the "+backpack" template).
+int Backpacks()
+{
+    const vornWorld* world = vornWorld_current;
+    int n = 0;
+    for (int32_t i = 0; world && world->things && i <= world->highestThing; ++i)
+    {
+        const vornThing& t = world->things[i];
+        n += t.type == VORNTHING_ITEM && t.templ && std::strcmp(t.templ->name, VORNINV_BACKPACK_TEMPLATE) == 0;
+    }
+    return n;
+}
+
 // What one side of the two-minute game saw.
 struct Game
 {
     uint32_t started = 0; // the virtual time the level started with both players in it
     bool together = false, killed = false, respawned = false, heard = false, scores = false, quitting = false;
+    int backpacks = 0; // the most seen at once
     uint32_t scoredAfter = 0; // game time when the scores came
     std::string rows;
     std::vector<uint64_t> hashes; // frame hashes 30, 60 and 90 s into the game
@@ -215,6 +232,7 @@ std::function<void()> HashesAt(std::shared_ptr<Game> game)
         const uint32_t due = 30000u * static_cast<uint32_t>(game->hashes.size() + 1);
         if (game->hashes.size() < 3 && ozGameState_GetState() == OZGAMESTATE_PLAY && game->PlayedMs() >= due)
             game->hashes.push_back(FrameHash());
+        if (ozGameState_GetState() == OZGAMESTATE_PLAY) game->backpacks = std::max(game->backpacks, Backpacks());
     };
 }
 
@@ -375,13 +393,15 @@ void MultiplayerProgram::PlayToTheLimit(bool byScore)
             game->heard = game->heard || LineShows(u"says 'hello arena'");
         };
         const int code = Run::Program({"-port", port});
-        const bool ok = code == 0 && game->killed && game->heard && game->scores &&
+        const bool ok = code == 0 && game->killed && game->heard && game->scores && (byScore || game->backpacks >= 1) &&
                         (byScore ? game->scoredAfter < 60000 : game->scoredAfter >= 115000) &&
                         (byScore || game->hashes.size() == 3) &&
                         game->rows.find(" 1 1 0 0\n") != std::string::npos && !::testing::Test::HasFailure();
         if (!ok)
-            std::fprintf(stderr, "host: exit %d, killed %d, heard %d, scores %d after %u ms, hashes %zu, rows:\n%s",
+            std::fprintf(stderr, "host: exit %d, killed %d, heard %d, scores %d after %u ms, hashes %zu, backpacks %d, "
+                         "rows:\n%s",
                          code, game->killed, game->heard, game->scores, game->scoredAfter, game->hashes.size(),
+                         game->backpacks,
                          game->rows.c_str());
         std::fflush(nullptr);
         _exit(ok ? 0 : 1);
@@ -467,6 +487,8 @@ void MultiplayerProgram::PlayToTheLimit(bool byScore)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the host side failed";
     EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
     if (byScore) return;
+    // The killed player's backpack: its script runs on the host, which makes it for every machine.
+    EXPECT_GE(game->backpacks, 1);
     ASSERT_EQ(game->hashes.size(), 3u);
     for (uint64_t hash : game->hashes)
         EXPECT_NE(hash, 0u);

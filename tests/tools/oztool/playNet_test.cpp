@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -160,4 +161,33 @@ TEST_F(PlayNetTest, AJoinerWithAnotherLevelIsRefusedWithStatusSix)
     EXPECT_EQ(host.exitCode, 0) << host.err;
     EXPECT_EQ(joiner.exitCode, 1);
     EXPECT_NE(joiner.out.find("join: refused with status 6"), std::string::npos) << joiner.out << joiner.err;
+}
+
+// Two minutes over links that each lose and reorder a tenth of the messages: the joiner walks, turns,
+// walks on and backs up, then stands; at the end each run's view of the other player is where that
+// player stands in its own run.
+TEST_F(PlayNetTest, TwoMinutesOverALossyLinkEndWithEachOthersViewEqual)
+{
+    constexpr const char* ROUTE = "4000 press FORWARD\n7000 release FORWARD\n30000 press TURN\n30500 release TURN\n"
+                                  "60000 press FORWARD\n62000 release FORWARD\n90000 press -FORWARD\n"
+                                  "91000 release -FORWARD\n";
+    Meet(125, {"--loss", "10", "--every", "5000"}, "arena.ozl", 120, {"--loss", "10", "--every", "5000"}, ROUTE);
+    ASSERT_EQ(host.exitCode, 0) << host.err;
+    ASSERT_EQ(joiner.exitCode, 0) << joiner.err << joiner.out;
+    EXPECT_NE(joiner.out.find("join: slot 1"), std::string::npos) << joiner.out;
+    ASSERT_TRUE(joiner.status.count(120000) && joiner.status.count(60000) && host.status.count(120000));
+    const Seen& mine = joiner.status.at(120000);
+    EXPECT_GT(std::abs(mine.x - joiner.status.at(60000).x) + std::abs(mine.y - joiner.status.at(60000).y), 0.5f)
+        << "the joiner walked on after its turn";
+    // The host's last view of the joiner, and the joiner's last view of the host.
+    const Seen* joinerSeen = LastWithPeer(host);
+    const Seen* hostSeen = LastWithPeer(joiner);
+    ASSERT_TRUE(joinerSeen && hostSeen) << host.out << joiner.out;
+    EXPECT_NEAR(joinerSeen->px, mine.x, 0.01f) << host.out << joiner.out;
+    EXPECT_NEAR(joinerSeen->py, mine.y, 0.01f);
+    EXPECT_NEAR(joinerSeen->pz, mine.z, 0.01f);
+    const Seen& hostStands = host.status.at(120000);
+    EXPECT_NEAR(hostSeen->px, hostStands.x, 0.01f);
+    EXPECT_NEAR(hostSeen->py, hostStands.y, 0.01f);
+    EXPECT_NEAR(hostSeen->pz, hostStands.z, 0.01f);
 }
