@@ -95,29 +95,14 @@ inline void DrawRun(uint8_t* out, uint32_t mask, int32_t len, int32_t u, int32_t
     const uint32_t uMask = tsRasterPolyZ_uMask;
     const uint32_t vMask = tsRasterPolyZ_vMask;
     const int vShift = VShift == ANY ? 16 - tsRasterPolyZ_log2Width : VShift;
-    auto shade = [&](int32_t i, uint32_t t)
+    auto pixel = [&](int32_t i)
     {
+        const uint32_t t = tsRaster_Texel<VShift>(texels, u, v, uMask, vMask, vShift);
         if constexpr (Light == Full)
             out[i] = static_cast<uint8_t>(t);
         else
             out[i] = rowOf(i)[t];
     };
-    auto pixel = [&](int32_t i) { shade(i, tsRaster_Texel<VShift>(texels, u, v, uMask, vMask, vShift)); };
-    if (len == TSRASTER_RUN)
-    {
-        // A block: its texel offsets are made four at a time.
-        alignas(16) uint32_t at[TSRASTER_RUN];
-        uint32_t ru = static_cast<uint32_t>(u), rv = static_cast<uint32_t>(v);
-        tsRaster_RunOffsets<VShift>(at, ru, rv, static_cast<uint32_t>(du), static_cast<uint32_t>(dv), uMask, vMask,
-                                    vShift);
-        if (mask == (1u << TSRASTER_RUN) - 1u)
-            for (int32_t i = 0; i < TSRASTER_RUN; ++i)
-                shade(i, texels[at[i]]);
-        else
-            for (int32_t i = 0; i < TSRASTER_RUN; ++i)
-                if (mask & (1u << i)) shade(i, texels[at[i]]);
-        return;
-    }
     if (mask == (1u << len) - 1u)
     {
         for (int32_t i = 0; i < len; ++i, u += du, v += dv)
