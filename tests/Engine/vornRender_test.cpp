@@ -32,6 +32,22 @@ std::set<uint32_t> VisibleIndices()
     return out;
 }
 
+// One frame from the point through the held camera with its eye sector given, kept through the
+// camera's update (which would find the sector itself). False when the camera cannot be made current.
+bool ShotFromSector(const tsVector3& at, float yaw, vornSector* eyeSector)
+{
+    vornCameraRec* held = vornCamera_GetSlot(2);
+    const tsVector3 angles{0.0f, yaw, 0.0f};
+    tsMatrix_BuildFromAnglesAndPos34(&held->matrix, &angles, &at);
+    held->eyeSector = eyeSector;
+    if (vornCamera_SetCurrent(held) != 1) return false;
+    vornRender_NextVisFrame();
+    vornCamera_Update(held);
+    held->eyeSector = eyeSector;
+    vornCamera_ApplyCurrent();
+    return true;
+}
+
 // Records the sector sort keys of every polygon each flush hands to a drawing path, in order, while it
 // draws them as before.
 struct FlushLog
@@ -144,18 +160,32 @@ TEST_F(vornRenderTest, AnEyeInAPortalsPlanePassesItFromItsOwnSector)
     };
     for (const Case& c : {Case{0, 1, -60.0f}})
     {
-        vornCameraRec* held = vornCamera_GetSlot(2);
-        const tsVector3 angles{0.0f, c.yaw, 0.0f}, at{4.0f, 2.0f, 1.5f};
-        tsMatrix_BuildFromAnglesAndPos34(&held->matrix, &angles, &at);
-        held->eyeSector = &world->sectors[c.room];
-        ASSERT_EQ(1, vornCamera_SetCurrent(held));
-        vornRender_NextVisFrame();
-        vornCamera_Update(held);
-        held->eyeSector = &world->sectors[c.room];
-        vornCamera_ApplyCurrent();
+        ASSERT_TRUE(ShotFromSector({4.0f, 2.0f, 1.5f}, c.yaw, &world->sectors[c.room]));
         const std::set<uint32_t> visible = VisibleIndices();
         EXPECT_EQ(1u, visible.count(c.room)) << "from room " << c.room;
         EXPECT_EQ(1u, visible.count(c.other)) << "from room " << c.room;
+    }
+}
+
+// A portal whose plane holds the eye is passed only from the eye's own sector: walked into from any
+// other sector, it leads nowhere. The walk is entered at room 0 with the eye in the plane of its door
+// to room 1, the eye's sector set to each room in turn.
+TEST_F(vornRenderTest, APortalAtDistanceZeroIsPassedOnlyFromTheEyeSector)
+{
+    renderKit::Canvas canvas(W, H, true);
+    vornWorld* world = Box({"--rooms", "3"}, &canvas);
+    struct Case
+    {
+        uint32_t eyeRoom;
+        bool reachesRoom1;
+    };
+    for (const Case& c : {Case{0, true}, Case{1, false}, Case{2, false}})
+    {
+        ASSERT_TRUE(ShotFromSector({4.0f, 2.0f, 1.5f}, -60.0f, &world->sectors[c.eyeRoom]));
+        vornRender_NextVisFrame();
+        vornRender_VisitSector(&world->sectors[0], vornCamera_current->renderCamera.frustum, 0.0f);
+        EXPECT_EQ(vornRender_visFrame, world->sectors[0].visStamp) << "eye in room " << c.eyeRoom;
+        EXPECT_EQ(c.reachesRoom1, world->sectors[1].visStamp == vornRender_visFrame) << "eye in room " << c.eyeRoom;
     }
 }
 

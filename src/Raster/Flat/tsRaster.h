@@ -17,6 +17,10 @@
 #include <cstdint>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // One side of a polygon being walked down. Each group of fillers fills only the fields it uses; the
 // others stay as the filler cleared them.
 struct tsRasterEdge
@@ -147,6 +151,41 @@ inline uint8_t tsRaster_Texel(const uint8_t* texels, int32_t u, int32_t v, uint3
 {
     const int shift = VShift == TSRASTER_ANY_WIDTH ? vShiftAny : VShift;
     return texels[((static_cast<uint32_t>(v) >> shift) & vMask) + ((static_cast<uint32_t>(u) & uMask) >> 16)];
+}
+
+// The texel offsets of a run of TSRASTER_RUN pixels from 16.16 u and v stepping by du and dv, as
+// tsRaster_Texel addresses them, into at[0..15]; u and v are left where the run's stepping reaches.
+// The addresses of four pixels are made at once (the lanes step by four steps, which wraps as four
+// single steps do), so a run's pixel loop is left with its loads and stores.
+template <int VShift>
+inline void tsRaster_RunOffsets(uint32_t* at, uint32_t& u, uint32_t& v, uint32_t du, uint32_t dv, uint32_t uMask,
+                                uint32_t vMask, int vShiftAny)
+{
+    const int shift = VShift == TSRASTER_ANY_WIDTH ? vShiftAny : VShift;
+#if defined(__SSE2__)
+    __m128i lu = _mm_setr_epi32(static_cast<int32_t>(u), static_cast<int32_t>(u + du),
+                                static_cast<int32_t>(u + 2 * du), static_cast<int32_t>(u + 3 * du));
+    __m128i lv = _mm_setr_epi32(static_cast<int32_t>(v), static_cast<int32_t>(v + dv),
+                                static_cast<int32_t>(v + 2 * dv), static_cast<int32_t>(v + 3 * dv));
+    const __m128i du4 = _mm_set1_epi32(static_cast<int32_t>(4 * du));
+    const __m128i dv4 = _mm_set1_epi32(static_cast<int32_t>(4 * dv));
+    const __m128i um = _mm_set1_epi32(static_cast<int32_t>(uMask));
+    const __m128i vm = _mm_set1_epi32(static_cast<int32_t>(vMask));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    for (int k = 0; k < TSRASTER_RUN; k += 4)
+    {
+        const __m128i row = _mm_and_si128(_mm_srl_epi32(lv, count), vm);
+        const __m128i col = _mm_srli_epi32(_mm_and_si128(lu, um), 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + k), _mm_add_epi32(row, col));
+        lu = _mm_add_epi32(lu, du4);
+        lv = _mm_add_epi32(lv, dv4);
+    }
+    u += TSRASTER_RUN * du;
+    v += TSRASTER_RUN * dv;
+#else
+    for (int k = 0; k < TSRASTER_RUN; ++k, u += du, v += dv)
+        at[k] = ((v >> shift) & vMask) + ((u & uMask) >> 16);
+#endif
 }
 
 // Whether a keyed variant skips texel t.

@@ -116,33 +116,51 @@ template <tsRasterLight Light, int VShift, class A>
         const int32_t du = dU, dv = dV, dl = dlight;
         int32_t u = U, v = V, l = light;
         uint8_t* const d = dest;
-        // A full run whose pairs all take one light row (the usual case: light changes slowly along a
-        // wall) reads that row as a one-row polygon does.
-        if constexpr (Light == Gouraud && Pairs)
-            if (tsRaster_OneLightRow(l, dl, n - 2))
+        if constexpr (Pairs)
+        {
+            // A full run: its texel offsets are made four at a time, and its light rows once per pair.
+            alignas(16) uint32_t at[TSRASTER_RUN];
+            uint32_t ru = static_cast<uint32_t>(u), rv = static_cast<uint32_t>(v);
+            tsRaster_RunOffsets<VShift>(at, ru, rv, static_cast<uint32_t>(du), static_cast<uint32_t>(dv), um, vm, vs);
+            if constexpr (Light == Gouraud)
             {
-                const uint8_t* const row = table + tsRaster_LightRow(l) * 256;
-                for (int32_t i = 0; i < n; ++i)
+                // Pairs that all take one light row (the usual case: light changes slowly along a
+                // wall) read that row as a one-row polygon does.
+                if (tsRaster_OneLightRow(l, dl, TSRASTER_RUN - 2))
                 {
-                    d[i] = row[tsRaster_Texel<VShift>(tex, u, v, um, vm, vs)];
-                    u += du;
-                    v += dv;
+                    const uint8_t* const row = table + tsRaster_LightRow(l) * 256;
+                    for (int32_t i = 0; i < TSRASTER_RUN; ++i)
+                        d[i] = row[tex[at[i]]];
                 }
-                dest = d + n;
-                U = u;
-                V = v;
-                light = l + n * dl;
-                return;
+                else
+                {
+                    const uint8_t* rows[TSRASTER_RUN / 2];
+                    for (int32_t k = 0; k < TSRASTER_RUN / 2; ++k)
+                        rows[k] = table + tsRaster_LightRow(l + 2 * k * dl) * 256;
+                    for (int32_t i = 0; i < TSRASTER_RUN; ++i)
+                        d[i] = rows[i >> 1][tex[at[i]]];
+                }
+                l += TSRASTER_RUN * dl;
             }
+            else
+            {
+                for (int32_t i = 0; i < TSRASTER_RUN; ++i)
+                    d[i] = tsRaster_Shade<Light, TSRASTER_OPAQUE>(tex[at[i]], 0, l, table, nullptr);
+            }
+            dest = d + TSRASTER_RUN;
+            U = static_cast<int32_t>(ru);
+            V = static_cast<int32_t>(rv);
+            light = l;
+            return;
+        }
         for (int32_t i = 0; i < n; ++i)
         {
             const uint32_t t = tsRaster_Texel<VShift>(tex, u, v, um, vm, vs);
-            d[i] = tsRaster_Shade<Light, TSRASTER_OPAQUE>(t, 0, Pairs ? l + (i & ~1) * dl : l, table, nullptr);
+            d[i] = tsRaster_Shade<Light, TSRASTER_OPAQUE>(t, 0, l, table, nullptr);
             u += du;
             v += dv;
-            if constexpr (Light == Gouraud && !Pairs) l += dl;
+            if constexpr (Light == Gouraud) l += dl;
         }
-        if constexpr (Light == Gouraud && Pairs) l += n * dl;
         dest = d + n;
         U = u;
         V = v;

@@ -313,15 +313,20 @@ template <int Shift> void WriteDepth(const tsSpan* span, int shiftAny)
         StoreDepth(p + 2 * i, DepthValue(z, shift));
 }
 
-void WriteListDepth(const tsSpanPoly* record)
+// The depth writer of the current canvas, null when it has no depth buffer.
+tsSpanBufferDrawSpanFn DepthWriter()
 {
     const tsCanvas* canvas = Canvas();
-    if (!canvas->depthBuffer) return;
-    const tsSpanBufferDrawSpanFn write = canvas->depthShift == TSCANVAS_DEPTH_SHIFT
-                                             ? tsSpanBufferDraw_WriteSpanDepth
-                                             : tsSpanBufferDraw_WriteSpanDepthShift;
-    for (const tsSpan* s = record->spanHead; s; s = s->next)
-        write(s);
+    if (!canvas->depthBuffer) return nullptr;
+    return canvas->depthShift == TSCANVAS_DEPTH_SHIFT ? tsSpanBufferDraw_WriteSpanDepth
+                                                      : tsSpanBufferDraw_WriteSpanDepthShift;
+}
+
+void WriteListDepth(const tsSpanPoly* record)
+{
+    if (const tsSpanBufferDrawSpanFn write = DepthWriter())
+        for (const tsSpan* s = record->spanHead; s; s = s->next)
+            write(s);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -438,6 +443,8 @@ inline uint8_t* DrawPixels(uint8_t* dst, int32_t n, tPerspFixed* f, uint32_t* li
 template <Light L, int VShift>
 inline uint8_t* DrawRun(uint8_t* dst, tPerspFixed* f, uint32_t* light, uint32_t dLight, const tTexture& tx)
 {
+    alignas(16) uint32_t at[TSSPANBUFFERDRAW_RUN];
+    tsRaster_RunOffsets<VShift>(at, f->u, f->v, f->du, f->dv, tx.uMask, tx.vMask, tx.vShift);
     if constexpr (L == Light::Gouraud)
     {
         const uint32_t pairStep = 2 * dLight;
@@ -447,16 +454,8 @@ inline uint8_t* DrawRun(uint8_t* dst, tPerspFixed* f, uint32_t* light, uint32_t 
         {
             const uint8_t* const row = tx.lightRow + ((l >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
             *light = l + TSSPANBUFFERDRAW_RUN / 2 * pairStep;
-            uint32_t u = f->u, v = f->v;
-            const uint32_t du = f->du, dv = f->dv;
             for (int i = 0; i < TSSPANBUFFERDRAW_RUN; ++i)
-            {
-                dst[i] = row[Fetch<VShift>(tx, u, v)];
-                u += du;
-                v += dv;
-            }
-            f->u = u;
-            f->v = v;
+                dst[i] = row[tx.texels[at[i]]];
             return dst + TSSPANBUFFERDRAW_RUN;
         }
         const uint8_t* rows[TSSPANBUFFERDRAW_RUN / 2];
@@ -466,22 +465,15 @@ inline uint8_t* DrawRun(uint8_t* dst, tPerspFixed* f, uint32_t* light, uint32_t 
             l += pairStep;
         }
         *light = l;
-        uint32_t u = f->u, v = f->v;
-        const uint32_t du = f->du, dv = f->dv;
         for (int i = 0; i < TSSPANBUFFERDRAW_RUN; ++i)
-        {
-            dst[i] = rows[i >> 1][Fetch<VShift>(tx, u, v)];
-            u += du;
-            v += dv;
-        }
-        f->u = u;
-        f->v = v;
-        return dst + TSSPANBUFFERDRAW_RUN;
+            dst[i] = rows[i >> 1][tx.texels[at[i]]];
     }
     else
     {
-        return DrawPixels<L, VShift>(dst, TSSPANBUFFERDRAW_RUN, f, light, dLight, tx);
+        for (int i = 0; i < TSSPANBUFFERDRAW_RUN; ++i)
+            dst[i] = Shade<L>(tx, tx.texels[at[i]], 0);
     }
+    return dst + TSSPANBUFFERDRAW_RUN;
 }
 
 // Called a function away from the rounding scope its member sets, so that no float operation of it
@@ -741,12 +733,17 @@ void DrawListPlain(tsSpanPoly* record, Light light, bool persp, const tsSpanBuff
     tsSpanBufferDraw_spanFn = family[tsSpanBufferDraw_WidthIndex(record->texWidth)];
     {
         // The perspective members round toward zero; one change of mode serves the whole record.
+        // Each span's depth follows its colour, so that the depth stores drain while the next span's
+        // texels are fetched (the depth write takes no float rounding: its one conversion is exact).
         std::optional<stdFloat_ChopScope> chop;
         if (persp) chop.emplace();
+        const tsSpanBufferDrawSpanFn draw = tsSpanBufferDraw_spanFn, write = DepthWriter();
         for (const tsSpan* s = record->spanHead; s; s = s->next)
-            tsSpanBufferDraw_spanFn(s);
+        {
+            draw(s);
+            if (write) write(s);
+        }
     }
-    WriteListDepth(record);
 }
 
 void DrawListKeyed(tsSpanPoly* record, Light light, bool persp, tsSpanBufferDrawSpanFn keyed)

@@ -661,6 +661,12 @@ TEST(tsRasterPolyAffine, BiasesFollowTheGradientSigns)
          {0, 8, 8, 0},
          TSRASTER_BIAS_DOWN,
          TSRASTER_BIAS_UP},
+        {"v constant along rows, shrinking down",
+         {0, 8, 8, 0},
+         {8, 8, 0, 0},
+         TSRASTER_BIAS_UP,
+         TSRASTER_BIAS_DOWN},
+        {"v constant along rows, growing down", {8, 0, 0, 8}, {0, 0, 8, 8}, TSRASTER_BIAS_DOWN, TSRASTER_BIAS_UP},
     };
     for (const Case& c : cases)
     {
@@ -676,6 +682,33 @@ TEST(tsRasterPolyAffine, BiasesFollowTheGradientSigns)
         tsRasterPoly_FillPerspFull(poly.get(), texture.get());
         EXPECT_EQ(c.uBias, tsRasterPoly_uBias) << c.name << ", perspective";
         EXPECT_EQ(c.vBias, tsRasterPoly_vBias) << c.name << ", perspective";
+    }
+}
+
+// Slanted triangles whose gradient signs hang on the balance of the fitted plane's terms: a vertex
+// difference taken as a sum, or a term's sign turned, tips them. The first has v constant along rows,
+// so its v bias comes from the way down.
+TEST(tsRasterPolyAffine, BiasesOfSlantedTrianglesFollowTheFittedPlane)
+{
+    struct Case
+    {
+        float x[3], y[3], u[3], v[3];
+        int32_t uBias, vBias;
+    };
+    const Case cases[] = {
+        {{13, 5, 10}, {2, 14, 8}, {4, 0, 0}, {8, 0, 4}, TSRASTER_BIAS_DOWN, TSRASTER_BIAS_DOWN},
+        {{14, 12, 5}, {10, 3, 3}, {0, 8, 0}, {8, 0, 0}, TSRASTER_BIAS_UP, TSRASTER_BIAS_UP},
+    };
+    for (const Case& c : cases)
+    {
+        Scene scene(16, 16);
+        Texture texture(3, 3, 1);
+        Polygon poly(scene, {{c.x[0], c.y[0], 1, c.u[0], c.v[0]},
+                             {c.x[1], c.y[1], 1, c.u[1], c.v[1]},
+                             {c.x[2], c.y[2], 1, c.u[2], c.v[2]}});
+        tsRasterPoly_FillAffineFull(poly.get(), texture.get());
+        EXPECT_EQ(c.uBias, tsRasterPoly_uBias) << "triangle from (" << c.x[0] << ", " << c.y[0] << ")";
+        EXPECT_EQ(c.vBias, tsRasterPoly_vBias) << "triangle from (" << c.x[0] << ", " << c.y[0] << ")";
     }
 }
 
