@@ -11,19 +11,28 @@
 #include "ozMain.h"
 
 #include "stdMenu.h"
+#include "stdWin95.h"
 #include "stdWindow.h"
+#include "vornInventory.h"
+#include "vornMain.h"
+#include "vornSector.h"
+#include "vornThing.h"
+#include "vornWorld.h"
 
 #include "platEvents.h"
 #include "platSystem.h"
 #include "platTest.h"
 
 #include "support/sampleGame.h"
+#include "support/sampleRoute2.h"
 #include "support/scopedEnv.h"
 #include "support/testFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -139,11 +148,124 @@ protected:
         ozGameState_Request(OZGAMESTATE_STARTUP);
     }
 
-    // The sample level has ended (its request taken by a tick): the tally and the force-power screen
-    // show (each left with Enter) and the level closes, the cutscene after it starts and is ended with
-    // Escape, the credits follow the last entry and are ended with Escape too, and the main menu is
-    // requested.
-    static void LeaveThroughTheEndVideoAndTheCredits()
+    // ---- playing a level: the local player, the things by name, keys and engine frames ----
+
+    static vornThing* Player() { return vornWorld_current ? vornWorld_current->localPlayer : nullptr; }
+
+    static int SectorOf(const vornThing* thing)
+    {
+        return thing && thing->sector ? static_cast<int>(thing->sector->index) : -1;
+    }
+
+    static vornThing* ThingNamed(const char* name)
+    {
+        vornWorld* world = vornWorld_current;
+        if (!world) return nullptr;
+        for (int32_t i = 0; i <= world->highestThing; ++i)
+            if (world->things[i].type != VORNTHING_FREE && std::strcmp(world->things[i].name, name) == 0)
+                return &world->things[i];
+        return nullptr;
+    }
+
+    // A key of the system's key codes goes down or up as the window would deliver it.
+    static void Key(int code, int down) { platTest_InjectKey(stdWin95_GetWindow(), code, down); }
+
+    // One engine frame on the virtual clock.
+    static void PlayFrame()
+    {
+        platTest_AdvanceClock(sampleRoute2::FRAME_MS);
+        vornMain_Tick();
+    }
+
+    // Turns the thing about the up axis to look along (dx, dy), level, as a mouse turns a player.
+    static void Face(vornThing* thing, float dx, float dy)
+    {
+        const float length = std::hypot(dx, dy);
+        if (!thing || length < 1e-4f) return;
+        dx /= length, dy /= length;
+        const tsMatrix34 look{{dy, -dx, 0.0f}, {dx, dy, 0.0f}, {0.0f, 0.0f, 1.0f}, {}};
+        vornThing_SetPosOrient(thing, nullptr, &look);
+    }
+
+    // A thing remembered by its signature has fallen: dead, dying, or gone from its slot.
+    static bool Fallen(const vornThing* thing, uint32_t signature)
+    {
+        return !thing || thing->signature != signature || thing->type == VORNTHING_FREE ||
+               (thing->flags & (VORNTHING_DEAD | VORNTHING_REMOVE)) || thing->actor.health <= 0.0f;
+    }
+
+    // One step of the second level's route (support/sampleRoute2.h) played by the local player: 1 when
+    // it came to its end (the point reached, the switch pressed, the target fallen; a wait always) within
+    // its time, 0 when its time ran out. `everyFrame`, when given, runs after each engine frame.
+    template <typename EveryFrame>
+    static int PlayVaultsStep(const sampleRoute2::Step& step, EveryFrame everyFrame)
+    {
+        namespace route = sampleRoute2;
+        vornThing* player = Player();
+        if (!player) return 0;
+        vornThing* target = step.target ? ThingNamed(step.target) : nullptr;
+        if (step.kind == route::SHOOT && !target) return 0;
+        const uint32_t signature = target ? target->signature : 0;
+        const int key = step.kind == route::SHOOT                               ? route::KEY_LCONTROL
+                        : step.kind == route::WAIT || step.kind == route::HEAL ? 0
+                                                                                : route::KEY_W;
+        int done = 0, still = 0;
+        if (key) Key(key, 1);
+        for (uint32_t ms = 0; ms < step.ms && !done; ms += route::FRAME_MS)
+        {
+            if (target && step.kind == route::SHOOT)
+                Face(player, target->position.x - player->position.x, target->position.y - player->position.y);
+            else if (step.kind == route::WALK || step.kind == route::PRESS)
+                Face(player, step.x - player->position.x, step.y - player->position.y);
+            const tsVector3 before = player->position;
+            PlayFrame();
+            everyFrame();
+            const float moved = std::hypot(player->position.x - before.x, player->position.y - before.y);
+            switch (step.kind)
+            {
+            case route::WALK:
+                done = std::hypot(step.x - player->position.x, step.y - player->position.y) < route::REACH;
+                break;
+            case route::PRESS:
+                // Against the wall the switch is on: the press reaches it.
+                still = moved < 1e-3f ? still + 1 : 0;
+                done = still >= 5;
+                break;
+            case route::SHOOT: done = Fallen(target, signature); break;
+            case route::WAIT: done = ms + route::FRAME_MS >= step.ms; break;
+            case route::HEAL:
+                if (ms == 0)
+                {
+                    vornInventory_SelectItem(player, route::MEDKIT_BIN);
+                    Key(route::KEY_RETURN, 1);
+                }
+                else
+                {
+                    Key(route::KEY_RETURN, 0);
+                    done = 1;
+                }
+                break;
+            }
+        }
+        if (key) Key(key, 0);
+        if (done && step.kind == route::PRESS)
+        {
+            Key(route::KEY_SPACE, 1);
+            PlayFrame();
+            everyFrame();
+            Key(route::KEY_SPACE, 0);
+        }
+        return done;
+    }
+    static int PlayVaultsStep(const sampleRoute2::Step& step)
+    {
+        return PlayVaultsStep(step, [] {});
+    }
+
+    // The tally and the force-power screen after a level whose end was requested (the request taken
+    // by a tick), each left with Enter; then the cutscene of the next chapter starts and is ended with
+    // Escape, and the video state's leave advances the episode (its request replaces the update's).
+    static void LeaveThroughTheEndScreensAndTheCutscene()
     {
         EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_LEVELEND);
         Tick(25);
@@ -156,14 +278,41 @@ protected:
         EXPECT_EQ(ozCutscene_IsPlaying(), 1);
         intptr_t answer = 0;
         EXPECT_EQ(ozCutscene_MessageHook(nullptr, PLATMSG_CHAR, PLATVK_ESCAPE, 0, &answer), 1);
-        // The update reports the end; the video state's leave advances the episode, whose request
-        // replaces the update's.
         Tick(25);
         Tick(25);
+    }
+
+    // The first level of the sample episode has ended: its end screens and the cutscene after it, and
+    // the second level, the vaults, opens and plays.
+    static void LeaveThroughTheCutsceneIntoTheVaults()
+    {
+        LeaveThroughTheEndScreensAndTheCutscene();
+        EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_PLAY);
+        EXPECT_EQ(vornMain_IsWorldOpen(), 1);
+        EXPECT_STREQ(vornWorld_current ? vornWorld_current->fileName : "", "vaults.ozl");
+        EXPECT_NE(vornWorld_current ? vornWorld_current->localPlayer : nullptr, nullptr);
+    }
+
+    // The second level (the last) has ended: its end screens and the closing cutscene, then the
+    // credits follow the last entry and are ended with Escape, and the main menu is requested.
+    static void LeaveThroughTheEndVideoAndTheCredits()
+    {
+        LeaveThroughTheEndScreensAndTheCutscene();
         EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_CREDITS);
         EXPECT_EQ(ozCredits_IsRunning(), 1);
+        intptr_t answer = 0;
         EXPECT_EQ(ozCredits_MessageHook(nullptr, PLATMSG_CHAR, PLATVK_ESCAPE, 0, &answer), 1);
         Tick(25);
         EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
+    }
+
+    // The first level has ended: on through the cutscene into the vaults, whose end is asked for at
+    // once, and on through the closing cutscene to the credits and the main menu.
+    static void LeaveThroughTheVaultsToTheCredits()
+    {
+        LeaveThroughTheCutsceneIntoTheVaults();
+        vornMain_RequestEndLevel();
+        Tick(25);
+        LeaveThroughTheEndVideoAndTheCredits();
     }
 };

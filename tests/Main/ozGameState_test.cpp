@@ -615,6 +615,34 @@ TEST_F(GameState, AnEpisodeVideoThatCannotPlayIsPassedOnce)
     EXPECT_STREQ(ozGameState_GetLevelFile(), "two.ozl");
 }
 
+// A level followed by a cutscene of the same level number and another level of that number: the level
+// closes into the end video, and the video's leave advances the episode, so the next level starts at
+// once, without the level end's tally and force screens (they come only when the number changes).
+TEST_F(GameState, TheEndVideosLeaveStartsTheNextLevelOfTheSameNumberWithoutTheLevelEnd)
+{
+    Episode("10: 1 1 level one.ozl 0 0 20 -1\n"
+            "20: 1 1 cut end1.smk 0 0 30 -1\n"
+            "30: 1 1 level two.ozl 0 0 -1 -1\n",
+            3);
+    game.Write("video/end1.smk", "video");
+    ASSERT_EQ(ozGameState_NewGame("demo"), 1);
+    TickTo(OZGAMESTATE_PLAY);
+    answers.endLevel = 1;
+    Tick(30);
+    answers.endLevel = 0;
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_ADVANCE);
+    Tick(30);
+    EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_ENDVIDEO);
+    EXPECT_EQ(Tick(30), "video(video\\end1.smk)");
+    // The video ends: its update asks for the level end, its leave advances to the next level instead.
+    const std::string after = TickTo(OZGAMESTATE_PLAY);
+    EXPECT_EQ(after.find("tally"), std::string::npos) << after;
+    EXPECT_EQ(after.find("force"), std::string::npos) << after;
+    EXPECT_EQ(after.rfind("videoStop", 0), 0u) << after;
+    EXPECT_STREQ(ozGameState_GetLevelFile(), "two.ozl");
+    EXPECT_EQ(boxes, "");
+}
+
 TEST_F(GameState, TheDarkPathOfADamagedEpisodeGoesBackToTheMenu)
 {
     Episode("30: 1 2 decide x 0 0 40 50\n"

@@ -122,7 +122,7 @@ protected:
         // credits, since the sequence has no entry after it and its goto is -1.
         vornMain_RequestEndLevel();
         Tick(25);
-        LeaveThroughTheEndVideoAndTheCredits();
+        LeaveThroughTheVaultsToTheCredits();
         EXPECT_EQ(vornMain_IsWorldOpen(), 0);
         EXPECT_EQ(ozGame_IsOpen(), 0);
         EXPECT_EQ(ozWinMain_GameHookInstalled(), 0);

@@ -49,6 +49,7 @@ namespace route = sampleRoute;
 static_assert(route::KEY_W == STDKEY_W && route::KEY_A == STDKEY_A && route::KEY_D == STDKEY_D &&
               route::KEY_SPACE == STDKEY_SPACE);
 static_assert(route::TotalMs() % route::FRAME_MS == 0);
+static_assert(route::FRAME_MS == sampleRoute2::FRAME_MS, "the fixture's frames are the route's");
 
 // Where the player was after each step, and every sector it entered.
 struct Walk
@@ -94,29 +95,11 @@ protected:
     // A sound device that plays nowhere (OpenAL's silent output), so that the footsteps are played.
     ScopedEnv silentDevice{"ALSOFT_DRIVERS", "null"};
 
-    static void Key(int code, int down) { platTest_InjectKey(stdWin95_GetWindow(), code, down); }
-
     static bool Holds(const route::Step& step, int key)
     {
         for (int k : step.keys)
             if (k == key) return true;
         return false;
-    }
-
-    static vornThing* Player() { return vornWorld_current ? vornWorld_current->localPlayer : nullptr; }
-
-    static int SectorOf(const vornThing* thing)
-    {
-        return thing && thing->sector ? static_cast<int>(thing->sector->index) : -1;
-    }
-
-    static vornThing* ThingNamed(const char* name)
-    {
-        vornWorld* world = vornWorld_current;
-        for (int32_t i = 0; i <= world->highestThing; ++i)
-            if (world->things[i].type != VORNTHING_FREE && std::strcmp(world->things[i].name, name) == 0)
-                return &world->things[i];
-        return nullptr;
     }
 
     // The one surface of the start room whose scripts hear of it: the switch.
@@ -131,13 +114,6 @@ protected:
                 found = &start.firstSurface[i];
             }
         return found;
-    }
-
-    // One engine frame on the virtual clock.
-    static void Frame()
-    {
-        platTest_AdvanceClock(route::FRAME_MS);
-        vornMain_Tick();
     }
 
     // A new game of the sample episode walked along the route, then ended back to the main menu.
@@ -187,7 +163,7 @@ protected:
                 if (key && !(previous && Holds(*previous, key))) Key(key, 1);
             for (uint32_t ms = 0; ms < step.ms; ms += route::FRAME_MS)
             {
-                Frame();
+                PlayFrame();
                 const int heard = footfalls.Count();
                 if (counted) walk.footfalls += heard;
                 if (SectorOf(player) != walk.passes.back()) walk.passes.push_back(SectorOf(player));
@@ -222,7 +198,7 @@ protected:
 
         vornMain_RequestEndLevel();
         Tick(25);
-        LeaveThroughTheEndVideoAndTheCredits();
+        LeaveThroughTheVaultsToTheCredits();
         EXPECT_EQ(vornMain_IsWorldOpen(), 0);
         EXPECT_EQ(vornControl_IsOpen(), 0);
         return walk;
@@ -276,7 +252,7 @@ TEST_F(SampleRoute, ThePlayerPushesTheCrateAlongTheStartRoomFloor)
     ASSERT_NE(crate, nullptr);
     // Let the crate settle on the floor first.
     for (int i = 0; i < 10; ++i)
-        Frame();
+        PlayFrame();
     const tsVector3 before = crate->position;
     ASSERT_EQ(SectorOf(crate), route::START);
     EXPECT_NEAR(before.z, 0.5f, 0.05f);
@@ -291,7 +267,7 @@ TEST_F(SampleRoute, ThePlayerPushesTheCrateAlongTheStartRoomFloor)
     Key(route::KEY_W, 1);
     for (uint32_t ms = 0; ms < 2000; ms += route::FRAME_MS)
     {
-        Frame();
+        PlayFrame();
         closest = std::min(closest, std::hypot(crate->position.x - player->position.x,
                                                crate->position.y - player->position.y));
     }
@@ -300,7 +276,7 @@ TEST_F(SampleRoute, ThePlayerPushesTheCrateAlongTheStartRoomFloor)
     // The player walked on behind it.
     EXPECT_GT(player->position.x - stand.x, 0.5f);
     for (uint32_t ms = 0; ms < 2000; ms += route::FRAME_MS)
-        Frame();
+        PlayFrame();
 
     // Pushed east, most of a metre at least, hardly aside, come to rest on the floor of the start room.
     EXPECT_GT(crate->position.x - before.x, 0.75f);
@@ -340,14 +316,14 @@ TEST_F(SampleRoute, WalkingIntoThePassageBehindTheCourtEndsTheLevel)
     vornThing_SetPosOrient(player, &stand, &east);
     vornThing_MoveToSector(player, &vornWorld_current->sectors[route::COURT], 1);
     for (int i = 0; i < 5; ++i)
-        Frame();
+        PlayFrame();
     EXPECT_NE(ozGameState_RequestedState(), OZGAMESTATE_LEVELEND) << "not before the passage";
     Key(route::KEY_W, 1);
     for (uint32_t ms = 0; ms < 1500 && ozGameState_RequestedState() != OZGAMESTATE_LEVELEND; ms += route::FRAME_MS)
-        Frame();
+        PlayFrame();
     Key(route::KEY_W, 0);
     EXPECT_EQ(SectorOf(player), route::PASSAGE);
-    LeaveThroughTheEndVideoAndTheCredits();
+    LeaveThroughTheVaultsToTheCredits();
     EXPECT_EQ(boxes, "");
     ozMain_Shutdown();
 }
@@ -380,7 +356,7 @@ TEST_F(SampleRoute, ThePlayerPicksUpTheItemsAndTheInventoryBarShowsThem)
     vornThing_SetPosOrient(player, &stand, &east);
     Key(route::KEY_W, 1);
     for (uint32_t ms = 0; ms < 3000; ms += route::FRAME_MS)
-        Frame();
+        PlayFrame();
     Key(route::KEY_W, 0);
     EXPECT_GT(player->position.x, card->position.x);
     EXPECT_EQ(vornInventory_GetAmount(player, 46), 1.0f);
@@ -422,7 +398,7 @@ TEST_F(SampleRoute, ThePlayerShootsTheGuardDown)
     ASSERT_TRUE(vornMain_IsWorldOpen() && player) << boxes;
     if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
     for (uint32_t ms = 0; ms < 500; ms += route::FRAME_MS)
-        Frame();
+        PlayFrame();
     EXPECT_EQ(vornInventory_GetCurWeapon(player), 1) << "the blaster is taken up";
     EXPECT_EQ(vornInventory_GetAmount(player, 1), 30.0f);
     EXPECT_EQ(vornInventory_GetAmount(player, 2), 10.0f);
@@ -436,12 +412,12 @@ TEST_F(SampleRoute, ThePlayerShootsTheGuardDown)
     const tsMatrix34 east{{0.0f, -1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {}};
     vornThing_SetPosOrient(player, &stand, &east);
     vornThing_MoveToSector(player, &vornWorld_current->sectors[route::YARD], 1);
-    Frame();
+    PlayFrame();
     Key(STDKEY_LCONTROL, 1);
     bool fell = false;
     for (uint32_t ms = 0; ms < 4000 && !fell; ms += route::FRAME_MS)
     {
-        Frame();
+        PlayFrame();
         fell = guard->signature != signature || (guard->flags & VORNTHING_DEAD) || guard->actor.health <= 0.0f;
     }
     Key(STDKEY_LCONTROL, 0);

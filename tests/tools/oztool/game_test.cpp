@@ -109,16 +109,19 @@ TEST_F(GameToolTest, TheSampleEpisodeBuildsIntoArchivesThatTheGameReadsAndTheLev
     // The game's view of the folder: the episode file, every world, every script.
     ToolRun check = RunTool(scratch, {"game", "check", game.string(), "sample"});
     ASSERT_EQ(0, check.exitCode) << check.out << check.err;
-    EXPECT_NE(std::string::npos, check.out.find("episode sample: type 1, 2 entries\n"));
-    // The intro the start-up asks for and the cutscene after the level, whole.
+    EXPECT_NE(std::string::npos, check.out.find("episode sample: type 1, 4 entries\n"));
+    // The intro the start-up asks for and the cutscenes after each level, whole.
     EXPECT_NE(std::string::npos, check.out.find("video 01-02a.smk: 640 x 300, 56 frames\n")) << check.out;
     EXPECT_NE(std::string::npos, check.out.find("video 01-03a.smk: 640 x 300, 31 frames\n")) << check.out;
+    EXPECT_NE(std::string::npos, check.out.find("video 02-03a.smk: 640 x 300, 28 frames\n")) << check.out;
     EXPECT_NE(std::string::npos, check.out.find("world static.ozl: 0 sectors")) << check.out;
+    // Every script each level lists compiled as the level loaded.
     EXPECT_NE(std::string::npos, check.out.find("world sample.ozl: 15 sectors")) << check.out;
-    // Every script the level lists compiled as the level loaded.
-    EXPECT_NE(std::string::npos, check.out.find("12 scripts, 12 cogs\n")) << check.out;
+    EXPECT_NE(std::string::npos, check.out.find("12 scripts, 12 cogs\nworld vaults.ozl: 11 sectors")) << check.out;
+    EXPECT_NE(std::string::npos, check.out.find("9 scripts, 9 cogs\n")) << check.out;
     // Each calls only verbs the script language has (a misspelt one would be named).
-    for (const char* script : {"door", "lamps", "lift", "sky", "arms", "guard", "goals", "duelist", "exit"})
+    for (const char* script : {"door", "lamps", "lift", "sky", "arms", "guard", "goals", "duelist", "exit", "goals2",
+                               "secret", "charges"})
         EXPECT_NE(std::string::npos, check.out.find(std::string("script ") + script + ".cog: compiles\n"))
             << check.out;
 
@@ -132,7 +135,8 @@ TEST_F(GameToolTest, TheSampleEpisodeBuildsIntoArchivesThatTheGameReadsAndTheLev
           "sound\\door.wav", "misc\\snd\\walker.snd", "mat\\dflt.mat", "3do\\dflt.3do", "ui\\bm\\fostars.bm",
           "ui\\bm\\forcemeterback.bm", "sound\\forceblind01.wav", "sound\\forcepersuas01.wav"})
         EXPECT_TRUE(Has(shared, name)) << name;
-    for (const char* name : {"episode.oz", "ozl\\sample.ozl", "cog\\door.cog", "misc\\cogstrings.uni"})
+    for (const char* name :
+         {"episode.oz", "ozl\\sample.ozl", "ozl\\vaults.ozl", "cog\\door.cog", "cog\\secret.cog", "misc\\cogstrings.uni"})
         EXPECT_TRUE(Has(episode, name)) << name;
     ToolRun check2 =
         RunTool(scratch, {"bm", "dump", (scratch / "loose" / "ui" / "bm" / "check.bm").string()});
