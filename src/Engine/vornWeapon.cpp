@@ -971,7 +971,9 @@ int vornWeapon_ControlHandler(vornThing* p, float)
     for (int n = 0; n < 10; ++n)
         if (Presses(VORNCONTROL_SELECT1 + n))
         {
-            const int bin = vornInventory_GetWeaponBin(n + 1);
+            // The lookup counts the weapon bins from 0 (as the scripts' setcurweapon does): key 1 is
+            // the first weapon, key 0 the tenth.
+            const int bin = vornInventory_GetWeaponBin(n);
             if (bin >= 0 && vornWeapon_Select(p, bin, 0)) return 0;
         }
     for (int direction : {1, -1})

@@ -10,6 +10,10 @@
 #include "vornTemplate.h"
 
 #include "stdConffile.h"
+#include "stdControl.h"
+
+#include "platEvents.h"
+#include "platTest.h"
 
 #include "support/testFolder.h"
 
@@ -448,6 +452,36 @@ TEST_F(FireControlTest, SelectionHandshakeAndItsRefusals)
     vornTime_gameTimeSeconds += 0.3f;
     vornWeapon_ControlTick(player);
     EXPECT_EQ("selected 1", Heard());
+}
+
+// The digit keys count the weapon bins from the first: key 1 takes up the first weapon bin, key 2 the
+// second (the same count as the scripts' setcurweapon).
+TEST_F(FireControlTest, TheDigitKeysTakeUpTheWeaponBinsFromTheFirst)
+{
+    Weapon(2, 1);
+    Weapon(3, 1);
+    ASSERT_EQ(1, vornControl_Open());
+    vornControl_SetDefaultBindings();
+    const auto pendingAfterKey = [&](int key)
+    {
+        stdControl_ReadAll();
+        platTest_InjectKey(nullptr, key, 1);
+        stdControl_ReadAll();
+        vornWeapon_ControlHandler(player, 0.02f);
+        platTest_InjectKey(nullptr, key, 0);
+        vornWeaponSyncState state{};
+        vornWeapon_GetSyncState(&state);
+        return state.pendingBin;
+    };
+    vornInventory_SetCurWeapon(player, 3);
+    EXPECT_EQ(2, pendingAfterKey(STDKEY_1));
+    vornWeapon_ResetState();
+    vornInventory_SetCurWeapon(player, 2);
+    EXPECT_EQ(3, pendingAfterKey(STDKEY_1 + 1));
+    vornWeapon_ResetState();
+    EXPECT_EQ(-1, pendingAfterKey(STDKEY_1 + 2)) << "no third weapon";
+    vornControl_Close();
+    platEvents_Clear();
 }
 
 // The next weapon skips those answering -1 and stops at one answering -2 (whose selection is then

@@ -1,0 +1,470 @@
+// The sample episode played from a new player to the credits by the real program, headless, on the
+// virtual clock, with every move made at the keyboard and through the menus (pilotKit.h): in the first
+// level the items picked up, the chat line used as the console, the switch, the lift, the sentry and
+// the guard shot down, the game saved in the yard and the program quit; then the program started
+// again, the save loaded, the duellist fought, the player healed with a kit's hot key and the level
+// left through the passage; its end screens and the cutscene lead into the vaults, fought through to
+// their exit, and the closing cutscene and the credits end the episode. A second test has the player
+// killed and restored from its last save. Frames are hashed at fixed times of each run
+// (OZ_PRINT_HASHES=1 prints them, OZ_SAVE_FRAMES=FOLDER writes the pictures, OZ_TRACE_PLAY=1 traces
+// the plan's steps).
+
+#include "pilotKit.h"
+
+#include "ozCredits.h"
+#include "ozCutscene.h"
+#include "ozDevConsole.h"
+#include "ozGUIForce.h"
+#include "ozGUISaveLoad.h"
+#include "ozGUISingle.h"
+#include "ozGUITally.h"
+#include "ozHud.h"
+
+#include "stdWide.h"
+#include "vornInventory.h"
+#include "vornPlayer.h"
+#include "vornStrings.h"
+
+#include <algorithm>
+#include <map>
+
+namespace
+{
+using namespace pilotKit;
+
+constexpr int ESC_SAVE = 5;
+constexpr int KEY_NEXT_ITEM = 0x13, KEY_USE_ITEM = 0x1C; // R, Enter
+
+
+// From the start room to the upper room: the items along the south wall, the console line in the
+// corridor, the switch and the door, the stairs, round the pool to the lift and up.
+std::vector<Step> ToTheYard()
+{
+    return {
+        WalkTo("to the health pack", 3.0f, 1.5f, 0.25f),
+        WalkTo("to the key card", 6.0f, 1.5f, 0.25f),
+        WalkTo("before the switch", 7.0f, 4.9f, 0.15f),
+        Face("face the switch", 9.0f, 4.9f),
+        Hold("up to the wall", {KEY_W}, 1000),
+        Press("press the switch", KEY_SPACE),
+        Wait("the door opens", 1200),
+        WalkTo("before the door", 7.3f, 4.0f, 0.15f),
+        WalkTo("into the corridor", 12.0f, 4.0f),
+        Press("open the chat line", KEY_T),
+        Do("type a console command", [] { return InPlay() && ozHud_ChatIsOpen(); },
+           []
+           {
+               TypeLine("coords");
+               Key(KEY_ENTER);
+           }),
+        Until("the console answers", [] { return !ozHud_ChatIsOpen(); }, 2000),
+        WalkTo("up the stairs", 22.0f, 4.0f),
+        WalkTo("into the pool hall", 28.0f, 4.0f),
+        WalkTo("round the pool", 28.0f, 1.0f),
+        WalkTo("along the south wall", 34.0f, 1.0f),
+        WalkTo("before the shaft", 34.0f, 4.0f),
+        WalkTo("onto the lift", 37.0f, 4.0f, 0.2f),
+        Face("face the lift's button", 39.0f, 4.0f),
+        Hold("up to the button", {KEY_W}, 600),
+        Press("ride up", KEY_SPACE),
+        Wait("the lift rises", 2000),
+        WalkTo("into the upper room", 41.0f, 4.0f),
+    };
+}
+
+// In the yard: the sentry (woken by now) and the guard shot down with the blaster, the player sliding
+// from side to side as it fights.
+std::vector<Step> TheYard()
+{
+    return {
+        WalkTo("into the yard", 45.0f, 4.0f),
+        ShootDown("shoot the sentry", "sentry1", 700),
+        ShootDown("shoot the guard", "guard", 700),
+    };
+}
+
+// The second level, the vaults, from its start to its exit: the gate's switch, the hall's sentry, the
+// hidden vault's energy cell and health pack (the secret), the crypt's guard and its health pack, the
+// sanctum's sentry, a kit used from the inventory bar's item (Enter), and into the exit.
+std::vector<Step> TheVaults()
+{
+    return {
+        Until("the vaults open", [] { return InPlay() && std::string(ozGameState_GetLevelFile()) == "vaults.ozl"; }),
+        WalkTo("before the gate's switch", 5.0f, 3.9f, 0.15f),
+        Face("face the gate's switch", 8.0f, 3.9f),
+        Hold("up to the wall", {KEY_W}, 1000),
+        Press("press the gate's switch", KEY_SPACE),
+        Wait("the gate opens", 1200),
+        WalkTo("in line with the gate", 5.2f, 3.0f, 0.15f),
+        WalkTo("into the hall", 8.0f, 3.0f),
+        ShootDown("shoot the hall's sentry", "sentry1", 700),
+        WalkTo("to the slit", 12.5f, 5.3f, 0.2f),
+        WalkTo("into the hidden vault", 12.5f, 8.0f, 0.2f),
+        WalkTo("take the energy cell", 12.0f, 8.9f, 0.2f),
+        WalkTo("take the vault's health pack", 13.0f, 8.9f, 0.2f),
+        WalkTo("back to the slit", 12.5f, 7.5f, 0.2f),
+        WalkTo("back into the hall", 12.5f, 4.0f),
+        WalkTo("before the stairs", 16.3f, 3.0f),
+        WalkTo("up into the crypt", 20.0f, 3.0f),
+        ShootDown("shoot the crypt's guard", "guard", 700),
+        WalkTo("take the crypt's health pack", 20.0f, 5.0f, 0.25f),
+        WalkTo("to the arch", 26.3f, 3.0f),
+        WalkTo("into the sanctum", 29.0f, 3.0f),
+        ShootDown("shoot the sanctum's sentry", "sentry2", 700),
+        Press("the next item: the kits", KEY_NEXT_ITEM),
+        Press("use the kit", KEY_USE_ITEM),
+        Wait("the kit works", 300),
+    };
+}
+
+// The game saved from the escape menu under a typed name, back in play after.
+std::vector<Step> SaveAs(const char* name)
+{
+    tMenuScreen* escape = ozGUIEsc_GetScreen();
+    tMenuScreen* saveLoad = ozGUISaveLoad_GetScreen();
+    const std::string typed = name;
+    return {
+        Wait("come to rest", 1500),
+        Press("escape for the save", KEY_ESCAPE),
+        Do("save", [=] { return On(escape); }, [=] { Centre(&escape->elements[ESC_SAVE]); }),
+        Do("name the save", [=] { return On(saveLoad); },
+           [=]
+           {
+               Text(typed.c_str());
+               Key(KEY_ENTER);
+           }),
+        Until("back in play", InPlay, 5000),
+    };
+}
+
+// Out of the level and the program: the escape menu's Abort, confirmed, then Escape in the main menu
+// and its Quit, confirmed.
+std::vector<Step> LeaveTheProgram()
+{
+    tMenuScreen* escape = ozGUIEsc_GetScreen();
+    tMenuScreen* mainMenu = ozGUIMain_GetScreen();
+    return {
+        Press("escape to leave", KEY_ESCAPE),
+        Do("abort", [=] { return On(escape); }, [=] { Centre(&escape->elements[8]); }),
+        Do("abort confirmed",
+           [=] { return stdMenu_loopDepth > 0 && ozGameState_GetState() == OZGAMESTATE_ESCMENU && !On(escape); },
+           [] { Key(KEY_ENTER); }),
+        Do("main menu again", [=] { return On(mainMenu); }, [] { Key(KEY_ESCAPE); }),
+        Do("quit confirmed", [=] { return stdMenu_loopDepth > 0 && !On(mainMenu); }, [] { Key(KEY_ENTER); }),
+    };
+}
+
+std::vector<Step> Join(std::initializer_list<std::vector<Step>> parts)
+{
+    std::vector<Step> all;
+    for (const std::vector<Step>& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// The way in to a saved game at a new start of the program: the player chosen from the list, the
+// main menu's first button, the load tab of the single-player screen and its first save.
+std::vector<Situation> IntoTheSavedGame()
+{
+    tMenuScreen* players = ozGUIPlayer_GetListScreen();
+    tMenuScreen* mainMenu = ozGUIMain_GetScreen();
+    tMenuScreen* single = ozGUISingle_GetStartScreen();
+    tMenuScreen* saveLoad = ozGUISaveLoad_GetScreen();
+    return {
+        {"player list", [=] { return On(players); }, [] { Key(KEY_ENTER); }},
+        {"main menu", [=] { return On(mainMenu); }, [=] { Centre(&mainMenu->elements[0]); }},
+        {"load tab", [=] { return On(single); }, [=] { Centre(stdMenu_FindElement(single, OZGUISINGLE_LOAD)); }},
+        {"load screen", [=] { return On(saveLoad); }, [] { Key(KEY_ENTER); }},
+    };
+}
+
+// What a run of the program saw, and the pictures it took at fixed times of play.
+struct Seen
+{
+    bool playing = false;
+    uint32_t levelStart = 0;
+    std::map<std::string, uint64_t> hashes;
+    float lowestHealth = 1000.0f;
+};
+
+// The plan runs once the level is running; frames are hashed every 10.5 s of the run's clock from the
+// level's start, while play is shown.
+void Drive(Plan& plan, Seen& seen, const std::string& run)
+{
+    Run::everyTick = [&plan, &seen, run]
+    {
+        if (!seen.playing && InPlay())
+        {
+            seen.playing = true;
+            seen.levelStart = platTest_TimeMs();
+        }
+        if (!seen.playing) return;
+        plan.Tick();
+        const uint32_t t = platTest_TimeMs() - seen.levelStart;
+        if (InPlay() && t % 10500 == 0)
+        {
+            const std::string name = run + " " + std::to_string(t);
+            seen.hashes[name] = FrameHash();
+            if (const char* folder = std::getenv("OZ_SAVE_FRAMES")) SaveFrame(std::string(folder) + "/" + name + ".ppm");
+        }
+        if (const vornThing* p = Player(); p && InPlay()) seen.lowestHealth = std::min(seen.lowestHealth, p->actor.health);
+    };
+}
+
+// A message line starting with the text is up.
+bool MessageShown(const std::string& start)
+{
+    for (int i = 0; i < ozDevConsole_GetLineCount(); ++i)
+        if (stdWide_ToUtf8(ozDevConsole_GetLine(i)->text).rfind(start, 0) == 0) return true;
+    return false;
+}
+
+void PrintHashes(const std::map<std::string, uint64_t>& hashes)
+{
+    if (std::getenv("OZ_PRINT_HASHES"))
+        for (const auto& [name, hash] : hashes)
+            std::printf("    {\"%s\", 0x%016" PRIX64 "ull},\n", name.c_str(), hash);
+}
+
+// Our own earlier pictures (renewed on purpose with OZ_PRINT_HASHES=1): the start room; the corridor
+// after the console line; the pool hall; the lift; the yard with the sentry fallen; after the load in
+// the yard; in the court with the duellist close; the vaults' hall, hidden vault and crypt.
+const std::map<std::string, uint64_t> GOLDEN = {
+    {"first 0", 0xA151647134ED71DBull},
+    {"first 10500", 0x515FB861F8DA0F9Aull},
+    {"first 21000", 0x89110D018EA69A3Cull},
+    {"first 31500", 0xB1422C05F5BC8B01ull},
+    {"first 42000", 0xC01C567996BD3FD3ull},
+    {"second 0", 0x9C700C9FDF4CE202ull},
+    {"second 10500", 0x3BCA3FFF737A5E2Dull},
+    {"second 21000", 0x8068D4EED9724E6Eull},
+    {"second 31500", 0xD325B9DA942C17DAull},
+    {"second 42000", 0x62876E75B341C35Full},
+};
+
+TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadingOnTheWay)
+{
+    // The first start: a new player, a new game, the level up to the yard won, the game saved, quit.
+    float kitsAfterPickUp = -1, cardsAfterPickUp = -1;
+    bool consoleAnswered = false;
+    int weaponBeforeChat = -1, weaponAfterChat = -2;
+    tsVector3 savedAt{};
+    std::vector<Step> first = Join({
+        ToTheYard(),
+        TheYard(),
+        SaveAs("Yard"),
+        LeaveTheProgram(),
+    });
+    // The checks along the way, each after the step it follows.
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        auto check = [&](const char* after, std::function<void()> look)
+        {
+            if (first[i].name != after) return;
+            auto run = first[i].run;
+            first[i].run = [run, look](Hands& hands, uint32_t ms)
+            {
+                if (!run(hands, ms)) return false;
+                look();
+                return true;
+            };
+        };
+        check("to the key card", [&]
+              {
+                  kitsAfterPickUp = vornInventory_GetAmount(Player(), 40);
+                  cardsAfterPickUp = vornInventory_GetAmount(Player(), 46);
+              });
+        check("into the corridor", [&] { weaponBeforeChat = vornInventory_GetCurWeapon(Player()); });
+        check("the console answers", [&]
+              {
+                  consoleAnswered = MessageShown("Pos: (");
+                  weaponAfterChat = vornInventory_GetCurWeapon(Player());
+              });
+        check("escape for the save", [&] { savedAt = Player()->position; });
+    }
+    Plan plan(first);
+    Seen seen;
+    Drive(plan, seen, "first");
+    Run::situations = IntoANewGame("Jan");
+    EXPECT_EQ(Run::Program({}), 0);
+    EXPECT_EQ(Run::errors, "");
+    EXPECT_EQ(plan.Done(), plan.Names());
+    EXPECT_EQ(kitsAfterPickUp, 1.0f);
+    EXPECT_EQ(cardsAfterPickUp, 1.0f);
+    EXPECT_TRUE(consoleAnswered) << "the chat line ran the console's coords";
+    EXPECT_EQ(weaponAfterChat, weaponBeforeChat) << "the keys typed on the chat line worked the controls";
+    EXPECT_NE(Run::messages.find("The guard falls."), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(folder.Path("user/orielzenith/player/Jan/save0000.ozs")));
+    EXPECT_EQ(Run::liveBlocks.size(), 0u);
+    std::map<std::string, uint64_t> hashes = seen.hashes;
+
+    // The second start: the save loaded; the sentry and the guard stay down; the duellist fought in
+    // the court, the player hurt, healed with a kit and out through the passage: the tally, the force
+    // powers, the cutscene and the credits, and the main menu again.
+    tMenuScreen* tally = ozGUITally_GetScreen();
+    tMenuScreen* force = ozGUIForce_GetScreen();
+    tMenuScreen* mainMenu = ozGUIMain_GetScreen();
+    tsVector3 loadedAt{};
+    bool sentryDown = false, guardDown = false;
+    float healthBeforeKit = -1, healthAfterKit = -1, kitsAfterUse = -1;
+    std::vector<std::string> ending;
+    std::vector<Step> second = {
+        Do("loaded", InPlay,
+           [&]
+           {
+               loadedAt = Player()->position;
+               const vornThing* sentry = Named("sentry1");
+               const vornThing* guard = Named("guard");
+               sentryDown = !sentry || sentry->actor.health <= 0.0f;
+               guardDown = !guard || guard->actor.health <= 0.0f;
+           }),
+        Wait("look around", 500),
+        Press("take up the beam", KEY_2),
+        WalkTo("through the gap", 52.5f, 4.0f),
+        WalkTo("along the court's north side", 56.0f, 5.5f),
+        WalkTo("past the duellist", 59.0f, 5.0f),
+        Face("face the duellist", 57.0f, 4.0f),
+        Until("struck", [] { return InPlay() && Player()->actor.health < 100.0f; }, 20000),
+        ShootDown("fight the duellist", "duelist", 700),
+        Do("hurt", InPlay, [&] { healthBeforeKit = Player()->actor.health; }),
+        Press("use a kit", KEY_F5),
+        Wait("the kit works", 300),
+        Do("healed", InPlay,
+           [&]
+           {
+               healthAfterKit = Player()->actor.health;
+               kitsAfterUse = vornInventory_GetAmount(Player(), 40);
+           }),
+        WalkUntil("into the passage", 61.5f, 4.0f, [] { return ozGameState_GetState() != OZGAMESTATE_PLAY; }),
+    };
+    for (Step& step : TheVaults())
+        second.push_back(step);
+    second.push_back(WalkUntil("into the vaults' exit", 37.5f, 3.0f, [] { return ozGameState_GetState() != OZGAMESTATE_PLAY; }));
+    float cellCharges = -1, secrets = -1, vaultsHealthBefore = -1, vaultsHealthAfter = -1;
+    for (Step& step : second)
+    {
+        auto after = [&step](std::function<void()> look)
+        {
+            auto run = step.run;
+            step.run = [run, look](Hands& hands, uint32_t ms)
+            {
+                if (!run(hands, ms)) return false;
+                look();
+                return true;
+            };
+        };
+        if (step.name == "take the energy cell") after([&] { cellCharges = vornInventory_GetAmount(Player(), 1); });
+        if (step.name == "back into the hall") after([&] { secrets = vornInventory_GetAmount(Player(), 70); });
+        if (step.name == "the next item: the kits") after([&] { vaultsHealthBefore = Player()->actor.health; });
+        if (step.name == "the kit works") after([&] { vaultsHealthAfter = Player()->actor.health; });
+    }
+    Plan plan2(second);
+    Seen seen2;
+    Drive(plan2, seen2, "second");
+    bool quitting = false;
+    Run::situations = Then(
+        IntoTheSavedGame(),
+        {
+            {"tally", [=] { return On(tally); }, [&] { ending.push_back("tally"), Key(KEY_ENTER); }},
+            {"force powers", [=] { return On(force); }, [&] { ending.push_back("force"), Key(KEY_ENTER); }},
+            {"cutscene", [] { return ozGameState_GetState() == OZGAMESTATE_LEVELVIDEO && ozCutscene_IsPlaying(); },
+             [&] { ending.push_back("cutscene"), Key(KEY_ESCAPE); }},
+            {"second tally", [=] { return On(tally); }, [&] { ending.push_back("tally"), Key(KEY_ENTER); }},
+            {"second force powers", [=] { return On(force); }, [&] { ending.push_back("force"), Key(KEY_ENTER); }},
+            {"closing cutscene", [] { return ozGameState_GetState() == OZGAMESTATE_LEVELVIDEO && ozCutscene_IsPlaying(); },
+             [&] { ending.push_back("cutscene"), Key(KEY_ESCAPE); }},
+            {"credits", [] { return ozGameState_GetState() == OZGAMESTATE_CREDITS && ozCredits_IsRunning(); },
+             [&] { ending.push_back("credits"), Key(KEY_ESCAPE); }},
+            {"main menu at the end", [=] { return On(mainMenu); },
+             [&]
+             {
+                 quitting = true;
+                 Key(KEY_ESCAPE);
+             }},
+            {"quit confirmed", [&] { return quitting && stdMenu_loopDepth > 0 && !On(mainMenu); },
+             [] { Key(KEY_ENTER); }},
+        });
+    EXPECT_EQ(Run::Program({}), 0);
+    EXPECT_EQ(Run::errors, "");
+    EXPECT_EQ(plan2.Done(), plan2.Names());
+    EXPECT_LT(std::hypot(loadedAt.x - savedAt.x, loadedAt.y - savedAt.y), 0.1f);
+    EXPECT_TRUE(sentryDown);
+    EXPECT_TRUE(guardDown);
+    EXPECT_LT(seen2.lowestHealth, 100.0f) << "the duellist never struck";
+    EXPECT_GT(healthAfterKit, healthBeforeKit);
+    EXPECT_EQ(kitsAfterUse, 0.0f);
+    // The vaults: the cell's fifteen charges, the hidden vault counted as the level's secret, a kit
+    // used from the inventory bar's current item.
+    EXPECT_EQ(cellCharges, 40.0f);
+    EXPECT_EQ(secrets, 1.0f);
+    EXPECT_LT(vaultsHealthBefore, 100.0f);
+    EXPECT_EQ(vaultsHealthAfter, std::min(100.0f, vaultsHealthBefore + 25.0f));
+    EXPECT_EQ(ending, (std::vector<std::string>{"tally", "force", "cutscene", "tally", "force", "cutscene", "credits"}));
+    EXPECT_EQ(Run::met.back(), "quit confirmed");
+    EXPECT_EQ(Run::liveBlocks.size(), 0u);
+    hashes.insert(seen2.hashes.begin(), seen2.hashes.end());
+    PrintHashes(hashes);
+    EXPECT_EQ(hashes, GOLDEN);
+}
+
+// A player killed in single play is restored from its last save: the game saved in the pool hall, the
+// player rides up to the yard and stands there without fighting until the sentry has killed it; the
+// restart prompt shows and Space (the activate key) loads the save: alive again, in the pool hall, at
+// full health, the sentry back asleep in its corner.
+TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
+{
+    std::vector<Step> route = ToTheYard();
+    const auto lift = std::find_if(route.begin(), route.end(), [](const Step& s) { return s.name == "onto the lift"; });
+    ASSERT_NE(lift, route.end());
+    std::vector<Step> beforeTheLift(route.begin(), lift), fromTheLift(lift, route.end());
+    tsVector3 savedAt{}, restoredAt{};
+    float healthRestored = -1, sentryX = -1;
+    std::string lastSave;
+    std::vector<Step> steps = Join({
+        beforeTheLift,
+        {Wait("stand still", 1500), Do("where the save is made", InPlay, [&] { savedAt = Player()->position; })},
+        SaveAs("Hall"),
+        fromTheLift,
+        {
+            WalkTo("into the yard", 46.0f, 4.0f),
+            Until("killed", [] { return Player() && (Player()->flags & VORNTHING_DEAD); }, 120000),
+            // The prompt names the save, not the level's start: the string table's text for it.
+            Until("the restart prompt", [] { return MessageShown(stdWide_ToUtf8(vornStrings_Get("PRESS_ACTIVATE_TO_RESTORE"))); },
+                  10000),
+            Press("restart", KEY_SPACE),
+            Until("restored", [] { return InPlay() && Player() && !(Player()->flags & VORNTHING_DEAD); }, 5000),
+            Do("where the player is", InPlay,
+               [&]
+               {
+                   restoredAt = Player()->position;
+                   healthRestored = Player()->actor.health;
+                   lastSave = vornPlayer_lastSave;
+                   if (const vornThing* sentry = Named("sentry1")) sentryX = sentry->position.x;
+               }),
+        },
+        LeaveTheProgram(),
+    });
+    Plan plan(steps);
+    Seen seen;
+    Drive(plan, seen, "killed");
+    Run::situations = IntoANewGame("Kai");
+    EXPECT_EQ(Run::Program({}), 0);
+    EXPECT_EQ(Run::errors, "");
+    EXPECT_EQ(plan.Done(), plan.Names());
+    EXPECT_LT(seen.lowestHealth, 1.0f);
+    EXPECT_LT(std::hypot(restoredAt.x - savedAt.x, restoredAt.y - savedAt.y), 0.15f);
+    EXPECT_EQ(healthRestored, 100.0f);
+    EXPECT_EQ(lastSave, "save0000.ozs");
+    EXPECT_FLOAT_EQ(sentryX, 50.5f);
+    EXPECT_EQ(Run::liveBlocks.size(), 0u);
+    PrintHashes(seen.hashes);
+    // Our own earlier pictures: the route as before, the yard at the death, the pool hall after it.
+    const std::map<std::string, uint64_t> golden = {
+        {"killed 0", 0xA151647134ED71DBull},
+        {"killed 10500", 0x515FB861F8DA0F9Aull},
+        {"killed 21000", 0x89110D018EA69A3Cull},
+        {"killed 42000", 0x3FEA80D404E7393Aull},
+    };
+    EXPECT_EQ(seen.hashes, golden);
+}
+} // namespace
