@@ -436,8 +436,8 @@ void LevelFrame(benchmark::State& state, const std::string& level, eMode mode)
         return;
     }
     Run(state, engine, stops);
-    state.counters["stops"] = static_cast<double>(stops.size());
-    Count(state, (level + " " + MODE_NAMES[mode]).c_str());
+    // The stop count goes in the label: the CSV report wants the same counters on every benchmark.
+    Count(state, (level + " " + MODE_NAMES[mode] + ", " + std::to_string(stops.size()) + " stops").c_str());
 }
 
 // Every level of the episode in every mode, registered when the program starts, so that a level the

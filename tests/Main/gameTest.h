@@ -289,7 +289,7 @@ protected:
         LeaveThroughTheEndScreensAndTheCutscene();
         EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_PLAY);
         EXPECT_EQ(vornMain_IsWorldOpen(), 1);
-        EXPECT_STREQ(vornWorld_current ? vornWorld_current->fileName : "", "vaults.ozl");
+        EXPECT_STREQ(vornWorld_current ? vornWorld_current->fileName : "", sampleRoute2::LEVEL_FILE);
         EXPECT_NE(vornWorld_current ? vornWorld_current->localPlayer : nullptr, nullptr);
     }
 

@@ -56,6 +56,7 @@ protected:
 TEST_F(Cutscene, AWordShowsTheEntryAtItsPlaceWhenAlwaysOrWithFullSubtitles)
 {
     const char16_t* GATE = u"The gate of the hall opens for the last time.";
+    const char16_t* DAWN = u"Morning light reaches the lower levels.";
     const char16_t* HOME = u"The city sleeps beneath the stars.";
     struct Case
     {
@@ -69,6 +70,7 @@ TEST_F(Cutscene, AWordShowsTheEntryAtItsPlaceWhenAlwaysOrWithFullSubtitles)
         {1, 0, nullptr},                   // not always, full subtitles off
         {1, 1, GATE},                      // the entry at place 1 (place 0 is never shown)
         {0x80000001u, 0, GATE},            // always
+        {5, 1, DAWN},                      // an entry in the middle
         {7, 1, HOME},                      // the last entry
         {8, 1, nullptr},                   // one past the table
         {0x80000008u, 0, nullptr},         // one past, always

@@ -118,8 +118,8 @@ protected:
         ozDisplaySettings.viewSize = 5;
         ozGame_SetViewRect();
 
-        // The level asks to end: the cutscene after it follows once the level is closed, then the
-        // credits, since the sequence has no entry after it and its goto is -1.
+        // The level asks to end: its end screens and the cutscene after it, then the second level,
+        // whose end leads through the closing cutscene to the credits (the last entry's goto is -1).
         vornMain_RequestEndLevel();
         Tick(25);
         LeaveThroughTheVaultsToTheCredits();

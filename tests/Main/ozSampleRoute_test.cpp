@@ -299,7 +299,7 @@ TEST_F(SampleRoute, ThePlayerPushesTheCrateAlongTheStartRoomFloor)
 } // namespace
 
 // The passage behind the duellist's court is the way out: walking into it ends the level, won, and the
-// end screens, the cutscene and the credits follow.
+// end screens and the cutscene follow, then the second level, and after it the credits.
 TEST_F(SampleRoute, WalkingIntoThePassageBehindTheCourtEndsTheLevel)
 {
     ASSERT_EQ(StartProgram(), 1);

@@ -137,6 +137,12 @@ TEST_F(VaultsRoute, ThePlayerFightsThroughTheVaultsFindsTheSecretAndLeaves)
     EXPECT_NE(std::find(passes.begin(), passes.end(), route::SECRET_SECTOR), passes.end());
     // The exit ended the level, won; the tally counts the one secret found of one: then the end
     // screens, the closing cutscene, the credits.
+    // The episode's entry marks its light and dark powers (bins 26 and 31) newly granted in the local
+    // player's record, for the force screen.
+    const vornPlayerInfo* record = vornPlayer_GetLocalSlot();
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->inventory[26].flags & VORNINV_NEW);
+    EXPECT_TRUE(record->inventory[31].flags & VORNINV_NEW);
     char16_t secrets[OZGUITALLY_TEXT_SIZE];
     ozGUITally_SecretsText(secrets);
     EXPECT_TRUE(std::u16string(secrets) == u"Secrets found 1/1");
