@@ -26,13 +26,13 @@ constexpr int MENU_INK = 12;     // small0 and med0, the sample's plain texts
 constexpr int SELECTED_INK = 255; // small1, a list's chosen row
 
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"multiplayer menu", 0x1378D3227E07ACEBull},
-    {"new character", 0x4A96270CE0760582ull},
+    {"multiplayer menu", 0x1EF7266657A268FBull},
+    {"new character", 0x39BDCB944FBB58CAull},
     {"editor", 0xAAFCD3D61B3C1BCFull},
     {"characters", 0x25A9BE4E133A2115ull},
-    {"provider", 0x7A25AB99AA540561ull},
-    {"game list", 0x50637E657BB37422ull},
-    {"host settings", 0xA34787DF344AF384ull},
+    {"provider", 0x94C8B80D846FD5F5ull},
+    {"game list", 0x04CC154ACF6B752Aull},
+    {"host settings", 0x8E7CB42430333EB9ull},
     {"advanced", 0xE5121B3DD27BE658ull},
 };
 
