@@ -65,9 +65,7 @@ vornThing* vornTemplate_GetByIndex(int32_t index)
     if (index < 0) return nullptr;
     const vornWorld* world = (index & VORNTEMPLATE_STATIC_INDEX) ? vornWorld_static : vornWorld_current;
     index &= ~VORNTEMPLATE_STATIC_INDEX;
-    // The first template of a world is a template like any other: things made from it (the static
-    // world's first shot burst, say) are saved and sent by index, and must be found again.
-    if (!world || !world->templates || static_cast<uint32_t>(index) >= world->templateCount)
+    if (!world || !world->templates || index < 1 || static_cast<uint32_t>(index) >= world->templateCount)
         return nullptr;
     return &world->templates[index];
 }

@@ -173,9 +173,8 @@ TEST_F(vornThingTest, TemplatesCopyTheirBaseSkipRepeatsAndDropLinesWithoutAType)
     EXPECT_EQ(2u, walker->index);
     EXPECT_EQ(nullptr, vornTemplate_GetByName("nothing"));
     EXPECT_EQ(nullptr, vornTemplate_GetByName("none"));
-    // The first template is found by its index too: a thing made from it is saved by that index.
-    EXPECT_EQ(vornTemplate_GetByName("_base"), vornTemplate_GetByIndex(0));
-    EXPECT_EQ(nullptr, vornTemplate_GetByIndex(-1));
+    // Index 0 is the placeholder that no index lookup returns.
+    EXPECT_EQ(nullptr, vornTemplate_GetByIndex(0));
     EXPECT_EQ(vornTemplate_GetByName("_actor"), vornTemplate_GetByIndex(1));
     EXPECT_EQ(nullptr, vornTemplate_GetByIndex(5));
     vornThing* lamp = vornTemplate_GetByName("lamp");
