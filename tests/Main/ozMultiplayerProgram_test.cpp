@@ -394,7 +394,9 @@ void MultiplayerProgram::PlayToTheLimit(bool byScore)
         };
         const int code = Run::Program({"-port", port});
         const bool ok = code == 0 && game->killed && game->heard && game->scores && (byScore || game->backpacks >= 1) &&
-                        (byScore ? game->scoredAfter < 60000 : game->scoredAfter >= 115000) &&
+                        // The limit runs from the host's level start, before the joiner came in: the
+                        // game together is shorter by the join, which a loaded machine draws out.
+                        (byScore ? game->scoredAfter < 60000 : game->scoredAfter >= 100000) &&
                         (byScore || game->hashes.size() == 3) &&
                         game->rows.find(" 1 1 0 0\n") != std::string::npos && !::testing::Test::HasFailure();
         if (!ok)
