@@ -180,6 +180,7 @@ struct Game
 {
     uint32_t started = 0; // the virtual time the level started with both players in it
     bool together = false, killed = false, respawned = false, heard = false, scores = false, quitting = false;
+    bool limitSaid = false; // the host's word that the time limit was reached, on this side's message lines
     int backpacks = 0; // the most seen at once
     uint32_t scoredAfter = 0; // game time when the scores came
     std::string rows;
@@ -391,12 +392,13 @@ void MultiplayerProgram::PlayToTheLimit(bool byScore)
         {
             hashes();
             game->heard = game->heard || LineShows(u"says 'hello arena'");
+            game->limitSaid = game->limitSaid || LineShows(u"The time limit has been reached.");
         };
         const int code = Run::Program({"-port", port});
         const bool ok = code == 0 && game->killed && game->heard && game->scores && (byScore || game->backpacks >= 1) &&
-                        // The limit runs from the host's level start, before the joiner came in: the
-                        // game together is shorter by the join, which a loaded machine draws out.
-                        (byScore ? game->scoredAfter < 60000 : game->scoredAfter >= 100000) &&
+                        // The limit runs from the host's level start, before the joiner came in (a join
+                        // that a loaded machine draws out): the game ended on the limit's own word.
+                        (byScore ? game->scoredAfter < 60000 : game->limitSaid && game->scoredAfter >= 60000) &&
                         (byScore || game->hashes.size() == 3) &&
                         game->rows.find(" 1 1 0 0\n") != std::string::npos && !::testing::Test::HasFailure();
         if (!ok)
@@ -454,7 +456,11 @@ void MultiplayerProgram::PlayToTheLimit(bool byScore)
     Run::situations = Then(IntoTheArena("Joiny", "Jedi", wayIn),
                            ToTheTimeLimit(game, during, [] { return true; },
                                           [=] { std::ofstream(marker) << "seen\n"; }));
-    Run::everyTick = HashesAt(game);
+    Run::everyTick = [=, hashes = HashesAt(game)]
+    {
+        hashes();
+        game->limitSaid = game->limitSaid || LineShows(u"The time limit has been reached.");
+    };
     const int code = Run::Program({});
     ozGUINet_SetAddress("");
     if (!game->scores) std::ofstream(marker) << "given up\n";
@@ -474,15 +480,19 @@ void MultiplayerProgram::PlayToTheLimit(bool byScore)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(game->together);
     EXPECT_TRUE(game->scores);
-    // The game ran its two minutes (from the joiner's arrival, a little after the host's start), or
-    // ended soon after the kill: the scores came at the limit, not before.
+    // The game ran its two minutes (from the host's start, before the joiner's arrival, which a loaded
+    // machine draws out) and ended on the host's word that the limit was reached, or ended soon after
+    // the kill: the scores came at the limit, not before.
     if (byScore)
     {
         EXPECT_GT(game->scoredAfter, 10000u);
         EXPECT_LT(game->scoredAfter, 60000u);
     }
     else
-        EXPECT_GE(game->scoredAfter, 100000u);
+    {
+        EXPECT_TRUE(game->limitSaid);
+        EXPECT_GE(game->scoredAfter, 60000u);
+    }
     // The host's player with one kill and the joiner's with one death.
     EXPECT_NE(game->rows.find(" 1 1 0 0\n"), std::string::npos) << game->rows;
     EXPECT_NE(game->rows.find(" 0 0 1 0\n"), std::string::npos) << game->rows;
