@@ -104,13 +104,50 @@ void vornNetThing_Register()
     vornNetThing_RegisterSounds();
 }
 
+void vornNetThing_Angles(const tsMatrix34* m, tsVector3* angles)
+{
+    constexpr double DEGREES = 180.0 / 3.14159265358979323846;
+    const double fx = m->forward.x, fy = m->forward.y, fz = m->forward.z;
+    const double h = std::sqrt(fx * fx + fy * fy);
+    // Looking straight up or down, yaw and roll are one turn: the engine's reading of it serves.
+    if (h < 0.001)
+    {
+        tsMatrix_ExtractAngles34(m, angles);
+        return;
+    }
+    // The right vector's part across the level forward direction is the roll's cosine; its height is the
+    // roll's sine scaled by the pitch's cosine (h).
+    const double c = (m->right.x * fy - m->right.y * fx) / h;
+    angles->x = static_cast<float>(std::atan2(fz, h) * DEGREES);
+    angles->y = static_cast<float>(std::atan2(-fx, fy) * DEGREES);
+    angles->z = static_cast<float>(std::atan2(-m->right.z / h, c) * DEGREES);
+}
+
+namespace
+{
+// The orientation of exact angles, as tsMatrix_BuildRotate34 lays it out but without the sine table's
+// error, so that a peer's copy stands as the thing does on its own machine.
+void BuildOrientation(tsMatrix34* m, const tsVector3& angles)
+{
+    constexpr double RADIANS = 3.14159265358979323846 / 180.0;
+    const double sp = std::sin(angles.x * RADIANS), cp = std::cos(angles.x * RADIANS);
+    const double sy = std::sin(angles.y * RADIANS), cy = std::cos(angles.y * RADIANS);
+    const double sr = std::sin(angles.z * RADIANS), cr = std::cos(angles.z * RADIANS);
+    auto f = [](double v) { return static_cast<float>(v); };
+    m->right = {f(cr * cy - sr * sy * sp), f(cr * sy + sr * cy * sp), f(-sr * cp)};
+    m->forward = {f(-sy * cp), f(cy * cp), f(sp)};
+    m->up = {f(sr * cy + cr * sy * sp), f(sr * sy - cr * cy * sp), f(cr * cp)};
+    m->pos = {0.0f, 0.0f, 0.0f};
+}
+} // namespace
+
 int vornNetThing_SendPosition(vornThing* thing, int32_t target, int reliable)
 {
     if (!vornThing_IsValid(thing) || thing->type == VORNTHING_FREE || !vornSector_IsValid(thing->sector)) return 0;
     vornNetMsg* msg = &vornNetMsg_buffer;
     tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_POSITION);
     tsVector3 angles;
-    tsMatrix_ExtractAngles34(&thing->orientation, &angles);
+    vornNetThing_Angles(&thing->orientation, &angles);
     stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
     stdBytes_WriteI16(&w, static_cast<int16_t>(thing->attachFlags));
     stdBytes_WriteI16(&w, static_cast<int16_t>(thing->sector->index));
@@ -156,7 +193,15 @@ int vornNetThing_HandlePosition(vornNetMsg* msg)
         thing->physics.flags = physicsFlags;
         thing->physics.velocity = velocity;
         thing->physics.angularVelocity = angular;
-        vornPhysics_ApplyNetCorrection(thing, &position, sector);
+        // A thing its owner reports at rest is put where it stands: the correction's pull on the last
+        // few millimetres is weaker than static friction and would leave it short for good.
+        if (velocity.x == 0.0f && velocity.y == 0.0f && velocity.z == 0.0f)
+        {
+            thing->position = position;
+            vornThing_MoveToSector(thing, sector, 0);
+        }
+        else
+            vornPhysics_ApplyNetCorrection(thing, &position, sector);
     }
     else
     {
@@ -164,7 +209,7 @@ int vornNetThing_HandlePosition(vornNetMsg* msg)
         vornThing_MoveToSector(thing, sector, 1);
     }
     tsMatrix34 orientation;
-    tsMatrix_BuildRotate34(&orientation, &angles);
+    BuildOrientation(&orientation, angles);
     vornThing_SetPosOrient(thing, nullptr, &orientation);
     if (thing->type == VORNTHING_PLAYER) vornPlayerControl_SetHeadPitch(thing, headPitch);
     return 1;

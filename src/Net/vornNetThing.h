@@ -17,6 +17,7 @@ struct vornSound;
 struct vornThing;
 struct tsKeyframe;
 struct tsVector3;
+struct tsMatrix34;
 struct vornSoundChannel;
 
 constexpr uint16_t VORNNETTHING_MSG_POSITION = 1;
@@ -52,6 +53,10 @@ void vornNetThing_SwapHooks(int on);
 // Message 11 to every machine (the players module's hook).
 void vornNetThing_SendStateToAll(vornThing* thing);
 
+// The pitch, yaw and roll (degrees) that build the orientation again. The engine's own extraction goes
+// through the table arc cosine, whose error near 1 reads an upright thing as tilted by a degree; a peer
+// builds its copy from the angles it is sent, so they are taken exactly here.
+void vornNetThing_Angles(const tsMatrix34* orientation, tsVector3* angles);
 int vornNetThing_SendPosition(vornThing* thing, int32_t target, int reliable);
 int vornNetThing_HandlePosition(vornNetMsg* msg);
 int vornNetThing_SendRemove(int32_t thingId, int32_t target);

@@ -1,5 +1,7 @@
 #include "vornNetWorld.h"
 
+#include "vornNetThing.h"
+
 #include "vornCamera.h"
 #include "vornInventory.h"
 #include "vornMultiplayer.h"
@@ -29,6 +31,8 @@
 
 #include "tsColormap.h"
 #include "tsMaterial.h"
+#include "tsMatrix.h"
+#include "tsModel3.h"
 #include "tsPuppet.h"
 #include "tsSprite.h"
 #include "tsThing.h"
@@ -36,6 +40,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace
@@ -994,4 +1000,161 @@ int vornNetWorld_HandleGlobalState(vornNetMsg* msg)
     vornMusic_SetScriptVolume(scriptVolume);
     vornMusic_Restore(playing, tracks[1], tracks[2]);
     return 1;
+}
+
+// --- the shared state as text ------------------------------------------------------------------
+
+namespace
+{
+// A number as text at a fixed precision, where a value that rounds to zero is "0" whatever its sign:
+// two machines may reach the same rest from either side of it.
+std::string Num(float v, int decimals)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(v));
+    bool zero = true;
+    for (const char* c = text; *c; ++c)
+        if (*c >= '1' && *c <= '9') zero = false;
+    if (zero && text[0] == '-') return text + 1;
+    return text;
+}
+
+std::string Vec(const tsVector3& v, int decimals)
+{
+    return "(" + Num(v.x, decimals) + "/" + Num(v.y, decimals) + "/" + Num(v.z, decimals) + ")";
+}
+
+std::string Narrow(const char16_t* text, int size)
+{
+    std::string out;
+    for (int i = 0; i < size && text[i]; ++i)
+        out += text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
+    return out;
+}
+
+std::string Hex(uint32_t v)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", v);
+    return text;
+}
+
+// Whether a thing is part of the state the session shares. Left out, each by design this machine's
+// own: cameras (each machine's view); weapons (a fired projectile flies on each machine from the fire
+// message, for a moment, and its effects reach the world as their own messages); debris, explosions
+// and particles (the effects of those shots and hits, made and timed on each machine).
+bool Shared(const vornThing& thing)
+{
+    switch (thing.type)
+    {
+    case VORNTHING_FREE:
+    case VORNTHING_CAMERA:
+    case VORNTHING_WEAPON:
+    case VORNTHING_DEBRIS:
+    case VORNTHING_EXPLOSION:
+    case VORNTHING_PARTICLE:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// What a thing stands on: a surface by index, a thing by network id.
+std::string Attachment(const vornThing& thing)
+{
+    if (!thing.attachFlags) return "-";
+    std::string out = Hex(thing.attachFlags);
+    if ((thing.attachFlags & VORNTHING_ON_SURFACE) && thing.attachedTo)
+        out += ":surface" + std::to_string(static_cast<const vornSurface*>(thing.attachedTo)->index);
+    else if ((thing.attachFlags & (VORNTHING_ON_THING | VORNTHING_ON_FACE | VORNTHING_HELD)) && thing.attachedTo)
+        out += ":thing" + std::to_string(static_cast<const vornThing*>(thing.attachedTo)->netId);
+    return out;
+}
+
+std::string ThingLine(const vornThing& thing)
+{
+    tsVector3 angles;
+    vornNetThing_Angles(&thing.orientation, &angles);
+    std::string out = "thing " + std::to_string(thing.netId) + " type=" + std::to_string(thing.type);
+    out += std::string(" templ=") + (thing.templ ? thing.templ->name : "-");
+    out += std::string(" model=") +
+           (thing.render.kind == TS_THING_MODEL && thing.render.model ? thing.render.model->name : "-");
+    out += " sector=" + std::to_string(thing.sector ? static_cast<int>(thing.sector->index) : -1);
+    out += " pos=" + Vec(thing.position, 2) + " pyr=" + Vec(angles, 1);
+    // Who drives the thing is each machine's own knowledge.
+    out += " flags=" + Hex(thing.flags & ~VORNTHING_REMOTE);
+    out += " attach=" + Attachment(thing);
+    out += " light=" + Num(thing.light, 2) + " geo=" + std::to_string(thing.render.geometryMode);
+    if (thing.type == VORNTHING_ACTOR || thing.type == VORNTHING_PLAYER || thing.type == VORNTHING_CORPSE)
+        out += " health=" + Num(thing.actor.health, 1) + "/" + Num(thing.actor.maxHealth, 1) +
+               " typeflags=" + Hex(thing.actor.typeFlags);
+    if (thing.type == VORNTHING_ITEM)
+    {
+        out += " typeflags=" + Hex(thing.item.typeFlags);
+        const uint32_t count = std::min<uint32_t>(thing.item.backpackCount, VORNTHING_BACKPACK_SIZE);
+        for (uint32_t i = 0; i < count; ++i)
+            out += (i ? "," : " backpack=") + std::to_string(thing.item.backpack[i].bin) + ":" +
+                   Num(thing.item.backpack[i].amount, 1);
+    }
+    return out;
+}
+} // namespace
+
+void vornNetWorld_DumpState(void (*line)(const char* text, void* context), void* context)
+{
+    const vornWorld* world = vornWorld_current;
+    auto put = [&](const std::string& text) { line(text.c_str(), context); };
+    if (!world)
+    {
+        put("no world");
+        return;
+    }
+    put(std::string("level ") + world->fileName);
+
+    // The host's settings and player table, which message 32 mirrors on every machine.
+    std::string teams;
+    for (int t = 0; t <= VORNMULTIPLAYER_TEAMS_COUNT; ++t)
+        teams += (t ? "," : "") + std::to_string(vornMultiplayer_teamScores[t]);
+    put("game flags=" + Hex(vornMultiplayer_gameFlags) + " players=" + std::to_string(vornPlayer_count) +
+        " teams=" + teams);
+    for (int i = 0; i < vornPlayer_count && i < VORNPLAYER_MAX; ++i)
+    {
+        const vornPlayerInfo& p = vornPlayer_slots[i];
+        put("player " + std::to_string(i) + " flags=" + Hex(p.flags) + " netid=" + std::to_string(p.netId) +
+            " name=" + Narrow(p.name, VORNPLAYER_NAME_SIZE) + " team=" + std::to_string(p.team) +
+            " kills=" + std::to_string(p.kills) + " killed=" + std::to_string(p.killed) +
+            " suicides=" + std::to_string(p.suicides) + " score=" + std::to_string(p.score) +
+            " thing=" + (p.thing ? std::to_string(p.thing->netId) : std::string("-")));
+    }
+
+    // Things by network id: a thing made during play has its maker's id, whatever its slot here.
+    std::vector<const vornThing*> things;
+    for (int32_t i = 0; i <= world->highestThing && i < static_cast<int32_t>(world->thingCapacity); ++i)
+        if (Shared(world->things[i])) things.push_back(&world->things[i]);
+    std::sort(things.begin(), things.end(),
+              [](const vornThing* a, const vornThing* b) { return a->netId < b->netId; });
+    for (const vornThing* thing : things)
+        put(ThingLine(*thing));
+
+    // Sectors and surfaces as scripts leave them; the changed mark is the host's note of what a joiner
+    // must be sent.
+    for (uint32_t i = 0; i < world->sectorCount; ++i)
+    {
+        const vornSector& s = world->sectors[i];
+        const int32_t colormap = vornResource_SlotOf(s.colormap, world->colormaps, world->colormapCount);
+        put("sector " + std::to_string(i) + " flags=" + Hex(s.flags & ~VORNSECTOR_CHANGED) +
+            " ambient=" + Num(s.ambientLight, 3) + " extra=" + Num(s.extraLight, 3) + " tint=" + Vec(s.tint, 3) +
+            " thrust=" + Vec(s.thrust, 3) + " colormap=" + std::to_string(colormap));
+    }
+    for (uint32_t i = 0; i < world->surfaceCount; ++i)
+    {
+        const vornSurface& s = world->surfaces[i];
+        const tsFace& f = s.face;
+        put("surface " + std::to_string(i) + " flags=" + Hex(s.flags & ~VORNSURFACE_CHANGED) +
+            " material=" + (f.material ? f.material->name : "-") + " cel=" + std::to_string(f.cel) +
+            " offset=(" + Num(f.textureOffset.x, 3) + "/" + Num(f.textureOffset.y, 3) + ")" +
+            " extra=" + Num(f.extraLight, 3) + " face=" + std::to_string(f.type) + "/" +
+            std::to_string(f.geometryMode) + "/" + std::to_string(f.lightingMode) + "/" +
+            std::to_string(f.textureMode) + " adjoin=" + (s.adjoin ? Hex(s.adjoin->flags) : std::string("-")));
+    }
 }

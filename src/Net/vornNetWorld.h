@@ -72,3 +72,9 @@ int vornNetWorld_HandlePalEffects(vornNetMsg* msg);
 // inventory flags, the infrared view and the music.
 int vornNetWorld_SendGlobalState(int32_t target, uint32_t channelMask);
 int vornNetWorld_HandleGlobalState(vornNetMsg* msg);
+
+// The state that the session keeps the same on every machine, as text lines handed one by one to the
+// callback (each without its line feed), in an order that does not depend on which machine writes
+// them: the game settings and player table, every shared thing by network id, every sector and
+// surface. Two machines of one game that have settled write the same lines; a test compares them.
+void vornNetWorld_DumpState(void (*line)(const char* text, void* context), void* context);

@@ -20,6 +20,13 @@
 // the run fails). Both pace their steps to the real clock, so that two runs meet as two programs would;
 // the "peers" field of a status line gives each other player's slot and position. --loss PCT makes the
 // run lose PCT percent of the game messages it receives and hold back as many behind the next one.
+// A host's run ends after its seconds once no other player is left in its game (a minute later at
+// most), so that a joiner slowed down by a busy machine still finishes its part.
+//
+// --dump FILE writes the state the session shares (the engine's dump of it: settings, players,
+// things, sectors, surfaces) to FILE at the end: a joiner's as it leaves, a host's as it stood on its
+// last step with another player still in the game. Two runs of one game that ended settled write the
+// same file.
 //
 // Every --every milliseconds a status line "t=MS name=value ..." is printed (from t=0); the scripts'
 // console lines are printed as they come. The "ai" field gives each AI actor's name, mode word and
@@ -53,6 +60,7 @@
 #include "vornMultiplayer.h"
 #include "vornNetMsg.h"
 #include "vornNetSession.h"
+#include "vornNetWorld.h"
 #include "vornPlayer.h"
 #include "vornSaveGame.h"
 #include "vornSector.h"
@@ -120,6 +128,7 @@ struct tOptions
     const char* level = nullptr;
     const char* input = nullptr;
     const char* save = nullptr; // a saved game of the level as it stands at the end
+    const char* dump = nullptr; // the shared state at the end, as text
     long seconds = 10;
     long every = 1000;
     long difficulty = 1;
@@ -417,6 +426,11 @@ bool ReadOptions(int argc, char** argv, tOptions* o)
             o->save = value;
             ++i;
         }
+        else if (std::strcmp(word, "--dump") == 0)
+        {
+            o->dump = value;
+            ++i;
+        }
         else if (std::strcmp(word, "--seconds") == 0)
         {
             if (!number(0, MAX_SECONDS, &o->seconds)) return false;
@@ -505,6 +519,36 @@ bool MountEpisodeOf(const char* level, bool network)
         return true;
     }
     std::fprintf(stderr, "oztool: no episode of the game folder names the level '%s'\n", level);
+    return false;
+}
+
+// ---- the shared state's dump ----
+
+void DumpLine(const char* text, void* context)
+{
+    *static_cast<std::string*>(context) += std::string(text) + "\n";
+}
+
+std::string DumpText()
+{
+    std::string text;
+    vornNetWorld_DumpState(DumpLine, &text);
+    return text;
+}
+
+bool WriteText(const fs::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+// Whether another player is in this machine's game.
+bool OthersInGame()
+{
+    for (int i = 0; vornMultiplayer_IsMultiplayer() && i < vornPlayer_count && i < VORNPLAYER_MAX; ++i)
+        if (i != vornPlayer_localSlot && (vornPlayer_slots[i].flags & VORNPLAYER_IN_USE)) return true;
     return false;
 }
 
@@ -611,6 +655,7 @@ int Play(const tOptions& o)
     std::error_code error;
     const fs::path input = o.input ? fs::absolute(o.input, error) : fs::path();
     const fs::path save = o.save ? fs::absolute(o.save, error) : fs::path();
+    const fs::path dump = o.dump ? fs::absolute(o.dump, error) : fs::path();
     fs::current_path(o.game, error);
     if (error || !fs::is_directory("episode", error))
     {
@@ -674,10 +719,19 @@ int Play(const tOptions& o)
         const uint32_t end = static_cast<uint32_t>(o.seconds * 1000);
         const bool network = o.hostPort || o.join;
         const auto realStart = std::chrono::steady_clock::now();
+        // How long a host waits past its seconds for the other players to leave.
+        constexpr auto LINGER = std::chrono::seconds(60);
+        std::string dumpText;
         for (uint32_t elapsed = 0;; elapsed += STEP_MS)
         {
             if (elapsed % o.every == 0) PrintStatus(elapsed);
-            if (elapsed >= end || joinRefused) break;
+            const bool others = o.hostPort && OthersInGame();
+            if (o.dump && others) dumpText = DumpText();
+            if (elapsed >= end || joinRefused)
+            {
+                if (!others || std::chrono::steady_clock::now() > realStart + std::chrono::milliseconds(end) + LINGER)
+                    break;
+            }
             for (; next < events.size() && events[next].ms <= elapsed; ++next)
                 Inject(events[next]);
             if (network)
@@ -690,6 +744,12 @@ int Play(const tOptions& o)
             std::fflush(stdout);
         }
         stdControl_SetActive(0);
+        if (o.dump && dumpText.empty()) dumpText = DumpText();
+        if (o.dump && !WriteText(dump, dumpText))
+        {
+            std::fprintf(stderr, "oztool: cannot write the dump '%s'\n", o.dump);
+            result = 1;
+        }
         if (o.save) vornSaveGame_FillHeader(u"oztool play", nullptr);
         if (o.save && !vornSaveGame_WriteFile(save.c_str(), 0))
         {
