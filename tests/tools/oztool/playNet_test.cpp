@@ -59,10 +59,12 @@ protected:
     // The host runs hostSeconds in the background; a second later the joiner runs with its own options.
     // A port another program holds is tried again with the next.
     void Meet(int hostSeconds, const std::vector<std::string>& hostExtra, const std::string& joinLevel,
-              int joinSeconds, const std::vector<std::string>& joinExtra, const std::string& input)
+              int joinSeconds, const std::vector<std::string>& joinExtra, const std::string& input,
+              const std::string& hostInput = "")
     {
         std::mt19937 random(static_cast<unsigned>(getpid()) * 7919u + static_cast<unsigned>(time(nullptr)));
         const std::string inputPath = Put("walk.txt", input);
+        const std::string hostInputPath = Put("host.txt", hostInput);
         for (int attempt = 0; attempt < 4; ++attempt)
         {
             const std::string port = std::to_string(30000 + random() % 30000);
@@ -74,7 +76,7 @@ protected:
                 return c + " >" + base + ".out 2>" + base + ".err; echo $? >" + base + ".code";
             };
             std::vector<std::string> hostArgs = {"play", sampleGame::Path(), "arena.ozl", "--host", port, "--seconds",
-                                                 std::to_string(hostSeconds)};
+                                                 std::to_string(hostSeconds), "--input", hostInputPath};
             hostArgs.insert(hostArgs.end(), hostExtra.begin(), hostExtra.end());
             std::vector<std::string> joinArgs = {"play",   sampleGame::Path(),   joinLevel, "--join",
                                                  "127.0.0.1:" + port, "--seconds", std::to_string(joinSeconds),
@@ -163,31 +165,58 @@ TEST_F(PlayNetTest, AJoinerWithAnotherLevelIsRefusedWithStatusSix)
     EXPECT_NE(joiner.out.find("join: refused with status 6"), std::string::npos) << joiner.out << joiner.err;
 }
 
-// Two minutes over links that each lose and reorder a tenth of the messages: the joiner walks, turns,
-// walks on and backs up, then stands; at the end each run's view of the other player is where that
+// Two minutes over links that each lose and reorder a tenth of the messages. The host walks across
+// the west hall's passage, over the health pack (which its script puts into the host's bin 40 and which
+// comes back 20 s later), swings its blade and turns; the joiner walks, turns, crosses the passage,
+// swings, walks on and backs up, then both stand. The dumps of the shared state that the two runs
+// write at the end are equal line for line, and each run's view of the other player is where that
 // player stands in its own run.
-TEST_F(PlayNetTest, TwoMinutesOverALossyLinkEndWithEachOthersViewEqual)
+TEST_F(PlayNetTest, TwoMinutesOverALossyLinkEndWithEqualWorldDumps)
 {
-    constexpr const char* ROUTE = "4000 press FORWARD\n7000 release FORWARD\n30000 press TURN\n30500 release TURN\n"
-                                  "60000 press FORWARD\n62000 release FORWARD\n90000 press -FORWARD\n"
-                                  "91000 release -FORWARD\n";
-    Meet(125, {"--loss", "10", "--every", "5000"}, "arena.ozl", 120, {"--loss", "10", "--every", "5000"}, ROUTE);
+    constexpr const char* HOST_ROUTE = "3000 press FORWARD\n5250 release FORWARD\n6000 press TURN\n6250 release TURN\n"
+                                       "7000 press FORWARD\n12000 release FORWARD\n13000 press TURN\n"
+                                       "13500 release TURN\n14000 press FORWARD\n15500 release FORWARD\n"
+                                       "17000 press FIRE1\n17300 release FIRE1\n40000 press -TURN\n"
+                                       "40500 release -TURN\n";
+    constexpr const char* JOIN_ROUTE = "4000 press FORWARD\n6250 release FORWARD\n7000 press TURN\n7250 release TURN\n"
+                                       "16000 press FORWARD\n22000 release FORWARD\n23000 press FIRE1\n"
+                                       "23300 release FIRE1\n24000 press TURN\n24500 release TURN\n"
+                                       "25000 press FORWARD\n27000 release FORWARD\n30000 press TURN\n"
+                                       "30500 release TURN\n60000 press FORWARD\n62000 release FORWARD\n"
+                                       "90000 press -FORWARD\n91000 release -FORWARD\n";
+    const std::string hostDump = (scratch / "host.dump").string(), joinDump = (scratch / "join.dump").string();
+    // The host's seconds are the joiner's: it waits for the joiner to leave and dumps as it stood then.
+    Meet(120, {"--loss", "10", "--every", "5000", "--dump", hostDump}, "arena.ozl", 120,
+         {"--loss", "10", "--every", "5000", "--dump", joinDump}, JOIN_ROUTE, HOST_ROUTE);
     ASSERT_EQ(host.exitCode, 0) << host.err;
     ASSERT_EQ(joiner.exitCode, 0) << joiner.err << joiner.out;
     EXPECT_NE(joiner.out.find("join: slot 1"), std::string::npos) << joiner.out;
     ASSERT_TRUE(joiner.status.count(120000) && joiner.status.count(60000) && host.status.count(120000));
+    EXPECT_NE(host.out.find("bins=40:1"), std::string::npos) << "the host picked the health pack up\n" << host.out;
     const Seen& mine = joiner.status.at(120000);
     EXPECT_GT(std::abs(mine.x - joiner.status.at(60000).x) + std::abs(mine.y - joiner.status.at(60000).y), 0.5f)
         << "the joiner walked on after its turn";
-    // The host's last view of the joiner, and the joiner's last view of the host.
-    const Seen* joinerSeen = LastWithPeer(host);
     const Seen* hostSeen = LastWithPeer(joiner);
-    ASSERT_TRUE(joinerSeen && hostSeen) << host.out << joiner.out;
-    EXPECT_NEAR(joinerSeen->px, mine.x, 0.01f) << host.out << joiner.out;
-    EXPECT_NEAR(joinerSeen->py, mine.y, 0.01f);
-    EXPECT_NEAR(joinerSeen->pz, mine.z, 0.01f);
+    ASSERT_TRUE(hostSeen) << joiner.out;
     const Seen& hostStands = host.status.at(120000);
     EXPECT_NEAR(hostSeen->px, hostStands.x, 0.01f);
     EXPECT_NEAR(hostSeen->py, hostStands.y, 0.01f);
-    EXPECT_NEAR(hostSeen->pz, hostStands.z, 0.01f);
+
+    const std::string hostText = ToolReadFile(hostDump), joinText = ToolReadFile(joinDump);
+    // Both players, both in the game, and the health pack back at its place.
+    EXPECT_NE(hostText.find("player 1 flags=0x7"), std::string::npos) << hostText;
+    EXPECT_NE(hostText.find("templ=medpack model=pack.3do sector=1 pos=(12.00/5.00/0.10)"), std::string::npos)
+        << hostText;
+    std::istringstream hostLines(hostText), joinLines(joinText);
+    std::string a, b;
+    int line = 0;
+    while (true)
+    {
+        const bool moreA = static_cast<bool>(std::getline(hostLines, a));
+        const bool moreB = static_cast<bool>(std::getline(joinLines, b));
+        ++line;
+        if (!moreA && !moreB) break;
+        ASSERT_EQ(a, b) << "line " << line << " of the dumps differs (host first)";
+    }
+    EXPECT_GT(line, 20);
 }
