@@ -27,6 +27,7 @@
 #include "vornWorld.h"
 
 #include "tsKeyframe.h"
+#include "tsMatrix.h"
 #include "tsPuppet.h"
 
 #include <gtest/gtest.h>
@@ -305,6 +306,60 @@ TEST_F(NetThingTest, WhatAThingDoesInWorldAHappensInWorldB)
     EXPECT_EQ(1234u, mover->path.commandCounter);
     // The actor dies.
     EXPECT_EQ(0.0f, actor->actor.health);
+}
+
+// A thing its owner sends at rest stands on the receiver exactly where the owner has it (the physics
+// correction's pull on the last millimetres would lose to static friction), upright as it stands there:
+// the angles on the wire are exact, not the table arc cosine's, which reads an upright thing as tilted
+// by a degree. A thing still moving is pulled toward the place instead of being put there.
+TEST_F(NetThingTest, AThingSentAtRestStandsWhereItsOwnerHasIt)
+{
+    for (const bool moving : {false, true})
+    {
+        NewWorld();
+        const tsVector3 angles{0.0f, -26.55f, 0.0f};
+        tsMatrix34 turned;
+        tsMatrix_BuildRotate34(&turned, &angles);
+        vornThing_SetPosOrient(actor, nullptr, &turned);
+        actor->position = {2.003f, 1.002f, 0.5f};
+        actor->physics.velocity = moving ? tsVector3{0.5f, 0.0f, 0.0f} : tsVector3{};
+        ASSERT_EQ(1, vornNetThing_SendPosition(actor, VORNNETMSG_TO_ALL, 0));
+        const tsMatrix34 owner = actor->orientation;
+        std::vector<vornNetMsg> sent = Sent();
+        ASSERT_EQ(1u, sent.size());
+
+        NewWorld();
+        ASSERT_EQ(1, vornNetMsg_Dispatch(&sent[0]));
+        if (moving)
+            EXPECT_EQ(2.0f, actor->position.x) << "pulled by its velocity, not put";
+        else
+        {
+            EXPECT_EQ(2.003f, actor->position.x);
+            EXPECT_EQ(1.002f, actor->position.y);
+        }
+        // The owner's matrix comes from the sine table, a ten-thousandth off unit length; the copy's is exact.
+        EXPECT_NEAR(owner.forward.x, actor->orientation.forward.x, 1e-3f);
+        EXPECT_NEAR(owner.forward.y, actor->orientation.forward.y, 1e-3f);
+        EXPECT_NEAR(owner.forward.z, actor->orientation.forward.z, 1e-5f);
+        EXPECT_NEAR(owner.right.z, actor->orientation.right.z, 1e-5f);
+    }
+}
+
+// The exact reading of a turned matrix gives back the angles it was built from, pitch and roll
+// included, within the sine table's own error.
+TEST(NetThingAngles, ReadBackTheAnglesAMatrixWasBuiltFrom)
+{
+    const tsVector3 cases[] = {{0, 0, 0}, {0, -45, 0}, {10, 120, -5}, {-30, -170, 60}, {75, 30, 170}};
+    for (const tsVector3& a : cases)
+    {
+        tsMatrix34 m;
+        tsMatrix_BuildRotate34(&m, &a);
+        tsVector3 back;
+        vornNetThing_Angles(&m, &back);
+        EXPECT_NEAR(a.x, back.x, 0.05f) << a.y;
+        EXPECT_NEAR(a.y, back.y, 0.05f) << a.y;
+        EXPECT_NEAR(a.z, back.z, 0.05f) << a.y;
+    }
 }
 
 TEST_F(NetThingTest, TheMessagesKeepTheirBytes)
