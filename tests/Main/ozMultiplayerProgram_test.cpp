@@ -240,6 +240,16 @@ std::function<void()> HashesAt(std::shared_ptr<Game> game)
 class MultiplayerProgram : public ProgramTest
 {
 protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        Run::pacedToRealTime = true;
+    }
+    void TearDown() override
+    {
+        Run::pacedToRealTime = false;
+        ProgramTest::TearDown();
+    }
     TestFolder shared;
     std::string Marker() const { return shared.Path("joiner-saw-scores"); }
     void PlayToTheLimit(bool byScore);

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -106,6 +108,11 @@ struct Run
     static inline std::vector<Situation> situations;
     static inline std::vector<std::string> met; // the situations met, in order
     static inline int ticks;
+    // Programs that meet over the network keep their clocks to the real one: a program that runs ahead
+    // of its peer's real progress would count a busy machine's slowness as the peer's silence, and spend
+    // its tick allowance while the peer has not yet started. A starved program falls behind instead.
+    static inline bool pacedToRealTime = false;
+    static inline std::chrono::steady_clock::time_point realStart;
     static inline bool givenUp;
     static inline std::function<void()> everyTick; // after the situations, before the program's tick
 
@@ -175,6 +182,8 @@ struct Run
             }
         if (everyTick) everyTick();
         if (ticks > TICK_LIMIT) GiveUp();
+        if (pacedToRealTime)
+            std::this_thread::sleep_until(realStart + std::chrono::milliseconds(static_cast<int64_t>(ticks) * TICK_MS));
         ozMain_Tick();
     }
 
@@ -206,6 +215,7 @@ struct Run
         argv.push_back(nullptr);
         met.clear();
         ticks = 0;
+        realStart = std::chrono::steady_clock::now();
         givenUp = false;
         liveBlocks.clear();
         messages.clear();

@@ -220,3 +220,26 @@ TEST_F(PlayNetTest, TwoMinutesOverALossyLinkEndWithEqualWorldDumps)
     }
     EXPECT_GT(line, 20);
 }
+
+// The network console commands typed on the joiner in a two-peer game: "players" lists both players in
+// use, "ping bob" names nobody and sends nothing (the one ping answered is the plain "ping" to the
+// host), "tick 50" is refused and keeps the period, "session" lists the session's two players.
+TEST_F(PlayNetTest, TheNetworkConsoleCommandsInATwoPeerGame)
+{
+    Meet(8, {}, "arena.ozl", 8, {},
+         "5000 console players\n5100 console ping bob\n5200 console tick 50\n5300 console tick\n"
+         "5400 console session\n5500 console ping\n");
+    ASSERT_EQ(host.exitCode, 0) << host.err;
+    ASSERT_EQ(joiner.exitCode, 0) << joiner.err << joiner.out;
+    const std::string& out = joiner.out;
+    for (const char* line : {"Maxplayers = 4\n", "Player 0:  Name:   Flags: 7  ID: ", "Player 1:  Name:   Flags: 7  ID: ",
+                             "Player bob not found\n", "New tick is out of range\n", "Current tick rate is 180 msec\n",
+                             "2 players in session\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    size_t pings = 0;
+    for (size_t at = out.find("Ping time to "); at != std::string::npos; at = out.find("Ping time to ", at + 1))
+        ++pings;
+    EXPECT_EQ(pings, 1u) << out;
+    // The refused tick came before the question: the period it answers with is the one kept.
+    EXPECT_LT(out.find("New tick is out of range"), out.find("Current tick rate is 180 msec"));
+}
