@@ -89,6 +89,25 @@ float Clamp(float value, const vornItemBin& def)
     return value;
 }
 
+// Bins changed on this machine of players that other machines drive, owed to their owners.
+struct tOwedBin
+{
+    vornThing* thing;
+    uint32_t signature;
+    int bin;
+};
+constexpr int OWED_BINS = 64;
+tOwedBin owed[OWED_BINS];
+int owedCount = 0;
+
+void Owe(vornThing* thing, int bin)
+{
+    if (!Multiplayer() || !net.sendBin || !(thing->flags & VORNTHING_REMOTE)) return;
+    for (int i = 0; i < owedCount; ++i)
+        if (owed[i].thing == thing && owed[i].bin == bin) return;
+    if (owedCount < OWED_BINS) owed[owedCount++] = {thing, thing->signature, bin};
+}
+
 float Store(vornThing* thing, int bin, float value)
 {
     vornInvSlot* slot = vornInventory_GetSlot(thing, bin);
@@ -98,6 +117,7 @@ float Store(vornThing* thing, int bin, float value)
     {
         slot->amount = amount;
         slot->flags |= VORNINV_CHANGED;
+        Owe(thing, bin);
         if (vornCogInstance* script = Script(bin))
             vornCog_SendMessage(script, VORNCOG_MSG_CHANGED, SENDER_NONE, 0, KIND_THING, IndexOf(thing), bin);
     }
@@ -108,10 +128,12 @@ void SetSlotFlag(vornThing* thing, int bin, uint32_t flag, int on)
 {
     vornInvSlot* slot = vornInventory_GetSlot(thing, bin);
     if (!slot) return;
+    const uint32_t before = slot->flags;
     if (on)
         slot->flags |= flag;
     else
         slot->flags &= ~flag;
+    if (slot->flags != before) Owe(thing, bin);
 }
 
 int SlotFlag(const vornThing* thing, int bin, uint32_t flag)
@@ -291,6 +313,7 @@ void UnsetTimes(vornInvSlot& slot)
 
 void Clear()
 {
+    owedCount = 0;
     for (vornPlayerInfo& p : vornPlayer_slots)
         for (vornInvSlot& slot : p.inventory)
             UnsetTimes(slot);
@@ -320,6 +343,19 @@ void vornInventory_Shutdown()
     Clear();
     net = vornInventoryNetHooks{};
     started = false;
+}
+
+void vornInventory_SendChangedRemoteBins()
+{
+    // Taken whole first: a send may not come back here, but the list is this frame's alone.
+    const int count = owedCount;
+    owedCount = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        vornThing* thing = owed[i].thing;
+        if (net.sendBin && vornThing_IsValid(thing) && thing->signature == owed[i].signature && Record(thing))
+            net.sendBin(thing, owed[i].bin);
+    }
 }
 
 void vornInventory_SetNetHooks(const vornInventoryNetHooks* hooks)

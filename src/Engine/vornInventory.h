@@ -68,16 +68,24 @@ struct vornInventoryNetHooks
     int (*syncMode)();
     void (*sendCreate)(vornThing* thing); // message 29 to all, reliable
     void (*sendState)(vornThing* thing);  // message 11 to all
+    // One bin of a player driven by another machine, to that machine (message 16, reliable); the host's
+    // scripts change what every player carries, and the owner must carry it too.
+    void (*sendBin)(vornThing* thing, int bin);
 };
 inline constexpr stdHookSlot VORNINVENTORY_NET_HOOK_SLOTS[] = {
     STD_HOOK(vornInventoryNetHooks, syncMode),
     STD_HOOK(vornInventoryNetHooks, sendCreate),
     STD_HOOK(vornInventoryNetHooks, sendState),
+    STD_HOOK(vornInventoryNetHooks, sendBin),
 };
 inline constexpr stdHookTable vornInventory_netHookTable =
     STD_HOOK_TABLE("vornInventoryNetHooks", vornInventoryNetHooks, VORNINVENTORY_NET_HOOK_SLOTS);
 static_assert(stdHooks_Covers(vornInventory_netHookTable));
 void vornInventory_SetNetHooks(const vornInventoryNetHooks* hooks);
+// Sends the bins changed since the last call of players driven by other machines, each once as it
+// stands now (the multiplayer rules call it every frame); changes of one frame travel together, so a
+// late copy of an earlier change cannot undo a later one of the same frame.
+void vornInventory_SendChangedRemoteBins();
 const vornInventoryNetHooks* vornInventory_GetNetHooks();
 
 // What a saved game keeps of the inventory beside the bins: the hot keys' pressed words, the item and

@@ -21,6 +21,7 @@
 
 #include "vornNetMsg.h"
 #include "vornNetThing.h"
+#include "vornNetWorld.h"
 
 #include "vornAI.h"
 #include "vornAIAlert.h"
@@ -168,15 +169,24 @@ void SendCreateHere(vornThing* thing)
 {
     if (!thing || !thing->sector) return;
     tsVector3 angles;
-    tsMatrix_ExtractAngles34(&thing->orientation, &angles);
+    vornNetThing_Angles(&thing->orientation, &angles);
     vornNetThing_SendCreate(thing->templ, thing, nullptr, thing->sector, &thing->position, &angles,
                             VORNNETMSG_ALL_CHANNELS, 1);
+}
+
+// The host's scripts change what a player driven by another machine carries: that machine is told.
+void SendBinToOwner(vornThing* thing, int bin)
+{
+    const vornPlayerInfo* player = thing ? thing->actor.player : nullptr;
+    if (!vornMultiplayer_IsHost() || !player || !player->netId) return;
+    vornNetWorld_SendInventoryBin(thing, bin, player->netId, VORNNETMSG_NETWORK);
 }
 
 const vornInventoryNetHooks INVENTORY_NET = {
     .syncMode = SyncMode,
     .sendCreate = SendCreateHere,
     .sendState = vornNetThing_SendStateToAll,
+    .sendBin = SendBinToOwner,
 };
 
 // The channels hear from the current camera.

@@ -1,6 +1,7 @@
 #include "vornMultiplayer.h"
 
 #include "vornConsole.h"
+#include "vornInventory.h"
 #include "vornMain.h"
 #include "vornPlayer.h"
 #include "vornSoundMixer.h"
@@ -568,6 +569,7 @@ void TickRules(uint32_t frameMs)
     vornThing_SendSync();
     vornSurface_SyncChanged();
     vornSector_SyncChanged();
+    vornInventory_SendChangedRemoteBins();
     if (endReason != END_NONE && Now() > endTime)
     {
         const int reason = endReason;

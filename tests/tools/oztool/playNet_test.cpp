@@ -243,3 +243,20 @@ TEST_F(PlayNetTest, TheNetworkConsoleCommandsInATwoPeerGame)
     // The refused tick came before the question: the period it answers with is the one kept.
     EXPECT_LT(out.find("New tick is out of range"), out.find("Current tick rate is 180 msec"));
 }
+
+// The joiner walks over the health pack in the passage. Its script runs on the host, which puts the
+// pack into the joiner's bin 40 there; the joiner's own machine, which keeps what its player carries,
+// is told and carries it too.
+TEST_F(PlayNetTest, AJoinerThatWalksOverTheHealthPackCarriesIt)
+{
+    Meet(16, {"--loss", "10"}, "arena.ozl", 16, {"--loss", "10"},
+         "4000 press FORWARD\n6250 release FORWARD\n7000 press TURN\n7250 release TURN\n8000 press FORWARD\n"
+         "14000 release FORWARD\n");
+    ASSERT_EQ(host.exitCode, 0) << host.err;
+    ASSERT_EQ(joiner.exitCode, 0) << joiner.err << joiner.out;
+    ASSERT_TRUE(joiner.status.count(16000)) << joiner.out;
+    EXPECT_GT(joiner.status.at(16000).x, 14.0f) << "the joiner crossed the passage\n" << joiner.out;
+    EXPECT_NE(joiner.out.find("t=16000 pos="), std::string::npos);
+    const size_t last = joiner.out.find("t=16000 ");
+    EXPECT_NE(joiner.out.find(" bins=40:1 ", last), std::string::npos) << joiner.out;
+}
