@@ -197,8 +197,12 @@ int vornNetThing_HandlePosition(vornNetMsg* msg)
         // few millimetres is weaker than static friction and would leave it short for good.
         if (velocity.x == 0.0f && velocity.y == 0.0f && velocity.z == 0.0f)
         {
+            const bool moved = thing->position.x != position.x || thing->position.y != position.y ||
+                               thing->position.z != position.z;
             thing->position = position;
             vornThing_MoveToSector(thing, sector, 0);
+            // Put somewhere else (a respawn), it stands on the floor there, not on the one it left.
+            if (moved && attachFlags) vornPhysics_AttachToFloor(thing, 1);
         }
         else
             vornPhysics_ApplyNetCorrection(thing, &position, sector);

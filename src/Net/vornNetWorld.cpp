@@ -22,6 +22,7 @@
 #include "vornMaterial.h"
 #include "vornResource.h"
 #include "vornSector.h"
+#include "vornSoundClass.h"
 #include "vornSurface.h"
 #include "vornThing.h"
 #include "vornWorld.h"
@@ -1079,6 +1080,7 @@ std::string ThingLine(const vornThing& thing)
     out += std::string(" templ=") + (thing.templ ? thing.templ->name : "-");
     out += std::string(" model=") +
            (thing.render.kind == TS_THING_MODEL && thing.render.model ? thing.render.model->name : "-");
+    out += std::string(" snd=") + (thing.soundClass ? thing.soundClass->name : "-");
     out += " sector=" + std::to_string(thing.sector ? static_cast<int>(thing.sector->index) : -1);
     out += " pos=" + Vec(thing.position, 2) + " pyr=" + Vec(angles, 1);
     // Who drives the thing is each machine's own knowledge.

@@ -23,6 +23,9 @@
 // A host's run ends after its seconds once no other player is left in its game (a minute later at
 // most), so that a joiner slowed down by a busy machine still finishes its part.
 //
+// --teams makes the host's game a team game with automatic teams, where every player wears its team's
+// model. Each run shows the others its character once its player is in the game, as the game does.
+//
 // --dump FILE writes the state the session shares (the engine's dump of it: settings, players,
 // things, sectors, surfaces) to FILE at the end: a joiner's as it leaves, a host's as it stood on its
 // last step with another player still in the game. Two runs of one game that ended settled write the
@@ -41,6 +44,7 @@
 #include "ozHudInv.h"
 #include "ozPlayer.h"
 #include "ozMain.h"
+#include "ozNetMsg.h"
 #include "ozRes.h"
 
 #include "stdBytes.h"
@@ -50,7 +54,9 @@
 #include "stdRandom.h"
 #include "stdString.h"
 #include "vornAI.h"
+#include "tsModel3.h"
 #include "tsRender.h"
+#include "tsThing.h"
 #include "vornCamera.h"
 #include "vornConsole.h"
 #include "vornControl.h"
@@ -64,6 +70,7 @@
 #include "vornPlayer.h"
 #include "vornSaveGame.h"
 #include "vornSector.h"
+#include "vornSoundClass.h"
 #include "vornThing.h"
 #include "vornWorld.h"
 
@@ -136,6 +143,7 @@ struct tOptions
     long hostPort = 0;          // --host PORT
     const char* join = nullptr; // --join ADDRESS:PORT
     long loss = 0;              // --loss PCT: the share of game messages this run loses (and reorders)
+    bool teams = false;         // --teams: the host's game is a team game with automatic teams
 };
 
 // ---- the status line ----
@@ -460,6 +468,8 @@ bool ReadOptions(int argc, char** argv, tOptions* o)
         {
             if (!number(0, 50, &o->loss)) return false;
         }
+        else if (std::strcmp(word, "--teams") == 0)
+            o->teams = true;
         else if (std::strcmp(word, "--join") == 0)
         {
             char address[64];
@@ -479,6 +489,11 @@ bool ReadOptions(int argc, char** argv, tOptions* o)
     if (o->hostPort && o->join)
     {
         std::fprintf(stderr, "oztool: a run either hosts (--host) or joins (--join)\n");
+        return false;
+    }
+    if (o->teams && !o->hostPort)
+    {
+        std::fprintf(stderr, "oztool: --teams is the host's choice (--host)\n");
         return false;
     }
     o->game = names[0];
@@ -585,13 +600,29 @@ int JoinStatus(vornNetMsg* msg)
     return 1;
 }
 
+// As the game does when a multiplayer level starts, every machine shows the others its character:
+// here the model and sounds its player has and the default blade (in a team game the host gives
+// every player its team's model instead).
+void ShowCharacter()
+{
+    vornThing* player = vornWorld_current ? vornWorld_current->localPlayer : nullptr;
+    if (!player) return;
+    const char* model = player->render.kind == TS_THING_MODEL && player->render.model ? player->render.model->name : "";
+    ozNetMsg_RequestCharacter(player, model, player->soundClass ? player->soundClass->name : "", OZPLAYER_SABER_SIDE,
+                              OZPLAYER_SABER_TIP);
+}
+
 // While the host's world has not arrived, the request goes again every 2 seconds.
 void AskToJoin(uint32_t elapsed)
 {
     const bool waiting = (vornMode_block.submodeFlags & VORNMODE_SUBMODE_AWAIT_STATE) != 0;
     if (!waiting)
     {
-        if (!joined) std::printf("join: slot %d\n", vornPlayer_localSlot);
+        if (!joined)
+        {
+            std::printf("join: slot %d\n", vornPlayer_localSlot);
+            ShowCharacter();
+        }
         joined = true;
         return;
     }
@@ -608,8 +639,9 @@ bool OpenNetwork(const tOptions& o)
     {
         stdComm_SetHostPort(static_cast<uint16_t>(o.hostPort));
         vornNetSession_OpenConnection(0);
-        const int result = vornMultiplayer_Host(u"oztool", nullptr, vornMain_GetEpisodeName(), o.level, 4, 0, 0,
-                                                VORNMULTIPLAYER_DEFAULT_PERIOD, 0);
+        const uint32_t gameFlags = o.teams ? VORNMULTIPLAYER_TEAMS | VORNMULTIPLAYER_AUTO_TEAMS : 0;
+        const int result = vornMultiplayer_Host(u"oztool", nullptr, vornMain_GetEpisodeName(), o.level, 4, 0,
+                                                gameFlags, VORNMULTIPLAYER_DEFAULT_PERIOD, 0);
         if (result != 0)
         {
             std::fprintf(stderr, "oztool: cannot host a session on port %ld (error 0x%08x)\n", o.hostPort,
@@ -712,6 +744,7 @@ int Play(const tOptions& o)
         vornCamera_ResetForLevel();
         ozPlayer_SetupDefaultSabers();
         vornMain_StartLevel();
+        if (o.hostPort) ShowCharacter();
         RememberBins();
         stdControl_SetActive(1);
         stdControl_Flush();

@@ -47,7 +47,7 @@ const tOzToolOption CTL_OPTIONS[] = {{"--name", 1}, {"--bindings", 1}, {}};
 const tOzToolOption PLAY_OPTIONS[] = {{"--input", 1},      {"--seconds", 1}, {"--every", 1},
                                       {"--difficulty", 1}, {"--seed", 1},    {"--save", 1},
                                       {"--host", 1},       {"--join", 1},    {"--loss", 1},
-                                      {"--dump", 1},       {}};
+                                      {"--dump", 1},       {"--teams", 0},   {}};
 } // namespace
 
 const tOzToolVerb ozTool_verbs[] = {
@@ -115,7 +115,7 @@ const tOzToolVerb ozTool_verbs[] = {
      nullptr, ozTool_GameMain},
     {"play",
      "GAME LEVEL [--input FILE] [--seconds S] [--every MS] [--difficulty 0..2] [--seed N] [--save OUT.ozs] "
-     "[--host PORT | --join ADDRESS:PORT] [--loss PCT] [--dump OUT.txt]   (plays LEVEL, a "
+     "[--host PORT | --join ADDRESS:PORT] [--loss PCT] [--teams] [--dump OUT.txt]   (plays LEVEL, a "
      "file name as its episode names it, with the game folder GAME opened as the game opens it, in fixed 20 ms "
      "steps of a virtual clock without a window or sound; FILE holds timed input, one event a line: 'MS press "
      "FUNCTION', 'MS release FUNCTION' (a control function's name, '-' before it for its other way), 'MS "
@@ -125,7 +125,8 @@ const tOzToolVerb ozTool_verbs[] = {
      "saved game of the level as it stands at the end; --host hosts a multiplayer session of LEVEL on PORT and "
      "--join joins the one at ADDRESS:PORT, both paced to the real clock, with the other players as "
      "'peers=SLOT:(X/Y/Z),...' (a host ends once no other player is left, a minute after S at most); --loss "
-     "loses and reorders PCT percent of the messages received; --dump writes the state the session shares "
+     "loses and reorders PCT percent of the messages received; --teams makes the host's game a team game "
+     "with automatic teams; --dump writes the state the session shares "
      "as text at the end)",
      PLAY_OPTIONS, ozTool_PlayMain},
     {"save", "info FILE.ozs   (the header and one line per record: id and length)", nullptr, ozTool_SaveMain},

@@ -205,7 +205,7 @@ TEST_F(PlayNetTest, TwoMinutesOverALossyLinkEndWithEqualWorldDumps)
     const std::string hostText = ToolReadFile(hostDump), joinText = ToolReadFile(joinDump);
     // Both players, both in the game, and the health pack back at its place.
     EXPECT_NE(hostText.find("player 1 flags=0x7"), std::string::npos) << hostText;
-    EXPECT_NE(hostText.find("templ=medpack model=pack.3do sector=1 pos=(12.00/5.00/0.10)"), std::string::npos)
+    EXPECT_NE(hostText.find("templ=medpack model=pack.3do snd=- sector=1 pos=(12.00/5.00/0.10)"), std::string::npos)
         << hostText;
     std::istringstream hostLines(hostText), joinLines(joinText);
     std::string a, b;
@@ -259,4 +259,24 @@ TEST_F(PlayNetTest, AJoinerThatWalksOverTheHealthPackCarriesIt)
     EXPECT_NE(joiner.out.find("t=16000 pos="), std::string::npos);
     const size_t last = joiner.out.find("t=16000 ");
     EXPECT_NE(joiner.out.find(" bins=40:1 ", last), std::string::npos) << joiner.out;
+}
+
+// A team game with automatic teams: the host is on team 1, the joiner on team 2, and each machine shows
+// each player in its team's model with the team sound class, whatever character it asked for. The
+// host's player was put at a start point far from where the level first stood it; on the joiner it
+// stands on the floor there. Both runs end with equal dumps.
+TEST_F(PlayNetTest, ATeamGameShowsEachPlayerInItsTeamsModelOnBothMachines)
+{
+    const std::string hostDump = (scratch / "host.dump").string(), joinDump = (scratch / "join.dump").string();
+    Meet(8, {"--teams", "--dump", hostDump}, "arena.ozl", 8, {"--dump", joinDump}, "");
+    ASSERT_EQ(host.exitCode, 0) << host.err;
+    ASSERT_EQ(joiner.exitCode, 0) << joiner.err << joiner.out;
+    const std::string hostText = ToolReadFile(hostDump), joinText = ToolReadFile(joinDump);
+    EXPECT_EQ(hostText, joinText);
+    for (const char* line : {"game flags=0x101 ", "player 0 flags=0x7 netid=", "player 1 flags=0x7 netid=",
+                             "thing 0 type=10 templ=player model=qvX0.3do snd=qv.snd ",
+                             "thing 1 type=10 templ=player model=qvU0.3do snd=qv.snd "})
+        EXPECT_NE(joinText.find(line), std::string::npos) << line << "\n" << joinText;
+    EXPECT_NE(joinText.find(" team=1 "), std::string::npos);
+    EXPECT_NE(joinText.find(" team=2 "), std::string::npos);
 }
