@@ -11,6 +11,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -270,5 +272,57 @@ TEST_F(InventoryTest, ABackpackHoldsSixteenEntriesAndSkipsEmptyBins)
     EXPECT_EQ(vornInventory_GetAmount(player, 51), 100.0f);
     vornThing_FreeNow(pack);
     vornTemplate_Shutdown();
+}
+
+// In a network game a bin changed here of a player that another machine drives is owed to that
+// machine: the changes of one frame go once, as the bin stands at the send (the amount and the
+// availability together), in the order first changed; the local player's bins and a thing gone since
+// are not sent, and outside a network game nothing is owed.
+std::vector<std::string> sentBins;
+
+TEST_F(InventoryTest, BinsChangedForAnotherMachinesPlayerGoToItOncePerFrame)
+{
+    Define(40, 0.0f, 10.0f, VORNBIN_ITEM);
+    Define(41, 0.0f, 10.0f, VORNBIN_ITEM);
+    vornInventoryNetHooks hooks = *vornInventory_GetNetHooks();
+    hooks.sendBin = [](vornThing* thing, int bin)
+    {
+        const vornInvSlot& slot = thing->actor.player->inventory[bin];
+        sentBins.push_back(std::to_string(bin) + ":" + std::to_string(static_cast<int>(slot.amount)) +
+                           ((slot.flags & VORNINV_AVAILABLE) ? "+" : ""));
+    };
+    vornInventory_SetNetHooks(&hooks);
+    vornInventory_SetAvailable(player, 40, 0);
+    sentBins.clear();
+
+    // Outside a network game, and for the local player, nothing is owed.
+    player->flags |= VORNTHING_REMOTE;
+    vornInventory_ChangeAmount(player, 40, 1.0f);
+    vornMode_block.submodeFlags |= VORNMODE_SUBMODE_MULTIPLAYER;
+    player->flags &= ~VORNTHING_REMOTE;
+    vornInventory_ChangeAmount(player, 40, 1.0f);
+    vornInventory_SendChangedRemoteBins();
+    EXPECT_TRUE(sentBins.empty());
+
+    player->flags |= VORNTHING_REMOTE;
+    vornInventory_ChangeAmount(player, 41, 2.0f);
+    vornInventory_ChangeAmount(player, 40, 1.0f);
+    vornInventory_SetAvailable(player, 40, 1);
+    vornInventory_SetAvailable(player, 40, 1); // no change: nothing more owed
+    vornInventory_SendChangedRemoteBins();
+    EXPECT_EQ(sentBins, (std::vector<std::string>{"41:2+", "40:3+"}));
+    sentBins.clear();
+    vornInventory_SendChangedRemoteBins();
+    EXPECT_TRUE(sentBins.empty()) << "each change goes once";
+
+    // A thing freed before the frame's end is not sent.
+    vornInventory_ChangeAmount(player, 40, 1.0f);
+    const uint32_t signature = player->signature;
+    player->signature = signature + 1;
+    vornInventory_SendChangedRemoteBins();
+    player->signature = signature;
+    EXPECT_TRUE(sentBins.empty());
+    vornMode_block.submodeFlags &= ~VORNMODE_SUBMODE_MULTIPLAYER;
+    player->flags &= ~VORNTHING_REMOTE;
 }
 } // namespace

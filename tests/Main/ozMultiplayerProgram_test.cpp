@@ -19,6 +19,7 @@
 #include "stdComm.h"
 #include "stdWide.h"
 #include "stdWin95.h"
+#include "vornMultiplayer.h"
 #include "vornPlayer.h"
 #include "vornActor.h"
 #include "vornControl.h"
@@ -580,7 +581,33 @@ TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
         Key(KEY_ENTER);
     };
     Run::situations = Then(IntoTheArena("Joiny", "Jedi", {}, false), play);
-    const int code = Run::Program({"-join", "127.0.0.1:" + port});
+    // The joiner shows the statistics line; in a network game it ends with the messages and bytes the
+    // session sent since the line before ("%d m %d b"), each message with its 4 bytes of id and sequence.
+    auto sent = std::make_shared<std::pair<int, int>>(0, 0);
+    auto badLines = std::make_shared<int>(0);
+    Run::everyTick = [=]
+    {
+        for (int i = 0; i < ozDevConsole_GetLineCount(); ++i)
+        {
+            const ozDevConsoleLine* line = ozDevConsole_GetLine(i);
+            if (!line || line->id != OZDEVCONSOLE_STATS_ID || ozGameState_GetState() != OZGAMESTATE_PLAY ||
+                !vornMultiplayer_IsMultiplayer())
+                continue;
+            std::string text;
+            for (const char16_t* c = line->text; *c; ++c)
+                text += static_cast<char>(*c);
+            const size_t tail = text.find(" fo ");
+            int messages = 0, bytes = 0;
+            if (tail == std::string::npos || std::sscanf(text.c_str() + tail, " fo %d m %d b", &messages, &bytes) != 2)
+                ++*badLines;
+            else if (messages > sent->first)
+                *sent = {messages, bytes};
+        }
+    };
+    const int code = Run::Program({"-join", "127.0.0.1:" + port, "-dispStats"});
+    EXPECT_EQ(*badLines, 0) << "a statistics line in the game without its network part";
+    EXPECT_GT(sent->first, 0);
+    EXPECT_GE(sent->second, 4 * sent->first);
     if (!seen->scores) std::ofstream(marker) << "given up\n";
 
     int status = 0;
