@@ -13,6 +13,9 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #if defined(__SSE__) || defined(_M_X64)
 #include <xmmintrin.h>
 // The SSE unit rounds single- and double-precision arithmetic by the mode in its control register.
@@ -63,25 +66,23 @@ inline int32_t nearestToInt(double x)
 
 namespace stdFloat_detail
 {
-// The neighbouring float one step nearer zero; from an infinity that is the largest finite value.
-inline float StepTowardZero(float f)
-{
-    return std::bit_cast<float>(std::bit_cast<uint32_t>(f) - 1u);
-}
-
 // Chops the value s + e to a float, where s is the round-to-nearest double result of an operation and
 // e is anything with the sign of the rounding error (exact value minus s). When s is not itself a
 // float, the exact value lies strictly on the same side of every float as s does (rounding is
 // monotonic and floats are doubles), so chopping s is enough. When s is a float, the exact value
 // chops to s unless it lies just short of s, nearer zero. A NaN e (from infinite operands) never
-// steps, which keeps infinities and NaN as they are.
+// steps, which keeps infinities and NaN as they are. Whether to step is as likely as not, so the
+// conditions are combined without branches (a mispredicted branch costs more than the whole chop), and
+// the step is the subtraction of that bit from f's bits, which takes a finite f to its neighbour nearer
+// zero and an infinity to the largest finite value: f is never zero when it steps.
 inline float Chop(double s, double e)
 {
     const float f = static_cast<float>(s);
     const double back = static_cast<double>(f);
     const bool overshot = std::fabs(back) > std::fabs(s);
-    const bool shortOfFloat = back == s && ((s > 0.0 && e < 0.0) || (s < 0.0 && e > 0.0));
-    return (overshot || shortOfFloat) ? StepTowardZero(f) : f;
+    const bool opposite = ((s > 0.0) & (e < 0.0)) | ((s < 0.0) & (e > 0.0));
+    const bool step = overshot | ((back == s) & opposite);
+    return std::bit_cast<float>(std::bit_cast<uint32_t>(f) - static_cast<uint32_t>(step));
 }
 } // namespace stdFloat_detail
 
@@ -121,6 +122,64 @@ inline float chopMul(float a, float b)
 inline float chopDiv(float a, float b)
 {
     return chopFloat(static_cast<double>(a) / static_cast<double>(b));
+}
+
+// chopAdd(a, chopMul(p, g)) for three (a, g) pairs at once: the prestep of a perspective row's 1/z,
+// u/z and v/z from the left edge to its first pixel, which every depth-tested row makes. With SSE2 the
+// lanes go two to a register, each step exactly as the helpers above take it, so the results are
+// theirs bit for bit.
+struct stdFloat_Three
+{
+    float x, y, z;
+};
+
+#if defined(__SSE2__)
+namespace stdFloat_detail
+{
+// Chop of two lanes, as Chop above: s the double results, e the signs of their rounding errors; the
+// floats come back in the low two lanes.
+inline __m128 ChopPair(__m128d s, __m128d e)
+{
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d zero = _mm_setzero_pd();
+    const __m128 f = _mm_cvtpd_ps(s);
+    const __m128d back = _mm_cvtps_pd(f);
+    const __m128d overshot = _mm_cmpgt_pd(_mm_and_pd(back, magnitude), _mm_and_pd(s, magnitude));
+    const __m128d opposite = _mm_or_pd(_mm_and_pd(_mm_cmpgt_pd(s, zero), _mm_cmplt_pd(e, zero)),
+                                       _mm_and_pd(_mm_cmplt_pd(s, zero), _mm_cmpgt_pd(e, zero)));
+    const __m128d step = _mm_or_pd(overshot, _mm_and_pd(_mm_cmpeq_pd(back, s), opposite));
+    // Each 64-bit mask is all ones or none: its low half, added to a float's bits, subtracts the step.
+    const __m128 step32 = _mm_shuffle_ps(_mm_castpd_ps(step), _mm_castpd_ps(step), _MM_SHUFFLE(2, 0, 2, 0));
+    return _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(f), _mm_castps_si128(step32)));
+}
+
+// chopAdd(a, chopMul(p, g)) of the low two lanes of a and g.
+inline __m128 ChopMulAddPair(__m128 a, __m128d p, __m128 g)
+{
+    const __m128d product = _mm_mul_pd(p, _mm_cvtps_pd(g)); // exact
+    const __m128 m = ChopPair(product, _mm_setzero_pd());
+    const __m128d x = _mm_cvtps_pd(a), y = _mm_cvtps_pd(m);
+    const __m128d sum = _mm_add_pd(x, y);
+    const __m128d yPart = _mm_sub_pd(sum, x);
+    const __m128d error = _mm_add_pd(_mm_sub_pd(x, _mm_sub_pd(sum, yPart)), _mm_sub_pd(y, yPart));
+    return ChopPair(sum, error);
+}
+} // namespace stdFloat_detail
+#endif
+
+inline stdFloat_Three chopMulAdd3(float p, float ax, float gx, float ay, float gy, float az, float gz)
+{
+#if defined(__SSE2__)
+    const __m128d pp = _mm_set1_pd(static_cast<double>(p));
+    const __m128 low = stdFloat_detail::ChopMulAddPair(_mm_setr_ps(ax, ay, 0.0f, 0.0f), pp,
+                                                       _mm_setr_ps(gx, gy, 0.0f, 0.0f));
+    const __m128 high = stdFloat_detail::ChopMulAddPair(_mm_set_ss(az), pp, _mm_set_ss(gz));
+    alignas(16) float r[4];
+    _mm_store_ps(r, _mm_movelh_ps(low, high));
+    return {r[0], r[1], r[2]};
+#else
+    return {chopAdd(ax, chopMul(p, gx)), chopAdd(ay, chopMul(p, gy)), chopAdd(az, chopMul(p, gz))};
+#endif
 }
 
 // For its lifetime the processor rounds every float and double operation toward zero, as chopFloat

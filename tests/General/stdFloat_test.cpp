@@ -370,4 +370,35 @@ TEST(stdFloat, ChopFloatMatchesTheHardware)
         ASSERT_TRUE(SameFloat(HardwareChopFloat(d), chopFloat(d))) << std::hexfloat << d;
 }
 
+// The row prestep chopAdd(a, chopMul(p, g)), three lanes at once, against the hardware's two chopped
+// operations lane by lane: each lane on its own values, so a lane mixed up with another shows.
+TEST(stdFloat, ChoppedPrestepOfThreeLanesMatchesTheHardware)
+{
+    auto check = [](float p, const float (&a)[3], const float (&g)[3])
+    {
+        const stdFloat_Three r = chopMulAdd3(p, a[0], g[0], a[1], g[1], a[2], g[2]);
+        const float got[3] = {r.x, r.y, r.z};
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(SameFloat(HardwareChop(Op::Add, a[i], HardwareChop(Op::Mul, p, g[i])), got[i]))
+                << "lane " << i << std::hexfloat << " p " << p << " a " << a[i] << " g " << g[i];
+    };
+    const std::vector<float> edges = EdgeFloats();
+    for (size_t i = 0; i < edges.size(); ++i)
+        for (size_t j = 0; j < edges.size(); ++j)
+            for (float p : {0.0f, 0.5f, 0.99998474f, 1e-20f, FLT_MAX, FLT_QNAN})
+                check(p, {edges[i], edges[j], edges[(i + j) % edges.size()]},
+                      {edges[j], edges[(i + 3) % edges.size()], edges[i]});
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> exponent(-40, 40);
+    for (int i = 0; i < 100000; ++i)
+    {
+        // Row presteps: a fraction of a pixel, edge values and gradients of any scale, and now and
+        // then any bit pattern at all.
+        auto any = [&] { return i % 4 == 0 ? FromBits(random()) : std::ldexp(unit(random), exponent(random)); };
+        const float p = static_cast<float>(random() & 0xFFFF) / 65536.0f;
+        check(p, {any(), any(), any()}, {any(), any(), any()});
+    }
+}
+
 } // namespace

@@ -60,15 +60,6 @@ int32_t tsRasterPolyZ_Fixed(float value)
     return floorToInt(value * 65536.0f);
 }
 
-int32_t tsRasterPolyZ_FixedDepth(float value)
-{
-    const float scaled = value * 65536.0f;
-    if (scaled >= 2147483648.0f) return INT32_MAX;
-    if (scaled < -2147483648.0f) return INT32_MIN;
-    if (std::isnan(scaled)) return 0;
-    return floorToInt(scaled);
-}
-
 bool tsRasterPolyZ_SpanRow(const tsRasterEdge* left, const tsRasterEdge* right, tsRasterPolyZ_Row* row)
 {
     const int32_t xl = tsRaster_Ceil16(left->x);
@@ -472,9 +463,8 @@ template <tsRasterLight Light, int Blend> void SpanPersp(const tsRasterEdge* lef
     // The prestep to the first pixel is formed rounding toward zero in single precision; everything
     // after the depth start rounds to nearest.
     const float pre = static_cast<float>(r.xl - left->x) / 65536.0f;
-    float iz = chopAdd(left->ooz, chopMul(pre, gz));
-    float uz = chopAdd(left->uoz, chopMul(pre, gu));
-    float vz = chopAdd(left->voz, chopMul(pre, gv));
+    const stdFloat_Three start = chopMulAdd3(pre, left->ooz, gz, left->uoz, gu, left->voz, gv);
+    const float iz = start.x, uz = start.y, vz = start.z;
     int32_t z = tsRasterPolyZ_FixedDepth(iz);
     const int32_t zStep = tsRasterPolyZ_dInvZdxFixed;
     const float zs = 1.0f / iz;

@@ -20,6 +20,7 @@
 #include "tsCache.h"
 #include "tsRaster.h"
 
+#include <cmath>
 #include <cstdint>
 
 struct tsMaterialCel;
@@ -206,8 +207,16 @@ inline uint32_t tsRasterPolyZ_DepthValue(int32_t z, int32_t shift)
 // every edge and span set-up makes.
 int32_t tsRasterPolyZ_Fixed(float value);
 // The same for 1/z and its step, but held at the ends of the integer range instead of turning into
-// the "integer indefinite", so an extreme 1/z still counts as near.
-int32_t tsRasterPolyZ_FixedDepth(float value);
+// the "integer indefinite", so an extreme 1/z still counts as near. Inline: every depth-tested row
+// makes one or two.
+inline int32_t tsRasterPolyZ_FixedDepth(float value)
+{
+    const float scaled = value * 65536.0f;
+    if (scaled >= 2147483648.0f) return INT32_MAX;
+    if (scaled < -2147483648.0f) return INT32_MIN;
+    if (std::isnan(scaled)) return 0;
+    return floorToInt(scaled);
+}
 
 // The pixels of one row between two edges, and where they are in the canvas's buffers.
 struct tsRasterPolyZ_Row

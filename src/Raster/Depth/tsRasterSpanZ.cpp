@@ -39,7 +39,7 @@ constexpr std::array<uint8_t, 249> WIDTH_MEMBERS = []
 // The depth pass of one run of len pixels, the first at depth value z: every pixel nearer than what is
 // stored gets its depth written at once and its bit (bit 0 for the first pixel) set in the mask. The
 // colours are drawn from the mask afterwards, so a hidden run costs no texture work.
-inline uint32_t DepthPass(uint16_t* depth, int32_t z, int32_t zStep, int32_t len)
+[[gnu::always_inline]] inline uint32_t DepthPass(uint16_t* depth, int32_t z, int32_t zStep, int32_t len)
 {
 #if defined(__SSE2__)
     // A block whose ends both lie inside the depth range has every value between them inside it (the
@@ -82,6 +82,26 @@ inline uint32_t DepthPass(uint16_t* depth, int32_t z, int32_t zStep, int32_t len
         z += zStep;
     }
     return mask;
+}
+
+// nearestToInt of four floats: the start and the steps of a run's u and v. These drawers run in the
+// default round-to-nearest mode, where the processor's conversion rounds half to even as nearestToInt
+// does and gives INT32_MIN, its indefinite, for NaN and for every float outside the 32-bit range (no
+// float lies in the gaps between the two range tests), so one packed conversion makes all four.
+struct tNearest4
+{
+    int32_t u, v, du, dv;
+};
+
+inline tNearest4 NearestToInt4(float u, float v, float du, float dv)
+{
+#if defined(__SSE2__)
+    alignas(16) int32_t r[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(r), _mm_cvtps_epi32(_mm_setr_ps(u, v, du, dv)));
+    return {r[0], r[1], r[2], r[3]};
+#else
+    return {nearestToInt(u), nearestToInt(v), nearestToInt(du), nearestToInt(dv)};
+#endif
 }
 
 // Draws the colours of a run of len pixels whose depth pass gave mask; pixel i takes the texel at
@@ -223,9 +243,8 @@ void PerspFamily(const tsRasterEdge* left, const tsRasterEdge* right)
     // The prestep to the first pixel is formed rounding toward zero in single precision; everything
     // after the depth start rounds to nearest.
     const float pre = static_cast<float>(r.xl - left->x) / 65536.0f;
-    const float iz = chopAdd(left->ooz, chopMul(pre, gz));
-    const float uz = chopAdd(left->uoz, chopMul(pre, gu));
-    const float vz = chopAdd(left->voz, chopMul(pre, gv));
+    const stdFloat_Three start = chopMulAdd3(pre, left->ooz, gz, left->uoz, gu, left->voz, gv);
+    const float iz = start.x, uz = start.y, vz = start.z;
     int32_t z = tsRasterPolyZ_FixedDepth(iz);
     const int32_t zStep = tsRasterPolyZ_dInvZdxFixed;
     const float zs = 1.0f / iz;
@@ -248,14 +267,11 @@ void PerspFamily(const tsRasterEdge* left, const tsRasterEdge* right)
         const uint32_t mask = DepthPass(depth, z, zStep, len);
         if (mask)
         {
-            const int32_t U = (nearestToInt(u * 65536.0f) >> level) + tsRasterPolyZ_uBias;
-            const int32_t V = (nearestToInt(v * 65536.0f) >> level) + tsRasterPolyZ_vBias;
-            int32_t dU = 0, dV = 0;
-            if (len > 1)
-            {
-                dU = nearestToInt((ue - u) * k) >> level;
-                dV = nearestToInt((ve - v) * k) >> level;
-            }
+            const tNearest4 n = NearestToInt4(u * 65536.0f, v * 65536.0f, (ue - u) * k, (ve - v) * k);
+            const int32_t U = (n.u >> level) + tsRasterPolyZ_uBias;
+            const int32_t V = (n.v >> level) + tsRasterPolyZ_vBias;
+            const int32_t dU = len > 1 ? n.du >> level : 0;
+            const int32_t dV = len > 1 ? n.dv >> level : 0;
             if (block)
                 DrawBlock<Light, VShift>(out, mask, U, V, dU, dV, lighting);
             else
