@@ -675,6 +675,8 @@ void ozHud_OpenChat()
     chatLength = 0;
     chatMode = Multiplayer() ? OZHUD_CHAT_ALL : OZHUD_CHAT_COMMAND;
     chatOpen = 1;
+    // What is typed belongs to the line: the controls read no key until it closes.
+    stdControl_SuspendKeyboard(1);
     ozHud_RedrawChat();
 }
 
@@ -734,6 +736,9 @@ void ozHud_CloseChat()
     chatLength = 0;
     chatOpen = 0;
     ozDevConsole_RemoveMessage(OZHUD_CHAT_LINE);
+    // The keys typed on the line were never read: the flush drops them and lets go of any key still
+    // held from before it opened, so none comes back stuck.
+    stdControl_SuspendKeyboard(0);
     stdControl_Flush();
 }
 

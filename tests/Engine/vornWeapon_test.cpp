@@ -10,6 +10,7 @@
 #include "vornTemplate.h"
 
 #include "stdConffile.h"
+#include "stdRandom.h"
 #include "stdControl.h"
 
 #include "platEvents.h"
@@ -316,6 +317,53 @@ TEST_F(WeaponTest, AFullChanceActorDeflectsEveryShot)
     hit.normal = {-1, 0, 0};
     vornWeapon_HitThing(w, guard, &hit, 0);
     EXPECT_FLOAT_EQ(90.0f, guard->actor.health);
+}
+
+// A guard turns a shot aside only within its view and only when its roll comes up within its chance:
+// a shot from behind, or one whose roll is lost, hurts. The roll is the generator's next number, kept
+// against the chance (a roll equal to the chance still turns the shot).
+TEST_F(WeaponTest, AGuardDeflectsOnlyShotsWithinItsViewThatWinTheRoll)
+{
+    Build(levelKit::Row(1));
+    vornThing* guard = Actor(100.0f);
+    guard->actor.typeFlags = VORNACTOR_CAN_DEFLECT;
+    guard->actor.fov = 0.3f;
+    const tsVector3 east{1, 0, 0};
+    tsMatrix_BuildFromLook34(&guard->orientation, &east);
+    stdRandom_Seed(11);
+    const float roll = stdRandom_NextFloat();
+    const struct
+    {
+        float from;   // the shot's x; the guard stands at 2 facing east
+        float chance; // against the roll
+        bool deflected;
+    } cases[] = {{2.3f, roll, true}, {2.3f, 1.0f, true}, {1.7f, 1.0f, false}, {2.3f, roll - 0.01f, false},
+                 {2.3f, 0.0f, false}};
+    for (const auto& c : cases)
+    {
+        guard->actor.chance = c.chance;
+        guard->actor.health = 100.0f;
+        vornThing* w = Make(Shot(VORNWEAPON_DEFLECTABLE), {c.from, 2, 1.5f}, 0);
+        w->moveType = VORNTHING_MOVE_PHYSICS;
+        w->weapon.damage = 10.0f;
+        w->physics.mass = 0.1f;
+        const float toward = c.from > 2.0f ? -3.0f : 3.0f;
+        w->physics.velocity = {toward, 0, 0};
+        w->moveRemaining = {toward / 60.0f, 0, 0};
+        vornCollideHit hit{};
+        hit.flags = VORNCOLLIDE_HIT_THING;
+        hit.thing = guard;
+        hit.normal = {-toward / 3.0f, 0, 0};
+        stdRandom_Seed(11);
+        vornWeapon_HitThing(w, guard, &hit, 0);
+        EXPECT_EQ(c.deflected ? 100.0f : 90.0f, guard->actor.health) << c.from << " " << c.chance;
+        if (c.deflected)
+        {
+            EXPECT_EQ(-toward, w->physics.velocity.x) << c.from << " " << c.chance;
+        }
+        vornThing_Destroy(w);
+        Run(20, 1);
+    }
 }
 
 TEST_F(WeaponTest, WeaponKeywordsRefuseNegativeAndNonFiniteAmounts)

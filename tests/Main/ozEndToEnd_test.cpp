@@ -111,7 +111,9 @@ std::vector<Step> TheVaults()
         WalkTo("take the crypt's health pack", 20.0f, 5.0f, 0.25f),
         WalkTo("to the arch", 26.3f, 3.0f),
         WalkTo("into the sanctum", 29.0f, 3.0f),
-        ShootDown("shoot the sanctum's sentry", "sentry2", 700),
+        // Standing its ground: the sentry's last bolts find the player, who then has a use for a kit.
+        ShootDown("shoot the sanctum's sentry", "sentry2"),
+        Wait("the last bolts land", 1500),
         Press("the next item: the kits", KEY_NEXT_ITEM),
         Press("use the kit", KEY_USE_ITEM),
         Wait("the kit works", 300),
@@ -229,18 +231,20 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 
 // Our own earlier pictures (renewed on purpose with OZ_PRINT_HASHES=1): the start room; the corridor
 // after the console line; the pool hall; the lift; the yard with the sentry fallen; after the load in
-// the yard; in the court with the duellist close; the vaults' hall, hidden vault and crypt.
+// the yard; in the court with the duellist close; the vaults' hall, hidden vault and crypt, and the way
+// out, longer now that the sanctum's sentry leaves the player a use for its kit.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0xA151647134ED71DBull},
     {"first 10500", 0x515FB861F8DA0F9Aull},
-    {"first 21000", 0x89110D018EA69A3Cull},
-    {"first 31500", 0xB1422C05F5BC8B01ull},
-    {"first 42000", 0xC01C567996BD3FD3ull},
-    {"second 0", 0x9C700C9FDF4CE202ull},
-    {"second 10500", 0x3BCA3FFF737A5E2Dull},
-    {"second 21000", 0x8068D4EED9724E6Eull},
-    {"second 31500", 0xD325B9DA942C17DAull},
-    {"second 42000", 0x62876E75B341C35Full},
+    {"first 21000", 0x1FF3BC2602F00ACBull},
+    {"first 31500", 0xC666B706B7E20F1Eull},
+    {"first 42000", 0xAD39C6392E889CDFull},
+    {"second 0", 0x0A6B5E92F439DA30ull},
+    {"second 10500", 0x753C014605EAFC81ull},
+    {"second 21000", 0x4A4C0C310F761A55ull},
+    {"second 31500", 0x318850D43A57125Full},
+    {"second 42000", 0x6F5703F3D6207537ull},
+    {"second 52500", 0x28EF86AE1D312CF1ull},
 };
 
 // The random generator as a fresh process has it: the fights go the same way whichever tests ran
@@ -468,12 +472,16 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     EXPECT_FLOAT_EQ(sentryX, 50.5f);
     EXPECT_EQ(Run::liveBlocks.size(), 0u);
     PrintHashes(seen.hashes);
-    // Our own earlier pictures: the route as before, the yard at the death, the pool hall after it.
+    // Our own earlier pictures: the route as before; the yard, where the sentry's bolts wear the player
+    // down five points at a time until it dies.
     const std::map<std::string, uint64_t> golden = {
         {"killed 0", 0xA151647134ED71DBull},
         {"killed 10500", 0x515FB861F8DA0F9Aull},
-        {"killed 21000", 0x89110D018EA69A3Cull},
-        {"killed 42000", 0x3FEA80D404E7393Aull},
+        {"killed 21000", 0x1FF3BC2602F00ACBull},
+        {"killed 31500", 0xE44D0AFBE6AD641Eull},
+        {"killed 42000", 0x5482F478D6962048ull},
+        {"killed 52500", 0x4B84F65BA786C154ull},
+        {"killed 63000", 0x422E54A8BA2986AEull},
     };
     EXPECT_EQ(seen.hashes, golden);
 }

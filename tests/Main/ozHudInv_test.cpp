@@ -6,12 +6,18 @@
 #include "support/testFolder.h"
 #include "support/testHost.h"
 
+#include "ozPlayer.h"
+#include "ozPlayerChar.h"
+
 #include "vornControl.h"
 #include "vornInventory.h"
+#include "vornPlayer.h"
+#include "vornThing.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace
@@ -109,5 +115,49 @@ TEST_F(ItemListTest, TheListGivesHotKeysAndCollectsThePowers)
     EXPECT_EQ(vornInventory_GetHotkey(1)->bin, 12);
     EXPECT_EQ(vornInventory_GetHotkey(2)->used, 0);
     EXPECT_EQ(ozHudInv_LoadItemList(Write("a 400 0 1 8\n").c_str()), 0);
+}
+// The sample's item list defines every bin the force rules and the tally keep their numbers in, so that
+// the inventory (the scripts' view of the bins) sees what the rules wrote: a power the rank opened is
+// new, a power's level is held, the alignment is stored.
+TEST_F(ItemListTest, TheSampleListDefinesTheForceBins)
+{
+    std::ifstream in(std::string(OZ_SAMPLE_DIR) + "/misc/items.dat", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The weapons' and items' scripts are not what this is about: the list without them.
+    std::string plain;
+    for (size_t at = 0; at < text.size();)
+    {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (const size_t cog = line.find("cog="); cog != std::string::npos) line.erase(cog);
+        plain += line + "\n";
+        at = end + 1;
+    }
+    ASSERT_EQ(ozHudInv_LoadItems(Write(plain).c_str()), 1);
+    for (int bin : {OZPLAYER_BIN_EARNED, OZPLAYER_BIN_STARS, OZPLAYER_BIN_SIDE, OZPLAYER_BIN_RANK,
+                    OZPLAYER_BIN_DARK_COUNT, OZPLAYER_BIN_DARK_OF, OZPLAYER_BIN_ALIGNMENT})
+        EXPECT_NE(vornInventory_BinAt(bin)->flags & VORNBIN_DEFINED, 0u) << bin;
+    for (int bin = OZPLAYER_BIN_FIRST_POWER; bin <= OZPLAYER_BIN_DARK_TOP; ++bin)
+    {
+        EXPECT_EQ(vornInventory_BinAt(bin)->flags, VORNBIN_DEFINED | VORNBIN_POWER) << bin;
+        EXPECT_EQ(vornInventory_BinAt(bin)->max, 4.0f) << bin;
+    }
+
+    vornPlayerInfo info{};
+    vornThing player{};
+    player.actor.player = &info;
+    info.thing = &player;
+    vornPlayer_local = &info;
+    ozPlayer_OpenPowersForRank(4);
+    vornPlayer_SetBinAmount(25, 2.0f);
+    const float alignment = ozPlayer_ComputeAlignment(1);
+    EXPECT_EQ(vornInventory_IsNew(&player, 25), 1);
+    EXPECT_EQ(vornInventory_IsNew(&player, 30), 1);
+    EXPECT_EQ(vornInventory_IsNew(&player, 26), 0);
+    EXPECT_EQ(vornInventory_GetAmount(&player, 25), 2.0f);
+    EXPECT_EQ(vornInventory_GetAmount(&player, OZPLAYER_BIN_ALIGNMENT), alignment);
+    EXPECT_EQ(alignment, 12.5f);
+    vornPlayer_local = nullptr;
 }
 } // namespace

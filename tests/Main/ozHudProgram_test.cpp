@@ -15,6 +15,7 @@
 #include "vornWorld.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -234,5 +235,63 @@ TEST_F(ProgramTest, NoHudLeavesTheCornersEmptyAndTheOverlayMapShut)
     EXPECT_EQ(shown, 0);
     if (std::getenv("OZ_PRINT_HASHES")) std::printf("    noHUD 0x%016" PRIX64 "ull\n", hash);
     EXPECT_NE(hash, 0u);
+}
+// The chat line takes the keyboard while it is open: keys typed on it (and a walking key let go on
+// it) do not reach the controls, which read the keys again once Enter has closed it, with no key left
+// held from before it opened.
+TEST_F(ProgramTest, KeysTypedOnTheChatLineDoNotWorkTheControls)
+{
+    constexpr int KEY_W = 0x11, KEY_T = 0x14;
+    auto at = [] { return vornWorld_current->localPlayer->position; };
+    auto apart = [](const tsVector3& a, const tsVector3& b) { return std::hypot(a.x - b.x, a.y - b.y); };
+    int started = -1, opened = -1, closed = -1;
+    tsVector3 openPos{}, typedPos{}, closedPos{}, walkedPos{};
+    std::string typed;
+    const auto since = [](int& mark, int n) { return [&mark, n] { return mark >= 0 && Run::ticks - mark == n; }; };
+    Run::situations = Then(
+        Then(IntoANewGame("Ida"),
+             {
+                 {"level open", [&] { return LevelRunning(); }, [&] { started = Run::ticks; }},
+                 {"walk", since(started, 5), [] { platTest_InjectKey(Window(), KEY_W, 1); }},
+                 {"talk", since(started, 20), [] { platTest_InjectKey(Window(), KEY_T, 1); }},
+                 {"talk up", since(started, 23), [] { platTest_InjectKey(Window(), KEY_T, 0); }},
+                 {"chat open", [] { return ozHud_ChatIsOpen() != 0; }, [&] { opened = Run::ticks; }},
+                 {"let go on the line", since(opened, 40),
+                  [&]
+                  {
+                      openPos = at();
+                      platTest_InjectKey(Window(), KEY_W, 0);
+                  }},
+                 {"type w", since(opened, 42), [] { Type(KEY_W, "w"); }},
+                 {"type w again", since(opened, 44), [] { Type(KEY_W, "w"); }},
+                 {"type w once more", since(opened, 46), [] { Type(KEY_W, "w"); }},
+                 {"send", since(opened, 60),
+                  [&]
+                  {
+                      typedPos = at();
+                      typed = ozHud_GetChatText();
+                      Key(KEY_ENTER);
+                  }},
+                 {"chat closed", [&] { return opened >= 0 && !ozHud_ChatIsOpen(); }, [&] { closed = Run::ticks; }},
+                 {"walk again", since(closed, 40),
+                  [&]
+                  {
+                      closedPos = at();
+                      platTest_InjectKey(Window(), KEY_W, 1);
+                  }},
+                 {"stop", since(closed, 70),
+                  [&]
+                  {
+                      walkedPos = at();
+                      platTest_InjectKey(Window(), KEY_W, 0);
+                      Key(KEY_ESCAPE);
+                  }},
+             }),
+        OutThroughTheMenus());
+    EXPECT_EQ(Run::Program({}), 0);
+    EXPECT_EQ(typed, "www");
+    EXPECT_LT(apart(openPos, typedPos), 0.01f) << "typing w on the chat line walked";
+    EXPECT_LT(apart(typedPos, closedPos), 0.01f) << "a key let go on the chat line stayed held";
+    EXPECT_GT(apart(closedPos, walkedPos), 0.3f) << "the controls did not come back";
 }
 } // namespace
