@@ -7,7 +7,8 @@
 //   MS press FUNCTION      a control function's key goes down (its first key of the default bindings);
 //   MS release FUNCTION    ... and up again;
 //   MS mouse DX DY         the mouse moves by DX, DY counts;
-//   MS console TEXT        TEXT runs as a line typed on the console (its output is printed).
+//   MS console TEXT        TEXT runs as a line typed on the console (its output is printed);
+//   MS leave               the player leaves the game: the run ends there (a host ends its session).
 //
 // FUNCTION is one of the control functions' names (FORWARD, TURN, SLIDE, JUMP, ACTIVATE, FIRE1, ...);
 // a leading "-" takes the function's first inverted key instead, the other way of an analog one
@@ -21,7 +22,9 @@
 // the "peers" field of a status line gives each other player's slot and position. --loss PCT makes the
 // run lose PCT percent of the game messages it receives and hold back as many behind the next one.
 // A host's run ends after its seconds once no other player is left in its game (a minute later at
-// most), so that a joiner slowed down by a busy machine still finishes its part.
+// most), so that a joiner slowed down by a busy machine still finishes its part. A run whose game
+// ended it (its player was ejected, or its host left) prints "left: the game ended" and ends there.
+// --name NAME is the player's name in the session (as the player's profile names it in the game).
 //
 // --teams makes the host's game a team game with automatic teams, where every player wears its team's
 // model. Each run shows the others its character once its player is in the game, as the game does.
@@ -116,7 +119,8 @@ enum class eEvent
     PRESS,
     RELEASE,
     MOUSE,
-    CONSOLE
+    CONSOLE,
+    LEAVE
 };
 
 struct tEvent
@@ -144,6 +148,7 @@ struct tOptions
     const char* join = nullptr; // --join ADDRESS:PORT
     long loss = 0;              // --loss PCT: the share of game messages this run loses (and reorders)
     bool teams = false;         // --teams: the host's game is a team game with automatic teams
+    const char* name = nullptr; // --name NAME: the player's name
 };
 
 // ---- the status line ----
@@ -387,6 +392,8 @@ bool ReadInput(const char* path, std::vector<tEvent>* events)
             event.kind = eEvent::CONSOLE;
             event.text = text.substr(start);
         }
+        else if (n == 2 && std::strcmp(words[1], "leave") == 0)
+            event.kind = eEvent::LEAVE;
         else if (n == 3 && (std::strcmp(words[1], "press") == 0 || std::strcmp(words[1], "release") == 0))
         {
             event.kind = words[1][0] == 'p' ? eEvent::PRESS : eEvent::RELEASE;
@@ -403,7 +410,8 @@ bool ReadInput(const char* path, std::vector<tEvent>* events)
             event.dy = static_cast<int>(dy);
         }
         else
-            return bad("a line is 'MS press FUNCTION', 'MS release FUNCTION', 'MS mouse DX DY' or 'MS console TEXT'");
+            return bad("a line is 'MS press FUNCTION', 'MS release FUNCTION', 'MS mouse DX DY', 'MS console TEXT' or "
+                       "'MS leave'");
         events->push_back(event);
     }
     return true;
@@ -432,6 +440,16 @@ bool ReadOptions(int argc, char** argv, tOptions* o)
         else if (std::strcmp(word, "--save") == 0)
         {
             o->save = value;
+            ++i;
+        }
+        else if (std::strcmp(word, "--name") == 0)
+        {
+            if (!value || !*value || std::strlen(value) >= VORNPLAYER_NAME_SIZE)
+            {
+                std::fprintf(stderr, "oztool: --name takes a name of 1 to %d characters\n", VORNPLAYER_NAME_SIZE - 1);
+                return false;
+            }
+            o->name = value;
             ++i;
         }
         else if (std::strcmp(word, "--dump") == 0)
@@ -713,6 +731,12 @@ int Play(const tOptions& o)
     ozMain_StartGameModules();
     vornConsole_SetDisplayCallbacks(ConsoleOutput, ConsoleShow);
     vornControl_SetDefaultBindings();
+    if (o.name)
+    {
+        char16_t name[VORNPLAYER_NAME_SIZE] = {};
+        stdString_CharToWide(name, o.name, VORNPLAYER_NAME_SIZE - 1);
+        vornPlayer_SetNames(name, name);
+    }
 
     int result = 0;
     std::vector<tEvent> events;
@@ -765,8 +789,13 @@ int Play(const tOptions& o)
                 if (!others || std::chrono::steady_clock::now() > realStart + std::chrono::milliseconds(end) + LINGER)
                     break;
             }
+            bool leave = false;
             for (; next < events.size() && events[next].ms <= elapsed; ++next)
-                Inject(events[next]);
+            {
+                leave = leave || events[next].kind == eEvent::LEAVE;
+                if (!leave) Inject(events[next]);
+            }
+            if (leave) break;
             if (network)
             {
                 std::this_thread::sleep_until(realStart + std::chrono::milliseconds(elapsed));
@@ -775,6 +804,13 @@ int Play(const tOptions& o)
             platTest_AdvanceClock(STEP_MS);
             vornMain_Tick();
             std::fflush(stdout);
+            // The game ended this player's part (it was ejected, or its host left): the program would
+            // leave the level here.
+            if (network && vornMode_block.engineMode == VORNMODE_ENGINE_LEAVE)
+            {
+                std::printf("left: the game ended\n");
+                break;
+            }
         }
         stdControl_SetActive(0);
         if (o.dump && dumpText.empty()) dumpText = DumpText();

@@ -47,7 +47,8 @@ const tOzToolOption CTL_OPTIONS[] = {{"--name", 1}, {"--bindings", 1}, {}};
 const tOzToolOption PLAY_OPTIONS[] = {{"--input", 1},      {"--seconds", 1}, {"--every", 1},
                                       {"--difficulty", 1}, {"--seed", 1},    {"--save", 1},
                                       {"--host", 1},       {"--join", 1},    {"--loss", 1},
-                                      {"--dump", 1},       {"--teams", 0},   {}};
+                                      {"--dump", 1},       {"--teams", 0},   {"--name", 1},
+                                      {}};
 } // namespace
 
 const tOzToolVerb ozTool_verbs[] = {
@@ -115,11 +116,11 @@ const tOzToolVerb ozTool_verbs[] = {
      nullptr, ozTool_GameMain},
     {"play",
      "GAME LEVEL [--input FILE] [--seconds S] [--every MS] [--difficulty 0..2] [--seed N] [--save OUT.ozs] "
-     "[--host PORT | --join ADDRESS:PORT] [--loss PCT] [--teams] [--dump OUT.txt]   (plays LEVEL, a "
+     "[--host PORT | --join ADDRESS:PORT] [--loss PCT] [--teams] [--dump OUT.txt] [--name NAME]   (plays LEVEL, a "
      "file name as its episode names it, with the game folder GAME opened as the game opens it, in fixed 20 ms "
      "steps of a virtual clock without a window or sound; FILE holds timed input, one event a line: 'MS press "
      "FUNCTION', 'MS release FUNCTION' (a control function's name, '-' before it for its other way), 'MS "
-     "mouse DX DY' or 'MS console TEXT' (a console command line); every MS milliseconds (default 1000) a line "
+     "mouse DX DY' or 'MS console TEXT' (a console command line) or 'MS leave' (the player leaves the game; the run ends); every MS milliseconds (default 1000) a line "
      "'t=MS pos=(X/Y/Z) sector=N health=H ... bins=BIN:AMOUNT,...' (the bins changed since the level started), "
      "and the console's lines (the scripts' prints among them) as they come; S defaults to 10; --save writes a "
      "saved game of the level as it stands at the end; --host hosts a multiplayer session of LEVEL on PORT and "
@@ -127,7 +128,8 @@ const tOzToolVerb ozTool_verbs[] = {
      "'peers=SLOT:(X/Y/Z),...' (a host ends once no other player is left, a minute after S at most); --loss "
      "loses and reorders PCT percent of the messages received; --teams makes the host's game a team game "
      "with automatic teams; --dump writes the state the session shares "
-     "as text at the end)",
+     "as text at the end; --name is the player's name; a run whose game ended it (ejected, its host gone) "
+     "prints 'left: the game ended' and ends)",
      PLAY_OPTIONS, ozTool_PlayMain},
     {"save", "info FILE.ozs   (the header and one line per record: id and length)", nullptr, ozTool_SaveMain},
     {"ctl",

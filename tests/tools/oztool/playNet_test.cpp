@@ -280,3 +280,31 @@ TEST_F(PlayNetTest, ATeamGameShowsEachPlayerInItsTeamsModelOnBothMachines)
     EXPECT_NE(joinText.find(" team=1 "), std::string::npos);
     EXPECT_NE(joinText.find(" team=2 "), std::string::npos);
 }
+
+// The host, its player named ann, types "kick bob" once the joiner bob is in: bob's machine shows why
+// and leaves the game, and the host plays on alone.
+TEST_F(PlayNetTest, TheHostKicksAPlayerByNameAndItsGameEnds)
+{
+    Meet(12, {"--name", "ann"}, "arena.ozl", 20, {"--name", "bob"}, "", "7000 console kick bob\n");
+    ASSERT_EQ(host.exitCode, 0) << host.err;
+    ASSERT_EQ(joiner.exitCode, 0) << joiner.err << joiner.out;
+    EXPECT_NE(host.out.find("Kicked bob\n"), std::string::npos) << host.out;
+    const size_t ejected = joiner.out.find("You have been ejected from the game.\n");
+    ASSERT_NE(ejected, std::string::npos) << joiner.out;
+    EXPECT_NE(joiner.out.find("left: the game ended\n", ejected), std::string::npos) << joiner.out;
+    EXPECT_FALSE(joiner.status.count(20000)) << "the joiner's run ended with its game\n" << joiner.out;
+    EXPECT_FALSE(host.status.at(12000).peer) << host.out;
+}
+
+// The host leaves 7 s into its game: the joiner is told the host has left and its game ends.
+TEST_F(PlayNetTest, TheHostLeavingEndsTheJoinersGameWithItsMessage)
+{
+    Meet(20, {}, "arena.ozl", 20, {}, "", "7000 leave\n");
+    ASSERT_EQ(host.exitCode, 0) << host.err;
+    ASSERT_EQ(joiner.exitCode, 0) << joiner.err << joiner.out;
+    EXPECT_FALSE(host.status.count(8000)) << "the host's run ended where it left\n" << host.out;
+    const size_t told = joiner.out.find("The host has left the game.\n");
+    ASSERT_NE(told, std::string::npos) << joiner.out;
+    EXPECT_NE(joiner.out.find("left: the game ended\n", told), std::string::npos) << joiner.out;
+    EXPECT_FALSE(joiner.status.count(20000)) << joiner.out;
+}
