@@ -262,7 +262,7 @@ void PerspFamily(const tsRasterEdge* left, const tsRasterEdge* right)
     uint16_t* depth = r.depth;
     // One run of len pixels, stepping towards (ue, ve) by k = 65536 / steps; a run that is wholly
     // hidden converts nothing.
-    auto run = [&](int32_t len, float ue, float ve, float k, bool block)
+    auto run = [&](int32_t len, float ue, float ve, float k, bool block) __attribute__((always_inline))
     {
         const uint32_t mask = DepthPass(depth, z, zStep, len);
         if (mask)
@@ -291,7 +291,7 @@ void PerspFamily(const tsRasterEdge* left, const tsRasterEdge* right)
     tsRasterNearest a;
     tsRaster_WalkPersp<tsRasterTail::AheadFirst>(
         a, r.x0, r.count, iz, uz, vz, u, v, tsRasterPerspPlane{gz, gu, gv, gz16, gu16, gv16},
-        [&](int32_t pixels, int32_t steps, float, float, float u1, float v1)
+        [&](int32_t pixels, int32_t steps, float, float, float u1, float v1) __attribute__((always_inline))
         {
             // One pixel on its own needs no divide: it takes its own start, where the run before it
             // ended.

@@ -156,9 +156,10 @@ inline uint8_t tsRaster_Texel(const uint8_t* texels, int32_t u, int32_t v, uint3
 // The texel offsets of a run of TSRASTER_RUN pixels from 16.16 u and v stepping by du and dv, as
 // tsRaster_Texel addresses them, into at[0..15]; u and v are left where the run's stepping reaches.
 // The addresses of four pixels are made at once (the lanes step by four steps, which wraps as four
-// single steps do), so a run's pixel loop is left with its loads and stores.
+// single steps do), so a run's pixel loop is left with its loads and stores. Always inline: as a call
+// its offsets and stepping would go through memory.
 template <int VShift>
-inline void tsRaster_RunOffsets(uint32_t* at, uint32_t& u, uint32_t& v, uint32_t du, uint32_t dv, uint32_t uMask,
+[[gnu::always_inline]] inline void tsRaster_RunOffsets(uint32_t* at, uint32_t& u, uint32_t& v, uint32_t du, uint32_t dv, uint32_t uMask,
                                 uint32_t vMask, int vShiftAny)
 {
     const int shift = VShift == TSRASTER_ANY_WIDTH ? vShiftAny : VShift;
