@@ -127,7 +127,8 @@ inline float chopDiv(float a, float b)
 // chopAdd(a, chopMul(p, g)) for three (a, g) pairs at once: the prestep of a perspective row's 1/z,
 // u/z and v/z from the left edge to its first pixel, which every depth-tested row makes. With SSE2 the
 // lanes go two to a register, each step exactly as the helpers above take it, so the results are
-// theirs bit for bit.
+// theirs bit for bit; where the sums are exact and nothing overflows or underflows (nearly always),
+// a truncation does the chopping.
 struct stdFloat_Three
 {
     float x, y, z;
@@ -167,13 +168,55 @@ inline __m128 ChopMulAddPair(__m128 a, __m128d p, __m128 g)
 } // namespace stdFloat_detail
 #endif
 
+#if defined(__SSE2__)
+namespace stdFloat_detail
+{
+// Whether double lanes lie where dropping their low 29 mantissa bits chops them to floats exactly:
+// zero, or a magnitude from the smallest normal float up to 2^128 (which truncates to at most the
+// largest float). NaN, infinities and float underflow fail.
+inline __m128d TruncatesToFloat(__m128d x)
+{
+    const __m128d magnitude = _mm_and_pd(x, _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF)));
+    const __m128d normal = _mm_cmpge_pd(magnitude, _mm_set1_pd(static_cast<double>(FLT_MIN)));
+    const __m128d zero = _mm_cmpeq_pd(x, _mm_setzero_pd());
+    return _mm_and_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(0x1p128)), _mm_or_pd(normal, zero));
+}
+
+// The usual case of ChopMulAddPair, through truncated doubles: the product of two floats is exact,
+// and so is the sum when its rounding error is zero; then each chop is the truncation of a double's
+// mantissa to a float's. Returns the floats in the low two lanes and sets ok only when every one of
+// those conditions held in both lanes.
+inline __m128 ChopMulAddPairTruncated(__m128 a, __m128d p, __m128 g, bool& ok)
+{
+    const __m128d keep = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<int64_t>(~uint64_t{0x1FFFFFFF})));
+    const __m128d product = _mm_mul_pd(p, _mm_cvtps_pd(g));
+    const __m128d m = _mm_and_pd(product, keep);
+    const __m128d x = _mm_cvtps_pd(a);
+    const __m128d sum = _mm_add_pd(x, m);
+    const __m128d mPart = _mm_sub_pd(sum, x);
+    const __m128d error = _mm_add_pd(_mm_sub_pd(x, _mm_sub_pd(sum, mPart)), _mm_sub_pd(m, mPart));
+    const __m128d good = _mm_and_pd(_mm_and_pd(TruncatesToFloat(product), TruncatesToFloat(sum)),
+                                    _mm_cmpeq_pd(error, _mm_setzero_pd()));
+    ok = _mm_movemask_pd(good) == 3;
+    return _mm_cvtpd_ps(_mm_and_pd(sum, keep));
+}
+} // namespace stdFloat_detail
+#endif
+
 inline stdFloat_Three chopMulAdd3(float p, float ax, float gx, float ay, float gy, float az, float gz)
 {
 #if defined(__SSE2__)
     const __m128d pp = _mm_set1_pd(static_cast<double>(p));
-    const __m128 low = stdFloat_detail::ChopMulAddPair(_mm_setr_ps(ax, ay, 0.0f, 0.0f), pp,
-                                                       _mm_setr_ps(gx, gy, 0.0f, 0.0f));
-    const __m128 high = stdFloat_detail::ChopMulAddPair(_mm_set_ss(az), pp, _mm_set_ss(gz));
+    const __m128 lowA = _mm_setr_ps(ax, ay, 0.0f, 0.0f), lowG = _mm_setr_ps(gx, gy, 0.0f, 0.0f);
+    const __m128 highA = _mm_set_ss(az), highG = _mm_set_ss(gz);
+    bool lowOk, highOk;
+    __m128 low = stdFloat_detail::ChopMulAddPairTruncated(lowA, pp, lowG, lowOk);
+    __m128 high = stdFloat_detail::ChopMulAddPairTruncated(highA, pp, highG, highOk);
+    if (!(lowOk && highOk)) [[unlikely]]
+    {
+        low = stdFloat_detail::ChopMulAddPair(lowA, pp, lowG);
+        high = stdFloat_detail::ChopMulAddPair(highA, pp, highG);
+    }
     alignas(16) float r[4];
     _mm_store_ps(r, _mm_movelh_ps(low, high));
     return {r[0], r[1], r[2]};

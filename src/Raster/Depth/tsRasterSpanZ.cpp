@@ -42,13 +42,14 @@ constexpr std::array<uint8_t, 249> WIDTH_MEMBERS = []
 [[gnu::always_inline]] inline uint32_t DepthPass(uint16_t* depth, int32_t z, int32_t zStep, int32_t len)
 {
 #if defined(__SSE2__)
-    // A block whose ends both lie inside the depth range has every value between them inside it (the
-    // values are linear and no step wraps), so it needs no clamp: sixteen values are made, compared
-    // and kept at once. Moved down by 0x8000 the unsigned 16-bit values compare and narrow as signed
-    // ones; the larger of new and stored is what the pass leaves in every pixel.
-    const int64_t top = (int64_t{TSRASTERPOLYZ_DEPTH_NEAREST} << SHIFT) | ((int64_t{1} << SHIFT) - 1);
-    const int64_t last = int64_t{z} + int64_t{BLOCK - 1} * zStep;
-    if (len == BLOCK && z >= 0 && z <= top && last >= 0 && last <= top)
+    // A whole block is made, compared and kept sixteen values at once. The lanes step as the single
+    // accumulator does, wrapping alike. Moved down by 0x8000 the values compare and narrow as signed
+    // ones, and the saturating narrowing is the clamp of tsRasterPolyZ_DepthValue: a value below 0
+    // stays 0 and one above the nearest stays the nearest (shifted by 6 no 32-bit value moves past the
+    // 32-bit range when moved down). The larger of new and stored is what the pass leaves in every
+    // pixel.
+    static_assert(SHIFT == 6 && TSRASTERPOLYZ_DEPTH_NEAREST == 0xFFFF);
+    if (len == BLOCK)
     {
         const __m128i bias = _mm_set1_epi32(0x8000);
         const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
@@ -262,7 +263,7 @@ void PerspFamily(const tsRasterEdge* left, const tsRasterEdge* right)
     uint16_t* depth = r.depth;
     // One run of len pixels, stepping towards (ue, ve) by k = 65536 / steps; a run that is wholly
     // hidden converts nothing.
-    auto run = [&](int32_t len, float ue, float ve, float k, bool block)
+    auto run = [&](int32_t len, float ue, float ve, float k, bool block) __attribute__((always_inline))
     {
         const uint32_t mask = DepthPass(depth, z, zStep, len);
         if (mask)
@@ -291,7 +292,7 @@ void PerspFamily(const tsRasterEdge* left, const tsRasterEdge* right)
     tsRasterNearest a;
     tsRaster_WalkPersp<tsRasterTail::AheadFirst>(
         a, r.x0, r.count, iz, uz, vz, u, v, tsRasterPerspPlane{gz, gu, gv, gz16, gu16, gv16},
-        [&](int32_t pixels, int32_t steps, float, float, float u1, float v1)
+        [&](int32_t pixels, int32_t steps, float, float, float u1, float v1) __attribute__((always_inline))
         {
             // One pixel on its own needs no divide: it takes its own start, where the run before it
             // ended.

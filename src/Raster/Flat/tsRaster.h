@@ -156,19 +156,28 @@ inline uint8_t tsRaster_Texel(const uint8_t* texels, int32_t u, int32_t v, uint3
 // The texel offsets of a run of TSRASTER_RUN pixels from 16.16 u and v stepping by du and dv, as
 // tsRaster_Texel addresses them, into at[0..15]; u and v are left where the run's stepping reaches.
 // The addresses of four pixels are made at once (the lanes step by four steps, which wraps as four
-// single steps do), so a run's pixel loop is left with its loads and stores.
+// single steps do), so a run's pixel loop is left with its loads and stores. Always inline: as a call
+// its offsets and stepping would go through memory.
 template <int VShift>
-inline void tsRaster_RunOffsets(uint32_t* at, uint32_t& u, uint32_t& v, uint32_t du, uint32_t dv, uint32_t uMask,
+[[gnu::always_inline]] inline void tsRaster_RunOffsets(uint32_t* at, uint32_t& u, uint32_t& v, uint32_t du, uint32_t dv, uint32_t uMask,
                                 uint32_t vMask, int vShiftAny)
 {
     const int shift = VShift == TSRASTER_ANY_WIDTH ? vShiftAny : VShift;
 #if defined(__SSE2__)
-    __m128i lu = _mm_setr_epi32(static_cast<int32_t>(u), static_cast<int32_t>(u + du),
-                                static_cast<int32_t>(u + 2 * du), static_cast<int32_t>(u + 3 * du));
-    __m128i lv = _mm_setr_epi32(static_cast<int32_t>(v), static_cast<int32_t>(v + dv),
-                                static_cast<int32_t>(v + 2 * dv), static_cast<int32_t>(v + 3 * dv));
-    const __m128i du4 = _mm_set1_epi32(static_cast<int32_t>(4 * du));
-    const __m128i dv4 = _mm_set1_epi32(static_cast<int32_t>(4 * dv));
+    // Lanes 0..3 start at the value plus 0, 1, 2 and 3 steps: the step in the odd lanes plus twice the
+    // step in the upper two, made in the vector unit rather than lane by lane.
+    const __m128i odd = _mm_setr_epi32(0, -1, 0, -1), upper = _mm_setr_epi32(0, 0, -1, -1);
+    const __m128i du1 = _mm_set1_epi32(static_cast<int32_t>(du));
+    const __m128i dv1 = _mm_set1_epi32(static_cast<int32_t>(dv));
+    auto lanes = [&](uint32_t start, __m128i step)
+    {
+        return _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(start)),
+                             _mm_add_epi32(_mm_and_si128(step, odd), _mm_and_si128(_mm_slli_epi32(step, 1), upper)));
+    };
+    __m128i lu = lanes(u, du1);
+    __m128i lv = lanes(v, dv1);
+    const __m128i du4 = _mm_slli_epi32(du1, 2);
+    const __m128i dv4 = _mm_slli_epi32(dv1, 2);
     const __m128i um = _mm_set1_epi32(static_cast<int32_t>(uMask));
     const __m128i vm = _mm_set1_epi32(static_cast<int32_t>(vMask));
     const __m128i count = _mm_cvtsi32_si128(shift);

@@ -268,12 +268,29 @@ int SetupEdgePersp(tsSpanEdge* edge, tsSpanPoly* record, int a, int b, tsSpanEdg
 // ---------------------------------------------------------------------------------------------------
 // Depth.
 
-template <int Shift> void WriteDepth(const tsSpan* span, int shiftAny)
+// Where a list's spans write their depth: the canvas's depth rows, looked up once per list rather than
+// once per span. pixels is null when the canvas has no depth buffer.
+struct tDepthTarget
 {
-    const int shift = Shift < 0 ? shiftAny : Shift;
-    uint8_t* p = DepthAt(span->x, span->y);
+    uint8_t* pixels;
+    ptrdiff_t bytesPerRow;
+    int shift;
+};
+
+tDepthTarget DepthTarget()
+{
+    const tsCanvas* canvas = Canvas();
+    const tVBuffer* buffer = canvas->depthBuffer;
+    if (!buffer || !buffer->pixels) return {nullptr, 0, 0};
+    return {buffer->pixels, buffer->format.bytesPerRow, canvas->depthShift};
+}
+
+template <int Shift> inline void WriteDepth(const tDepthTarget& target, const tsSpan* span)
+{
+    const int shift = Shift < 0 ? target.shift : Shift;
     const int32_t n = span->count;
-    if (!p || n <= 0) return;
+    if (!target.pixels || n <= 0) return;
+    uint8_t* p = target.pixels + static_cast<ptrdiff_t>(span->y) * target.bytesPerRow + 2 * static_cast<ptrdiff_t>(span->x);
     const int32_t z0 = tsSpanBuffer_Fixed(span->invZ);
     const int32_t d = tsSpanBufferDraw_dInvZdxFixed;
     // 1/z is linear along the span: when both ends lie inside the 16-bit range, so does every pixel
@@ -288,20 +305,31 @@ template <int Shift> void WriteDepth(const tsSpan* span, int shiftAny)
 #if defined(__SSE2__)
         // Eight pixels a step: the values are stepped in two vectors of four (no multiply), and since
         // each lies in 0..0xFFFF, moving it down by 0x8000 lets the signed saturating pack narrow it
-        // exactly; flipping the top bit moves it back.
+        // exactly; flipping the top bit moves it back. A span of eight or more ends with the eight
+        // pixels up to its last, which rewrites some of the step before with the same values.
         const __m128i bias = _mm_set1_epi32(0x8000);
         const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
-        const __m128i step8 = _mm_set1_epi32(8 * d);
         const __m128i count = _mm_cvtsi32_si128(shift);
-        __m128i lo = _mm_setr_epi32(z0, z0 + d, z0 + 2 * d, z0 + 3 * d);
-        __m128i hi = _mm_add_epi32(lo, _mm_set1_epi32(4 * d));
-        for (; i + 8 <= n; i += 8)
+        const __m128i ramp = _mm_setr_epi32(0, d, 2 * d, 3 * d);
+        const __m128i four = _mm_set1_epi32(4 * d);
+        auto store8 = [&](int32_t at, __m128i lo)
         {
+            const __m128i hi = _mm_add_epi32(lo, four);
             const __m128i a = _mm_sub_epi32(_mm_sra_epi32(lo, count), bias);
             const __m128i b = _mm_sub_epi32(_mm_sra_epi32(hi, count), bias);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_xor_si128(_mm_packs_epi32(a, b), flip));
-            lo = _mm_add_epi32(lo, step8);
-            hi = _mm_add_epi32(hi, step8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + at), _mm_xor_si128(_mm_packs_epi32(a, b), flip));
+        };
+        if (n >= 8)
+        {
+            const __m128i step8 = _mm_set1_epi32(8 * d);
+            __m128i lo = _mm_add_epi32(_mm_set1_epi32(z0), ramp);
+            for (; i + 8 <= n; i += 8)
+            {
+                store8(i, lo);
+                lo = _mm_add_epi32(lo, step8);
+            }
+            if (i < n) store8(n - 8, _mm_add_epi32(_mm_set1_epi32(z0 + (n - 8) * d), ramp));
+            return;
         }
 #endif
         for (; i < n; ++i)
@@ -313,20 +341,21 @@ template <int Shift> void WriteDepth(const tsSpan* span, int shiftAny)
         StoreDepth(p + 2 * i, DepthValue(z, shift));
 }
 
-// The depth writer of the current canvas, null when it has no depth buffer.
-tsSpanBufferDrawSpanFn DepthWriter()
+// The spans' depths of a list, after its colours or as they go.
+void WriteSpanDepth(const tDepthTarget& target, const tsSpan* span)
 {
-    const tsCanvas* canvas = Canvas();
-    if (!canvas->depthBuffer) return nullptr;
-    return canvas->depthShift == TSCANVAS_DEPTH_SHIFT ? tsSpanBufferDraw_WriteSpanDepth
-                                                      : tsSpanBufferDraw_WriteSpanDepthShift;
+    if (target.shift == TSCANVAS_DEPTH_SHIFT)
+        WriteDepth<TSCANVAS_DEPTH_SHIFT>(target, span);
+    else
+        WriteDepth<-1>(target, span);
 }
 
 void WriteListDepth(const tsSpanPoly* record)
 {
-    if (const tsSpanBufferDrawSpanFn write = DepthWriter())
+    const tDepthTarget target = DepthTarget();
+    if (target.pixels)
         for (const tsSpan* s = record->spanHead; s; s = s->next)
-            write(s);
+            WriteSpanDepth(target, s);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -737,11 +766,12 @@ void DrawListPlain(tsSpanPoly* record, Light light, bool persp, const tsSpanBuff
         // texels are fetched (the depth write takes no float rounding: its one conversion is exact).
         std::optional<stdFloat_ChopScope> chop;
         if (persp) chop.emplace();
-        const tsSpanBufferDrawSpanFn draw = tsSpanBufferDraw_spanFn, write = DepthWriter();
+        const tsSpanBufferDrawSpanFn draw = tsSpanBufferDraw_spanFn;
+        const tDepthTarget target = DepthTarget();
         for (const tsSpan* s = record->spanHead; s; s = s->next)
         {
             draw(s);
-            if (write) write(s);
+            if (target.pixels) WriteSpanDepth(target, s);
         }
     }
 }
@@ -929,12 +959,12 @@ void tsSpanBufferDraw_DrawListSolidGouraud(tsSpanPoly* record)
 
 void tsSpanBufferDraw_WriteSpanDepth(const tsSpan* span)
 {
-    WriteDepth<TSCANVAS_DEPTH_SHIFT>(span, TSCANVAS_DEPTH_SHIFT);
+    WriteDepth<TSCANVAS_DEPTH_SHIFT>(DepthTarget(), span);
 }
 
 void tsSpanBufferDraw_WriteSpanDepthShift(const tsSpan* span)
 {
-    WriteDepth<-1>(span, Canvas()->depthShift);
+    WriteDepth<-1>(DepthTarget(), span);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -413,6 +413,41 @@ TEST(tsRasterSpanZFamily, NearPlaneDepthIsHeldAtTheNearestValue)
 // ---------------------------------------------------------------------------------------------------
 // Light and texels
 
+TEST(tsRasterSpanZFamily, RowsRunningPastTheEndsOfTheDepthRangeClampEachPixel)
+{
+    // Perspective rows of 40 pixels (two blocks and a tail) whose depth leaves the range inside the
+    // first block: towards the near end (0xFFF0 + 4 per pixel, held at 0xFFFF from the fourth pixel)
+    // and below zero (100 - 10 per pixel, held at 0, which never passes a cleared buffer).
+    struct Case
+    {
+        int32_t start, step; // depth values, before the shift of 6
+    } cases[] = {{0xFFF0, 4}, {100, -10}};
+    for (const Member& m : EIGHT_WIDE)
+    {
+        if (!m.perspective) continue;
+        for (const Case& c : cases)
+        {
+            DepthScene scene(44, 1, 3);
+            Texture texture(3, 3, 1);
+            UseState(scene, texture);
+            tsRasterPolyZ_dInvZdxFixed = c.step << 6;
+            tsRasterEdge left, right;
+            Row(&left, &right, 0, 40);
+            left.ooz = static_cast<float>(c.start) / 1024.0f; // exact: its 16.16 value is start << 6
+            tsRasterPolyZ_dUZdx = left.ooz; // u still runs one texel per pixel from 0
+            tsRasterPolyZ_dUZdx16 = 16.0f * left.ooz;
+            m.span(&left, &right);
+            for (int i = 0; i < 40; ++i)
+            {
+                const int32_t d = std::clamp(c.start + c.step * i, 0, 0xFFFF);
+                ASSERT_EQ(d, scene.Z(i, 0)) << m.name << " from " << c.start << " pixel " << i;
+                EXPECT_EQ(d > 0 ? Shade(m.light, Texel(0, i, 0), 0) : 3, scene.At(i, 0)) << m.name << " " << i;
+            }
+            EXPECT_TRUE(scene.DepthGuardIntact());
+        }
+    }
+}
+
 TEST(tsRasterSpanZFamily, GouraudBlocksLightPairsAndTailsLightEachPixel)
 {
     // 18 pixels: one block and a two-pixel tail. The light climbs 40000 / 65536 of a row per pixel, so
