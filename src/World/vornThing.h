@@ -297,19 +297,23 @@ struct vornThingPath
 
 struct vornThing
 {
-    uint32_t flags;   // VORNTHING_ flags
+    // What a collision search reads of every thing in a sector it walks comes first, in one cache line:
+    // a search passes over far more things than it tests.
+    uint32_t flags; // VORNTHING_ flags
+    uint32_t type;  // eThingType
+    int32_t collideType;
+    float collideSize;
+    tsVector3 position;
+    vornThing* nextInSector;
+    float moveSize;
     uint32_t index;   // place in its array; kept when the record is cleared
     uint32_t netId;   // ~0 in a free slot
-    uint32_t type;    // eThingType
     int32_t moveType; // VORNTHING_MOVE_
     int32_t controlType;
     uint32_t lifetimeMs; // time left before it expires; 0 = none
     uint32_t timerDueMs;
     uint32_t pulsePeriodMs;
     uint32_t nextPulseMs;
-    int32_t collideType;
-    float moveSize;
-    float collideSize;
 
     // The attachment block, cleared whole on detach.
     uint32_t attachFlags; // VORNTHING_ON_ and VORNTHING_HELD
@@ -320,7 +324,6 @@ struct vornThing
     void* attachedTo; // a vornSurface (on a surface) or a vornThing (on a face or a thing)
 
     vornSector* sector;
-    vornThing* nextInSector;
     vornThing* prevInSector;
     vornThing* firstAttached;
     vornThing* nextAttached;
@@ -332,7 +335,6 @@ struct vornThing
     vornThing* parent;
     uint32_t parentSignature;
     tsMatrix34 orientation; // right, look, up; the translation row stays zero
-    tsVector3 position;
     tsThing render; // what it looks like; owns its joint matrices and track mixer
     tsVector3 viewPosition;
     float light;
