@@ -169,6 +169,7 @@ struct tNode
     int32_t idAnswer = 0;
     // The bad link.
     int loss = 0, reorder = 0;
+    bool muted = false;
     std::minstd_rand faults{1};
     bool holding = false;
     tEvent held;
@@ -683,6 +684,7 @@ void platNet_Shutdown()
         platNet_Close();
         nodes[i].stats = {};
         nodes[i].loss = nodes[i].reorder = 0;
+        nodes[i].muted = false;
     }
     current = 0;
     enet_deinitialize();
@@ -968,7 +970,9 @@ int platNet_Send(int32_t from, int32_t to, const void* data, size_t size)
         return 0;
     tWriter w;
     int sent = 0;
-    if (node.isHost)
+    if (node.muted)
+        sent = 1; // lost on the link, as far as the sender can tell
+    else if (node.isHost)
     {
         w.I32(from);
         w.Bytes(data, size);
@@ -1034,6 +1038,11 @@ void platNet_SetFaults(int lossPercent, int reorderPercent, uint32_t seed)
     node.loss = std::clamp(lossPercent, 0, 100);
     node.reorder = std::clamp(reorderPercent, 0, 100);
     node.faults.seed(seed ? seed : 1);
+}
+
+void platNet_SetMuted(int muted)
+{
+    Node().muted = muted != 0;
 }
 
 const platNetStats* platNet_GetStats()

@@ -137,6 +137,9 @@ int platNet_Receive(int32_t* from, void* buffer, size_t* size);
 // Loses lossPercent of the game messages this node receives and holds back reorderPercent of them
 // behind the next one; seeded so that a run repeats. (0, 0) is a clean link.
 void platNet_SetFaults(int lossPercent, int reorderPercent, uint32_t seed);
+// A muted node's game messages are lost on the way out, every one, while its connection stays up: a
+// machine that went silent without leaving. 0 unmutes.
+void platNet_SetMuted(int muted);
 const platNetStats* platNet_GetStats();
 
 // For the hostile-peer tests: sends these bytes as they are on the game channel (to the host, or from

@@ -8,7 +8,9 @@
 //   MS release FUNCTION    ... and up again;
 //   MS mouse DX DY         the mouse moves by DX, DY counts;
 //   MS console TEXT        TEXT runs as a line typed on the console (its output is printed);
-//   MS leave               the player leaves the game: the run ends there (a host ends its session).
+//   MS leave               the player leaves the game: the run ends there (a host ends its session);
+//   MS mute                from then on the run's game messages are lost on the way out, its
+//                          connection kept: a machine gone silent, which the host drops after 45 s.
 //
 // FUNCTION is one of the control functions' names (FORWARD, TURN, SLIDE, JUMP, ACTIVATE, FIRE1, ...);
 // a leading "-" takes the function's first inverted key instead, the other way of an analog one
@@ -120,7 +122,8 @@ enum class eEvent
     RELEASE,
     MOUSE,
     CONSOLE,
-    LEAVE
+    LEAVE,
+    MUTE
 };
 
 struct tEvent
@@ -394,6 +397,8 @@ bool ReadInput(const char* path, std::vector<tEvent>* events)
         }
         else if (n == 2 && std::strcmp(words[1], "leave") == 0)
             event.kind = eEvent::LEAVE;
+        else if (n == 2 && std::strcmp(words[1], "mute") == 0)
+            event.kind = eEvent::MUTE;
         else if (n == 3 && (std::strcmp(words[1], "press") == 0 || std::strcmp(words[1], "release") == 0))
         {
             event.kind = words[1][0] == 'p' ? eEvent::PRESS : eEvent::RELEASE;
@@ -410,8 +415,8 @@ bool ReadInput(const char* path, std::vector<tEvent>* events)
             event.dy = static_cast<int>(dy);
         }
         else
-            return bad("a line is 'MS press FUNCTION', 'MS release FUNCTION', 'MS mouse DX DY', 'MS console TEXT' or "
-                       "'MS leave'");
+            return bad("a line is 'MS press FUNCTION', 'MS release FUNCTION', 'MS mouse DX DY', 'MS console TEXT', "
+                       "'MS leave' or 'MS mute'");
         events->push_back(event);
     }
     return true;
@@ -589,6 +594,8 @@ void Inject(const tEvent& event)
 {
     if (event.kind == eEvent::CONSOLE)
         vornConsole_Exec(event.text.c_str());
+    else if (event.kind == eEvent::MUTE)
+        platNet_SetMuted(1);
     else if (event.kind == eEvent::MOUSE)
         platInput_OnMouseMotion(event.dx, event.dy);
     else

@@ -308,3 +308,18 @@ TEST_F(PlayNetTest, TheHostLeavingEndsTheJoinersGameWithItsMessage)
     EXPECT_NE(joiner.out.find("left: the game ended\n", told), std::string::npos) << joiner.out;
     EXPECT_FALSE(joiner.status.count(20000)) << joiner.out;
 }
+
+// The joiner goes silent 5 s into its game, its connection kept: the host still has it 40 s later and
+// has dropped it well before the joiner's own run would end and leave.
+TEST_F(PlayNetTest, AJoinerGoneSilentIsDroppedAfterFortyFiveSeconds)
+{
+    Meet(62, {"--name", "ann"}, "arena.ozl", 75, {"--name", "bob"}, "5000 mute\n");
+    ASSERT_EQ(host.exitCode, 0) << host.err;
+    ASSERT_EQ(joiner.exitCode, 0) << joiner.err << joiner.out;
+    const size_t joined = host.out.find("bob has joined the game.\n");
+    ASSERT_NE(joined, std::string::npos) << host.out;
+    ASSERT_TRUE(host.status.count(46000) && host.status.count(60000)) << host.out;
+    EXPECT_TRUE(host.status.at(46000).peer) << "bob was last heard some 6 s in\n" << host.out;
+    EXPECT_FALSE(host.status.at(60000).peer) << host.out;
+    EXPECT_NE(host.out.find("bob has left the game.\n", joined), std::string::npos) << host.out;
+}
