@@ -199,10 +199,15 @@ int vornNetThing_HandlePosition(vornNetMsg* msg)
         {
             const bool moved = thing->position.x != position.x || thing->position.y != position.y ||
                                thing->position.z != position.z;
+            // Put somewhere else (a respawn), or standing on a floor of another sector (placed by the
+            // join's transfer before its first report), it stands on the floor there.
+            const vornSurface* floor = (thing->attachFlags & VORNTHING_ON_SURFACE)
+                                           ? static_cast<const vornSurface*>(thing->attachedTo)
+                                           : nullptr;
+            const bool elsewhere = moved || (floor && floor->sector != sector);
             thing->position = position;
             vornThing_MoveToSector(thing, sector, 0);
-            // Put somewhere else (a respawn), it stands on the floor there, not on the one it left.
-            if (moved && attachFlags) vornPhysics_AttachToFloor(thing, 1);
+            if (elsewhere && attachFlags) vornPhysics_AttachToFloor(thing, 1);
         }
         else
             vornPhysics_ApplyNetCorrection(thing, &position, sector);
