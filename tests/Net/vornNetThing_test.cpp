@@ -9,6 +9,7 @@
 #include "vornNetLoop.h"
 #include "vornNetMsg.h"
 #include "vornNetThing.h"
+#include "vornPhysics.h"
 
 #include "vornCogBridge.h"
 #include "vornItem.h"
@@ -343,6 +344,33 @@ TEST_F(NetThingTest, AThingSentAtRestStandsWhereItsOwnerHasIt)
         EXPECT_NEAR(owner.forward.z, actor->orientation.forward.z, 1e-5f);
         EXPECT_NEAR(owner.right.z, actor->orientation.right.z, 1e-5f);
     }
+}
+
+// A copy that stands where its owner reports it at rest, but on a floor of the sector it came from (the
+// join's transfer put it there before its first report), is put on the floor of the sector it is in.
+TEST_F(NetThingTest, AThingAtRestOnAFloorOfAnotherSectorIsPutOnTheFloorWhereItStands)
+{
+    const tsVector3 there{6.0f, 1.0f, 0.5f};
+    NewWorld();
+    actor->position = there;
+    vornThing_MoveToSector(actor, &world->sectors[1], 0);
+    vornPhysics_AttachToFloor(actor, 1);
+    ASSERT_TRUE(actor->attachFlags & VORNTHING_ON_SURFACE);
+    actor->physics.velocity = {};
+    ASSERT_EQ(1, vornNetThing_SendPosition(actor, VORNNETMSG_TO_ALL, 0));
+    std::vector<vornNetMsg> sent = Sent();
+    ASSERT_EQ(1u, sent.size());
+
+    NewWorld();
+    vornPhysics_AttachToFloor(actor, 1);
+    ASSERT_TRUE(actor->attachFlags & VORNTHING_ON_SURFACE);
+    ASSERT_EQ(&world->sectors[0], static_cast<const vornSurface*>(actor->attachedTo)->sector);
+    actor->position = there;
+    vornThing_MoveToSector(actor, &world->sectors[1], 0);
+    ASSERT_EQ(1, vornNetMsg_Dispatch(&sent[0]));
+    ASSERT_TRUE(actor->attachFlags & VORNTHING_ON_SURFACE);
+    EXPECT_EQ(&world->sectors[1], static_cast<const vornSurface*>(actor->attachedTo)->sector);
+    EXPECT_EQ(there.x, actor->position.x);
 }
 
 // The exact reading of a turned matrix gives back the angles it was built from, pitch and roll
