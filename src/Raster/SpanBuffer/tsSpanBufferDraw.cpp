@@ -468,12 +468,80 @@ inline uint8_t* DrawPixels(uint8_t* dst, int32_t n, tPerspFixed* f, uint32_t* li
     return dst + n;
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// The sixteen texel offsets of a run, four to a vector, made as tsRaster_RunOffsets makes them; u and v
+// are left where the run's stepping reaches.
+template <int VShift>
+[[gnu::always_inline]] inline void RunOffsetVectors(__m128i* at, uint32_t& u, uint32_t& v, uint32_t du, uint32_t dv,
+                                                    const tTexture& tx)
+{
+    const int shift = VShift == TSSPANBUFFERDRAW_ANY_WIDTH ? tx.vShift : VShift;
+    const __m128i odd = _mm_setr_epi32(0, -1, 0, -1), upper = _mm_setr_epi32(0, 0, -1, -1);
+    const __m128i du1 = _mm_set1_epi32(static_cast<int32_t>(du));
+    const __m128i dv1 = _mm_set1_epi32(static_cast<int32_t>(dv));
+    auto lanes = [&](uint32_t start, __m128i step)
+    {
+        return _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(start)),
+                             _mm_add_epi32(_mm_and_si128(step, odd), _mm_and_si128(_mm_slli_epi32(step, 1), upper)));
+    };
+    __m128i lu = lanes(u, du1);
+    __m128i lv = lanes(v, dv1);
+    const __m128i du4 = _mm_slli_epi32(du1, 2);
+    const __m128i dv4 = _mm_slli_epi32(dv1, 2);
+    const __m128i um = _mm_set1_epi32(static_cast<int32_t>(tx.uMask));
+    const __m128i vm = _mm_set1_epi32(static_cast<int32_t>(tx.vMask));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    for (int k = 0; k < TSSPANBUFFERDRAW_RUN / 4; ++k)
+    {
+        const __m128i row = _mm_and_si128(_mm_srl_epi32(lv, count), vm);
+        const __m128i col = _mm_srli_epi32(_mm_and_si128(lu, um), 16);
+        at[k] = _mm_add_epi32(row, col);
+        lu = _mm_add_epi32(lu, du4);
+        lv = _mm_add_epi32(lv, dv4);
+    }
+    u += TSSPANBUFFERDRAW_RUN * du;
+    v += TSSPANBUFFERDRAW_RUN * dv;
+}
+
+// pixel(i, offset) for the sixteen offsets of a run. They leave the vector unit two at a time, as
+// 64-bit halves split by a shift: a move from the vector unit is slower than the shifts it saves.
+template <class Pixel> [[gnu::always_inline]] inline void EachOffset(const __m128i* at, Pixel&& pixel)
+{
+    for (int k = 0; k < TSSPANBUFFERDRAW_RUN / 4; ++k)
+    {
+        const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(at[k]));
+        const uint64_t hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(at[k], at[k])));
+        pixel(4 * k, static_cast<uint32_t>(lo));
+        pixel(4 * k + 1, static_cast<uint32_t>(lo >> 32));
+        pixel(4 * k + 2, static_cast<uint32_t>(hi));
+        pixel(4 * k + 3, static_cast<uint32_t>(hi >> 32));
+    }
+}
+#else
+template <int VShift>
+inline void RunOffsetVectors(uint32_t* at, uint32_t& u, uint32_t& v, uint32_t du, uint32_t dv, const tTexture& tx)
+{
+    tsRaster_RunOffsets<VShift>(at, u, v, du, dv, tx.uMask, tx.vMask, tx.vShift);
+}
+
+template <class Pixel> inline void EachOffset(const uint32_t* at, Pixel&& pixel)
+{
+    for (int i = 0; i < TSSPANBUFFERDRAW_RUN; ++i)
+        pixel(i, at[i]);
+}
+#endif
+
 // A run of 16 pixels; a Gouraud run takes one light row per pair of pixels.
 template <Light L, int VShift>
 inline uint8_t* DrawRun(uint8_t* dst, tPerspFixed* f, uint32_t* light, uint32_t dLight, const tTexture& tx)
 {
+#if defined(__SSE2__) && defined(__x86_64__)
+    __m128i at[TSSPANBUFFERDRAW_RUN / 4];
+#else
     alignas(16) uint32_t at[TSSPANBUFFERDRAW_RUN];
-    tsRaster_RunOffsets<VShift>(at, f->u, f->v, f->du, f->dv, tx.uMask, tx.vMask, tx.vShift);
+#endif
+    RunOffsetVectors<VShift>(at, f->u, f->v, f->du, f->dv, tx);
+    const uint8_t* const texels = tx.texels;
     if constexpr (L == Light::Gouraud)
     {
         const uint32_t pairStep = 2 * dLight;
@@ -483,8 +551,7 @@ inline uint8_t* DrawRun(uint8_t* dst, tPerspFixed* f, uint32_t* light, uint32_t 
         {
             const uint8_t* const row = tx.lightRow + ((l >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
             *light = l + TSSPANBUFFERDRAW_RUN / 2 * pairStep;
-            for (int i = 0; i < TSSPANBUFFERDRAW_RUN; ++i)
-                dst[i] = row[tx.texels[at[i]]];
+            EachOffset(at, [&](int i, uint32_t at) { dst[i] = row[texels[at]]; });
             return dst + TSSPANBUFFERDRAW_RUN;
         }
         const uint8_t* rows[TSSPANBUFFERDRAW_RUN / 2];
@@ -494,15 +561,44 @@ inline uint8_t* DrawRun(uint8_t* dst, tPerspFixed* f, uint32_t* light, uint32_t 
             l += pairStep;
         }
         *light = l;
-        for (int i = 0; i < TSSPANBUFFERDRAW_RUN; ++i)
-            dst[i] = rows[i >> 1][tx.texels[at[i]]];
+        EachOffset(at, [&](int i, uint32_t at) { dst[i] = rows[i >> 1][texels[at]]; });
     }
     else
     {
-        for (int i = 0; i < TSSPANBUFFERDRAW_RUN; ++i)
-            dst[i] = Shade<L>(tx, tx.texels[at[i]], 0);
+        EachOffset(at, [&](int i, uint32_t at) { dst[i] = Shade<L>(tx, texels[at], 0); });
     }
     return dst + TSSPANBUFFERDRAW_RUN;
+}
+
+// A partial run of n pixels, 1..16, each with its own light row: made as DrawPixels makes it, but from
+// the offsets of a full run, which cost less made four at a time than the stepping and masking of each
+// pixel. Runs of a few pixels are not worth the vectors.
+template <Light L, int VShift>
+inline uint8_t* DrawPartial(uint8_t* dst, int32_t n, tPerspFixed* f, uint32_t* light, uint32_t dLight,
+                            const tTexture& tx)
+{
+    if (n < 4) return DrawPixels<L, VShift>(dst, n, f, light, dLight, tx);
+    alignas(16) uint32_t at[TSSPANBUFFERDRAW_RUN];
+    uint32_t u = f->u, v = f->v;
+#if defined(__SSE2__) && defined(__x86_64__)
+    __m128i lanes[TSSPANBUFFERDRAW_RUN / 4];
+    RunOffsetVectors<VShift>(lanes, u, v, f->du, f->dv, tx);
+    for (int k = 0; k < TSSPANBUFFERDRAW_RUN / 4; ++k)
+        _mm_store_si128(reinterpret_cast<__m128i*>(at + 4 * k), lanes[k]);
+#else
+    RunOffsetVectors<VShift>(at, u, v, f->du, f->dv, tx);
+#endif
+    f->u += static_cast<uint32_t>(n) * f->du;
+    f->v += static_cast<uint32_t>(n) * f->dv;
+    const uint8_t* const texels = tx.texels;
+    uint32_t l = *light;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        dst[i] = Shade<L>(tx, texels[at[i]], l);
+        if constexpr (L == Light::Gouraud) l += dLight;
+    }
+    *light = l;
+    return dst + n;
 }
 
 // Called a function away from the rounding scope its member sets, so that no float operation of it
@@ -549,12 +645,170 @@ template <Light L, int VShift, class A> [[gnu::noinline]] void SpanPersp(const t
         });
 }
 
+#if defined(__SSE2__) && STDFLOAT_HARDWARE_CHOP
+// The fixed-point starts and steps of up to four full runs of a span.
+struct tRunBatch
+{
+    alignas(16) uint32_t u[4];
+    alignas(16) uint32_t v[4];
+    alignas(16) uint32_t du[4];
+    alignas(16) uint32_t dv[4];
+    alignas(16) float ue[4]; // the float coordinates at each run's end
+    alignas(16) float ve[4];
+};
+
+// The set-up of up to four full runs at once: their divisions, end points and fixed-point conversions
+// in the vector unit, one run to a lane. Each lane does what the walk and ConvertChop do for its run,
+// operation for operation in the same rounding (the packed operations follow the processor's mode as
+// the single ones do, and the truncating conversions give the same integers, indefinite included), so
+// the integers are those of the run-by-run set-up; only the latencies of four runs now overlap, instead
+// of each run's division, products and conversions standing between its pixels and the next run's.
+// o, ou and ov hold each run's 1/z, u/z and v/z at the pixel after it; u and v are the float
+// coordinates at the first run's first pixel.
+[[gnu::always_inline]] inline void SetupRuns(tRunBatch* b, const float* o, const float* ou, const float* ov,
+                                             float u, float v, float scale, int mip, int32_t uBias,
+                                             int32_t vBias)
+{
+    const __m128 z = _mm_div_ps(_mm_set1_ps(1.0f), _mm_load_ps(o));
+    const __m128 ue = _mm_mul_ps(_mm_load_ps(ou), z);
+    const __m128 ve = _mm_mul_ps(_mm_load_ps(ov), z);
+    // Each run starts where the one before it ends: the ends moved up a lane, the first start below.
+    auto starts = [](__m128 ends, float first)
+    { return _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(ends), 4)), _mm_set_ss(first)); };
+    const __m128 u0 = starts(ue, u), v0 = starts(ve, v);
+    const __m128 one = _mm_set1_ps(65536.0f), k = _mm_set1_ps(scale);
+    const __m128i shift = _mm_cvtsi32_si128(mip);
+    _mm_store_si128(reinterpret_cast<__m128i*>(b->u),
+                    _mm_add_epi32(_mm_sra_epi32(_mm_cvttps_epi32(_mm_mul_ps(u0, one)), shift), _mm_set1_epi32(uBias)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(b->v),
+                    _mm_add_epi32(_mm_sra_epi32(_mm_cvttps_epi32(_mm_mul_ps(v0, one)), shift), _mm_set1_epi32(vBias)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(b->du),
+                    _mm_sra_epi32(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(ue, u0), k)), shift));
+    _mm_store_si128(reinterpret_cast<__m128i*>(b->dv),
+                    _mm_sra_epi32(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(ve, v0), k)), shift));
+    _mm_store_ps(b->ue, ue);
+    _mm_store_ps(b->ve, ve);
+}
+
+// The plain perspective span in the processor's toward-zero rounding: the walk of SpanPersp with its
+// full runs set up four at a time.
+template <Light L, int VShift> [[gnu::noinline]] void SpanPerspBatched(const tsSpan* span)
+{
+    using A = ChopFast;
+    const tTexture tx = CurrentTexture();
+    const int mip = tsSpanBufferDraw_mipLevel;
+    const int32_t uBias = tsSpanBufferDraw_uBias, vBias = tsSpanBufferDraw_vBias;
+    const float dO = tsSpanBufferDraw_dInvZdx, dU = tsSpanBufferDraw_dUZdx, dV = tsSpanBufferDraw_dVZdx;
+    const float dO16 = tsSpanBufferDraw_dInvZdx16, dU16 = tsSpanBufferDraw_dUZdx16, dV16 = tsSpanBufferDraw_dVZdx16;
+    const float runScale = Scale16(tsSpanBuffer_recipFloat[TSSPANBUFFERDRAW_RUN]);
+    uint8_t* dst = ColourAt(span->x, span->y);
+    uint32_t light = 0, dLight = 0;
+    if constexpr (L == Light::Gouraud)
+    {
+        light = static_cast<uint32_t>(span->light);
+        dLight = static_cast<uint32_t>(span->dLight);
+    }
+    const float oz = span->invZ, uz = span->uOverZ, vz = span->vOverZ;
+    const float z0 = A::Div(1.0f, oz);
+    float u = A::Mul(uz, z0), v = A::Mul(vz, z0);
+    tPerspFixed f{0, 0, 0, 0};
+    bool stepped = false; // a segment has drawn, leaving f where its stepping reached
+
+    // A segment as SpanPersp draws it, for the alignment run and the last one.
+    auto segment = [&](int32_t pixels, int32_t steps, float u0, float v0, float u1, float v1)
+    {
+        if (steps > 0)
+            ConvertChop<A>(&f, u0, v0, u1, v1, Scale16(tsSpanBuffer_recipFloat[steps]));
+        else if (!stepped)
+        {
+            f.u = static_cast<uint32_t>((tsRaster_TruncToInt(Scale16(u0)) >> mip) + uBias);
+            f.v = static_cast<uint32_t>((tsRaster_TruncToInt(Scale16(v0)) >> mip) + vBias);
+        }
+        if (steps == TSSPANBUFFERDRAW_RUN)
+            dst = DrawRun<L, VShift>(dst, &f, &light, dLight, tx);
+        else
+            dst = DrawPartial<L, VShift>(dst, pixels, &f, &light, dLight, tx);
+        stepped = true;
+    };
+
+    const tsRasterRuns runs = tsRaster_PlanRuns(span->x, span->count);
+    float aheadO, aheadU, aheadV; // at the pixel after the next full run
+    if (runs.lead > 0)
+    {
+        const float n = static_cast<float>(runs.lead);
+        const float o = A::Add(oz, A::Mul(n, dO));
+        const float ou = A::Add(uz, A::Mul(n, dU));
+        const float ov = A::Add(vz, A::Mul(n, dV));
+        const float z = A::Div(1.0f, o);
+        const float ue = A::Mul(ou, z), ve = A::Mul(ov, z);
+        segment(runs.lead, runs.lead, u, v, ue, ve);
+        u = ue;
+        v = ve;
+        aheadO = A::Add(o, dO16);
+        aheadU = A::Add(ou, dU16);
+        aheadV = A::Add(ov, dV16);
+    }
+    else
+    {
+        aheadO = A::Add(oz, dO16);
+        aheadU = A::Add(uz, dU16);
+        aheadV = A::Add(vz, dV16);
+    }
+    for (int32_t run = 0; run < runs.full; run += 4)
+    {
+        const int32_t n = runs.full - run < 4 ? runs.full - run : 4;
+        // The walk's own sums, one run after another; lanes past the span's runs go on stepping and are
+        // set up but not drawn.
+        alignas(16) float o[5], ou[5], ov[5];
+        for (int k = 0; k < 5; ++k)
+        {
+            o[k] = aheadO;
+            ou[k] = aheadU;
+            ov[k] = aheadV;
+            aheadO = A::Add(aheadO, dO16);
+            aheadU = A::Add(aheadU, dU16);
+            aheadV = A::Add(aheadV, dV16);
+        }
+        aheadO = o[n];
+        aheadU = ou[n];
+        aheadV = ov[n];
+        tRunBatch b;
+        SetupRuns(&b, o, ou, ov, u, v, runScale, mip, uBias, vBias);
+        for (int32_t k = 0; k < n; ++k)
+        {
+            f = {b.u[k], b.v[k], b.du[k], b.dv[k]};
+            dst = DrawRun<L, VShift>(dst, &f, &light, dLight, tx);
+        }
+        // The last drawn run's end, which the next one starts from.
+        u = b.ue[n - 1];
+        v = b.ve[n - 1];
+        stepped = true;
+    }
+    if (runs.last >= 2)
+    {
+        const int32_t steps = runs.last - 1;
+        const float j = static_cast<float>(steps);
+        const float o = A::Add(A::Sub(A::Mul(j, dO), dO16), aheadO);
+        const float ou = A::Add(A::Sub(A::Mul(j, dU), dU16), aheadU);
+        const float ov = A::Add(A::Sub(A::Mul(j, dV), dV16), aheadV);
+        const float z = A::Div(1.0f, o);
+        segment(runs.last, steps, u, v, A::Mul(ou, z), A::Mul(ov, z));
+    }
+    else if (runs.last == 1)
+        segment(1, 0, u, v, u, v);
+}
+#endif
+
 // A plain perspective member: the span in the processor's toward-zero rounding, which the list
 // drawers already set for a whole record.
 template <Light L, int VShift> void SpanPerspMember(const tsSpan* span)
 {
     const stdFloat_ChopScope chop;
+#if defined(__SSE2__) && STDFLOAT_HARDWARE_CHOP
+    SpanPerspBatched<L, VShift>(span);
+#else
     SpanPersp<L, VShift, ChopFast>(span);
+#endif
 }
 
 // The keyed perspective spans: the same cutting, in ordinary rounding with floor conversions, the key

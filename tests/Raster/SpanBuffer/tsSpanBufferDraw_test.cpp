@@ -831,12 +831,12 @@ TEST_F(DrawTest, PerspectiveWidthMembersEqualTheAnyWidthMember)
         }
 }
 
-TEST_F(DrawTest, PerspectiveMembersRoundingInHardwareMatchTheExactHelpers)
+// The width families have the processor round toward zero; the exact helpers of stdFloat.h are the
+// reference. Random spans across the scene's width, planes, levels and biases must give the same bytes
+// both ways, and the processor's rounding mode must be round-to-nearest again after every span.
+void ExpectMembersMatchTheExactHelpers(SpanScene& s, uint32_t seed, int spans)
 {
-    // The width families have the processor round toward zero; the exact helpers of stdFloat.h are the
-    // reference. Random spans, planes, levels and biases must give the same bytes both ways, and the
-    // processor's rounding mode must be round-to-nearest again after every span.
-    std::mt19937 random(20261214);
+    std::mt19937 random(seed);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
     auto integer = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     const struct
@@ -847,8 +847,9 @@ TEST_F(DrawTest, PerspectiveMembersRoundingInHardwareMatchTheExactHelpers)
                   {&PERSP_GOURAUD, TS_LIGHTING_GOURAUD}};
     rasterKit::Texture wide(6, 6, 4, false, rasterKit::Noise);
     rasterKit::Texture odd(3, 5, 2, false, rasterKit::Noise);
+    const int width = s.scene.Width();
     for (const auto& g : groups)
-        for (int i = 0; i < 1500; ++i)
+        for (int i = 0; i < spans; ++i)
         {
             rasterKit::Texture& t = i % 5 == 0 ? odd : wide;
             Use(t, integer(0, t.texture.mipCount - 1), integer(0, 1) ? 0x8000 : 0x7fff,
@@ -857,8 +858,8 @@ TEST_F(DrawTest, PerspectiveMembersRoundingInHardwareMatchTheExactHelpers)
             tsSpanBufferDraw_lightRow = g.lighting == TS_LIGHTING_DIFFUSE
                                             ? s.scene.colormap.lightTable + integer(0, 63) * 256
                                             : s.scene.colormap.lightTable;
-            const int x = integer(0, 63);
-            tsSpan span = MakeSpan(x, integer(1, 64 - x), integer(0, 7));
+            const int x = integer(0, width - 1);
+            tsSpan span = MakeSpan(x, integer(1, width - x), integer(0, 7));
             span.invZ = uniform(0.15f, 1.0f);
             span.uOverZ = uniform(-300.0f, 300.0f);
             span.vOverZ = uniform(-300.0f, 300.0f);
@@ -874,6 +875,12 @@ TEST_F(DrawTest, PerspectiveMembersRoundingInHardwareMatchTheExactHelpers)
             ASSERT_EQ("", s.scene.CompareImage(reference)) << "span " << i << " at " << span.x << " of "
                                                             << span.count << " lighting " << g.lighting;
         }
+}
+
+TEST_F(DrawTest, PerspectiveMembersRoundingInHardwareMatchTheExactHelpers)
+{
+    ExpectMembersMatchTheExactHelpers(s, 20261214, 1500);
+    rasterKit::Texture wide(6, 6, 4, false, rasterKit::Noise);
 
     // Nor does a whole record's list drawer leave the mode changed.
     rasterKit::Polygon poly(s.scene, {{1, 1, 2, 0, 0}, {50, 1, 4, 16, 0}, {40, 7, 3, 16, 16}});
@@ -885,6 +892,13 @@ TEST_F(DrawTest, PerspectiveMembersRoundingInHardwareMatchTheExactHelpers)
     r.spanHead = &span;
     r.drawList(&r);
     EXPECT_EQ(FE_TONEAREST, std::fegetround());
+}
+
+// Spans of many runs, which the members set up several runs at a time, against the same reference.
+TEST(SpanBufferPerspective, LongSpansInHardwareMatchTheExactHelpers)
+{
+    SpanScene s(400, 8);
+    ExpectMembersMatchTheExactHelpers(s, 20261215, 600);
 }
 
 TEST_F(DrawTest, PerspectiveGouraudRunsLightPixelPairs)
