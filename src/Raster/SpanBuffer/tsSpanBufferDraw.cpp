@@ -285,7 +285,7 @@ tDepthTarget DepthTarget()
     return {buffer->pixels, buffer->format.bytesPerRow, canvas->depthShift};
 }
 
-template <int Shift> inline void WriteDepth(const tDepthTarget& target, const tsSpan* span)
+template <int Shift> [[gnu::always_inline]] inline void WriteDepth(const tDepthTarget& target, const tsSpan* span)
 {
     const int shift = Shift < 0 ? target.shift : Shift;
     const int32_t n = span->count;
@@ -468,79 +468,12 @@ inline uint8_t* DrawPixels(uint8_t* dst, int32_t n, tPerspFixed* f, uint32_t* li
     return dst + n;
 }
 
-#if defined(__SSE2__) && defined(__x86_64__)
-// The sixteen texel offsets of a run, four to a vector, made as tsRaster_RunOffsets makes them; u and v
-// are left where the run's stepping reaches.
-template <int VShift>
-[[gnu::always_inline]] inline void RunOffsetVectors(__m128i* at, uint32_t& u, uint32_t& v, uint32_t du, uint32_t dv,
-                                                    const tTexture& tx)
+// A full run of 16 pixels from its texel offsets, pixel i's at at[Stride * i]; a Gouraud run takes one
+// light row per pair of pixels.
+template <Light L, int Stride>
+[[gnu::always_inline]] inline uint8_t* DrawRunFrom(uint8_t* dst, const uint32_t* at, uint32_t* light,
+                                                   uint32_t dLight, const tTexture& tx)
 {
-    const int shift = VShift == TSSPANBUFFERDRAW_ANY_WIDTH ? tx.vShift : VShift;
-    const __m128i odd = _mm_setr_epi32(0, -1, 0, -1), upper = _mm_setr_epi32(0, 0, -1, -1);
-    const __m128i du1 = _mm_set1_epi32(static_cast<int32_t>(du));
-    const __m128i dv1 = _mm_set1_epi32(static_cast<int32_t>(dv));
-    auto lanes = [&](uint32_t start, __m128i step)
-    {
-        return _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(start)),
-                             _mm_add_epi32(_mm_and_si128(step, odd), _mm_and_si128(_mm_slli_epi32(step, 1), upper)));
-    };
-    __m128i lu = lanes(u, du1);
-    __m128i lv = lanes(v, dv1);
-    const __m128i du4 = _mm_slli_epi32(du1, 2);
-    const __m128i dv4 = _mm_slli_epi32(dv1, 2);
-    const __m128i um = _mm_set1_epi32(static_cast<int32_t>(tx.uMask));
-    const __m128i vm = _mm_set1_epi32(static_cast<int32_t>(tx.vMask));
-    const __m128i count = _mm_cvtsi32_si128(shift);
-    for (int k = 0; k < TSSPANBUFFERDRAW_RUN / 4; ++k)
-    {
-        const __m128i row = _mm_and_si128(_mm_srl_epi32(lv, count), vm);
-        const __m128i col = _mm_srli_epi32(_mm_and_si128(lu, um), 16);
-        at[k] = _mm_add_epi32(row, col);
-        lu = _mm_add_epi32(lu, du4);
-        lv = _mm_add_epi32(lv, dv4);
-    }
-    u += TSSPANBUFFERDRAW_RUN * du;
-    v += TSSPANBUFFERDRAW_RUN * dv;
-}
-
-// pixel(i, offset) for the sixteen offsets of a run. They leave the vector unit two at a time, as
-// 64-bit halves split by a shift: a move from the vector unit is slower than the shifts it saves.
-template <class Pixel> [[gnu::always_inline]] inline void EachOffset(const __m128i* at, Pixel&& pixel)
-{
-    for (int k = 0; k < TSSPANBUFFERDRAW_RUN / 4; ++k)
-    {
-        const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(at[k]));
-        const uint64_t hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(at[k], at[k])));
-        pixel(4 * k, static_cast<uint32_t>(lo));
-        pixel(4 * k + 1, static_cast<uint32_t>(lo >> 32));
-        pixel(4 * k + 2, static_cast<uint32_t>(hi));
-        pixel(4 * k + 3, static_cast<uint32_t>(hi >> 32));
-    }
-}
-#else
-template <int VShift>
-inline void RunOffsetVectors(uint32_t* at, uint32_t& u, uint32_t& v, uint32_t du, uint32_t dv, const tTexture& tx)
-{
-    tsRaster_RunOffsets<VShift>(at, u, v, du, dv, tx.uMask, tx.vMask, tx.vShift);
-}
-
-template <class Pixel> inline void EachOffset(const uint32_t* at, Pixel&& pixel)
-{
-    for (int i = 0; i < TSSPANBUFFERDRAW_RUN; ++i)
-        pixel(i, at[i]);
-}
-#endif
-
-// A run of 16 pixels; a Gouraud run takes one light row per pair of pixels.
-template <Light L, int VShift>
-inline uint8_t* DrawRun(uint8_t* dst, tPerspFixed* f, uint32_t* light, uint32_t dLight, const tTexture& tx)
-{
-#if defined(__SSE2__) && defined(__x86_64__)
-    __m128i at[TSSPANBUFFERDRAW_RUN / 4];
-#else
-    alignas(16) uint32_t at[TSSPANBUFFERDRAW_RUN];
-#endif
-    RunOffsetVectors<VShift>(at, f->u, f->v, f->du, f->dv, tx);
     const uint8_t* const texels = tx.texels;
     if constexpr (L == Light::Gouraud)
     {
@@ -551,7 +484,8 @@ inline uint8_t* DrawRun(uint8_t* dst, tPerspFixed* f, uint32_t* light, uint32_t 
         {
             const uint8_t* const row = tx.lightRow + ((l >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
             *light = l + TSSPANBUFFERDRAW_RUN / 2 * pairStep;
-            EachOffset(at, [&](int i, uint32_t at) { dst[i] = row[texels[at]]; });
+            for (int i = 0; i < TSSPANBUFFERDRAW_RUN; ++i)
+                dst[i] = row[texels[at[Stride * i]]];
             return dst + TSSPANBUFFERDRAW_RUN;
         }
         const uint8_t* rows[TSSPANBUFFERDRAW_RUN / 2];
@@ -561,13 +495,24 @@ inline uint8_t* DrawRun(uint8_t* dst, tPerspFixed* f, uint32_t* light, uint32_t 
             l += pairStep;
         }
         *light = l;
-        EachOffset(at, [&](int i, uint32_t at) { dst[i] = rows[i >> 1][texels[at]]; });
+        for (int i = 0; i < TSSPANBUFFERDRAW_RUN; ++i)
+            dst[i] = rows[i >> 1][texels[at[Stride * i]]];
     }
     else
     {
-        EachOffset(at, [&](int i, uint32_t at) { dst[i] = Shade<L>(tx, texels[at], 0); });
+        for (int i = 0; i < TSSPANBUFFERDRAW_RUN; ++i)
+            dst[i] = Shade<L>(tx, texels[at[Stride * i]], 0);
     }
     return dst + TSSPANBUFFERDRAW_RUN;
+}
+
+// A full run from f, which is left where the run's stepping reaches.
+template <Light L, int VShift>
+inline uint8_t* DrawRun(uint8_t* dst, tPerspFixed* f, uint32_t* light, uint32_t dLight, const tTexture& tx)
+{
+    alignas(16) uint32_t at[TSSPANBUFFERDRAW_RUN];
+    tsRaster_RunOffsets<VShift>(at, f->u, f->v, f->du, f->dv, tx.uMask, tx.vMask, tx.vShift);
+    return DrawRunFrom<L, 1>(dst, at, light, dLight, tx);
 }
 
 // A partial run of n pixels, 1..16, each with its own light row: made as DrawPixels makes it, but from
@@ -580,14 +525,7 @@ inline uint8_t* DrawPartial(uint8_t* dst, int32_t n, tPerspFixed* f, uint32_t* l
     if (n < 4) return DrawPixels<L, VShift>(dst, n, f, light, dLight, tx);
     alignas(16) uint32_t at[TSSPANBUFFERDRAW_RUN];
     uint32_t u = f->u, v = f->v;
-#if defined(__SSE2__) && defined(__x86_64__)
-    __m128i lanes[TSSPANBUFFERDRAW_RUN / 4];
-    RunOffsetVectors<VShift>(lanes, u, v, f->du, f->dv, tx);
-    for (int k = 0; k < TSSPANBUFFERDRAW_RUN / 4; ++k)
-        _mm_store_si128(reinterpret_cast<__m128i*>(at + 4 * k), lanes[k]);
-#else
-    RunOffsetVectors<VShift>(at, u, v, f->du, f->dv, tx);
-#endif
+    tsRaster_RunOffsets<VShift>(at, u, v, f->du, f->dv, tx.uMask, tx.vMask, tx.vShift);
     f->u += static_cast<uint32_t>(n) * f->du;
     f->v += static_cast<uint32_t>(n) * f->dv;
     const uint8_t* const texels = tx.texels;
@@ -690,18 +628,73 @@ struct tRunBatch
     _mm_store_ps(b->ve, ve);
 }
 
+// What the plain perspective spans of one record share, read once for all of them: the byte stores
+// of the spans would make every read of the module state a reload.
+struct tPerspState
+{
+    tTexture tx;
+    int mip;
+    int32_t uBias, vBias;
+    float dO, dU, dV, dO16, dU16, dV16;
+    float runScale; // 65536 / the steps of a full run
+    uint8_t* colour;
+    ptrdiff_t bytesPerRow;
+};
+
+tPerspState PerspState()
+{
+    const tVBuffer* buffer = Canvas()->colourBuffer;
+    return {CurrentTexture(),
+            tsSpanBufferDraw_mipLevel,
+            tsSpanBufferDraw_uBias,
+            tsSpanBufferDraw_vBias,
+            tsSpanBufferDraw_dInvZdx,
+            tsSpanBufferDraw_dUZdx,
+            tsSpanBufferDraw_dVZdx,
+            tsSpanBufferDraw_dInvZdx16,
+            tsSpanBufferDraw_dUZdx16,
+            tsSpanBufferDraw_dVZdx16,
+            Scale16(tsSpanBuffer_recipFloat[TSSPANBUFFERDRAW_RUN]),
+            buffer->pixels,
+            buffer->format.bytesPerRow};
+}
+
+// The texel offsets of the four runs of a batch, pixel k of run r at at[4 * k + r]: the lanes are the
+// runs, each stepping as its pixels do, so a run's sixteen offsets cost a quarter of the vector work
+// of making them run by run.
+template <int VShift> [[gnu::always_inline]] inline void BatchOffsets(uint32_t* at, const tRunBatch& b, const tTexture& tx)
+{
+    const int shift = VShift == TSSPANBUFFERDRAW_ANY_WIDTH ? tx.vShift : VShift;
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m128i um = _mm_set1_epi32(static_cast<int32_t>(tx.uMask));
+    const __m128i vm = _mm_set1_epi32(static_cast<int32_t>(tx.vMask));
+    const __m128i du = _mm_load_si128(reinterpret_cast<const __m128i*>(b.du));
+    const __m128i dv = _mm_load_si128(reinterpret_cast<const __m128i*>(b.dv));
+    __m128i u = _mm_load_si128(reinterpret_cast<const __m128i*>(b.u));
+    __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(b.v));
+    for (int k = 0; k < TSSPANBUFFERDRAW_RUN; ++k)
+    {
+        const __m128i row = _mm_and_si128(_mm_srl_epi32(v, count), vm);
+        const __m128i col = _mm_srli_epi32(_mm_and_si128(u, um), 16);
+        _mm_store_si128(reinterpret_cast<__m128i*>(at + 4 * k), _mm_add_epi32(row, col));
+        u = _mm_add_epi32(u, du);
+        v = _mm_add_epi32(v, dv);
+    }
+}
+
 // The plain perspective span in the processor's toward-zero rounding: the walk of SpanPersp with its
 // full runs set up four at a time.
-template <Light L, int VShift> [[gnu::noinline]] void SpanPerspBatched(const tsSpan* span)
+template <Light L, int VShift>
+[[gnu::always_inline]] inline void SpanPerspBatched(const tsSpan* span, const tPerspState& st)
 {
     using A = ChopFast;
-    const tTexture tx = CurrentTexture();
-    const int mip = tsSpanBufferDraw_mipLevel;
-    const int32_t uBias = tsSpanBufferDraw_uBias, vBias = tsSpanBufferDraw_vBias;
-    const float dO = tsSpanBufferDraw_dInvZdx, dU = tsSpanBufferDraw_dUZdx, dV = tsSpanBufferDraw_dVZdx;
-    const float dO16 = tsSpanBufferDraw_dInvZdx16, dU16 = tsSpanBufferDraw_dUZdx16, dV16 = tsSpanBufferDraw_dVZdx16;
-    const float runScale = Scale16(tsSpanBuffer_recipFloat[TSSPANBUFFERDRAW_RUN]);
-    uint8_t* dst = ColourAt(span->x, span->y);
+    const tTexture& tx = st.tx;
+    const int mip = st.mip;
+    const int32_t uBias = st.uBias, vBias = st.vBias;
+    const float dO = st.dO, dU = st.dU, dV = st.dV;
+    const float dO16 = st.dO16, dU16 = st.dU16, dV16 = st.dV16;
+    const float runScale = st.runScale;
+    uint8_t* dst = st.colour + static_cast<ptrdiff_t>(span->y) * st.bytesPerRow + span->x;
     uint32_t light = 0, dLight = 0;
     if constexpr (L == Light::Gouraud)
     {
@@ -716,18 +709,20 @@ template <Light L, int VShift> [[gnu::noinline]] void SpanPerspBatched(const tsS
 
     // A segment as SpanPersp draws it, for the alignment run and the last one.
     auto segment = [&](int32_t pixels, int32_t steps, float u0, float v0, float u1, float v1)
+                       __attribute__((always_inline))
     {
-        if (steps > 0)
-            ConvertChop<A>(&f, u0, v0, u1, v1, Scale16(tsSpanBuffer_recipFloat[steps]));
-        else if (!stepped)
+        if (steps > 0 || !stepped)
         {
             f.u = static_cast<uint32_t>((tsRaster_TruncToInt(Scale16(u0)) >> mip) + uBias);
             f.v = static_cast<uint32_t>((tsRaster_TruncToInt(Scale16(v0)) >> mip) + vBias);
         }
-        if (steps == TSSPANBUFFERDRAW_RUN)
-            dst = DrawRun<L, VShift>(dst, &f, &light, dLight, tx);
-        else
-            dst = DrawPartial<L, VShift>(dst, pixels, &f, &light, dLight, tx);
+        if (steps > 0)
+        {
+            const float scale = Scale16(tsSpanBuffer_recipFloat[steps]);
+            f.du = static_cast<uint32_t>(tsRaster_TruncToInt(A::Mul(A::Sub(u1, u0), scale)) >> mip);
+            f.dv = static_cast<uint32_t>(tsRaster_TruncToInt(A::Mul(A::Sub(v1, v0), scale)) >> mip);
+        }
+        dst = DrawPartial<L, VShift>(dst, pixels, &f, &light, dLight, tx);
         stepped = true;
     };
 
@@ -774,14 +769,17 @@ template <Light L, int VShift> [[gnu::noinline]] void SpanPerspBatched(const tsS
         aheadV = ov[n];
         tRunBatch b;
         SetupRuns(&b, o, ou, ov, u, v, runScale, mip, uBias, vBias);
+        alignas(16) uint32_t at[TSSPANBUFFERDRAW_RUN * 4];
+        BatchOffsets<VShift>(at, b, tx);
         for (int32_t k = 0; k < n; ++k)
-        {
-            f = {b.u[k], b.v[k], b.du[k], b.dv[k]};
-            dst = DrawRun<L, VShift>(dst, &f, &light, dLight, tx);
-        }
-        // The last drawn run's end, which the next one starts from.
-        u = b.ue[n - 1];
-        v = b.ve[n - 1];
+            dst = DrawRunFrom<L, 4>(dst, at + k, &light, dLight, tx);
+        // Where the last drawn run's stepping reached, for a last pixel that carries on from it, and its
+        // end, which the next run starts from.
+        const int32_t last = n - 1;
+        f = {b.u[last] + TSSPANBUFFERDRAW_RUN * b.du[last], b.v[last] + TSSPANBUFFERDRAW_RUN * b.dv[last],
+             b.du[last], b.dv[last]};
+        u = b.ue[last];
+        v = b.ve[last];
         stepped = true;
     }
     if (runs.last >= 2)
@@ -801,11 +799,35 @@ template <Light L, int VShift> [[gnu::noinline]] void SpanPerspBatched(const tsS
 
 // A plain perspective member: the span in the processor's toward-zero rounding, which the list
 // drawers already set for a whole record.
+#if defined(__SSE2__) && STDFLOAT_HARDWARE_CHOP
+template <Light L, int VShift> [[gnu::noinline]] void SpanPerspOne(const tsSpan* span)
+{
+    SpanPerspBatched<L, VShift>(span, PerspState());
+}
+
+// A record's plain perspective spans and their depths, in the rounding the list drawer set.
+template <Light L, int VShift> [[gnu::noinline]] void ListPersp(const tsSpan* head, const tDepthTarget& target)
+{
+    const tPerspState st = PerspState();
+    for (const tsSpan* s = head; s; s = s->next)
+    {
+        SpanPerspBatched<L, VShift>(s, st);
+        if (target.pixels) WriteSpanDepth(target, s);
+    }
+}
+
+using tListFn = void (*)(const tsSpan* head, const tDepthTarget& target);
+template <Light L>
+constexpr tListFn LIST_PERSP[TSSPANBUFFERDRAW_FAMILY_SIZE] = {
+    ListPersp<L, TSSPANBUFFERDRAW_ANY_WIDTH>, ListPersp<L, 13>, ListPersp<L, 12>, ListPersp<L, 11>,
+    ListPersp<L, 10>, ListPersp<L, 9>, ListPersp<L, 8>};
+#endif
+
 template <Light L, int VShift> void SpanPerspMember(const tsSpan* span)
 {
     const stdFloat_ChopScope chop;
 #if defined(__SSE2__) && STDFLOAT_HARDWARE_CHOP
-    SpanPerspBatched<L, VShift>(span);
+    SpanPerspOne<L, VShift>(span);
 #else
     SpanPersp<L, VShift, ChopFast>(span);
 #endif
@@ -1022,6 +1044,18 @@ void DrawListPlain(tsSpanPoly* record, Light light, bool persp, const tsSpanBuff
         if (persp) chop.emplace();
         const tsSpanBufferDrawSpanFn draw = tsSpanBufferDraw_spanFn;
         const tDepthTarget target = DepthTarget();
+#if defined(__SSE2__) && STDFLOAT_HARDWARE_CHOP
+        if (persp)
+        {
+            // The width member's list form: the record's state read once for all its spans.
+            const int member = tsSpanBufferDraw_WidthIndex(record->texWidth);
+            const tListFn list = light == Light::Full   ? LIST_PERSP<Light::Full>[member]
+                                 : light == Light::Flat ? LIST_PERSP<Light::Flat>[member]
+                                                        : LIST_PERSP<Light::Gouraud>[member];
+            list(record->spanHead, target);
+            return;
+        }
+#endif
         for (const tsSpan* s = record->spanHead; s; s = s->next)
         {
             draw(s);
