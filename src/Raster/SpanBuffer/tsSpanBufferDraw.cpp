@@ -488,15 +488,14 @@ template <Light L, int Stride>
                 dst[i] = row[texels[at[Stride * i]]];
             return dst + TSSPANBUFFERDRAW_RUN;
         }
-        const uint8_t* rows[TSSPANBUFFERDRAW_RUN / 2];
-        for (int k = 0; k < TSSPANBUFFERDRAW_RUN / 2; ++k)
+        for (int i = 0; i < TSSPANBUFFERDRAW_RUN; i += 2)
         {
-            rows[k] = tx.lightRow + ((l >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
+            const uint8_t* const row = tx.lightRow + ((l >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
             l += pairStep;
+            dst[i] = row[texels[at[Stride * i]]];
+            dst[i + 1] = row[texels[at[Stride * (i + 1)]]];
         }
         *light = l;
-        for (int i = 0; i < TSSPANBUFFERDRAW_RUN; ++i)
-            dst[i] = rows[i >> 1][texels[at[Stride * i]]];
     }
     else
     {
@@ -506,13 +505,23 @@ template <Light L, int Stride>
     return dst + TSSPANBUFFERDRAW_RUN;
 }
 
-// A full run from f, which is left where the run's stepping reaches.
+// A full run pixel by pixel, each pair of pixels lit by the light at its first: what DrawRunFrom does,
+// written plainly for the reference drawer. f is left where the run's stepping reaches.
 template <Light L, int VShift>
-inline uint8_t* DrawRun(uint8_t* dst, tPerspFixed* f, uint32_t* light, uint32_t dLight, const tTexture& tx)
+inline uint8_t* DrawRunPlain(uint8_t* dst, tPerspFixed* f, uint32_t* light, uint32_t dLight, const tTexture& tx)
 {
-    alignas(16) uint32_t at[TSSPANBUFFERDRAW_RUN];
-    tsRaster_RunOffsets<VShift>(at, f->u, f->v, f->du, f->dv, tx.uMask, tx.vMask, tx.vShift);
-    return DrawRunFrom<L, 1>(dst, at, light, dLight, tx);
+    uint32_t u = f->u, v = f->v;
+    const uint32_t l = *light;
+    for (uint32_t i = 0; i < TSSPANBUFFERDRAW_RUN; ++i)
+    {
+        dst[i] = Shade<L>(tx, Fetch<VShift>(tx, u, v), l + (i & ~1u) * dLight);
+        u += f->du;
+        v += f->dv;
+    }
+    f->u = u;
+    f->v = v;
+    *light = l + TSSPANBUFFERDRAW_RUN * dLight;
+    return dst + TSSPANBUFFERDRAW_RUN;
 }
 
 // A partial run of n pixels, 1..16, each with its own light row: made as DrawPixels makes it, but from
@@ -576,7 +585,7 @@ template <Light L, int VShift, class A> [[gnu::noinline]] void SpanPersp(const t
                 f.v = static_cast<uint32_t>((tsRaster_TruncToInt(Scale16(v0)) >> mip) + tsSpanBufferDraw_vBias);
             }
             if (steps == TSSPANBUFFERDRAW_RUN)
-                dst = DrawRun<L, VShift>(dst, &f, &light, dLight, tx);
+                dst = DrawRunPlain<L, VShift>(dst, &f, &light, dLight, tx);
             else
                 dst = DrawPixels<L, VShift>(dst, pixels, &f, &light, dLight, tx);
             stepped = true;
