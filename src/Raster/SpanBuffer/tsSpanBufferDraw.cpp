@@ -806,15 +806,15 @@ template <Light L, int VShift>
 }
 #endif
 
-// A plain perspective member: the span in the processor's toward-zero rounding, which the list
-// drawers already set for a whole record.
 #if defined(__SSE2__) && STDFLOAT_HARDWARE_CHOP
+// One span, a function away from the rounding scope of its caller, as SpanPersp is.
 template <Light L, int VShift> [[gnu::noinline]] void SpanPerspOne(const tsSpan* span)
 {
     SpanPerspBatched<L, VShift>(span, PerspState());
 }
 
-// A record's plain perspective spans and their depths, in the rounding the list drawer set.
+// A record's plain perspective spans and their depths, in the rounding its list drawer set a function
+// away.
 template <Light L, int VShift> [[gnu::noinline]] void ListPersp(const tsSpan* head, const tDepthTarget& target)
 {
     const tPerspState st = PerspState();
@@ -832,6 +832,8 @@ constexpr tListFn LIST_PERSP[TSSPANBUFFERDRAW_FAMILY_SIZE] = {
     ListPersp<L, 10>, ListPersp<L, 9>, ListPersp<L, 8>};
 #endif
 
+// A plain perspective member: the span in the processor's toward-zero rounding, which the list
+// drawers already set for a whole record.
 template <Light L, int VShift> void SpanPerspMember(const tsSpan* span)
 {
     const stdFloat_ChopScope chop;
