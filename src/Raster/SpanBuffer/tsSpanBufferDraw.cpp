@@ -303,32 +303,41 @@ template <int Shift> [[gnu::always_inline]] inline void WriteDepth(const tDepthT
         uint16_t* row = reinterpret_cast<uint16_t*>(p); // depth rows hold aligned 16-bit values
         int32_t i = 0;
 #if defined(__SSE2__)
-        // Eight pixels a step: the values are stepped in two vectors of four (no multiply), and since
-        // each lies in 0..0xFFFF, moving it down by 0x8000 lets the signed saturating pack narrow it
-        // exactly; flipping the top bit moves it back. A span of eight or more ends with the eight
+        // Eight pixels a store, from values stepped in vectors of four (no multiply). Each is kept
+        // moved up by 16 - shift bits, which a 32-bit lane holds exactly inside the range, so that its
+        // stored 16 bits are the lane's top half: shifted down with the sign they fill the signed pack
+        // exactly, and the pack's bits are the value's. A span of eight or more ends with the eight
         // pixels up to its last, which rewrites some of the step before with the same values.
-        const __m128i bias = _mm_set1_epi32(0x8000);
-        const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
-        const __m128i count = _mm_cvtsi32_si128(shift);
-        const __m128i ramp = _mm_setr_epi32(0, d, 2 * d, 3 * d);
-        const __m128i four = _mm_set1_epi32(4 * d);
-        auto store8 = [&](int32_t at, __m128i lo)
+        if (n >= 8 && shift <= 16)
         {
-            const __m128i hi = _mm_add_epi32(lo, four);
-            const __m128i a = _mm_sub_epi32(_mm_sra_epi32(lo, count), bias);
-            const __m128i b = _mm_sub_epi32(_mm_sra_epi32(hi, count), bias);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + at), _mm_xor_si128(_mm_packs_epi32(a, b), flip));
-        };
-        if (n >= 8)
-        {
-            const __m128i step8 = _mm_set1_epi32(8 * d);
-            __m128i lo = _mm_add_epi32(_mm_set1_epi32(z0), ramp);
-            for (; i + 8 <= n; i += 8)
+            const int up = 16 - shift;
+            const uint32_t w0 = static_cast<uint32_t>(z0) << up, dw = static_cast<uint32_t>(d) << up;
+            const __m128i ramp = _mm_setr_epi32(0, static_cast<int32_t>(dw), static_cast<int32_t>(2 * dw),
+                                                static_cast<int32_t>(3 * dw));
+            const __m128i four = _mm_set1_epi32(static_cast<int32_t>(4 * dw));
+            const __m128i eight = _mm_set1_epi32(static_cast<int32_t>(8 * dw));
+            auto store8 = [&](int32_t at, __m128i lo)
+            {
+                const __m128i hi = _mm_add_epi32(lo, four);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + at),
+                                 _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16)));
+            };
+            __m128i lo = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(w0)), ramp);
+            for (; i + 16 <= n; i += 16)
+            {
+                const __m128i next = _mm_add_epi32(lo, eight);
+                store8(i, lo);
+                store8(i + 8, next);
+                lo = _mm_add_epi32(next, eight);
+            }
+            if (i + 8 <= n)
             {
                 store8(i, lo);
-                lo = _mm_add_epi32(lo, step8);
+                i += 8;
             }
-            if (i < n) store8(n - 8, _mm_add_epi32(_mm_set1_epi32(z0 + (n - 8) * d), ramp));
+            if (i < n)
+                store8(n - 8, _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(w0 + static_cast<uint32_t>(n - 8) * dw)),
+                                            ramp));
             return;
         }
 #endif
