@@ -316,28 +316,29 @@ template <int Shift> [[gnu::always_inline]] inline void WriteDepth(const tDepthT
                                                 static_cast<int32_t>(3 * dw));
             const __m128i four = _mm_set1_epi32(static_cast<int32_t>(4 * dw));
             const __m128i eight = _mm_set1_epi32(static_cast<int32_t>(8 * dw));
-            auto store8 = [&](int32_t at, __m128i lo)
+            auto store8 = [&](uint16_t* at, __m128i lo)
             {
                 const __m128i hi = _mm_add_epi32(lo, four);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + at),
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
                                  _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16)));
             };
             __m128i lo = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(w0)), ramp);
-            for (; i + 16 <= n; i += 16)
+            uint16_t* q = row;
+            for (int32_t k = n >> 4; k > 0; --k, q += 16)
             {
                 const __m128i next = _mm_add_epi32(lo, eight);
-                store8(i, lo);
-                store8(i + 8, next);
+                store8(q, lo);
+                store8(q + 8, next);
                 lo = _mm_add_epi32(next, eight);
             }
-            if (i + 8 <= n)
+            if (n & 8)
             {
-                store8(i, lo);
-                i += 8;
+                store8(q, lo);
+                q += 8;
             }
-            if (i < n)
-                store8(n - 8, _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(w0 + static_cast<uint32_t>(n - 8) * dw)),
-                                            ramp));
+            if (n & 7)
+                store8(row + n - 8, _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(w0 + static_cast<uint32_t>(n - 8) * dw)),
+                                                  ramp));
             return;
         }
 #endif
