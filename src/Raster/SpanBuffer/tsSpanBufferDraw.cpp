@@ -622,13 +622,12 @@ struct tRunBatch
 // of each run's division, products and conversions standing between its pixels and the next run's.
 // o, ou and ov hold each run's 1/z, u/z and v/z at the pixel after it; u and v are the float
 // coordinates at the first run's first pixel.
-[[gnu::always_inline]] inline void SetupRuns(tRunBatch* b, const float* o, const float* ou, const float* ov,
-                                             float u, float v, float scale, int mip, int32_t uBias,
-                                             int32_t vBias)
+[[gnu::always_inline]] inline void SetupRuns(tRunBatch* b, __m128 o, __m128 ou, __m128 ov, float u, float v,
+                                             float scale, int mip, int32_t uBias, int32_t vBias)
 {
-    const __m128 z = _mm_div_ps(_mm_set1_ps(1.0f), _mm_load_ps(o));
-    const __m128 ue = _mm_mul_ps(_mm_load_ps(ou), z);
-    const __m128 ve = _mm_mul_ps(_mm_load_ps(ov), z);
+    const __m128 z = _mm_div_ps(_mm_set1_ps(1.0f), o);
+    const __m128 ue = _mm_mul_ps(ou, z);
+    const __m128 ve = _mm_mul_ps(ov, z);
     // Each run starts where the one before it ends: the ends moved up a lane, the first start below.
     auto starts = [](__m128 ends, float first)
     { return _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(ends), 4)), _mm_set_ss(first)); };
@@ -768,38 +767,45 @@ template <Light L, int VShift>
         aheadU = A::Add(uz, dU16);
         aheadV = A::Add(vz, dV16);
     }
-    for (int32_t run = 0; run < runs.full; run += 4)
+    if (runs.full > 0)
     {
-        const int32_t n = runs.full - run < 4 ? runs.full - run : 4;
-        // The walk's own sums, one run after another; lanes past the span's runs go on stepping and are
-        // set up but not drawn.
-        alignas(16) float o[5], ou[5], ov[5];
-        for (int k = 0; k < 5; ++k)
+        // The walk's own sums, one run after another, with 1/z, u/z and v/z side by side in one
+        // vector (each lane adds as the single sums do); lanes past the span's runs go on stepping and
+        // are set up but not drawn.
+        const __m128 g = _mm_setr_ps(dO16, dU16, dV16, 0.0f);
+        __m128 ahead = _mm_setr_ps(aheadO, aheadU, aheadV, 0.0f);
+        for (int32_t run = 0; run < runs.full; run += 4)
         {
-            o[k] = aheadO;
-            ou[k] = aheadU;
-            ov[k] = aheadV;
-            aheadO = A::Add(aheadO, dO16);
-            aheadU = A::Add(aheadU, dU16);
-            aheadV = A::Add(aheadV, dV16);
+            const int32_t n = runs.full - run < 4 ? runs.full - run : 4;
+            __m128 sums[5];
+            sums[0] = ahead;
+            for (int k = 1; k < 5; ++k)
+                sums[k] = _mm_add_ps(sums[k - 1], g);
+            ahead = sums[n];
+            // Turned so that each vector holds one quantity for the four runs.
+            const __m128 lo01 = _mm_unpacklo_ps(sums[0], sums[1]), lo23 = _mm_unpacklo_ps(sums[2], sums[3]);
+            const __m128 hi01 = _mm_unpackhi_ps(sums[0], sums[1]), hi23 = _mm_unpackhi_ps(sums[2], sums[3]);
+            tRunBatch b;
+            SetupRuns(&b, _mm_movelh_ps(lo01, lo23), _mm_movehl_ps(lo23, lo01), _mm_movelh_ps(hi01, hi23), u, v,
+                      runScale, mip, uBias, vBias);
+            alignas(16) uint32_t at[TSSPANBUFFERDRAW_RUN * 4];
+            BatchOffsets<VShift>(at, b, tx);
+            for (int32_t k = 0; k < n; ++k)
+                dst = DrawRunFrom<L, 4>(dst, at + k, &light, dLight, tx);
+            // Where the last drawn run's stepping reached, for a last pixel that carries on from it, and
+            // its end, which the next run starts from.
+            const int32_t last = n - 1;
+            f = {b.u[last] + TSSPANBUFFERDRAW_RUN * b.du[last], b.v[last] + TSSPANBUFFERDRAW_RUN * b.dv[last],
+                 b.du[last], b.dv[last]};
+            u = b.ue[last];
+            v = b.ve[last];
         }
-        aheadO = o[n];
-        aheadU = ou[n];
-        aheadV = ov[n];
-        tRunBatch b;
-        SetupRuns(&b, o, ou, ov, u, v, runScale, mip, uBias, vBias);
-        alignas(16) uint32_t at[TSSPANBUFFERDRAW_RUN * 4];
-        BatchOffsets<VShift>(at, b, tx);
-        for (int32_t k = 0; k < n; ++k)
-            dst = DrawRunFrom<L, 4>(dst, at + k, &light, dLight, tx);
-        // Where the last drawn run's stepping reached, for a last pixel that carries on from it, and its
-        // end, which the next run starts from.
-        const int32_t last = n - 1;
-        f = {b.u[last] + TSSPANBUFFERDRAW_RUN * b.du[last], b.v[last] + TSSPANBUFFERDRAW_RUN * b.dv[last],
-             b.du[last], b.dv[last]};
-        u = b.ue[last];
-        v = b.ve[last];
         stepped = true;
+        alignas(16) float after[4];
+        _mm_store_ps(after, ahead);
+        aheadO = after[0];
+        aheadU = after[1];
+        aheadV = after[2];
     }
     if (runs.last >= 2)
     {
