@@ -192,13 +192,195 @@ template <tsRasterLight Light, int VShift, class A>
     KeepWorkingValues(U, V, dU, dV, light, dlight, dest);
 }
 
+#if defined(__SSE2__) && STDFLOAT_HARDWARE_CHOP
+// The row of PerspRow as the processor computes it inside the rounding scope, with the same operations
+// in the same order lane by lane: u and v (and 1/z with u/z and v/z) travel as one vector, so that a
+// run's start coordinates and steps are made by one multiplication and one conversion, and nothing the
+// pixels step by is reached through memory. Only the divisions stay scalar; the next run's is started
+// before this run draws.
+template <tsRasterLight Light, int VShift>
+[[gnu::noinline]] void PerspRowHardware(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    const int32_t xs = tsRaster_Ceil16(left->x);
+    const int32_t x0 = xs >> 16;
+    const int32_t count = (tsRaster_Ceil16(right->x) >> 16) - x0;
+    if (count <= 0) return;
+
+    // Lanes: u/z, v/z, 1/z, unused.
+    const __m128 grad = _mm_setr_ps(tsRasterPoly_dUozDx, tsRasterPoly_dVozDx, tsRasterPoly_dOozDx, 0.0f);
+    const __m128 grad16 = _mm_setr_ps(tsRasterPoly_dUozDx16, tsRasterPoly_dVozDx16, tsRasterPoly_dOozDx16, 0.0f);
+    const float p = static_cast<float>(xs - left->x) * (1.0f / TSRASTER_ONE_F);
+    const __m128 plane =
+        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p), grad), _mm_setr_ps(left->uoz, left->voz, left->ooz, 0.0f));
+    auto third = [](__m128 x) { return _mm_cvtss_f32(_mm_movehl_ps(x, x)); };
+    auto times = [](__m128 x, float z) { return _mm_mul_ps(x, _mm_set1_ps(z)); };
+    uint8_t* dest = tsRasterSpan_Dest(left->row, x0);
+    __m128 uv = times(plane, 1.0f / third(plane)); // lanes 0 and 1: u and v
+
+    int32_t light = 0, dlight = 0;
+    if constexpr (Light == Gouraud)
+    {
+        dlight = tsRaster_LightStep(left->light, right->light, count);
+        light = left->light + tsRaster_MulShift16(xs - left->x, dlight);
+    }
+
+    const __m128i mip = _mm_cvtsi32_si128(tsRasterPoly_mipLevel);
+    const __m128i bias = _mm_setr_epi32(tsRasterPoly_uBias, tsRasterPoly_vBias, 0, 0);
+    const __m128 fixedOne = _mm_set1_ps(TSRASTER_ONE_F);
+    // U, V, dU, dV of a run from uv to end over the steps whose reciprocal, in 16.16, is F.
+    auto runCoordinates = [&](__m128 end, float F) __attribute__((always_inline))
+    {
+        const __m128 span = _mm_sub_ps(_mm_movelh_ps(uv, end), _mm_movelh_ps(_mm_setzero_ps(), uv));
+        const __m128 scale = _mm_movelh_ps(fixedOne, _mm_set1_ps(F));
+        const __m128i c = _mm_cvttps_epi32(_mm_mul_ps(span, scale));
+        return _mm_add_epi32(_mm_sra_epi32(c, mip), bias);
+    };
+
+    const uint8_t* const tex = tsRasterPoly_texels;
+    const uint32_t um = static_cast<uint32_t>(tsRasterPoly_texUMask);
+    const uint32_t vm = static_cast<uint32_t>(tsRasterPoly_texVMask);
+    const int vs = 16 - tsRasterPoly_texWidthShift;
+    const uint8_t* const table = tsRasterPoly_lightTable;
+    int32_t U = 0, V = 0, dU = 0, dV = 0;
+    auto take = [&](__m128i c) __attribute__((always_inline))
+    {
+        U = _mm_cvtsi128_si32(c);
+        V = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 0x55));
+        dU = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 0xaa));
+        dV = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 0xff));
+    };
+    // n pixels stepping one light level per pixel.
+    auto drawPartial = [&](int32_t n) __attribute__((always_inline))
+    {
+        int32_t u = U, v = V, l = light;
+        const int32_t du = dU, dv = dV, dl = dlight;
+        uint8_t* const d = dest;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const uint32_t t = tsRaster_Texel<VShift>(tex, u, v, um, vm, vs);
+            d[i] = tsRaster_Shade<Light, TSRASTER_OPAQUE>(t, 0, l, table, nullptr);
+            u += du;
+            v += dv;
+            if constexpr (Light == Gouraud) l += dl;
+        }
+        dest = d + n;
+        U = u;
+        V = v;
+        light = l;
+    };
+    // A full run: texel offsets four at a time, light rows once per pair.
+    auto drawFull = [&]() __attribute__((always_inline))
+    {
+        alignas(16) uint32_t at[TSRASTER_RUN];
+        uint32_t ru = static_cast<uint32_t>(U), rv = static_cast<uint32_t>(V);
+        tsRaster_RunOffsets<VShift>(at, ru, rv, static_cast<uint32_t>(dU), static_cast<uint32_t>(dV), um, vm, vs);
+        uint8_t* const d = dest;
+        if constexpr (Light == Gouraud)
+        {
+            const int32_t l = light, dl = dlight;
+            if (tsRaster_OneLightRow(l, dl, TSRASTER_RUN - 2))
+            {
+                const uint8_t* const row = table + tsRaster_LightRow(l) * 256;
+                for (int32_t i = 0; i < TSRASTER_RUN; ++i)
+                    d[i] = row[tex[at[i]]];
+            }
+            else
+            {
+                const uint8_t* rows[TSRASTER_RUN / 2];
+                for (int32_t k = 0; k < TSRASTER_RUN / 2; ++k)
+                    rows[k] = table + tsRaster_LightRow(l + 2 * k * dl) * 256;
+                for (int32_t i = 0; i < TSRASTER_RUN; ++i)
+                    d[i] = rows[i >> 1][tex[at[i]]];
+            }
+            light = l + TSRASTER_RUN * dl;
+        }
+        else
+        {
+            for (int32_t i = 0; i < TSRASTER_RUN; ++i)
+                d[i] = tsRaster_Shade<Light, TSRASTER_OPAQUE>(tex[at[i]], 0, 0, table, nullptr);
+        }
+        dest = d + TSRASTER_RUN;
+        U = static_cast<int32_t>(ru);
+        V = static_cast<int32_t>(rv);
+    };
+
+    // The walk of tsRaster_WalkPersp (steps first at the tail), the processor's arithmetic being
+    // without state.
+    const tsRasterRuns runs = tsRaster_PlanRuns(x0, count);
+    __m128 ahead; // at the pixel after the next full run
+    if (runs.lead > 0)
+    {
+        const __m128 o = _mm_add_ps(plane, times(grad, static_cast<float>(runs.lead)));
+        const __m128 end = times(o, 1.0f / third(o));
+        take(runCoordinates(end, tsRaster_recipFloat[runs.lead] * TSRASTER_ONE_F));
+        drawPartial(runs.lead);
+        uv = end;
+        ahead = _mm_add_ps(o, grad16);
+    }
+    else
+        ahead = _mm_add_ps(plane, grad16);
+    if (runs.full > 0)
+    {
+        const float F = tsRaster_recipFloat[TSRASTER_RUN] * TSRASTER_ONE_F;
+        float z = 1.0f / third(ahead);
+        for (int32_t run = 0;;)
+        {
+            const __m128 end = times(ahead, z);
+            ahead = _mm_add_ps(ahead, grad16);
+            const bool more = ++run < runs.full;
+            if (more) z = 1.0f / third(ahead);
+            take(runCoordinates(end, F));
+            drawFull();
+            uv = end;
+            if (!more) break;
+        }
+    }
+    if (runs.last >= 2)
+    {
+        const int32_t steps = runs.last - 1;
+        const __m128 o = _mm_add_ps(_mm_sub_ps(times(grad, static_cast<float>(steps)), grad16), ahead);
+        take(runCoordinates(times(o, 1.0f / third(o)), tsRaster_recipFloat[steps] * TSRASTER_ONE_F));
+        drawPartial(runs.last);
+    }
+    else if (runs.last == 1)
+    {
+        // One pixel after other runs carries on from their stepping; alone, it starts where it stands.
+        if (runs.lead == 0 && runs.full == 0)
+        {
+            const __m128i c = runCoordinates(uv, 0.0f);
+            U = _mm_cvtsi128_si32(c);
+            V = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 0x55));
+        }
+        drawPartial(1);
+    }
+    KeepWorkingValues(U, V, dU, dV, light, dlight, dest);
+}
+#endif
+
+// The row as a plain member draws it inside its rounding scope.
+template <tsRasterLight Light, int VShift> void MemberRow(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+#if defined(__SSE2__) && STDFLOAT_HARDWARE_CHOP
+    PerspRowHardware<Light, VShift>(left, right);
+#else
+    PerspRow<Light, VShift, stdFloat_ChopFast>(left, right);
+#endif
+}
+
 // A plain perspective member: the row in the processor's toward-zero rounding (this unit is compiled
 // with -frounding-math), the mode it found put back after.
 template <tsRasterLight Light, int VShift>
 void PerspMember(const tsRasterEdge* left, const tsRasterEdge* right)
 {
     const stdFloat_ChopScope chop;
-    PerspRow<Light, VShift, stdFloat_ChopFast>(left, right);
+    MemberRow<Light, VShift>(left, right);
+}
+
+template <tsRasterLight Light, int VShift> void PerspMemberRows(const tsRasterSpanRow* rows, int32_t count)
+{
+    const stdFloat_ChopScope chop;
+    for (int32_t i = 0; i < count; ++i)
+        MemberRow<Light, VShift>(&rows[i].left, &rows[i].right);
 }
 } // namespace
 
@@ -292,3 +474,16 @@ const tsRasterSpanFn tsRasterSpan_perspGouraud[TSRASTERSPAN_FAMILY_SIZE] = {
     tsRasterSpan_PerspGouraudW8,  tsRasterSpan_PerspGouraudW16,  tsRasterSpan_PerspGouraudW32,
     tsRasterSpan_PerspGouraudW64, tsRasterSpan_PerspGouraudW128, tsRasterSpan_PerspGouraudW256,
     tsRasterSpan_PerspGouraudWAny};
+
+const tsRasterSpanRowsFn tsRasterSpan_perspFullRows[TSRASTERSPAN_FAMILY_SIZE] = {
+    PerspMemberRows<Full, SHIFT_W8>,   PerspMemberRows<Full, SHIFT_W16>,  PerspMemberRows<Full, SHIFT_W32>,
+    PerspMemberRows<Full, SHIFT_W64>,  PerspMemberRows<Full, SHIFT_W128>, PerspMemberRows<Full, SHIFT_W256>,
+    PerspMemberRows<Full, TSRASTER_ANY_WIDTH>};
+const tsRasterSpanRowsFn tsRasterSpan_perspFlatRows[TSRASTERSPAN_FAMILY_SIZE] = {
+    PerspMemberRows<Flat, SHIFT_W8>,   PerspMemberRows<Flat, SHIFT_W16>,  PerspMemberRows<Flat, SHIFT_W32>,
+    PerspMemberRows<Flat, SHIFT_W64>,  PerspMemberRows<Flat, SHIFT_W128>, PerspMemberRows<Flat, SHIFT_W256>,
+    PerspMemberRows<Flat, TSRASTER_ANY_WIDTH>};
+const tsRasterSpanRowsFn tsRasterSpan_perspGouraudRows[TSRASTERSPAN_FAMILY_SIZE] = {
+    PerspMemberRows<Gouraud, SHIFT_W8>,   PerspMemberRows<Gouraud, SHIFT_W16>,  PerspMemberRows<Gouraud, SHIFT_W32>,
+    PerspMemberRows<Gouraud, SHIFT_W64>,  PerspMemberRows<Gouraud, SHIFT_W128>, PerspMemberRows<Gouraud, SHIFT_W256>,
+    PerspMemberRows<Gouraud, TSRASTER_ANY_WIDTH>};
