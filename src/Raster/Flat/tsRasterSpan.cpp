@@ -249,24 +249,38 @@ template <tsRasterLight Light, int VShift>
         dU = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 0xaa));
         dV = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 0xff));
     };
-    // n pixels stepping one light level per pixel.
+    // n pixels (1 to 16) stepping the light per pixel; their texel offsets are made as a full run's.
     auto drawPartial = [&](int32_t n) __attribute__((always_inline))
     {
-        int32_t u = U, v = V, l = light;
-        const int32_t du = dU, dv = dV, dl = dlight;
+        alignas(16) uint32_t at[TSRASTER_RUN];
+        const uint32_t du = static_cast<uint32_t>(dU), dv = static_cast<uint32_t>(dV);
+        uint32_t ru = static_cast<uint32_t>(U), rv = static_cast<uint32_t>(V);
+        tsRaster_RunOffsets<VShift>(at, ru, rv, du, dv, um, vm, vs);
         uint8_t* const d = dest;
-        for (int32_t i = 0; i < n; ++i)
+        if constexpr (Light == Gouraud)
         {
-            const uint32_t t = tsRaster_Texel<VShift>(tex, u, v, um, vm, vs);
-            d[i] = tsRaster_Shade<Light, TSRASTER_OPAQUE>(t, 0, l, table, nullptr);
-            u += du;
-            v += dv;
-            if constexpr (Light == Gouraud) l += dl;
+            int32_t l = light;
+            const int32_t dl = dlight;
+            if (tsRaster_OneLightRow(l, dl, n - 1))
+            {
+                const uint8_t* const row = table + tsRaster_LightRow(l) * 256;
+                for (int32_t i = 0; i < n; ++i)
+                    d[i] = row[tex[at[i]]];
+                l += n * dl;
+            }
+            else
+                for (int32_t i = 0; i < n; ++i, l += dl)
+                    d[i] = table[tsRaster_LightRow(l) * 256 + tex[at[i]]];
+            light = l;
+        }
+        else
+        {
+            for (int32_t i = 0; i < n; ++i)
+                d[i] = tsRaster_Shade<Light, TSRASTER_OPAQUE>(tex[at[i]], 0, 0, table, nullptr);
         }
         dest = d + n;
-        U = u;
-        V = v;
-        light = l;
+        U = static_cast<int32_t>(static_cast<uint32_t>(U) + static_cast<uint32_t>(n) * du);
+        V = static_cast<int32_t>(static_cast<uint32_t>(V) + static_cast<uint32_t>(n) * dv);
     };
     // A full run: texel offsets four at a time, light rows once per pair.
     auto drawFull = [&]() __attribute__((always_inline))
