@@ -4,6 +4,8 @@
 
 #include "stdFloat.h"
 
+#include <utility>
+
 int32_t tsRasterSpan_u;
 int32_t tsRasterSpan_v;
 int32_t tsRasterSpan_du;
@@ -193,54 +195,121 @@ template <tsRasterLight Light, int VShift, class A>
 }
 
 #if defined(__SSE2__) && STDFLOAT_HARDWARE_CHOP
-// The row of PerspRow as the processor computes it inside the rounding scope, with the same operations
-// in the same order lane by lane: u and v (and 1/z with u/z and v/z) travel as one vector, so that a
-// run's start coordinates and steps are made by one multiplication and one conversion, and nothing the
-// pixels step by is reached through memory. Only the divisions stay scalar; the next run's is started
-// before this run draws.
-template <tsRasterLight Light, int VShift>
-[[gnu::noinline]] void PerspRowHardware(const tsRasterEdge* left, const tsRasterEdge* right)
+// The rows of PerspRow as the processor computes them inside the rounding scope, with the same
+// operations in the same order lane by lane: u and v (and 1/z with u/z and v/z) travel as one vector, so
+// that a run's start coordinates and steps are made by one multiplication and one conversion, and
+// nothing the pixels step by is reached through memory. Only the divisions stay scalar. The next run's
+// division is started before a run draws, and the next row's start (its first divisions among it)
+// before a row draws, so that their latency hides behind the pixels.
+
+// What every row of a polygon shares. Vector lanes: u/z, v/z, 1/z, unused.
+struct HardwarePolygon
 {
+    __m128 grad, grad16;
+    __m128i mip, bias;
+    const uint8_t* texels;
+    const uint8_t* table;
+    uint32_t uMask, vMask;
+    int vShift;
+    uint8_t* pixels;
+    intptr_t bytesPerRow;
+};
+
+HardwarePolygon LoadHardwarePolygon()
+{
+    const tVBuffer* buffer = tsCamera_current->canvas->colourBuffer;
+    return HardwarePolygon{
+        _mm_setr_ps(tsRasterPoly_dUozDx, tsRasterPoly_dVozDx, tsRasterPoly_dOozDx, 0.0f),
+        _mm_setr_ps(tsRasterPoly_dUozDx16, tsRasterPoly_dVozDx16, tsRasterPoly_dOozDx16, 0.0f),
+        _mm_cvtsi32_si128(tsRasterPoly_mipLevel),
+        _mm_setr_epi32(tsRasterPoly_uBias, tsRasterPoly_vBias, 0, 0),
+        tsRasterPoly_texels,
+        tsRasterPoly_lightTable,
+        static_cast<uint32_t>(tsRasterPoly_texUMask),
+        static_cast<uint32_t>(tsRasterPoly_texVMask),
+        16 - tsRasterPoly_texWidthShift,
+        buffer->pixels,
+        buffer->format.bytesPerRow};
+}
+
+inline float Third(__m128 x)
+{
+    return _mm_cvtss_f32(_mm_movehl_ps(x, x));
+}
+
+inline __m128 Times(__m128 x, float z)
+{
+    return _mm_mul_ps(x, _mm_set1_ps(z));
+}
+
+// A row up to its first full run: where it starts, how it is cut, and what its first divisions gave.
+struct HardwareRowStart
+{
+    int32_t count; // pixels; nothing else is set when there are none
+    tsRasterRuns runs;
+    uint8_t* dest;
+    int32_t light, dlight;
+    __m128 uv;      // lanes 0 and 1: u and v at the first pixel
+    __m128 leadEnd; // ... after the lead run, when there is one
+    __m128 ahead;   // u/z, v/z and 1/z at the pixel after the next full run
+    float z;        // 1 / ahead's 1/z, when there is a full run
+};
+
+template <tsRasterLight Light>
+[[gnu::always_inline]] inline HardwareRowStart StartRow(const HardwarePolygon& g, const tsRasterEdge* left,
+                                                        const tsRasterEdge* right)
+{
+    HardwareRowStart r{};
     const int32_t xs = tsRaster_Ceil16(left->x);
     const int32_t x0 = xs >> 16;
-    const int32_t count = (tsRaster_Ceil16(right->x) >> 16) - x0;
-    if (count <= 0) return;
-
-    // Lanes: u/z, v/z, 1/z, unused.
-    const __m128 grad = _mm_setr_ps(tsRasterPoly_dUozDx, tsRasterPoly_dVozDx, tsRasterPoly_dOozDx, 0.0f);
-    const __m128 grad16 = _mm_setr_ps(tsRasterPoly_dUozDx16, tsRasterPoly_dVozDx16, tsRasterPoly_dOozDx16, 0.0f);
+    r.count = (tsRaster_Ceil16(right->x) >> 16) - x0;
+    if (r.count <= 0) return r;
     const float p = static_cast<float>(xs - left->x) * (1.0f / TSRASTER_ONE_F);
     const __m128 plane =
-        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p), grad), _mm_setr_ps(left->uoz, left->voz, left->ooz, 0.0f));
-    auto third = [](__m128 x) { return _mm_cvtss_f32(_mm_movehl_ps(x, x)); };
-    auto times = [](__m128 x, float z) { return _mm_mul_ps(x, _mm_set1_ps(z)); };
-    uint8_t* dest = tsRasterSpan_Dest(left->row, x0);
-    __m128 uv = times(plane, 1.0f / third(plane)); // lanes 0 and 1: u and v
-
-    int32_t light = 0, dlight = 0;
+        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p), g.grad), _mm_setr_ps(left->uoz, left->voz, left->ooz, 0.0f));
+    r.dest = g.pixels + static_cast<intptr_t>(left->row) * g.bytesPerRow + x0;
+    r.uv = Times(plane, 1.0f / Third(plane));
+    r.light = r.dlight = 0;
     if constexpr (Light == Gouraud)
     {
-        dlight = tsRaster_LightStep(left->light, right->light, count);
-        light = left->light + tsRaster_MulShift16(xs - left->x, dlight);
+        r.dlight = tsRaster_LightStep(left->light, right->light, r.count);
+        r.light = left->light + tsRaster_MulShift16(xs - left->x, r.dlight);
     }
+    r.runs = tsRaster_PlanRuns(x0, r.count);
+    if (r.runs.lead > 0)
+    {
+        const __m128 o = _mm_add_ps(plane, Times(g.grad, static_cast<float>(r.runs.lead)));
+        r.leadEnd = Times(o, 1.0f / Third(o));
+        r.ahead = _mm_add_ps(o, g.grad16);
+    }
+    else
+        r.ahead = _mm_add_ps(plane, g.grad16);
+    if (r.runs.full > 0) r.z = 1.0f / Third(r.ahead);
+    return r;
+}
 
-    const __m128i mip = _mm_cvtsi32_si128(tsRasterPoly_mipLevel);
-    const __m128i bias = _mm_setr_epi32(tsRasterPoly_uBias, tsRasterPoly_vBias, 0, 0);
+// Draws a started row (count > 0) and keeps its working values.
+template <tsRasterLight Light, int VShift>
+[[gnu::always_inline]] inline void DrawRow(const HardwarePolygon& g, const HardwareRowStart& r)
+{
     const __m128 fixedOne = _mm_set1_ps(TSRASTER_ONE_F);
+    __m128 uv = r.uv;
     // U, V, dU, dV of a run from uv to end over the steps whose reciprocal, in 16.16, is F.
     auto runCoordinates = [&](__m128 end, float F) __attribute__((always_inline))
     {
         const __m128 span = _mm_sub_ps(_mm_movelh_ps(uv, end), _mm_movelh_ps(_mm_setzero_ps(), uv));
         const __m128 scale = _mm_movelh_ps(fixedOne, _mm_set1_ps(F));
         const __m128i c = _mm_cvttps_epi32(_mm_mul_ps(span, scale));
-        return _mm_add_epi32(_mm_sra_epi32(c, mip), bias);
+        return _mm_add_epi32(_mm_sra_epi32(c, g.mip), g.bias);
     };
 
-    const uint8_t* const tex = tsRasterPoly_texels;
-    const uint32_t um = static_cast<uint32_t>(tsRasterPoly_texUMask);
-    const uint32_t vm = static_cast<uint32_t>(tsRasterPoly_texVMask);
-    const int vs = 16 - tsRasterPoly_texWidthShift;
-    const uint8_t* const table = tsRasterPoly_lightTable;
+    const uint8_t* const tex = g.texels;
+    const uint8_t* const table = g.table;
+    const uint32_t um = g.uMask, vm = g.vMask;
+    const int vs = g.vShift;
+    uint8_t* dest = r.dest;
+    int32_t light = r.light;
+    const int32_t dlight = r.dlight;
     int32_t U = 0, V = 0, dU = 0, dV = 0;
     auto take = [&](__m128i c) __attribute__((always_inline))
     {
@@ -320,29 +389,24 @@ template <tsRasterLight Light, int VShift>
 
     // The walk of tsRaster_WalkPersp (steps first at the tail), the processor's arithmetic being
     // without state.
-    const tsRasterRuns runs = tsRaster_PlanRuns(x0, count);
-    __m128 ahead; // at the pixel after the next full run
+    const tsRasterRuns runs = r.runs;
     if (runs.lead > 0)
     {
-        const __m128 o = _mm_add_ps(plane, times(grad, static_cast<float>(runs.lead)));
-        const __m128 end = times(o, 1.0f / third(o));
-        take(runCoordinates(end, tsRaster_recipFloat[runs.lead] * TSRASTER_ONE_F));
+        take(runCoordinates(r.leadEnd, tsRaster_recipFloat[runs.lead] * TSRASTER_ONE_F));
         drawPartial(runs.lead);
-        uv = end;
-        ahead = _mm_add_ps(o, grad16);
+        uv = r.leadEnd;
     }
-    else
-        ahead = _mm_add_ps(plane, grad16);
+    __m128 ahead = r.ahead;
     if (runs.full > 0)
     {
         const float F = tsRaster_recipFloat[TSRASTER_RUN] * TSRASTER_ONE_F;
-        float z = 1.0f / third(ahead);
+        float z = r.z;
         for (int32_t run = 0;;)
         {
-            const __m128 end = times(ahead, z);
-            ahead = _mm_add_ps(ahead, grad16);
+            const __m128 end = Times(ahead, z);
+            ahead = _mm_add_ps(ahead, g.grad16);
             const bool more = ++run < runs.full;
-            if (more) z = 1.0f / third(ahead);
+            if (more) z = 1.0f / Third(ahead);
             take(runCoordinates(end, F));
             drawFull();
             uv = end;
@@ -352,8 +416,8 @@ template <tsRasterLight Light, int VShift>
     if (runs.last >= 2)
     {
         const int32_t steps = runs.last - 1;
-        const __m128 o = _mm_add_ps(_mm_sub_ps(times(grad, static_cast<float>(steps)), grad16), ahead);
-        take(runCoordinates(times(o, 1.0f / third(o)), tsRaster_recipFloat[steps] * TSRASTER_ONE_F));
+        const __m128 o = _mm_add_ps(_mm_sub_ps(Times(g.grad, static_cast<float>(steps)), g.grad16), ahead);
+        take(runCoordinates(Times(o, 1.0f / Third(o)), tsRaster_recipFloat[steps] * TSRASTER_ONE_F));
         drawPartial(runs.last);
     }
     else if (runs.last == 1)
@@ -369,17 +433,43 @@ template <tsRasterLight Light, int VShift>
     }
     KeepWorkingValues(U, V, dU, dV, light, dlight, dest);
 }
+
+// count rows, edges(i) giving row i's left and right edge.
+template <tsRasterLight Light, int VShift, class Edges>
+[[gnu::noinline]] void PerspRowsHardware(int32_t count, Edges edges)
+{
+    const HardwarePolygon g = LoadHardwarePolygon();
+    auto start = [&](int32_t i) __attribute__((always_inline))
+    {
+        const auto [left, right] = edges(i);
+        return StartRow<Light>(g, left, right);
+    };
+    HardwareRowStart next = start(0);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const HardwareRowStart row = next;
+        if (i + 1 < count) next = start(i + 1);
+        if (row.count > 0) DrawRow<Light, VShift>(g, row);
+    }
+}
 #endif
 
-// The row as a plain member draws it inside its rounding scope.
-template <tsRasterLight Light, int VShift> void MemberRow(const tsRasterEdge* left, const tsRasterEdge* right)
+// count rows as a plain member draws them inside its rounding scope (a function away from it);
+// edges(i) gives row i's left and right edge.
+template <tsRasterLight Light, int VShift, class Edges> void MemberRows(int32_t count, Edges edges)
 {
 #if defined(__SSE2__) && STDFLOAT_HARDWARE_CHOP
-    PerspRowHardware<Light, VShift>(left, right);
+    PerspRowsHardware<Light, VShift>(count, edges);
 #else
-    PerspRow<Light, VShift, stdFloat_ChopFast>(left, right);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const auto [left, right] = edges(i);
+        PerspRow<Light, VShift, stdFloat_ChopFast>(left, right);
+    }
 #endif
 }
+
+using EdgePair = std::pair<const tsRasterEdge*, const tsRasterEdge*>;
 
 // A plain perspective member: the row in the processor's toward-zero rounding (this unit is compiled
 // with -frounding-math), the mode it found put back after.
@@ -387,14 +477,13 @@ template <tsRasterLight Light, int VShift>
 void PerspMember(const tsRasterEdge* left, const tsRasterEdge* right)
 {
     const stdFloat_ChopScope chop;
-    MemberRow<Light, VShift>(left, right);
+    MemberRows<Light, VShift>(1, [left, right](int32_t) { return EdgePair{left, right}; });
 }
 
 template <tsRasterLight Light, int VShift> void PerspMemberRows(const tsRasterSpanRow* rows, int32_t count)
 {
     const stdFloat_ChopScope chop;
-    for (int32_t i = 0; i < count; ++i)
-        MemberRow<Light, VShift>(&rows[i].left, &rows[i].right);
+    MemberRows<Light, VShift>(count, [rows](int32_t i) { return EdgePair{&rows[i].left, &rows[i].right}; });
 }
 } // namespace
 
