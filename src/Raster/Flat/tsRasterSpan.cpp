@@ -232,6 +232,31 @@ HardwarePolygon LoadHardwarePolygon()
         buffer->format.bytesPerRow};
 }
 
+// tsRaster_RunOffsets from a run's U, V, dU and dV as vector lanes 0 to 3, without taking them out of
+// the vector unit and putting them back.
+template <int VShift>
+[[gnu::always_inline]] inline void RunOffsets(uint32_t* at, __m128i c, uint32_t uMask, uint32_t vMask, int vShiftAny)
+{
+    const int shift = VShift == TSRASTER_ANY_WIDTH ? vShiftAny : VShift;
+    const __m128i odd = _mm_setr_epi32(0, -1, 0, -1), upper = _mm_setr_epi32(0, 0, -1, -1);
+    const __m128i du1 = _mm_shuffle_epi32(c, 0xaa), dv1 = _mm_shuffle_epi32(c, 0xff);
+    __m128i lu = _mm_add_epi32(_mm_shuffle_epi32(c, 0x00),
+                               _mm_add_epi32(_mm_and_si128(du1, odd), _mm_and_si128(_mm_slli_epi32(du1, 1), upper)));
+    __m128i lv = _mm_add_epi32(_mm_shuffle_epi32(c, 0x55),
+                               _mm_add_epi32(_mm_and_si128(dv1, odd), _mm_and_si128(_mm_slli_epi32(dv1, 1), upper)));
+    const __m128i du4 = _mm_slli_epi32(du1, 2), dv4 = _mm_slli_epi32(dv1, 2);
+    const __m128i um = _mm_set1_epi32(static_cast<int32_t>(uMask)), vm = _mm_set1_epi32(static_cast<int32_t>(vMask));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    for (int k = 0; k < TSRASTER_RUN; k += 4)
+    {
+        const __m128i row = _mm_and_si128(_mm_srl_epi32(lv, count), vm);
+        const __m128i col = _mm_srli_epi32(_mm_and_si128(lu, um), 16);
+        _mm_store_si128(reinterpret_cast<__m128i*>(at + k), _mm_add_epi32(row, col));
+        lu = _mm_add_epi32(lu, du4);
+        lv = _mm_add_epi32(lv, dv4);
+    }
+}
+
 inline float Third(__m128 x)
 {
     return _mm_cvtss_f32(_mm_movehl_ps(x, x));
@@ -310,21 +335,28 @@ template <tsRasterLight Light, int VShift>
     uint8_t* dest = r.dest;
     int32_t light = r.light;
     const int32_t dlight = r.dlight;
-    int32_t U = 0, V = 0, dU = 0, dV = 0;
+    // The stepping of the run being drawn: U, V, dU, dV as vector lanes, and the pixels drawn with it.
+    __m128i run = _mm_setzero_si128();
+    int32_t drawn = 0;
     auto take = [&](__m128i c) __attribute__((always_inline))
     {
-        U = _mm_cvtsi128_si32(c);
-        V = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 0x55));
-        dU = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 0xaa));
-        dV = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 0xff));
+        run = c;
+        drawn = 0;
+    };
+    // U and V where the stepping of the run has reached, lanes 0 and 1 (dU and dV after them).
+    auto reached = [&]() __attribute__((always_inline))
+    {
+        const __m128i steps = _mm_unpackhi_epi64(run, _mm_setzero_si128());
+        const int32_t U = _mm_cvtsi128_si32(run) + drawn * _mm_cvtsi128_si32(steps);
+        const int32_t V = _mm_cvtsi128_si32(_mm_shuffle_epi32(run, 0x55)) +
+                          drawn * _mm_cvtsi128_si32(_mm_shuffle_epi32(steps, 0x55));
+        return _mm_unpacklo_epi64(_mm_setr_epi32(U, V, 0, 0), steps);
     };
     // n pixels (1 to 16) stepping the light per pixel; their texel offsets are made as a full run's.
     auto drawPartial = [&](int32_t n) __attribute__((always_inline))
     {
         alignas(16) uint32_t at[TSRASTER_RUN];
-        const uint32_t du = static_cast<uint32_t>(dU), dv = static_cast<uint32_t>(dV);
-        uint32_t ru = static_cast<uint32_t>(U), rv = static_cast<uint32_t>(V);
-        tsRaster_RunOffsets<VShift>(at, ru, rv, du, dv, um, vm, vs);
+        RunOffsets<VShift>(at, run, um, vm, vs);
         uint8_t* const d = dest;
         if constexpr (Light == Gouraud)
         {
@@ -348,15 +380,13 @@ template <tsRasterLight Light, int VShift>
                 d[i] = tsRaster_Shade<Light, TSRASTER_OPAQUE>(tex[at[i]], 0, 0, table, nullptr);
         }
         dest = d + n;
-        U = static_cast<int32_t>(static_cast<uint32_t>(U) + static_cast<uint32_t>(n) * du);
-        V = static_cast<int32_t>(static_cast<uint32_t>(V) + static_cast<uint32_t>(n) * dv);
+        drawn = n;
     };
     // A full run: texel offsets four at a time, light rows once per pair.
     auto drawFull = [&]() __attribute__((always_inline))
     {
         alignas(16) uint32_t at[TSRASTER_RUN];
-        uint32_t ru = static_cast<uint32_t>(U), rv = static_cast<uint32_t>(V);
-        tsRaster_RunOffsets<VShift>(at, ru, rv, static_cast<uint32_t>(dU), static_cast<uint32_t>(dV), um, vm, vs);
+        RunOffsets<VShift>(at, run, um, vm, vs);
         uint8_t* const d = dest;
         if constexpr (Light == Gouraud)
         {
@@ -383,8 +413,7 @@ template <tsRasterLight Light, int VShift>
                 d[i] = tsRaster_Shade<Light, TSRASTER_OPAQUE>(tex[at[i]], 0, 0, table, nullptr);
         }
         dest = d + TSRASTER_RUN;
-        U = static_cast<int32_t>(ru);
-        V = static_cast<int32_t>(rv);
+        drawn = TSRASTER_RUN;
     };
 
     // The walk of tsRaster_WalkPersp (steps first at the tail), the processor's arithmetic being
@@ -424,14 +453,15 @@ template <tsRasterLight Light, int VShift>
     {
         // One pixel after other runs carries on from their stepping; alone, it starts where it stands.
         if (runs.lead == 0 && runs.full == 0)
-        {
-            const __m128i c = runCoordinates(uv, 0.0f);
-            U = _mm_cvtsi128_si32(c);
-            V = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 0x55));
-        }
+            take(_mm_unpacklo_epi64(runCoordinates(uv, 0.0f), _mm_setzero_si128()));
+        else
+            take(reached());
         drawPartial(1);
     }
-    KeepWorkingValues(U, V, dU, dV, light, dlight, dest);
+    const __m128i end = reached();
+    KeepWorkingValues(_mm_cvtsi128_si32(end), _mm_cvtsi128_si32(_mm_shuffle_epi32(end, 0x55)),
+                      _mm_cvtsi128_si32(_mm_shuffle_epi32(end, 0xaa)), _mm_cvtsi128_si32(_mm_shuffle_epi32(end, 0xff)),
+                      light, dlight, dest);
 }
 
 // count rows, edges(i) giving row i's left and right edge.
