@@ -653,6 +653,51 @@ template <tsRasterLight Light> constexpr NextEdgeFn PerspRight()
         return tsRasterPoly_NextEdgeRightPerspGouraud;
 }
 
+// The plain perspective families over many rows, in the order of tsRasterSpan's per-row families.
+template <tsRasterLight Light> const tsRasterSpanRowsFn* PerspRowsFamily()
+{
+    if constexpr (Light == Full)
+        return tsRasterSpan_perspFullRows;
+    else if constexpr (Light == Flat)
+        return tsRasterSpan_perspFlatRows;
+    else
+        return tsRasterSpan_perspGouraudRows;
+}
+
+// What a perspective row drawer reads of an edge, copied field by field: the edge was just written
+// that way, and a wider copy would wait for those stores to reach the cache.
+inline void Carry(tsRasterEdge* to, const tsRasterEdge* from)
+{
+    to->x = from->x;
+    to->ooz = from->ooz;
+    to->uoz = from->uoz;
+    to->voz = from->voz;
+    to->light = from->light;
+    to->row = from->row;
+}
+
+// The row loop with the rows handed to a many-row drawer in batches: the edges are walked exactly as
+// Rows walks them, only their drawing is gathered.
+template <NextEdgeFn NextLeft, NextEdgeFn NextRight, unsigned LeftAttrs, unsigned RightAttrs>
+void BatchedRows(tsRasterEdge* left, tsRasterEdge* right, tsRasterSpanRowsFn draw)
+{
+    constexpr int32_t BATCH = 32;
+    tsRasterSpanRow batch[BATCH];
+    int32_t n = 0;
+    Rows<NextLeft, NextRight, LeftAttrs, RightAttrs>(left, right,
+                                                     [&](const tsRasterEdge* l, const tsRasterEdge* r)
+                                                     {
+                                                         Carry(&batch[n].left, l);
+                                                         Carry(&batch[n].right, r);
+                                                         if (++n == BATCH)
+                                                         {
+                                                             draw(batch, n);
+                                                             n = 0;
+                                                         }
+                                                     });
+    if (n > 0) draw(batch, n);
+}
+
 template <tsRasterLight Light, int Blend>
 void FillPersp(tsPolygon* polygon, tsMaterialCel* cel, float level, tsRasterSpanFn span,
                const tsRasterSpanFn* family)
@@ -676,8 +721,14 @@ void FillPersp(tsPolygon* polygon, tsMaterialCel* cel, float level, tsRasterSpan
     if (!FirstEdges<nextLeft, nextRight>(&left, &right)) return;
     if (family)
     {
-        span = family[tsRasterSpan_FamilyIndex(tsRasterPoly_texRowWidth)];
-        tsRasterPoly_spanDrawer = span;
+        const int member = tsRasterSpan_FamilyIndex(tsRasterPoly_texRowWidth);
+        tsRasterPoly_spanDrawer = family[member];
+        if constexpr (Blend == OPAQUE)
+        {
+            BatchedRows<nextLeft, nextRight, ATTR_PERSP | lightAttr, lightAttr>(&left, &right,
+                                                                                PerspRowsFamily<Light>()[member]);
+            return;
+        }
     }
     Rows<nextLeft, nextRight, ATTR_PERSP | lightAttr, lightAttr>(&left, &right, span);
 }

@@ -76,6 +76,19 @@ extern const tsRasterSpanFn tsRasterSpan_perspFull[TSRASTERSPAN_FAMILY_SIZE];
 extern const tsRasterSpanFn tsRasterSpan_perspFlat[TSRASTERSPAN_FAMILY_SIZE];
 extern const tsRasterSpanFn tsRasterSpan_perspGouraud[TSRASTERSPAN_FAMILY_SIZE];
 
+// The perspective families over many rows at once: each draws its rows in order, exactly as its
+// member called for each row would, but sets the processor's rounding once for them all instead of
+// once a row. A filler gathers its rows' edges, as they stand on each row, and hands them over; of an
+// edge the drawers read x, the light, the row and the left edge's 1/z, u/z and v/z.
+struct tsRasterSpanRow
+{
+    tsRasterEdge left, right;
+};
+using tsRasterSpanRowsFn = void (*)(const tsRasterSpanRow* rows, int32_t count);
+extern const tsRasterSpanRowsFn tsRasterSpan_perspFullRows[TSRASTERSPAN_FAMILY_SIZE];
+extern const tsRasterSpanRowsFn tsRasterSpan_perspFlatRows[TSRASTERSPAN_FAMILY_SIZE];
+extern const tsRasterSpanRowsFn tsRasterSpan_perspGouraudRows[TSRASTERSPAN_FAMILY_SIZE];
+
 // The plain perspective row of a lighting mode (TS_LIGHTING_), any width, computed with the exact
 // round-toward-zero helpers of stdFloat.h instead of the processor's rounding, which the members have
 // the processor do (stdFloat_ChopScope): the reference they must match byte for byte.

@@ -10,6 +10,7 @@
 #include <cfenv>
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -165,6 +166,54 @@ TEST(tsRasterSpan, PerspectiveMembersRoundingInHardwareMatchTheExactHelpers)
             ASSERT_EQ(FE_TONEAREST, std::fegetround());
             ASSERT_EQ("", reference.CompareImage(member.Image()))
                 << "row " << i << " lighting " << g.lighting << " level " << level;
+        }
+}
+
+// The many-row families draw a batch of rows, empty ones among them, exactly as their members called
+// row by row, and leave the rounding mode as they found it.
+TEST(tsRasterSpan, RowsFamiliesDrawWhatTheirMembersDrawRowByRow)
+{
+    const struct
+    {
+        const tsRasterSpanFn* members;
+        const tsRasterSpanRowsFn* rows;
+        bool gouraud;
+    } groups[] = {{tsRasterSpan_perspFull, tsRasterSpan_perspFullRows, false},
+                  {tsRasterSpan_perspFlat, tsRasterSpan_perspFlatRows, false},
+                  {tsRasterSpan_perspGouraud, tsRasterSpan_perspGouraudRows, true}};
+    constexpr int ROWS = 40;
+    std::mt19937 random(20261215);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    Scene byMember(320, ROWS), byRows(320, ROWS);
+    for (const auto& g : groups)
+        for (int log2Width : {4, 6})
+        {
+            Texture texture(log2Width, 6, 1, false, rasterKit::Noise);
+            UseTexture(texture, byMember.colormap.lightTable + (g.gouraud ? 0 : 21 * 256));
+            UseGradients(uniform(-0.002f, 0.002f), uniform(-0.9f, 0.9f), uniform(-0.9f, 0.9f));
+            std::vector<tsRasterSpanRow> batch(ROWS);
+            for (int i = 0; i < ROWS; ++i)
+            {
+                Row row(static_cast<int32_t>(uniform(0, 250) * 65536), 0, i);
+                // Every fifth row is empty or runs backwards.
+                row.right.x = row.left.x + static_cast<int32_t>((i % 5 == 0 ? uniform(-3, 0) : uniform(0, 70)) * 65536);
+                row.left.light = static_cast<int32_t>(uniform(0, 63) * 65536);
+                row.right.light = static_cast<int32_t>(uniform(0, 63) * 65536);
+                row.left.ooz = uniform(0.15f, 1.0f);
+                row.left.uoz = uniform(-300, 300);
+                row.left.voz = uniform(-300, 300);
+                batch[i] = {row.left, row.right};
+            }
+            const int index = tsRasterSpan_FamilyIndex(1 << log2Width);
+            byMember.Fill(0);
+            byRows.Fill(0);
+            byMember.MakeCurrent();
+            for (const tsRasterSpanRow& row : batch)
+                g.members[index](&row.left, &row.right);
+            byRows.MakeCurrent();
+            g.rows[index](batch.data(), ROWS);
+            ASSERT_EQ(FE_TONEAREST, std::fegetround());
+            ASSERT_EQ("", byMember.CompareImage(byRows.Image())) << "width " << (1 << log2Width);
         }
 }
 
