@@ -775,7 +775,7 @@ int ozNetMsg_HandleTeamChange(vornNetMsg* msg)
         return 1;
     vornPlayerInfo& p = vornPlayer_slots[player];
     p.team = team;
-    if (vornThing* thing = p.thing; thing && vornThing_IsValid(thing))
+    if (vornThing* thing = p.thing; thing && vornThing_IsValid(thing) && thing->type != VORNTHING_FREE)
         if (tsModel3* model = vornModel_Load(TEAM_MODELS[team], 1))
         {
             vornThing_SetModel(thing, model);

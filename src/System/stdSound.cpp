@@ -6,6 +6,7 @@
 #include "platAudio.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 int stdSound_lowRate = 0;
@@ -18,6 +19,7 @@ constexpr int MASTER_VOLUME_SCALE = -5000;
 constexpr int BUFFER_VOLUME_SCALE = -2500;
 constexpr int FLAT_VOLUME_OFFSET = -200; // buffers without 3-D controls play this much lower
 constexpr float PAN_SCALE = 2000.0f;
+constexpr float PAN_LIMIT = 5.0f;
 constexpr uint32_t RIFF_HEADER_BYTES = 12;
 constexpr uint32_t CHUNK_HEADER_BYTES = 8;
 constexpr uint32_t FORMAT_BYTES = 16;
@@ -132,7 +134,11 @@ int stdSound_BufferPause(tSoundBuffer* buffer)
 
 void stdSound_BufferSetPan(tSoundBuffer* buffer, float x)
 {
-    if (started) platAudio_BufferSetPan(buffer, static_cast<int>(x * PAN_SCALE));
+    // The platform holds a pan to five times full left or right; a wilder one (a script's or a peer's
+    // number) is held there before it is scaled, as a value past any integer cannot be converted.
+    if (!started) return;
+    const float held = std::isnan(x) ? 0.0f : std::clamp(x, -PAN_LIMIT, PAN_LIMIT);
+    platAudio_BufferSetPan(buffer, static_cast<int>(held * PAN_SCALE));
 }
 
 int stdSound_VolumeToHundredths(float v)

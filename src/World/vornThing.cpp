@@ -610,7 +610,8 @@ int vornThing_CopyTemplate(vornThing* thing, vornThing* templ)
 
 int vornThing_SetModel(vornThing* thing, tsModel3* model)
 {
-    if (!thing || !model) return 0;
+    // A free slot owns nothing: joints posed there would be lost when the slot is taken again.
+    if (!thing || !model || thing->type == VORNTHING_FREE) return 0;
     tsThing& render = thing->render;
     if (render.kind == TS_THING_MODEL && render.model == model) return 0;
     // The mixer outlives the joints it poses: it poses the new model's from the next frame on.

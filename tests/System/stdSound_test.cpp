@@ -71,7 +71,8 @@ TEST_F(stdSoundTest, BufferVolumeIsAQuadraticInHundredthsOfADecibel)
 TEST_F(stdSoundTest, PanAndMasterVolumeTruncate)
 {
     tSoundBuffer* buffer = stdSound_BufferCreate(0, RATE, 16, 100);
-    const std::pair<float, int> pans[] = {{0.5f, 1000}, {-1.0f, -2000}, {0.0004f, 0}, {-0.0006f, -1}, {1.0f, 2000}};
+    const std::pair<float, int> pans[] = {{0.5f, 1000}, {-1.0f, -2000}, {0.0004f, 0}, {-0.0006f, -1}, {1.0f, 2000},
+                                              {1e30f, 10000}, {-1e30f, -10000}, {NAN, 0}};
     for (const auto& [x, pan] : pans)
     {
         stdSound_BufferSetPan(buffer, x);

@@ -717,6 +717,10 @@ TEST_F(vornThingTest, SetModelMakesNewJointsAndKeepsTheMixer)
     EXPECT_EQ(0, thing->render.hidden[2]); // room for every node of the new model
     vornThing_FreeNow(thing);
     EXPECT_EQ(before, CountingAllocator::Live());
+    // A freed slot (a stale pointer a message may still name) is given no joints to lose.
+    EXPECT_EQ(0, vornThing_SetModel(thing, &three));
+    EXPECT_EQ(nullptr, thing->render.joints);
+    EXPECT_EQ(before, CountingAllocator::Live());
 }
 
 // A lifetime runs out in the frame that uses up its last millisecond: exactly one frame's length left
