@@ -6,6 +6,7 @@
 
 #include "stdFloat.h"
 
+#include <algorithm>
 #include <array>
 
 #if defined(__SSE2__)
@@ -251,7 +252,9 @@ inline tBlockLanes BlockLanes(int32_t zStep, int32_t level)
 
 // The depth pass of a block whose first pixel has depth z, as DepthPass makes it: the lanes are z
 // plus 0 .. 15 steps, wrapping as the single accumulator does.
-[[gnu::always_inline]] inline uint32_t DepthBlock(uint16_t* depth, int32_t z, const tBlockLanes& lanes)
+template <bool Window = false>
+[[gnu::always_inline]] inline uint32_t DepthBlock(uint16_t* depth, int32_t z, const tBlockLanes& lanes,
+                                                  __m128i validLow = __m128i{}, __m128i validHigh = __m128i{})
 {
     const __m128i bias = _mm_set1_epi32(0x8000);
     const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
@@ -263,7 +266,14 @@ inline tBlockLanes BlockLanes(int32_t zStep, int32_t level)
         return _mm_packs_epi32(_mm_sub_epi32(_mm_srai_epi32(a, SHIFT), bias),
                                _mm_sub_epi32(_mm_srai_epi32(b, SHIFT), bias));
     };
-    const __m128i newLow = narrow(z0, z1), newHigh = narrow(z2, z3);
+    __m128i newLow = narrow(z0, z1), newHigh = narrow(z2, z3);
+    if constexpr (Window)
+    {
+        // Lanes outside the run take the least value, which neither passes nor changes what is
+        // stored.
+        newLow = _mm_or_si128(_mm_and_si128(validLow, newLow), _mm_andnot_si128(validLow, flip));
+        newHigh = _mm_or_si128(_mm_and_si128(validHigh, newHigh), _mm_andnot_si128(validHigh, flip));
+    }
     __m128i* const at = reinterpret_cast<__m128i*>(depth);
     const __m128i oldLow = _mm_xor_si128(_mm_loadu_si128(at), flip);
     const __m128i oldHigh = _mm_xor_si128(_mm_loadu_si128(at + 1), flip);
@@ -271,6 +281,29 @@ inline tBlockLanes BlockLanes(int32_t zStep, int32_t level)
     _mm_storeu_si128(at + 1, _mm_xor_si128(_mm_max_epi16(newHigh, oldHigh), flip));
     return static_cast<uint32_t>(_mm_movemask_epi8(
         _mm_packs_epi16(_mm_cmpgt_epi16(newLow, oldLow), _mm_cmpgt_epi16(newHigh, oldHigh))));
+}
+
+// Lanes j with 16 - i <= j < 32 - i of the table are set: loaded from entry 16 - first, the lanes from
+// a run's first pixel on; from entry 32 - end, those before its end.
+alignas(16) constexpr uint16_t WINDOW_LANES[48] = {
+    0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,
+    0,      0,      0,      0,      0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+    0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0,      0,      0,      0,
+    0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0};
+
+// The depth pass of a head or a tail of len pixels in a row of at least sixteen, made on the sixteen
+// pixels from the row's first (the head) or up to its last (the tail), which the row holds; first is
+// where the run starts in them. The mask comes back with bit 0 for the run's first pixel.
+[[gnu::always_inline]] inline uint32_t DepthWindow(uint16_t* depth, int32_t z, const tBlockLanes& lanes,
+                                                   int32_t zStep, int32_t first, int32_t len)
+{
+    const __m128i* starts = reinterpret_cast<const __m128i*>(WINDOW_LANES + 16 - first);
+    const __m128i* ends = reinterpret_cast<const __m128i*>(WINDOW_LANES + 32 - (first + len));
+    const __m128i validLow = _mm_and_si128(_mm_loadu_si128(starts), _mm_loadu_si128(ends));
+    const __m128i validHigh = _mm_and_si128(_mm_loadu_si128(starts + 1), _mm_loadu_si128(ends + 1));
+    const int32_t zw =
+        static_cast<int32_t>(static_cast<uint32_t>(z) - static_cast<uint32_t>(first) * static_cast<uint32_t>(zStep));
+    return DepthBlock<true>(depth - first, zw, lanes, validLow, validHigh) >> first;
 }
 
 // The texel offsets of a block, as tsRaster_RunOffsets makes them, from the four rounded values of
@@ -384,6 +417,7 @@ void PerspFamily(const tsRasterEdge* left, const tsRasterEdge* right)
     // hidden converts nothing.
 #if defined(__SSE2__)
     const tBlockLanes lanes = BlockLanes(zStep, level);
+    const int32_t lastWindow = r.count - BLOCK; // where the row's last sixteen pixels start
 #endif
     auto run = [&](int32_t len, float ue, float ve, float k, bool block) __attribute__((always_inline))
     {
@@ -410,7 +444,15 @@ void PerspFamily(const tsRasterEdge* left, const tsRasterEdge* right)
             return;
         }
 #endif
+#if defined(__SSE2__)
+        // In a row of sixteen or more the head's and the tail's depth passes are made sixteen wide
+        // too, over the window of the row that holds them.
+        const uint32_t mask =
+            lastWindow >= 0 ? DepthWindow(depth, z, lanes, zStep, std::max(0, static_cast<int32_t>(out - r.colour) - lastWindow), len)
+                            : DepthPass(depth, z, zStep, len);
+#else
         const uint32_t mask = DepthPass(depth, z, zStep, len);
+#endif
         if (mask)
         {
             const tNearest4 n = NearestToInt4(u * 65536.0f, v * 65536.0f, (ue - u) * k, (ve - v) * k);
