@@ -60,31 +60,6 @@ int32_t tsRasterPolyZ_Fixed(float value)
     return floorToInt(value * 65536.0f);
 }
 
-bool tsRasterPolyZ_SpanRow(const tsRasterEdge* left, const tsRasterEdge* right, tsRasterPolyZ_Row* row)
-{
-    const int32_t xl = tsRaster_Ceil16(left->x);
-    const int32_t x0 = xl >> 16;
-    int32_t count = (tsRaster_Ceil16(right->x) >> 16) - x0;
-    if (count <= 0) return false;
-
-    const tsCanvas* canvas = tsCamera_current->canvas;
-    const tVBuffer* colour = canvas->colourBuffer;
-    const tVBuffer* depth = canvas->depthBuffer;
-    const int32_t width = std::min(colour->format.width, depth->format.width);
-    const int32_t height = std::min(colour->format.height, depth->format.height);
-    if (x0 < 0 || x0 >= width || left->row < 0 || left->row >= height) return false;
-    count = std::min({count, width - x0, TSSPANBUFFER_RECIP_SIZE - 1});
-
-    row->xl = xl;
-    row->x0 = x0;
-    row->count = count;
-    row->colour = colour->pixels + static_cast<intptr_t>(left->row) * colour->format.bytesPerRow + x0;
-    row->depth = reinterpret_cast<uint16_t*>(depth->pixels +
-                                             static_cast<intptr_t>(left->row) * depth->format.bytesPerRow) +
-                 x0;
-    return true;
-}
-
 namespace
 {
 using tsRasterLight::Flat;

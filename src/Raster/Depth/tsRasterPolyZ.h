@@ -18,8 +18,14 @@
 // reentrant: one polygon is finished before the next filler is called.
 
 #include "tsCache.h"
+#include "tsCamera.h"
+#include "tsCanvas.h"
 #include "tsRaster.h"
+#include "tsSpanBuffer.h"
 
+#include "stdDisplay.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -230,5 +236,30 @@ struct tsRasterPolyZ_Row
 
 // Works out the row between the edges: ceil(left x) up to ceil(right x), exclusive, on the left
 // edge's row. False when it covers no pixel. The row is cut to the canvas's buffers and to the
-// reciprocal tables, which only a polygon outside the fillers' promises can reach.
-bool tsRasterPolyZ_SpanRow(const tsRasterEdge* left, const tsRasterEdge* right, tsRasterPolyZ_Row* row);
+// reciprocal tables, which only a polygon outside the fillers' promises can reach. Always inline: every
+// depth-tested row starts with it, and as a call its row goes through memory.
+[[gnu::always_inline]] inline bool tsRasterPolyZ_SpanRow(const tsRasterEdge* left, const tsRasterEdge* right,
+                                                         tsRasterPolyZ_Row* row)
+{
+    const int32_t xl = tsRaster_Ceil16(left->x);
+    const int32_t x0 = xl >> 16;
+    int32_t count = (tsRaster_Ceil16(right->x) >> 16) - x0;
+    if (count <= 0) return false;
+
+    const tsCanvas* canvas = tsCamera_current->canvas;
+    const tVBuffer* colour = canvas->colourBuffer;
+    const tVBuffer* depth = canvas->depthBuffer;
+    const int32_t width = std::min(colour->format.width, depth->format.width);
+    const int32_t height = std::min(colour->format.height, depth->format.height);
+    if (x0 < 0 || x0 >= width || left->row < 0 || left->row >= height) return false;
+    count = std::min({count, width - x0, TSSPANBUFFER_RECIP_SIZE - 1});
+
+    row->xl = xl;
+    row->x0 = x0;
+    row->count = count;
+    row->colour = colour->pixels + static_cast<intptr_t>(left->row) * colour->format.bytesPerRow + x0;
+    row->depth = reinterpret_cast<uint16_t*>(depth->pixels +
+                                             static_cast<intptr_t>(left->row) * depth->format.bytesPerRow) +
+                 x0;
+    return true;
+}

@@ -6,6 +6,7 @@
 
 #include "stdFloat.h"
 
+#include <algorithm>
 #include <array>
 
 #if defined(__SSE2__)
@@ -156,12 +157,58 @@ inline void DrawPerPixel(uint8_t* out, uint32_t mask, int32_t len, int32_t u, in
         DrawRun<Light, VShift>(out, mask, len, u, v, du, dv,
                                [&](int32_t i) { return lighting.RowOfPixel(i); });
     else
-        DrawRun<Light, VShift>(out, mask, len, u, v, du, dv, [](int32_t) { return tsRasterPolyZ_lightRow; });
+    {
+        const uint8_t* const row = tsRasterPolyZ_lightRow;
+        DrawRun<Light, VShift>(out, mask, len, u, v, du, dv, [row](int32_t) { return row; });
+    }
 }
 
+// The colours of a block from its texel offsets at[0..15], pixel i lit through rowOf(i).
+template <tsRasterLight Light, typename RowOf>
+[[gnu::always_inline]] inline void DrawOffsets(uint8_t* out, uint32_t mask, const uint32_t* at, RowOf rowOf)
+{
+    const uint8_t* texels = tsRasterPolyZ_texels;
+    auto pixel = [&](int32_t i)
+    {
+        const uint32_t t = texels[at[i]];
+        if constexpr (Light == Full)
+            out[i] = static_cast<uint8_t>(t);
+        else
+            out[i] = rowOf(i)[t];
+    };
+    if (mask == (1u << BLOCK) - 1u)
+    {
+        for (int32_t i = 0; i < BLOCK; ++i)
+            pixel(i);
+    }
+    else
+    {
+        for (int32_t i = 0; i < BLOCK; ++i)
+            if (mask & (1u << i)) pixel(i);
+    }
+}
+
+// A block's texel offsets are made four at a time in the vector unit, leaving its pixel loop with
+// the loads and stores.
+template <tsRasterLight Light>
+[[gnu::always_inline]] inline void DrawBlockOffsets(uint8_t* out, uint32_t mask, const uint32_t* at,
+                                                    const Lighting& lighting);
+
 template <tsRasterLight Light, int VShift>
-inline void DrawBlock(uint8_t* out, uint32_t mask, int32_t u, int32_t v, int32_t du, int32_t dv,
-                      const Lighting& lighting)
+[[gnu::always_inline]] inline void DrawBlock(uint8_t* out, uint32_t mask, int32_t u, int32_t v, int32_t du,
+                                             int32_t dv, const Lighting& lighting)
+{
+    alignas(16) uint32_t at[BLOCK];
+    uint32_t ru = static_cast<uint32_t>(u), rv = static_cast<uint32_t>(v);
+    tsRaster_RunOffsets<VShift>(at, ru, rv, static_cast<uint32_t>(du), static_cast<uint32_t>(dv),
+                                tsRasterPolyZ_uMask, tsRasterPolyZ_vMask, 16 - tsRasterPolyZ_log2Width);
+    DrawBlockOffsets<Light>(out, mask, at, lighting);
+}
+
+// The colours of a block from its texel offsets.
+template <tsRasterLight Light>
+[[gnu::always_inline]] inline void DrawBlockOffsets(uint8_t* out, uint32_t mask, const uint32_t* at,
+                                                    const Lighting& lighting)
 {
     if constexpr (Light == Gouraud)
     {
@@ -169,19 +216,124 @@ inline void DrawBlock(uint8_t* out, uint32_t mask, int32_t u, int32_t v, int32_t
         if (tsRaster_OneLightRow(lighting.light, lighting.step, BLOCK - 2))
         {
             const uint8_t* const row = lighting.RowOfPixel(0);
-            DrawRun<Light, VShift>(out, mask, BLOCK, u, v, du, dv, [&](int32_t) { return row; });
+            DrawOffsets<Light>(out, mask, at, [&](int32_t) { return row; });
             return;
         }
         const uint8_t* rows[BLOCK / 2];
         for (int32_t k = 0; k < BLOCK / 2; ++k)
             rows[k] = lighting.RowOfPixel(2 * k);
-        DrawRun<Light, VShift>(out, mask, BLOCK, u, v, du, dv, [&](int32_t i) { return rows[i >> 1]; });
+        DrawOffsets<Light>(out, mask, at, [&](int32_t i) { return rows[i >> 1]; });
     }
     else
     {
-        DrawPerPixel<Light, VShift>(out, mask, BLOCK, u, v, du, dv, lighting);
+        // The row in a local: a byte stored may alias the module's pointer and would have it reloaded.
+        const uint8_t* const row = tsRasterPolyZ_lightRow;
+        DrawOffsets<Light>(out, mask, at, [row](int32_t) { return row; });
     }
 }
+
+#if defined(__SSE2__)
+// What a perspective row's blocks keep in the vector unit: the depth lanes' steps (0, 1, 2 and 3
+// steps, and four steps), the mip level as a shift count and the rounding biases (u, v, 0, 0).
+struct tBlockLanes
+{
+    __m128i zLanes, zStep4, level, bias;
+};
+
+inline tBlockLanes BlockLanes(int32_t zStep, int32_t level)
+{
+    const __m128i step = _mm_set1_epi32(zStep);
+    const __m128i odd = _mm_setr_epi32(0, -1, 0, -1), upper = _mm_setr_epi32(0, 0, -1, -1);
+    return tBlockLanes{
+        _mm_add_epi32(_mm_and_si128(step, odd), _mm_and_si128(_mm_slli_epi32(step, 1), upper)),
+        _mm_slli_epi32(step, 2), _mm_cvtsi32_si128(level),
+        _mm_setr_epi32(tsRasterPolyZ_uBias, tsRasterPolyZ_vBias, 0, 0)};
+}
+
+// The depth pass of a block whose first pixel has depth z, as DepthPass makes it: the lanes are z
+// plus 0 .. 15 steps, wrapping as the single accumulator does.
+template <bool Window = false>
+[[gnu::always_inline]] inline uint32_t DepthBlock(uint16_t* depth, int32_t z, const tBlockLanes& lanes,
+                                                  __m128i validLow = __m128i{}, __m128i validHigh = __m128i{})
+{
+    const __m128i bias = _mm_set1_epi32(0x8000);
+    const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+    const __m128i z0 = _mm_add_epi32(_mm_set1_epi32(z), lanes.zLanes);
+    const __m128i z1 = _mm_add_epi32(z0, lanes.zStep4), z2 = _mm_add_epi32(z1, lanes.zStep4),
+                  z3 = _mm_add_epi32(z2, lanes.zStep4);
+    auto narrow = [&](__m128i a, __m128i b)
+    {
+        return _mm_packs_epi32(_mm_sub_epi32(_mm_srai_epi32(a, SHIFT), bias),
+                               _mm_sub_epi32(_mm_srai_epi32(b, SHIFT), bias));
+    };
+    __m128i newLow = narrow(z0, z1), newHigh = narrow(z2, z3);
+    if constexpr (Window)
+    {
+        // Lanes outside the run take the least value, which neither passes nor changes what is
+        // stored.
+        newLow = _mm_or_si128(_mm_and_si128(validLow, newLow), _mm_andnot_si128(validLow, flip));
+        newHigh = _mm_or_si128(_mm_and_si128(validHigh, newHigh), _mm_andnot_si128(validHigh, flip));
+    }
+    __m128i* const at = reinterpret_cast<__m128i*>(depth);
+    const __m128i oldLow = _mm_xor_si128(_mm_loadu_si128(at), flip);
+    const __m128i oldHigh = _mm_xor_si128(_mm_loadu_si128(at + 1), flip);
+    _mm_storeu_si128(at, _mm_xor_si128(_mm_max_epi16(newLow, oldLow), flip));
+    _mm_storeu_si128(at + 1, _mm_xor_si128(_mm_max_epi16(newHigh, oldHigh), flip));
+    return static_cast<uint32_t>(_mm_movemask_epi8(
+        _mm_packs_epi16(_mm_cmpgt_epi16(newLow, oldLow), _mm_cmpgt_epi16(newHigh, oldHigh))));
+}
+
+// Lanes j with 16 - i <= j < 32 - i of the table are set: loaded from entry 16 - first, the lanes from
+// a run's first pixel on; from entry 32 - end, those before its end.
+alignas(16) constexpr uint16_t WINDOW_LANES[48] = {
+    0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,
+    0,      0,      0,      0,      0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+    0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0,      0,      0,      0,
+    0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0};
+
+// The depth pass of a head or a tail of len pixels in a row of at least sixteen, made on the sixteen
+// pixels from the row's first (the head) or up to its last (the tail), which the row holds; first is
+// where the run starts in them. The mask comes back with bit 0 for the run's first pixel.
+[[gnu::always_inline]] inline uint32_t DepthWindow(uint16_t* depth, int32_t z, const tBlockLanes& lanes,
+                                                   int32_t zStep, int32_t first, int32_t len)
+{
+    const __m128i* starts = reinterpret_cast<const __m128i*>(WINDOW_LANES + 16 - first);
+    const __m128i* ends = reinterpret_cast<const __m128i*>(WINDOW_LANES + 32 - (first + len));
+    const __m128i validLow = _mm_and_si128(_mm_loadu_si128(starts), _mm_loadu_si128(ends));
+    const __m128i validHigh = _mm_and_si128(_mm_loadu_si128(starts + 1), _mm_loadu_si128(ends + 1));
+    const int32_t zw =
+        static_cast<int32_t>(static_cast<uint32_t>(z) - static_cast<uint32_t>(first) * static_cast<uint32_t>(zStep));
+    return DepthBlock<true>(depth - first, zw, lanes, validLow, validHigh) >> first;
+}
+
+// The texel offsets of a block, as tsRaster_RunOffsets makes them, from the four rounded values of
+// the run (u, v and their steps, in 16.16 at mip level 0) without leaving the vector unit: moved to
+// the mip level and biased, then spread over the lanes.
+template <int VShift>
+[[gnu::always_inline]] inline void BlockOffsets(uint32_t* at, __m128i rounded, const tBlockLanes& lanes)
+{
+    const __m128i q = _mm_add_epi32(_mm_sra_epi32(rounded, lanes.level), lanes.bias);
+    const __m128i odd = _mm_setr_epi32(0, -1, 0, -1), upper = _mm_setr_epi32(0, 0, -1, -1);
+    const __m128i du = _mm_shuffle_epi32(q, _MM_SHUFFLE(2, 2, 2, 2));
+    const __m128i dv = _mm_shuffle_epi32(q, _MM_SHUFFLE(3, 3, 3, 3));
+    __m128i lu = _mm_add_epi32(_mm_shuffle_epi32(q, 0),
+                               _mm_add_epi32(_mm_and_si128(du, odd), _mm_and_si128(_mm_slli_epi32(du, 1), upper)));
+    __m128i lv = _mm_add_epi32(_mm_shuffle_epi32(q, _MM_SHUFFLE(1, 1, 1, 1)),
+                               _mm_add_epi32(_mm_and_si128(dv, odd), _mm_and_si128(_mm_slli_epi32(dv, 1), upper)));
+    const __m128i du4 = _mm_slli_epi32(du, 2), dv4 = _mm_slli_epi32(dv, 2);
+    const __m128i um = _mm_set1_epi32(static_cast<int32_t>(tsRasterPolyZ_uMask));
+    const __m128i vm = _mm_set1_epi32(static_cast<int32_t>(tsRasterPolyZ_vMask));
+    const __m128i count = _mm_cvtsi32_si128(VShift == ANY ? 16 - tsRasterPolyZ_log2Width : VShift);
+    for (int k = 0; k < BLOCK; k += 4)
+    {
+        const __m128i row = _mm_and_si128(_mm_srl_epi32(lv, count), vm);
+        const __m128i col = _mm_srli_epi32(_mm_and_si128(lu, um), 16);
+        _mm_store_si128(reinterpret_cast<__m128i*>(at + k), _mm_add_epi32(row, col));
+        lu = _mm_add_epi32(lu, du4);
+        lv = _mm_add_epi32(lv, dv4);
+    }
+}
+#endif
 
 // The affine family: the set-up of the fillers' own affine span with the depth shift 6, then blocks of
 // 16 from the row's first pixel and a tail.
@@ -263,9 +415,44 @@ void PerspFamily(const tsRasterEdge* left, const tsRasterEdge* right)
     uint16_t* depth = r.depth;
     // One run of len pixels, stepping towards (ue, ve) by k = 65536 / steps; a run that is wholly
     // hidden converts nothing.
+#if defined(__SSE2__)
+    const tBlockLanes lanes = BlockLanes(zStep, level);
+    const int32_t lastWindow = r.count - BLOCK; // where the row's last sixteen pixels start
+#endif
     auto run = [&](int32_t len, float ue, float ve, float k, bool block) __attribute__((always_inline))
     {
+#if defined(__SSE2__)
+        if (block)
+        {
+            // A block's depth pass and texel offsets stay in the vector unit; the rounding is
+            // NearestToInt4's.
+            const uint32_t mask = DepthBlock(depth, z, lanes);
+            if (mask)
+            {
+                const __m128i rounded =
+                    _mm_cvtps_epi32(_mm_setr_ps(u * 65536.0f, v * 65536.0f, (ue - u) * k, (ve - v) * k));
+                alignas(16) uint32_t at[BLOCK];
+                BlockOffsets<VShift>(at, rounded, lanes);
+                DrawBlockOffsets<Light>(out, mask, at, lighting);
+            }
+            z += BLOCK * zStep;
+            lighting.light += BLOCK * lighting.step;
+            out += BLOCK;
+            depth += BLOCK;
+            u = ue;
+            v = ve;
+            return;
+        }
+#endif
+#if defined(__SSE2__)
+        // In a row of sixteen or more the head's and the tail's depth passes are made sixteen wide
+        // too, over the window of the row that holds them.
+        const uint32_t mask =
+            lastWindow >= 0 ? DepthWindow(depth, z, lanes, zStep, std::max(0, static_cast<int32_t>(out - r.colour) - lastWindow), len)
+                            : DepthPass(depth, z, zStep, len);
+#else
         const uint32_t mask = DepthPass(depth, z, zStep, len);
+#endif
         if (mask)
         {
             const tNearest4 n = NearestToInt4(u * 65536.0f, v * 65536.0f, (ue - u) * k, (ve - v) * k);

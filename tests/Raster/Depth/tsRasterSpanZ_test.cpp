@@ -309,30 +309,40 @@ TEST(tsRasterSpanZFamily, DepthOfEveryPixelFollowsTheStepWhateverTheRuns)
 
 TEST(tsRasterSpanZFamily, DrawsExactlyThePixelsThatPass)
 {
-    // 48 pixels from column 0: three blocks (two in the perspective plan, with a 16-pixel tail). The
-    // stored depths: a tie on every third pixel, nearer on every fifth, and the whole middle block
-    // nearer still. Every other pixel passes.
-    for (const Member& m : EIGHT_WIDE)
+    // Rows over columns 0..47 and 5..44 of a 50-pixel canvas: the first is three blocks (two in the
+    // perspective plan, with a 16-pixel tail), the second a head of 11, a block and a tail of 13. The
+    // stored depths: a tie on every third pixel, nearer on every fifth, and columns 16..31 nearer
+    // still. Every other pixel of the row passes; the pixels beside the row keep what they held.
+    struct Case
     {
-        DepthScene scene(50, 1, 3);
-        Texture texture(3, 3, 1);
-        UseState(scene, texture);
-        tsRasterEdge left, right;
-        Row(&left, &right, 0, 48);
-        left.light = 20 << 16;
-        right.light = 20 << 16;
-        for (int x = 0; x < 48; ++x)
-            scene.Z(x, 0) = x >= 16 && x < 32 ? 0xFFFF : x % 5 == 0 ? 2000 : x % 3 == 0 ? 1024 : 1023;
-        m.span(&left, &right);
-        for (int x = 0; x < 48; ++x)
+        int32_t x0, count;
+    };
+    for (const Case c : {Case{0, 48}, Case{5, 40}})
+        for (const Member& m : EIGHT_WIDE)
         {
-            const bool passes = !(x >= 16 && x < 32) && x % 5 != 0 && x % 3 != 0;
-            EXPECT_EQ(passes ? Shade(m.light, Texel(0, x, 0), 20 << 16) : 3, scene.At(x, 0))
-                << m.name << " " << x;
-            const uint16_t stored = x >= 16 && x < 32 ? 0xFFFF : x % 5 == 0 ? 2000 : x % 3 == 0 ? 1024 : 1023;
-            EXPECT_EQ(passes ? 1024 : stored, scene.Z(x, 0)) << m.name << " " << x;
+            DepthScene scene(50, 1, 3);
+            Texture texture(3, 3, 1);
+            UseState(scene, texture);
+            tsRasterEdge left, right;
+            Row(&left, &right, c.x0, c.count);
+            left.light = 20 << 16;
+            right.light = 20 << 16;
+            auto stored = [](int x) -> uint16_t
+            { return x >= 16 && x < 32 ? 0xFFFF : x % 5 == 0 ? 2000 : x % 3 == 0 ? 1024 : 1023; };
+            for (int x = 0; x < 50; ++x)
+                scene.Z(x, 0) = stored(x);
+            m.span(&left, &right);
+            for (int x = 0; x < 50; ++x)
+            {
+                const bool inRow = x >= c.x0 && x < c.x0 + c.count;
+                const bool passes = inRow && !(x >= 16 && x < 32) && x % 5 != 0 && x % 3 != 0;
+                EXPECT_EQ(passes ? Shade(m.light, Texel(0, x, 0), 20 << 16) : 3, scene.At(x, 0))
+                    << m.name << " row from " << c.x0 << ", column " << x;
+                EXPECT_EQ(passes ? 1024 : stored(x), scene.Z(x, 0)) << m.name << " row from " << c.x0 << ", column " << x;
+            }
+            EXPECT_TRUE(scene.GuardIntact());
+            EXPECT_TRUE(scene.DepthGuardIntact());
         }
-    }
 }
 
 TEST(tsRasterSpanZFamily, AHiddenBlockChangesNothingAfterIt)
