@@ -1,4 +1,5 @@
-// 200 physics things through a generated level of 50 sectors (steps, slopes and a water room): half of
+// 200 physics things through a generated level of 50 sectors (steps, slopes and a water room, each with
+// the collide box the level tool gives a box-shaped sector): half of
 // them bouncing balls, half bodies walking on the floors by thrust, all of them given new throws and
 // headings every half second so they keep moving. One iteration is one tick of the thing update with
 // physics and the move with collision. The fair reference is the engine's physics step with a plain
@@ -61,9 +62,11 @@ struct tPhysicsBench
         for (int i = 1; i < SECTORS; ++i)
             if (i % 10 == 6) level.rooms[i].floor0 = level.rooms[i - 1].floor1;
         level.thingCapacity = THINGS + 8;
+        level.collideBoxes = true; // as the level tool writes them
         world = level.Build();
         levelKit::MakeCurrent(world);
 
+        heading.assign(world->thingCapacity, tsVector3{});
         templates.reserve(2);
         vornThing ball = levelKit::Template(VORNTHING_DEBRIS, 0.1f);
         ball.physics.flags = VORNPHYS_GRAVITY | VORNPHYS_BOUNCE;
@@ -97,6 +100,7 @@ struct tPhysicsBench
                 t->physics.velocity = {8.0f * a, 8.0f * b, 2.0f};
             else
                 t->physics.thrust = {6.0f * a, 6.0f * b, 0};
+            heading[t->index] = t->physics.thrust;
         }
         vornTime_frameSeconds = FRAME;
         vornTime_frameMs = 20;
@@ -119,9 +123,15 @@ struct tPhysicsBench
             if (t.type == VORNTHING_DEBRIS)
                 t.physics.velocity = {8.0f * a, 8.0f * b, 2.0f};
             else
+            {
                 t.physics.thrust = {6.0f * a, 6.0f * b, 0};
+                heading[i] = t.physics.thrust;
+            }
         }
     }
+
+    // Each body's present heading: its thrust, which the engine keeps while the body stands on a floor.
+    std::vector<tsVector3> heading;
 
     void CountMoving(benchmark::State& state) const
     {
@@ -214,7 +224,8 @@ bool InsideFace(const vornWorld* world, const tsFace& face, const tsVector3& poi
 // along this frame's displacement through the surfaces of its sector, without a collision search: the
 // first solid face the sphere reaches stops it there and the rest of the move slides along the face
 // (velocity into it taken away); a passable adjoin its centre crosses inside the face hands it to the
-// sector beyond. No thing-to-thing tests, no floor attachment, no messages.
+// sector beyond. No thing-to-thing tests, no floor attachment, no messages; the bodies, which never
+// stand, keep their heading's thrust, so they walk the whole time as the engine's do.
 void PhysicsReferenceSweep(benchmark::State& state)
 {
     tPhysicsBench bench;
@@ -226,6 +237,9 @@ void PhysicsReferenceSweep(benchmark::State& state)
         {
             vornThing& t = world->things[i];
             if (t.type == VORNTHING_FREE || !t.sector) continue;
+            // Never standing, a body would lose its thrust in the air: it keeps its heading as it
+            // does on a floor, so that it walks the whole time.
+            if (t.type != VORNTHING_DEBRIS) t.physics.thrust = bench.heading[i];
             vornPhysics_Tick(&t, FRAME);
             const tsVector3 from = t.position;
             tsVector3 move = t.physics.displacement;

@@ -521,3 +521,54 @@ TEST_F(vornCollideTest, AScriptThatMovesTheMoverAsItCrossesEndsThePass)
         EXPECT_NEAR(1.0f, moved, 1e-5f);
     }
 }
+
+// The collide box a level tool gives a box-shaped room only lets the search skip surfaces the sphere
+// could not meet: bodies walking and balls bouncing through rooms with steps, a slope and openings end
+// every frame exactly where they end without the boxes.
+TEST_F(vornCollideTest, CollideBoxesChangeNoMove)
+{
+    std::vector<std::vector<tsVector3>> runs;
+    for (const bool boxes : {false, true})
+    {
+        levelKit::Level level;
+        level.rooms = levelKit::Row(4, 3.0f, 4.0f, 3.0f);
+        level.rooms[1].floor0 = level.rooms[1].floor1 = 0.25f;
+        level.rooms[2].floor0 = 0.25f; // a slope up to the last room's step
+        level.rooms[2].floor1 = level.rooms[3].floor0 = level.rooms[3].floor1 = 0.5f;
+        level.collideBoxes = boxes;
+        Build(level);
+        vornThing ball = levelKit::Template(VORNTHING_DEBRIS, 0.1f);
+        ball.physics.flags = VORNPHYS_GRAVITY | VORNPHYS_BOUNCE;
+        ball.physics.mass = 1;
+        std::vector<vornThing*> things;
+        for (int i = 0; i < 12; ++i)
+        {
+            const float x = 0.5f + static_cast<float>(i), y = 0.5f + 0.25f * static_cast<float>(i % 12);
+            const int room = static_cast<int>(x / 3.0f);
+            vornThing* t = Make(i % 2 ? Body() : ball, {x, y, level.rooms[room].FloorAt(x) + 0.6f}, room);
+            ASSERT_NE(nullptr, t);
+            const float a = 0.37f * static_cast<float>(i);
+            if (i % 2)
+                t->physics.thrust = {3.0f * std::cos(a), 3.0f * std::sin(a), 0};
+            else
+                t->physics.velocity = {5.0f * std::cos(a), 5.0f * std::sin(a), 1.0f};
+            things.push_back(t);
+        }
+        std::vector<tsVector3> track;
+        for (int frame = 0; frame < 150; ++frame)
+        {
+            Run(20, 1);
+            for (vornThing* t : things)
+                track.push_back({t->position.x, t->position.y, t->position.z + 100.0f * static_cast<float>(t->sector->index)});
+        }
+        runs.push_back(track);
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t i = 0; i < runs[0].size(); ++i)
+    {
+        SCOPED_TRACE("frame " + std::to_string(i / 12) + ", thing " + std::to_string(i % 12));
+        ASSERT_EQ(runs[0][i].x, runs[1][i].x);
+        ASSERT_EQ(runs[0][i].y, runs[1][i].y);
+        ASSERT_EQ(runs[0][i].z, runs[1][i].z);
+    }
+}

@@ -111,6 +111,9 @@ struct Level
     uint32_t adjoinFlags = VORNADJOIN_VISIBLE | VORNADJOIN_PASSABLE;
     float gravity = 4.0f;
     uint32_t thingCapacity = 64;
+    // Gives every room the collide box a level tool writes: the room's box, above the highest point of
+    // a sloping floor. Off by default, so that the tests go through every surface test.
+    bool collideBoxes = false;
 
     // A new world record holding the rooms as sectors 0, 1, ... and room for the things; the caller makes
     // it current and deletes it (vornWorld_Delete).
@@ -230,6 +233,11 @@ struct Level
             sector.boundBox[1] = {r.x1, r.y1, r.ceiling};
             sector.collideBox[0] = sector.boundBox[0];
             sector.collideBox[1] = sector.boundBox[1];
+            if (collideBoxes)
+            {
+                sector.flags |= VORNSECTOR_COLLIDE_BOX;
+                sector.collideBox[0].z = std::max(r.floor0, r.floor1);
+            }
             for (const Face& f : faces[i])
             {
                 vornSurface& surface = world->surfaces[s];

@@ -855,6 +855,7 @@ int Write(tLevelDesc& desc, const char* outPath)
             r += (s.hi[k] - s.lo[k]) * (s.hi[k] - s.lo[k]);
         }
         out.radius = 0.5 * std::sqrt(r);
+        out.boxed = true;
         out.sound = s.sound;
         out.soundVolume = s.soundVolume;
         out.firstSurface = cut.firstSurface[i];

@@ -147,6 +147,7 @@ void ozTool_WorldSectors(tOzToolWorldFile* file, const std::vector<tOzToolWorldS
         line(Fmt("colormap %d", s.colormap));
         if (s.tinted) line("tint " + Numbers(s.tint.data(), 3));
         line("boundbox " + Numbers(s.lo.data(), 3) + " " + Numbers(s.hi.data(), 3));
+        if (s.boxed) line("collidebox " + Numbers(s.lo.data(), 3) + " " + Numbers(s.hi.data(), 3));
         if (!s.sound.empty()) line("sound " + s.sound + " " + ozTool_WorldNumber(s.soundVolume));
         line("center " + Numbers(s.center.data(), 3));
         line("radius " + ozTool_WorldNumber(s.radius));

@@ -56,6 +56,9 @@ struct tOzToolWorldSector
     bool tinted = false;
     std::array<double, 3> tint{};
     std::array<double, 3> lo{}, hi{}; // the bounding box
+    // Every face of the sector lies on its bounding box: the box is then also its collide box, inside
+    // which a moving sphere meets none of its surfaces, and the collision search skips them there.
+    bool boxed = false;
     std::string sound;                // empty: no ambient sound
     double soundVolume = 1.0;
     std::array<double, 3> center{};

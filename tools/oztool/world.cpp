@@ -236,6 +236,7 @@ bool WriteBox(const tBoxWorld& box, const char* path)
         sector.hi = {x1, box.depth, box.height};
         sector.center = {0.5f * (x0 + x1), 0.5f * box.depth, 0.5f * box.height};
         sector.radius = radius;
+        sector.boxed = true;
         for (int k = 0; k < 8; ++k)
             sector.vertices.push_back(r * 4 + k);
         sector.firstSurface = r * 6;

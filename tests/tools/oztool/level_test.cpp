@@ -58,6 +58,8 @@ struct WorldText
     struct Sector
     {
         V3 lo, hi;
+        bool collideBox;
+        V3 collideLo, collideHi;
         unsigned flags;
         int first, count;
     };
@@ -140,6 +142,12 @@ WorldText ReadWorld(const std::string& text)
         {
             world.sectors.back().lo = {std::stod(w[1]), std::stod(w[2]), std::stod(w[3])};
             world.sectors.back().hi = {std::stod(w[4]), std::stod(w[5]), std::stod(w[6])};
+        }
+        else if (section == "sectors" && w[0] == "collidebox")
+        {
+            world.sectors.back().collideBox = true;
+            world.sectors.back().collideLo = {std::stod(w[1]), std::stod(w[2]), std::stod(w[3])};
+            world.sectors.back().collideHi = {std::stod(w[4]), std::stod(w[5]), std::stod(w[6])};
         }
         else if (section == "sectors" && w[0] == "surfaces")
         {
@@ -224,6 +232,16 @@ TEST_F(LevelToolTest, TouchingBoxesBecomeMirroredOpeningsAndEverySurfaceFacesIts
             EXPECT_TRUE(p.x >= sector.lo.x && p.x <= sector.hi.x && p.y >= sector.lo.y &&
                         p.y <= sector.hi.y && p.z >= sector.lo.z && p.z <= sector.hi.z);
         }
+        // ... and the face on one of its sides, so that the box is also the sector's collide box: a
+        // sphere strictly inside it meets none of the sector's surfaces.
+        const double side = s.normal.x > 0.5 ? sector.lo.x - a.x : s.normal.x < -0.5 ? sector.hi.x - a.x
+                            : s.normal.y > 0.5 ? sector.lo.y - a.y : s.normal.y < -0.5 ? sector.hi.y - a.y
+                            : s.normal.z > 0.5 ? sector.lo.z - a.z : sector.hi.z - a.z;
+        EXPECT_EQ(0.0, side) << "lies on its side of the box";
+        EXPECT_TRUE(sector.collideBox);
+        EXPECT_TRUE(sector.collideLo.x == sector.lo.x && sector.collideLo.y == sector.lo.y &&
+                    sector.collideLo.z == sector.lo.z && sector.collideHi.x == sector.hi.x &&
+                    sector.collideHi.y == sector.hi.y && sector.collideHi.z == sector.hi.z);
         if (s.adjoin >= 0)
         {
             EXPECT_EQ(-1, owners[s.adjoin]);
