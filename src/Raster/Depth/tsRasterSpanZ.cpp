@@ -18,10 +18,14 @@
 // 512-bit operations of its own header as maybe uninitialised; the warning is about that header only.
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define TSRASTERSPANZ_WIDE 1
+#if defined(__clang__)
+#include <immintrin.h>
+#else
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
+#endif
 #define TSRASTERSPANZ_WIDE_TARGET __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
 #else
 #define TSRASTERSPANZ_WIDE 0
