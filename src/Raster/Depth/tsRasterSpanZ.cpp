@@ -269,8 +269,8 @@ template <tsRasterLight Light>
 // The colours of a run of len pixels (1 to 16) from its texel offsets at[0..len-1], whose depth pass
 // gave mask, each pixel lit through its own row as DrawPerPixel lights it.
 template <tsRasterLight Light>
-[[gnu::always_inline]] inline void DrawRunOffsets(uint8_t* out, uint32_t mask, int32_t len, const uint32_t* at,
-                                                  const Lighting& lighting)
+[[gnu::always_inline]] inline void DrawRunOffsets(uint8_t* out, uint32_t mask, int32_t len,
+                                                  const uint32_t* at, const Lighting& lighting)
 {
     const uint8_t* const texels = tsRasterPolyZ_texels;
     // The table in a local: a byte stored may alias the module's pointer and would have it reloaded.
@@ -594,14 +594,16 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
     const __m512i uMask = _mm512_set1_epi32(static_cast<int32_t>(tsRasterPolyZ_uMask));
     const __m512i vMask = _mm512_set1_epi32(static_cast<int32_t>(tsRasterPolyZ_vMask));
 
-    auto run = [&](int32_t len, float ue, float ve, float k, bool block) __attribute__((always_inline)) TSRASTERSPANZ_WIDE_TARGET
+    auto run = [&](int32_t len, float ue, float ve, float k, bool block) __attribute__((always_inline))
+                   TSRASTERSPANZ_WIDE_TARGET
     {
         // The depth pass as DepthPass makes it: moved down by 0x8000, narrowed with saturation (the
         // clamp of tsRasterPolyZ_DepthValue) and compared as signed values; only the passing pixels
         // are stored, which is what the larger of new and stored leaves.
         const __mmask16 live = static_cast<__mmask16>(0xFFFFu >> (BLOCK - len));
         const __m512i zl = _mm512_add_epi32(_mm512_set1_epi32(z), zLanes);
-        const __m256i fresh = _mm512_cvtsepi32_epi16(_mm512_sub_epi32(_mm512_srai_epi32(zl, SHIFT), depthBias));
+        const __m256i fresh =
+            _mm512_cvtsepi32_epi16(_mm512_sub_epi32(_mm512_srai_epi32(zl, SHIFT), depthBias));
         const __m256i stored = _mm256_xor_si256(_mm256_maskz_loadu_epi16(live, depth), flip);
         const __mmask16 pass = _mm256_mask_cmpgt_epi16_mask(live, fresh, stored);
         _mm256_mask_storeu_epi16(depth, pass, _mm256_xor_si256(fresh, flip));
@@ -612,10 +614,11 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
             const __m128i rounded =
                 _mm_cvtps_epi32(_mm_setr_ps(u * 65536.0f, v * 65536.0f, (ue - u) * k, (ve - v) * k));
             const __m128i q = _mm_add_epi32(_mm_sra_epi32(rounded, level), bias);
-            const __m512i lu = _mm512_add_epi32(_mm512_broadcastd_epi32(q),
-                                                _mm512_mullo_epi32(iota, _mm512_broadcastd_epi32(_mm_shuffle_epi32(q, 0xAA))));
+            const __m512i du = _mm512_broadcastd_epi32(_mm_shuffle_epi32(q, 0xAA));
+            const __m512i dv = _mm512_broadcastd_epi32(_mm_shuffle_epi32(q, 0xFF));
+            const __m512i lu = _mm512_add_epi32(_mm512_broadcastd_epi32(q), _mm512_mullo_epi32(iota, du));
             const __m512i lv = _mm512_add_epi32(_mm512_broadcastd_epi32(_mm_shuffle_epi32(q, 0x55)),
-                                                _mm512_mullo_epi32(iota, _mm512_broadcastd_epi32(_mm_shuffle_epi32(q, 0xFF))));
+                                                _mm512_mullo_epi32(iota, dv));
             alignas(64) uint32_t at[BLOCK];
             _mm512_store_si512(at, _mm512_add_epi32(_mm512_and_si512(_mm512_srl_epi32(lv, vShift), vMask),
                                                     _mm512_srli_epi32(_mm512_and_si512(lu, uMask), 16)));

@@ -691,8 +691,8 @@ TEST(tsRasterSpanZFamily, TheSixteenLaneMembersDrawWhatTheNarrowOnesDraw)
                         EXPECT_TRUE(scene.GuardIntact());
                         EXPECT_TRUE(scene.DepthGuardIntact());
                     }
-                    const std::string what = std::string(f.name) + " width " + std::to_string(1 << log2) + " " +
-                                             s.name + (any ? " any-width member" : "");
+                    const std::string what = std::string(f.name) + " width " + std::to_string(1 << log2) +
+                                             " " + s.name + (any ? " any-width member" : "");
                     EXPECT_GT(std::count(colours[0].begin(), colours[0].end(), 3), 0) << what;
                     EXPECT_LT(std::count(colours[0].begin(), colours[0].end(), 3), 70 * 50 - 200) << what;
                     EXPECT_TRUE(colours[0] == colours[1]) << what;
