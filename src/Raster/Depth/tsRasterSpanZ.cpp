@@ -13,6 +13,24 @@
 #include <emmintrin.h>
 #endif
 
+// The sixteen-lane members, for processors with the 512-bit vector unit and its byte and word
+// operations, chosen at run time. GCC 12 warns of the "undefined" placeholders inside the unmasked
+// 512-bit operations of its own header as maybe uninitialised; the warning is about that header only.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define TSRASTERSPANZ_WIDE 1
+#if defined(__clang__)
+#include <immintrin.h>
+#else
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#endif
+#define TSRASTERSPANZ_WIDE_TARGET __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+#else
+#define TSRASTERSPANZ_WIDE 0
+#endif
+
 namespace
 {
 using tsRasterLight::Flat;
@@ -22,6 +40,22 @@ using tsRasterLight::Gouraud;
 constexpr int32_t SHIFT = TSRASTERPOLYZ_FAMILY_DEPTH_SHIFT;
 constexpr int32_t BLOCK = TSRASTERSPANZ_BLOCK;
 constexpr int ANY = TSRASTER_ANY_WIDTH;
+
+#if TSRASTERSPANZ_WIDE
+bool WideSupported()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+}
+#else
+bool WideSupported()
+{
+    return false;
+}
+#endif
+// Whether the perspective members draw through PerspFamilyWide.
+bool wideMembers = WideSupported();
 
 // Member of each key k = bytes per row - 8 from 0 to 248: the six power-of-two widths have their own,
 // every other key the any-width member.
@@ -229,6 +263,37 @@ template <tsRasterLight Light>
         // The row in a local: a byte stored may alias the module's pointer and would have it reloaded.
         const uint8_t* const row = tsRasterPolyZ_lightRow;
         DrawOffsets<Light>(out, mask, at, [row](int32_t) { return row; });
+    }
+}
+
+// The colours of a run of len pixels (1 to 16) from its texel offsets at[0..len-1], whose depth pass
+// gave mask, each pixel lit through its own row as DrawPerPixel lights it.
+template <tsRasterLight Light>
+[[gnu::always_inline]] inline void DrawRunOffsets(uint8_t* out, uint32_t mask, int32_t len,
+                                                  const uint32_t* at, const Lighting& lighting)
+{
+    const uint8_t* const texels = tsRasterPolyZ_texels;
+    // The table in a local: a byte stored may alias the module's pointer and would have it reloaded.
+    const uint8_t* const table = tsRasterPolyZ_lightRow;
+    auto pixel = [&](int32_t i)
+    {
+        const uint32_t t = texels[at[i]];
+        if constexpr (Light == Full)
+            out[i] = static_cast<uint8_t>(t);
+        else if constexpr (Light == Flat)
+            out[i] = table[t];
+        else
+            out[i] = table[tsRaster_LightRow(lighting.light + i * lighting.step) * 256 + t];
+    };
+    if (mask == (1u << len) - 1u)
+    {
+        for (int32_t i = 0; i < len; ++i)
+            pixel(i);
+    }
+    else
+    {
+        for (int32_t i = 0; i < len; ++i)
+            if (mask & (1u << i)) pixel(i);
     }
 }
 
@@ -487,6 +552,140 @@ void PerspFamily(const tsRasterEdge* left, const tsRasterEdge* right)
             run(pixels, u1, v1, k, steps == BLOCK);
         });
 }
+
+#if TSRASTERSPANZ_WIDE
+// The perspective family sixteen lanes wide: the same walk, divisions and roundings as PerspFamily,
+// and the same pixels, colours and depths. A run of any length has its depth pass made in one step
+// over its own pixels (the loads and stores masked to them, so no window is needed), and its texel
+// offsets for all sixteen pixels made at once.
+template <tsRasterLight Light, int VShift>
+TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    tsRasterPolyZ_Row r;
+    if (!tsRasterPolyZ_SpanRow(left, right, &r)) return;
+
+    const float gz = tsRasterPolyZ_dInvZdx, gu = tsRasterPolyZ_dUZdx, gv = tsRasterPolyZ_dVZdx;
+    const float gz16 = tsRasterPolyZ_dInvZdx16, gu16 = tsRasterPolyZ_dUZdx16, gv16 = tsRasterPolyZ_dVZdx16;
+    const float pre = static_cast<float>(r.xl - left->x) / 65536.0f;
+    const stdFloat_Three start = chopMulAdd3(pre, left->ooz, gz, left->uoz, gu, left->voz, gv);
+    const float iz = start.x, uz = start.y, vz = start.z;
+    int32_t z = tsRasterPolyZ_FixedDepth(iz);
+    const int32_t zStep = tsRasterPolyZ_dInvZdxFixed;
+    const float zs = 1.0f / iz;
+    float u = zs * uz;
+    float v = zs * vz;
+    Lighting lighting{0, 0};
+    if constexpr (Light == Gouraud)
+    {
+        lighting.step = tsRaster_LightStep(left->light, right->light, r.count);
+        lighting.light = left->light + tsRaster_MulShift16(r.xl - left->x, lighting.step);
+    }
+
+    uint8_t* out = r.colour;
+    uint16_t* depth = r.depth;
+    // Lane i steps i times; the products wrap as i single steps do.
+    const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i zLanes = _mm512_mullo_epi32(iota, _mm512_set1_epi32(zStep));
+    const __m512i depthBias = _mm512_set1_epi32(0x8000);
+    const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
+    const __m128i level = _mm_cvtsi32_si128(tsRasterPolyZ_mipLevel);
+    const __m128i bias = _mm_setr_epi32(tsRasterPolyZ_uBias, tsRasterPolyZ_vBias, 0, 0);
+    const __m128i vShift = _mm_cvtsi32_si128(VShift == ANY ? 16 - tsRasterPolyZ_log2Width : VShift);
+    const __m512i uMask = _mm512_set1_epi32(static_cast<int32_t>(tsRasterPolyZ_uMask));
+    const __m512i vMask = _mm512_set1_epi32(static_cast<int32_t>(tsRasterPolyZ_vMask));
+
+    auto run = [&](int32_t len, float ue, float ve, float k, bool block) __attribute__((always_inline))
+                   TSRASTERSPANZ_WIDE_TARGET
+    {
+        // The depth pass as DepthPass makes it: moved down by 0x8000, narrowed with saturation (the
+        // clamp of tsRasterPolyZ_DepthValue) and compared as signed values; only the passing pixels
+        // are stored, which is what the larger of new and stored leaves.
+        const __mmask16 live = static_cast<__mmask16>(0xFFFFu >> (BLOCK - len));
+        const __m512i zl = _mm512_add_epi32(_mm512_set1_epi32(z), zLanes);
+        const __m256i fresh =
+            _mm512_cvtsepi32_epi16(_mm512_sub_epi32(_mm512_srai_epi32(zl, SHIFT), depthBias));
+        const __m256i stored = _mm256_xor_si256(_mm256_maskz_loadu_epi16(live, depth), flip);
+        const __mmask16 pass = _mm256_mask_cmpgt_epi16_mask(live, fresh, stored);
+        _mm256_mask_storeu_epi16(depth, pass, _mm256_xor_si256(fresh, flip));
+        const uint32_t mask = pass;
+        if (mask)
+        {
+            // The rounding is NearestToInt4's; a one-pixel run's steps are never used.
+            const __m128i rounded =
+                _mm_cvtps_epi32(_mm_setr_ps(u * 65536.0f, v * 65536.0f, (ue - u) * k, (ve - v) * k));
+            const __m128i q = _mm_add_epi32(_mm_sra_epi32(rounded, level), bias);
+            const __m512i du = _mm512_broadcastd_epi32(_mm_shuffle_epi32(q, 0xAA));
+            const __m512i dv = _mm512_broadcastd_epi32(_mm_shuffle_epi32(q, 0xFF));
+            const __m512i lu = _mm512_add_epi32(_mm512_broadcastd_epi32(q), _mm512_mullo_epi32(iota, du));
+            const __m512i lv = _mm512_add_epi32(_mm512_broadcastd_epi32(_mm_shuffle_epi32(q, 0x55)),
+                                                _mm512_mullo_epi32(iota, dv));
+            alignas(64) uint32_t at[BLOCK];
+            _mm512_store_si512(at, _mm512_add_epi32(_mm512_and_si512(_mm512_srl_epi32(lv, vShift), vMask),
+                                                    _mm512_srli_epi32(_mm512_and_si512(lu, uMask), 16)));
+            if (block)
+                DrawBlockOffsets<Light>(out, mask, at, lighting);
+            else
+                DrawRunOffsets<Light>(out, mask, len, at, lighting);
+        }
+        z += len * zStep;
+        lighting.light += len * lighting.step;
+        out += len;
+        depth += len;
+        u = ue;
+        v = ve;
+    };
+
+    // The walk of tsRaster_WalkPersp with the last run reached ahead first, written out here so that
+    // its runs are drawn in this member's vector unit: each run's division is started before the run
+    // before it draws.
+    auto segment = [&](int32_t pixels, int32_t steps, float u1, float v1) __attribute__((always_inline))
+                   TSRASTERSPANZ_WIDE_TARGET
+    {
+        const float k = steps > 0 ? 65536.0f * tsSpanBuffer_recipFloat[steps] : 0.0f;
+        run(pixels, u1, v1, k, steps == BLOCK);
+    };
+    const tsRasterRuns runs = tsRaster_PlanRuns(r.x0, r.count);
+    float aheadO, aheadU, aheadV; // at the pixel after the next full run
+    if (runs.lead > 0)
+    {
+        const float n = static_cast<float>(runs.lead);
+        const float o = iz + n * gz, ou = uz + n * gu, ov = vz + n * gv;
+        const float w = 1.0f / o;
+        segment(runs.lead, runs.lead, ou * w, ov * w);
+        aheadO = o + gz16;
+        aheadU = ou + gu16;
+        aheadV = ov + gv16;
+    }
+    else
+    {
+        aheadO = iz + gz16;
+        aheadU = uz + gu16;
+        aheadV = vz + gv16;
+    }
+    float w = runs.full > 0 ? 1.0f / aheadO : 0.0f;
+    for (int32_t n = 0; n < runs.full; ++n)
+    {
+        const float ue = aheadU * w, ve = aheadV * w;
+        aheadO = aheadO + gz16;
+        aheadU = aheadU + gu16;
+        aheadV = aheadV + gv16;
+        if (n + 1 < runs.full) w = 1.0f / aheadO;
+        segment(BLOCK, BLOCK, ue, ve);
+    }
+    if (runs.last >= 2)
+    {
+        const int32_t steps = runs.last - 1;
+        const float j = static_cast<float>(steps);
+        const float o = (aheadO - gz16) + j * gz;
+        const float ou = (aheadU - gu16) + j * gu;
+        const float ov = (aheadV - gv16) + j * gv;
+        const float e = 1.0f / o;
+        segment(runs.last, steps, ou * e, ov * e);
+    }
+    else if (runs.last == 1)
+        segment(1, 0, u, v);
+}
+#endif
 } // namespace
 
 int tsRasterSpanZ_WidthIndex(int32_t bytesPerRow)
@@ -494,6 +693,12 @@ int tsRasterSpanZ_WidthIndex(int32_t bytesPerRow)
     // Below 8 the key wraps round to a large unsigned number.
     const uint32_t key = static_cast<uint32_t>(bytesPerRow) - 8u;
     return key < WIDTH_MEMBERS.size() ? WIDTH_MEMBERS[key] : TSRASTERSPANZ_WANY;
+}
+
+int tsRasterSpanZ_UseWide(int on)
+{
+    wideMembers = on && WideSupported();
+    return wideMembers ? 1 : 0;
 }
 
 tsRasterSpanZ_Plan tsRasterSpanZ_PlanRow(int32_t x0, int32_t count, bool alignToColumns)
@@ -610,106 +815,169 @@ void tsRasterSpanZ_AffineGouraudW256(const tsRasterEdge* left, const tsRasterEdg
 
 void tsRasterSpanZ_PerspFullWAny(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Full, ANY>(left, right);
+#endif
     PerspFamily<Full, ANY>(left, right);
 }
 
 void tsRasterSpanZ_PerspFullW8(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Full, 13>(left, right);
+#endif
     PerspFamily<Full, 13>(left, right);
 }
 
 void tsRasterSpanZ_PerspFullW16(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Full, 12>(left, right);
+#endif
     PerspFamily<Full, 12>(left, right);
 }
 
 void tsRasterSpanZ_PerspFullW32(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Full, 11>(left, right);
+#endif
     PerspFamily<Full, 11>(left, right);
 }
 
 void tsRasterSpanZ_PerspFullW64(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Full, 10>(left, right);
+#endif
     PerspFamily<Full, 10>(left, right);
 }
 
 void tsRasterSpanZ_PerspFullW128(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Full, 9>(left, right);
+#endif
     PerspFamily<Full, 9>(left, right);
 }
 
 void tsRasterSpanZ_PerspFullW256(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Full, 8>(left, right);
+#endif
     PerspFamily<Full, 8>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatWAny(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Flat, ANY>(left, right);
+#endif
     PerspFamily<Flat, ANY>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatW8(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Flat, 13>(left, right);
+#endif
     PerspFamily<Flat, 13>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatW16(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Flat, 12>(left, right);
+#endif
     PerspFamily<Flat, 12>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatW32(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Flat, 11>(left, right);
+#endif
     PerspFamily<Flat, 11>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatW64(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Flat, 10>(left, right);
+#endif
     PerspFamily<Flat, 10>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatW128(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Flat, 9>(left, right);
+#endif
     PerspFamily<Flat, 9>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatW256(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Flat, 8>(left, right);
+#endif
     PerspFamily<Flat, 8>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudWAny(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Gouraud, ANY>(left, right);
+#endif
     PerspFamily<Gouraud, ANY>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudW8(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Gouraud, 13>(left, right);
+#endif
     PerspFamily<Gouraud, 13>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudW16(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Gouraud, 12>(left, right);
+#endif
     PerspFamily<Gouraud, 12>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudW32(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Gouraud, 11>(left, right);
+#endif
     PerspFamily<Gouraud, 11>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudW64(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Gouraud, 10>(left, right);
+#endif
     PerspFamily<Gouraud, 10>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudW128(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Gouraud, 9>(left, right);
+#endif
     PerspFamily<Gouraud, 9>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudW256(const tsRasterEdge* left, const tsRasterEdge* right)
 {
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Gouraud, 8>(left, right);
+#endif
     PerspFamily<Gouraud, 8>(left, right);
 }
 

@@ -63,6 +63,13 @@ void tsRasterSpanZ_PerspGouraudW64(const tsRasterEdge* left, const tsRasterEdge*
 void tsRasterSpanZ_PerspGouraudW128(const tsRasterEdge* left, const tsRasterEdge* right);
 void tsRasterSpanZ_PerspGouraudW256(const tsRasterEdge* left, const tsRasterEdge* right);
 
+// Whether the perspective members draw sixteen pixels at once in the 512-bit vector unit, with its
+// byte and word operations: the depth pass of a whole run in one step and the texel offsets of all
+// its pixels together. Chosen at start-up where the processor has that unit; asking for it where the
+// processor lacks it leaves it off. Returns 1 when it is on afterwards. The pixels, colours and depths
+// drawn are the same either way.
+int tsRasterSpanZ_UseWide(int on);
+
 // The families as tables, in family order.
 extern const tsRasterSpanFn tsRasterSpanZ_affineFull[TSRASTERSPANZ_FAMILY_SIZE];
 extern const tsRasterSpanFn tsRasterSpanZ_affineFlat[TSRASTERSPANZ_FAMILY_SIZE];

@@ -619,4 +619,85 @@ TEST(tsRasterSpanZFamily, CoordinatesWrapAndScaleToTheMipLevel)
             EXPECT_EQ(Shade(m.light, texture.At(1, x - 10, -3), 0), scene.At(x, 0)) << m.name << " " << x;
     }
 }
+TEST(tsRasterSpanZFamily, TheSixteenLaneMembersDrawWhatTheNarrowOnesDraw)
+{
+    // Polygons of every perspective family and width drawn through the member the filler picks and
+    // through the any-width member, over a depth buffer that hides some pixels and ties others, once
+    // by the narrow members and once by the sixteen-lane ones: the same colours and depths. The
+    // polygons are large (heads, blocks and tails, lights crossing rows inside blocks), thin (rows
+    // shorter than a block) and near enough for their depths to reach the nearest value.
+    if (!tsRasterSpanZ_UseWide(1)) GTEST_SKIP() << "the processor has no 512-bit vector unit";
+    tsRender_SetMipDistances(std::array<float, 4>{10.0f, 20.0f, 40.0f, 80.0f}.data());
+    struct Family
+    {
+        const char* name;
+        std::function<void(tsPolygon*, tsMaterialCel*)> fill;
+        const tsRasterSpanFn* members;
+        bool light;
+    };
+    const Family families[] = {
+        {"full", tsRasterPolyZ_FillPerspFull, tsRasterSpanZ_perspFull, false},
+        {"flat", [](tsPolygon* p, tsMaterialCel* c) { tsRasterPolyZ_FillPerspFlat(p, c, 33.0f); },
+         tsRasterSpanZ_perspFlat, false},
+        {"gouraud", tsRasterPolyZ_FillPerspGouraud, tsRasterSpanZ_perspGouraud, true},
+    };
+    struct Shape
+    {
+        const char* name;
+        float depth;
+        float x0, x1; // columns of the left and right vertices
+    };
+    const Shape shapes[] = {{"large", 1.5f, 1.6f, 66.5f}, {"far", 25.0f, 1.6f, 66.5f},
+                            {"thin", 2.0f, 20.3f, 31.1f}, {"near", 0.012f, 3.2f, 60.9f}};
+    auto noise = [](int level, int u, int v) { return rasterKit::Noise(level, u, v); };
+    // Depth values about those of the polygons, a few nearer than all of them.
+    auto stored = [](int x, int y) -> uint16_t
+    {
+        const int k = (x * 7 + y * 13) % 11;
+        return k == 0 ? 0xFFFF : k == 1 ? 0xFFFE : k == 2 ? 683 : k == 3 ? 40 : 0;
+    };
+    for (const Family& f : families)
+        for (int log2 = 3; log2 <= 8; ++log2)
+            for (const Shape& s : shapes)
+                for (bool any : {false, true})
+                {
+                    DepthScene scene(70, 50, 3);
+                    Texture texture(log2, 5, 2, false, noise);
+                    const float w = static_cast<float>(1 << log2);
+                    Polygon poly(scene, {{s.x0, 2.2f, s.depth, -3, 1, 2},
+                                         {s.x1, 7.9f, s.depth * 1.5f, w * 1.7f, 4, 60},
+                                         {s.x1 - 4.0f, 47.5f, s.depth * 1.2f, w, 37, 30},
+                                         {s.x0 + 2.5f, 40.3f, s.depth, 2, 29.5f, 12}});
+                    std::vector<uint8_t> colours[2];
+                    std::vector<uint16_t> depths[2];
+                    for (int wide = 0; wide < 2; ++wide)
+                    {
+                        ASSERT_EQ(wide, tsRasterSpanZ_UseWide(wide));
+                        scene.Reset(3);
+                        for (int y = 0; y < 50; ++y)
+                            for (int x = 0; x < 70; ++x)
+                                scene.Z(x, y) = stored(x, y);
+                        f.fill(poly.get(), texture.get());
+                        if (any)
+                        {
+                            scene.Reset(3);
+                            for (int y = 0; y < 50; ++y)
+                                for (int x = 0; x < 70; ++x)
+                                    scene.Z(x, y) = stored(x, y);
+                            depthScene::DrawRows(Walk::Persp, f.light, f.members[TSRASTERSPANZ_WANY]);
+                        }
+                        colours[wide] = scene.Image();
+                        depths[wide] = scene.DepthImage();
+                        EXPECT_TRUE(scene.GuardIntact());
+                        EXPECT_TRUE(scene.DepthGuardIntact());
+                    }
+                    const std::string what = std::string(f.name) + " width " + std::to_string(1 << log2) +
+                                             " " + s.name + (any ? " any-width member" : "");
+                    EXPECT_GT(std::count(colours[0].begin(), colours[0].end(), 3), 0) << what;
+                    EXPECT_LT(std::count(colours[0].begin(), colours[0].end(), 3), 70 * 50 - 200) << what;
+                    EXPECT_TRUE(colours[0] == colours[1]) << what;
+                    EXPECT_TRUE(depths[0] == depths[1]) << what;
+                }
+    tsRasterSpanZ_UseWide(1);
+}
 } // namespace
