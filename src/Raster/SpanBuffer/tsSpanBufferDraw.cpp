@@ -677,6 +677,52 @@ tPerspState PerspState()
             buffer->format.bytesPerRow};
 }
 
+// A span's depth written as its colour draws, eight pixels a store: the stores WriteDepth makes on
+// its vector path, where a span has eight pixels or more and both its ends lie in the 16-bit range,
+// but each made on its own from the span's first value and step rather than stepped from the store
+// before it. A store writes the true values of its eight pixels wherever it falls in the span, so
+// stores may overlap: the alignment run and the last run take two each, placed so that they cover
+// them whatever their length, and each full run two, with no loop or test of its own. row is null
+// for a span the list drawer leaves to WriteSpanDepth.
+struct tRunDepth
+{
+    uint16_t* row;
+    uint32_t w0, dw; // pixel 0's value and the step, moved up by 16 - shift bits as in WriteDepth
+    __m128i ramp, four;
+
+    [[gnu::always_inline]] void Store8(int32_t i) const
+    {
+        const __m128i lo = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(w0 + static_cast<uint32_t>(i) * dw)), ramp);
+        const __m128i hi = _mm_add_epi32(lo, four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i),
+                         _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16)));
+    }
+};
+
+[[gnu::always_inline]] inline tRunDepth PlanDepth(const tDepthTarget* target, const tsSpan* span)
+{
+    tRunDepth plan{};
+    plan.row = nullptr;
+    if (!target || !target->pixels) return plan;
+    const int shift = target->shift;
+    const int32_t n = span->count;
+    if (n < 8 || shift > 16) return plan;
+    const int32_t z0 = tsSpanBuffer_Fixed(span->invZ);
+    const int32_t d = tsSpanBufferDraw_dInvZdxFixed;
+    const int64_t last = int64_t{z0} + int64_t{n - 1} * d;
+    const int64_t top = (int64_t{TSRASTERPOLYZ_DEPTH_NEAREST} << shift) | ((int64_t{1} << shift) - 1);
+    if (!(z0 >= 0 && z0 <= top && last >= 0 && last <= top)) return plan;
+    plan.row = reinterpret_cast<uint16_t*>(target->pixels + static_cast<ptrdiff_t>(span->y) * target->bytesPerRow +
+                                           2 * static_cast<ptrdiff_t>(span->x));
+    const int up = 16 - shift;
+    plan.w0 = static_cast<uint32_t>(z0) << up;
+    plan.dw = static_cast<uint32_t>(d) << up;
+    plan.ramp = _mm_setr_epi32(0, static_cast<int32_t>(plan.dw), static_cast<int32_t>(2 * plan.dw),
+                               static_cast<int32_t>(3 * plan.dw));
+    plan.four = _mm_set1_epi32(static_cast<int32_t>(4 * plan.dw));
+    return plan;
+}
+
 // The texel offsets of the four runs of a batch, pixel k of run r at at[4 * k + r]: the lanes are the
 // runs, each stepping as its pixels do, so a run's sixteen offsets cost a quarter of the vector work
 // of making them run by run.
@@ -701,9 +747,11 @@ template <int VShift> [[gnu::always_inline]] inline void BatchOffsets(uint32_t* 
 }
 
 // The plain perspective span in the processor's toward-zero rounding: the walk of SpanPersp with its
-// full runs set up four at a time.
+// full runs set up four at a time. With a depth target the span's depth is written too, as its runs
+// draw where it can be (tRunDepth), else after it.
 template <Light L, int VShift>
-[[gnu::always_inline]] inline void SpanPerspBatched(const tsSpan* span, const tPerspState& st)
+[[gnu::always_inline]] inline void SpanPerspBatched(const tsSpan* span, const tPerspState& st,
+                                                    const tDepthTarget* target)
 {
     using A = ChopFast;
     const tTexture& tx = st.tx;
@@ -745,6 +793,16 @@ template <Light L, int VShift>
     };
 
     const tsRasterRuns runs = tsRaster_PlanRuns(span->x, span->count);
+    const tRunDepth depth = PlanDepth(target, span);
+    if (depth.row)
+    {
+        // The alignment run and the last run (either may be empty).
+        const int32_t n = span->count;
+        depth.Store8(0);
+        depth.Store8((runs.lead > 8 ? runs.lead : 8) - 8);
+        depth.Store8(n - 8);
+        depth.Store8(n - runs.last < n - 8 ? n - runs.last : n - 8);
+    }
     float aheadO, aheadU, aheadV; // at the pixel after the next full run
     if (runs.lead > 0)
     {
@@ -791,7 +849,15 @@ template <Light L, int VShift>
             alignas(16) uint32_t at[TSSPANBUFFERDRAW_RUN * 4];
             BatchOffsets<VShift>(at, b, tx);
             for (int32_t k = 0; k < n; ++k)
+            {
+                if (depth.row)
+                {
+                    const int32_t first = runs.lead + TSSPANBUFFERDRAW_RUN * (run + k);
+                    depth.Store8(first);
+                    depth.Store8(first + 8);
+                }
                 dst = DrawRunFrom<L, 4>(dst, at + k, &light, dLight, tx);
+            }
             // Where the last drawn run's stepping reached, for a last pixel that carries on from it, and
             // its end, which the next run starts from.
             const int32_t last = n - 1;
@@ -819,6 +885,7 @@ template <Light L, int VShift>
     }
     else if (runs.last == 1)
         segment(1, 0, u, v, u, v);
+    if (target && target->pixels && !depth.row) WriteSpanDepth(*target, span);
 }
 #endif
 
@@ -826,7 +893,7 @@ template <Light L, int VShift>
 // One span, a function away from the rounding scope of its caller, as SpanPersp is.
 template <Light L, int VShift> [[gnu::noinline]] void SpanPerspOne(const tsSpan* span)
 {
-    SpanPerspBatched<L, VShift>(span, PerspState());
+    SpanPerspBatched<L, VShift>(span, PerspState(), nullptr);
 }
 
 // A record's plain perspective spans and their depths, in the rounding its list drawer set a function
@@ -836,8 +903,7 @@ template <Light L, int VShift> [[gnu::noinline]] void ListPersp(const tsSpan* he
     const tPerspState st = PerspState();
     for (const tsSpan* s = head; s; s = s->next)
     {
-        SpanPerspBatched<L, VShift>(s, st);
-        if (target.pixels) WriteSpanDepth(target, s);
+        SpanPerspBatched<L, VShift>(s, st, &target);
     }
 }
 
