@@ -228,11 +228,13 @@ int ozPlayer_ReadCharacterFile(ozPlayerCharacterEntry* entry, const char16_t* pl
     for (const auto& line : NAME_LINES)
     {
         if (!ok) break;
-        // One token, no wider than its field.
+        // One token, no wider than its field. A token ending in a backslash names no file, and written
+        // back it would join its line to the next: the file is refused.
         char format[32];
         stdString_Format(format, sizeof format, "%s: %%31s", line.key);
         char word[OZPLAYER_CHAR_FIELD_SIZE] = {};
-        ok = stdConffile_ReadLine() && std::sscanf(stdConffile_line, format, word) == 1;
+        ok = stdConffile_ReadLine() && std::sscanf(stdConffile_line, format, word) == 1 &&
+             word[std::strlen(word) - 1] != '\\';
         if (ok) CopyNarrow(current.*line.field, word);
     }
     if (!ok)

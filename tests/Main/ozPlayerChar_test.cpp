@@ -376,6 +376,11 @@ TEST_F(Characters, BadFilesAndNamesAreRefused)
         {"Version2", "version 2\nmodel: a\nsoundclass: b\nsidemat: c\ntipmat: d\n"},
         {"NoTip", "version 1\nmodel: a\nsoundclass: b\nsidemat: c\n"},
         {"Empty", ""},
+        // Names ending in a backslash, whole or cut to their field, would join their line to the next
+        // when written back.
+        {"EndsInBackslash", "version 1\nmodel: a\\ b\nsoundclass: b\nsidemat: c\ntipmat: d\n"},
+        {"CutAtBackslash",
+         "version 1\nmodel: a\nsoundclass: " + std::string(30, 's') + "\\\\x\nsidemat: c\ntipmat: d\n"},
     };
     for (const auto& [name, text] : files)
     {
