@@ -549,6 +549,18 @@ inline uint8_t* DrawPartial(uint8_t* dst, int32_t n, tPerspFixed* f, uint32_t* l
     f->v += static_cast<uint32_t>(n) * f->dv;
     const uint8_t* const texels = tx.texels;
     uint32_t l = *light;
+    if constexpr (L == Light::Gouraud)
+    {
+        // Pixels that all take one light row (the usual case) read it as a one-row polygon does.
+        if (tsRaster_OneLightRow(static_cast<int32_t>(l), static_cast<int32_t>(dLight), n - 1))
+        {
+            const uint8_t* const row = tx.lightRow + ((l >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
+            for (int32_t i = 0; i < n; ++i)
+                dst[i] = row[texels[at[i]]];
+            *light = l + static_cast<uint32_t>(n) * dLight;
+            return dst + n;
+        }
+    }
     for (int32_t i = 0; i < n; ++i)
     {
         dst[i] = Shade<L>(tx, texels[at[i]], l);
@@ -688,15 +700,21 @@ struct tRunDepth
 {
     uint16_t* row;
     uint32_t w0, dw; // pixel 0's value and the step, moved up by 16 - shift bits as in WriteDepth
-    __m128i ramp, four;
+    __m128i ramp, four, eight;
 
-    [[gnu::always_inline]] void Store8(int32_t i) const
+    // Pixels i..i+3 moved up: the lanes a store starts from.
+    [[gnu::always_inline]] __m128i Lanes(int32_t i) const
     {
-        const __m128i lo = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(w0 + static_cast<uint32_t>(i) * dw)), ramp);
+        return _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(w0 + static_cast<uint32_t>(i) * dw)), ramp);
+    }
+    // The eight pixels from i, whose first four are lo.
+    [[gnu::always_inline]] void Store8From(int32_t i, __m128i lo) const
+    {
         const __m128i hi = _mm_add_epi32(lo, four);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i),
                          _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16)));
     }
+    [[gnu::always_inline]] void Store8(int32_t i) const { Store8From(i, Lanes(i)); }
 };
 
 [[gnu::always_inline]] inline tRunDepth PlanDepth(const tDepthTarget* target, const tsSpan* span)
@@ -720,6 +738,7 @@ struct tRunDepth
     plan.ramp = _mm_setr_epi32(0, static_cast<int32_t>(plan.dw), static_cast<int32_t>(2 * plan.dw),
                                static_cast<int32_t>(3 * plan.dw));
     plan.four = _mm_set1_epi32(static_cast<int32_t>(4 * plan.dw));
+    plan.eight = _mm_set1_epi32(static_cast<int32_t>(8 * plan.dw));
     return plan;
 }
 
@@ -848,13 +867,19 @@ template <Light L, int VShift>
                       runScale, mip, uBias, vBias);
             alignas(16) uint32_t at[TSSPANBUFFERDRAW_RUN * 4];
             BatchOffsets<VShift>(at, b, tx);
+            // The depth of the batch's runs, stepped from their first pixel's lanes by eight pixels a
+            // store.
+            int32_t first = runs.lead + TSSPANBUFFERDRAW_RUN * run;
+            __m128i lanes = depth.row ? depth.Lanes(first) : _mm_setzero_si128();
             for (int32_t k = 0; k < n; ++k)
             {
                 if (depth.row)
                 {
-                    const int32_t first = runs.lead + TSSPANBUFFERDRAW_RUN * (run + k);
-                    depth.Store8(first);
-                    depth.Store8(first + 8);
+                    depth.Store8From(first, lanes);
+                    lanes = _mm_add_epi32(lanes, depth.eight);
+                    depth.Store8From(first + 8, lanes);
+                    lanes = _mm_add_epi32(lanes, depth.eight);
+                    first += TSSPANBUFFERDRAW_RUN;
                 }
                 dst = DrawRunFrom<L, 4>(dst, at + k, &light, dLight, tx);
             }
@@ -901,9 +926,28 @@ template <Light L, int VShift> [[gnu::noinline]] void SpanPerspOne(const tsSpan*
 template <Light L, int VShift> [[gnu::noinline]] void ListPersp(const tsSpan* head, const tDepthTarget& target)
 {
     const tPerspState st = PerspState();
-    for (const tsSpan* s = head; s; s = s->next)
+    if constexpr (L == Light::Gouraud)
     {
-        SpanPerspBatched<L, VShift>(s, st, &target);
+        // A span whose light stays on one light-table row from its first pixel to its last (a polygon
+        // lit evenly, or a short span) is drawn as a one-row span with that row: every pixel would read
+        // it, and the light of each run or pair need not be followed or tested.
+        tPerspState oneRow = st;
+        for (const tsSpan* s = head; s; s = s->next)
+        {
+            if (tsRaster_OneLightRow(s->light, s->dLight, s->count - 1))
+            {
+                oneRow.tx.lightRow =
+                    st.tx.lightRow + ((static_cast<uint32_t>(s->light) >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
+                SpanPerspBatched<Light::Flat, VShift>(s, oneRow, &target);
+            }
+            else
+                SpanPerspBatched<L, VShift>(s, st, &target);
+        }
+    }
+    else
+    {
+        for (const tsSpan* s = head; s; s = s->next)
+            SpanPerspBatched<L, VShift>(s, st, &target);
     }
 }
 
