@@ -851,9 +851,10 @@ template <Light L, int VShift>
         // are set up but not drawn.
         const __m128 g = _mm_setr_ps(dO16, dU16, dV16, 0.0f);
         __m128 ahead = _mm_setr_ps(aheadO, aheadU, aheadV, 0.0f);
-        for (int32_t run = 0; run < runs.full; run += 4)
+        // A batch of n runs from run `run`; the batches before the last have four, which the calls
+        // below give as a constant.
+        auto batch = [&](int32_t run, int32_t n) __attribute__((always_inline))
         {
-            const int32_t n = runs.full - run < 4 ? runs.full - run : 4;
             __m128 sums[5];
             sums[0] = ahead;
             for (int k = 1; k < 5; ++k)
@@ -890,7 +891,11 @@ template <Light L, int VShift>
                  b.du[last], b.dv[last]};
             u = b.ue[last];
             v = b.ve[last];
-        }
+        };
+        int32_t run = 0;
+        for (; runs.full - run > 4; run += 4)
+            batch(run, 4);
+        batch(run, runs.full - run);
         stepped = true;
         alignas(16) float after[4];
         _mm_store_ps(after, ahead);
