@@ -39,6 +39,21 @@ float tsSpanBufferDraw_dInvZdx16;
 float tsSpanBufferDraw_dUZdx16;
 float tsSpanBufferDraw_dVZdx16;
 tsSpanBufferDrawSpanFn tsSpanBufferDraw_spanFn;
+int tsSpanBufferDraw_vex = 1;
+
+int tsSpanBufferDraw_VexAvailable()
+{
+#if TSSPANBUFFERDRAW_HAS_VEX
+    static const int available = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? 1 : 0;
+    }();
+    return available;
+#else
+    return 0;
+#endif
+}
 
 namespace
 {
@@ -928,7 +943,7 @@ template <Light L, int VShift> [[gnu::noinline]] void SpanPerspOne(const tsSpan*
 
 // A record's plain perspective spans and their depths, in the rounding its list drawer set a function
 // away.
-template <Light L, int VShift> [[gnu::noinline]] void ListPersp(const tsSpan* head, const tDepthTarget& target)
+template <Light L, int VShift> [[gnu::always_inline]] inline void ListPerspBody(const tsSpan* head, const tDepthTarget& target)
 {
     const tPerspState st = PerspState();
     if constexpr (L == Light::Gouraud)
@@ -956,11 +971,33 @@ template <Light L, int VShift> [[gnu::noinline]] void ListPersp(const tsSpan* he
     }
 }
 
+template <Light L, int VShift> [[gnu::noinline]] void ListPersp(const tsSpan* head, const tDepthTarget& target)
+{
+    ListPerspBody<L, VShift>(head, target);
+}
+
 using tListFn = void (*)(const tsSpan* head, const tDepthTarget& target);
 template <Light L>
 constexpr tListFn LIST_PERSP[TSSPANBUFFERDRAW_FAMILY_SIZE] = {
     ListPersp<L, TSSPANBUFFERDRAW_ANY_WIDTH>, ListPersp<L, 13>, ListPersp<L, 12>, ListPersp<L, 11>,
     ListPersp<L, 10>, ListPersp<L, 9>, ListPersp<L, 8>};
+
+#if TSSPANBUFFERDRAW_HAS_VEX
+// The same list drawers in the three-operand encoding of the same operations, for processors that
+// have it: each vector operation may write a register other than its operands, so the copies that the
+// two-operand forms need before nearly every operation go (about a tenth of the drawers'
+// instructions). The operations, and so every value, are the same.
+template <Light L, int VShift> [[gnu::noinline, gnu::target("avx2")]] void ListPerspVex(const tsSpan* head,
+                                                                                     const tDepthTarget& target)
+{
+    ListPerspBody<L, VShift>(head, target);
+}
+
+template <Light L>
+constexpr tListFn LIST_PERSP_VEX[TSSPANBUFFERDRAW_FAMILY_SIZE] = {
+    ListPerspVex<L, TSSPANBUFFERDRAW_ANY_WIDTH>, ListPerspVex<L, 13>, ListPerspVex<L, 12>, ListPerspVex<L, 11>,
+    ListPerspVex<L, 10>, ListPerspVex<L, 9>, ListPerspVex<L, 8>};
+#endif
 #endif
 
 // A plain perspective member: the span in the processor's toward-zero rounding, which the list
@@ -1191,9 +1228,15 @@ void DrawListPlain(tsSpanPoly* record, Light light, bool persp, const tsSpanBuff
         {
             // The width member's list form: the record's state read once for all its spans.
             const int member = tsSpanBufferDraw_WidthIndex(record->texWidth);
-            const tListFn list = light == Light::Full   ? LIST_PERSP<Light::Full>[member]
-                                 : light == Light::Flat ? LIST_PERSP<Light::Flat>[member]
-                                                        : LIST_PERSP<Light::Gouraud>[member];
+            tListFn list = light == Light::Full   ? LIST_PERSP<Light::Full>[member]
+                           : light == Light::Flat ? LIST_PERSP<Light::Flat>[member]
+                                                  : LIST_PERSP<Light::Gouraud>[member];
+#if TSSPANBUFFERDRAW_HAS_VEX
+            if (tsSpanBufferDraw_vex && tsSpanBufferDraw_VexAvailable())
+                list = light == Light::Full   ? LIST_PERSP_VEX<Light::Full>[member]
+                       : light == Light::Flat ? LIST_PERSP_VEX<Light::Flat>[member]
+                                              : LIST_PERSP_VEX<Light::Gouraud>[member];
+#endif
             list(record->spanHead, target);
             return;
         }

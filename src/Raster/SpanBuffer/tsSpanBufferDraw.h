@@ -41,6 +41,19 @@ extern float tsSpanBufferDraw_dVZdx16;
 // The width member a plain textured list drawer chose for its record.
 extern tsSpanBufferDrawSpanFn tsSpanBufferDraw_spanFn;
 
+// The plain perspective list drawers come in two encodings of the same operations: the two-operand
+// vector forms every x86-64 processor has, and the three-operand forms of processors with AVX2, which
+// need fewer instructions. They draw the same pixels. tsSpanBufferDraw_vex (1 unless changed) lets the
+// list drawers use the second where tsSpanBufferDraw_VexAvailable says the processor has it; 0 keeps
+// them to the first.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define TSSPANBUFFERDRAW_HAS_VEX 1
+#else
+#define TSSPANBUFFERDRAW_HAS_VEX 0
+#endif
+extern int tsSpanBufferDraw_vex;
+int tsSpanBufferDraw_VexAvailable();
+
 // Width families: the member for a mip level `texWidth` bytes wide, in the order any width, 8, 16, 32,
 // 64, 128, 256.
 constexpr int TSSPANBUFFERDRAW_FAMILY_SIZE = 7;

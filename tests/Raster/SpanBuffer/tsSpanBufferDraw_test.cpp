@@ -970,6 +970,72 @@ TEST(SpanBufferPerspective, ListDrawersWriteTheDepthTheDepthWriterWrites)
             }
 }
 
+// The list drawers draw a record's spans with their own paths: a Gouraud span whose light stays on one
+// light-table row as a one-row span, batches of runs, and (where the processor has it) another encoding
+// of the same operations. Whatever the span, lights that stay on one row or cross several, each
+// encoding must draw what the exact helpers draw.
+TEST(SpanBufferPerspective, ListDrawersInEveryEncodingMatchTheExactHelpers)
+{
+    SpanScene s(400, 4);
+    rasterKit::Texture t(6, 6, 4, false, rasterKit::Noise);
+    std::mt19937 random(20261217);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    auto integer = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const struct
+    {
+        tsSpanDrawListFn drawList;
+        int lighting;
+    } drawers[] = {{tsSpanBufferDraw_DrawListPerspFull, TS_LIGHTING_FULL},
+                   {tsSpanBufferDraw_DrawListPerspFlat, TS_LIGHTING_DIFFUSE},
+                   {tsSpanBufferDraw_DrawListPerspGouraud, TS_LIGHTING_GOURAUD}};
+    const int width = s.scene.Width();
+    const int saved = tsSpanBufferDraw_vex;
+    for (const int vex : {0, tsSpanBufferDraw_VexAvailable()})
+        for (const auto& d : drawers)
+            for (int i = 0; i < 300; ++i)
+            {
+                tsSpanBufferDraw_vex = vex;
+                const int level = integer(0, t.texture.mipCount - 1);
+                tsSpanPoly r{};
+                r.mipLevel = level;
+                r.texels = t.mips[level].pixels;
+                r.log2Width = t.texture.log2Width - level;
+                r.texWidth = t.mips[level].format.bytesPerRow;
+                r.uMask = static_cast<uint32_t>(t.texture.widthMask >> level) << 16;
+                r.vMask = static_cast<uint32_t>(t.texture.heightMask >> level) << r.log2Width;
+                r.uBias = integer(0, 1) ? 0x8000 : 0x7fff;
+                r.vBias = integer(0, 1) ? 0x8000 : 0x7fff;
+                r.lightRow = d.lighting == TS_LIGHTING_DIFFUSE ? s.scene.colormap.lightTable + integer(0, 63) * 256
+                                                               : s.scene.colormap.lightTable;
+                r.dInvZdx = uniform(-0.002f, 0.002f);
+                r.dUZdx = uniform(-0.9f, 0.9f);
+                r.dVZdx = uniform(-0.9f, 0.9f);
+                r.dInvZdx16 = 16.0f * r.dInvZdx;
+                r.dUZdx16 = 16.0f * r.dUZdx;
+                r.dVZdx16 = 16.0f * r.dVZdx;
+                // Short spans, spans of a few runs and up to the whole row, from every alignment.
+                const int count = i % 3 == 0 ? integer(1, 20) : (i % 3 == 1 ? integer(16, 80) : integer(1, width));
+                const int x = integer(0, width - count);
+                tsSpan span = MakeSpan(x, count, integer(0, 3));
+                span.invZ = uniform(0.15f, 1.0f);
+                span.uOverZ = uniform(-300.0f, 300.0f);
+                span.vOverZ = uniform(-300.0f, 300.0f);
+                // Even lights, lights that creep within a row, and lights that cross rows.
+                span.light = integer(0, 63 * ONE);
+                span.dLight = i % 4 == 0 ? 0 : (i % 4 == 1 ? integer(-ONE / 256, ONE / 256) : integer(-ONE, ONE));
+
+                s.scene.Fill(0);
+                r.spanHead = &span;
+                d.drawList(&r); // also leaves the record's texture state loaded for the reference
+                const std::vector<uint8_t> drawn = s.scene.Image();
+                s.scene.Fill(0);
+                tsSpanBufferDraw_SpanPerspReference(&span, d.lighting);
+                ASSERT_EQ("", s.scene.CompareImage(drawn)) << "vex " << vex << " span " << i << " at " << span.x
+                                                           << " of " << span.count << " lighting " << d.lighting;
+            }
+    tsSpanBufferDraw_vex = saved;
+}
+
 TEST_F(DrawTest, PerspectiveGouraudRunsLightPixelPairs)
 {
     rasterKit::Texture t(3, 3, 1, false, [](int, int, int) { return uint8_t{44}; });
