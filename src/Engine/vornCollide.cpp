@@ -122,16 +122,30 @@ struct tSearch
     int flags;
     float dirLength; // |dir|, for the distance rejection of things
     float slack;     // what rounding may take off a distance near `from`
+    // The flag rules of the search as one mask: a thing needs none of `refuse` and all of `need`.
+    uint32_t need = 0;
+    bool cogsOnly = false;
+    // The reach of the distance rejection as reachBase + reachPerSize * the thing's size (see OutOfReach).
+    float reachBase = 0.0f;
+    float reachPerSize = 0.0f;
+
+    void SetLength(float newLength)
+    {
+        length = newLength;
+        reachPerSize = (1.0f + dirLength) * 1.001f;
+        reachBase = radius * reachPerSize + length * dirLength * 1.001f + slack;
+    }
 };
+
+constexpr uint32_t SEARCH_REFUSE = VORNTHING_REMOVE | VORNTHING_DORMANT;
 
 // Whether a thing's sphere lies so far from the swept sphere that the exact sweep cannot meet it. The
 // sweep meets a sphere only where the distance of its centre from a point of the path, reached at most
-// radius + length along dir, is below the sum of the radii; so a centre farther from `from` than the sum
-// plus that reach, with a margin wider than any rounding, is out of reach. NaN never counts as far.
+// radius + length along dir, is below the sum r of the radii; so a centre farther from `from` than
+// r + (r + length) * |dir|, with a margin wider than any rounding, is out of reach. NaN never counts as far.
 bool OutOfReach(const tSearch& search, const vornThing* t)
 {
-    const float r = search.radius + t->collideSize;
-    const float reach = (r + (r + search.length) * search.dirLength) * 1.001f + search.slack;
+    const float reach = search.reachBase + search.reachPerSize * t->collideSize;
     const tsVector3 w = tsVector_Sub(t->position, search.from);
     return tsVector_Dot(w, w) > reach * reach;
 }
@@ -154,15 +168,11 @@ bool Carries(const vornThing* rider, const vornThing* carrier, int flags)
 void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
 {
     vornThing* mover = search.mover;
-    // The flag rules of the search as one mask: a thing needs none of `refuse` and all of `need`.
-    const uint32_t refuse = VORNTHING_REMOVE | VORNTHING_DORMANT;
-    const uint32_t need = ((search.flags & VORNCOLLIDE_THINGFLAG_80) ? VORNTHING_SEARCH_0x80 : 0u) |
-                          ((search.flags & VORNCOLLIDE_FLOORS) ? VORNTHING_SEARCH_0x40 : 0u);
-    const bool cogsOnly = (search.flags & VORNCOLLIDE_COG_THINGS) != 0;
+    const uint32_t need = search.need;
     for (vornThing* t = sector->firstThing; t; t = t->nextInSector)
     {
-        if (t->collideType == 0 || (t->flags & (refuse | need)) != need) continue;
-        if (cogsOnly && t->type != VORNTHING_COG) continue;
+        if (t->collideType == 0 || (t->flags & (SEARCH_REFUSE | need)) != need) continue;
+        if (search.cogsOnly && t->type != VORNTHING_COG) continue;
         if (OutOfReach(search, t)) continue;
         const tPairEntry* entry = nullptr;
         if (mover)
@@ -191,7 +201,7 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
             hit->normal = normal;
             hit->distance = dist;
         }
-        if (entry && entry->stopTest && entry->stopTest(mover, t)) search.length = dist;
+        if (entry && entry->stopTest && entry->stopTest(mover, t)) search.SetLength(dist);
     }
 }
 
@@ -393,6 +403,10 @@ float vornCollide_Search(vornSector* sector, vornThing* mover, const tsVector3* 
     const float square = tsVector_Dot(*dir, *dir);
     const float dirLength = square <= 1.0f ? 1.0f : square <= 1.0001f ? 1.0001f : std::sqrt(square);
     tSearch search{mover, origin, *dir, length, radius, flags, dirLength, 0.001f + 0.0001f * magnitude};
+    search.need = ((flags & VORNCOLLIDE_THINGFLAG_80) ? VORNTHING_SEARCH_0x80 : 0u) |
+                  ((flags & VORNCOLLIDE_FLOORS) ? VORNTHING_SEARCH_0x40 : 0u);
+    search.cogsOnly = (flags & VORNCOLLIDE_COG_THINGS) != 0;
+    search.SetLength(length);
     if (!(flags & VORNCOLLIDE_NO_THINGS)) CollectThings(level, search, sector);
     CollectSurfaces(level, search, sector);
     for (int i = 0; i < level.hitCount; ++i)
