@@ -217,7 +217,7 @@ inline const vornCogValue* Resolved(const vornCogInstance* instance, const vornC
     return symbol ? &symbol->value : nullptr;
 }
 
-inline float FloatOf(const vornCogValue* value)
+[[gnu::always_inline]] inline float FloatOf(const vornCogValue* value)
 {
     if (!value) return 0.0f;
     if (value->type == VORNCOG_TYPE_FLEX) return vornCogValue_GetFlex(*value);
@@ -225,7 +225,7 @@ inline float FloatOf(const vornCogValue* value)
     return 0.0f;
 }
 
-inline int32_t IntOf(const vornCogValue* value)
+[[gnu::always_inline]] inline int32_t IntOf(const vornCogValue* value)
 {
     if (!value) return -1;
     if (value->type == VORNCOG_TYPE_INT) return vornCogValue_GetInt(*value);
@@ -523,6 +523,22 @@ enum class Kind : uint8_t
     BinaryAssign,         // op; assign
 };
 
+constexpr size_t KIND_COUNT = static_cast<size_t>(Kind::BinaryAssign) + 1;
+
+// The steps that compute a number run as copies made for each arithmetic operation and comparison, so
+// that the operation is part of the code rather than looked up at every step. The lists below give the
+// copies' order in the handler table, after one handler for every kind.
+#define VORNCOG_FLOAT_OPS(X, kind) X(kind, ADD) X(kind, SUB) X(kind, MUL) X(kind, DIV) X(kind, GT) X(kind, LT) X(kind, EQ) X(kind, LE) X(kind, GE)
+#define VORNCOG_FLOAT_KINDS(X)                                                                             \
+    X(binary, Binary) X(binaryAssign, BinaryAssign) X(pushPushBinary, PushPushBinary)                      \
+    X(pushPushBinaryBranch, PushPushBinaryBranch) X(assignPushPushBinary, AssignPushPushBinary)
+#define VORNCOG_OP_VALUE(kind, OP) VORNCOG_OP_##OP,
+constexpr uint32_t FLOAT_OPS[] = {VORNCOG_FLOAT_OPS(VORNCOG_OP_VALUE, _)};
+#undef VORNCOG_OP_VALUE
+#define VORNCOG_KIND_VALUE(label, name) Kind::name,
+constexpr Kind FLOAT_KINDS[] = {VORNCOG_FLOAT_KINDS(VORNCOG_KIND_VALUE)};
+#undef VORNCOG_KIND_VALUE
+
 struct tStep
 {
     Kind kind;
@@ -534,6 +550,7 @@ struct tStep
     uint32_t x;        // a symbol id, a jump target or a vector's z
     uint8_t pushes;    // pushes a combined step saves (see RunSteps)
     bool branchIfZero; // of PushPushBinaryBranch
+    uint8_t handler;   // where RunSteps runs it: its kind, or its kind's copy for its operation (HandlerOf)
     float fa, fb;      // what a and b stand for in arithmetic when they are numbers, not symbols
 };
 } // namespace
@@ -594,7 +611,7 @@ uint8_t PushType(uint32_t op)
 tStep PlainStep(const tInstruction& in, uint32_t last)
 {
     tStep step{Kind::Generic, static_cast<uint8_t>(in.op < 256 ? in.op : 30), 0, 0, in.next, 0, 0, 0, 0, false,
-               0.0f, 0.0f};
+               0, 0.0f, 0.0f};
     switch (in.op)
     {
     case VORNCOG_OP_NOP: step.kind = Kind::Nop; break;
@@ -645,6 +662,25 @@ constexpr uint32_t PushesSaved(Kind kind)
     }
 }
 
+// The words a step of these kinds always spans (pushes of one operand word, the operations and
+// assign none, a branch one), so that running it steps pc by a constant rather than by a word read
+// from the step: the next step's address then waits on no load. 0 for every other kind.
+constexpr uint32_t FixedLength(Kind kind)
+{
+    switch (kind)
+    {
+    case Kind::Binary: return 1;
+    case Kind::BinaryAssign: return 2;
+    case Kind::CallNamedVerb: return 3;
+    case Kind::PushPush: return 4;
+    case Kind::PushPushBinary:
+    case Kind::AssignPush: return 5;
+    case Kind::PushPushBinaryBranch: return 7;
+    case Kind::AssignPushPushBinary: return 8;
+    default: return 0;
+    }
+}
+
 // The combined step beginning at pc, or the plain one.
 tStep Translate(const uint32_t* code, uint32_t codeLength, uint32_t pc)
 {
@@ -659,7 +695,7 @@ tStep Translate(const uint32_t* code, uint32_t codeLength, uint32_t pc)
         tStep step = plain;
         step.kind = Kind::BinaryAssign;
         step.next = in[1].next;
-        return step;
+        if (step.next == pc + FixedLength(step.kind)) return step;
     }
     if (!IsPush(in[0])) return plain;
 
@@ -715,7 +751,17 @@ tStep Translate(const uint32_t* code, uint32_t codeLength, uint32_t pc)
         step.next = in[1].next;
     }
     step.pushes = PushesSaved(step.kind);
-    return step;
+    return step.next == pc + FixedLength(step.kind) ? step : plain;
+}
+
+// The handler a step runs in: its kind's copy for its operation where there is one.
+uint8_t HandlerOf(const tStep& step)
+{
+    for (size_t k = 0; k < std::size(FLOAT_KINDS); ++k)
+        for (size_t o = 0; o < std::size(FLOAT_OPS); ++o)
+            if (step.kind == FLOAT_KINDS[k] && step.op == FLOAT_OPS[o])
+                return static_cast<uint8_t>(KIND_COUNT + k * std::size(FLOAT_OPS) + o);
+    return static_cast<uint8_t>(step.kind);
 }
 
 inline vornCogValue Raw(uint8_t type, uint32_t data)
@@ -789,26 +835,27 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
         const vornCogValue& raw = stack[--depth];
         return raw.type == VORNCOG_TYPE_SYMBOL ? symbolFloat(raw.data0) : FloatOf(&raw);
     };
-    // The result of a step's two operands.
-    auto stepBinary = [&]() __attribute__((always_inline)) -> vornCogValue
+    // The result of a step's two operands. The operation is the step's, or a constant in the copies made
+    // for each arithmetic operation and comparison, where the choices below fold away.
+    auto stepBinary = [&](auto op) __attribute__((always_inline)) -> vornCogValue
     {
-        if (step->op < VORNCOG_OP_AND)
-            return FloatBinary(step->op, operandFloat(step->aType, step->a, step->fa),
+        if (op < VORNCOG_OP_AND)
+            return FloatBinary(op, operandFloat(step->aType, step->a, step->fa),
                                operandFloat(step->bType, step->b, step->fb));
         const vornCogValue a = Raw(step->aType, step->a), b = Raw(step->bType, step->b);
-        return Binary(step->op, resolved(a), resolved(b));
+        return Binary(op, resolved(a), resolved(b));
     };
     // The result of the top two values, popped.
-    auto popBinary = [&]() __attribute__((always_inline)) -> vornCogValue
+    auto popBinary = [&](auto op) __attribute__((always_inline)) -> vornCogValue
     {
-        if (step->op < VORNCOG_OP_AND)
+        if (op < VORNCOG_OP_AND)
         {
             const float y = popFloat();
-            return FloatBinary(step->op, popFloat(), y);
+            return FloatBinary(op, popFloat(), y);
         }
         const vornCogValue* b = pop();
         const vornCogValue* a = pop();
-        return Binary(step->op, a, b);
+        return Binary(op, a, b);
     };
     // Hands the instance over at pc `at`; true when the loop may go on after the call.
     auto handOver = [&](uint32_t at) __attribute__((always_inline))
@@ -842,8 +889,13 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
     static constexpr void* handlers[] = {
         &&generic, &&nop, &&pushValue, &&pushVector, &&callVerb, &&assign, &&binary, &&jz, &&jnz, &&jmp, &&ret,
         &&pushPushBinary, &&pushPushBinaryBranch, &&assignPushPushBinary, &&assignPush, &&callNamedVerb,
-        &&jmpToBranch, &&pushPush, &&binaryAssign};
-    static_assert(std::size(handlers) == static_cast<size_t>(Kind::BinaryAssign) + 1);
+        &&jmpToBranch, &&pushPush, &&binaryAssign,
+#define VORNCOG_OP_LABEL(kind, OP) &&kind##_##OP,
+#define VORNCOG_KIND_LABELS(label, name) VORNCOG_FLOAT_OPS(VORNCOG_OP_LABEL, label)
+        VORNCOG_FLOAT_KINDS(VORNCOG_KIND_LABELS)};
+#undef VORNCOG_KIND_LABELS
+#undef VORNCOG_OP_LABEL
+    static_assert(std::size(handlers) == KIND_COUNT + std::size(FLOAT_KINDS) * std::size(FLOAT_OPS));
 #define VORNCOG_NEXT                                                                                       \
     do                                                                                                     \
     {                                                                                                      \
@@ -853,7 +905,7 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
             return;                                                                                        \
         }                                                                                                  \
         step = &steps[pc];                                                                                 \
-        goto* handlers[static_cast<size_t>(step->kind)];                                                   \
+        goto* handlers[step->handler];                                                                     \
     } while (false)
 
     // A combined step that would push onto a full stack runs as its instructions: it starts with a push
@@ -867,6 +919,42 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
         return true;
     };
     auto operand = [&](uint8_t type, uint32_t data) __attribute__((always_inline)) { return Raw(type, data); };
+
+    // The steps that compute, for the step's operation or for a constant one (see stepBinary).
+    auto binaryStep = [&](auto op) __attribute__((always_inline))
+    {
+        push(popBinary(op));
+        pc += FixedLength(Kind::Binary);
+    };
+    auto binaryAssignStep = [&](auto op) __attribute__((always_inline))
+    {
+        // The result pushed and at once popped again by the assignment, which then always has a value.
+        const vornCogValue result = popBinary(op);
+        pc += FixedLength(Kind::BinaryAssign);
+        if (depth)
+        {
+            const vornCogValue& target = stack[--depth];
+            if (target.type == VORNCOG_TYPE_SYMBOL) store(target.data0, result);
+        }
+    };
+    auto pushPushBinaryStep = [&](auto op) __attribute__((always_inline))
+    {
+        if (tooFull(operand(step->aType, step->a))) return;
+        push(stepBinary(op));
+        pc += FixedLength(Kind::PushPushBinary);
+    };
+    auto pushPushBinaryBranchStep = [&](auto op) __attribute__((always_inline))
+    {
+        if (tooFull(operand(step->aType, step->a))) return;
+        const vornCogValue result = stepBinary(op);
+        pc = (IntOf(&result) == 0) == step->branchIfZero ? step->x : pc + FixedLength(Kind::PushPushBinaryBranch);
+    };
+    auto assignPushPushBinaryStep = [&](auto op) __attribute__((always_inline))
+    {
+        if (tooFull(vornCogValue_Symbol(static_cast<int32_t>(step->x)))) return;
+        store(step->x, stepBinary(op));
+        pc += FixedLength(Kind::AssignPushPushBinary);
+    };
 
     VORNCOG_NEXT;
 generic:
@@ -884,7 +972,7 @@ pushValue:
 pushPush:
     push(operand(step->aType, step->a));
     push(operand(step->bType, step->b));
-    pc = step->next;
+    pc += FixedLength(Kind::PushPush);
     VORNCOG_NEXT;
 pushVector:
     push({VORNCOG_TYPE_VECTOR, step->a, step->b, step->x});
@@ -900,7 +988,7 @@ callVerb:
     VORNCOG_NEXT;
 callNamedVerb:
     if (tooFull(vornCogValue_Symbol(static_cast<int32_t>(step->x)))) VORNCOG_NEXT;
-    if (!callVerb(static_cast<int32_t>(step->x), step->next)) return;
+    if (!callVerb(static_cast<int32_t>(step->x), pc + FixedLength(Kind::CallNamedVerb))) return;
     VORNCOG_NEXT;
 assign:
     pc = step->next;
@@ -919,52 +1007,36 @@ assignPush:
     if (tooFull(vornCogValue_Symbol(static_cast<int32_t>(step->x)))) VORNCOG_NEXT;
     const vornCogValue a = operand(step->aType, step->a);
     if (const vornCogValue* value = resolved(a)) store(step->x, *value);
-    pc = step->next;
+    pc += FixedLength(Kind::AssignPush);
     VORNCOG_NEXT;
 }
 binary:
-{
-    push(popBinary());
-    pc = step->next;
+    binaryStep(step->op);
     VORNCOG_NEXT;
-}
 binaryAssign:
-{
-    // The result pushed and at once popped again by the assignment, which then always has a value.
-    const vornCogValue result = popBinary();
-    pc = step->next;
-    if (depth)
-    {
-        const vornCogValue& target = stack[--depth];
-        if (target.type == VORNCOG_TYPE_SYMBOL) store(target.data0, result);
-    }
+    binaryAssignStep(step->op);
     VORNCOG_NEXT;
-}
 pushPushBinary:
-{
-    if (tooFull(operand(step->aType, step->a))) VORNCOG_NEXT;
-    push(stepBinary());
-    pc = step->next;
+    pushPushBinaryStep(step->op);
     VORNCOG_NEXT;
-}
+pushPushBinaryBranch:
+    pushPushBinaryBranchStep(step->op);
+    VORNCOG_NEXT;
+assignPushPushBinary:
+    assignPushPushBinaryStep(step->op);
+    VORNCOG_NEXT;
+#define VORNCOG_OP_STEP(kind, OP)                                                                          \
+    kind##_##OP : kind##Step(std::integral_constant<uint32_t, VORNCOG_OP_##OP>{});                         \
+    VORNCOG_NEXT;
+#define VORNCOG_KIND_STEPS(label, name) VORNCOG_FLOAT_OPS(VORNCOG_OP_STEP, label)
+    VORNCOG_FLOAT_KINDS(VORNCOG_KIND_STEPS)
+#undef VORNCOG_KIND_STEPS
+#undef VORNCOG_OP_STEP
 jmpToBranch:
     // A jump onto a combined test and branch (the top of a loop) takes the branch at once.
     pc = step->x;
     step = &steps[pc];
-pushPushBinaryBranch:
-{
-    if (tooFull(operand(step->aType, step->a))) VORNCOG_NEXT;
-    const vornCogValue result = stepBinary();
-    pc = (IntOf(&result) == 0) == step->branchIfZero ? step->x : step->next;
-    VORNCOG_NEXT;
-}
-assignPushPushBinary:
-{
-    if (tooFull(vornCogValue_Symbol(static_cast<int32_t>(step->x)))) VORNCOG_NEXT;
-    store(step->x, stepBinary());
-    pc = step->next;
-    VORNCOG_NEXT;
-}
+    goto* handlers[step->handler];
 jz:
     pc = IntOf(pop()) == 0 ? step->x : step->next;
     VORNCOG_NEXT;
@@ -980,6 +1052,8 @@ ret:
     if (!takeBack()) return;
     VORNCOG_NEXT;
 #undef VORNCOG_NEXT
+#undef VORNCOG_FLOAT_KINDS
+#undef VORNCOG_FLOAT_OPS
 }
 } // namespace
 
@@ -1004,6 +1078,8 @@ int vornCogVM_Translate(vornCogScript* script)
     for (uint32_t pc = 0; pc < script->codeLength; ++pc)
         if (steps[pc].kind == Kind::Jmp && steps[steps[pc].x].kind == Kind::PushPushBinaryBranch)
             steps[pc].kind = Kind::JmpToBranch;
+    for (uint32_t pc = 0; pc < script->codeLength; ++pc)
+        steps[pc].handler = HandlerOf(steps[pc]);
     script->translation = translation;
     return 1;
 }
