@@ -55,7 +55,7 @@ constexpr tMessageName messageNames[] = {
 };
 
 // Slot 0 stays empty, so a zeroed value (type verb, index 0) never names a handler.
-vornCogVerbFn verbs[VORNCOG_MAX_VERBS + 1];
+vornCogVerb verbs[VORNCOG_MAX_VERBS + 1];
 int verbCount = 0;
 bool writableGlobals[VORNCOG_GLOBAL_SYMBOLS]; // by position in the global table
 tHashTable* scriptNames = nullptr;
@@ -443,9 +443,17 @@ int vornCog_RegisterVerb(vornCogSymbolTable* table, vornCogVerbFn handler, const
     vornCogSymbol* symbol = vornCogParse_AddSymbol(table, name);
     if (!symbol) return 0;
     ++verbCount;
-    verbs[verbCount] = handler;
+    verbs[verbCount] = {handler, nullptr};
     const vornCogValue value = {VORNCOG_TYPE_VERB, static_cast<uint32_t>(verbCount), 0, 0};
     vornCogParse_SetSymbolValue(symbol, &value);
+    return 1;
+}
+
+int vornCog_RegisterIntVerb(vornCogSymbolTable* table, vornCogVerbFn handler, vornCogIntVerbFn compute,
+                            const char* name)
+{
+    if (!vornCog_RegisterVerb(table, handler, name)) return 0;
+    verbs[verbCount].compute = compute;
     return 1;
 }
 
@@ -480,7 +488,13 @@ int vornCog_IsGlobalWritable(int32_t id)
 
 vornCogVerbFn vornCog_GetVerb(uint32_t index)
 {
-    return index >= 1 && index <= static_cast<uint32_t>(verbCount) ? verbs[index] : nullptr;
+    const vornCogVerb* verb = vornCog_FindVerb(index);
+    return verb ? verb->handler : nullptr;
+}
+
+const vornCogVerb* vornCog_FindVerb(uint32_t index)
+{
+    return index >= 1 && index <= static_cast<uint32_t>(verbCount) ? &verbs[index] : nullptr;
 }
 
 int vornCog_GetVerbCount()

@@ -162,6 +162,13 @@ const vornCogHooks* vornCog_GetHooks();
 // registration of a name stays the one lookups find. A full table reports "No space for COG symbol
 // %s." and the verb does not exist. 1 or 0.
 int vornCog_RegisterVerb(vornCogSymbolTable* table, vornCogVerbFn handler, const char* name);
+// A verb that computes an int from two ints and touches nothing else (bitset and its kin). Its stack
+// form pops b, then a, as ints and pushes compute(a, b); the machine may run compute itself, with the
+// values it holds, instead of handing the instance over to the stack form.
+using vornCogIntVerbFn = int32_t (*)(int32_t a, int32_t b);
+// vornCog_RegisterVerb with handler, which must be the stack form of compute, kept beside it. 1 or 0.
+int vornCog_RegisterIntVerb(vornCogSymbolTable* table, vornCogVerbFn handler, vornCogIntVerbFn compute,
+                            const char* name);
 // Adds name holding the message id as an int. 1 or 0.
 int vornCog_RegisterMessage(vornCogSymbolTable* table, int32_t id, const char* name);
 // Adds name holding a flex given as its bits; in the global table, the only kind of entry a script
@@ -173,6 +180,14 @@ int vornCog_IsGlobalWritable(int32_t id);
 // The handler a verb value's index names; null for an index the registry does not hold. Indices start
 // at 1: index 0 names no verb.
 vornCogVerbFn vornCog_GetVerb(uint32_t index);
+// A verb's handler and, for an int verb, its compute.
+struct vornCogVerb
+{
+    vornCogVerbFn handler;
+    vornCogIntVerbFn compute;
+};
+// The verb of an index, as vornCog_GetVerb; null for an index the registry does not hold.
+const vornCogVerb* vornCog_FindVerb(uint32_t index);
 int vornCog_GetVerbCount();
 
 // The first message name registered for an id ("activate" for 1), or null.

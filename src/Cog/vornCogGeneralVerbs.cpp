@@ -383,11 +383,27 @@ int VectorNorm(vornCogInstance* self)
     return 1;
 }
 
-template <int Op> int Bits(vornCogInstance* self)
+// Int verbs: the computation, and its stack form.
+int32_t BitSet(int32_t a, int32_t b)
+{
+    return a | b;
+}
+
+int32_t BitTest(int32_t a, int32_t b)
+{
+    return a & b;
+}
+
+int32_t BitClear(int32_t a, int32_t b)
+{
+    return a & ~b;
+}
+
+template <vornCogIntVerbFn Compute> int IntVerb(vornCogInstance* self)
 {
     const int32_t b = vornCogVM_PopInt(self);
     const int32_t a = vornCogVM_PopInt(self);
-    vornCogVM_PushInt(self, Op == 0 ? (a | b) : Op == 1 ? (a & b) : (a & ~b));
+    vornCogVM_PushInt(self, Compute(a, b));
     return 1;
 }
 
@@ -1027,6 +1043,7 @@ struct tVerb
 {
     const char* name;
     vornCogVerbFn handler;
+    vornCogIntVerbFn compute = nullptr; // an int verb's, whose handler is IntVerb<compute>
 };
 
 using M = vornModeBlock;
@@ -1085,9 +1102,9 @@ constexpr tVerb verbTable[] = {
     {"setdebugmodeflags", ModeFlags<&M::debugFlags, 0>},
     {"getdebugmodeflags", ModeFlags<&M::debugFlags, 1>},
     {"cleardebugmodeflags", ModeFlags<&M::debugFlags, 2>},
-    {"bitset", Bits<0>},
-    {"bittest", Bits<1>},
-    {"bitclear", Bits<2>},
+    {"bitset", IntVerb<BitSet>, BitSet},
+    {"bittest", IntVerb<BitTest>, BitTest},
+    {"bitclear", IntVerb<BitClear>, BitClear},
     {"fireprojectile", FireProjectile},
     {"activateweapon", ActivateWeapon},
     {"deactivateweapon", DeactivateWeapon},
@@ -1155,7 +1172,10 @@ static_assert(std::size(verbTable) == VORNCOG_GENERAL_VERB_COUNT);
 void vornCogGeneralVerbs_Register(vornCogSymbolTable* table)
 {
     for (const tVerb& verb : verbTable)
-        vornCog_RegisterVerb(table, verb.handler, verb.name);
+        if (verb.compute)
+            vornCog_RegisterIntVerb(table, verb.handler, verb.compute, verb.name);
+        else
+            vornCog_RegisterVerb(table, verb.handler, verb.name);
 }
 
 const char* vornCogGeneralVerbs_GetName(int position)

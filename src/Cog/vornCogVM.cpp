@@ -777,19 +777,20 @@ inline const vornCogTranslation* TranslationOf(const vornCogInstance* instance)
     return t && t->code == script->code && t->codeLength == script->codeLength ? t : nullptr;
 }
 
-// Runs steps from the instance's pc, with pc and the stack depth in locals, until the exec state
-// changes or pc leaves the code; everything is written back before any call that may look at the
+// Runs steps from the instance's pc, with the step at pc and the stack depth in locals, until the exec
+// state changes or pc leaves the code; everything is written back before any call that may look at the
 // instance (verbs, returns, the plain executor).
 void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
 {
     const tStep* const steps = translation->steps;
-    const uint32_t last = translation->codeLength - 1;
     vornCogValue* const stack = instance->stack;
-    uint32_t pc = instance->pc;
+    // pc is the step's place in the table: a step moves on by its length or jumps, pc is worked out
+    // only where the instance is handed over.
+    const tStep* step = steps + instance->pc;
     uint32_t depth = instance->stackDepth;
     // The delivery's count of steps, kept here and handed over with pc (nested handlers count on).
     uint32_t run = stepsRun;
-    const tStep* step = nullptr;
+    auto pc = [&]() __attribute__((always_inline)) { return static_cast<uint32_t>(step - steps); };
 
     auto push = [&](const vornCogValue& value) __attribute__((always_inline))
     {
@@ -801,9 +802,8 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
         vornCogVM_Put(&stack[depth++], value);
     };
     // The instance's own table, read on every reference: kept in locals, refreshed after each call.
-    const vornCogSymbolTable* table = instance->symbols;
-    vornCogSymbol* own = table ? table->entries : nullptr;
-    uint32_t ownCount = table ? table->count : 0;
+    vornCogSymbol* own = instance->symbols ? instance->symbols->entries : nullptr;
+    uint32_t ownCount = instance->symbols ? instance->symbols->count : 0;
     auto resolved = [&](const vornCogValue& raw) __attribute__((always_inline)) -> const vornCogValue*
     {
         if (raw.type != VORNCOG_TYPE_SYMBOL) return &raw;
@@ -866,21 +866,35 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
     };
     auto takeBack = [&]() __attribute__((always_inline))
     {
-        pc = instance->pc;
+        const uint32_t at = instance->pc;
         depth = instance->stackDepth;
         run = stepsRun;
-        table = instance->symbols;
+        const vornCogSymbolTable* table = instance->symbols;
         own = table ? table->entries : nullptr;
         ownCount = table ? table->count : 0;
-        return instance->execState == VORNCOG_EXEC_RUNNING && pc <= last && TranslationOf(instance) == translation;
+        if (instance->execState != VORNCOG_EXEC_RUNNING || at >= translation->codeLength ||
+            TranslationOf(instance) != translation)
+            return false;
+        step = steps + at;
+        return true;
     };
-    auto callVerb = [&](int32_t id, uint32_t next) __attribute__((always_inline))
+    // Calls the verb a symbol names, if it names one, with the step already moved on past the call.
+    // An int verb's compute runs on the values held here, as its stack form would pop and push them.
+    auto callVerb = [&](int32_t id) __attribute__((always_inline))
     {
-        pc = next;
-        const vornCogVerbFn verb = VerbOf(instance, id);
-        if (!verb) return true;
-        handOver(next);
-        verb(instance);
+        const vornCogSymbol* symbol = SymbolOf(instance, id);
+        if (!symbol || symbol->value.type != VORNCOG_TYPE_VERB) return true;
+        const vornCogVerb* verb = vornCog_FindVerb(symbol->value.data0);
+        if (!verb || !verb->handler) return true;
+        if (verb->compute)
+        {
+            const int32_t b = IntOf(pop());
+            const int32_t a = IntOf(pop());
+            push(vornCogValue_Int(verb->compute(a, b)));
+            return true;
+        }
+        handOver(pc());
+        verb->handler(instance);
         return takeBack();
     };
 
@@ -901,10 +915,9 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
     {                                                                                                      \
         if (++run > VORNCOG_RUN_BUDGET) [[unlikely]]                                                       \
         {                                                                                                  \
-            handOver(pc);                                                                                  \
+            handOver(pc());                                                                                \
             return;                                                                                        \
         }                                                                                                  \
-        step = &steps[pc];                                                                                 \
         goto* handlers[step->handler];                                                                     \
     } while (false)
 
@@ -915,7 +928,7 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
         if (depth + step->pushes <= static_cast<uint32_t>(VORNCOG_STACK_SIZE)) [[likely]]
             return false;
         push(first);
-        pc += 2;
+        step += 2;
         return true;
     };
     auto operand = [&](uint8_t type, uint32_t data) __attribute__((always_inline)) { return Raw(type, data); };
@@ -924,13 +937,13 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
     auto binaryStep = [&](auto op) __attribute__((always_inline))
     {
         push(popBinary(op));
-        pc += FixedLength(Kind::Binary);
+        step += FixedLength(Kind::Binary);
     };
     auto binaryAssignStep = [&](auto op) __attribute__((always_inline))
     {
         // The result pushed and at once popped again by the assignment, which then always has a value.
         const vornCogValue result = popBinary(op);
-        pc += FixedLength(Kind::BinaryAssign);
+        step += FixedLength(Kind::BinaryAssign);
         if (depth)
         {
             const vornCogValue& target = stack[--depth];
@@ -941,57 +954,62 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
     {
         if (tooFull(operand(step->aType, step->a))) return;
         push(stepBinary(op));
-        pc += FixedLength(Kind::PushPushBinary);
+        step += FixedLength(Kind::PushPushBinary);
     };
     auto pushPushBinaryBranchStep = [&](auto op) __attribute__((always_inline))
     {
         if (tooFull(operand(step->aType, step->a))) return;
         const vornCogValue result = stepBinary(op);
-        pc = (IntOf(&result) == 0) == step->branchIfZero ? step->x : pc + FixedLength(Kind::PushPushBinaryBranch);
+        step = (IntOf(&result) == 0) == step->branchIfZero ? steps + step->x
+                                                          : step + FixedLength(Kind::PushPushBinaryBranch);
     };
     auto assignPushPushBinaryStep = [&](auto op) __attribute__((always_inline))
     {
         if (tooFull(vornCogValue_Symbol(static_cast<int32_t>(step->x)))) return;
         store(step->x, stepBinary(op));
-        pc += FixedLength(Kind::AssignPushPushBinary);
+        step += FixedLength(Kind::AssignPushPushBinary);
     };
 
     VORNCOG_NEXT;
 generic:
-    handOver(pc);
+    handOver(pc());
     Execute(instance, Fetch(instance));
     if (!takeBack()) return;
     VORNCOG_NEXT;
 nop:
-    pc = step->next;
+    step = steps + step->next;
     VORNCOG_NEXT;
 pushValue:
     push(operand(step->aType, step->a));
-    pc = step->next;
+    step = steps + step->next;
     VORNCOG_NEXT;
 pushPush:
     push(operand(step->aType, step->a));
     push(operand(step->bType, step->b));
-    pc += FixedLength(Kind::PushPush);
+    step += FixedLength(Kind::PushPush);
     VORNCOG_NEXT;
 pushVector:
     push({VORNCOG_TYPE_VECTOR, step->a, step->b, step->x});
-    pc = step->next;
+    step = steps + step->next;
     VORNCOG_NEXT;
 callVerb:
-    pc = step->next;
+    step = steps + step->next;
     if (depth)
     {
         const vornCogValue raw = stack[--depth];
-        if (raw.type == VORNCOG_TYPE_SYMBOL && !callVerb(static_cast<int32_t>(raw.data0), step->next)) return;
+        if (raw.type == VORNCOG_TYPE_SYMBOL && !callVerb(static_cast<int32_t>(raw.data0))) return;
     }
     VORNCOG_NEXT;
 callNamedVerb:
     if (tooFull(vornCogValue_Symbol(static_cast<int32_t>(step->x)))) VORNCOG_NEXT;
-    if (!callVerb(static_cast<int32_t>(step->x), pc + FixedLength(Kind::CallNamedVerb))) return;
+{
+    const int32_t id = static_cast<int32_t>(step->x);
+    step += FixedLength(Kind::CallNamedVerb);
+    if (!callVerb(id)) return;
+}
     VORNCOG_NEXT;
 assign:
-    pc = step->next;
+    step = steps + step->next;
     if (depth)
     {
         const vornCogValue* value = resolved(stack[--depth]);
@@ -1007,7 +1025,7 @@ assignPush:
     if (tooFull(vornCogValue_Symbol(static_cast<int32_t>(step->x)))) VORNCOG_NEXT;
     const vornCogValue a = operand(step->aType, step->a);
     if (const vornCogValue* value = resolved(a)) store(step->x, *value);
-    pc += FixedLength(Kind::AssignPush);
+    step += FixedLength(Kind::AssignPush);
     VORNCOG_NEXT;
 }
 binary:
@@ -1034,17 +1052,16 @@ assignPushPushBinary:
 #undef VORNCOG_OP_STEP
 jmpToBranch:
     // A jump onto a combined test and branch (the top of a loop) takes the branch at once.
-    pc = step->x;
-    step = &steps[pc];
+    step = steps + step->x;
     goto* handlers[step->handler];
 jz:
-    pc = IntOf(pop()) == 0 ? step->x : step->next;
+    step = steps + (IntOf(pop()) == 0 ? step->x : step->next);
     VORNCOG_NEXT;
 jnz:
-    pc = IntOf(pop()) != 0 ? step->x : step->next;
+    step = steps + (IntOf(pop()) != 0 ? step->x : step->next);
     VORNCOG_NEXT;
 jmp:
-    pc = step->x;
+    step = steps + step->x;
     VORNCOG_NEXT;
 ret:
     handOver(step->next);
