@@ -529,13 +529,11 @@ constexpr size_t KIND_COUNT = static_cast<size_t>(Kind::BinaryAssign) + 1;
 // that the operation is part of the code rather than looked up at every step. The lists below give the
 // copies' order in the handler table, after one handler for every kind.
 #define VORNCOG_FLOAT_OPS(X, kind) X(kind, ADD) X(kind, SUB) X(kind, MUL) X(kind, DIV) X(kind, GT) X(kind, LT) X(kind, EQ) X(kind, LE) X(kind, GE)
-#define VORNCOG_FLOAT_KINDS(X)                                                                             \
-    X(binary, Binary) X(binaryAssign, BinaryAssign) X(pushPushBinary, PushPushBinary)                      \
-    X(pushPushBinaryBranch, PushPushBinaryBranch) X(assignPushPushBinary, AssignPushPushBinary)
+#define VORNCOG_FLOAT_KINDS(X) X(Binary) X(BinaryAssign) X(PushPushBinary) X(PushPushBinaryBranch) X(AssignPushPushBinary)
 #define VORNCOG_OP_VALUE(kind, OP) VORNCOG_OP_##OP,
 constexpr uint32_t FLOAT_OPS[] = {VORNCOG_FLOAT_OPS(VORNCOG_OP_VALUE, _)};
 #undef VORNCOG_OP_VALUE
-#define VORNCOG_KIND_VALUE(label, name) Kind::name,
+#define VORNCOG_KIND_VALUE(name) Kind::name,
 constexpr Kind FLOAT_KINDS[] = {VORNCOG_FLOAT_KINDS(VORNCOG_KIND_VALUE)};
 #undef VORNCOG_KIND_VALUE
 
@@ -777,94 +775,114 @@ inline const vornCogTranslation* TranslationOf(const vornCogInstance* instance)
     return t && t->code == script->code && t->codeLength == script->codeLength ? t : nullptr;
 }
 
-// Runs steps from the instance's pc, with the step at pc and the stack depth in locals, until the exec
-// state changes or pc leaves the code; everything is written back before any call that may look at the
-// instance (verbs, returns, the plain executor).
-void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
-{
-    const tStep* const steps = translation->steps;
-    vornCogValue* const stack = instance->stack;
-    // pc is the step's place in the table: a step moves on by its length or jumps, pc is worked out
-    // only where the instance is handed over.
-    const tStep* step = steps + instance->pc;
-    uint32_t depth = instance->stackDepth;
-    // The delivery's count of steps, kept here and handed over with pc (nested handlers count on).
-    uint32_t run = stepsRun;
-    auto pc = [&]() __attribute__((always_inline)) { return static_cast<uint32_t>(step - steps); };
+#define VORNCOG_INLINE [[gnu::always_inline]] inline
 
-    auto push = [&](const vornCogValue& value) __attribute__((always_inline))
+// What the step loop keeps in locals while it runs an instance: the step at pc, the stack depth, the
+// delivery's count of steps and the instance's own symbol table; everything is written back before
+// any call that may look at the instance (verbs, returns, the plain executor). The loop holds it as
+// one local object whose every use is inlined, so that it lives in registers.
+struct tMachine
+{
+    vornCogInstance* const instance;
+    const vornCogTranslation* const translation;
+    const tStep* const steps;
+    // pc is the step's place in the table: a step moves on by its length or jumps; pc is worked out
+    // only where the instance is handed over.
+    const tStep* step;
+    uint32_t depth;
+    uint32_t run; // handed over with pc (nested handlers count on)
+    // The instance's own table, read on every reference: refreshed after each call.
+    vornCogSymbol* own;
+    uint32_t ownCount;
+
+    VORNCOG_INLINE tMachine(vornCogInstance* runner, const vornCogTranslation* steps_)
+        : instance(runner), translation(steps_), steps(steps_->steps), step(steps + runner->pc),
+          depth(runner->stackDepth), run(stepsRun), own(runner->symbols ? runner->symbols->entries : nullptr),
+          ownCount(runner->symbols ? runner->symbols->count : 0)
     {
+    }
+
+    VORNCOG_INLINE uint32_t Pc() const { return static_cast<uint32_t>(step - steps); }
+
+    VORNCOG_INLINE void Push(const vornCogValue& value)
+    {
+        vornCogValue* const stack = instance->stack;
         if (depth >= static_cast<uint32_t>(VORNCOG_STACK_SIZE)) [[unlikely]]
         {
             std::memmove(stack, stack + 1, (VORNCOG_STACK_SIZE - 1) * sizeof(vornCogValue));
             depth = VORNCOG_STACK_SIZE - 1;
         }
         vornCogVM_Put(&stack[depth++], value);
-    };
-    // The instance's own table, read on every reference: kept in locals, refreshed after each call.
-    vornCogSymbol* own = instance->symbols ? instance->symbols->entries : nullptr;
-    uint32_t ownCount = instance->symbols ? instance->symbols->count : 0;
-    auto resolved = [&](const vornCogValue& raw) __attribute__((always_inline)) -> const vornCogValue*
+    }
+    VORNCOG_INLINE bool IsOwn(uint32_t id) const
+    {
+        return id < ownCount && id < static_cast<uint32_t>(VORNCOG_GLOBAL_ID_BASE);
+    }
+    VORNCOG_INLINE const vornCogValue* Resolve(const vornCogValue& raw) const
     {
         if (raw.type != VORNCOG_TYPE_SYMBOL) return &raw;
-        if (raw.data0 < ownCount && raw.data0 < static_cast<uint32_t>(VORNCOG_GLOBAL_ID_BASE))
-            return &own[raw.data0].value;
+        if (IsOwn(raw.data0)) return &own[raw.data0].value;
         return Resolved(instance, raw);
-    };
-    auto store = [&](uint32_t id, const vornCogValue& value) __attribute__((always_inline))
+    }
+    VORNCOG_INLINE void Store(uint32_t id, const vornCogValue& value)
     {
-        if (id < ownCount && id < static_cast<uint32_t>(VORNCOG_GLOBAL_ID_BASE))
+        if (IsOwn(id))
             own[id].value = value;
         else
-            Store(instance, static_cast<int32_t>(id), value);
-    };
-    auto pop = [&]() __attribute__((always_inline)) -> const vornCogValue* { return depth ? resolved(stack[--depth]) : nullptr; };
+            ::Store(instance, static_cast<int32_t>(id), value);
+    }
+    // The top value popped and resolved; null for an empty stack.
+    VORNCOG_INLINE const vornCogValue* Pop() { return depth ? Resolve(instance->stack[--depth]) : nullptr; }
     // Arithmetic and comparisons read their operands as FloatOf reads what they resolve to; these
     // readings skip the resolved copy: a step's number is its own constant, a symbol of the instance's
     // own table is read in place.
-    auto symbolFloat = [&](uint32_t id) __attribute__((always_inline)) -> float
+    VORNCOG_INLINE float SymbolFloat(uint32_t id) const
     {
-        if (id < ownCount && id < static_cast<uint32_t>(VORNCOG_GLOBAL_ID_BASE)) return FloatOf(&own[id].value);
+        if (IsOwn(id)) return FloatOf(&own[id].value);
         return FloatOf(Resolved(instance, vornCogValue_Symbol(static_cast<int32_t>(id))));
-    };
-    auto operandFloat = [&](uint8_t type, uint32_t data, float number) __attribute__((always_inline))
-    { return type == VORNCOG_TYPE_SYMBOL ? symbolFloat(data) : number; };
-    auto popFloat = [&]() __attribute__((always_inline)) -> float
+    }
+    VORNCOG_INLINE float OperandFloat(uint8_t type, uint32_t data, float number) const
+    {
+        return type == VORNCOG_TYPE_SYMBOL ? SymbolFloat(data) : number;
+    }
+    VORNCOG_INLINE float PopFloat()
     {
         if (!depth) return 0.0f;
-        const vornCogValue& raw = stack[--depth];
-        return raw.type == VORNCOG_TYPE_SYMBOL ? symbolFloat(raw.data0) : FloatOf(&raw);
-    };
-    // The result of a step's two operands. The operation is the step's, or a constant in the copies made
-    // for each arithmetic operation and comparison, where the choices below fold away.
-    auto stepBinary = [&](auto op) __attribute__((always_inline)) -> vornCogValue
+        const vornCogValue& raw = instance->stack[--depth];
+        return raw.type == VORNCOG_TYPE_SYMBOL ? SymbolFloat(raw.data0) : FloatOf(&raw);
+    }
+    // The result of the step's two operands. The operation is the step's, or a constant in the copies
+    // made for each arithmetic operation and comparison, where the choices below fold away.
+    template <typename Op> VORNCOG_INLINE vornCogValue StepBinary(Op op) const
     {
         if (op < VORNCOG_OP_AND)
-            return FloatBinary(op, operandFloat(step->aType, step->a, step->fa),
-                               operandFloat(step->bType, step->b, step->fb));
+            return FloatBinary(op, OperandFloat(step->aType, step->a, step->fa),
+                               OperandFloat(step->bType, step->b, step->fb));
         const vornCogValue a = Raw(step->aType, step->a), b = Raw(step->bType, step->b);
-        return Binary(op, resolved(a), resolved(b));
-    };
+        return Binary(op, Resolve(a), Resolve(b));
+    }
     // The result of the top two values, popped.
-    auto popBinary = [&](auto op) __attribute__((always_inline)) -> vornCogValue
+    template <typename Op> VORNCOG_INLINE vornCogValue PopBinary(Op op)
     {
         if (op < VORNCOG_OP_AND)
         {
-            const float y = popFloat();
-            return FloatBinary(op, popFloat(), y);
+            const float y = PopFloat();
+            return FloatBinary(op, PopFloat(), y);
         }
-        const vornCogValue* b = pop();
-        const vornCogValue* a = pop();
+        const vornCogValue* b = Pop();
+        const vornCogValue* a = Pop();
         return Binary(op, a, b);
-    };
-    // Hands the instance over at pc `at`; true when the loop may go on after the call.
-    auto handOver = [&](uint32_t at) __attribute__((always_inline))
+    }
+
+    // Hands the instance over at pc `at`.
+    VORNCOG_INLINE void HandOver(uint32_t at) const
     {
         instance->pc = at;
         instance->stackDepth = depth;
         stepsRun = run;
-    };
-    auto takeBack = [&]() __attribute__((always_inline))
+    }
+    // Takes it back after a call; true when the loop may go on.
+    VORNCOG_INLINE bool TakeBack()
     {
         const uint32_t at = instance->pc;
         depth = instance->stackDepth;
@@ -877,10 +895,11 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
             return false;
         step = steps + at;
         return true;
-    };
-    // Calls the verb a symbol names, if it names one, with the step already moved on past the call.
-    // An int verb's compute runs on the values held here, as its stack form would pop and push them.
-    auto callVerb = [&](int32_t id) __attribute__((always_inline))
+    }
+    // Calls the verb a symbol names, if it names one, with the step already moved on past the call;
+    // true when the loop may go on. An int verb's compute runs on the values held here, as its stack
+    // form would pop and push them.
+    VORNCOG_INLINE bool CallVerb(int32_t id)
     {
         const vornCogSymbol* symbol = SymbolOf(instance, id);
         if (!symbol || symbol->value.type != VORNCOG_TYPE_VERB) return true;
@@ -888,15 +907,72 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
         if (!verb || !verb->handler) return true;
         if (verb->compute)
         {
-            const int32_t b = IntOf(pop());
-            const int32_t a = IntOf(pop());
-            push(vornCogValue_Int(verb->compute(a, b)));
+            const int32_t b = IntOf(Pop());
+            const int32_t a = IntOf(Pop());
+            Push(vornCogValue_Int(verb->compute(a, b)));
             return true;
         }
-        handOver(pc());
+        HandOver(Pc());
         verb->handler(instance);
-        return takeBack();
-    };
+        return TakeBack();
+    }
+
+    // A combined step that would push onto a full stack runs as its instructions: it starts with a push
+    // of two words, which goes alone, and the rest follows from the next word's step.
+    VORNCOG_INLINE bool TooFull(const vornCogValue& first)
+    {
+        if (depth + step->pushes <= static_cast<uint32_t>(VORNCOG_STACK_SIZE)) [[likely]]
+            return false;
+        Push(first);
+        step += 2;
+        return true;
+    }
+    VORNCOG_INLINE vornCogValue OperandA() const { return Raw(step->aType, step->a); }
+    VORNCOG_INLINE vornCogValue OperandB() const { return Raw(step->bType, step->b); }
+    VORNCOG_INLINE vornCogValue TargetX() const { return vornCogValue_Symbol(static_cast<int32_t>(step->x)); }
+
+    // The steps that compute, for the step's operation or for a constant one (see StepBinary).
+    template <typename Op> VORNCOG_INLINE void BinaryStep(Op op)
+    {
+        Push(PopBinary(op));
+        step += FixedLength(Kind::Binary);
+    }
+    template <typename Op> VORNCOG_INLINE void BinaryAssignStep(Op op)
+    {
+        // The result pushed and at once popped again by the assignment, which then always has a value.
+        const vornCogValue result = PopBinary(op);
+        step += FixedLength(Kind::BinaryAssign);
+        if (depth)
+        {
+            const vornCogValue& target = instance->stack[--depth];
+            if (target.type == VORNCOG_TYPE_SYMBOL) Store(target.data0, result);
+        }
+    }
+    template <typename Op> VORNCOG_INLINE void PushPushBinaryStep(Op op)
+    {
+        if (TooFull(OperandA())) return;
+        Push(StepBinary(op));
+        step += FixedLength(Kind::PushPushBinary);
+    }
+    template <typename Op> VORNCOG_INLINE void PushPushBinaryBranchStep(Op op)
+    {
+        if (TooFull(OperandA())) return;
+        const vornCogValue result = StepBinary(op);
+        step = (IntOf(&result) == 0) == step->branchIfZero ? steps + step->x
+                                                          : step + FixedLength(Kind::PushPushBinaryBranch);
+    }
+    template <typename Op> VORNCOG_INLINE void AssignPushPushBinaryStep(Op op)
+    {
+        if (TooFull(TargetX())) return;
+        Store(step->x, StepBinary(op));
+        step += FixedLength(Kind::AssignPushPushBinary);
+    }
+};
+
+// Runs steps from the instance's pc until the exec state changes or pc leaves the code.
+void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
+{
+    tMachine m(instance, translation);
 
     // Threaded dispatch: every step ends by jumping straight to the next one's code, which gives the
     // processor one indirect branch per kind of step to learn instead of one for all of them.
@@ -904,8 +980,8 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
         &&generic, &&nop, &&pushValue, &&pushVector, &&callVerb, &&assign, &&binary, &&jz, &&jnz, &&jmp, &&ret,
         &&pushPushBinary, &&pushPushBinaryBranch, &&assignPushPushBinary, &&assignPush, &&callNamedVerb,
         &&jmpToBranch, &&pushPush, &&binaryAssign,
-#define VORNCOG_OP_LABEL(kind, OP) &&kind##_##OP,
-#define VORNCOG_KIND_LABELS(label, name) VORNCOG_FLOAT_OPS(VORNCOG_OP_LABEL, label)
+#define VORNCOG_OP_LABEL(name, OP) &&name##_##OP,
+#define VORNCOG_KIND_LABELS(name) VORNCOG_FLOAT_OPS(VORNCOG_OP_LABEL, name)
         VORNCOG_FLOAT_KINDS(VORNCOG_KIND_LABELS)};
 #undef VORNCOG_KIND_LABELS
 #undef VORNCOG_OP_LABEL
@@ -913,165 +989,117 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
 #define VORNCOG_NEXT                                                                                       \
     do                                                                                                     \
     {                                                                                                      \
-        if (++run > VORNCOG_RUN_BUDGET) [[unlikely]]                                                       \
+        if (++m.run > VORNCOG_RUN_BUDGET) [[unlikely]]                                                     \
         {                                                                                                  \
-            handOver(pc());                                                                                \
+            m.HandOver(m.Pc());                                                                            \
             return;                                                                                        \
         }                                                                                                  \
-        goto* handlers[step->handler];                                                                     \
+        goto* handlers[m.step->handler];                                                                   \
     } while (false)
-
-    // A combined step that would push onto a full stack runs as its instructions: it starts with a push
-    // of two words, which goes alone, and the rest follows from the next word's step.
-    auto tooFull = [&](const vornCogValue& first) __attribute__((always_inline))
-    {
-        if (depth + step->pushes <= static_cast<uint32_t>(VORNCOG_STACK_SIZE)) [[likely]]
-            return false;
-        push(first);
-        step += 2;
-        return true;
-    };
-    auto operand = [&](uint8_t type, uint32_t data) __attribute__((always_inline)) { return Raw(type, data); };
-
-    // The steps that compute, for the step's operation or for a constant one (see stepBinary).
-    auto binaryStep = [&](auto op) __attribute__((always_inline))
-    {
-        push(popBinary(op));
-        step += FixedLength(Kind::Binary);
-    };
-    auto binaryAssignStep = [&](auto op) __attribute__((always_inline))
-    {
-        // The result pushed and at once popped again by the assignment, which then always has a value.
-        const vornCogValue result = popBinary(op);
-        step += FixedLength(Kind::BinaryAssign);
-        if (depth)
-        {
-            const vornCogValue& target = stack[--depth];
-            if (target.type == VORNCOG_TYPE_SYMBOL) store(target.data0, result);
-        }
-    };
-    auto pushPushBinaryStep = [&](auto op) __attribute__((always_inline))
-    {
-        if (tooFull(operand(step->aType, step->a))) return;
-        push(stepBinary(op));
-        step += FixedLength(Kind::PushPushBinary);
-    };
-    auto pushPushBinaryBranchStep = [&](auto op) __attribute__((always_inline))
-    {
-        if (tooFull(operand(step->aType, step->a))) return;
-        const vornCogValue result = stepBinary(op);
-        step = (IntOf(&result) == 0) == step->branchIfZero ? steps + step->x
-                                                          : step + FixedLength(Kind::PushPushBinaryBranch);
-    };
-    auto assignPushPushBinaryStep = [&](auto op) __attribute__((always_inline))
-    {
-        if (tooFull(vornCogValue_Symbol(static_cast<int32_t>(step->x)))) return;
-        store(step->x, stepBinary(op));
-        step += FixedLength(Kind::AssignPushPushBinary);
-    };
 
     VORNCOG_NEXT;
 generic:
-    handOver(pc());
+    m.HandOver(m.Pc());
     Execute(instance, Fetch(instance));
-    if (!takeBack()) return;
+    if (!m.TakeBack()) return;
     VORNCOG_NEXT;
 nop:
-    step = steps + step->next;
+    m.step = m.steps + m.step->next;
     VORNCOG_NEXT;
 pushValue:
-    push(operand(step->aType, step->a));
-    step = steps + step->next;
+    m.Push(m.OperandA());
+    m.step = m.steps + m.step->next;
     VORNCOG_NEXT;
 pushPush:
-    push(operand(step->aType, step->a));
-    push(operand(step->bType, step->b));
-    step += FixedLength(Kind::PushPush);
+    m.Push(m.OperandA());
+    m.Push(m.OperandB());
+    m.step += FixedLength(Kind::PushPush);
     VORNCOG_NEXT;
 pushVector:
-    push({VORNCOG_TYPE_VECTOR, step->a, step->b, step->x});
-    step = steps + step->next;
+    m.Push({VORNCOG_TYPE_VECTOR, m.step->a, m.step->b, m.step->x});
+    m.step = m.steps + m.step->next;
     VORNCOG_NEXT;
 callVerb:
-    step = steps + step->next;
-    if (depth)
+    m.step = m.steps + m.step->next;
+    if (m.depth)
     {
-        const vornCogValue raw = stack[--depth];
-        if (raw.type == VORNCOG_TYPE_SYMBOL && !callVerb(static_cast<int32_t>(raw.data0))) return;
+        const vornCogValue raw = instance->stack[--m.depth];
+        if (raw.type == VORNCOG_TYPE_SYMBOL && !m.CallVerb(static_cast<int32_t>(raw.data0))) return;
     }
     VORNCOG_NEXT;
 callNamedVerb:
-    if (tooFull(vornCogValue_Symbol(static_cast<int32_t>(step->x)))) VORNCOG_NEXT;
-{
-    const int32_t id = static_cast<int32_t>(step->x);
-    step += FixedLength(Kind::CallNamedVerb);
-    if (!callVerb(id)) return;
-}
+    if (m.TooFull(m.TargetX())) VORNCOG_NEXT;
+    {
+        const int32_t id = static_cast<int32_t>(m.step->x);
+        m.step += FixedLength(Kind::CallNamedVerb);
+        if (!m.CallVerb(id)) return;
+    }
     VORNCOG_NEXT;
 assign:
-    step = steps + step->next;
-    if (depth)
+    m.step = m.steps + m.step->next;
+    if (m.depth)
     {
-        const vornCogValue* value = resolved(stack[--depth]);
-        if (depth)
+        const vornCogValue* value = m.Resolve(instance->stack[--m.depth]);
+        if (m.depth)
         {
-            const vornCogValue& target = stack[--depth];
-            if (target.type == VORNCOG_TYPE_SYMBOL && value) store(target.data0, *value);
+            const vornCogValue& target = instance->stack[--m.depth];
+            if (target.type == VORNCOG_TYPE_SYMBOL && value) m.Store(target.data0, *value);
         }
     }
     VORNCOG_NEXT;
 assignPush:
-{
-    if (tooFull(vornCogValue_Symbol(static_cast<int32_t>(step->x)))) VORNCOG_NEXT;
-    const vornCogValue a = operand(step->aType, step->a);
-    if (const vornCogValue* value = resolved(a)) store(step->x, *value);
-    step += FixedLength(Kind::AssignPush);
+    if (m.TooFull(m.TargetX())) VORNCOG_NEXT;
+    {
+        const vornCogValue a = m.OperandA();
+        if (const vornCogValue* value = m.Resolve(a)) m.Store(m.step->x, *value);
+    }
+    m.step += FixedLength(Kind::AssignPush);
     VORNCOG_NEXT;
-}
 binary:
-    binaryStep(step->op);
+    m.BinaryStep(m.step->op);
     VORNCOG_NEXT;
 binaryAssign:
-    binaryAssignStep(step->op);
+    m.BinaryAssignStep(m.step->op);
     VORNCOG_NEXT;
 pushPushBinary:
-    pushPushBinaryStep(step->op);
+    m.PushPushBinaryStep(m.step->op);
     VORNCOG_NEXT;
 pushPushBinaryBranch:
-    pushPushBinaryBranchStep(step->op);
+    m.PushPushBinaryBranchStep(m.step->op);
     VORNCOG_NEXT;
 assignPushPushBinary:
-    assignPushPushBinaryStep(step->op);
+    m.AssignPushPushBinaryStep(m.step->op);
     VORNCOG_NEXT;
-#define VORNCOG_OP_STEP(kind, OP)                                                                          \
-    kind##_##OP : kind##Step(std::integral_constant<uint32_t, VORNCOG_OP_##OP>{});                         \
+#define VORNCOG_OP_STEP(name, OP)                                                                          \
+    name##_##OP : m.name##Step(std::integral_constant<uint32_t, VORNCOG_OP_##OP>{});                       \
     VORNCOG_NEXT;
-#define VORNCOG_KIND_STEPS(label, name) VORNCOG_FLOAT_OPS(VORNCOG_OP_STEP, label)
+#define VORNCOG_KIND_STEPS(name) VORNCOG_FLOAT_OPS(VORNCOG_OP_STEP, name)
     VORNCOG_FLOAT_KINDS(VORNCOG_KIND_STEPS)
 #undef VORNCOG_KIND_STEPS
 #undef VORNCOG_OP_STEP
 jmpToBranch:
     // A jump onto a combined test and branch (the top of a loop) takes the branch at once.
-    step = steps + step->x;
-    goto* handlers[step->handler];
+    m.step = m.steps + m.step->x;
+    goto* handlers[m.step->handler];
 jz:
-    step = steps + (IntOf(pop()) == 0 ? step->x : step->next);
+    m.step = m.steps + (IntOf(m.Pop()) == 0 ? m.step->x : m.step->next);
     VORNCOG_NEXT;
 jnz:
-    step = steps + (IntOf(pop()) != 0 ? step->x : step->next);
+    m.step = m.steps + (IntOf(m.Pop()) != 0 ? m.step->x : m.step->next);
     VORNCOG_NEXT;
 jmp:
-    step = steps + step->x;
+    m.step = m.steps + m.step->x;
     VORNCOG_NEXT;
 ret:
-    handOver(step->next);
+    m.HandOver(m.step->next);
     Return(instance);
-    if (!takeBack()) return;
+    if (!m.TakeBack()) return;
     VORNCOG_NEXT;
 #undef VORNCOG_NEXT
 #undef VORNCOG_FLOAT_KINDS
 #undef VORNCOG_FLOAT_OPS
 }
+#undef VORNCOG_INLINE
 } // namespace
 
 int vornCogVM_Translate(vornCogScript* script)
