@@ -528,8 +528,10 @@ constexpr size_t KIND_COUNT = static_cast<size_t>(Kind::BinaryAssign) + 1;
 // The steps that compute a number run as copies made for each arithmetic operation and comparison, so
 // that the operation is part of the code rather than looked up at every step. The lists below give the
 // copies' order in the handler table, after one handler for every kind.
-#define VORNCOG_FLOAT_OPS(X, kind) X(kind, ADD) X(kind, SUB) X(kind, MUL) X(kind, DIV) X(kind, GT) X(kind, LT) X(kind, EQ) X(kind, LE) X(kind, GE)
-#define VORNCOG_FLOAT_KINDS(X) X(Binary) X(BinaryAssign) X(PushPushBinary) X(PushPushBinaryBranch) X(AssignPushPushBinary)
+#define VORNCOG_FLOAT_OPS(X, kind)                                                                         \
+    X(kind, ADD) X(kind, SUB) X(kind, MUL) X(kind, DIV) X(kind, GT) X(kind, LT) X(kind, EQ) X(kind, LE) X(kind, GE)
+#define VORNCOG_FLOAT_KINDS(X)                                                                             \
+    X(Binary) X(BinaryAssign) X(PushPushBinary) X(PushPushBinaryBranch) X(AssignPushPushBinary)
 #define VORNCOG_OP_VALUE(kind, OP) VORNCOG_OP_##OP,
 constexpr uint32_t FLOAT_OPS[] = {VORNCOG_FLOAT_OPS(VORNCOG_OP_VALUE, _)};
 #undef VORNCOG_OP_VALUE

@@ -242,7 +242,8 @@ TEST_F(CogMachineTest, TranslatedStepsEndAsTheWordByWordRun)
         fill + "1; a = a + 1; b = 2 * 3; if (b > 1) printflex(b);",
         fill + "2; 3; a = 7; b = a * a; printflex(b); x[1] = 2;",
         fill + "2; 3; n = bitset(n, 4) + n; a = n * 2 - b; printint(n);",
-        "a = -2.5; b = 14.75; n = bitclear(b, a + 9) + bittest(a, 255) * 100 + bitset(v, 1) * 10000; printint(n);",
+        "a = -2.5; b = 14.75; n = bitclear(b, a + 9) + bittest(a, 255) * 100 + bitset(v, 1) * 10000;"
+        "printint(n);",
         fill + "1; 2; n = bitclear(bitset(1, 6), 4); 3; a = bittest(n, 2.5); printint(n);",
         "while (1) { a = a + 1; if (a > 3) return; }",
         "n = 3; call sub; printint(n); return; sub: n = n * 2; return;",
