@@ -529,7 +529,8 @@ constexpr size_t KIND_COUNT = static_cast<size_t>(Kind::BinaryAssign) + 1;
 // that the operation is part of the code rather than looked up at every step. The lists below give the
 // copies' order in the handler table, after one handler for every kind.
 #define VORNCOG_FLOAT_OPS(X, kind)                                                                         \
-    X(kind, ADD) X(kind, SUB) X(kind, MUL) X(kind, DIV) X(kind, GT) X(kind, LT) X(kind, EQ) X(kind, LE) X(kind, GE)
+    X(kind, ADD) X(kind, SUB) X(kind, MUL) X(kind, DIV)                                                    \
+    X(kind, GT) X(kind, LT) X(kind, EQ) X(kind, LE) X(kind, GE)
 #define VORNCOG_FLOAT_KINDS(X)                                                                             \
     X(Binary) X(BinaryAssign) X(PushPushBinary) X(PushPushBinaryBranch) X(AssignPushPushBinary)
 #define VORNCOG_OP_VALUE(kind, OP) VORNCOG_OP_##OP,
