@@ -150,6 +150,43 @@ protected:
         vornCog_SendMessage(instance, VORNCOG_MSG_STARTUP, 0, 0, 0, 0, 0);
         return Take();
     }
+    // How a startup handler ends, run by the translated steps or word by word: its output, then pc,
+    // state, stack and symbols as words. `patch` may change the compiled words first.
+    struct tEnd
+    {
+        std::string output;
+        std::vector<uint32_t> words;
+    };
+    tEnd End(const std::string& code, bool translated, void (*patch)(vornCogScript*) = nullptr)
+    {
+        Take();
+        ResetLevel();
+        vornCogInstance* instance =
+            Make(std::string("symbols\nmessage startup\nflex a local\nflex b local\nint n local\nvector v local\n"
+                             "end\ncode\nstartup:\n") +
+                     code + "\nreturn;\nend\n",
+                 "same" + std::to_string(++made) + ".cog");
+        EXPECT_NE(instance, nullptr) << code;
+        if (!instance) return {};
+        if (patch)
+        {
+            patch(instance->script);
+            vornCogVM_Translate(instance->script);
+        }
+        EXPECT_NE(instance->script->translation, nullptr);
+        if (!translated) vornCogVM_FreeTranslation(instance->script);
+        vornCog_SendMessage(instance, VORNCOG_MSG_STARTUP, 0, 0, 0, 0, 0);
+        tEnd end{Take(), {instance->pc, static_cast<uint32_t>(instance->execState), instance->stackDepth}};
+        for (uint32_t i = 0; i < instance->stackDepth; ++i)
+            end.words.insert(end.words.end(), {static_cast<uint32_t>(instance->stack[i].type), instance->stack[i].data0,
+                                               instance->stack[i].data1, instance->stack[i].data2});
+        for (uint32_t i = 0; i < instance->symbols->count; ++i)
+        {
+            const vornCogValue& value = instance->symbols->entries[i].value;
+            end.words.insert(end.words.end(), {static_cast<uint32_t>(value.type), value.data0, value.data1, value.data2});
+        }
+        return end;
+    }
     int made = 0;
 };
 
@@ -231,7 +268,6 @@ TEST_F(CogMachineTest, TranslatedStepsEndAsTheWordByWordRun)
     std::string fill; // values nobody consumes, leaving the stack nearly full
     for (int i = 0; i < 61; ++i)
         fill += std::to_string(i) + "; ";
-    const char* declarations = "flex a local\nflex b local\nint n local\nvector v local\n";
     const std::string cases[] = {
         "a = 2; b = a * 3 + 1; n = 0; while (n < 5) { a = a + b / 2; n = n + 1; } printflex(a);",
         "n = 0; for (a = 0; a < 3; a = a + 1) n = n | bitset(n, 4); printint(n);",
@@ -250,41 +286,27 @@ TEST_F(CogMachineTest, TranslatedStepsEndAsTheWordByWordRun)
     };
     for (const std::string& code : cases)
     {
-        struct tEnd
-        {
-            std::string output;
-            std::vector<uint32_t> words; // stack, symbols, pc and state
-        } ends[2];
-        for (int translated = 0; translated < 2; ++translated)
-        {
-            Take();
-            ResetLevel();
-            vornCogInstance* instance =
-                Make(std::string("symbols\nmessage startup\n") + declarations + "end\ncode\nstartup:\n" + code +
-                         "\nreturn;\nend\n",
-                     "same" + std::to_string(++made) + ".cog");
-            ASSERT_NE(instance, nullptr) << code;
-            ASSERT_NE(instance->script->translation, nullptr);
-            if (!translated) vornCogVM_FreeTranslation(instance->script);
-            vornCog_SendMessage(instance, VORNCOG_MSG_STARTUP, 0, 0, 0, 0, 0);
-            tEnd& end = ends[translated];
-            end.output = Take();
-            end.words = {instance->pc, static_cast<uint32_t>(instance->execState), instance->stackDepth};
-            for (uint32_t i = 0; i < instance->stackDepth; ++i)
-                end.words.insert(end.words.end(), {static_cast<uint32_t>(instance->stack[i].type),
-                                                   instance->stack[i].data0, instance->stack[i].data1,
-                                                   instance->stack[i].data2});
-            for (uint32_t i = 0; i < instance->symbols->count; ++i)
-            {
-                const vornCogValue& value = instance->symbols->entries[i].value;
-                end.words.insert(end.words.end(),
-                                 {static_cast<uint32_t>(value.type), value.data0, value.data1, value.data2});
-            }
-        }
+        const tEnd ends[2] = {End(code, false), End(code, true)};
         EXPECT_EQ(ends[1].output, ends[0].output) << code;
         EXPECT_EQ(ends[1].words, ends[0].words) << code;
         EXPECT_FALSE(ends[1].output.empty() && code.find("print") != std::string::npos) << code;
     }
+}
+
+// A jump whose target lies just past the code (no compiler emits one) leaves the steps: pc goes there
+// and the next fetch returns, as word by word.
+TEST_F(CogMachineTest, AJumpToTheEndOfTheCodeReturnsAsWordByWord)
+{
+    const char* code = "n = 0; while (n < 2) { n = n + 1; printint(n); } printint(9);";
+    auto jumpOut = [](vornCogScript* script)
+    {
+        for (uint32_t pc = 0; pc < script->codeLength; pc += vornCogVM_InstructionLength(script->code, script->codeLength, pc))
+            if (script->code[pc] == VORNCOG_OP_JMP) script->code[pc + 1] = script->codeLength;
+    };
+    const tEnd ends[2] = {End(code, false, jumpOut), End(code, true, jumpOut)};
+    EXPECT_EQ(ends[0].output, "1");
+    EXPECT_EQ(ends[1].output, ends[0].output);
+    EXPECT_EQ(ends[1].words, ends[0].words);
 }
 
 // Scripts keep counters in flex symbols and hand them to verbs as ints: the machine's own rounding must
