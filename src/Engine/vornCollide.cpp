@@ -173,11 +173,12 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
     {
         if (t->collideType == 0 || (t->flags & (SEARCH_REFUSE | need)) != need) continue;
         if (search.cogsOnly && t->type != VORNTHING_COG) continue;
-        if (OutOfReach(search, t)) continue;
+        // The mover and the things out of reach, nearly every thing walked, in one test: where the mover
+        // stands in the list is anyone's guess, so that a test of its own would often be mispredicted.
+        if (vornIntersect_Whole((t == mover) | OutOfReach(search, t))) continue;
         const tPairEntry* entry = nullptr;
         if (mover)
         {
-            if (t == mover) continue;
             if (mover->type >= VORNTHING_TYPE_COUNT || t->type >= VORNTHING_TYPE_COUNT) continue;
             entry = &matrix[mover->type][t->type];
             if (!entry->handler) continue;
@@ -401,7 +402,12 @@ float vornCollide_Search(vornSector* sector, vornThing* mover, const tsVector3* 
     const float magnitude = std::fabs(origin.x) + std::fabs(origin.y) + std::fabs(origin.z);
     // A bound of |dir|: callers pass unit vectors, whose squares round to about 1.
     const float square = tsVector_Dot(*dir, *dir);
-    const float dirLength = square <= 1.0f ? 1.0f : square <= 1.0001f ? 1.0001f : std::sqrt(square);
+    // A unit vector's square rounds to either side of 1 as it happens to, so 1 or 1.0001 is picked there
+    // by arithmetic: a branch would be a coin toss.
+    constexpr float UNIT_SLACK = 1.0001f - 1.0f;
+    static_assert(1.0f + UNIT_SLACK == 1.0001f);
+    const float dirLength =
+        square <= 1.0001f ? 1.0f + UNIT_SLACK * static_cast<float>(vornIntersect_Whole(square > 1.0f)) : std::sqrt(square);
     tSearch search{mover, origin, *dir, length, radius, flags, dirLength, 0.001f + 0.0001f * magnitude};
     search.need = ((flags & VORNCOLLIDE_THINGFLAG_80) ? VORNTHING_SEARCH_0x80 : 0u) |
                   ((flags & VORNCOLLIDE_FLOORS) ? VORNTHING_SEARCH_0x40 : 0u);

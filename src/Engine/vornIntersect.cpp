@@ -122,11 +122,20 @@ int vornIntersect_FaceContainsPoint(const tsVector3* point, float radius, const 
     if (!point || !FaceUsable(face, vertices)) return 0;
     const tProjection axes = Project(face->normal);
     const int n = face->vertexCount;
+    // The inside test of EdgeSide with each vertex projected once: an edge starts where the last ended.
+    const float pu = Axis(*point, axes.u), pv = Axis(*point, axes.v);
+    const tsVector3 first = Vertex(face, vertices, 0);
+    float au = Axis(first, axes.u), av = Axis(first, axes.v);
     for (int i = 0; i < n; ++i)
     {
-        const tsVector3 a = Vertex(face, vertices, i), b = Vertex(face, vertices, (i + 1) % n);
-        if (EdgeSide(axes, *point, a, b, false) >= 0.0f) continue;
+        const tsVector3 b = Vertex(face, vertices, i + 1 < n ? i + 1 : 0);
+        const float bu = Axis(b, axes.u), bv = Axis(b, axes.v);
+        const float side = (pu - au) * (bv - av) - (pv - av) * (bu - au);
+        au = bu;
+        av = bv;
+        if (side >= 0.0f) continue;
         if (radius == 0.0f || !edgeMaskOut) return 0;
+        const tsVector3 a = Vertex(face, vertices, i);
         if (EdgeSide(axes, *point, a, b, true) < -radius) return 0;
         const int bit = i < VORNINTERSECT_MASK_BITS - 1 ? i : VORNINTERSECT_MASK_BITS - 1;
         *edgeMaskOut |= vornEdgeMask{1} << bit;
@@ -145,7 +154,7 @@ int vornIntersect_NearestEdgePoint(const tsVector3* point, float radius, const t
     int code = 0;
     for (int i = 0; i < n; ++i)
     {
-        const tsVector3 a = Vertex(face, vertices, i), b = Vertex(face, vertices, (i + 1) % n);
+        const tsVector3 a = Vertex(face, vertices, i), b = Vertex(face, vertices, i + 1 < n ? i + 1 : 0);
         if (i < VORNINTERSECT_MASK_BITS - 1)
         {
             if (!(edgeMask & (vornEdgeMask{1} << i))) continue;

@@ -38,6 +38,17 @@ inline float vornIntersect_Tiny(float value)
     return std::fabs(value) <= VORNINTERSECT_EPSILON ? 0.0f : value;
 }
 
+// A test made of several comparisons, kept whole: the compiler may not split it back into a branch for
+// each part. For tests whose parts are hard to predict one by one while the whole nearly always goes one
+// way; the value is unchanged.
+inline bool vornIntersect_Whole(bool value)
+{
+#if defined(__GNUC__)
+    asm("" : "+r"(value));
+#endif
+    return value;
+}
+
 // The edges of a face that a point lies outside of but within the radius. Bit i stands for the edge from
 // vertex i to vertex i + 1; the top bit stands for that edge and every later one, which the nearest
 // edge search then tests one by one, so a face of any size is handled exactly.
