@@ -54,7 +54,7 @@ tsVector3 firstContactNormal{};
 
 bool NonZero(tsVector3 a)
 {
-    return a.x != 0.0f || a.y != 0.0f || a.z != 0.0f;
+    return vornIntersect_NonZero(a);
 }
 
 tsVector3 ToWorld(const tsMatrix34& m, tsVector3 v)

@@ -115,32 +115,61 @@ int vornIntersect_SweepFacePlane(const tsVector3* from, const tsVector3* dir, fl
     return 1;
 }
 
+namespace
+{
+template <int A>
+float Coordinate(const tsVector3& p)
+{
+    if constexpr (A == 0)
+        return p.x;
+    else if constexpr (A == 1)
+        return p.y;
+    else
+        return p.z;
+}
+
+// The inside test for one projection, its axes known when compiled so that each coordinate is one load:
+// EdgeSide's arithmetic with each vertex projected once, an edge starting where the last one ended.
+template <int U, int V>
+int ContainsProjected(const tsVector3& point, float radius, const tsFace* face, const tsVector3* vertices,
+                      vornEdgeMask* edgeMaskOut)
+{
+    const int n = face->vertexCount;
+    const int32_t* index = face->vertexIndices;
+    const float pu = Coordinate<U>(point), pv = Coordinate<V>(point);
+    float au = Coordinate<U>(vertices[index[0]]), av = Coordinate<V>(vertices[index[0]]);
+    for (int i = 0; i < n; ++i)
+    {
+        const tsVector3& b = vertices[index[i + 1 < n ? i + 1 : 0]];
+        const float bu = Coordinate<U>(b), bv = Coordinate<V>(b);
+        const float side = (pu - au) * (bv - av) - (pv - av) * (bu - au);
+        au = bu;
+        av = bv;
+        if (side >= 0.0f) continue;
+        if (radius == 0.0f || !edgeMaskOut) return 0;
+        if (EdgeSide(tProjection{U, V}, point, vertices[index[i]], b, true) < -radius) return 0;
+        const int bit = i < VORNINTERSECT_MASK_BITS - 1 ? i : VORNINTERSECT_MASK_BITS - 1;
+        *edgeMaskOut |= vornEdgeMask{1} << bit;
+    }
+    return 1;
+}
+} // namespace
+
 int vornIntersect_FaceContainsPoint(const tsVector3* point, float radius, const tsFace* face,
                                     const tsVector3* vertices, vornEdgeMask* edgeMaskOut)
 {
     if (edgeMaskOut) *edgeMaskOut = 0;
     if (!point || !FaceUsable(face, vertices)) return 0;
     const tProjection axes = Project(face->normal);
-    const int n = face->vertexCount;
-    // The inside test of EdgeSide with each vertex projected once: an edge starts where the last ended.
-    const float pu = Axis(*point, axes.u), pv = Axis(*point, axes.v);
-    const tsVector3 first = Vertex(face, vertices, 0);
-    float au = Axis(first, axes.u), av = Axis(first, axes.v);
-    for (int i = 0; i < n; ++i)
+    switch (axes.u * 3 + axes.v)
     {
-        const tsVector3 b = Vertex(face, vertices, i + 1 < n ? i + 1 : 0);
-        const float bu = Axis(b, axes.u), bv = Axis(b, axes.v);
-        const float side = (pu - au) * (bv - av) - (pv - av) * (bu - au);
-        au = bu;
-        av = bv;
-        if (side >= 0.0f) continue;
-        if (radius == 0.0f || !edgeMaskOut) return 0;
-        const tsVector3 a = Vertex(face, vertices, i);
-        if (EdgeSide(axes, *point, a, b, true) < -radius) return 0;
-        const int bit = i < VORNINTERSECT_MASK_BITS - 1 ? i : VORNINTERSECT_MASK_BITS - 1;
-        *edgeMaskOut |= vornEdgeMask{1} << bit;
+    case 2 * 3 + 1: return ContainsProjected<2, 1>(*point, radius, face, vertices, edgeMaskOut);
+    case 1 * 3 + 2: return ContainsProjected<1, 2>(*point, radius, face, vertices, edgeMaskOut);
+    case 0 * 3 + 2: return ContainsProjected<0, 2>(*point, radius, face, vertices, edgeMaskOut);
+    case 2 * 3 + 0: return ContainsProjected<2, 0>(*point, radius, face, vertices, edgeMaskOut);
+    case 1 * 3 + 0: return ContainsProjected<1, 0>(*point, radius, face, vertices, edgeMaskOut);
+    default: return ContainsProjected<0, 1>(*point, radius, face, vertices, edgeMaskOut);
     }
-    return 1;
 }
 
 int vornIntersect_NearestEdgePoint(const tsVector3* point, float radius, const tsFace* face,

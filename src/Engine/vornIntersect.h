@@ -8,6 +8,7 @@
 
 #include "tsVector.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -36,6 +37,14 @@ constexpr float VORNINTERSECT_EPSILON = 0.00001f;
 inline float vornIntersect_Tiny(float value)
 {
     return std::fabs(value) <= VORNINTERSECT_EPSILON ? 0.0f : value;
+}
+
+// Whether some component of the vector is not 0, as `x != 0.0f || y != 0.0f || z != 0.0f` answers it (a
+// NaN counts, -0 does not), read from the bits at once: those comparisons, one branch each, go either
+// way as the things move.
+inline bool vornIntersect_NonZero(const tsVector3& a)
+{
+    return ((std::bit_cast<uint32_t>(a.x) | std::bit_cast<uint32_t>(a.y) | std::bit_cast<uint32_t>(a.z)) << 1) != 0;
 }
 
 // A test made of several comparisons, kept whole: the compiler may not split it back into a branch for

@@ -29,7 +29,7 @@ tsVector3 Normalized(tsVector3 a)
 
 bool NonZero(tsVector3 a)
 {
-    return a.x != 0.0f || a.y != 0.0f || a.z != 0.0f;
+    return vornIntersect_NonZero(a);
 }
 
 void ZeroTiny(tsVector3* v)
