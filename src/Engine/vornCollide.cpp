@@ -96,6 +96,11 @@ tLevel* Level()
     return current >= 0 && overflow == 0 ? &levels[current] : nullptr;
 }
 
+void List(tLevel& level, vornSector* sector)
+{
+    level.sectors[level.sectorCount++] = sector;
+}
+
 bool Listed(const tLevel& level, const vornSector* sector)
 {
     for (int i = 0; i < level.sectorCount; ++i)
@@ -230,43 +235,62 @@ void CollectSurfaces(tLevel& level, const tSearch& search, vornSector* sector)
             return;
     }
     const int flags = search.flags;
+    const bool sectorsOnly = (flags & VORNCOLLIDE_SECTORS_ONLY) != 0;
+    // What a surface without an opening must be to be tested: solid, and in a floor search a floor.
+    const uint32_t solidNeeds = VORNSURFACE_SOLID | ((flags & VORNCOLLIDE_FLOORS) ? VORNSURFACE_FLOOR : 0u);
     for (uint32_t i = 0; i < sector->surfaceCount; ++i)
     {
         vornSurface* surface = &sector->firstSurface[i];
-        if (!(surface->flags & VORNSURFACE_SOLID) && !surface->adjoin) continue;
-        if (!surface->face.vertexIndices || surface->face.vertexCount <= 0) continue;
-        if (surface->adjoin && Passable(surface->adjoin, flags))
+        vornAdjoin* const adjoin = surface->adjoin;
+        if (!adjoin)
         {
-            // The plane test both sweeps below start with: an opening whose plane the sphere neither
-            // starts in front of nor reaches within the length is passed over at once.
-            const float h = vornIntersect_Tiny(
-                tsVector_Dot(tsVector_Sub(search.from, vertices[surface->face.vertexIndices[0]]), surface->face.normal));
-            if (h < 0.0f || (h - r > search.length && h > search.length)) continue;
-            float dist = 0.0f, centreDist = 0.0f;
-            const bool touches = vornIntersect_SweepFaceEdges(&search.from, &search.dir, search.length, r,
-                                                              &surface->face, vertices, &dist, flags) != 0;
-            const bool crosses = vornIntersect_SweepFaceEdges(&search.from, &search.dir, search.length, 0.0f,
-                                                              &surface->face, vertices, &centreDist, flags) != 0;
-            const bool sectorsOnly = (flags & VORNCOLLIDE_SECTORS_ONLY) && (flags & VORNCOLLIDE_NO_THINGS);
-            if (touches && surface->adjoin->sector && !Listed(level, surface->adjoin->sector) &&
-                (!sectorsOnly || crosses))
-                if (vornCollideHit* hit = Append(level))
-                {
-                    hit->flags = VORNCOLLIDE_HIT_ADJOIN;
-                    hit->surface = surface;
-                    hit->distance = dist;
-                }
-            if (!(flags & VORNCOLLIDE_NO_CROSSINGS) && crosses)
-                if (vornCollideHit* hit = Append(level))
-                {
-                    hit->flags = VORNCOLLIDE_HIT_CROSSING;
-                    hit->surface = surface;
-                    hit->distance = centreDist;
-                }
-            continue;
+            // Most surfaces of a floor search and of a walk through sectors go at this first test.
+            if (sectorsOnly || (surface->flags & solidNeeds) != solidNeeds) continue;
+            if (!surface->face.vertexIndices || surface->face.vertexCount <= 0) continue;
         }
-        if (flags & VORNCOLLIDE_SECTORS_ONLY) continue;
-        if ((flags & VORNCOLLIDE_FLOORS) && !(surface->flags & VORNSURFACE_FLOOR)) continue;
+        else
+        {
+            if (!surface->face.vertexIndices || surface->face.vertexCount <= 0) continue;
+            if (Passable(adjoin, flags))
+            {
+                // The plane test both sweeps below start with: an opening whose plane the sphere neither
+                // starts in front of nor reaches within the length is passed over at once.
+                const float h = vornIntersect_Tiny(
+                    tsVector_Dot(tsVector_Sub(search.from, vertices[surface->face.vertexIndices[0]]), surface->face.normal));
+                if (h < 0.0f || (h - r > search.length && h > search.length)) continue;
+                float dist = 0.0f;
+                const bool touches = vornIntersect_SweepFaceEdges(&search.from, &search.dir, search.length, r,
+                                                                  &surface->face, vertices, &dist, flags) != 0;
+                // For a ray the centre's crossing is the very same sweep.
+                float centreDist = dist;
+                bool crosses = touches;
+                if (r != 0.0f)
+                {
+                    centreDist = 0.0f;
+                    crosses = vornIntersect_SweepFaceEdges(&search.from, &search.dir, search.length, 0.0f,
+                                                           &surface->face, vertices, &centreDist, flags) != 0;
+                }
+                const bool sectorsOnlyWalk = sectorsOnly && (flags & VORNCOLLIDE_NO_THINGS);
+                if (touches && adjoin->sector && !Listed(level, adjoin->sector) && (!sectorsOnlyWalk || crosses))
+                    if (vornCollideHit* hit = Append(level))
+                    {
+                        hit->flags = VORNCOLLIDE_HIT_ADJOIN;
+                        hit->surface = surface;
+                        hit->distance = dist;
+                    }
+                if (!(flags & VORNCOLLIDE_NO_CROSSINGS) && crosses)
+                    if (vornCollideHit* hit = Append(level))
+                    {
+                        hit->flags = VORNCOLLIDE_HIT_CROSSING;
+                        hit->surface = surface;
+                        hit->distance = centreDist;
+                    }
+                continue;
+            }
+            // A closed opening is met as a solid surface, whatever its flags say.
+            if (sectorsOnly) continue;
+            if ((flags & VORNCOLLIDE_FLOORS) && !(surface->flags & VORNSURFACE_FLOOR)) continue;
+        }
         const tsVector3 planePoint = vertices[surface->face.vertexIndices[0]];
         if (tsVector_Dot(tsVector_Sub(end, planePoint), surface->face.normal) > r) continue;
         float dist = 0.0f;
@@ -397,7 +421,7 @@ float vornCollide_Search(vornSector* sector, vornThing* mover, const tsVector3* 
     level.hitCount = 0;
     level.sectorCount = 0;
     if (!sector || !from || !dir) return length;
-    level.sectors[level.sectorCount++] = sector;
+    List(level, sector);
     const tsVector3 origin = *from;
     const float magnitude = std::fabs(origin.x) + std::fabs(origin.y) + std::fabs(origin.z);
     // A bound of |dir|: callers pass unit vectors, whose squares round to about 1.
@@ -423,7 +447,7 @@ float vornCollide_Search(vornSector* sector, vornThing* mover, const tsVector3* 
         if (!(flags & VORNCOLLIDE_ANY_SIDE) && hit.distance > search.length) continue;
         vornSector* far = hit.surface->adjoin->sector;
         if (Listed(level, far) || level.sectorCount >= VORNCOLLIDE_MAX_SECTORS) continue;
-        level.sectors[level.sectorCount++] = far;
+        List(level, far);
         if (!(flags & VORNCOLLIDE_NO_THINGS)) CollectThings(level, search, far);
         CollectSurfaces(level, search, far);
     }
@@ -436,7 +460,7 @@ float vornCollide_Search(vornSector* sector, vornThing* mover, const tsVector3* 
                 vornSector* far = adjoin->sector;
                 if (!(adjoin->flags & VORNADJOIN_PASSABLE) || !far || !far->firstThing) continue;
                 if (Listed(level, far) || level.sectorCount >= VORNCOLLIDE_MAX_SECTORS) continue;
-                level.sectors[level.sectorCount++] = far;
+                List(level, far);
                 CollectThings(level, search, far);
             }
     }
