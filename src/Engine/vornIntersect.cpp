@@ -138,20 +138,40 @@ int ContainsProjected(const tsVector3& point, float radius, const tsFace* face, 
     const int32_t* index = face->vertexIndices;
     const float pu = Coordinate<U>(point), pv = Coordinate<V>(point);
     float au = Coordinate<U>(vertices[index[0]]), av = Coordinate<V>(vertices[index[0]]);
-    for (int i = 0; i < n; ++i)
+    // The edge from vertex i to b: 1 when the point lies inside it or within the radius outside (its bit
+    // set), 0 when it lies farther out.
+    auto edge = [&](int i, const tsVector3& b)
     {
-        const tsVector3& b = vertices[index[i + 1 < n ? i + 1 : 0]];
         const float bu = Coordinate<U>(b), bv = Coordinate<V>(b);
         const float side = (pu - au) * (bv - av) - (pv - av) * (bu - au);
         au = bu;
         av = bv;
-        if (side >= 0.0f) continue;
+        if (side >= 0.0f) return 1;
         if (radius == 0.0f || !edgeMaskOut) return 0;
         if (EdgeSide(tProjection{U, V}, point, vertices[index[i]], b, true) < -radius) return 0;
         const int bit = i < VORNINTERSECT_MASK_BITS - 1 ? i : VORNINTERSECT_MASK_BITS - 1;
         *edgeMaskOut |= vornEdgeMask{1} << bit;
+        return 1;
+    };
+    for (int i = 0; i + 1 < n; ++i)
+        if (!edge(i, vertices[index[i + 1]])) return 0;
+    return edge(n - 1, vertices[index[0]]);
+}
+
+// The inside test of a face whose vertices the caller checked.
+int Contains(const tsVector3& point, float radius, const tsFace* face, const tsVector3* vertices,
+             vornEdgeMask* edgeMaskOut)
+{
+    const tProjection axes = Project(face->normal);
+    switch (axes.u * 3 + axes.v)
+    {
+    case 2 * 3 + 1: return ContainsProjected<2, 1>(point, radius, face, vertices, edgeMaskOut);
+    case 1 * 3 + 2: return ContainsProjected<1, 2>(point, radius, face, vertices, edgeMaskOut);
+    case 0 * 3 + 2: return ContainsProjected<0, 2>(point, radius, face, vertices, edgeMaskOut);
+    case 2 * 3 + 0: return ContainsProjected<2, 0>(point, radius, face, vertices, edgeMaskOut);
+    case 1 * 3 + 0: return ContainsProjected<1, 0>(point, radius, face, vertices, edgeMaskOut);
+    default: return ContainsProjected<0, 1>(point, radius, face, vertices, edgeMaskOut);
     }
-    return 1;
 }
 } // namespace
 
@@ -160,16 +180,7 @@ int vornIntersect_FaceContainsPoint(const tsVector3* point, float radius, const 
 {
     if (edgeMaskOut) *edgeMaskOut = 0;
     if (!point || !FaceUsable(face, vertices)) return 0;
-    const tProjection axes = Project(face->normal);
-    switch (axes.u * 3 + axes.v)
-    {
-    case 2 * 3 + 1: return ContainsProjected<2, 1>(*point, radius, face, vertices, edgeMaskOut);
-    case 1 * 3 + 2: return ContainsProjected<1, 2>(*point, radius, face, vertices, edgeMaskOut);
-    case 0 * 3 + 2: return ContainsProjected<0, 2>(*point, radius, face, vertices, edgeMaskOut);
-    case 2 * 3 + 0: return ContainsProjected<2, 0>(*point, radius, face, vertices, edgeMaskOut);
-    case 1 * 3 + 0: return ContainsProjected<1, 0>(*point, radius, face, vertices, edgeMaskOut);
-    default: return ContainsProjected<0, 1>(*point, radius, face, vertices, edgeMaskOut);
-    }
+    return Contains(*point, radius, face, vertices, edgeMaskOut);
 }
 
 int vornIntersect_NearestEdgePoint(const tsVector3* point, float radius, const tsFace* face,
@@ -237,7 +248,7 @@ int vornIntersect_SweepFace(const tsVector3* from, const tsVector3* dir, float l
     const float off = vornIntersect_Tiny(tsVector_Dot(tsVector_Sub(p, planePoint), face->normal));
     if (off != 0.0f) p = tsVector_Sub(p, tsVector_Scale(face->normal, off));
     vornEdgeMask mask = 0;
-    if (!vornIntersect_FaceContainsPoint(&p, radius, face, vertices, &mask)) return 0;
+    if (!Contains(p, radius, face, vertices, &mask)) return 0;
     int code = VORNINTERSECT_FACE;
     tsVector3 closest{};
     if (mask) code = vornIntersect_NearestEdgePoint(&p, radius, face, vertices, mask, &closest);
