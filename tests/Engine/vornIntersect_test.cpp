@@ -134,6 +134,73 @@ TEST(vornIntersectTest, FaceSweepsTellFaceEdgeAndVertexContacts)
     EXPECT_EQ(0, vornIntersect_SweepFace(&above, &down, 2, 0, &back.face, back.vertices.data(), &dist, nullptr, 0));
 }
 
+// The inside test projects a face onto the two axes its normal leans least on, each of the six ways
+// round its own: the unit floor square turned (by exact quarter and half turns) to face along each axis
+// keeps every answer, the edges a point lies just outside of included, and a ray along the normal still
+// meets its centre.
+TEST(vornIntersectTest, AFaceTurnedToEachAxisKeepsItsInsideAndItsEdges)
+{
+    struct Turn
+    {
+        const char* facing;
+        tsVector3 (*apply)(tsVector3);
+    };
+    const Turn turns[] = {
+        {"+z", [](tsVector3 p) { return p; }},
+        {"-z", [](tsVector3 p) { return tsVector3{p.x, -p.y, -p.z}; }},
+        {"+x", [](tsVector3 p) { return tsVector3{p.z, p.x, p.y}; }},
+        {"-x", [](tsVector3 p) { return tsVector3{-p.z, p.y, p.x}; }},
+        {"+y", [](tsVector3 p) { return tsVector3{p.y, p.z, p.x}; }},
+        {"-y", [](tsVector3 p) { return tsVector3{p.x, -p.z, p.y}; }},
+    };
+    struct Case
+    {
+        const char* what;
+        tsVector3 point; // on the floor square's plane
+        float radius;
+        int inside;
+        vornEdgeMask edges;
+    };
+    const Case cases[] = {
+        {"centre", {0.5f, 0.5f, 0}, 0, 1, 0},
+        {"centre, sphere", {0.5f, 0.5f, 0}, 0.1f, 1, 0},
+        {"ray just past edge 0", {0.5f, -0.05f, 0}, 0, 0, 0},
+        {"sphere just past edge 0", {0.5f, -0.05f, 0}, 0.1f, 1, 0x1},
+        {"sphere just past edge 1", {1.05f, 0.5f, 0}, 0.1f, 1, 0x2},
+        {"sphere just past edge 2", {0.5f, 1.05f, 0}, 0.1f, 1, 0x4},
+        {"sphere just past edge 3", {-0.05f, 0.5f, 0}, 0.1f, 1, 0x8},
+        {"sphere past the corner of edges 1 and 2", {1.05f, 1.05f, 0}, 0.1f, 1, 0x6},
+        {"sphere too far past edge 3", {-0.2f, 0.5f, 0}, 0.1f, 0, 0},
+        {"ray past two edges", {1.5f, -0.5f, 0}, 0, 0, 0},
+    };
+    for (const Turn& turn : turns)
+    {
+        Polygon floor = Floor();
+        for (tsVector3& v : floor.vertices)
+            v = turn.apply(v);
+        floor.face.normal = turn.apply(floor.face.normal);
+        for (const Case& c : cases)
+        {
+            const tsVector3 point = turn.apply(c.point);
+            vornEdgeMask mask = ~vornEdgeMask{0};
+            EXPECT_EQ(c.inside, vornIntersect_FaceContainsPoint(&point, c.radius, &floor.face, floor.vertices.data(), &mask))
+                << turn.facing << ": " << c.what;
+            if (c.inside)
+            {
+                EXPECT_EQ(c.edges, mask) << turn.facing << ": " << c.what;
+            }
+        }
+        const tsVector3 n = floor.face.normal;
+        const tsVector3 centre = turn.apply({0.5f, 0.5f, 0});
+        const tsVector3 from = tsVector_Add(centre, n), back = tsVector_Scale(n, -1.0f);
+        float dist = 0.0f;
+        EXPECT_EQ(VORNINTERSECT_FACE, vornIntersect_SweepFace(&from, &back, 2, 0, &floor.face, floor.vertices.data(),
+                                                              &dist, nullptr, 0))
+            << turn.facing;
+        EXPECT_EQ(1.0f, dist) << turn.facing;
+    }
+}
+
 TEST(vornIntersectTest, AdjoinSweepsLetThePlaneDecideForSpheresAndTheFaceForRays)
 {
     Polygon opening = Floor();
