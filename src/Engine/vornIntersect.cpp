@@ -153,6 +153,12 @@ int ContainsProjected(const tsVector3& point, float radius, const tsFace* face, 
         *edgeMaskOut |= vornEdgeMask{1} << bit;
         return 1;
     };
+    if (n == 4)
+    {
+        // The quadrilaterals most levels are made of, without the loop.
+        if (!edge(0, vertices[index[1]]) || !edge(1, vertices[index[2]]) || !edge(2, vertices[index[3]])) return 0;
+        return edge(3, vertices[index[0]]);
+    }
     for (int i = 0; i + 1 < n; ++i)
         if (!edge(i, vertices[index[i + 1]])) return 0;
     return edge(n - 1, vertices[index[0]]);
