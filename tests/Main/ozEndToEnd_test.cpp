@@ -235,15 +235,15 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 // out, longer now that the sanctum's sentry leaves the player a use for its kit.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0xA151647134ED71DBull},
-    {"first 10500", 0x515FB861F8DA0F9Aull},
+    {"first 10500", 0x9670C888486D590Dull},
     {"first 21000", 0x1FF3BC2602F00ACBull},
     {"first 31500", 0xC666B706B7E20F1Eull},
-    {"first 42000", 0xAD39C6392E889CDFull},
-    {"second 0", 0x0A6B5E92F439DA30ull},
-    {"second 10500", 0x753C014605EAFC81ull},
+    {"first 42000", 0x6097EC25E9F655E7ull},
+    {"second 0", 0xE3839B066BCEF715ull},
+    {"second 10500", 0x41110F2E0C3D6C6Full},
     {"second 21000", 0x4A4C0C310F761A55ull},
     {"second 31500", 0x318850D43A57125Full},
-    {"second 42000", 0x6F5703F3D6207537ull},
+    {"second 42000", 0xC1A0273E3170ABF6ull},
     {"second 52500", 0x28EF86AE1D312CF1ull},
 };
 
@@ -476,12 +476,12 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     // down five points at a time until it dies.
     const std::map<std::string, uint64_t> golden = {
         {"killed 0", 0xA151647134ED71DBull},
-        {"killed 10500", 0x515FB861F8DA0F9Aull},
+        {"killed 10500", 0x9670C888486D590Dull},
         {"killed 21000", 0x1FF3BC2602F00ACBull},
         {"killed 31500", 0xE44D0AFBE6AD641Eull},
-        {"killed 42000", 0x5482F478D6962048ull},
-        {"killed 52500", 0x4B84F65BA786C154ull},
-        {"killed 63000", 0x422E54A8BA2986AEull},
+        {"killed 42000", 0xA5077B32DCE94064ull},
+        {"killed 52500", 0x21DF5B763294DA04ull},
+        {"killed 63000", 0x8BA28681EA9A7242ull},
     };
     EXPECT_EQ(seen.hashes, golden);
 }
