@@ -388,8 +388,8 @@ int vornIntersect_SweepModel(const vornThing* mover, const tsVector3* from, cons
     // A body's sphere is smaller than its model: a shot looks for its faces within the model's radius.
     const float otherSize = faces ? vornIntersect_ReachSize(mover, other) : other->collideSize;
     float dist = 0.0f;
-    if (!vornIntersect_SweepSphere(from, dir, length, radius, &other->position, otherSize, &dist, faces ? 1 : 0,
-                                   flags))
+    if (!vornIntersect_SweepSphere(from, dir, length, radius, &other->position, otherSize, &dist,
+                                   faces ? 1 : 0, flags))
         return 0;
     if (!faces)
     {

@@ -30,8 +30,8 @@ constexpr int VORNINTERSECT_ANY_SIDE = 0x400;    // back faces too, overlap dist
 // The collide type of a thing that collides by its model's faces.
 constexpr int32_t VORNINTERSECT_COLLIDE_FACES = 3;
 // The collide type of a body: moving things meet its sphere, while a shot (a moving weapon) meets the
-// faces of its model as drawn, inside the model's radius. A walker's sphere is small enough for doorways
-// and to walk up to things, and so far below its head; the shots must strike what the eye sees.
+// faces of its model as drawn, within the model's radius. A walker's sphere, small enough for doorways
+// and for walking up to things, lies well below its head; a shot must strike what the eye sees.
 constexpr int32_t VORNINTERSECT_COLLIDE_BODY = 2;
 
 // A plane distance or vector component at most this far from 0 counts as 0.
@@ -94,8 +94,9 @@ int vornIntersect_SweepMesh(const tsVector3* from, const tsVector3* dir, float l
                             const tsMesh* mesh, float* distOut, const tsFace** faceOut, tsVector3* normalOut);
 
 // Against a thing: 0, 1 for a bounding-sphere contact, or a face result code | 1 for a model face. mover
-// may be null. Each mesh of a model is met where its node places it at rest (the model's joints as
-// built, before any keyframe turns them), so that every machine finds the same contacts. The outputs are written only for a contact (mesh and face only for a face contact).
+// may be null. The outputs are written only for a contact (mesh and face only for a face contact). Each
+// mesh of a model is met where its node places it at rest (the model's joints as built, before any
+// keyframe turns them), so that every machine finds the same contacts, drawn or not.
 int vornIntersect_SweepModel(const vornThing* mover, const tsVector3* from, const tsVector3* dir, float length,
                              float radius, const vornThing* other, int flags, float* distOut,
                              const tsMesh** meshOut, const tsFace** faceOut, tsVector3* normalOut);

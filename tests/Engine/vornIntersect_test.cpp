@@ -392,8 +392,8 @@ TEST_F(vornIntersectWorldTest, ModelSweepsMeetEachMeshWhereItsNodePlacesIt)
         const tsMesh* mesh = nullptr;
         const tsFace* face = nullptr;
         tsVector3 normal{};
-        EXPECT_EQ(c.code, vornIntersect_SweepModel(nullptr, &from, &along, 4, 0.02f, &thing, 0, &dist, &mesh, &face,
-                                                   &normal));
+        EXPECT_EQ(c.code, vornIntersect_SweepModel(nullptr, &from, &along, 4, 0.02f, &thing, 0, &dist, &mesh,
+                                                   &face, &normal));
         if (!c.code) continue;
         EXPECT_NEAR(2.0f - 0.1f - 0.02f, dist, 1e-4f);
         EXPECT_EQ(c.mesh, mesh);
@@ -438,8 +438,8 @@ TEST_F(vornIntersectWorldTest, ShotsMeetABodyByItsModelAndEverythingElseByItsSph
         const vornThing body = figure.Thing(c.collideType);
         const tsVector3 from{0, c.y, c.z};
         float dist = -1.0f;
-        EXPECT_EQ(c.code, vornIntersect_SweepModel(c.mover, &from, &along, 4, 0.05f, &body, 0, &dist, nullptr, nullptr,
-                                                   nullptr));
+        EXPECT_EQ(c.code, vornIntersect_SweepModel(c.mover, &from, &along, 4, 0.05f, &body, 0, &dist, nullptr,
+                                                   nullptr, nullptr));
         if (c.code)
         {
             EXPECT_NEAR(c.dist, dist, 1e-4f);

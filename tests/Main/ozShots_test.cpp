@@ -168,34 +168,36 @@ TEST_F(ProgramTest, TheBlasterFiredLevelAtTheDuellistCloseBeforeItHurtsIt)
 TEST_F(ProgramTest, ShotsFiredLevelWithoutAutoAimHurtAWalkerWhereTheyStrikeItsFigure)
 {
     constexpr int KEY_1 = 0x02, KEY_2 = 0x03, KEY_LCONTROL = 0x1D;
-    constexpr float CORRIDOR_Z = 0.9f, STEP1_Z = 1.15f, STEP2_Z = 1.4f;
+    // Places on the corridor's floor (0.9 up: a walker's middle stands its height above its floor) and on
+    // the first two steps of the stairs at its east end, each a quarter up.
+    struct Spot
+    {
+        tsVector3 at;
+        int sector;
+    };
+    const Spot corridor{{14.0f, 4.0f, 0.9f}, sampleRoute::CORRIDOR};
+    const Spot nearTheSteps{{15.0f, 4.0f, 0.9f}, sampleRoute::CORRIDOR};
+    const Spot step1{{17.5f, 4.0f, 1.15f}, sampleRoute::STEP1};
+    const Spot step2{{18.5f, 4.0f, 1.4f}, sampleRoute::STEP2};
+    const Spot southSide{{13.0f, 3.7f, 0.9f}, sampleRoute::CORRIDOR};
+    const Spot northSide{{16.5f, 4.2f, 0.9f}, sampleRoute::CORRIDOR};
     struct Case
     {
         const char* what;
         int weaponKey; // takes up the weapon of bin 1 (the blaster) or 2 (the beam)
-        tsVector3 player;
-        int playerSector;
-        tsVector3 walker;
-        int walkerSector;
+        Spot player, walker;
         bool hurt;
     };
     // The shot passes 1.5 above the player's floor: 1.25 above a walker one step up (its chest), 1.75
     // above one a step down (its head, near the top), 2.0 above one two steps down (clear over it).
     const Case cases[] = {
-        {"a bolt at the chest", KEY_1, {14.0f, 4.0f, CORRIDOR_Z}, sampleRoute::CORRIDOR, {17.5f, 4.0f, STEP1_Z},
-         sampleRoute::STEP1, true},
-        {"a bolt at the head", KEY_1, {17.5f, 4.0f, STEP1_Z}, sampleRoute::STEP1, {14.5f, 4.0f, CORRIDOR_Z},
-         sampleRoute::CORRIDOR, true},
-        {"a bolt over the head", KEY_1, {18.5f, 4.0f, STEP2_Z}, sampleRoute::STEP2, {15.0f, 4.0f, CORRIDOR_Z},
-         sampleRoute::CORRIDOR, false},
-        {"a bolt half a unit beside", KEY_1, {13.0f, 3.7f, CORRIDOR_Z}, sampleRoute::CORRIDOR,
-         {16.5f, 4.2f, CORRIDOR_Z}, sampleRoute::CORRIDOR, false},
-        {"a beam at the chest", KEY_2, {14.0f, 4.0f, CORRIDOR_Z}, sampleRoute::CORRIDOR, {17.5f, 4.0f, STEP1_Z},
-         sampleRoute::STEP1, true},
-        {"a beam at the head", KEY_2, {17.5f, 4.0f, STEP1_Z}, sampleRoute::STEP1, {14.5f, 4.0f, CORRIDOR_Z},
-         sampleRoute::CORRIDOR, true},
-        {"a beam over the head", KEY_2, {18.5f, 4.0f, STEP2_Z}, sampleRoute::STEP2, {15.0f, 4.0f, CORRIDOR_Z},
-         sampleRoute::CORRIDOR, false},
+        {"a bolt at the chest", KEY_1, corridor, step1, true},
+        {"a bolt at the head", KEY_1, step1, corridor, true},
+        {"a bolt over the head", KEY_1, step2, nearTheSteps, false},
+        {"a bolt half a unit beside", KEY_1, southSide, northSide, false},
+        {"a beam at the chest", KEY_2, corridor, step1, true},
+        {"a beam at the head", KEY_2, step1, corridor, true},
+        {"a beam over the head", KEY_2, step2, nearTheSteps, false},
     };
     constexpr int CASE_TICKS = 80, FIRE_AT = 20;
     constexpr float HEALTH = 1000.0f;
@@ -204,13 +206,13 @@ TEST_F(ProgramTest, ShotsFiredLevelWithoutAutoAimHurtAWalkerWhereTheyStrikeItsFi
     const uint32_t autoAim = vornWeapon_options.autoAim;
     std::vector<float> lowest(static_cast<size_t>(count), -1.0f), spent(static_cast<size_t>(count), 0.0f);
     int started = -1;
-    auto place = [&](vornThing* thing, tsVector3 at, int sector, bool facingEast)
+    auto place = [&](vornThing* thing, const Spot& spot, bool facingEast)
     {
-        thing->position = at;
+        thing->position = spot.at;
         thing->physics.velocity = {};
         tsMatrix_BuildRotate34(&thing->orientation, facingEast ? &east : &west);
-        if (thing->sector != &vornWorld_current->sectors[sector])
-            vornThing_MoveToSector(thing, &vornWorld_current->sectors[sector], 1);
+        if (thing->sector != &vornWorld_current->sectors[spot.sector])
+            vornThing_MoveToSector(thing, &vornWorld_current->sectors[spot.sector], 1);
     };
     Run::everyTick = [&]
     {
@@ -221,9 +223,9 @@ TEST_F(ProgramTest, ShotsFiredLevelWithoutAutoAimHurtAWalkerWhereTheyStrikeItsFi
         vornThing* player = vornWorld_current->localPlayer;
         vornThing* walker = Named("guard");
         if (!player || !walker || walker->type == VORNTHING_FREE) return;
-        const bool eastward = c.walker.x > c.player.x;
-        place(player, c.player, c.playerSector, eastward);
-        place(walker, c.walker, c.walkerSector, !eastward);
+        const bool eastward = c.walker.at.x > c.player.at.x;
+        place(player, c.player, eastward);
+        place(walker, c.walker, !eastward);
         player->actor.headAngles = {};
         player->actor.health = 100.0f;
         if (at == 0)
@@ -245,8 +247,9 @@ TEST_F(ProgramTest, ShotsFiredLevelWithoutAutoAimHurtAWalkerWhereTheyStrikeItsFi
             float& low = lowest[static_cast<size_t>(i)];
             low = low < 0.0f ? walker->actor.health : std::min(low, walker->actor.health);
         }
+        const int bin = c.weaponKey == KEY_1 ? 1 : 2;
         if (at == CASE_TICKS - 1)
-            spent[static_cast<size_t>(i)] = 10.0f - vornInventory_GetAmount(player, c.weaponKey == KEY_1 ? 1 : 2);
+            spent[static_cast<size_t>(i)] = 10.0f - vornInventory_GetAmount(player, bin);
     };
     Run::situations = Then(
         Then(IntoANewGame("Ida"),
@@ -258,7 +261,8 @@ TEST_F(ProgramTest, ShotsFiredLevelWithoutAutoAimHurtAWalkerWhereTheyStrikeItsFi
                       vornMode_block.debugFlags |= VORNAI_DEBUG_NO_SHOTS;
                       started = Run::ticks;
                   }},
-                 {"every shot fired", [&] { return started >= 0 && Run::ticks - started == count * CASE_TICKS; },
+                 {"every shot fired",
+                  [&] { return started >= 0 && Run::ticks - started == count * CASE_TICKS; },
                   [&] { Key(KEY_ESCAPE); }},
              }),
         OutThroughTheMenus());
