@@ -130,6 +130,7 @@ struct tSearch
     // The flag rules of the search as one mask: a thing needs none of `refuse` and all of `need`.
     uint32_t need = 0;
     bool cogsOnly = false;
+    bool shot = false; // the mover is a weapon
     // The reach of the distance rejection as reachBase + reachPerSize * the thing's size (see OutOfReach).
     float reachBase = 0.0f;
     float reachPerSize = 0.0f;
@@ -150,7 +151,11 @@ constexpr uint32_t SEARCH_REFUSE = VORNTHING_REMOVE | VORNTHING_DORMANT;
 // r + (r + length) * |dir|, with a margin wider than any rounding, is out of reach. NaN never counts as far.
 bool OutOfReach(const tSearch& search, const vornThing* t)
 {
-    const float reach = search.reachBase + search.reachPerSize * t->collideSize;
+    // A shot meets a body within its model's radius, wider than its sphere.
+    const float size = search.shot && t->collideType == VORNINTERSECT_COLLIDE_BODY
+                           ? vornIntersect_ReachSize(search.mover, t)
+                           : t->collideSize;
+    const float reach = search.reachBase + search.reachPerSize * size;
     const tsVector3 w = tsVector_Sub(t->position, search.from);
     return tsVector_Dot(w, w) > reach * reach;
 }
@@ -436,6 +441,7 @@ float vornCollide_Search(vornSector* sector, vornThing* mover, const tsVector3* 
     search.need = ((flags & VORNCOLLIDE_THINGFLAG_80) ? VORNTHING_SEARCH_0x80 : 0u) |
                   ((flags & VORNCOLLIDE_FLOORS) ? VORNTHING_SEARCH_0x40 : 0u);
     search.cogsOnly = (flags & VORNCOLLIDE_COG_THINGS) != 0;
+    search.shot = mover && mover->type == VORNTHING_WEAPON;
     search.SetLength(length);
     if (!(flags & VORNCOLLIDE_NO_THINGS)) CollectThings(level, search, sector);
     CollectSurfaces(level, search, sector);

@@ -67,6 +67,58 @@ const tsGeoset* Geoset(const tsModel3* model)
     const int32_t g = model->defaultGeoset >= 0 && model->defaultGeoset < model->geosetCount ? model->defaultGeoset : 0;
     return &model->geosets[g];
 }
+
+bool IsZero(tsVector3 v)
+{
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
+// Where a node stands in its model at rest, built as the drawn joints are (its angles and position,
+// its pivot applied before its rotation, measured from its parent's pivot). False when the node and its
+// ancestors are all unmoved: the mesh is then met in the model's own frame, exactly as it is stored.
+bool NodePlacement(const tsModel3* model, const tsHierarchyNode* node, tsMatrix34* out)
+{
+    bool moved = false;
+    tsMatrix_Identity34(out);
+    // The chain is walked from the node up, so each step's frame goes in front of what was built; the
+    // node count bounds the walk for a hierarchy that is not a tree.
+    for (int32_t steps = 0; node && steps < model->nodeCount; ++steps, node = node->parent)
+    {
+        const bool parentPivot = node->parent && !IsZero(node->parent->pivot);
+        if (IsZero(node->rot) && IsZero(node->pos) && IsZero(node->pivot) && !parentPivot) continue;
+        moved = true;
+        tsMatrix34 local;
+        tsMatrix_BuildFromAnglesAndPos34(&local, &node->rot, &node->pos);
+        tsMatrix_PreTranslate34(&local, &node->pivot);
+        if (node->parent) local.pos = tsVector_Sub(local.pos, node->parent->pivot);
+        tsMatrix34 placed;
+        tsMatrix_Multiply34(&placed, &local, out);
+        *out = placed;
+    }
+    return moved;
+}
+
+// The node that carries the mesh of the given index, or null.
+const tsHierarchyNode* MeshNode(const tsModel3* model, int32_t mesh)
+{
+    if (!model->nodes) return nullptr;
+    for (int32_t n = 0; n < model->nodeCount; ++n)
+        if (model->nodes[n].mesh == mesh) return &model->nodes[n];
+    return nullptr;
+}
+
+bool IsShot(const vornThing* mover)
+{
+    return mover && mover->type == VORNTHING_WEAPON;
+}
+
+const tsModel3* BodyModel(const vornThing* mover, const vornThing* other)
+{
+    if (!IsShot(mover) || !other || other->collideType != VORNINTERSECT_COLLIDE_BODY) return nullptr;
+    if (other->render.kind != TS_THING_MODEL || !other->render.model) return nullptr;
+    const tsModel3* model = other->render.model;
+    return Geoset(model) ? model : nullptr;
+}
 } // namespace
 
 int vornIntersect_PointInSector(const tsVector3* point, float radius, const vornSector* sector)
@@ -357,17 +409,32 @@ const tsModel3* vornIntersect_FaceModel(const vornThing* thing)
     return Geoset(model) ? model : nullptr;
 }
 
+const tsModel3* vornIntersect_OtherModel(const vornThing* mover, const vornThing* other)
+{
+    const tsModel3* model = vornIntersect_FaceModel(other);
+    return model ? model : BodyModel(mover, other);
+}
+
+float vornIntersect_ReachSize(const vornThing* mover, const vornThing* other)
+{
+    if (!other) return 0.0f;
+    const tsModel3* body = BodyModel(mover, other);
+    return body && body->radius > other->collideSize ? body->radius : other->collideSize;
+}
+
 int vornIntersect_SweepModel(const vornThing* mover, const tsVector3* from, const tsVector3* dir, float length,
                              float radius, const vornThing* other, int flags, float* distOut,
                              const tsMesh** meshOut, const tsFace** faceOut, tsVector3* normalOut)
 {
     if (!other) return 0;
     // A thing of the face collide type that has no model to collide with keeps its bounding sphere.
-    const tsModel3* otherModel = vornIntersect_FaceModel(other);
+    const tsModel3* otherModel = vornIntersect_OtherModel(mover, other);
     const tsModel3* moverModel = vornIntersect_FaceModel(mover);
     const bool faces = !(flags & VORNINTERSECT_SPHERES_ONLY) && (otherModel || moverModel);
+    // A body's sphere is smaller than its model: a shot looks for its faces within the model's radius.
+    const float otherSize = faces ? vornIntersect_ReachSize(mover, other) : other->collideSize;
     float dist = 0.0f;
-    if (!vornIntersect_SweepSphere(from, dir, length, radius, &other->position, other->collideSize, &dist,
+    if (!vornIntersect_SweepSphere(from, dir, length, radius, &other->position, otherSize, &dist,
                                    faces ? 1 : 0, flags))
         return 0;
     if (!faces)
@@ -408,11 +475,27 @@ int vornIntersect_SweepModel(const vornThing* mover, const tsVector3* from, cons
     for (int32_t m = 0; m < geoset->meshCount; ++m)
     {
         const tsMesh* mesh = &geoset->meshes[m];
+        // A mesh is stored in its node's frame: the sweep is brought there, and its normal back.
+        tsMatrix34 placement;
+        const bool placed = NodePlacement(model, MeshNode(model, m), &placement);
+        tsVector3 meshFrom = localFrom, meshDir = localDir;
+        if (placed)
+        {
+            tsMatrix34 toMesh;
+            tsMatrix_InvertOrtho34(&toMesh, &placement);
+            tsMatrix_TransformPoint34(&meshFrom, &localFrom, &toMesh);
+            tsMatrix_TransformVector34(&meshDir, &localDir, &toMesh);
+        }
         float d = 0.0f;
         const tsFace* face = nullptr;
         tsVector3 n{};
-        const int r = vornIntersect_SweepMesh(&localFrom, &localDir, best, localRadius, mesh, &d, &face, &n);
+        const int r = vornIntersect_SweepMesh(&meshFrom, &meshDir, best, localRadius, mesh, &d, &face, &n);
         if (!r) continue;
+        if (placed)
+        {
+            const tsVector3 meshNormal = n;
+            tsMatrix_TransformVector34(&n, &meshNormal, &placement);
+        }
         best = d;
         code = r;
         normal = n;

@@ -30,6 +30,10 @@ constexpr int VORNINTERSECT_ANY_SIDE = 0x400;    // back faces too, overlap dist
 
 // The collide type of a thing that collides by its model's faces.
 constexpr int32_t VORNINTERSECT_COLLIDE_FACES = 3;
+// The collide type of a body: moving things meet its sphere, while a shot (a moving weapon) meets the
+// faces of its model as drawn, within the model's radius. A walker's sphere, small enough for doorways
+// and for walking up to things, lies well below its head; a shot must strike what the eye sees.
+constexpr int32_t VORNINTERSECT_COLLIDE_BODY = 2;
 
 // A plane distance or vector component at most this far from 0 counts as 0.
 constexpr float VORNINTERSECT_EPSILON = 0.00001f;
@@ -99,7 +103,9 @@ int vornIntersect_SweepMesh(const tsVector3* from, const tsVector3* dir, float l
                             const tsMesh* mesh, float* distOut, const tsFace** faceOut, tsVector3* normalOut);
 
 // Against a thing: 0, 1 for a bounding-sphere contact, or a face result code | 1 for a model face. mover
-// may be null. The outputs are written only for a contact (mesh and face only for a face contact).
+// may be null. The outputs are written only for a contact (mesh and face only for a face contact). Each
+// mesh of a model is met where its node places it at rest (the model's joints as built, before any
+// keyframe turns them), so that every machine finds the same contacts, drawn or not.
 int vornIntersect_SweepModel(const vornThing* mover, const tsVector3* from, const tsVector3* dir, float length,
                              float radius, const vornThing* other, int flags, float* distOut,
                              const tsMesh** meshOut, const tsFace** faceOut, tsVector3* normalOut);
@@ -107,3 +113,11 @@ int vornIntersect_SweepModel(const vornThing* mover, const tsVector3* from, cons
 // The model a thing collides with by its faces: its drawn model when its collide type asks for faces,
 // else null.
 const tsModel3* vornIntersect_FaceModel(const vornThing* thing);
+
+// The model a mover meets a thing's faces of: the thing's face model, or, for a shot meeting a body
+// (VORNINTERSECT_COLLIDE_BODY), the body's drawn model; else null. mover may be null.
+const tsModel3* vornIntersect_OtherModel(const vornThing* mover, const vornThing* other);
+
+// The radius of the sphere around a thing that a mover cannot meet it outside of: its collision size,
+// or for a shot meeting a body, the larger of that and its model's radius. mover may be null.
+float vornIntersect_ReachSize(const vornThing* mover, const vornThing* other);

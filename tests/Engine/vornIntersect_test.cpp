@@ -5,6 +5,7 @@
 #include "tsFace.h"
 #include "tsModel3.h"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -381,4 +382,151 @@ TEST_F(vornIntersectWorldTest, ModelSweepsUseTheModelsFacesInWorldAxes)
     EXPECT_NEAR(3.0f - 0.25f - 0.1f, dist, 1e-4f);
     EXPECT_EQ(&box.faces[1 - facingBack], face);
     EXPECT_NEAR(-1.0f, normal.x, 1e-4f);
+}
+
+namespace
+{
+// A jointed figure: a body box on the root node at the model's origin and a head box on a child node
+// 0.7 above it, each mesh stored about its own node as a model file keeps it. Standing at (2, 2, 1): the
+// body spans z 0.5..1.5, the head 1.6..1.8, both 0.2 deep along x around x = 2.
+struct Figure
+{
+    levelKit::BoxModel body{0.1f, 0.2f, 0.5f};
+    levelKit::BoxModel head{0.1f, 0.1f, 0.1f};
+    std::array<tsMesh, 2> meshes{};
+    std::array<tsHierarchyNode, 2> nodes{};
+    tsModel3 model{};
+
+    Figure()
+    {
+        meshes = {body.mesh, head.mesh};
+        model.geosets[0].meshes = meshes.data();
+        model.geosets[0].meshCount = 2;
+        model.geosetCount = 1;
+        nodes[0].index = 0;
+        nodes[0].mesh = 0;
+        nodes[0].child = &nodes[1];
+        nodes[0].childCount = 1;
+        nodes[1].index = 1;
+        nodes[1].mesh = 1;
+        nodes[1].parent = &nodes[0];
+        nodes[1].pos = {0, 0, 0.7f};
+        model.nodes = nodes.data();
+        model.nodeCount = 2;
+        model.radius = 0.85f;
+    }
+
+    vornThing Thing(int32_t collideType) const
+    {
+        vornThing t = levelKit::Template(VORNTHING_ACTOR, 0.25f);
+        t.collideType = collideType;
+        t.render.kind = TS_THING_MODEL;
+        t.render.model = const_cast<tsModel3*>(&model);
+        t.position = {2, 2, 1};
+        return t;
+    }
+};
+} // namespace
+
+// Each mesh of a jointed model is met where its node holds it: the head above the body, not at the
+// model's origin where its file stores it.
+TEST_F(vornIntersectWorldTest, ModelSweepsMeetEachMeshWhereItsNodePlacesIt)
+{
+    Build(levelKit::Row(1));
+    const Figure figure;
+    vornThing thing = figure.Thing(VORNINTERSECT_COLLIDE_FACES);
+    thing.collideSize = 0.9f; // the face type looks for faces within its own sphere only
+    const tsVector3 along{1, 0, 0};
+    struct Case
+    {
+        const char* what;
+        float z;
+        int code;
+        const tsMesh* mesh;
+        const tsFace* face;
+    };
+    const Case cases[] = {
+        {"through the head", 1.7f, 4 | 1, &figure.meshes[1], &figure.head.faces[3]},
+        {"through the body", 1.3f, 4 | 1, &figure.meshes[0], &figure.body.faces[3]},
+        {"through the neck", 1.55f, 0, nullptr, nullptr},
+        {"over the head", 1.9f, 0, nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const tsVector3 from{0, 2, c.z};
+        float dist = -1.0f;
+        const tsMesh* mesh = nullptr;
+        const tsFace* face = nullptr;
+        tsVector3 normal{};
+        EXPECT_EQ(c.code, vornIntersect_SweepModel(nullptr, &from, &along, 4, 0.02f, &thing, 0, &dist, &mesh,
+                                                   &face, &normal));
+        if (!c.code) continue;
+        EXPECT_NEAR(2.0f - 0.1f - 0.02f, dist, 1e-4f);
+        EXPECT_EQ(c.mesh, mesh);
+        EXPECT_EQ(c.face, face);
+        EXPECT_NEAR(-1.0f, normal.x, 1e-4f);
+    }
+}
+
+// A body meets moving things by its sphere and shots by its model's faces, out to the model's radius;
+// a thing of the sphere type shows shots only its sphere.
+TEST_F(vornIntersectWorldTest, ShotsMeetABodyByItsModelAndEverythingElseByItsSphere)
+{
+    Build(levelKit::Row(1));
+    const Figure figure;
+    vornThing shot = levelKit::Template(VORNTHING_WEAPON, 0.05f);
+    vornThing crate = levelKit::Template(VORNTHING_DEBRIS, 0.05f);
+    const tsVector3 along{1, 0, 0};
+    struct Case
+    {
+        const char* what;
+        const vornThing* mover;
+        int32_t collideType;
+        float y, z;
+        int code;
+        float dist;
+    };
+    const Case cases[] = {
+        {"a shot at the head", &shot, VORNINTERSECT_COLLIDE_BODY, 2, 1.7f, 4 | 1, 2.0f - 0.1f - 0.05f},
+        {"a shot at the chest", &shot, VORNINTERSECT_COLLIDE_BODY, 2, 1.3f, 4 | 1, 2.0f - 0.1f - 0.05f},
+        {"a shot at the middle", &shot, VORNINTERSECT_COLLIDE_BODY, 2, 1.0f, 4 | 1, 2.0f - 0.1f - 0.05f},
+        {"a shot over the head", &shot, VORNINTERSECT_COLLIDE_BODY, 2, 1.9f, 0, 0},
+        {"a shot beside the chest", &shot, VORNINTERSECT_COLLIDE_BODY, 2.3f, 1.3f, 0, 0},
+        {"a shot beside the middle, inside the sphere", &shot, VORNINTERSECT_COLLIDE_BODY, 2.27f, 1.0f, 0, 0},
+        {"a crate at the head", &crate, VORNINTERSECT_COLLIDE_BODY, 2, 1.7f, 0, 0},
+        {"a crate at the middle", &crate, VORNINTERSECT_COLLIDE_BODY, 2, 1.0f, 1, 2.0f - 0.25f - 0.05f},
+        {"a shot at a sphere's head", &shot, 1, 2, 1.7f, 0, 0},
+        {"a shot at a sphere's middle", &shot, 1, 2, 1.0f, 1, 2.0f - 0.25f - 0.05f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const vornThing body = figure.Thing(c.collideType);
+        const tsVector3 from{0, c.y, c.z};
+        float dist = -1.0f;
+        EXPECT_EQ(c.code, vornIntersect_SweepModel(c.mover, &from, &along, 4, 0.05f, &body, 0, &dist, nullptr,
+                                                   nullptr, nullptr));
+        if (c.code)
+        {
+            EXPECT_NEAR(c.dist, dist, 1e-4f);
+        }
+        // The search finds the body exactly when the sweep meets it: its reach is the model's for shots.
+        vornThing templ = levelKit::Template(VORNTHING_ACTOR, 0.25f);
+        templ.collideType = c.collideType;
+        vornThing* placed = Make(templ, body.position, 0);
+        ASSERT_NE(nullptr, placed);
+        placed->render.kind = TS_THING_MODEL;
+        placed->render.model = body.render.model;
+        vornCollide_Search(&world->sectors[0], const_cast<vornThing*>(c.mover), &from, &along, 4, 0.05f,
+                           VORNCOLLIDE_NO_CROSSINGS);
+        int found = 0;
+        while (vornCollideHit* hit = vornCollide_NextHit())
+            found += (hit->flags & VORNCOLLIDE_HIT_THING) && hit->thing == placed;
+        vornCollide_EndSearch();
+        EXPECT_EQ(c.code ? 1 : 0, found);
+        placed->render.kind = TS_THING_NONE;
+        placed->render.model = nullptr;
+        vornThing_FreeNow(placed);
+    }
 }

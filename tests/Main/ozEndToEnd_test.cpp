@@ -111,7 +111,8 @@ std::vector<Step> TheVaults()
         WalkTo("take the crypt's health pack", 20.0f, 5.0f, 0.25f),
         WalkTo("to the arch", 26.3f, 3.0f),
         WalkTo("into the sanctum", 29.0f, 3.0f),
-        // Standing its ground: the sentry's last bolts find the player, who then has a use for a kit.
+        // Standing its ground while the sentry's last bolts land; hurt by now (the hall's sentry finds the
+        // player as it comes in), the player has a use for a kit.
         ShootDown("shoot the sanctum's sentry", "sentry2"),
         Wait("the last bolts land", 1500),
         Press("the next item: the kits", KEY_NEXT_ITEM),
@@ -232,19 +233,18 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 // Our own earlier pictures (renewed on purpose with OZ_PRINT_HASHES=1): the start room; the corridor
 // after the console line; the pool hall; the lift; the yard with the sentry fallen; after the load in
 // the yard; in the court with the duellist close; the vaults' hall, hidden vault and crypt, and the way
-// out, longer now that the sanctum's sentry leaves the player a use for its kit.
+// out.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0xA151647134ED71DBull},
-    {"first 10500", 0x515FB861F8DA0F9Aull},
+    {"first 10500", 0x9670C888486D590Dull},
     {"first 21000", 0x1FF3BC2602F00ACBull},
     {"first 31500", 0xC666B706B7E20F1Eull},
-    {"first 42000", 0xAD39C6392E889CDFull},
-    {"second 0", 0x0A6B5E92F439DA30ull},
-    {"second 10500", 0x753C014605EAFC81ull},
-    {"second 21000", 0x4A4C0C310F761A55ull},
-    {"second 31500", 0x318850D43A57125Full},
-    {"second 42000", 0x6F5703F3D6207537ull},
-    {"second 52500", 0x28EF86AE1D312CF1ull},
+    {"first 42000", 0x0700956AE81ADE06ull},
+    {"second 0", 0x901F311859433EBDull},
+    {"second 10500", 0xA2949680FF30AEB5ull},
+    {"second 21000", 0xCA4EF653D22AA901ull},
+    {"second 31500", 0x91C805BA168E9F1Dull},
+    {"second 42000", 0xBF6DB4E916838631ull},
 };
 
 // The random generator as a fresh process has it: the fights go the same way whichever tests ran
@@ -406,9 +406,9 @@ TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadin
     EXPECT_LT(seen2.lowestHealth, 100.0f) << "the duellist never struck";
     EXPECT_GT(healthAfterKit, healthBeforeKit);
     EXPECT_EQ(kitsAfterUse, 0.0f);
-    // The vaults: the cell's fifteen charges, the hidden vault counted as the level's secret, a kit
-    // used from the inventory bar's current item.
-    EXPECT_EQ(cellCharges, 40.0f);
+    // The vaults: the cell's fifteen charges (on the 27 left after the hall's sentry, which three bolts
+    // fell), the hidden vault counted as the level's secret, a kit used from the inventory bar's item.
+    EXPECT_EQ(cellCharges, 42.0f);
     EXPECT_EQ(secrets, 1.0f);
     EXPECT_LT(vaultsHealthBefore, 100.0f);
     EXPECT_EQ(vaultsHealthAfter, std::min(100.0f, vaultsHealthBefore + 25.0f));
@@ -476,12 +476,12 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     // down five points at a time until it dies.
     const std::map<std::string, uint64_t> golden = {
         {"killed 0", 0xA151647134ED71DBull},
-        {"killed 10500", 0x515FB861F8DA0F9Aull},
+        {"killed 10500", 0x9670C888486D590Dull},
         {"killed 21000", 0x1FF3BC2602F00ACBull},
         {"killed 31500", 0xE44D0AFBE6AD641Eull},
-        {"killed 42000", 0x5482F478D6962048ull},
-        {"killed 52500", 0x4B84F65BA786C154ull},
-        {"killed 63000", 0x422E54A8BA2986AEull},
+        {"killed 42000", 0xA5077B32DCE94064ull},
+        {"killed 52500", 0x130E77BCF6D1346Dull},
+        {"killed 63000", 0x9E5C2F0EC0768189ull},
     };
     EXPECT_EQ(seen.hashes, golden);
 }

@@ -1,6 +1,7 @@
 // Shots in the real program on the sample level, headless: a sentry's bolt that strikes the player
 // hurts it by its damage once and is spent; the player's blaster, fired with the head level at the
-// duellist close before it, hurts it.
+// duellist close before it, hurts it; with auto-aim off, a bolt or beam fired level at a walker's chest
+// or head hurts it and one passing over or beside it does not.
 
 #include "programKit.h"
 
@@ -8,6 +9,7 @@
 
 #include "tsMatrix.h"
 #include "vornAI.h"
+#include "vornInventory.h"
 #include "vornMode.h"
 #include "vornSector.h"
 #include "vornTemplate.h"
@@ -17,6 +19,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -102,9 +106,9 @@ TEST_F(ProgramTest, ASentrysBoltHurtsThePlayerOnceAndIsSpent)
     EXPECT_EQ(lowest, 95.0f);
     EXPECT_EQ(last, 95.0f);
 }
-// The duellist fights close, where a walker's collision sphere (about its middle) lies well below the
-// line of a shot fired level from the player's shoulder: the blaster's aim takes in what stands ahead
-// within a wide vertical angle, so a player who has the duellist in view hurts it.
+// The duellist fights close, its middle well below the line of a shot fired level from the player's
+// shoulder: the blaster's aim takes in what stands ahead within a wide vertical angle, and a shot
+// strikes its figure, so a player who has the duellist in view hurts it.
 TEST_F(ProgramTest, TheBlasterFiredLevelAtTheDuellistCloseBeforeItHurtsIt)
 {
     constexpr int KEY_1 = 0x02, KEY_LCONTROL = 0x1D;
@@ -155,5 +159,127 @@ TEST_F(ProgramTest, TheBlasterFiredLevelAtTheDuellistCloseBeforeItHurtsIt)
     Run::everyTick = nullptr;
     EXPECT_EQ(before, 60.0f);
     EXPECT_LT(after, before) << "no bolt hurt the duellist";
+}
+
+// Auto-aim off, the player fires level at a walker standing a few units away: the shot leaves 0.6 above
+// the player's middle, so where it passes the walker follows from the two floors, the corridor's and
+// the stairs' (a step is 0.25 up). The walker's figure stands from its floor to 1.77 above it, its
+// head from 1.52, its shoulders 0.33 to either side. Both are held in place, facing each other.
+TEST_F(ProgramTest, ShotsFiredLevelWithoutAutoAimHurtAWalkerWhereTheyStrikeItsFigure)
+{
+    constexpr int KEY_1 = 0x02, KEY_2 = 0x03, KEY_LCONTROL = 0x1D;
+    // Places on the corridor's floor (0.9 up: a walker's middle stands its height above its floor) and on
+    // the first two steps of the stairs at its east end, each a quarter up.
+    struct Spot
+    {
+        tsVector3 at;
+        int sector;
+    };
+    const Spot corridor{{14.0f, 4.0f, 0.9f}, sampleRoute::CORRIDOR};
+    const Spot nearTheSteps{{15.0f, 4.0f, 0.9f}, sampleRoute::CORRIDOR};
+    const Spot step1{{17.5f, 4.0f, 1.15f}, sampleRoute::STEP1};
+    const Spot step2{{18.5f, 4.0f, 1.4f}, sampleRoute::STEP2};
+    const Spot southSide{{13.0f, 3.7f, 0.9f}, sampleRoute::CORRIDOR};
+    const Spot northSide{{16.5f, 4.2f, 0.9f}, sampleRoute::CORRIDOR};
+    struct Case
+    {
+        const char* what;
+        int weaponKey; // takes up the weapon of bin 1 (the blaster) or 2 (the beam)
+        Spot player, walker;
+        bool hurt;
+    };
+    // The shot passes 1.5 above the player's floor: 1.25 above a walker one step up (its chest), 1.75
+    // above one a step down (its head, near the top), 2.0 above one two steps down (clear over it).
+    const Case cases[] = {
+        {"a bolt at the chest", KEY_1, corridor, step1, true},
+        {"a bolt at the head", KEY_1, step1, corridor, true},
+        {"a bolt over the head", KEY_1, step2, nearTheSteps, false},
+        {"a bolt half a unit beside", KEY_1, southSide, northSide, false},
+        {"a beam at the chest", KEY_2, corridor, step1, true},
+        {"a beam at the head", KEY_2, step1, corridor, true},
+        {"a beam over the head", KEY_2, step2, nearTheSteps, false},
+    };
+    constexpr int CASE_TICKS = 80, FIRE_AT = 20;
+    constexpr float HEALTH = 1000.0f;
+    const int count = static_cast<int>(std::size(cases));
+    const tsVector3 east{0.0f, -90.0f, 0.0f}, west{0.0f, 90.0f, 0.0f};
+    const uint32_t autoAim = vornWeapon_options.autoAim;
+    std::vector<float> lowest(static_cast<size_t>(count), -1.0f), spent(static_cast<size_t>(count), 0.0f);
+    int started = -1;
+    auto place = [&](vornThing* thing, const Spot& spot, bool facingEast)
+    {
+        thing->position = spot.at;
+        thing->physics.velocity = {};
+        tsMatrix_BuildRotate34(&thing->orientation, facingEast ? &east : &west);
+        if (thing->sector != &vornWorld_current->sectors[spot.sector])
+            vornThing_MoveToSector(thing, &vornWorld_current->sectors[spot.sector], 1);
+    };
+    Run::everyTick = [&]
+    {
+        if (started < 0 || !LevelRunning()) return;
+        const int t = Run::ticks - started, i = t / CASE_TICKS, at = t % CASE_TICKS;
+        if (i >= count) return;
+        const Case& c = cases[i];
+        vornThing* player = vornWorld_current->localPlayer;
+        vornThing* walker = Named("guard");
+        if (!player || !walker || walker->type == VORNTHING_FREE) return;
+        const bool eastward = c.walker.at.x > c.player.at.x;
+        place(player, c.player, eastward);
+        place(walker, c.walker, !eastward);
+        player->actor.headAngles = {};
+        player->actor.health = 100.0f;
+        if (at == 0)
+        {
+            // Health enough for every shot of the run: a fallen walker would meet no shot at all.
+            walker->actor.health = HEALTH;
+            for (const int bin : {1, 2})
+            {
+                vornInventory_SetAvailable(player, bin, 1);
+                vornInventory_SetAmount(player, bin, 10.0f);
+            }
+            platTest_InjectKey(Window(), c.weaponKey, 1);
+        }
+        if (at == 3) platTest_InjectKey(Window(), c.weaponKey, 0);
+        if (at == FIRE_AT) platTest_InjectKey(Window(), KEY_LCONTROL, 1);
+        if (at == FIRE_AT + 5) platTest_InjectKey(Window(), KEY_LCONTROL, 0);
+        if (at > FIRE_AT && !(walker->flags & VORNTHING_DEAD))
+        {
+            float& low = lowest[static_cast<size_t>(i)];
+            low = low < 0.0f ? walker->actor.health : std::min(low, walker->actor.health);
+        }
+        const int bin = c.weaponKey == KEY_1 ? 1 : 2;
+        if (at == CASE_TICKS - 1)
+            spent[static_cast<size_t>(i)] = 10.0f - vornInventory_GetAmount(player, bin);
+    };
+    Run::situations = Then(
+        Then(IntoANewGame("Ida"),
+             {
+                 {"level open", [&] { return LevelRunning() && Run::ticks > 5; },
+                  [&]
+                  {
+                      vornWeapon_options.autoAim = 0;
+                      vornMode_block.debugFlags |= VORNAI_DEBUG_NO_SHOTS;
+                      started = Run::ticks;
+                  }},
+                 {"every shot fired",
+                  [&] { return started >= 0 && Run::ticks - started == count * CASE_TICKS; },
+                  [&] { Key(KEY_ESCAPE); }},
+             }),
+        OutThroughTheMenus());
+    EXPECT_EQ(Run::Program({}), 0);
+    Run::everyTick = nullptr;
+    vornWeapon_options.autoAim = autoAim;
+    vornMode_block.debugFlags &= ~VORNAI_DEBUG_NO_SHOTS;
+    for (int i = 0; i < count; ++i)
+    {
+        SCOPED_TRACE(cases[i].what);
+        const float low = lowest[static_cast<size_t>(i)];
+        ASSERT_GT(low, -1.0f) << "the case never ran, or the walker had fallen";
+        EXPECT_GE(spent[static_cast<size_t>(i)], 1.0f) << "no shot was fired";
+        if (cases[i].hurt)
+            EXPECT_LT(low, HEALTH) << "the walker was not hurt";
+        else
+            EXPECT_EQ(low, HEALTH) << "the walker was hurt";
+    }
 }
 } // namespace
