@@ -740,7 +740,11 @@ struct tRunDepth
     const int shift = target->shift;
     const int32_t n = span->count;
     if (n < 8 || shift > 16) return plan;
-    const int32_t z0 = tsSpanBuffer_Fixed(span->invZ);
+    // tsSpanBuffer_Fixed where it matters: a first value below zero (or not a number, or past 32 bits)
+    // leaves the span to WriteSpanDepth, and for the rest the floor is the truncation.
+    const float scaled = span->invZ * 65536.0f;
+    if (!(scaled >= 0.0f && scaled < 2147483648.0f)) return plan;
+    const int32_t z0 = tsRaster_TruncToInt(scaled);
     const int32_t d = tsSpanBufferDraw_dInvZdxFixed;
     const int64_t last = int64_t{z0} + int64_t{n - 1} * d;
     const int64_t top = (int64_t{TSRASTERPOLYZ_DEPTH_NEAREST} << shift) | ((int64_t{1} << shift) - 1);
