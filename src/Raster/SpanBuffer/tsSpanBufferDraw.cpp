@@ -1280,6 +1280,11 @@ void DrawListKeyed(tsSpanPoly* record, Light light, bool persp, tsSpanBufferDraw
 }
 } // namespace
 
+bool tsSpanBufferDraw_RunLightsOnOneRow(uint32_t light, uint32_t dLight)
+{
+    return RunOnOneRow(light, RowReach(dLight));
+}
+
 int tsSpanBufferDraw_WidthIndex(int32_t texWidth)
 {
     switch (texWidth)
