@@ -493,11 +493,29 @@ inline uint8_t* DrawPixels(uint8_t* dst, int32_t n, tPerspFixed* f, uint32_t* li
     return dst + n;
 }
 
+// The light a run's last pair starts from, light + reach, for the one-row test of its pairs: the
+// step times the run's pair steps as a 32-bit value, or 2^30 when that product needs more bits.
+inline uint32_t RowReach(uint32_t dLight)
+{
+    const int64_t reach = int64_t{static_cast<int32_t>(dLight)} * (TSSPANBUFFERDRAW_RUN - 2);
+    return reach >= INT32_MIN && reach <= INT32_MAX ? static_cast<uint32_t>(reach) : 0x40000000u;
+}
+
+// tsRaster_OneLightRow(light, dLight, RUN - 2) from the span's RowReach, in three operations: the
+// lights lie on one row when light and the wrapped sum light + reach agree above bit 15. Where the
+// signed sum overflows (the test's end out of range), the two differ in the sign bit; where the product
+// did not fit, the true ends lie at least 2^31 apart (out of range or rows apart), and adding 2^30
+// changes bit 30 or, carrying, bit 31. Every case answers as the test does.
+inline bool RunOnOneRow(uint32_t light, uint32_t reach)
+{
+    return (light ^ (light + reach)) < 0x10000u;
+}
+
 // A full run of 16 pixels from its texel offsets, pixel i's at at[Stride * i]; a Gouraud run takes one
-// light row per pair of pixels.
+// light row per pair of pixels. reach is the span's RowReach.
 template <Light L, int Stride>
 [[gnu::always_inline]] inline uint8_t* DrawRunFrom(uint8_t* dst, const uint32_t* at, uint32_t* light,
-                                                   uint32_t dLight, const tTexture& tx)
+                                                   uint32_t dLight, uint32_t reach, const tTexture& tx)
 {
     const uint8_t* const texels = tx.texels;
     if constexpr (L == Light::Gouraud)
@@ -505,7 +523,7 @@ template <Light L, int Stride>
         const uint32_t pairStep = 2 * dLight;
         uint32_t l = *light;
         // Pairs that all take one light row (the usual case) read it as a one-row polygon does.
-        if (tsRaster_OneLightRow(static_cast<int32_t>(l), static_cast<int32_t>(dLight), TSSPANBUFFERDRAW_RUN - 2))
+        if (RunOnOneRow(l, reach))
         {
             const uint8_t* const row = tx.lightRow + ((l >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
             *light = l + TSSPANBUFFERDRAW_RUN / 2 * pairStep;
@@ -740,7 +758,11 @@ struct tRunDepth
     const int shift = target->shift;
     const int32_t n = span->count;
     if (n < 8 || shift > 16) return plan;
-    const int32_t z0 = tsSpanBuffer_Fixed(span->invZ);
+    // tsSpanBuffer_Fixed where it matters: a first value below zero (or not a number, or past 32 bits)
+    // leaves the span to WriteSpanDepth, and for the rest the floor is the truncation.
+    const float scaled = span->invZ * 65536.0f;
+    if (!(scaled >= 0.0f && scaled < 2147483648.0f)) return plan;
+    const int32_t z0 = tsRaster_TruncToInt(scaled);
     const int32_t d = tsSpanBufferDraw_dInvZdxFixed;
     const int64_t last = int64_t{z0} + int64_t{n - 1} * d;
     const int64_t top = (int64_t{TSRASTERPOLYZ_DEPTH_NEAREST} << shift) | ((int64_t{1} << shift) - 1);
@@ -795,11 +817,12 @@ template <Light L, int VShift>
     const float dO16 = st.dO16, dU16 = st.dU16, dV16 = st.dV16;
     const float runScale = st.runScale;
     uint8_t* dst = st.colour + static_cast<ptrdiff_t>(span->y) * st.bytesPerRow + span->x;
-    uint32_t light = 0, dLight = 0;
+    uint32_t light = 0, dLight = 0, reach = 0;
     if constexpr (L == Light::Gouraud)
     {
         light = static_cast<uint32_t>(span->light);
         dLight = static_cast<uint32_t>(span->dLight);
+        reach = RowReach(dLight);
     }
     const float oz = span->invZ, uz = span->uOverZ, vz = span->vOverZ;
     const float z0 = A::Div(1.0f, oz);
@@ -897,7 +920,7 @@ template <Light L, int VShift>
                     lanes = _mm_add_epi32(lanes, depth.eight);
                     first += TSSPANBUFFERDRAW_RUN;
                 }
-                dst = DrawRunFrom<L, 4>(dst, at + k, &light, dLight, tx);
+                dst = DrawRunFrom<L, 4>(dst, at + k, &light, dLight, reach, tx);
             }
             // Where the last drawn run's stepping reached, for a last pixel that carries on from it, and
             // its end, which the next run starts from.
@@ -1256,6 +1279,11 @@ void DrawListKeyed(tsSpanPoly* record, Light light, bool persp, tsSpanBufferDraw
         keyed(s);
 }
 } // namespace
+
+bool tsSpanBufferDraw_RunLightsOnOneRow(uint32_t light, uint32_t dLight)
+{
+    return RunOnOneRow(light, RowReach(dLight));
+}
 
 int tsSpanBufferDraw_WidthIndex(int32_t texWidth)
 {

@@ -54,6 +54,10 @@ extern tsSpanBufferDrawSpanFn tsSpanBufferDraw_spanFn;
 extern int tsSpanBufferDraw_vex;
 int tsSpanBufferDraw_VexAvailable();
 
+// The test a Gouraud list drawer makes before each full run: whether the lights of the run's pairs,
+// light + k * dLight for k = 0..14, all lie on one light-table row, as tsRaster_OneLightRow answers it.
+bool tsSpanBufferDraw_RunLightsOnOneRow(uint32_t light, uint32_t dLight);
+
 // Width families: the member for a mip level `texWidth` bytes wide, in the order any width, 8, 16, 32,
 // 64, 128, 256.
 constexpr int TSSPANBUFFERDRAW_FAMILY_SIZE = 7;

@@ -1,6 +1,7 @@
 #include "tsSpanBufferDraw.h"
 
 #include "spanBufferScene.h"
+#include "tsRaster.h"
 
 #include <gtest/gtest.h>
 
@@ -1034,6 +1035,37 @@ TEST(SpanBufferPerspective, ListDrawersInEveryEncodingMatchTheExactHelpers)
                                                            << " of " << span.count << " lighting " << d.lighting;
             }
     tsSpanBufferDraw_vex = saved;
+}
+
+// The drawers' one-row test of a run against the plain one, at the row edges, where the end or the
+// step's product leaves 32 bits, and at random.
+TEST(SpanBufferPerspective, TheRunOneRowTestAnswersAsThePlainOne)
+{
+    constexpr int32_t STEPS = 14;
+    const int64_t lights[] = {0,          1,          0xFFFF,     0x10000,     0x1FFF0,    -1,
+                              -0x10000,   -0x10001,   0x7FFFFFFF, 0x7FFF0000,  0x7FFFFFF0, INT32_MIN,
+                              -0x7FFF0000, INT32_MIN + 5, 0x12345678, -0x12345678};
+    const int64_t steps[] = {0,          1,          -1,         0x1000,      0x1249,      0x124A,
+                             -0x1249,    -0x124A,    0xFFFF,     0x10000,     0x9249249,   0x924924A,
+                             -0x9249249, -0x924924A, 0x7FFFFFFF, INT32_MIN,   0x40000000,  -0x40000000};
+    for (const int64_t l : lights)
+        for (const int64_t d : steps)
+        {
+            const int32_t light = static_cast<int32_t>(l), step = static_cast<int32_t>(d);
+            EXPECT_EQ(tsRaster_OneLightRow(light, step, STEPS),
+                      tsSpanBufferDraw_RunLightsOnOneRow(static_cast<uint32_t>(light), static_cast<uint32_t>(step)))
+                << "light " << light << " step " << step;
+        }
+    std::mt19937 random(20261216);
+    for (int i = 0; i < 200000; ++i)
+    {
+        const int32_t light = static_cast<int32_t>(random());
+        // Steps of every size, from a few units to the whole range.
+        const int32_t step = static_cast<int32_t>(random()) >> (random() % 32);
+        ASSERT_EQ(tsRaster_OneLightRow(light, step, STEPS),
+                  tsSpanBufferDraw_RunLightsOnOneRow(static_cast<uint32_t>(light), static_cast<uint32_t>(step)))
+            << "light " << light << " step " << step;
+    }
 }
 
 TEST_F(DrawTest, PerspectiveGouraudRunsLightPixelPairs)
