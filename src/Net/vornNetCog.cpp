@@ -48,6 +48,27 @@ bool Resolve(int32_t type, int32_t* value)
     default: return false;
     }
 }
+
+// A touch goes out plain where it comes again while it lasts: a thing pushed against reports it every
+// frame, a surface every half second. A player walking over an item reports it once (the item's
+// touches are half a second apart and the sweep meets it only on the way in), and that one report is
+// all the host, which decides every pickup, hears of it: lost, the player walks over the item on its
+// own screen and never gets it. So a touch of an item goes reliable.
+bool Reliable(int32_t messageId, int32_t senderType, int32_t sender)
+{
+    if (messageId != VORNNETCOG_TOUCHED) return true;
+    const vornThing* thing = senderType == VORNCOG_KIND_THING ? vornThing_GetByIndex(sender) : nullptr;
+    return thing && thing->type == VORNTHING_ITEM;
+}
+
+// A touch of an item that was taken while the report was on its way (hidden until it returns, or on
+// its way out) is one the host's own collisions would never report: run, the item's script would
+// hand out what the item holds a second time.
+bool TouchOfTakenItem(int32_t id, const vornThing* thing)
+{
+    return id == VORNNETCOG_TOUCHED && thing->type == VORNTHING_ITEM &&
+           (thing->flags & (VORNTHING_DORMANT | VORNTHING_REMOVE));
+}
 } // namespace
 
 void vornNetCog_Register()
@@ -72,7 +93,7 @@ int vornNetCog_SendMessage(vornCogInstance* instance, int32_t messageId, int32_t
     for (float p : {p0, p1, p2, p3})
         stdBytes_WriteF32(&w, p);
     if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, VORNNETMSG_NETWORK, messageId == VORNNETCOG_TOUCHED ? 0 : 1);
+    return vornNetMsg_Send(msg, target, VORNNETMSG_NETWORK, Reliable(messageId, senderType, sender) ? 1 : 0);
 }
 
 int vornNetCog_HandleMessage(vornNetMsg* msg)
@@ -99,6 +120,7 @@ int vornNetCog_HandleMessage(vornNetMsg* msg)
         {
             const vornThing* thing = vornThing_GetByIndex(sender);
             if (!thing || !(thing->flags & VORNTHING_HAS_COG)) return 1;
+            if (TouchOfTakenItem(id, thing)) return 1;
         }
         vornCog_SendMessageEx(instance, id, senderType, sender, sourceType, source, linkId, p[0], p[1], p[2], p[3]);
     }

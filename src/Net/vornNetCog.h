@@ -15,7 +15,9 @@ struct vornCogInstance;
 
 constexpr uint16_t VORNNETCOG_MSG_MESSAGE = 8;
 constexpr uint16_t VORNNETCOG_MSG_STATE = 13;
-constexpr int32_t VORNNETCOG_TOUCHED = 14; // forwarded plain: it repeats every frame anyway
+// "touched" goes plain, as it repeats while the touch lasts, except an item's, which a player walking
+// over it reports once: that goes reliable, and the host drops one of an item already taken.
+constexpr int32_t VORNNETCOG_TOUCHED = 14;
 
 // Puts this module's handlers into the stream's table (the stream's start-up calls it).
 void vornNetCog_Register();

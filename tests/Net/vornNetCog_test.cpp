@@ -13,8 +13,13 @@
 #include "vornCogTypes.h"
 #include "vornMultiplayer.h"
 
+#include "vornCollide.h"
 #include "vornMode.h"
+#include "vornThing.h"
+#include "vornTime.h"
 #include "vornWorld.h"
+
+#include "tsMatrix.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +39,27 @@ const char* const SCRIPT = "symbols\nmessage startup\nmessage trigger\nmessage u
 
 constexpr int32_t HOST = 100;
 constexpr int32_t CLIENT = 200;
+
+// Counts the touches the script runs; it runs on the host alone.
+const char* const COUNTER = "symbols\nmessage touched\nint touches=0\nend\ncode\n"
+                            "touched:\n    touches = touches + 1;\n    return;\nend\n";
+
+// The stream's view of a two-player game: the host (100) holds slot 0, the client (200) slot 1, and
+// the machine this process plays is the one set last.
+int localSlot = 1;
+
+const vornNetMsgHooks* TwoPlayers(const vornNetMsgHooks& base)
+{
+    static vornNetMsgHooks hooks;
+    hooks = base;
+    hooks.playerOfNetId = [](int32_t id) { return id == HOST ? 0 : id == CLIENT ? 1 : -1; };
+    hooks.netIdOfSlot = [](int slot) { return slot == 0 ? HOST : slot == 1 ? CLIENT : 0; };
+    hooks.slotInUse = [](int slot) { return slot == 0 || slot == 1 ? 1 : 0; };
+    hooks.playerCount = [] { return 2; };
+    hooks.localSlot = [] { return localSlot; };
+    hooks.heard = nullptr;
+    return &hooks;
+}
 } // namespace
 
 class NetCogTest : public EngineTest
@@ -198,4 +224,125 @@ TEST_F(NetCogTest, TheWorldChecksumCoversEveryWordOfTheScripts)
     }
     EXPECT_EQ(scripts, vornCog_ChecksumScripts(world, 77));
     EXPECT_EQ(77u, vornCog_ChecksumScripts(nullptr, 77));
+}
+
+// A player walks over an item whose script runs on the host alone. Its machine reports the touch once
+// for the whole walk, and that report goes reliable: the first copy lost on the way, the resend brings
+// it to the host, whose script runs it once however often it arrives; a report that arrives after the
+// host gave the item away (hidden until it returns, or gone) runs nothing. A touch of anything else
+// still goes plain.
+TEST_F(NetCogTest, AClientsWalkOverAnItemReachesTheHostOnceThoughTheFirstReportIsLost)
+{
+    NewWorld(COUNTER);
+    const vornNetMsgHooks saved = *vornNetMsg_GetHooks();
+    // The stream's clock is the game's: both go back to where they were.
+    struct Restore
+    {
+        vornNetMsgHooks hooks;
+        uint32_t gameTimeMs;
+        ~Restore()
+        {
+            vornNetMsg_SetHooks(&hooks);
+            vornNetMsg_receiveEnabled = 0;
+            vornNetLoop_SetSide(0);
+            vornTime_gameTimeMs = gameTimeMs;
+        }
+    } restore{saved, vornTime_gameTimeMs};
+    vornNetMsg_SetHooks(TwoPlayers(saved));
+    vornNetMsg_receiveEnabled = VORNNETMSG_RECEIVING;
+    vornMultiplayer_hostId = HOST;
+
+    world->templates = static_cast<vornThing*>(vornWorld_AllocArray(3, sizeof(vornThing)));
+    world->templateCount = world->templateCapacity = 3;
+    world->templates[0] = levelKit::Player();
+    world->templates[1] = levelKit::Template(VORNTHING_ITEM, 0.3f);
+    world->templates[1].moveType = VORNTHING_MOVE_NONE;
+    world->templates[2] = levelKit::Template(VORNTHING_ACTOR, 0.3f);
+    tsMatrix34 identity;
+    tsMatrix_Identity34(&identity);
+    vornSector* room = &world->sectors[0];
+    const tsVector3 start{0.5f, 2, 0.5f}, onTheWay{2, 2, 0.5f}, aside{2, 0.5f, 0.5f};
+    vornThing* player = vornThing_CreateFromTemplate(&world->templates[0], &start, &identity, room, nullptr);
+    vornThing* item = vornThing_CreateFromTemplate(&world->templates[1], &onTheWay, &identity, room, nullptr);
+    vornThing* actor = vornThing_CreateFromTemplate(&world->templates[2], &aside, &identity, room, nullptr);
+    ASSERT_TRUE(player && item && actor);
+    for (vornThing* scripted : {item, actor})
+    {
+        scripted->classCog = instance;
+        scripted->flags |= VORNTHING_HAS_COG;
+    }
+    auto client = [] {
+        localSlot = 1;
+        vornMultiplayer_host = 0;
+        vornNetLoop_SetSide(0);
+    };
+    auto host = [] {
+        localSlot = 0;
+        vornMultiplayer_host = 1;
+        vornNetLoop_SetSide(1);
+    };
+    // The host takes what came and answers; the client hears the answers.
+    auto exchange = [&] {
+        host();
+        vornNetMsg_ReceiveAll();
+        client();
+        vornNetMsg_ReceiveAll();
+    };
+    std::vector<vornNetLoopDatagram>& toHost = *vornNetLoop_Queue(1);
+    auto sequenceOf = [](const vornNetLoopDatagram& d) {
+        vornNetMsg m{};
+        EXPECT_EQ(1, vornNetMsg_ReadNetForm(d.bytes.data(), d.bytes.size(), &m));
+        return m.sequence;
+    };
+
+    // The client's player walks across the room, over the item: one report, reliable.
+    client();
+    const tsVector3 east{1, 0, 0}, west{-1, 0, 0};
+    vornCollide_MoveThing(player, &east, 3.0f, 0);
+    EXPECT_NEAR(3.5f, player->position.x, 1e-4f);
+    ASSERT_EQ(1u, toHost.size());
+    EXPECT_NE(0, sequenceOf(toHost[0])) << "the item's touch waits for the host's acknowledgement";
+    EXPECT_EQ(1, vornNetMsg_GetPendingCount());
+    EXPECT_EQ(0.0f, Flex("touches"));
+
+    // Lost on the way; the stream sends it again 1.7 s later, and the host runs it.
+    toHost.clear();
+    vornTime_gameTimeMs += VORNNETMSG_RESEND_MS;
+    vornNetMsg_Resend();
+    ASSERT_EQ(1u, toHost.size());
+    const vornNetLoopDatagram resent = toHost[0];
+    exchange();
+    EXPECT_EQ(1.0f, Flex("touches"));
+    EXPECT_EQ(0, vornNetMsg_GetPendingCount()) << "acknowledged";
+    // A copy that comes once more (an acknowledgement lost on the way back) is not run again.
+    toHost.push_back(resent);
+    exchange();
+    EXPECT_EQ(1.0f, Flex("touches"));
+
+    // The player walks back over it before hearing that the host gave the item away in the meantime:
+    // hidden until it returns, or on its way out, the host's item takes no more touches.
+    struct Taken
+    {
+        uint32_t flag;
+        const char* how;
+    };
+    for (const Taken& taken :
+         {Taken{VORNTHING_DORMANT, "hidden until it returns"}, Taken{VORNTHING_REMOVE, "gone"}})
+    {
+        client();
+        vornTime_gameTimeMs += 1000;
+        const tsVector3& way = player->position.x > 2 ? west : east;
+        vornCollide_MoveThing(player, &way, 3.0f, 0);
+        ASSERT_EQ(1u, toHost.size()) << taken.how;
+        item->flags |= taken.flag;
+        exchange();
+        item->flags &= ~taken.flag;
+        EXPECT_EQ(1.0f, Flex("touches")) << taken.how;
+    }
+
+    // What is touched again while the touch lasts (here a scripted actor) goes plain.
+    client();
+    vornCog_ThingMessage(actor, player, VORNCOG_MSG_TOUCHED);
+    ASSERT_EQ(1u, toHost.size());
+    EXPECT_EQ(0, sequenceOf(toHost[0]));
 }

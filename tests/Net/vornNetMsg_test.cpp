@@ -69,6 +69,9 @@ protected:
         players = Players{};
         handled.clear();
         stopAfter = 0;
+        // The shared buffer as a fresh process has it: a save-only send records the sequence the
+        // buffer holds, which an earlier test's reliable send would otherwise have left there.
+        vornNetMsg_buffer = vornNetMsg{};
         vornNetMsg_Startup();
         vornNetMsg_SetHooks(&testHooks);
         vornNetMsg_SetTransport(vornNetLoop_Transport());
