@@ -2,6 +2,7 @@
 
 #include "vornCog.h"
 #include "vornCogTypes.h"
+#include "vornNetThing.h"
 
 #include "vornSector.h"
 #include "vornSurface.h"
@@ -112,6 +113,11 @@ int vornNetCog_HandleMessage(vornNetMsg* msg)
     if (!vornNetMsg_ReadAll(&r) || msg->length != MESSAGE_LENGTH) return 0;
     // An instance, sector or surface this world does not have drops the message.
     if (!Resolve(senderType, &sender) || !Resolve(sourceType, &source)) return 0;
+    // The thing a message names as its source is the one that touched, used or struck: a peer speaks for
+    // its own player's thing alone, so that it cannot touch, use or strike in another player's name.
+    if (sourceType == VORNCOG_KIND_THING)
+        if (const vornThing* actor = vornThing_GetByIndex(source); actor && !vornNetThing_SenderDrives(msg, actor))
+            return 0;
     vornCogInstance* instance = index == -1 ? nullptr : vornCog_GetInstance(static_cast<uint16_t>(index));
     if (index != -1 && !instance) return 0;
     if (instance)

@@ -1073,6 +1073,12 @@ int SendTake(uint16_t id, vornThing* item, vornThing* taker, int32_t target, uin
 }
 } // namespace
 
+int vornNetThing_SenderDrives(const vornNetMsg* msg, const vornThing* thing)
+{
+    return msg && thing && MayChange(msg, thing, false) ? 1 : 0;
+}
+
+
 int vornNetThing_SendFire(vornThing* thing, vornThing* templ, const tsVector3* direction, const tsVector3* firePoint,
                           vornSound* sound, int submode, float scale, uint32_t scaleFlags, float lateSeconds,
                           vornThing* projectile)

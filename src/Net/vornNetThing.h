@@ -125,6 +125,9 @@ int vornNetThing_HandleSoundMode(vornNetMsg* msg);
 // takes the item itself. A request for an item the host no longer has tells the asker to remove it.
 void vornNetThing_RequestTakeItem(vornThing* item, vornThing* taker, uint32_t channelMask);
 int vornNetThing_HandleTakeItem(vornNetMsg* msg);
+// Whether the machine that sent msg may speak for the thing: in a multiplayer game a player's thing
+// answers to the machine that drives it and to the host, any other thing to every machine.
+int vornNetThing_SenderDrives(const vornNetMsg* msg, const vornThing* thing);
 // The script verbs' messages (the script bridge's send slot), each written by its sender above.
 void vornNetThing_SendFromScript(const vornCogNetMessage* message);
 // Sounds played (10) and stopped (28). A sound plays on a thing (named by its id), at a position or

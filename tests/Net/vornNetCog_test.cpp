@@ -12,6 +12,7 @@
 #include "vornCog.h"
 #include "vornCogTypes.h"
 #include "vornMultiplayer.h"
+#include "vornPlayer.h"
 
 #include "vornCollide.h"
 #include "vornMode.h"
@@ -345,4 +346,67 @@ TEST_F(NetCogTest, AClientsWalkOverAnItemReachesTheHostOnceThoughTheFirstReportI
     vornCog_ThingMessage(actor, player, VORNCOG_MSG_TOUCHED);
     ASSERT_EQ(1u, toHost.size());
     EXPECT_EQ(0, sequenceOf(toHost[0]));
+}
+
+// A peer speaks for its own player alone: a touch it forwards in the name of another player's thing is
+// dropped by the host, one in its own player's name runs.
+TEST_F(NetCogTest, AClientCannotTouchInAnotherPlayersName)
+{
+    NewWorld(COUNTER);
+    const vornNetMsgHooks saved = *vornNetMsg_GetHooks();
+    struct Restore
+    {
+        vornNetMsgHooks hooks;
+        ~Restore()
+        {
+            vornNetMsg_SetHooks(&hooks);
+            vornNetMsg_receiveEnabled = 0;
+            vornNetLoop_SetSide(0);
+        }
+    } restore{saved};
+    vornNetMsg_SetHooks(TwoPlayers(saved));
+    vornNetMsg_receiveEnabled = VORNNETMSG_RECEIVING;
+    vornMultiplayer_hostId = HOST;
+
+    world->templates = static_cast<vornThing*>(vornWorld_AllocArray(2, sizeof(vornThing)));
+    world->templateCount = world->templateCapacity = 2;
+    world->templates[0] = levelKit::Player();
+    world->templates[1] = levelKit::Template(VORNTHING_ITEM, 0.3f);
+    world->templates[1].moveType = VORNTHING_MOVE_NONE;
+    tsMatrix34 identity;
+    tsMatrix_Identity34(&identity);
+    vornSector* room = &world->sectors[0];
+    const tsVector3 a{0.5f, 1, 0.5f}, b{0.5f, 3, 0.5f}, c{2, 2, 0.5f};
+    vornThing* hostPlayer = vornThing_CreateFromTemplate(&world->templates[0], &a, &identity, room, nullptr);
+    vornThing* clientPlayer = vornThing_CreateFromTemplate(&world->templates[0], &b, &identity, room, nullptr);
+    vornThing* item = vornThing_CreateFromTemplate(&world->templates[1], &c, &identity, room, nullptr);
+    ASSERT_TRUE(hostPlayer && clientPlayer && item);
+    hostPlayer->actor.player = &vornPlayer_slots[0];
+    clientPlayer->actor.player = &vornPlayer_slots[1];
+    item->classCog = instance;
+    item->flags |= VORNTHING_HAS_COG;
+
+    struct Case
+    {
+        vornThing* toucher;
+        float touches; // after the host took the message
+        const char* what;
+    };
+    for (const Case& step : {Case{hostPlayer, 0.0f, "the host's player, named by the client"},
+                             Case{clientPlayer, 1.0f, "the client's own player"}})
+    {
+        localSlot = 1;
+        vornMultiplayer_host = 0;
+        vornNetLoop_SetSide(0);
+        ASSERT_EQ(1, vornNetCog_SendMessage(instance, VORNNETCOG_TOUCHED, VORNCOG_KIND_THING,
+                                            static_cast<int32_t>(item->index), VORNCOG_KIND_THING,
+                                            static_cast<int32_t>(step.toucher->index), 0, 0, 0, 0, 0, HOST));
+        localSlot = 0;
+        vornMultiplayer_host = 1;
+        vornNetLoop_SetSide(1);
+        vornNetMsg_ReceiveAll();
+        EXPECT_EQ(step.touches, Flex("touches")) << step.what;
+    }
+    hostPlayer->actor.player = nullptr;
+    clientPlayer->actor.player = nullptr;
 }
