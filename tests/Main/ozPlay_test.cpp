@@ -112,8 +112,7 @@ std::vector<HeldKeys> SharedRoute()
 // the start, facing the switch shut and open, the door open, in the corridor, in the pool hall, falling
 // towards the pool, under water at the end (the pool's tint on the view).
 const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 800, 21 * 900, 21 * 1070};
-// At 6930 and 9450 ms the door script's "door stopped" stands on the message lines; every frame shows the
-// player's hand on its hilt in the lower right, swaying as it walks.
+// Every frame shows the player's hand on its hilt in the lower right, swaying as it walks.
 const std::map<uint32_t, uint64_t> GOLDEN = {
     {0, 0xA151647134ED71DBull},     {5040, 0xDBE9E2E5C1A8F35Full},  {5670, 0x06252EB3BEEDA6ADull},
     {6930, 0xA0E44B03CF02216Full},  {9450, 0xFBD150AF0B252A24ull},  {16800, 0x0538A1FB4D9DB6ACull},
@@ -217,14 +216,14 @@ TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
     }
     EXPECT_EQ(play.stepSectors, stepSectors);
     EXPECT_EQ(play.sectors, std::vector<int>(std::begin(sampleRoute::PASSES), std::end(sampleRoute::PASSES)));
-    // The switch's script ran: its second cel shows, the door slid into the wall, and its arrival was
-    // printed.
+    // The switch's script ran: its second cel shows and the door slid into the wall; nothing of it is
+    // printed to the player.
     EXPECT_EQ(play.doorFrames, doorFrames);
     EXPECT_EQ(play.switchCelBefore, -1);
     EXPECT_EQ(play.switchCelAfter, 1);
     EXPECT_FLOAT_EQ(play.doorStartY, 3.5f);
     EXPECT_NEAR(play.doorEndY, 2.4f, 1e-3f);
-    EXPECT_NE(Run::messages.find("door stopped"), std::string::npos);
+    EXPECT_EQ(Run::messages.find("door stopped"), std::string::npos);
     EXPECT_GT(play.openDoorwayFrames, 10);
     EXPECT_EQ(play.doorPixelsShown, 0) << "the open door shows through the doorway's wall";
     // In the pool, under water, alive.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -30,6 +31,30 @@ bool ParseTriple(const char* text, float* out)
     return *end == '\0';
 }
 
+// "I=R,G,B": palette entry I (0..255) gets the colour R, G, B (each 0..255).
+bool ParseEntry(const char* text, int* index, uint8_t* rgb)
+{
+    char* end = nullptr;
+    const long i = std::strtol(text, &end, 10);
+    if (end == text || *end != '=' || i < 0 || i > 255) return false;
+    *index = static_cast<int>(i);
+    text = end + 1;
+    for (int c = 0; c < 3; ++c)
+    {
+        const long v = std::strtol(text, &end, 10);
+        if (end == text || v < 0 || v > 255 || *end != (c < 2 ? ',' : '\0')) return false;
+        rgb[c] = static_cast<uint8_t>(v);
+        text = end + 1;
+    }
+    return true;
+}
+
+struct tEntry
+{
+    int index;
+    uint8_t rgb[3];
+};
+
 int Usage()
 {
     return OZTOOL_USAGE;
@@ -43,6 +68,7 @@ int Make(int argc, char** argv)
     float tint[3] = {1.0f, 1.0f, 1.0f};
     float alpha = -1.0f;
     bool builtin = false;
+    std::vector<tEntry> entries;
     for (int i = 0; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -56,6 +82,16 @@ int Make(int argc, char** argv)
         else if (arg == "--tint" && hasValue)
         {
             if (!ParseTriple(argv[++i], tint)) return Usage();
+        }
+        else if (arg == "--set" && hasValue)
+        {
+            tEntry e{};
+            if (!ParseEntry(argv[++i], &e.index, e.rgb))
+            {
+                std::fprintf(stderr, "oztool: --set takes INDEX=R,G,B (an index 0..255, channels 0..255)\n");
+                return 1;
+            }
+            entries.push_back(e);
         }
         else if (arg == "--translucent" && hasValue)
         {
@@ -83,6 +119,9 @@ int Make(int argc, char** argv)
         ozTool_BuiltinPalette(cmp.palette);
     else if (!ozTool_ReadPaletteText(source, cmp.palette))
         return 1;
+    // Entries set by hand take their place before the tables are built from the palette.
+    for (const tEntry& e : entries)
+        std::memcpy(cmp.palette + 3 * e.index, e.rgb, 3);
     std::memcpy(cmp.tint, tint, sizeof(tint));
 
     static uint8_t lightTable[TSCOLORMAP_LIGHT_TABLE_BYTES];

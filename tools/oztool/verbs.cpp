@@ -29,7 +29,7 @@ int ozTool_CtlMain(int argc, char** argv);
 namespace
 {
 const tOzToolOption CMP_OPTIONS[] = {
-    {"--builtin", 0}, {"--fade", 1}, {"--tint", 1}, {"--translucent", 1}, {}};
+    {"--builtin", 0}, {"--fade", 1}, {"--tint", 1}, {"--translucent", 1}, {"--set", 1}, {}};
 const tOzToolOption BM_OPTIONS[] = {{"--palette", 1}, {"--key", 1},   {"--pos", 2},
                                     {"--type", 1},    {"--split", 1}, {}};
 const tOzToolOption SFT_OPTIONS[] = {{"--ink", 1},   {"--key", 1},   {"--shadow", 1},  {"--spacing", 1},
@@ -55,7 +55,8 @@ const tOzToolVerb ozTool_verbs[] = {
     {"gob", "pack FOLDER ARCHIVE.gob\nlist ARCHIVE.gob\ncat ARCHIVE.gob MEMBER", nullptr, ozTool_GobMain},
     {"uni", "dump FILE.uni", nullptr, ozTool_UniMain},
     {"cmp",
-     "make PALETTE.txt|--builtin OUT.cmp [--fade R,G,B] [--tint R,G,B] [--translucent ALPHA]\ndump FILE.cmp",
+     "make PALETTE.txt|--builtin OUT.cmp [--fade R,G,B] [--tint R,G,B] [--translucent ALPHA] [--set I=R,G,B]...\n"
+     "dump FILE.cmp",
      CMP_OPTIONS, ozTool_CmpMain},
     {"mat", "make DESCRIPTION OUT.mat\ndump FILE.mat", nullptr, ozTool_MatMain},
     {"cog",

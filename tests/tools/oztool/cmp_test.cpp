@@ -110,6 +110,32 @@ TEST_F(CmpToolTest, PaletteTextFadeAndTint)
     EXPECT_EQ(1, bytes[light + 0 * 256 + 100]);
 }
 
+// Entries set by hand replace the palette's before the light table is built from it: a level's overlay
+// and crosshair colours.
+TEST_F(CmpToolTest, EntriesSetByHand)
+{
+    ToolRun make = RunTool(scratch, {"cmp", "make", "--builtin", Path("lvl.cmp"), "--set", "1=200,210,220", "--set",
+                                     "48=0,255,0", "--set", "48=80,255,90"});
+    ASSERT_EQ(0, make.exitCode) << make.err;
+    const std::string bytes = ToolReadFile(scratch / "lvl.cmp");
+    ASSERT_EQ(64u + 768 + 16384, bytes.size());
+    auto entry = [&](int i, int c) { return static_cast<unsigned char>(bytes[64 + 3 * i + c]); };
+    EXPECT_EQ(200, entry(1, 0));
+    EXPECT_EQ(220, entry(1, 2));
+    EXPECT_EQ(34, entry(2, 0)) << "an entry not named keeps the built-in colour";
+    EXPECT_EQ(80, entry(48, 0)) << "the last setting of an entry wins";
+    EXPECT_EQ(255, entry(48, 1));
+    EXPECT_EQ(90, entry(48, 2));
+    // Row 63 of the light table (full light) finds the new colour as itself.
+    EXPECT_EQ(48, static_cast<unsigned char>(bytes[64 + 768 + 63 * 256 + 48]));
+
+    for (const char* bad : {"256=1,2,3", "-1=1,2,3", "4=1,2", "4=1,2,300", "4:1,2,3", "4=1,2,3,4", "=1,2,3"})
+    {
+        EXPECT_EQ(1, RunTool(scratch, {"cmp", "make", "--builtin", Path("x.cmp"), "--set", bad}).exitCode) << bad;
+        EXPECT_FALSE(fs::exists(scratch / "x.cmp")) << bad;
+    }
+}
+
 TEST_F(CmpToolTest, Refusals)
 {
     Put("bad.txt", "1 2 3\n4 5\n");

@@ -104,9 +104,9 @@ TEST_F(PlayToolTest, TimedInputWalksThroughTheSwitchedDoorWithAStatusLineEverySe
     EXPECT_GT(lines.status.at(1000).y, 4.4f);
     EXPECT_NEAR(lines.status.at(1000).x, 2.0f, 1e-3f);
     EXPECT_NEAR(lines.status.at(6000).x, 8.0f - 0.25f, 0.01f);
-    // The switch opened the door (its script prints when the door stops), and the walk went through
-    // it into the corridor (sector 2), east of the doorway.
-    EXPECT_EQ(lines.other, std::vector<std::string>{"door stopped"});
+    // The switch opened the door (its script prints nothing), and the walk went through it into the
+    // corridor (sector 2), east of the doorway.
+    EXPECT_EQ(lines.other, std::vector<std::string>{});
     EXPECT_EQ(lines.status.at(10000).sector, 2);
     EXPECT_GT(lines.status.at(10000).x, 9.5f);
     EXPECT_FLOAT_EQ(lines.status.at(10000).health, 100.0f);
