@@ -21,6 +21,9 @@
 #include "stdRandom.h"
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -119,6 +122,8 @@ protected:
         Tool({"model", "make", sample + "/models/figure.txt", "figure.3do"});
         Tool({"key", "make", sample + "/keys/walk.txt", "3do/key/walk.key"});
         Tool({"key", "make", sample + "/keys/idle.txt", "3do/key/idle.key"});
+        for (const char* key : {"hit", "death", "death2"})
+            Tool({"key", "make", sample + "/keys/" + key + ".txt", std::string("3do/key/") + key + ".key"});
         for (const auto& key : EXTRA_KEYS)
         {
             assets->Write(std::string(key[0]) + ".txt", key[1]);
@@ -632,4 +637,88 @@ TEST_F(PuppetFigureTest, NothingMovesWithoutAnAnimClassOrInThePuppetDebugMode)
     figure->animClass = animClass;
     Tick(figure);
     EXPECT_STREQ("walk.key", MotionKey(figure));
+}
+
+// The sample's figures as they are seen in play: the walk swings the legs, a hit jerks the upper body,
+// and both deaths end with the figure lying on the floor, on its back and on its face. The picture is
+// where the figure's joints stand after the keyframe has played as its anim class plays it.
+TEST_F(PuppetFigureTest, TheSampleFiguresWalkFlinchAndFallToLieOnTheFloor)
+{
+    struct Pose
+    {
+        std::vector<tsVector3> joints;
+        std::vector<tsVector3> ups;
+    };
+    // The figure on the floor of room 0; its joints relative to its feet.
+    auto pose = [&](const char* key, uint32_t flags, float seconds)
+    {
+        vornThing* figure = Figure();
+        if (key)
+        {
+            tsKeyframe* keyframe = vornPuppet_LoadKeyframe(key);
+            EXPECT_NE(nullptr, keyframe) << key;
+            EXPECT_GE(vornPuppet_PlayKeyframe(Mixer(figure), keyframe, 4, 4, flags, nullptr), 0) << key;
+        }
+        Tick(figure, 0.02f, static_cast<int>(seconds / 0.02f + 0.5f));
+        Pose p;
+        const tsVector3 feet = {figure->position.x, figure->position.y, figure->position.z - 0.9f};
+        // The joints placed as the thing pass places them before it draws the model.
+        tsMatrix34 placement = figure->orientation;
+        placement.pos = figure->position;
+        tsPuppet_BuildJoints(&figure->render, &placement);
+        const tsThing* drawable = &figure->render;
+        for (int n = 0; n < 6; ++n)
+        {
+            const tsMatrix34& j = drawable->joints[n];
+            p.joints.push_back({j.pos.x - feet.x, j.pos.y - feet.y, j.pos.z - feet.z});
+            p.ups.push_back(j.up);
+        }
+        return p;
+    };
+    // The sample's anim classes play these keyframes for these submodes, for the sentry and the guard
+    // (figure.pup) and for the duellist and the player (duelist.pup).
+    for (const char* pup : {"/pup/figure.pup", "/pup/duelist.pup"})
+    {
+        std::ifstream in(std::string(OZ_SAMPLE_DIR) + pup);
+        std::map<std::string, std::string> mode0;
+        for (std::string line; std::getline(in, line) && line.rfind("mode=1", 0) != 0;)
+        {
+            std::istringstream words(line);
+            std::string submode, key;
+            if (words >> submode >> key && submode[0] != '#') mode0[submode] = key;
+        }
+        EXPECT_EQ(mode0["walk"], "walk.key") << pup;
+        EXPECT_EQ(mode0["hit"], "hit.key") << pup;
+        EXPECT_EQ(mode0["death"], "death.key") << pup;
+        EXPECT_EQ(mode0["death2"], "death2.key") << pup;
+    }
+    constexpr int TORSO = 0, HEAD = 1, LEFT_LEG = 4;
+    const Pose standing = pose(nullptr, 0, 0.5f);
+    EXPECT_GT(standing.joints[HEAD].z, 1.4f) << "the head stands on the shoulders";
+
+    // The walk: the left leg swings from forward to back over a stride.
+    const Pose stepA = pose("walk.key", VORNPUPPET_PLAY_RESTART, 0.02f);
+    const Pose stepB = pose("walk.key", VORNPUPPET_PLAY_RESTART, 0.5f);
+    EXPECT_GT(std::fabs(stepA.ups[LEFT_LEG].y - stepB.ups[LEFT_LEG].y), 0.3f) << "the legs swing";
+
+    // A hit: a tenth of a second in, the torso leans back and the head has moved.
+    const Pose hit = pose("hit.key", VORNPUPPET_PLAY_END_STOP | VORNPUPPET_PLAY_NO_FADE_IN, 0.1f);
+    EXPECT_GT(std::hypot(hit.joints[HEAD].y - standing.joints[HEAD].y, hit.joints[HEAD].z - standing.joints[HEAD].z),
+              0.1f);
+
+    // Both deaths end lying: every joint near the floor, the head a body's length from the hips along
+    // the ground, behind the figure (on its back) for death, ahead of it (on its face) for death2.
+    for (const char* key : {"death.key", "death2.key"})
+    {
+        const Pose dead = pose(key, VORNPUPPET_PLAY_END_HOLD | VORNPUPPET_PLAY_NO_FADE_IN, 2.0f);
+        for (int n = 0; n < 6; ++n)
+            EXPECT_LT(dead.joints[n].z, 0.45f) << key << " joint " << n;
+        const float along = dead.joints[HEAD].y - dead.joints[TORSO].y;
+        EXPECT_GT(std::fabs(along), 0.5f) << key;
+        EXPECT_LT(std::fabs(dead.joints[HEAD].z - dead.joints[TORSO].z), 0.3f) << key;
+        if (std::string(key) == "death.key")
+            EXPECT_LT(along, 0.0f) << "on its back";
+        else
+            EXPECT_GT(along, 0.0f) << "on its face";
+    }
 }

@@ -58,6 +58,7 @@ TEST_F(Cutscene, AWordShowsTheEntryAtItsPlaceWhenAlwaysOrWithFullSubtitles)
     const char16_t* GATE = u"The gate of the hall opens for the last time.";
     const char16_t* DAWN = u"Morning light reaches the lower levels.";
     const char16_t* HOME = u"The city sleeps beneath the stars.";
+    const char16_t* END = u"Your part in this is over. Thank you for playing.";
     struct Case
     {
         uint32_t word;
@@ -71,9 +72,10 @@ TEST_F(Cutscene, AWordShowsTheEntryAtItsPlaceWhenAlwaysOrWithFullSubtitles)
         {1, 1, GATE},                      // the entry at place 1 (place 0 is never shown)
         {0x80000001u, 0, GATE},            // always
         {5, 1, DAWN},                      // an entry in the middle
-        {7, 1, HOME},                      // the last entry
-        {8, 1, nullptr},                   // one past the table
-        {0x80000008u, 0, nullptr},         // one past, always
+        {7, 1, HOME},                      // an entry further on
+        {11, 1, END},                      // the last entry
+        {12, 1, nullptr},                  // one past the table
+        {0x8000000Cu, 0, nullptr},         // one past, always
         {0x7FFFFFFFu, 1, nullptr},         // far past
     };
     for (const Case& c : cases)

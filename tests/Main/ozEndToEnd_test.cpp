@@ -235,16 +235,16 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 // the yard; in the court with the duellist close; the vaults' hall, hidden vault and crypt, and the way
 // out.
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"first 0", 0xA151647134ED71DBull},
-    {"first 10500", 0x9670C888486D590Dull},
-    {"first 21000", 0x1FF3BC2602F00ACBull},
-    {"first 31500", 0xC666B706B7E20F1Eull},
-    {"first 42000", 0x0700956AE81ADE06ull},
-    {"second 0", 0x901F311859433EBDull},
-    {"second 10500", 0xA2949680FF30AEB5ull},
-    {"second 21000", 0xCA4EF653D22AA901ull},
-    {"second 31500", 0x91C805BA168E9F1Dull},
-    {"second 42000", 0xBF6DB4E916838631ull},
+    {"first 0", 0x60210C7F5CB1595Dull},
+    {"first 10500", 0x7D9A5FE747656752ull},
+    {"first 21000", 0x5D4FF59693A3726Aull},
+    {"first 31500", 0x1C318D92057F43F6ull},
+    {"first 42000", 0x35DBFC4783B0C040ull},
+    {"second 0", 0x81BB582065636B5Cull},
+    {"second 10500", 0x161C49175A2C5C3Aull},
+    {"second 21000", 0x51FDAB1C90D61713ull},
+    {"second 31500", 0xC0E2CF22B2E12062ull},
+    {"second 42000", 0xE623F78DA708BEE7ull},
 };
 
 // The random generator as a fresh process has it: the fights go the same way whichever tests ran
@@ -366,7 +366,7 @@ TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadin
                 return true;
             };
         };
-        if (step.name == "take the energy cell") after([&] { cellCharges = vornInventory_GetAmount(Player(), 1); });
+        if (step.name == "take the energy cell") after([&] { cellCharges = vornInventory_GetAmount(Player(), 11); });
         if (step.name == "back into the hall") after([&] { secrets = vornInventory_GetAmount(Player(), 70); });
         if (step.name == "the next item: the kits") after([&] { vaultsHealthBefore = Player()->actor.health; });
         if (step.name == "the kit works") after([&] { vaultsHealthAfter = Player()->actor.health; });
@@ -475,13 +475,13 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     // Our own earlier pictures: the route as before; the yard, where the sentry's bolts wear the player
     // down five points at a time until it dies.
     const std::map<std::string, uint64_t> golden = {
-        {"killed 0", 0xA151647134ED71DBull},
-        {"killed 10500", 0x9670C888486D590Dull},
-        {"killed 21000", 0x1FF3BC2602F00ACBull},
-        {"killed 31500", 0xE44D0AFBE6AD641Eull},
-        {"killed 42000", 0xA5077B32DCE94064ull},
-        {"killed 52500", 0x130E77BCF6D1346Dull},
-        {"killed 63000", 0x9E5C2F0EC0768189ull},
+        {"killed 0", 0x60210C7F5CB1595Dull},
+        {"killed 10500", 0x7D9A5FE747656752ull},
+        {"killed 21000", 0x5D4FF59693A3726Aull},
+        {"killed 31500", 0x26CE93648A0591DFull},
+        {"killed 42000", 0xBF36F1BFFEE4A2A4ull},
+        {"killed 52500", 0x407CB5ED0FCC33BBull},
+        {"killed 63000", 0xF44D289E433908C7ull},
     };
     EXPECT_EQ(seen.hashes, golden);
 }

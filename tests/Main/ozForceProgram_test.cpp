@@ -26,12 +26,12 @@ using namespace programKit;
 
 // Colours of the sample's pictures and fonts (data/sample/ui/force, game.txt).
 constexpr int STAR_INK = 72;       // the star's disc
-constexpr int GOAL_INK = 104;      // FLFont0
+constexpr int GOAL_INK = 255;      // FLFont0: white on the field log's green
 constexpr int CHECK_INK = 12;      // an open goal's box
 constexpr int HEALING_INK = 159;   // the healing button's cross
 constexpr int NO_STARS_INK = 12;   // med0, the star row's "no stars"
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"field log", 0x08B7D3E800D15DF3ull},
+    {"field log", 0x1B0D43E80F1CF6EDull},
     {"powers from the menu", 0x1C50EF47368C6D8Bull},
     {"tally", 0x355303E2252B75F4ull},
     {"force at the level end", 0xDFB6FACEE1520129ull},

@@ -67,12 +67,12 @@ bool LevelRunning()
 }
 
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"hud", 0x03452169EC29360Aull},
-    {"hud super", 0x49C20389F70EC686ull},
+    {"hud", 0x609EE9347D1C4C04ull},
+    {"hud super", 0xBD1B2106EECE7039ull},
     {"map screen", 0x1666E1025D1BD488ull},
     {"map zoomed", 0x53696FB7FF074774ull},
-    {"overlay", 0x3B07E85CE0620F62ull},
-    {"overlay zoomed", 0xBBFF22CC23E1EF4Eull},
+    {"overlay", 0x00CB50554393B3FCull},
+    {"overlay zoomed", 0x1A326E7717F03AC8ull},
 };
 
 TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel)

@@ -339,9 +339,9 @@ TEST_F(Level, TheHotKeysShowTheirMessageLinesAndTheLinesGoAgain)
         for (const auto& [what, hash] : hashes)
             std::printf("        {\"%s\", 0x%016" PRIX64 "ull},\n", what.c_str(), hash);
     const std::map<std::string, uint64_t> golden = {
-        {"gamma", 0x8E4FC77EA70C6ED7ull},      {"gone", 0x880ECDBD6AE89E97ull},
-        {"screenshot", 0x5EF62C86BA1EF940ull}, {"smaller", 0xF05D32E5F2F160A8ull},
-        {"smaller again", 0x2AAE65F0A61C5D12ull},
+        {"gamma", 0x2D3E712BBDDE5A1Cull},      {"gone", 0xB78D4F71E631CBE0ull},
+        {"screenshot", 0xEEB780B7B9D0F726ull}, {"smaller", 0x1465D4D7A89D682Eull},
+        {"smaller again", 0x524FF76C3C3EFA88ull},
     };
     EXPECT_EQ(hashes, golden);
     ozMain_Shutdown();

@@ -114,9 +114,9 @@ std::vector<HeldKeys> SharedRoute()
 const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 800, 21 * 900, 21 * 1070};
 // Every frame shows the player's hand on its hilt in the lower right, swaying as it walks.
 const std::map<uint32_t, uint64_t> GOLDEN = {
-    {0, 0xA151647134ED71DBull},     {5040, 0xDBE9E2E5C1A8F35Full},  {5670, 0x06252EB3BEEDA6ADull},
-    {6930, 0xA0E44B03CF02216Full},  {9450, 0xFBD150AF0B252A24ull},  {16800, 0x0538A1FB4D9DB6ACull},
-    {18900, 0x1F325B944F9DD193ull}, {22470, 0x431164548446B1AAull},
+    {0, 0x60210C7F5CB1595Dull},     {5040, 0xB81C197E097BFF5Bull},  {5670, 0xC20C4580D235625Dull},
+    {6930, 0xD1B0B0E717AF627Cull},  {9450, 0x6FEA72791D524757ull},  {16800, 0xC54665248C04AEC7ull},
+    {18900, 0xA27C8E5949FA725Eull}, {22470, 0xC09B139E953CF838ull},
 };
 
 TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)

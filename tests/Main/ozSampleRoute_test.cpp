@@ -399,9 +399,9 @@ TEST_F(SampleRoute, ThePlayerShootsTheGuardDown)
     if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
     for (uint32_t ms = 0; ms < 500; ms += route::FRAME_MS)
         PlayFrame();
-    EXPECT_EQ(vornInventory_GetCurWeapon(player), 1) << "the blaster is taken up";
-    EXPECT_EQ(vornInventory_GetAmount(player, 1), 30.0f);
-    EXPECT_EQ(vornInventory_GetAmount(player, 2), 10.0f);
+    EXPECT_EQ(vornInventory_GetCurWeapon(player), 2) << "the blaster is taken up";
+    EXPECT_EQ(vornInventory_GetAmount(player, 11), 30.0f) << "the blaster's energy";
+    EXPECT_EQ(vornInventory_GetAmount(player, 12), 10.0f) << "the beam's power cells";
     vornThing* guard = ThingNamed("guard");
     ASSERT_NE(guard, nullptr);
     ASSERT_EQ(guard->type, VORNTHING_ACTOR);
@@ -422,7 +422,7 @@ TEST_F(SampleRoute, ThePlayerShootsTheGuardDown)
     }
     Key(STDKEY_LCONTROL, 0);
     EXPECT_TRUE(fell) << "health " << guard->actor.health;
-    const float spent = 30.0f - vornInventory_GetAmount(player, 1);
+    const float spent = 30.0f - vornInventory_GetAmount(player, 11);
     EXPECT_GE(spent, 2.0f) << "two bolts at least fell a guard of 30";
     EXPECT_LE(spent, 4.0f);
     EXPECT_EQ(player->actor.health, 100.0f) << "the bolts spare their shooter";

@@ -92,7 +92,7 @@ TEST_F(VaultsRoute, ThePlayerFightsThroughTheVaultsFindsTheSecretAndLeaves)
     {
         if (ozGameState_RequestedState() == OZGAMESTATE_LEVELEND) break;
         const float health = player->actor.health;
-        charges = vornInventory_GetAmount(player, 1);
+        charges = vornInventory_GetAmount(player, 11);
         medkits = vornInventory_GetAmount(player, route::MEDKIT_BIN);
         EXPECT_EQ(PlayVaultsStep(step, watch), 1) << step.what;
         EXPECT_EQ(SectorOf(player), step.sector) << step.what;
@@ -109,7 +109,7 @@ TEST_F(VaultsRoute, ThePlayerFightsThroughTheVaultsFindsTheSecretAndLeaves)
         }
         if (what == "take the energy cell")
         {
-            EXPECT_EQ(vornInventory_GetAmount(player, 1), std::min(50.0f, charges + 15.0f));
+            EXPECT_EQ(vornInventory_GetAmount(player, 11), std::min(50.0f, charges + 15.0f));
         }
         if (what == "take the health pack" || what == "take the crypt's health pack")
         {

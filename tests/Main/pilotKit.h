@@ -353,7 +353,7 @@ public:
             vornWeaponSyncState st{};
             vornWeapon_GetSyncState(&st);
             std::snprintf(text, sizeof text, " weapon %d (%.0f %.0f) now %.2f mount %.2f pending %d mode %d", vornInventory_GetCurWeapon(p),
-                          static_cast<double>(vornInventory_GetAmount(p, 1)), static_cast<double>(vornInventory_GetAmount(p, 2)),
+                          static_cast<double>(vornInventory_GetAmount(p, 11)), static_cast<double>(vornInventory_GetAmount(p, 12)),
                           (double)vornTime_gameTimeSeconds, (double)st.mountWait, st.pendingBin, st.currentMode);
             where += text;
         }

@@ -39,11 +39,14 @@ enum eSector : int
     YARD,
     COURT,
     PASSAGE,
+    NOOKGAP,
+    NOOK,
     SECTOR_COUNT
 };
 inline constexpr const char* SECTOR_NAMES[SECTOR_COUNT] = {"start",  "doorway",  "corridor", "step1", "step2",
                                                            "step3",  "step4",    "landing",  "poolhall", "pool",
-                                                           "shaft",  "upper",    "yard",     "court",    "passage"};
+                                                           "shaft",  "upper",    "yard",     "court",    "passage",
+                                                           "nookgap", "nook"};
 
 // The keys the route presses.
 constexpr int KEY_W = 0x11;     // FORWARD

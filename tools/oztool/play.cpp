@@ -46,6 +46,7 @@
 
 #include "ozDevConsole.h"
 #include "ozEpisode.h"
+#include "ozHud.h"
 #include "ozHudInv.h"
 #include "ozPlayer.h"
 #include "ozMain.h"
@@ -203,11 +204,13 @@ void FieldWeapon(char* out, size_t size)
     std::snprintf(out, size, "%d", LocalPlayer() ? vornInventory_GetCurWeapon(LocalPlayer()) : -1);
 }
 
+// The charges of the current weapon as the head-up display reads them (its weapon's ammunition bin);
+// 0 for a weapon without one.
 void FieldAmmo(char* out, size_t size)
 {
     const vornThing* player = LocalPlayer();
-    const int bin = player ? vornInventory_GetCurWeapon(player) : -1;
-    std::snprintf(out, size, "%.1f", bin >= 0 ? vornInventory_GetAmount(player, bin) : 0.0f);
+    const int ammo = player ? ozHud_GetAmmo(player) : OZHUD_NO_AMMO;
+    std::snprintf(out, size, "%.1f", ammo == OZHUD_NO_AMMO ? 0.0f : static_cast<float>(ammo));
 }
 
 // The local player's bins whose amounts differ from what they held when the level started, as

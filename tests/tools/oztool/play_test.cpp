@@ -271,7 +271,7 @@ TEST_F(PlayToolTest, ABadGameFolderLevelOrOptionEndsTheRun)
 }
 } // namespace
 
-// The status line's weapon fields: the level hands over the blaster (bin 1) with 30 charges; holding
+// The status line's weapon fields: the level hands over the blaster (bin 2) with 30 charges; holding
 // the primary fire for half a second sends a bolt at once and another after the 0.4 s repeat, each
 // spending a charge, and the bolts bursting on the door far ahead leave the player unhurt.
 TEST_F(PlayToolTest, TheStatusLineShowsTheWeaponItsChargesAndTheHealth)
@@ -291,9 +291,9 @@ TEST_F(PlayToolTest, TheStatusLineShowsTheWeaponItsChargesAndTheHealth)
             weapons[t] = {weapon, ammo};
     }
     ASSERT_EQ(weapons.size(), 4u) << run.out;
-    EXPECT_EQ(weapons.at(1000), std::make_pair(1, 30.0f));
-    EXPECT_EQ(weapons.at(2000), std::make_pair(1, 28.0f));
-    EXPECT_EQ(weapons.at(3000), std::make_pair(1, 28.0f));
+    EXPECT_EQ(weapons.at(1000), std::make_pair(2, 30.0f));
+    EXPECT_EQ(weapons.at(2000), std::make_pair(2, 28.0f));
+    EXPECT_EQ(weapons.at(3000), std::make_pair(2, 28.0f));
     EXPECT_FLOAT_EQ(Parse(run.out).status.at(3000).health, 100.0f);
 }
 
