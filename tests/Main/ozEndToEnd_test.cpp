@@ -235,14 +235,14 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 // the yard; in the court with the duellist close; the vaults' hall, hidden vault and crypt, and the way
 // out.
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"first 0", 0x60210C7F5CB1595Dull},
-    {"first 10500", 0x7D9A5FE747656752ull},
-    {"first 21000", 0x5D4FF59693A3726Aull},
-    {"first 31500", 0x1C318D92057F43F6ull},
+    {"first 0", 0x713FE5A4412D9F32ull},
+    {"first 10500", 0xE0348555B92EAB39ull},
+    {"first 21000", 0xC796F7021AB6F11Full},
+    {"first 31500", 0x2D1F8CBC5193191Bull},
     {"first 42000", 0x35DBFC4783B0C040ull},
     {"second 0", 0x81BB582065636B5Cull},
-    {"second 10500", 0x161C49175A2C5C3Aull},
-    {"second 21000", 0x51FDAB1C90D61713ull},
+    {"second 10500", 0x0BB667DF5341AF2Bull},
+    {"second 21000", 0x34243FD409FE1344ull},
     {"second 31500", 0xC0E2CF22B2E12062ull},
     {"second 42000", 0xE623F78DA708BEE7ull},
 };
@@ -475,9 +475,9 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     // Our own earlier pictures: the route as before; the yard, where the sentry's bolts wear the player
     // down five points at a time until it dies.
     const std::map<std::string, uint64_t> golden = {
-        {"killed 0", 0x60210C7F5CB1595Dull},
-        {"killed 10500", 0x7D9A5FE747656752ull},
-        {"killed 21000", 0x5D4FF59693A3726Aull},
+        {"killed 0", 0x713FE5A4412D9F32ull},
+        {"killed 10500", 0xE0348555B92EAB39ull},
+        {"killed 21000", 0xC796F7021AB6F11Full},
         {"killed 31500", 0x26CE93648A0591DFull},
         {"killed 42000", 0xBF36F1BFFEE4A2A4ull},
         {"killed 52500", 0x407CB5ED0FCC33BBull},

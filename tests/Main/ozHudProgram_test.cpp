@@ -67,12 +67,12 @@ bool LevelRunning()
 }
 
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"hud", 0x609EE9347D1C4C04ull},
-    {"hud super", 0xBD1B2106EECE7039ull},
+    {"hud", 0xAA9C87D41B7757D6ull},
+    {"hud super", 0x3F092321DC9880C3ull},
     {"map screen", 0x1666E1025D1BD488ull},
     {"map zoomed", 0x53696FB7FF074774ull},
-    {"overlay", 0x00CB50554393B3FCull},
-    {"overlay zoomed", 0x1A326E7717F03AC8ull},
+    {"overlay", 0x4B3932C0FF137BB4ull},
+    {"overlay zoomed", 0x88895B935C50038Eull},
 };
 
 TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel)

@@ -339,9 +339,9 @@ TEST_F(Level, TheHotKeysShowTheirMessageLinesAndTheLinesGoAgain)
         for (const auto& [what, hash] : hashes)
             std::printf("        {\"%s\", 0x%016" PRIX64 "ull},\n", what.c_str(), hash);
     const std::map<std::string, uint64_t> golden = {
-        {"gamma", 0x2D3E712BBDDE5A1Cull},      {"gone", 0xB78D4F71E631CBE0ull},
-        {"screenshot", 0xEEB780B7B9D0F726ull}, {"smaller", 0x1465D4D7A89D682Eull},
-        {"smaller again", 0x524FF76C3C3EFA88ull},
+        {"gamma", 0x6139CBCB38E17529ull},      {"gone", 0xA56C44375D5011D6ull},
+        {"screenshot", 0xB87C398BCDE25EBCull}, {"smaller", 0xA7FBC24B1ABFB3B3ull},
+        {"smaller again", 0x04F458088505213Eull},
     };
     EXPECT_EQ(hashes, golden);
     ozMain_Shutdown();

@@ -114,9 +114,9 @@ std::vector<HeldKeys> SharedRoute()
 const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 800, 21 * 900, 21 * 1070};
 // Every frame shows the player's hand on its hilt in the lower right, swaying as it walks.
 const std::map<uint32_t, uint64_t> GOLDEN = {
-    {0, 0x60210C7F5CB1595Dull},     {5040, 0xB81C197E097BFF5Bull},  {5670, 0xC20C4580D235625Dull},
-    {6930, 0xD1B0B0E717AF627Cull},  {9450, 0x6FEA72791D524757ull},  {16800, 0xC54665248C04AEC7ull},
-    {18900, 0xA27C8E5949FA725Eull}, {22470, 0xC09B139E953CF838ull},
+    {0, 0x713FE5A4412D9F32ull},     {5040, 0xFC493308C66715F6ull},  {5670, 0xDEEE48F59DDAF7C6ull},
+    {6930, 0xBF29DF5F233938A4ull},  {9450, 0x1CA2C0DBC3BB3317ull},  {16800, 0x4D2070C0CB86C0E2ull},
+    {18900, 0xC126F964F6D426C8ull}, {22470, 0xC09B139E953CF838ull},
 };
 
 TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
