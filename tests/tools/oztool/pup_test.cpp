@@ -20,7 +20,7 @@ TEST_F(PupToolTest, TheSampleFigureClassReadsWithItsKeyframesInEveryMode)
 {
     const fs::path sample = OZ_SAMPLE_DIR;
     fs::create_directories(scratch / "game" / "3do" / "key");
-    for (const char* name : {"idle", "walk"})
+    for (const char* name : {"idle", "walk", "hit", "death", "death2", "fire"})
     {
         ToolRun make = RunTool(scratch, {"key", "make", (sample / "keys" / (std::string(name) + ".txt")).string(),
                                          Path(std::string("game/3do/key/") + name + ".key")});
@@ -37,6 +37,10 @@ TEST_F(PupToolTest, TheSampleFigureClassReadsWithItsKeyframesInEveryMode)
     EXPECT_NE(std::string::npos, dump.out.find("  walk           walk.key         flags 0x1 priority 1 1\n"));
     EXPECT_NE(std::string::npos, dump.out.find("  walk           idle.key         flags 0x0 priority 1 1\n", swim));
     EXPECT_NE(std::string::npos, dump.out.find("  land           idle.key         flags 0x12 priority 2 3\n"));
+    // A hit jerks the upper body; the deaths hold their last frame, the figure lying on the floor.
+    EXPECT_NE(std::string::npos, dump.out.find("  hit            hit.key          flags 0xa priority 3 3\n")) << dump.out;
+    EXPECT_NE(std::string::npos, dump.out.find("  death          death.key        flags 0x14 priority 4 4\n"));
+    EXPECT_NE(std::string::npos, dump.out.find("  death2         death2.key       flags 0x14 priority 4 4\n"));
     EXPECT_EQ(std::string::npos, dump.out.find("none")); // every keyframe it names was found
 }
 
