@@ -58,6 +58,52 @@ bool Showing(const char* key)
            std::u16string(screen->elements[1].text) == ozGUI_GetText(key);
 }
 
+// The host's process as the joiner sees it.
+class HostProcess
+{
+public:
+    explicit HostProcess(pid_t pid) : pid(pid) {}
+    // Whether the host has ended (its status kept).
+    bool Ended()
+    {
+        if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
+        return ended;
+    }
+    // Waits for the host's end (it leaves once it has read the joiner's word); true when it ended well.
+    // A host that never does is ended, as a failure.
+    bool EndedWell()
+    {
+        for (int waited = 0; !Ended(); ++waited)
+        {
+            if (waited > 3000)
+            {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ended = true;
+                ADD_FAILURE() << "the host never ended";
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t pid;
+    int status = 0;
+    bool ended = false;
+};
+
+// The joiner's word to the host in the marker file: "seen" once it saw its scores, "given up" when
+// its run ended without them. A host whose joiner gave up has nothing left to wait for.
+bool JoinerGaveUp(const std::string& marker)
+{
+    std::ifstream in(marker);
+    std::string word;
+    std::getline(in, word);
+    return word == "given up";
+}
+
 struct Seen
 {
     bool together = false, scores = false, quitting = false, leaving = false;
@@ -287,6 +333,7 @@ TEST_F(MultiplayerProgram, TwoProgramsMeetThroughTheMenusPlayTheArenaAndSeeTheSc
         // The host leaves once the joiner has seen its scores.
         Run::situations = Then(IntoTheArena("Hosty", "Hero", wayIn),
                                PlayToTheScores(seen, [=] { return std::filesystem::exists(marker); }));
+        Run::giveUpWhen = [=] { return JoinerGaveUp(marker); };
         const int code = Run::Program({"-port", port});
         const bool ok = code == 0 && seen->together && seen->scores && !::testing::Test::HasFailure();
         if (!ok) std::fprintf(stderr, "host: exit %d, together %d, scores %d\n", code, seen->together, seen->scores);
@@ -322,26 +369,17 @@ TEST_F(MultiplayerProgram, TwoProgramsMeetThroughTheMenusPlayTheArenaAndSeeTheSc
         Key(KEY_ENTER);
     };
     Run::situations = Then(IntoTheArena("Joiny", "Jedi", wayIn), play);
+    HostProcess host(child);
+    Run::giveUpWhen = [&host, seen] { return !seen->scores && host.Ended(); };
     const int code = Run::Program({});
     ozGUINet_SetAddress("");
     if (!seen->scores) std::ofstream(marker) << "given up\n";
 
-    int status = 0;
-    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited)
-    {
-        if (waited > 3000)
-        {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            ADD_FAILURE() << "the host never ended";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool hostOk = host.EndedWell();
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(seen->together);
     EXPECT_TRUE(seen->scores);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the host side failed";
+    EXPECT_TRUE(hostOk) << "the host side failed";
     EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
 }
 
@@ -405,6 +443,7 @@ void MultiplayerProgram::PlayToTheLimit(bool byScore)
             game->heard = game->heard || LineShows(u"says 'hello arena'");
             game->limitSaid = game->limitSaid || LineShows(u"The time limit has been reached.");
         };
+        Run::giveUpWhen = [=] { return JoinerGaveUp(marker); };
         const int code = Run::Program({"-port", port});
         const bool ok = code == 0 && game->killed && game->heard && game->scores && (byScore || game->backpacks >= 1) &&
                         // The limit runs from the host's level start, before the joiner came in (a join
@@ -472,22 +511,13 @@ void MultiplayerProgram::PlayToTheLimit(bool byScore)
         hashes();
         game->limitSaid = game->limitSaid || LineShows(u"The time limit has been reached.");
     };
+    HostProcess host(child);
+    Run::giveUpWhen = [&host, game] { return !game->scores && host.Ended(); };
     const int code = Run::Program({});
     ozGUINet_SetAddress("");
     if (!game->scores) std::ofstream(marker) << "given up\n";
 
-    int status = 0;
-    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited)
-    {
-        if (waited > 3000)
-        {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            ADD_FAILURE() << "the host never ended";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool hostOk = host.EndedWell();
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(game->together);
     EXPECT_TRUE(game->scores);
@@ -507,7 +537,7 @@ void MultiplayerProgram::PlayToTheLimit(bool byScore)
     // The host's player with one kill and the joiner's with one death.
     EXPECT_NE(game->rows.find(" 1 1 0 0\n"), std::string::npos) << game->rows;
     EXPECT_NE(game->rows.find(" 0 0 1 0\n"), std::string::npos) << game->rows;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the host side failed";
+    EXPECT_TRUE(hostOk) << "the host side failed";
     EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
     if (byScore) return;
     // The killed player's backpack: its script runs on the host, which makes it for every machine.
@@ -561,6 +591,7 @@ TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
         };
         Run::situations = Then(IntoTheArena("Hosty", "Hero", wayIn, false),
                                PlayToTheScores(seen, [=] { return std::filesystem::exists(marker); }));
+        Run::giveUpWhen = [=] { return JoinerGaveUp(marker); };
         const int code = Run::Program({"-host", "Lobby game", "-port", port});
         const bool ok = code == 0 && seen->together && seen->scores && !::testing::Test::HasFailure();
         if (!ok) std::fprintf(stderr, "host: exit %d, together %d, scores %d\n", code, seen->together, seen->scores);
@@ -568,9 +599,15 @@ TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
         _exit(ok ? 0 : 1);
     }
 
-    for (int waited = 0; !std::filesystem::exists(hosting) && waited < 3000; ++waited)
+    HostProcess host(child);
+    for (int waited = 0; !std::filesystem::exists(hosting) && !host.Ended() && waited < 3000; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(std::filesystem::exists(hosting)) << "the host never opened its session";
+    if (!std::filesystem::exists(hosting))
+    {
+        std::ofstream(marker) << "given up\n";
+        host.EndedWell();
+        FAIL() << "the host never opened its session";
+    }
     auto seen = std::make_shared<Seen>();
     auto played = std::make_shared<int>(0);
     std::vector<Situation> play = PlayToTheScores(seen, [=] { return ++*played > 100; });
@@ -581,6 +618,7 @@ TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
         Key(KEY_ENTER);
     };
     Run::situations = Then(IntoTheArena("Joiny", "Jedi", {}, false), play);
+    Run::giveUpWhen = [&host, seen] { return !seen->scores && host.Ended(); };
     // The joiner shows the statistics line; in a network game it ends with the messages and bytes the
     // session sent since the line before ("%d m %d b"), each message with its 4 bytes of id and sequence.
     auto sent = std::make_shared<std::pair<int, int>>(0, 0);
@@ -610,22 +648,11 @@ TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
     EXPECT_GE(sent->second, 4 * sent->first);
     if (!seen->scores) std::ofstream(marker) << "given up\n";
 
-    int status = 0;
-    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited)
-    {
-        if (waited > 3000)
-        {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            ADD_FAILURE() << "the host never ended";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool hostOk = host.EndedWell();
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(seen->together);
     EXPECT_TRUE(seen->scores);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the host side failed";
+    EXPECT_TRUE(hostOk) << "the host side failed";
     EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
 }
 

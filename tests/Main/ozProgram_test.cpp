@@ -115,10 +115,12 @@ TEST_F(ProgramTest, ReachesTheMainMenuCreatesAPlayerStartsANewGameAndQuitsFromTh
 // A termination signal ends the program at its next step, in the menus as in play: the level is
 // closed, the engine stopped and every block given back, as when the player quits. A menu loop that
 // sees the program's end ends the process itself once the window's shutdown has run, so each case
-// runs in a process of its own and says what it saw on its error output.
+// runs in a process of its own and says what it saw on its error output. The process is forked, not
+// run again: it works in this test's folders, which this process removes however the other ended (a
+// process run again would make folders of its own and leave them behind).
 TEST_F(ProgramTest, ATerminationSignalEndsTheProgramCleanlyInTheMenusAndInPlay)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     const struct
     {
         const char* what;
@@ -158,7 +160,9 @@ TEST_F(ProgramTest, ATerminationSignalEndsTheProgramCleanlyInTheMenusAndInPlay)
                          clean ? "ended cleanly" : "did not end cleanly", code, Run::givenUp ? 1 : 0,
                          Run::met.empty() ? "" : Run::met.back().c_str(), vornMain_IsWorldOpen(),
                          Run::liveBlocks.size());
-            std::exit(clean ? 0 : 1);
+            // Without the exit handlers: they belong to this process, whose folders they would remove.
+            std::fflush(nullptr);
+            std::_Exit(clean ? 0 : 1);
         };
         EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), c.inPlay ? "signalled\n(.|\n)*ended cleanly" : "signalled");
     }
