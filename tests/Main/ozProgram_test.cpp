@@ -115,12 +115,12 @@ TEST_F(ProgramTest, ReachesTheMainMenuCreatesAPlayerStartsANewGameAndQuitsFromTh
 // A termination signal ends the program at its next step, in the menus as in play: the level is
 // closed, the engine stopped and every block given back, as when the player quits. A menu loop that
 // sees the program's end ends the process itself once the window's shutdown has run, so each case
-// runs in a process of its own and says what it saw on its error output. The process is forked, not
-// run again: it works in this test's folders, which this process removes however the other ended (a
-// process run again would make folders of its own and leave them behind).
+// runs in a process of its own and says what it saw on its error output. That process is this test
+// program run again (a fork of a process whose earlier runs left threads could hang); it works in this
+// test's folders (support/testFolder.h), which this process removes however the other ended.
 TEST_F(ProgramTest, ATerminationSignalEndsTheProgramCleanlyInTheMenusAndInPlay)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct
     {
         const char* what;
@@ -132,6 +132,10 @@ TEST_F(ProgramTest, ATerminationSignalEndsTheProgramCleanlyInTheMenusAndInPlay)
         SCOPED_TRACE(c.what);
         const auto run = [&]
         {
+            // Each case as a first start: user folders of its own inside the test's.
+            const std::string own = folder.Path(c.inPlay ? "in play" : "in the menus");
+            setenv("XDG_DATA_HOME", (own + "/user").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (own + "/config").c_str(), 1);
             int playTicks = 0;
             std::vector<Situation> way = IntoANewGame(c.inPlay ? "Jan" : "Kim");
             const auto signal = [&]
@@ -160,9 +164,7 @@ TEST_F(ProgramTest, ATerminationSignalEndsTheProgramCleanlyInTheMenusAndInPlay)
                          clean ? "ended cleanly" : "did not end cleanly", code, Run::givenUp ? 1 : 0,
                          Run::met.empty() ? "" : Run::met.back().c_str(), vornMain_IsWorldOpen(),
                          Run::liveBlocks.size());
-            // Without the exit handlers: they belong to this process, whose folders they would remove.
-            std::fflush(nullptr);
-            std::_Exit(clean ? 0 : 1);
+            std::exit(clean ? 0 : 1);
         };
         EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), c.inPlay ? "signalled\n(.|\n)*ended cleanly" : "signalled");
     }
