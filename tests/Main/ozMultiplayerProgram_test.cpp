@@ -58,6 +58,48 @@ bool Showing(const char* key)
            std::u16string(screen->elements[1].text) == ozGUI_GetText(key);
 }
 
+// The host runs in a process of its own: this test program started again for the one test under way,
+// with OZ_MULTIPLAYER_HOST set (a fork of a process whose earlier program runs left their libraries'
+// threads could hang). It works in the test's folders (support/testFolder.h) and the sample game
+// folder of the process that started it.
+bool IsHostProcess()
+{
+    return std::getenv("OZ_MULTIPLAYER_HOST") != nullptr;
+}
+
+// The test process's id, the same in the host it started (ports are chosen from it).
+pid_t TestPid()
+{
+    return IsHostProcess() ? getppid() : getpid();
+}
+
+// 0 in the started host; in the test process the host's process id (-1 when it could not start).
+pid_t StartHost()
+{
+    if (IsHostProcess()) return 0;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return -1;
+    std::vector<std::string> environment = {"OZ_MULTIPLAYER_HOST=1"};
+    for (char** e = environ; *e; ++e)
+        environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* const argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        // Nothing but the start of the program again: the fork may hold another thread's locks.
+        execve(self, argv, envp.data());
+        _exit(127);
+    }
+    return child;
+}
+
 // The host's process as the joiner sees it.
 class HostProcess
 {
@@ -304,11 +346,11 @@ protected:
 
 TEST_F(MultiplayerProgram, TwoProgramsMeetThroughTheMenusPlayTheArenaAndSeeTheScores)
 {
-    const std::string port = std::to_string(30000 + getpid() % 30000);
+    const std::string port = std::to_string(30000 + TestPid() % 30000);
     const std::string marker = Marker();
     const std::string hostFolder = shared.Path("host");
     std::fflush(nullptr);
-    const pid_t child = fork();
+    const pid_t child = StartHost();
     ASSERT_GE(child, 0);
     if (child == 0)
     {
@@ -389,11 +431,11 @@ TEST_F(MultiplayerProgram, TwoProgramsMeetThroughTheMenusPlayTheArenaAndSeeTheSc
 // with the kill counted and go back to their main menus.
 void MultiplayerProgram::PlayToTheLimit(bool byScore)
 {
-    const std::string port = std::to_string(30000 + (getpid() + (byScore ? 4057 : 7919)) % 30000);
+    const std::string port = std::to_string(30000 + (TestPid() + (byScore ? 4057 : 7919)) % 30000);
     const std::string marker = Marker();
     const std::string hostFolder = shared.Path("host");
     std::fflush(nullptr);
-    const pid_t child = fork();
+    const pid_t child = StartHost();
     ASSERT_GE(child, 0);
     if (child == 0)
     {
@@ -565,12 +607,12 @@ TEST_F(MultiplayerProgram, TheFirstKillEndsAGameWithAScoreLimitOfOneWithTheScore
 // arena without the main menu and leave it through the scores.
 TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
 {
-    const std::string port = std::to_string(30000 + (getpid() + 1543) % 30000);
+    const std::string port = std::to_string(30000 + (TestPid() + 1543) % 30000);
     const std::string marker = Marker();
     const std::string hosting = shared.Path("hosting");
     const std::string hostFolder = shared.Path("host");
     std::fflush(nullptr);
-    const pid_t child = fork();
+    const pid_t child = StartHost();
     ASSERT_GE(child, 0);
     if (child == 0)
     {
