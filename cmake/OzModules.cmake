@@ -21,7 +21,7 @@ function(oz_test_folder folder)
     return()
   endif()
   string(REPLACE "/" "_" name "${folder}")
-  add_executable(test_${name} ${sources})
+  add_executable(test_${name} ${sources} "${CMAKE_CURRENT_SOURCE_DIR}/support/testProcess.cpp")
   target_include_directories(test_${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPENDS} oz_testsupport GTest::gtest GTest::gtest_main)
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST

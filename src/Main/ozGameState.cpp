@@ -495,6 +495,8 @@ int ozGameState_Startup()
     displayOpen = worldOpen = levelRunning = busy = restarting = 0;
     pairFrom = pairNext = nullptr;
     stepFlag = 0;
+    // The world's steps keep no phase from an earlier start: the first one runs at once.
+    lastWorldTick = 0;
     return 1;
 }
 

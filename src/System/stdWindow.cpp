@@ -141,6 +141,10 @@ int stdWindow_Run(int argc, char** argv, const char* title)
     platWindow_Shutdown();
     platEvents_Clear();
     platWindow_ReleaseInstance();
+    // The quit belonged to this run: a menu loop run after it (another run of the game in the same
+    // process) must not take it for its own and end the process.
+    quit = 0;
+    quitCode = 0;
     running = 0;
     windowActive = appActive = stdWindow_active = 0;
     return result;

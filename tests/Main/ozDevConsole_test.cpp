@@ -135,7 +135,16 @@ using namespace programKit;
 TEST_F(ProgramTest, WithDevModeAndWindowGUITypedLinesRunAsConsoleCommands)
 {
     std::vector<std::string> list;
-    int playTicks = 0, waited = 0;
+    int playTicks = 0;
+    bool typed = false;
+    // The last typed line's answer is in the window's list: every line before it has run.
+    const auto answered = []
+    {
+        for (int i = 0; i < ozDevConsole_GetListCount(); ++i)
+            if (std::string(ozDevConsole_GetListLine(i)).rfind("Console command frobnicate not recognized.", 0) == 0)
+                return true;
+        return false;
+    };
     Run::situations = Then(Then(IntoANewGame("Kyle"),
                                 {{"level open",
                                   [&] {
@@ -143,11 +152,12 @@ TEST_F(ProgramTest, WithDevModeAndWindowGUITypedLinesRunAsConsoleCommands)
                                              ++playTicks > 20;
                                   },
                                   [&] {
+                                      typed = true;
                                       platTest_InjectConsoleInput("version\nhelp\ncoords\nFrobnicate now\n");
                                       platTest_EndConsoleInput();
                                   }},
                                  {"commands ran",
-                                  [&] { return ++waited > 5; },
+                                  [&] { return typed && answered(); },
                                   [&] {
                                       for (int i = 0; i < ozDevConsole_GetListCount(); ++i)
                                           list.emplace_back(ozDevConsole_GetListLine(i));

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <random>
@@ -248,24 +249,12 @@ TEST_F(Mends, ANewPlayerMadeWithHardPlaysAtDifficultyTwo)
 // A level's title and story lines kept only in the script strings show on the loading screen.
 TEST_F(Mends, TheLoadingScreenShowsTheTitleAndLinesOfTheScriptStrings)
 {
-    // The "-path" folder must fit its 127 characters: a short folder of its own under the system's.
-    std::random_device random;
-    const std::filesystem::path own =
-        std::filesystem::temp_directory_path() / ("ozpath" + std::to_string(random() % 1000000u));
-    const std::string extra = own.string();
-    // A temporary folder deeper than the option takes (as on the build machine) makes it a bad command
-    // line, which the command-line tests cover.
-    if (extra.size() >= static_cast<size_t>(OZMAIN_PATH_SIZE)) GTEST_SKIP() << "the temporary folder is too deep for -path";
-    std::filesystem::create_directories(extra + "/misc");
-    struct Remove
-    {
-        std::filesystem::path path;
-        ~Remove()
-        {
-            std::error_code error;
-            std::filesystem::remove_all(path, error);
-        }
-    } remove{own};
+    // The "-path" folder takes 127 characters: this test's own folder, named from the game folder (the
+    // working directory), which lies beside it in the system's temporary folder however deep that is.
+    const std::string extra =
+        std::filesystem::relative(folder.Path("extra"), std::filesystem::current_path()).string();
+    ASSERT_LT(extra.size() + std::strlen("/misc/cogStrings.uni"), static_cast<size_t>(OZMAIN_PATH_SIZE)) << extra;
+    std::filesystem::create_directories(folder.Path("extra/misc"));
     std::ofstream(extra + "/misc/cogStrings.uni") << "MSGS 2\n"
                                                      "\"SAMPLE\" 0 \"The Drowned Hall\"\n"
                                                      "\"SAMPLE_TEXT_00\" 0 \"Find the way down to the pool.\"\n"

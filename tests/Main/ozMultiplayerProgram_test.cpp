@@ -58,6 +58,94 @@ bool Showing(const char* key)
            std::u16string(screen->elements[1].text) == ozGUI_GetText(key);
 }
 
+// The host runs in a process of its own: this test program started again for the one test under way,
+// with OZ_MULTIPLAYER_HOST set (a fork of a process whose earlier program runs left their libraries'
+// threads could hang). It works in the test's folders (support/testFolder.h) and the sample game
+// folder of the process that started it.
+bool IsHostProcess()
+{
+    return std::getenv("OZ_MULTIPLAYER_HOST") != nullptr;
+}
+
+// The test process's id, the same in the host it started (ports are chosen from it).
+pid_t TestPid()
+{
+    return IsHostProcess() ? getppid() : getpid();
+}
+
+// 0 in the started host; in the test process the host's process id (-1 when it could not start).
+pid_t StartHost()
+{
+    if (IsHostProcess()) return 0;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return -1;
+    std::vector<std::string> environment = {"OZ_MULTIPLAYER_HOST=1"};
+    for (char** e = environ; *e; ++e)
+        environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* const argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        // Nothing but the start of the program again: the fork may hold another thread's locks.
+        execve(self, argv, envp.data());
+        _exit(127);
+    }
+    return child;
+}
+
+// The host's process as the joiner sees it.
+class HostProcess
+{
+public:
+    explicit HostProcess(pid_t pid) : pid(pid) {}
+    // Whether the host has ended (its status kept).
+    bool Ended()
+    {
+        if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
+        return ended;
+    }
+    // Waits for the host's end (it leaves once it has read the joiner's word); true when it ended well.
+    // A host that never does is ended, as a failure.
+    bool EndedWell()
+    {
+        for (int waited = 0; !Ended(); ++waited)
+        {
+            if (waited > 3000)
+            {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ended = true;
+                ADD_FAILURE() << "the host never ended";
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t pid;
+    int status = 0;
+    bool ended = false;
+};
+
+// The joiner's word to the host in the marker file: "seen" once it saw its scores, "given up" when
+// its run ended without them. A host whose joiner gave up has nothing left to wait for.
+bool JoinerGaveUp(const std::string& marker)
+{
+    std::ifstream in(marker);
+    std::string word;
+    std::getline(in, word);
+    return word == "given up";
+}
+
 struct Seen
 {
     bool together = false, scores = false, quitting = false, leaving = false;
@@ -258,11 +346,11 @@ protected:
 
 TEST_F(MultiplayerProgram, TwoProgramsMeetThroughTheMenusPlayTheArenaAndSeeTheScores)
 {
-    const std::string port = std::to_string(30000 + getpid() % 30000);
+    const std::string port = std::to_string(30000 + TestPid() % 30000);
     const std::string marker = Marker();
     const std::string hostFolder = shared.Path("host");
     std::fflush(nullptr);
-    const pid_t child = fork();
+    const pid_t child = StartHost();
     ASSERT_GE(child, 0);
     if (child == 0)
     {
@@ -287,6 +375,7 @@ TEST_F(MultiplayerProgram, TwoProgramsMeetThroughTheMenusPlayTheArenaAndSeeTheSc
         // The host leaves once the joiner has seen its scores.
         Run::situations = Then(IntoTheArena("Hosty", "Hero", wayIn),
                                PlayToTheScores(seen, [=] { return std::filesystem::exists(marker); }));
+        Run::giveUpWhen = [=] { return JoinerGaveUp(marker); };
         const int code = Run::Program({"-port", port});
         const bool ok = code == 0 && seen->together && seen->scores && !::testing::Test::HasFailure();
         if (!ok) std::fprintf(stderr, "host: exit %d, together %d, scores %d\n", code, seen->together, seen->scores);
@@ -322,26 +411,17 @@ TEST_F(MultiplayerProgram, TwoProgramsMeetThroughTheMenusPlayTheArenaAndSeeTheSc
         Key(KEY_ENTER);
     };
     Run::situations = Then(IntoTheArena("Joiny", "Jedi", wayIn), play);
+    HostProcess host(child);
+    Run::giveUpWhen = [&host, seen] { return !seen->scores && host.Ended(); };
     const int code = Run::Program({});
     ozGUINet_SetAddress("");
     if (!seen->scores) std::ofstream(marker) << "given up\n";
 
-    int status = 0;
-    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited)
-    {
-        if (waited > 3000)
-        {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            ADD_FAILURE() << "the host never ended";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool hostOk = host.EndedWell();
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(seen->together);
     EXPECT_TRUE(seen->scores);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the host side failed";
+    EXPECT_TRUE(hostOk) << "the host side failed";
     EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
 }
 
@@ -351,11 +431,11 @@ TEST_F(MultiplayerProgram, TwoProgramsMeetThroughTheMenusPlayTheArenaAndSeeTheSc
 // with the kill counted and go back to their main menus.
 void MultiplayerProgram::PlayToTheLimit(bool byScore)
 {
-    const std::string port = std::to_string(30000 + (getpid() + (byScore ? 4057 : 7919)) % 30000);
+    const std::string port = std::to_string(30000 + (TestPid() + (byScore ? 4057 : 7919)) % 30000);
     const std::string marker = Marker();
     const std::string hostFolder = shared.Path("host");
     std::fflush(nullptr);
-    const pid_t child = fork();
+    const pid_t child = StartHost();
     ASSERT_GE(child, 0);
     if (child == 0)
     {
@@ -405,6 +485,7 @@ void MultiplayerProgram::PlayToTheLimit(bool byScore)
             game->heard = game->heard || LineShows(u"says 'hello arena'");
             game->limitSaid = game->limitSaid || LineShows(u"The time limit has been reached.");
         };
+        Run::giveUpWhen = [=] { return JoinerGaveUp(marker); };
         const int code = Run::Program({"-port", port});
         const bool ok = code == 0 && game->killed && game->heard && game->scores && (byScore || game->backpacks >= 1) &&
                         // The limit runs from the host's level start, before the joiner came in (a join
@@ -472,22 +553,13 @@ void MultiplayerProgram::PlayToTheLimit(bool byScore)
         hashes();
         game->limitSaid = game->limitSaid || LineShows(u"The time limit has been reached.");
     };
+    HostProcess host(child);
+    Run::giveUpWhen = [&host, game] { return !game->scores && host.Ended(); };
     const int code = Run::Program({});
     ozGUINet_SetAddress("");
     if (!game->scores) std::ofstream(marker) << "given up\n";
 
-    int status = 0;
-    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited)
-    {
-        if (waited > 3000)
-        {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            ADD_FAILURE() << "the host never ended";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool hostOk = host.EndedWell();
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(game->together);
     EXPECT_TRUE(game->scores);
@@ -507,7 +579,7 @@ void MultiplayerProgram::PlayToTheLimit(bool byScore)
     // The host's player with one kill and the joiner's with one death.
     EXPECT_NE(game->rows.find(" 1 1 0 0\n"), std::string::npos) << game->rows;
     EXPECT_NE(game->rows.find(" 0 0 1 0\n"), std::string::npos) << game->rows;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the host side failed";
+    EXPECT_TRUE(hostOk) << "the host side failed";
     EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
     if (byScore) return;
     // The killed player's backpack: its script runs on the host, which makes it for every machine.
@@ -535,12 +607,12 @@ TEST_F(MultiplayerProgram, TheFirstKillEndsAGameWithAScoreLimitOfOneWithTheScore
 // arena without the main menu and leave it through the scores.
 TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
 {
-    const std::string port = std::to_string(30000 + (getpid() + 1543) % 30000);
+    const std::string port = std::to_string(30000 + (TestPid() + 1543) % 30000);
     const std::string marker = Marker();
     const std::string hosting = shared.Path("hosting");
     const std::string hostFolder = shared.Path("host");
     std::fflush(nullptr);
-    const pid_t child = fork();
+    const pid_t child = StartHost();
     ASSERT_GE(child, 0);
     if (child == 0)
     {
@@ -561,6 +633,7 @@ TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
         };
         Run::situations = Then(IntoTheArena("Hosty", "Hero", wayIn, false),
                                PlayToTheScores(seen, [=] { return std::filesystem::exists(marker); }));
+        Run::giveUpWhen = [=] { return JoinerGaveUp(marker); };
         const int code = Run::Program({"-host", "Lobby game", "-port", port});
         const bool ok = code == 0 && seen->together && seen->scores && !::testing::Test::HasFailure();
         if (!ok) std::fprintf(stderr, "host: exit %d, together %d, scores %d\n", code, seen->together, seen->scores);
@@ -568,9 +641,15 @@ TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
         _exit(ok ? 0 : 1);
     }
 
-    for (int waited = 0; !std::filesystem::exists(hosting) && waited < 3000; ++waited)
+    HostProcess host(child);
+    for (int waited = 0; !std::filesystem::exists(hosting) && !host.Ended() && waited < 3000; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(std::filesystem::exists(hosting)) << "the host never opened its session";
+    if (!std::filesystem::exists(hosting))
+    {
+        std::ofstream(marker) << "given up\n";
+        host.EndedWell();
+        FAIL() << "the host never opened its session";
+    }
     auto seen = std::make_shared<Seen>();
     auto played = std::make_shared<int>(0);
     std::vector<Situation> play = PlayToTheScores(seen, [=] { return ++*played > 100; });
@@ -581,6 +660,7 @@ TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
         Key(KEY_ENTER);
     };
     Run::situations = Then(IntoTheArena("Joiny", "Jedi", {}, false), play);
+    Run::giveUpWhen = [&host, seen] { return !seen->scores && host.Ended(); };
     // The joiner shows the statistics line; in a network game it ends with the messages and bytes the
     // session sent since the line before ("%d m %d b"), each message with its 4 bytes of id and sequence.
     auto sent = std::make_shared<std::pair<int, int>>(0, 0);
@@ -610,22 +690,11 @@ TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
     EXPECT_GE(sent->second, 4 * sent->first);
     if (!seen->scores) std::ofstream(marker) << "given up\n";
 
-    int status = 0;
-    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited)
-    {
-        if (waited > 3000)
-        {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            ADD_FAILURE() << "the host never ended";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool hostOk = host.EndedWell();
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(seen->together);
     EXPECT_TRUE(seen->scores);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the host side failed";
+    EXPECT_TRUE(hostOk) << "the host side failed";
     EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
 }
 

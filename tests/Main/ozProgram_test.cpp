@@ -115,7 +115,9 @@ TEST_F(ProgramTest, ReachesTheMainMenuCreatesAPlayerStartsANewGameAndQuitsFromTh
 // A termination signal ends the program at its next step, in the menus as in play: the level is
 // closed, the engine stopped and every block given back, as when the player quits. A menu loop that
 // sees the program's end ends the process itself once the window's shutdown has run, so each case
-// runs in a process of its own and says what it saw on its error output.
+// runs in a process of its own and says what it saw on its error output. That process is this test
+// program run again (a fork of a process whose earlier runs left threads could hang); it works in this
+// test's folders (support/testFolder.h), which this process removes however the other ended.
 TEST_F(ProgramTest, ATerminationSignalEndsTheProgramCleanlyInTheMenusAndInPlay)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -130,6 +132,10 @@ TEST_F(ProgramTest, ATerminationSignalEndsTheProgramCleanlyInTheMenusAndInPlay)
         SCOPED_TRACE(c.what);
         const auto run = [&]
         {
+            // Each case as a first start: user folders of its own inside the test's.
+            const std::string own = folder.Path(c.inPlay ? "in play" : "in the menus");
+            setenv("XDG_DATA_HOME", (own + "/user").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (own + "/config").c_str(), 1);
             int playTicks = 0;
             std::vector<Situation> way = IntoANewGame(c.inPlay ? "Jan" : "Kim");
             const auto signal = [&]

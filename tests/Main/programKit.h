@@ -115,6 +115,9 @@ struct Run
     static inline std::chrono::steady_clock::time_point realStart;
     static inline bool givenUp;
     static inline std::function<void()> everyTick; // after the situations, before the program's tick
+    // A state in which the run can no longer get where its situations lead (the program it meets over
+    // the network has ended): the run is given up at once instead of at the tick limit.
+    static inline std::function<bool()> giveUpWhen;
 
     // The host table's allocator: the blocks the program took and has not given back, from its first
     // block to its last (a block another test left behind and the program frees is none of its own).
@@ -181,7 +184,7 @@ struct Run
                 break;
             }
         if (everyTick) everyTick();
-        if (ticks > TICK_LIMIT) GiveUp();
+        if (ticks > TICK_LIMIT || (giveUpWhen && giveUpWhen())) GiveUp();
         if (pacedToRealTime)
             std::this_thread::sleep_until(realStart + std::chrono::milliseconds(static_cast<int64_t>(ticks) * TICK_MS));
         ozMain_Tick();
@@ -389,6 +392,7 @@ protected:
         std::filesystem::current_path(sampleGame::Path());
         Run::situations.clear();
         Run::everyTick = nullptr;
+        Run::giveUpWhen = nullptr;
     }
     void TearDown() override
     {
@@ -396,6 +400,7 @@ protected:
         platWindow_SetInstanceFolder(nullptr);
         Run::situations.clear();
         Run::everyTick = nullptr;
+        Run::giveUpWhen = nullptr;
     }
 
     std::string Profile(const std::string& name) const

@@ -130,6 +130,9 @@ TEST_F(Window, QuitCodeIsTheResult)
     EXPECT_EQ(Run(), 7);
     EXPECT_EQ(ticks, 1);
     EXPECT_EQ(shutdowns, 0); // only the window's destruction shuts the game down
+    // The quit ended that run alone: a menu loop run later in the process (another run of the game)
+    // does not see it and end the process.
+    EXPECT_EQ(stdWindow_QuitTaken(), 0);
 }
 
 TEST_F(Window, FailedStartupEndsAtOnceWithAFailure)

@@ -2,9 +2,15 @@
 // A fresh folder under the system's temporary folder (TMPDIR) for tests that touch the file system, removed
 // with everything in it when the test ends. Its name carries the test's name and a random part, so
 // tests running side by side never share one. Removal does not follow symbolic links.
+// A death test run in a process of its own (the test program started again for that one test) works
+// in the folders of the process that started it: each folder made is named in the environment by its
+// place among the test's folders, and the started process, making the same folders in the same order
+// for the same test, takes those and leaves their removal to the process that made them (it may end
+// without running any destructor).
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,17 +23,33 @@ public:
     TestFolder()
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "tmp_";
-        name += info ? std::string(info->test_suite_name()) + "_" + info->name() : "test";
+        const std::string test = info ? std::string(info->test_suite_name()) + "_" + info->name() : "test";
+        key = "OZ_TEST_FOLDER_" + std::to_string(Place(test));
+        if (const char* given = std::getenv(key.c_str()))
+        {
+            const std::string value = given;
+            const size_t bar = value.find('|');
+            if (bar != std::string::npos && value.substr(0, bar) == test &&
+                std::filesystem::is_directory(value.substr(bar + 1)))
+            {
+                root = value.substr(bar + 1);
+                owner = false;
+                return;
+            }
+        }
+        std::string name = "tmp_" + test;
         for (char& c : name)
             if (c == '/') c = '_';
         std::random_device random;
         name += "_" + std::to_string(random() % 1000000000u);
         root = std::filesystem::temp_directory_path() / name;
         std::filesystem::create_directories(root);
+        setenv(key.c_str(), (test + "|" + root.string()).c_str(), 1);
     }
     ~TestFolder()
     {
+        if (!owner) return;
+        unsetenv(key.c_str());
         std::error_code error;
         std::filesystem::remove_all(root, error);
     }
@@ -64,5 +86,20 @@ public:
     }
 
 private:
+    // The folder's place among those made for the test under way (0 for its first).
+    static int Place(const std::string& test)
+    {
+        static std::string current;
+        static int made = 0;
+        if (test != current)
+        {
+            current = test;
+            made = 0;
+        }
+        return made++;
+    }
+
     std::filesystem::path root;
+    std::string key;
+    bool owner = true;
 };

@@ -1,0 +1,60 @@
+// A weapon's choice through its script: the script asked whether it may be taken up answers as for a
+// choice of the player's own, so the automatic switch's own bit (0x2) is out of play while it answers
+// and back once it has.
+
+#include "inventoryWorld.h"
+
+#include "vornTime.h"
+
+#include <string>
+
+namespace
+{
+class WeaponSelect : public InventoryTest
+{
+protected:
+    void SetUp() override
+    {
+        InventoryTest::SetUp();
+        vornWeapon_ResetState();
+        vornTime_gameTimeSeconds = 10.0f;
+    }
+
+    // A weapon whose script prints the automatic switch's option as it sees it when asked, and agrees.
+    void Weapon(int bin)
+    {
+        vornWorld_loading = level;
+        const std::string source = "symbols\nmessage autoselect\nend\ncode\n"
+                                   "autoselect: printint(getautoswitch()); returnex(1); return;\nend\n";
+        vornCogInstance* script =
+            vornCog_CreateInstanceFromPath(WriteFile("w" + std::to_string(scriptCount++) + ".cog", source).c_str());
+        ASSERT_NE(nullptr, script) << TestHost::errors;
+        vornInventory_DefineBin(bin, script, "weapon", 0.0f, 10.0f, VORNBIN_WEAPON);
+        vornInventory_SetAvailable(player, bin, 1);
+        vornInventory_SetAmount(player, bin, 1.0f);
+    }
+};
+
+TEST_F(WeaponSelect, TheScriptAnswersWithoutTheAutomaticSwitchBitWhichComesBackAfter)
+{
+    const struct
+    {
+        int32_t option, seen;
+    } cases[] = {{0x0, 0x0}, {0x1, 0x1}, {0x2, 0x0}, {0x3, 0x1}, {0x6, 0x4}, {0x7, 0x5}};
+    Weapon(2);
+    Weapon(3);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.option);
+        vornWeapon_ResetState();
+        vornInventory_SetCurWeapon(player, 2);
+        vornWeapon_options.autoSwitch = c.option;
+        vornWeapon_options.multiAutoSwitch = 0x7;
+        Heard();
+        ASSERT_EQ(1, vornWeapon_Select(player, 3, 0));
+        EXPECT_EQ(std::to_string(c.seen), Heard().substr(0, std::to_string(c.seen).size()));
+        EXPECT_EQ(c.option, vornWeapon_options.autoSwitch);
+        EXPECT_EQ(0x7, vornWeapon_options.multiAutoSwitch);
+    }
+}
+} // namespace
