@@ -377,6 +377,15 @@ TEST_F(SampleRoute, ThePlayerPicksUpTheItemsAndTheInventoryBarShowsThem)
     EXPECT_EQ(bar->columnX, 640 - 32);
     EXPECT_EQ(bar->rows, (480 - 76) / 28);
     EXPECT_EQ(boxes, "");
+    // An amount beyond the int range (a script's, past the bin's bounds) keeps the bar up; none takes it
+    // away.
+    for (const auto& [amount, shown] : {std::pair{3.0e9f, 1}, std::pair{1.0f, 1}, std::pair{0.0f, 0}})
+    {
+        vornInventory_GetSlot(player, 40)->amount = amount;
+        vornInventory_bar.showItems = 1;
+        Tick(3);
+        EXPECT_EQ(ozHudInv_GetLayout()->shown, shown) << amount;
+    }
 
     vornMain_RequestEndLevel();
     Tick(25);

@@ -214,14 +214,15 @@ protected:
         const vornThingActor& a = t.actor;
         std::snprintf(line, sizeof line,
                       "  type %u templ %td sig %u life %u timer %u pulse %u/%u user %g geo %d collide %d %g light %g "
-                      "game %x cogs %d %d move %d\n  body %x %g %g (%g %g %g) %g %u player %td weapon %x %g "
+                      "game %x cogs %d %d move %d\n  body %x %g/%g %g (%g %g %g) %g %g %u player %td weapon %x %g %u "
                       "explosion %x item %x\n",
                       t.type, t.templ ? t.templ - world->templates : -1, t.signature, t.lifetimeMs, t.timerDueMs,
                       t.pulsePeriodMs, t.nextPulseMs, t.userValue, t.render.geometryMode, t.collideType,
                       t.collideSize, t.light, t.gameFlags, t.classCog ? t.classCog->index : -1,
-                      t.captureCog ? t.captureCog->index : -1, t.moveType, a.typeFlags, a.health, a.speedBonus,
-                      a.headAngles.x, a.headAngles.y, a.headAngles.z, a.lightIntensity, a.voiceBusyUntilMs,
-                      a.player ? a.player - vornPlayer_slots : -1, t.weapon.typeFlags, t.weapon.damage,
+                      t.captureCog ? t.captureCog->index : -1, t.moveType, a.typeFlags, a.health, a.maxHealth,
+                      a.speedBonus, a.headAngles.x, a.headAngles.y, a.headAngles.z, a.lightIntensity,
+                      a.light2Intensity, a.voiceBusyUntilMs, a.player ? a.player - vornPlayer_slots : -1,
+                      t.weapon.typeFlags, t.weapon.damage, t.weapon.bounceCount,
                       t.explosion.typeFlags, t.item.typeFlags);
         out += line;
         for (uint32_t i = 0; i < t.item.backpackCount; ++i)
@@ -288,6 +289,8 @@ protected:
         actor->light = 0.5f;
         actor->render.geometryMode = 2;
         actor->actor.health = 37.5f;
+        actor->actor.maxHealth = 45.0f; // the skill's, not the template's
+        actor->actor.light2Intensity = 0.375f; // the blade's light
         actor->actor.speedBonus = 0.25f;
         actor->actor.headAngles = {-10, 0, 0};
         actor->actor.lightIntensity = 0.75f;
@@ -439,7 +442,7 @@ TEST_F(NetSyncTest, StateWrittenFromWorldAAndAppliedToAFreshWorldBCompareEqual)
     ChangeAndSend();
     const std::string a = Dump();
     const std::vector<vornNetMsg> sent = Sent();
-    ASSERT_EQ(4u + world->surfaceCount + 1 + 10, sent.size());
+    ASSERT_EQ(4u + world->surfaceCount + 1 + 11, sent.size());
 
     NewWorld();
     const std::string fresh = Dump();
@@ -449,6 +452,25 @@ TEST_F(NetSyncTest, StateWrittenFromWorldAAndAppliedToAFreshWorldBCompareEqual)
     EXPECT_EQ(a, Dump());
     // The script goes on from where it slept in world A.
     EXPECT_EQ(VORNCOG_EXEC_SLEEPING, instance->execState);
+}
+
+// A projectile's bounces go with its whole record (a bouncing shot loaded from a save bounces no more
+// often than it would have).
+TEST_F(NetSyncTest, AProjectilesBouncesTravelInItsWholeRecord)
+{
+    NewWorld();
+    crate->type = VORNTHING_WEAPON;
+    crate->weapon.bounceCount = 2;
+    const uint32_t index = crate->index;
+    ASSERT_EQ(1, vornNetThing_SendFull(crate, 0, VORNNETMSG_ALL_CHANNELS));
+    std::vector<vornNetMsg> sent = Sent();
+    ASSERT_EQ(1u, sent.size());
+    crate->type = VORNTHING_DEBRIS;
+    NewWorld();
+    ASSERT_EQ(1, vornNetMsg_Dispatch(&sent[0]));
+    EXPECT_EQ(VORNTHING_WEAPON, world->things[index].type);
+    EXPECT_EQ(2u, world->things[index].weapon.bounceCount);
+    world->things[index].type = VORNTHING_DEBRIS;
 }
 
 TEST_F(NetSyncTest, TheMessagesKeepTheirBytes)
