@@ -17,10 +17,10 @@
 // The format (version 6, little-endian): the 1580-byte header; the game layer's block; the level file
 // name (32 bytes); the game time (4); the mode block (24); then records, each a message id (2), a
 // sequence (2), a payload length (4) and the payload: the message stream's own messages, among them
-// message 12 (a thing's whole record), each followed for an actor, corpse or player by message 41 (its
+// message 12 (a thing's whole record), each followed for an actor, corpse or player by message 44 (its
 // maximum health, which message 12 has no field for), and message 10 (a looping sound), followed for a
 // loop on a thing or at a point by message 43 (its volume). A reader that knows no message of an id
-// passes it over, so files with and without 41 and 43 load alike and the version stays 6.
+// passes it over, so files with and without 44 and 43 load alike and the version stays 6.
 //
 // The records end with the end record (id 0, empty), and nothing follows it. A save without it is
 // refused: a file cut at a record boundary, even one cut right after its mode block, would otherwise

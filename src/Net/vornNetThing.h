@@ -37,7 +37,7 @@ constexpr uint16_t VORNNETTHING_MSG_TAKE_REQUEST = 25;
 constexpr uint16_t VORNNETTHING_MSG_TAKEN = 26;
 constexpr uint16_t VORNNETTHING_MSG_STOP_KEYFRAME = 27;
 constexpr uint16_t VORNNETTHING_MSG_SOUND_MODE = 37;
-constexpr uint16_t VORNNETTHING_MSG_ACTOR_LIMITS = 41;
+constexpr uint16_t VORNNETTHING_MSG_ACTOR_LIMITS = 44;
 
 // Path commands on the wire: straight to the frame, through every frame to it, or stop.
 constexpr int32_t VORNNETTHING_PATH_SKIP = 0;
@@ -66,9 +66,9 @@ int vornNetThing_HandleRemove(vornNetMsg* msg);
 // Applied only while no multiplayer game runs or during a join: the slot's thing is replaced.
 int vornNetThing_SendFull(vornThing* thing, int32_t target, uint32_t channelMask);
 int vornNetThing_HandleFull(vornNetMsg* msg);
-// Message 41, an actor's limits (reliable; length 10): 0 thing index (int16), 2 signature, 6 maximum
+// Message 44, an actor's limits (reliable; length 10): 0 thing index (int16), 2 signature, 6 maximum
 // health (float). Sent after message 12 of every actor, corpse and player, which has no field for it:
-// a reader that knows no message 41 passes it over, so saves of version 6 stay readable both ways.
+// a reader that knows no message 44 passes it over, so saves of version 6 stay readable both ways.
 // Taken where message 12 is, for the thing of that index and signature; a maximum that is not finite
 // or below 0 is refused.
 int vornNetThing_SendActorLimits(const vornThing* thing, int32_t target, uint32_t channelMask);

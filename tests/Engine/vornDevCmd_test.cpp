@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -151,9 +152,18 @@ TEST_F(DevCmdTest, WarpTakesThreeFiniteNumbersInsideTheWorld)
 // matlist: the materials that surfaces wear, the cheapest per face first; an unworn one is left out.
 TEST_F(DevCmdTest, MatlistListsTheWornMaterialsByBytesPerFace)
 {
-    ASSERT_EQ(level->materials, nullptr);
     ASSERT_GE(level->surfaceCount, 4u);
-    level->materials = static_cast<tsMaterial*>(vornWorld_AllocArray(3, sizeof(tsMaterial)));
+    // The level's own materials and what its surfaces wear stand aside for the test's three.
+    tsMaterial* const ownMaterials = level->materials;
+    const uint32_t ownCount = level->materialCount, ownCapacity = level->materialCapacity;
+    std::vector<tsMaterial*> worn(level->surfaceCount);
+    for (uint32_t i = 0; i < level->surfaceCount; ++i)
+    {
+        worn[i] = level->surfaces[i].face.material;
+        level->surfaces[i].face.material = nullptr;
+    }
+    std::vector<tsMaterial> mine(3);
+    level->materials = mine.data();
     level->materialCount = level->materialCapacity = 3;
     const char* names[] = {"once", "unworn", "thrice"};
     for (int i = 0; i < 3; ++i)
@@ -174,7 +184,10 @@ TEST_F(DevCmdTest, MatlistListsTheWornMaterialsByBytesPerFace)
     std::snprintf(second, sizeof second, "%-16s: %d faces, %d bytes, %d bytes/face.", "once", 1, once, once);
     EXPECT_EQ(printed, (std::vector<std::string>{first, second}));
     for (uint32_t i = 0; i < level->surfaceCount; ++i)
-        level->surfaces[i].face.material = nullptr;
+        level->surfaces[i].face.material = worn[i];
+    level->materials = ownMaterials;
+    level->materialCount = ownCount;
+    level->materialCapacity = ownCapacity;
 }
 
 std::string Read(const std::string& path)
