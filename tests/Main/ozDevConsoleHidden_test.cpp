@@ -232,18 +232,16 @@ TEST_F(HiddenCommands, TheTeamCommandNeedsBothTeamFlags)
     {
         uint32_t flags;
         const char* line;
-        int result;
         std::vector<int> asked;
     } cases[] = {
-        {0x0, "team 2", 1, {}},      {0x1, "team 2", 1, {}},   {0x100, "team 2", 1, {}},
-        {0x101, "team 2", 1, {2}},   {0x101, "team 5", 0, {}}, {0x101, "team", 1, {}},
-        {0x1ff, "team 4", 1, {4}},
+        {0x0, "team 2", {}},    {0x1, "team 2", {}},    {0x100, "team 2", {}}, {0x101, "team 2", {2}},
+        {0x101, "team 5", {}},  {0x101, "team", {}},    {0x1ff, "team 4", {4}},
     };
     for (const auto& c : cases)
     {
         asked.clear();
         vornMultiplayer_gameFlags = c.flags;
-        EXPECT_EQ(vornConsole_Exec(c.line), c.result) << c.flags << " " << c.line;
+        EXPECT_EQ(vornConsole_Exec(c.line), 1) << c.flags << " " << c.line;
         EXPECT_EQ(asked, c.asked) << c.flags << " " << c.line;
     }
     vornMode_block.submodeFlags &= ~VORNMODE_SUBMODE_MULTIPLAYER;

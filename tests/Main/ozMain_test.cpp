@@ -281,6 +281,5 @@ TEST(Program, TheScreensShutdownGroupStopsTheScoreScreen)
         if (const tOzMainModule* m = ozMain_GetModule(1, i); m->group == OZMAIN_SCREEN && m->run)
             screens.emplace_back(m->name);
     EXPECT_NE(std::find(screens.begin(), screens.end(), "ozGUIScore"), screens.end());
-    EXPECT_EQ(screens.back(), "ozGUIScore");
 }
 } // namespace

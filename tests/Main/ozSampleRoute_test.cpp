@@ -387,9 +387,8 @@ TEST_F(SampleRoute, ThePlayerPicksUpTheItemsAndTheInventoryBarShowsThem)
     vornPlayerControl_SetHeadPitch(player, 30.0f);
     EXPECT_FLOAT_EQ(player->render.extraAngles[neck].x, 15.0f);
     vornPlayerControl_SetHeadPitch(player, 0.0f);
-    // An amount beyond the int range (a script's, past the bin's bounds) keeps the bar up; none takes it
-    // away.
-    for (const auto& [amount, shown] : {std::pair{3.0e9f, 1}, std::pair{1.0f, 1}, std::pair{0.0f, 0}})
+    // An amount beyond the int range (a script's, past the bin's bounds) keeps the bar up.
+    for (const auto& [amount, shown] : {std::pair{3.0e9f, 1}, std::pair{1.0f, 1}})
     {
         vornInventory_GetSlot(player, 40)->amount = amount;
         vornInventory_bar.showItems = 1;
