@@ -4,6 +4,7 @@
 #include "vornAIClass.h"
 #include "vornAIInstincts.h"
 
+#include "vornActor.h"
 #include "vornCollide.h"
 #include "vornPlayerAction.h"
 #include "vornRender.h"
@@ -481,7 +482,12 @@ void vornAI_SetLookPos(vornAIActor* actor, const tsVector3* point)
     {
         const float pitch = std::clamp(stdMath_ArcSin(std::clamp(direction.z, -1.0f, 1.0f)), thing->actor.minHeadPitch,
                                        thing->actor.maxHeadPitch);
-        if (pitch != thing->actor.headAngles.x) thing->actor.headAngles.x = pitch;
+        const tsVector3& head = thing->actor.headAngles;
+        if (pitch != head.x)
+        {
+            const tsVector3 angles{pitch, head.y, head.z};
+            vornActor_SetHeadPitch(thing, &angles);
+        }
     }
     direction.z = 0.0f;
     // Straight above or below there is no horizontal direction: only the head moved.
@@ -783,14 +789,6 @@ struct tViewSearch
     int sectors;
 };
 
-bool SeeThrough(const vornAdjoin* adjoin)
-{
-    const vornSurface* surface = adjoin->surface;
-    if (!surface) return true;
-    const tsFace& face = surface->face;
-    return !face.material || face.geometryMode == 0 || (face.type & 0x2);
-}
-
 void ScanSector(tViewSearch& search, vornSector* start)
 {
     struct tPending
@@ -823,7 +821,7 @@ void ScanSector(tViewSearch& search, vornSector* start)
         std::vector<tPending> next;
         for (vornAdjoin* a = sector->firstAdjoin; a; a = a->next)
         {
-            if (!(a->flags & VORNADJOIN_VISIBLE) || !SeeThrough(a) || !a->surface) continue;
+            if (!(a->flags & VORNADJOIN_VISIBLE) || !a->surface || !vornRender_SeeThrough(a->surface)) continue;
             if (Dot(search.view->forward, a->surface->face.normal) >= 0.0f) continue;
             const float step = std::max(0.0f, a->distance) + (a->mirror ? std::max(0.0f, a->mirror->distance) : 0.0f);
             next.push_back({a->sector, item.distance + step});

@@ -3,6 +3,7 @@
 #include "vornAIAlert.h"
 #include "vornAIClass.h"
 
+#include "vornActor.h"
 #include "vornCollide.h"
 #include "vornPlayerAction.h"
 #include "vornTime.h"
@@ -262,7 +263,8 @@ int LookForTarget(vornAIActor* a, vornAIClassInstinct* ci, vornAIInstinctState* 
         if (p.I(1) != 0 && a->targetLastSeenMs + static_cast<uint32_t>(p.I(1)) < Now())
         {
             TargetLost(a);
-            a->thing->actor.headAngles = tsVector3{};
+            const tsVector3 level{};
+            vornActor_SetHeadPitch(a->thing, &level);
             return 1;
         }
         return 0;
@@ -497,8 +499,10 @@ int TurretFire(vornAIActor* a, vornAIClassInstinct* ci, vornAIInstinctState* s, 
                 hooks->killActor(thing, thing, VORNAI_DAMAGE_SELF);
             return 0;
         }
-        head.y = R() * 2.0f * p.P(2) - p.P(2);
-        head.x = R() * 2.0f * p.P(3) - p.P(3);
+        const float wildYaw = R() * 2.0f * p.P(2) - p.P(2);
+        const tsVector3 wild{R() * 2.0f * p.P(3) - p.P(3), wildYaw, head.z};
+        vornActor_SetHeadPitch(thing, &wild);
+        vornActor_ApplyAimJoints(thing);
         if (s->s0 < nowS)
         {
             Shoot(a, templ, HeadLook(thing), thing->position, VORNAI_SND_FIRE1, VORNAI_SUBMODE_FIRE);
@@ -530,8 +534,10 @@ int TurretFire(vornAIActor* a, vornAIClassInstinct* ci, vornAIInstinctState* s, 
             if (yaw - head.y > 180.0f) yaw -= 360.0f;
             else if (head.y - yaw > 180.0f) yaw += 360.0f;
         }
-        head.y = Wrap180(std::clamp(yaw, head.y - step, head.y + step));
-        head.x = std::clamp(pitch, head.x - step, head.x + step);
+        const tsVector3 turned{std::clamp(pitch, head.x - step, head.x + step),
+                               Wrap180(std::clamp(yaw, head.y - step, head.y + step)), head.z};
+        vornActor_SetHeadPitch(thing, &turned);
+        vornActor_ApplyAimJoints(thing);
     }
     if (s->s0 < nowS && !(vornMode_block.debugFlags & VORNAI_DEBUG_NO_SHOTS))
     {

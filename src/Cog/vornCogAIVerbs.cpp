@@ -91,7 +91,7 @@ void GetMovePos(vornCogInstance* self, const vornCogArgs& a)
 void SetMovePos(vornCogInstance*, const vornCogArgs& a)
 {
     vornAIActor* actor = AIOf(a.thing(0));
-    if (actor && a.vectorOk[1]) vornAI_SetMovePos(actor, &a.v[1], actor->moveSpeed);
+    if (actor && a.finite(1)) vornAI_SetMovePos(actor, &a.v[1], actor->moveSpeed);
 }
 
 void FirstThingInView(vornCogInstance* self, const vornCogArgs& a)
@@ -163,7 +163,7 @@ void SetMoveThing(vornCogInstance*, const vornCogArgs& a)
 void SetLookPos(vornCogInstance*, const vornCogArgs& a)
 {
     vornAIActor* actor = AIOf(a.thing(0));
-    if (actor && a.vectorOk[1]) vornAI_SetLookPos(actor, &a.v[1]);
+    if (actor && a.finite(1)) vornAI_SetLookPos(actor, &a.v[1]);
 }
 
 void SetMoveSpeed(vornCogInstance*, const vornCogArgs& a)
@@ -226,7 +226,7 @@ void Jump(vornCogInstance*, const vornCogArgs& a)
 {
     const vornThing* thing = a.thing(0);
     vornAIActor* actor = AIOf(thing);
-    if (actor && a.vectorOk[1] && thing->attachFlags) vornAI_Jump(actor, &a.v[1], a.f[2]);
+    if (actor && a.finite(1) && thing->attachFlags) vornAI_Jump(actor, &a.v[1], a.f[2]);
 }
 
 constexpr vornCogVerbEntry verbTable[] = {

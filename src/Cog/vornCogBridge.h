@@ -13,6 +13,7 @@
 
 #include "tsVector.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -34,6 +35,11 @@ struct vornThing;
 // around the call would take them for its own operands.
 constexpr int VORNCOG_MAX_VERB_ARGS = 8;
 
+inline bool vornCogBridge_Finite(const tsVector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 struct vornCogArgs
 {
     int count;
@@ -44,6 +50,9 @@ struct vornCogArgs
     const char* s[VORNCOG_MAX_VERB_ARGS];
     void* p[VORNCOG_MAX_VERB_ARGS]; // the resolved reference, null when it does not resolve
 
+    // A vector a verb may keep: one whose three numbers are finite. A verb that stores a position,
+    // a velocity, a direction or an offset refuses anything else, which would spread NaN.
+    bool finite(int n) const { return vectorOk[n] && vornCogBridge_Finite(v[n]); }
     vornThing* thing(int n) const { return static_cast<vornThing*>(p[n]); }
     vornSector* sector(int n) const { return static_cast<vornSector*>(p[n]); }
     vornSurface* surface(int n) const { return static_cast<vornSurface*>(p[n]); }

@@ -1,5 +1,7 @@
 #include "vornCogGeneralVerbs.h"
 
+#include "vornCogBridge.h"
+
 #include "vornCog.h"
 #include "vornCogVM.h"
 
@@ -617,18 +619,26 @@ int MaterialAnim(vornCogInstance* self)
     return 1;
 }
 
-// The synchronisation of a stopped animation waits for the message stream.
+// A stopped animation stops on every machine while the verbs may synchronise.
+void StopAndSync(vornCogInstance* self, vornValueAnimSlot* slot)
+{
+    if (!slot || !slot->flags) return;
+    const uint32_t id = slot->id;
+    vornValueAnim_Stop(slot);
+    if (vornCogBridge_SyncAllowed(self)) vornValueAnim_SyncStop(id);
+}
+
 int StopAnim(vornCogInstance* self)
 {
     const int32_t id = vornCogVM_PopInt(self);
-    if (vornValueAnimSlot* slot = vornValueAnim_FindById(static_cast<uint32_t>(id))) vornValueAnim_Stop(slot);
+    StopAndSync(self, vornValueAnim_FindById(static_cast<uint32_t>(id)));
     return 1;
 }
 
 int StopSurfaceAnim(vornCogInstance* self)
 {
     vornSurface* surface = vornCogVM_PopSurface(self);
-    if (vornValueAnimSlot* slot = surface ? vornValueAnim_FindSurfaceSlot(surface) : nullptr) vornValueAnim_Stop(slot);
+    StopAndSync(self, surface ? vornValueAnim_FindSurfaceSlot(surface) : nullptr);
     return 1;
 }
 
@@ -694,7 +704,8 @@ int FireProjectile(vornCogInstance* self)
     vornThing* templ = vornCogVM_PopTemplate(self);
     vornThing* shooter = vornCogVM_PopThing(self);
     const tsVector3 offsetV{offset[0], offset[1], offset[2]}, errorV{error[0], error[1], error[2]};
-    const vornThing* shot = shooter ? vornWeapon_FireAimed(shooter, templ, sound, submode, &offsetV, &errorV, extra,
+    const bool finite = vornCogBridge_Finite(offsetV) && vornCogBridge_Finite(errorV);
+    const vornThing* shot = shooter && finite ? vornWeapon_FireAimed(shooter, templ, sound, submode, &offsetV, &errorV, extra,
                                                            static_cast<uint32_t>(flags), aim1, aim2)
                                     : nullptr;
     vornCogVM_PushInt(self, IndexOf(shot));
@@ -855,6 +866,7 @@ int SetPovShake(vornCogInstance* self)
     const int positionOk = vornCogVM_PopVector(self, position);
     if (!angleOk || !positionOk) return 1;
     const tsVector3 p{position[0], position[1], position[2]}, a{angle[0], angle[1], angle[2]};
+    if (!vornCogBridge_Finite(p) || !vornCogBridge_Finite(a)) return 1;
     vornCamera_SetPovShake(&p, &a, positionDecay, angleDecay);
     return 1;
 }

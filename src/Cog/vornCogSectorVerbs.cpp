@@ -40,7 +40,7 @@ void GetTint(vornCogInstance* self, const vornCogArgs& a)
 void SetTint(vornCogInstance* self, const vornCogArgs& a)
 {
     vornSector* sector = a.sector(0);
-    if (!sector) return;
+    if (!sector || !a.finite(1)) return;
     const tsVector3& rgb = a.v[1];
     sector->tint = {std::clamp(rgb.x, 0.0f, 1.0f), std::clamp(rgb.y, 0.0f, 1.0f), std::clamp(rgb.z, 0.0f, 1.0f)};
     vornCogBridge_MarkSector(self, sector, FULL_STATE);
@@ -114,7 +114,7 @@ void GetThrust(vornCogInstance* self, const vornCogArgs& a)
 void SetThrust(vornCogInstance* self, const vornCogArgs& a)
 {
     vornSector* sector = a.sector(0);
-    if (!sector || !a.vectorOk[1]) return;
+    if (!sector || !a.finite(1)) return;
     const tsVector3& d = a.v[1];
     const float speed = a.f[2];
     if (d.x != 0.0f || d.y != 0.0f || d.z != 0.0f)

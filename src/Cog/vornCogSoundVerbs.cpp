@@ -102,7 +102,7 @@ void PlayOnThing(vornCogInstance* self, const vornCogArgs& a)
 void PlayAtPos(vornCogInstance* self, const vornCogArgs& a)
 {
     vornSound* sound = a.sound(0);
-    if (!sound || !a.vectorOk[1])
+    if (!sound || !a.finite(1))
     {
         vornCogVM_PushInt(self, -1);
         return;

@@ -63,7 +63,7 @@ void VertexPos(vornCogInstance* self, const vornCogArgs& a)
 
 template <tsVector2 vornWorld::*Offset> void SetSkyOffset(vornCogInstance*, const vornCogArgs& a)
 {
-    if (vornWorld_current) vornWorld_current->*Offset = {a.v[0].x, a.v[0].y};
+    if (vornWorld_current && a.finite(0)) vornWorld_current->*Offset = {a.v[0].x, a.v[0].y};
 }
 
 template <tsVector2 vornWorld::*Offset> void GetSkyOffset(vornCogInstance* self, const vornCogArgs&)
@@ -87,7 +87,7 @@ void SlideWall(vornCogInstance* self, const vornCogArgs& a)
 {
     vornSurface* surface = a.surface(0);
     int32_t id = -1;
-    if (surface && surface->face.material && a.vectorOk[1] && Bridge()->animSlideSurface)
+    if (surface && surface->face.material && a.finite(1) && Bridge()->animSlideSurface)
     {
         const float speed = a.f[2] * SCRIPT_SPEED_SCALE;
         const tsVector3 direction{a.v[1].x * speed, a.v[1].y * speed, a.v[1].z * speed};

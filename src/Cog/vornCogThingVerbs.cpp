@@ -161,7 +161,7 @@ template <int Reliable> void CreateAtPos(vornCogInstance* self, const vornCogArg
 {
     vornThing* templ = a.thing(0);
     vornSector* sector = a.sector(1);
-    if (!templ || !sector)
+    if (!templ || !sector || !a.finite(2) || !a.finite(3))
     {
         vornCogVM_PushInt(self, -1);
         return;
@@ -292,7 +292,7 @@ void RotatePivot(vornCogInstance*, const vornCogArgs& a)
 
 void Rotate(vornCogInstance*, const vornCogArgs& a)
 {
-    if (IsPath(a.thing(0)) && Bridge()->pathRotate) Bridge()->pathRotate(a.thing(0), &a.v[1]);
+    if (IsPath(a.thing(0)) && a.finite(1) && Bridge()->pathRotate) Bridge()->pathRotate(a.thing(0), &a.v[1]);
 }
 
 void GetLight(vornCogInstance* self, const vornCogArgs& a)
@@ -440,7 +440,7 @@ void GetPos(vornCogInstance* self, const vornCogArgs& a)
 void SetPos(vornCogInstance* self, const vornCogArgs& a)
 {
     vornThing* thing = a.thing(0);
-    if (!thing)
+    if (!thing || !a.finite(1))
     {
         vornCogVM_PushInt(self, 0);
         return;
@@ -466,7 +466,7 @@ void GetVel(vornCogInstance* self, const vornCogArgs& a)
 template <int Op> void ChangeVel(vornCogInstance* self, const vornCogArgs& a)
 {
     vornThing* thing = a.thing(0);
-    if (!IsPhysics(thing)) return;
+    if (!IsPhysics(thing) || !a.finite(1)) return;
     if (Op == 0)
         thing->physics.velocity = a.v[1];
     else if (Op == 1)
@@ -817,7 +817,7 @@ void GetLifeLeft(vornCogInstance* self, const vornCogArgs& a)
 void SetThrust(vornCogInstance* self, const vornCogArgs& a)
 {
     vornThing* thing = a.thing(0);
-    if (!IsPhysics(thing) || !a.vectorOk[1]) return;
+    if (!IsPhysics(thing) || !a.finite(1)) return;
     PushVector(self, thing->physics.thrust);
     thing->physics.thrust = a.v[1];
 }
@@ -927,7 +927,7 @@ void ParseArg(vornCogInstance*, const vornCogArgs& a)
 
 void SetRotVel(vornCogInstance* self, const vornCogArgs& a)
 {
-    if (!IsPhysics(a.thing(0))) return;
+    if (!IsPhysics(a.thing(0)) || !a.finite(1)) return;
     a.thing(0)->physics.angularVelocity = a.v[1];
     vornCogBridge_MarkThing(self, a.thing(0), VORNTHING_SYNC_POSITION);
 }
@@ -1044,7 +1044,7 @@ void GetFireOffset(vornCogInstance* self, const vornCogArgs& a)
 
 void SetFireOffset(vornCogInstance*, const vornCogArgs& a)
 {
-    if (a.thing(0)) a.thing(0)->actor.fireOffset = a.v[1];
+    if (a.thing(0) && a.finite(1)) a.thing(0)->actor.fireOffset = a.v[1];
 }
 
 template <float vornThing::*Field> void GetFlex(vornCogInstance* self, const vornCogArgs& a)

@@ -13,23 +13,28 @@
 #include "vornCog.h"
 #include "vornCogTypes.h"
 
+#include "vornMaterial.h"
 #include "vornMode.h"
 #include "vornSector.h"
+#include "vornSurface.h"
 #include "vornThing.h"
 #include "vornWorld.h"
 
 #include "stdFmt.h"
 #include "stdMemory.h"
 #include "stdString.h"
+#include "tsMaterial.h"
 #include "tsMatrix.h"
 #include "tsVector.h"
 
 #include "platFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -167,11 +172,10 @@ int Session(vornConsoleCommand*, const char*)
     return 1;
 }
 
-int ThroughHook(void (*hook)(const char*), const char* args)
+int ThroughHook(int (*hook)(const char*), const char* args)
 {
     if (!hook) return NotAvailable(), 0;
-    hook(args);
-    return 1;
+    return hook(args);
 }
 
 int CogStatus(vornConsoleCommand*, const char* args)
@@ -302,9 +306,34 @@ int MemDump(vornConsoleCommand*, const char*)
     return 1;
 }
 
-int MatList(vornConsoleCommand*, const char* args)
+// The world's materials that surfaces use, the cheapest per face first (ties in the world's order).
+int MatList(vornConsoleCommand*, const char*)
 {
-    return ThroughHook(hooks.matList, args);
+    const vornWorld* world = vornWorld_current;
+    if (!world) return vornConsole_Print("No world."), 0;
+    struct Row
+    {
+        const tsMaterial* material;
+        int faces;
+        int bytes;
+        int perFace;
+    };
+    std::vector<Row> rows;
+    for (uint32_t m = 0; m < world->materialCount && world->materials; ++m)
+    {
+        const tsMaterial* material = &world->materials[m];
+        int faces = 0;
+        for (uint32_t s = 0; s < world->surfaceCount && world->surfaces; ++s)
+            faces += world->surfaces[s].face.material == material;
+        if (!faces) continue;
+        const int bytes = static_cast<int>(std::min<size_t>(vornMaterial_MemSize(material), INT32_MAX));
+        rows.push_back({material, faces, bytes, bytes / faces});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.perFace < b.perFace; });
+    for (const Row& row : rows)
+        vornConsole_Printf("%-16s: %d faces, %d bytes, %d bytes/face.", row.material->name, row.faces, row.bytes,
+                           row.perFace);
+    return 1;
 }
 
 struct Registration

@@ -3,6 +3,8 @@
 // memory statistics and moving the local player. Seven are always there; the rest only in developer
 // mode (engine debug flag VORNDEVCMD_DEVELOPER when the console starts).
 
+#include "stdHooks.h"
+
 #include <cstdint>
 
 struct vornConsoleCommand;
@@ -12,19 +14,26 @@ constexpr int VORNDEVCMD_ALWAYS_COUNT = 7;
 constexpr int VORNDEVCMD_MAX_BIN = 199;
 constexpr const char* VORNDEVCMD_MEMDUMP_FILE = "memdump.txt";
 
-// The commands whose work lives in other modules. A null slot: the command prints
-// "Not available." (in single play the network commands do nothing, as in any single game).
+// The commands whose work lives in other modules, filled by the engine's link step. A null slot: the
+// command prints "Not available." (in single play the network commands do nothing, as in any single
+// game). The script and AI commands return their command's result.
 struct vornDevCmdHooks
 {
-    void (*ping)(const char* name);    // the network session
-    void (*kick)(const char* name);    // the network session
-    void (*tick)(const char* args);    // the network session
-    void (*session)();                 // the network session
-    void (*cogStatus)(const char* args); // the script status dump
-    void (*aiStatus)(const char* args);  // the AI
-    void (*aiList)(const char* args);    // the AI
-    void (*matList)(const char* args);   // the materials' sizes
+    void (*ping)(const char* name);     // the network session
+    void (*kick)(const char* name);     // the network session
+    void (*tick)(const char* args);     // the network session
+    void (*session)();                  // the network session
+    int (*cogStatus)(const char* args); // the script status dump
+    int (*aiStatus)(const char* args);  // the AI
+    int (*aiList)(const char* args);    // the AI
 };
+inline constexpr stdHookSlot VORNDEVCMD_HOOK_SLOTS[] = {
+    STD_HOOK(vornDevCmdHooks, ping),      STD_HOOK(vornDevCmdHooks, kick),     STD_HOOK(vornDevCmdHooks, tick),
+    STD_HOOK(vornDevCmdHooks, session),   STD_HOOK(vornDevCmdHooks, cogStatus), STD_HOOK(vornDevCmdHooks, aiStatus),
+    STD_HOOK(vornDevCmdHooks, aiList),
+};
+inline constexpr stdHookTable vornDevCmd_hookTable = STD_HOOK_TABLE("vornDevCmdHooks", vornDevCmdHooks, VORNDEVCMD_HOOK_SLOTS);
+static_assert(stdHooks_Covers(vornDevCmd_hookTable));
 void vornDevCmd_SetHooks(const vornDevCmdHooks* hooks);
 const vornDevCmdHooks* vornDevCmd_GetHooks();
 

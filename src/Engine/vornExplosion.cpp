@@ -185,19 +185,21 @@ int vornExplosion_ParseParam(vornThing* thing, int keyword, const char* value)
         const char* name;
         float* field;
         uint32_t sets;
+        bool signedOk; // a negative force pulls, a negative damage heals, a negative light darkens
     };
-    // A range, force, damage or light that is negative or not a number would push, hurt or light the
-    // wrong way: refused.
+    // Any finite force, damage or light is taken; a negative range reaches nothing and is refused, and
+    // a number that is not finite never is.
     const tNumber numbers[] = {
-        {"damage", &x.damage, VORNEXPLOSION_BLAST_PENDING | VORNEXPLOSION_DAMAGES},
-        {"force", &x.force, VORNEXPLOSION_BLAST_PENDING},
-        {"range", &x.range, VORNEXPLOSION_BLAST_PENDING},
-        {"maxlight", &x.maxLight, VORNEXPLOSION_EXPANDING_LIGHT},
+        {"damage", &x.damage, VORNEXPLOSION_BLAST_PENDING | VORNEXPLOSION_DAMAGES, true},
+        {"force", &x.force, VORNEXPLOSION_BLAST_PENDING, true},
+        {"range", &x.range, VORNEXPLOSION_BLAST_PENDING, false},
+        {"maxlight", &x.maxLight, VORNEXPLOSION_EXPANDING_LIGHT, true},
     };
     for (const tNumber& number : numbers)
         if (is(number.name))
         {
-            if (!vornScan_NonNegative(value, number.field)) return 0;
+            if (!(number.signedOk ? vornScan_Float(value, number.field) : vornScan_NonNegative(value, number.field)))
+                return 0;
             x.typeFlags |= number.sets;
             return 1;
         }

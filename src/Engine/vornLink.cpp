@@ -201,13 +201,16 @@ int SoundView(vornSoundView* view)
     return 1;
 }
 
-// A looping channel as message 10: on a thing or at a point its distance range, everywhere its volume.
-void SendSound(vornThing* thing, const tsVector3* position, vornSound* sound, float minDistance, float maxDistance,
-               uint32_t flags, uint32_t handle, int32_t, int32_t volume)
+// A looping channel as message 10: on a thing or at a point its distance range, followed by its volume
+// (message 43); everywhere its volume and pan.
+void SendSound(const vornSoundChannel* c)
 {
-    const bool placed = (flags & (VORNSOUNDMIXER_ON_THING | VORNSOUNDMIXER_AT_POSITION)) != 0;
-    vornNetThing_SendSound(thing, position, sound, placed ? minDistance : static_cast<float>(volume) / 255.0f,
-                           placed ? maxDistance : 0.0f, flags, handle, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
+    const bool placed = (c->flags & (VORNSOUNDMIXER_ON_THING | VORNSOUNDMIXER_AT_POSITION)) != 0;
+    if (!vornNetThing_SendSound(c->thing, &c->position, c->sound, placed ? c->minDistance : c->volume,
+                                placed ? c->maxDistance : c->pan, c->flags, c->handle, VORNNETMSG_TO_ALL,
+                                VORNNETMSG_ALL_CHANNELS))
+        return;
+    if (placed) vornNetThing_SendSoundVolume(c, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
 }
 
 const vornSoundMixerHooks SOUND_MIXER = {
@@ -306,6 +309,17 @@ void LinkBridge(bool on)
     vornCogBridge_SetHooks(&bridge);
 }
 
+// The console's network commands are the multiplayer rules'; the script and AI dumps their modules'.
+const vornDevCmdHooks DEV_CMD = {
+    .ping = vornMultiplayer_CommandPing,
+    .kick = vornMultiplayer_CommandKick,
+    .tick = vornMultiplayer_CommandTick,
+    .session = vornMultiplayer_CommandSession,
+    .cogStatus = vornCog_CmdStatus,
+    .aiStatus = vornAI_CmdStatus,
+    .aiList = vornAI_CmdList,
+};
+
 // Every hook table of the engine, with the getter of its live copy.
 const stdHookLive TABLES[] = {
     {&vornWorld_hookTable, stdHooks_Live<vornWorld_GetHooks>},
@@ -321,18 +335,8 @@ const stdHookLive TABLES[] = {
     {&vornWeapon_netHookTable, stdHooks_Live<vornWeapon_GetNetHooks>},
     {&vornItem_netHookTable, stdHooks_Live<vornItem_GetNetHooks>},
     {&vornInventory_netHookTable, stdHooks_Live<vornInventory_GetNetHooks>},
+    {&vornDevCmd_hookTable, stdHooks_Live<vornDevCmd_GetHooks>},
 };
-// The console's network commands are the multiplayer rules'; the other slots belong to their modules.
-void LinkDevCmd(bool on)
-{
-    vornDevCmdHooks dev = *vornDevCmd_GetHooks();
-    auto set = [on](auto& slot, auto fn) { vornWorld_SwapHook(slot, fn, on); };
-    set(dev.ping, vornMultiplayer_CommandPing);
-    set(dev.kick, vornMultiplayer_CommandKick);
-    set(dev.tick, vornMultiplayer_CommandTick);
-    set(dev.session, vornMultiplayer_CommandSession);
-    vornDevCmd_SetHooks(&dev);
-}
 } // namespace
 
 void vornLink_Install()
@@ -343,24 +347,26 @@ void vornLink_Install()
     vornPlayerControl_SetHooks(&PLAYER_CONTROL);
     vornSoundMixer_SetHooks(&SOUND_MIXER);
     vornSoundClass_SetPlayer(&SOUND_CLASS_PLAYER);
+    vornSoundClass_SetMultiplayerQuery(IsMultiplayer);
     vornPuppet_SetHooks(&PUPPET);
     vornCog_SetHooks(vornCogLink_Hooks());
     vornWeapon_SetNetHooks(&WEAPON_NET);
     vornItem_SetNetHooks(&ITEM_NET);
     vornInventory_SetNetHooks(&INVENTORY_NET);
     LinkBridge(true);
-    LinkDevCmd(true);
+    vornDevCmd_SetHooks(&DEV_CMD);
 }
 
 void vornLink_Remove()
 {
-    LinkDevCmd(false);
+    vornDevCmd_SetHooks(nullptr);
     LinkBridge(false);
     vornInventory_SetNetHooks(nullptr);
     vornItem_SetNetHooks(nullptr);
     vornWeapon_SetNetHooks(nullptr);
     vornCog_SetHooks(nullptr);
     vornPuppet_SetHooks(nullptr);
+    vornSoundClass_SetMultiplayerQuery(nullptr);
     vornSoundClass_SetPlayer(nullptr);
     vornSoundMixer_SetHooks(nullptr);
     vornPlayerControl_SetHooks(nullptr);

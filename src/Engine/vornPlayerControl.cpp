@@ -1,5 +1,6 @@
 #include "vornPlayerControl.h"
 
+#include "vornActor.h"
 #include "vornCamera.h"
 #include "vornControl.h"
 #include "vornPhysics.h"
@@ -253,7 +254,9 @@ void vornPlayerControl_Reset()
 void vornPlayerControl_SetHeadPitch(vornThing* thing, float pitch)
 {
     if (!thing) return;
-    thing->actor.headAngles.x = Clamp(pitch, thing->actor.minHeadPitch, thing->actor.maxHeadPitch);
+    const tsVector3& head = thing->actor.headAngles;
+    const tsVector3 angles{Clamp(pitch, thing->actor.minHeadPitch, thing->actor.maxHeadPitch), head.y, head.z};
+    vornActor_SetHeadPitch(thing, &angles);
 }
 
 int vornPlayerControl_HandleControls(vornThing* thing, float frameSeconds)

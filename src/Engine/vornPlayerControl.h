@@ -41,5 +41,6 @@ const vornPlayerControlHooks* vornPlayerControl_GetHooks();
 // Puts the free camera back where it starts: behind, close.
 void vornPlayerControl_Reset();
 int vornPlayerControl_HandleControls(vornThing* thing, float frameSeconds);
-// The head pitch of an actor, kept within its limits.
+// The head pitch of an actor, kept within its limits, through the actor's head setter (which bends the
+// neck joints of its puppet).
 void vornPlayerControl_SetHeadPitch(vornThing* thing, float pitch);

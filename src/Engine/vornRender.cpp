@@ -110,13 +110,6 @@ bool CelKeyed(const tsMaterialCel* cel)
            (cel->texture->flags & TSTEXTURE_COLOR_KEY);
 }
 
-// Whether what lies behind an adjoin's surface shows through it.
-bool SeeThrough(const vornSurface* surface)
-{
-    const tsFace* face = &surface->face;
-    return !face->material || face->geometryMode == TS_GEOMETRY_NONE || (face->type & TSFACE_TRANSLUCENT) ||
-           CelKeyed(FaceCel(face));
-}
 
 bool FacesEye(const vornWorld* world, const vornSurface* surface, const tsVector3& eye)
 {
@@ -490,6 +483,14 @@ void ResetFrame()
 }
 } // namespace
 
+int vornRender_SeeThrough(const vornSurface* surface)
+{
+    if (!surface) return 1;
+    const tsFace* face = &surface->face;
+    return !face->material || face->geometryMode == TS_GEOMETRY_NONE || (face->type & TSFACE_TRANSLUCENT) ||
+           CelKeyed(FaceCel(face));
+}
+
 void vornRender_NextVisFrame()
 {
     if (++vornRender_visFrame == 0)
@@ -743,7 +744,7 @@ void vornRender_VisitSector(vornSector* sector, const tsClipFrustum* frustum, fl
         const uint32_t report = tsClip_report;
         const bool nearCut = (report & (TSCLIP_NEAR | TSCLIP_NEAR_REJECT)) != 0;
         if (!(n >= 3 || (report & TSCLIP_NEAR_REJECT))) continue;
-        if (!(nearCut || ((adjoin->flags & VORNADJOIN_VISIBLE) && SeeThrough(surface)))) continue;
+        if (!(nearCut || ((adjoin->flags & VORNADJOIN_VISIBLE) && vornRender_SeeThrough(surface)))) continue;
 
         // A portal the near plane cuts spans the eye: the view beyond is not narrowed by it.
         tsClipFrustum narrowed;

@@ -89,6 +89,9 @@ void vornRender_GetSyncState(vornRenderSyncState* out);
 void vornRender_SetSyncState(const vornRenderSyncState* in);
 // Advances the visibility frame; on the wrap the current world's stamps are cleared and it restarts at 1.
 void vornRender_NextVisFrame();
+// 1 when what lies behind an adjoin's surface shows through it: no material, not drawn, translucent,
+// or the cel it shows is colour-keyed (a grate). The renderer and the AI's sight share the rule.
+int vornRender_SeeThrough(const vornSurface* surface);
 
 int vornRender_Startup();
 void vornRender_Shutdown();

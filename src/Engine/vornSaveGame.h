@@ -13,6 +13,20 @@
 // reads the file whole and through the bounds-checked byte reader: a record longer than a message, a
 // tail too short for a record, a name not terminated inside its field or not safe, and a handler that
 // refuses its message fail the load, and a failed load closes the level.
+//
+// The format (version 6, little-endian): the 1580-byte header; the game layer's block; the level file
+// name (32 bytes); the game time (4); the mode block (24); then records, each a message id (2), a
+// sequence (2), a payload length (4) and the payload: the message stream's own messages, among them
+// message 12 (a thing's whole record), each followed for an actor, corpse or player by message 44 (its
+// maximum health, which message 12 has no field for), and message 10 (a looping sound), followed for a
+// loop on a thing or at a point by message 43 (its volume). A reader that knows no message of an id
+// passes it over, so files with and without 44 and 43 load alike and the version stays 6.
+//
+// The records end with the end record (id 0, empty), and nothing follows it. A save without it is
+// refused: a file cut at a record boundary, even one cut right after its mode block, would otherwise
+// load as a whole world with its things missing. (The stream's first description let a save with no
+// records load as an empty world; the end record replaces that, so that a cut file cannot lose a world
+// silently.)
 
 #include "stdBytes.h"
 

@@ -462,6 +462,7 @@ vornSoundChannel* vornSoundMixer_PlayGlobal(vornSound* sound, float volume, floa
     if (c->buffer3D) stdSound_3DSetMode(c->buffer3D, STDSOUND_3D_DISABLE);
     c->volume = std::clamp(volume, 0.0f, VORNSOUNDMIXER_MAX_VOLUME);
     stdSound_BufferSetVolume(c->buffer, c->volume * VORNSOUNDMIXER_BUFFER_SCALE);
+    c->pan = std::clamp(pan, -1.0f, 1.0f);
     stdSound_BufferSetPan(c->buffer, pan);
     if (!StartUnderLimit(c))
     {
@@ -704,7 +705,7 @@ void vornSoundMixer_SyncLooping()
     if (!open || !hooks.sendSound) return;
     for (vornSoundChannel& c : channels)
         if (c.sound && (c.flags & VORNSOUNDMIXER_LOOP) && &c != ambient)
-            hooks.sendSound(c.thing, &c.position, c.sound, c.minDistance, c.maxDistance, c.flags, c.handle, -1, 255);
+            hooks.sendSound(&c);
 }
 
 void vornSoundMixer_Tick(float frameSeconds)

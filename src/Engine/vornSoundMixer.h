@@ -63,6 +63,7 @@ struct vornSoundChannel
     uint32_t flags;
     int index; // kept when the channel is cleared
     float volume;
+    float pan; // a sound that plays everywhere: its pan, -1 left to 1 right
     float minDistance;
     float maxDistance;
     float falloff;
@@ -93,8 +94,8 @@ struct vornSoundMixerHooks
     void (*aiAlert)(vornSector* sector, const tsVector3* position, float loudness, vornThing* source);
     int (*isMultiplayer)();
     int (*localPlayerSlot)();
-    void (*sendSound)(vornThing* thing, const tsVector3* position, vornSound* sound, float minDistance,
-                      float maxDistance, uint32_t flags, uint32_t handle, int32_t fraction, int32_t volume);
+    // A looping channel for a save: where and how it plays, its volume and pan among it.
+    void (*sendSound)(const vornSoundChannel* channel);
 };
 inline constexpr stdHookSlot VORNSOUNDMIXER_HOOK_SLOTS[] = {
     STD_HOOK(vornSoundMixerHooks, getCamera),

@@ -599,6 +599,14 @@ void vornValueAnim_SetSync(uint32_t newSwitch, vornValueAnimSyncFn sender)
     syncSender = sender;
 }
 
+void vornValueAnim_SyncStop(uint32_t id)
+{
+    if (!syncSwitch || !syncSender) return;
+    vornValueAnimSlot stopped{};
+    stopped.id = id;
+    syncSender(&stopped, VORNVALUEANIM_MSG_STATE, syncSwitch);
+}
+
 void vornValueAnim_SyncAll(uint32_t channelMask)
 {
     if (!(channelMask & syncSwitch) || !syncSender) return;

@@ -106,3 +106,6 @@ void vornValueAnim_Tick(float frameSeconds);
 using vornValueAnimSyncFn = void (*)(const vornValueAnimSlot* slot, int message, uint32_t channelMask);
 void vornValueAnim_SetSync(uint32_t syncSwitch, vornValueAnimSyncFn sender);
 void vornValueAnim_SyncAll(uint32_t channelMask);
+// Tells the other machines (every channel of the sync switch) that the slot with this id stopped: a
+// slot of that id without flags.
+void vornValueAnim_SyncStop(uint32_t id);

@@ -559,7 +559,9 @@ void vornWeapon_FireWanderingRay(vornThing* w)
     tsMatrix34 r = w->orientation;
     int made = 0;
     const tsVector3 forward = w->orientation.forward;
-    auto chain = [&](float distance, vornSector*)
+    // The ray point a lies on the stretch the walk reports, so the walk's sector holds it; the element
+    // goes into the sector reached from there to the chain point.
+    auto chain = [&](float distance, vornSector* sector)
     {
         while (on && made < VORNWEAPON_MAX_ELEMENTS)
         {
@@ -586,8 +588,9 @@ void vornWeapon_FireWanderingRay(vornThing* w)
             }
             r.pos = {};
             const auto trace = vornWorld_GetHooks()->things.traceToSector;
-            vornSector* at = trace ? trace(&a, nullptr, &c) : nullptr;
-            if (!at) at = w->sector;
+            vornSector* from = sector ? sector : w->sector;
+            vornSector* at = trace && from ? trace(&a, from, &c) : nullptr;
+            if (!at) at = from;
             vornThing_CreateFromTemplate(weapon.trailThing, &c, &r, at, nullptr);
             c = tsVector_Add(c, tsVector_Scale(r.forward, weapon.elementSize));
             ++made;
@@ -675,7 +678,7 @@ int vornWeapon_HitThing(vornThing* w, vornThing* o, vornCollideHit* hit, int rev
     if (weapon.typeFlags & VORNWEAPON_STICKS)
     {
         Stick(w);
-        vornSoundMixer_StopThingSounds(w, nullptr);
+        vornSoundClass_StopMode(w, VORNWEAPON_SND_CREATE);
         vornSoundClass_PlayModeFirst(w, VORNWEAPON_SND_HIT_HARD);
         w->moveSize = 0.0f;
         vornThing_AttachToThing(w, o);
@@ -726,7 +729,7 @@ int vornWeapon_HitSurface(vornThing* w, vornSurface* surface, vornCollideHit* hi
     {
         vornCollide_BounceSurface(w, surface, hit);
         vornPhysics_StopMotion(w);
-        vornSoundMixer_StopThingSounds(w, nullptr);
+        vornSoundClass_StopMode(w, VORNWEAPON_SND_CREATE);
         w->moveSize = 0.0f;
         vornThing_AttachToSurface(w, surface, 0);
         TurnUpTo(w, &surface->face.normal);

@@ -3,6 +3,8 @@
 #include "ozSaber.h"
 
 #include "vornPuppet.h"
+
+#include "tsPuppet.h"
 #include "vornSoundClass.h"
 #include "vornThing.h"
 #include "vornTime.h"
@@ -114,8 +116,10 @@ bool Lunging(const vornAIInstinctState* s)
 void EndLunge(vornAIActor* a, const vornAIClassInstinct* ci, vornAIInstinctState* s)
 {
     vornThing* thing = a->thing;
-    if (thing->render.puppet)
-        vornPuppet_StopTrack(thing->render.puppet, static_cast<int>(s->s0) - 1, OZAISABER_LUNGE_FADE);
+    // s0 may come from a saved game or a message: only a track the mixer has is stopped.
+    const float track = s->s0 - 1.0f;
+    if (thing->render.puppet && track >= 0.0f && track < static_cast<float>(TSPUPPET_MAX_TRACKS))
+        vornPuppet_StopTrack(thing->render.puppet, static_cast<int>(track), OZAISABER_LUNGE_FADE);
     ozSaber_DisableSweep(thing);
     s->s0 = 0.0f;
     s->nextRunMs = After(ci->intParams[8]);

@@ -2,6 +2,7 @@
 
 #include "ozDevConsole.h"
 #include "ozGameState.h"
+#include "ozHud.h"
 #include "ozPlayer.h"
 #include "ozSaber.h"
 #include "ozStrings.h"
@@ -183,8 +184,9 @@ int SetSaberInfo(vornCogInstance* self)
     const tsMaterial* tip = vornCogVM_PopMaterial(self);
     const tsMaterial* side = vornCogVM_PopMaterial(self);
     vornThing* thing = vornCogVM_PopThing(self);
-    if (!ozSaber_GetRecord(thing)) return 1;
-    ozSaber_Setup(thing, side ? side->name : "", tip ? tip->name : "", baseWidth, tipWidth, length, wallSparks,
+    // A blade without both its materials would be invisible and still strike: the verb does nothing.
+    if (!ozSaber_GetRecord(thing) || !side || !tip) return 1;
+    ozSaber_Setup(thing, side->name, tip->name, baseWidth, tipWidth, length, wallSparks,
                   bloodSparks, saberSparks);
     if (!Synced(self)) return 1;
     if (net.sendCharacter) net.sendCharacter(thing);
@@ -229,7 +231,7 @@ void SetInvulnerable(vornCogInstance* self, const vornCogArgs& a)
 
 void SetWaggle(vornCogInstance*, const vornCogArgs& a)
 {
-    if (IsPlayer(a.thing(0))) ozPlayer_SetWaggle(a.thing(0), &a.v[1], a.f[2]);
+    if (IsPlayer(a.thing(0)) && a.finite(1)) ozPlayer_SetWaggle(a.thing(0), &a.v[1], a.f[2]);
 }
 
 template <int Value> void SuperFlags(vornCogInstance*, const vornCogArgs& a)
@@ -366,6 +368,23 @@ void GetChoice(vornCogInstance* self, const vornCogArgs&)
     vornCogVM_PushInt(self, side == STDFLOAT_INDEFINITE ? 0 : side);
 }
 
+// The target marker of the head-up display.
+void SetTarget(vornCogInstance*, const vornCogArgs& a)
+{
+    ozHud_SetTarget(a.thing(0));
+}
+
+void EndTarget(vornCogInstance*, const vornCogArgs&)
+{
+    ozHud_EndTarget();
+}
+
+// The script names the circles from the outside in.
+void SetTargetColors(vornCogInstance*, const vornCogArgs& a)
+{
+    ozHud_SetTargetColors(a.i[2], a.i[1], a.i[0]);
+}
+
 // In registration order (which fixes the symbol ids): "ozgetlocalplayer", these, "ozsetsaberinfo",
 // then the rest.
 constexpr vornCogVerbEntry VERBS[] = {
@@ -390,6 +409,9 @@ constexpr vornCogVerbEntry MORE_VERBS[] = {
     {"ozsetsuperflags", "i", SuperFlags<1>},
     {"ozclearsuperflags", "i", SuperFlags<0>},
     {"ozgetsuperflags", "", GetSuperFlags},
+    {"ozsettarget", "t", SetTarget},
+    {"ozendtarget", "", EndTarget},
+    {"ozsettargetcolors", "iii", SetTargetColors},
     {"ozstringclear", "", StringClear},
     {"ozstringconcatspace", "", ConcatSpace},
     {"ozstringconcatunistring", "i", ConcatUniString},

@@ -132,7 +132,9 @@ int Version(vornConsoleCommand*, const char*)
 
 int Team(vornConsoleCommand*, const char* args)
 {
-    if (!args || !vornMultiplayer_IsMultiplayer() || !vornMultiplayer_IsTeamGame()) return 1;
+    // A team game: both team flags of the multiplayer game.
+    constexpr uint32_t TEAM_GAME = VORNMULTIPLAYER_TEAMS | VORNMULTIPLAYER_AUTO_TEAMS;
+    if (!args || !vornMultiplayer_IsMultiplayer() || (vornMultiplayer_gameFlags & TEAM_GAME) != TEAM_GAME) return 1;
     const int team = static_cast<int>(std::strtol(args, nullptr, 10));
     if (team < 1 || team > 4) return 0;
     if (hooks.sendTeamChange) hooks.sendTeamChange(team);
@@ -470,7 +472,7 @@ int ozDevConsole_RunTyped(const char* line)
     const size_t length = std::strlen(text);
     if (length && text[length - 1] == '\r') text[length - 1] = '\0';
     vornConsole_Print(stdFmt_String(">%s", text).c_str());
-    return ozDevConsole_RunChatLine(text);
+    return vornConsole_Exec(text);
 }
 
 int ozDevConsole_HasWindow()

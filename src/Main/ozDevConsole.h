@@ -45,8 +45,8 @@ int ozDevConsole_Startup();
 void ozDevConsole_Shutdown();
 // The idle step: runs the lines typed on standard input while the terminal stand-in is on.
 void ozDevConsole_Idle();
-// Echoes and runs one line as the console window's Enter does (also what the idle step runs); the
-// terminal is the single-player chat line too, so the hidden commands are tried first.
+// Echoes and runs one line through the engine's console as the console window's Enter does (also
+// what the idle step runs with each line typed on the terminal).
 int ozDevConsole_RunTyped(const char* line);
 // 1 when the line's first word (any case) names a hidden command, which then ran with the rest of the
 // line (in a multiplayer game they all do nothing); 0 otherwise.

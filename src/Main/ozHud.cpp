@@ -10,7 +10,6 @@
 
 #include "vornAutomap.h"
 #include "vornCamera.h"
-#include "vornCogBridge.h"
 #include "vornInventory.h"
 #include "vornMultiplayer.h"
 #include "vornPlayer.h"
@@ -520,28 +519,6 @@ bool Multiplayer()
     return vornMultiplayer_IsMultiplayer() != 0;
 }
 
-// ---- script verbs ----
-
-void SetTargetVerb(vornCogInstance*, const vornCogArgs& a)
-{
-    ozHud_SetTarget(a.thing(0));
-}
-
-void EndTargetVerb(vornCogInstance*, const vornCogArgs&)
-{
-    ozHud_EndTarget();
-}
-
-void SetTargetColorsVerb(vornCogInstance*, const vornCogArgs& a)
-{
-    ozHud_SetTargetColors(a.i[0], a.i[1], a.i[2]);
-}
-
-constexpr vornCogVerbEntry VERBS[] = {
-    {"ozsettarget", "t", SetTargetVerb},
-    {"ozendtarget", "", EndTargetVerb},
-    {"ozsettargetcolors", "iii", SetTargetColorsVerb},
-};
 } // namespace
 
 int ozHud_Startup()
@@ -894,9 +871,4 @@ ozHudCrosshair ozHud_Crosshair(int displayWidth, int displayHeight, float viewCe
 const ozHudLayout* ozHud_GetLayout()
 {
     return &layout;
-}
-
-void ozHud_RegisterVerbs(vornCogSymbolTable* table)
-{
-    if (table) vornCogBridge_Register<VERBS>(table);
 }

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 struct vornThing;
-struct vornCogSymbolTable;
 
 constexpr int OZHUD_CHAT_SIZE = 128; // 127 characters and a terminator
 constexpr int OZHUD_STATUS_LINE = 102;
@@ -81,6 +80,3 @@ struct ozHudLayout
     int rightX, rightY, rightWidth, rightHeight;
 };
 const ozHudLayout* ozHud_GetLayout();
-
-// The script verbs that set the target marker.
-void ozHud_RegisterVerbs(vornCogSymbolTable* table);

@@ -208,7 +208,9 @@ bool DrawBin(tVBuffer* screen, const vornThing* thing, int bin, int offset)
     if (bin < 0) return true;
     const tBitmap* icon = IconOf(bin);
     if (!icon) return true;
-    const int32_t amount = static_cast<int32_t>(vornInventory_GetAmount(thing, bin));
+    // A script may set any amount: beyond the int range it counts as the largest, NaN as none.
+    const float raw = vornInventory_GetAmount(thing, bin);
+    const int32_t amount = !(raw > 0.0f) ? 0 : raw >= 2147483520.0f ? INT32_MAX : static_cast<int32_t>(raw);
     if (amount <= 0)
     {
         itemMode = powerMode = false;

@@ -284,14 +284,7 @@ const tOzMainModule STARTUP[] = {
     {"ozDevConsole", [] { ozDevConsole_Startup(); }, OZMAIN_GAME},
     {"ozSection", [] { ozSection_Startup(); }, OZMAIN_GAME},
     {"ozGame", [] { ozGame_Startup(); }, OZMAIN_GAME},
-    // The target marker's verbs exist with or without the display (-noHUD).
-    {"ozHud",
-     []
-     {
-         ozHud_RegisterVerbs(vornCog_globalTable);
-         ozHud_Startup();
-     },
-     OZMAIN_GAME},
+    {"ozHud", [] { ozHud_Startup(); }, OZMAIN_GAME},
     {"ozHotkeys", [] { ozHotkeys_Startup(); }, OZMAIN_GAME},
     {"ozInventoryBar", [] { ozHudInv_Startup(); }, OZMAIN_GAME},
     {"ozNetMsg", [] { ozNetMsg_Startup(); }, OZMAIN_GAME}, // the game's network messages and save hooks
@@ -327,6 +320,7 @@ const tOzMainModule SHUTDOWN[] = {
     {"ozGUISound", ozGUISound_Shutdown, OZMAIN_SCREEN},
     {"ozGUIObjectives", ozGUIObjectives_Shutdown, OZMAIN_SCREEN},
     {"ozGUITally", ozGUITally_Shutdown, OZMAIN_SCREEN},
+    {"ozGUIScore", ozGUIScore_Shutdown, OZMAIN_SCREEN}, // forgets the scores kept from the last game
     {"stdMenu", stdMenu_Shutdown, OZMAIN_ENGINE},
     {"ozCog", ozCog_Shutdown, OZMAIN_GAME},
     {"static world", vornMain_FreeStaticWorld, OZMAIN_ENGINE},

@@ -14,6 +14,7 @@
 
 #include "tsModel3.h"
 #include "tsPuppet.h"
+#include "tsRender.h"
 
 #include "stdRandom.h"
 
@@ -106,6 +107,23 @@ void StrikeThing(vornThing* attacker, ozPlayerInfo& rec, vornThing* t, const tsV
         vornThing_Damage(t, attacker, rec.damage, OZSABER_DAMAGE_CLASS);
     }
     rec.thingsHit[rec.thingHitCount++] = struck;
+}
+
+// Whether a render frame started since the engine's previous frame. The joints a sweep reads are built
+// by the frame's drawing; in headless play no frame is ever drawn, and they would stay where the first
+// build left them.
+bool FrameDrawnSinceLastTick()
+{
+    static uint32_t engineFrame = UINT32_MAX, renderStamp = UINT32_MAX;
+    static bool drawn = false;
+    if (vornTime_frameCounter != engineFrame)
+    {
+        const uint32_t stamp = tsRender_GetFrameStamp();
+        drawn = stamp != renderStamp;
+        renderStamp = stamp;
+        engineFrame = vornTime_frameCounter;
+    }
+    return drawn;
 }
 } // namespace
 
@@ -252,9 +270,10 @@ void ozSaber_Sweep(vornThing* thing, int joint)
     if (!rec) return;
     tsMatrix34 placement = thing->orientation;
     placement.pos = thing->position;
-    // The puppets stand still under the escape menu: the joints are built here instead.
-    if (ozGameState_GetState() == OZGAMESTATE_ESCMENU && thing->render.kind == TS_THING_MODEL)
-        tsPuppet_BuildJoints(&thing->render, &placement);
+    // The puppets stand still under the escape menu, and headless play draws no frames: the joints are
+    // built here instead.
+    const bool stale = ozGameState_GetState() == OZGAMESTATE_ESCMENU || !FrameDrawnSinceLastTick();
+    if (stale && thing->render.kind == TS_THING_MODEL) tsPuppet_BuildJoints(&thing->render, &placement);
     tsMatrix34 j;
     if (!Joint(&thing->render, placement, joint, &j)) return;
     const tsVector3 start = j.pos;

@@ -118,8 +118,8 @@ int vornNetCog_HandleMessage(vornNetMsg* msg)
     if (sourceType == VORNCOG_KIND_THING)
         if (const vornThing* actor = vornThing_GetByIndex(source); actor && !vornNetThing_SenderDrives(msg, actor))
             return 0;
+    // An instance this world lacks is no instance: the message goes to every instance, as -1 does.
     vornCogInstance* instance = index == -1 ? nullptr : vornCog_GetInstance(static_cast<uint16_t>(index));
-    if (index != -1 && !instance) return 0;
     if (instance)
     {
         if (senderType == VORNCOG_KIND_THING)

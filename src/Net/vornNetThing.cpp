@@ -87,6 +87,7 @@ void vornNetThing_Register()
     vornNetMsg_SetHandler(VORNNETTHING_MSG_POSITION, vornNetThing_HandlePosition);
     vornNetMsg_SetHandler(VORNNETTHING_MSG_REMOVE, vornNetThing_HandleRemove);
     vornNetMsg_SetHandler(VORNNETTHING_MSG_FULL, vornNetThing_HandleFull);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_ACTOR_LIMITS, vornNetThing_HandleActorLimits);
     vornNetMsg_SetHandler(VORNNETTHING_MSG_STATE, vornNetThing_HandleState);
     vornNetMsg_SetHandler(VORNNETTHING_MSG_DAMAGE, vornNetThing_HandleDamage);
     vornNetMsg_SetHandler(VORNNETTHING_MSG_ATTACH, vornNetThing_HandleAttach);
@@ -220,7 +221,11 @@ int vornNetThing_HandlePosition(vornNetMsg* msg)
     tsMatrix34 orientation;
     BuildOrientation(&orientation, angles);
     vornThing_SetPosOrient(thing, nullptr, &orientation);
-    if (thing->type == VORNTHING_PLAYER) vornPlayerControl_SetHeadPitch(thing, headPitch);
+    if (thing->type == VORNTHING_PLAYER)
+    {
+        const tsVector3 head{headPitch, 0.0f, 0.0f};
+        vornActor_SetHeadPitch(thing, &head);
+    }
     return 1;
 }
 
@@ -306,6 +311,8 @@ struct FullRecord
     float health = 0, speedBonus = 0, lightIntensity = 0, damage = 0;
     tsVector3 headAngles{};
     uint32_t voiceBusyUntilMs = 0;
+    float bladeLight = 0;
+    int16_t bounces = 0;
     int32_t playerSlot = -1, tintEffect = -1, sectorTintEffect = -1;
     uint32_t physicsFlags = 0;
     tsVector3 velocity{}, angularVelocity{};
@@ -347,7 +354,7 @@ void WriteTypeBlock(tByteWriter* w, const vornThing* thing)
         stdBytes_WriteF32(w, a.health);
         stdBytes_WriteF32(w, a.speedBonus);
         WriteVector(w, a.headAngles);
-        stdBytes_WriteF32(w, 0.0f); // the game layer's blade word: nothing of ours keeps it yet
+        stdBytes_WriteF32(w, a.light2Intensity); // the game layer's blade light
         stdBytes_WriteF32(w, a.lightIntensity);
         stdBytes_WriteU32(w, a.voiceBusyUntilMs);
         const vornPlayerInfo* player = a.player;
@@ -363,7 +370,7 @@ void WriteTypeBlock(tByteWriter* w, const vornThing* thing)
     {
         stdBytes_WriteU32(w, thing->weapon.typeFlags);
         stdBytes_WriteF32(w, thing->weapon.damage);
-        stdBytes_WriteI16(w, 0); // bounces: projectiles do not count them yet
+        stdBytes_WriteI16(w, static_cast<int16_t>(std::min<uint32_t>(thing->weapon.bounceCount, INT16_MAX)));
     }
     else if (thing->type == VORNTHING_EXPLOSION)
         stdBytes_WriteU32(w, thing->explosion.typeFlags);
@@ -378,7 +385,7 @@ bool ReadTypeBlock(tByteReader* r, FullRecord* f)
         f->health = stdBytes_ReadF32(r);
         f->speedBonus = stdBytes_ReadF32(r);
         f->headAngles = ReadVector(r);
-        stdBytes_ReadF32(r);
+        f->bladeLight = stdBytes_ReadF32(r);
         f->lightIntensity = stdBytes_ReadF32(r);
         f->voiceBusyUntilMs = stdBytes_ReadU32(r);
         f->playerSlot = stdBytes_ReadI32(r);
@@ -390,13 +397,15 @@ bool ReadTypeBlock(tByteReader* r, FullRecord* f)
         else if (f->playerSlot != -1)
             return false;
         return std::isfinite(f->health) && std::isfinite(f->speedBonus) && Finite(f->headAngles) &&
+               std::isfinite(f->bladeLight) &&
                ValidEffect(f->tintEffect) && ValidEffect(f->sectorTintEffect);
     }
     if (type == VORNTHING_WEAPON)
     {
         f->typeFlags = stdBytes_ReadU32(r);
         f->damage = stdBytes_ReadF32(r);
-        stdBytes_ReadI16(r);
+        f->bounces = stdBytes_ReadI16(r);
+        return f->bounces >= 0;
     }
     else if (type == VORNTHING_EXPLOSION)
         f->typeFlags = stdBytes_ReadU32(r);
@@ -518,7 +527,40 @@ int vornNetThing_SendFull(vornThing* thing, int32_t target, uint32_t channelMask
         WriteMoveBlock(&w, thing);
     }
     if (!vornNetMsg_End(msg, &w)) return 0;
+    const int sent = vornNetMsg_Send(msg, target, channelMask, 1);
+    if (!sent || !HasBody(thing->type)) return sent;
+    return vornNetThing_SendActorLimits(thing, target, channelMask);
+}
+
+int vornNetThing_SendActorLimits(const vornThing* thing, int32_t target, uint32_t channelMask)
+{
+    if (!vornThing_IsValid(thing) || !HasBody(thing->type)) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_ACTOR_LIMITS);
+    stdBytes_WriteI16(&w, static_cast<int16_t>(thing->index));
+    stdBytes_WriteU32(&w, thing->signature);
+    stdBytes_WriteF32(&w, thing->actor.maxHealth);
+    if (!vornNetMsg_End(msg, &w)) return 0;
     return vornNetMsg_Send(msg, target, channelMask, 1);
+}
+
+int vornNetThing_HandleActorLimits(vornNetMsg* msg)
+{
+    // Where message 12 is taken: a saved-game load or a join.
+    const vornNetMsgHooks* hooks = vornNetMsg_GetHooks();
+    if (vornMultiplayer_IsMultiplayer() && !(hooks->synchronising && hooks->synchronising())) return 0;
+    vornWorld* world = vornWorld_current;
+    if (!world || !world->things) return 0;
+    tByteReader r = vornNetMsg_Reader(msg);
+    const int16_t index = stdBytes_ReadI16(&r);
+    const uint32_t signature = stdBytes_ReadU32(&r);
+    const float maxHealth = stdBytes_ReadF32(&r);
+    if (!vornNetMsg_ReadAll(&r) || index < 0 || static_cast<uint32_t>(index) >= world->thingCapacity) return 0;
+    vornThing* thing = &world->things[index];
+    if (!HasBody(thing->type) || thing->signature != signature || !std::isfinite(maxHealth) || maxHealth < 0.0f)
+        return 0;
+    thing->actor.maxHealth = maxHealth;
+    return 1;
 }
 
 int vornNetThing_HandleFull(vornNetMsg* msg)
@@ -625,6 +667,7 @@ int vornNetThing_HandleFull(vornNetMsg* msg)
         a.headAngles = f.headAngles;
         a.lightIntensity = f.lightIntensity;
         a.voiceBusyUntilMs = f.voiceBusyUntilMs;
+        a.light2Intensity = f.bladeLight;
         a.player = nullptr;
         if (f.playerSlot >= 0)
         {
@@ -639,6 +682,7 @@ int vornNetThing_HandleFull(vornNetMsg* msg)
     {
         thing->weapon.typeFlags = f.typeFlags;
         thing->weapon.damage = f.damage;
+        thing->weapon.bounceCount = static_cast<uint32_t>(f.bounces);
     }
     else if (thing->type == VORNTHING_EXPLOSION)
         thing->explosion.typeFlags = f.typeFlags;
@@ -1465,7 +1509,19 @@ void vornNetThing_SendFromScript(const vornCogNetMessage* m)
         break;
     case VORNCOG_NET_REMOVE: vornNetThing_SendRemove(m->ints[0], VORNNETMSG_TO_ALL); break;
     case VORNCOG_NET_SOUNDMODE: vornNetThing_SendSoundMode(thing, m->ints[0], m->ints[1], m->flexes[0]); break;
-    default: break; // sounds (10, 28): the sound messages' own senders
+    case VORNCOG_NET_SOUND:
+        vornNetThing_SendSound(thing, &m->position, m->sound, m->flexes[0], m->flexes[1], static_cast<uint32_t>(m->ints[0]),
+                               static_cast<uint32_t>(m->ints[1]), VORNNETMSG_TO_ALL, channels);
+        break;
+    case VORNCOG_NET_STOPSOUND:
+    {
+        // The verb tells before it stops: the channel still plays here under the handle it names.
+        const vornSoundChannel* channel = vornSoundMixer_GetChannel(m->ints[0]);
+        if (channel && channel->sound && channel->handle == static_cast<uint32_t>(m->ints[1]))
+            vornNetThing_SendStopSound(channel, m->flexes[0], VORNNETMSG_TO_ALL, channels);
+        break;
+    }
+    default: break;
     }
 }
 
@@ -1592,8 +1648,30 @@ int vornNetThing_HandleStopSound(vornNetMsg* msg)
     return 1;
 }
 
+int vornNetThing_SendSoundVolume(const vornSoundChannel* channel, int32_t target, uint32_t channelMask)
+{
+    if (!channel || !channel->sound) return 0;
+    vornNetMsg* msg = &vornNetMsg_buffer;
+    tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_SOUND_VOLUME);
+    stdBytes_WriteU32(&w, channel->handle);
+    stdBytes_WriteF32(&w, channel->volume);
+    if (!vornNetMsg_End(msg, &w)) return 0;
+    return vornNetMsg_Send(msg, target, channelMask, 1);
+}
+
+int vornNetThing_HandleSoundVolume(vornNetMsg* msg)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const uint32_t handle = stdBytes_ReadU32(&r);
+    const float volume = stdBytes_ReadF32(&r);
+    if (!vornNetMsg_ReadAll(&r) || !std::isfinite(volume) || volume < 0.0f) return 0;
+    if (vornSoundChannel* channel = vornSoundMixer_FindChannel(handle)) vornSoundMixer_SetVolume(channel, volume);
+    return 1;
+}
+
 void vornNetThing_RegisterSounds()
 {
     vornNetMsg_SetHandler(VORNNETTHING_MSG_SOUND, vornNetThing_HandleSound);
     vornNetMsg_SetHandler(VORNNETTHING_MSG_STOP_SOUND, vornNetThing_HandleStopSound);
+    vornNetMsg_SetHandler(VORNNETTHING_MSG_SOUND_VOLUME, vornNetThing_HandleSoundVolume);
 }

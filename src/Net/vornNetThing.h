@@ -37,6 +37,7 @@ constexpr uint16_t VORNNETTHING_MSG_TAKE_REQUEST = 25;
 constexpr uint16_t VORNNETTHING_MSG_TAKEN = 26;
 constexpr uint16_t VORNNETTHING_MSG_STOP_KEYFRAME = 27;
 constexpr uint16_t VORNNETTHING_MSG_SOUND_MODE = 37;
+constexpr uint16_t VORNNETTHING_MSG_ACTOR_LIMITS = 44;
 
 // Path commands on the wire: straight to the frame, through every frame to it, or stop.
 constexpr int32_t VORNNETTHING_PATH_SKIP = 0;
@@ -65,6 +66,13 @@ int vornNetThing_HandleRemove(vornNetMsg* msg);
 // Applied only while no multiplayer game runs or during a join: the slot's thing is replaced.
 int vornNetThing_SendFull(vornThing* thing, int32_t target, uint32_t channelMask);
 int vornNetThing_HandleFull(vornNetMsg* msg);
+// Message 44, an actor's limits (reliable; length 10): 0 thing index (int16), 2 signature, 6 maximum
+// health (float). Sent after message 12 of every actor, corpse and player, which has no field for it:
+// a reader that knows no message 44 passes it over, so saves of version 6 stay readable both ways.
+// Taken where message 12 is, for the thing of that index and signature; a maximum that is not finite
+// or below 0 is refused.
+int vornNetThing_SendActorLimits(const vornThing* thing, int32_t target, uint32_t channelMask);
+int vornNetThing_HandleActorLimits(vornNetMsg* msg);
 // What changes of a thing while it lives: flags, lifetime, place, puppet mode, light, type flags, a
 // backpack's bins and the physics flags. On a client only the host's is taken.
 int vornNetThing_SendState(vornThing* thing, int32_t target, uint32_t channelMask);
@@ -143,3 +151,10 @@ int vornNetThing_HandleSound(vornNetMsg* msg);
 int vornNetThing_SendStopSound(const vornSoundChannel* channel, float fadeSeconds, int32_t target,
                                uint32_t channelMask);
 int vornNetThing_HandleStopSound(vornNetMsg* msg);
+// Message 43, a channel's volume (reliable; length 8): 0 play handle, 4 volume (float, 0 to the mixer's
+// largest). Follows message 10 of a looping sound on a thing or at a point in a save, since message 10
+// carries only its distances; a reader that knows no message 43 passes it over. A handle no channel
+// here has is no fault; a volume that is not finite or below 0 is refused.
+constexpr uint16_t VORNNETTHING_MSG_SOUND_VOLUME = 43;
+int vornNetThing_SendSoundVolume(const vornSoundChannel* channel, int32_t target, uint32_t channelMask);
+int vornNetThing_HandleSoundVolume(vornNetMsg* msg);

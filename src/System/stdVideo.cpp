@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -266,6 +268,26 @@ tVideo* OpenBytes(uint8_t* data, size_t size)
             return nullptr;
         }
         soundTotal += parts.soundBytes;
+    }
+    // Each frame owns its bytes: entries that share or overlap a record would count its sound again
+    // and again, past what the file holds, into the one sound buffer.
+    std::vector<std::pair<uint32_t, uint32_t>> spans(info.frameCount);
+    for (uint32_t i = 0; i < info.frameCount; ++i)
+        spans[i] = {frames[i].offset, frames[i].size};
+    std::sort(spans.begin(), spans.end());
+    for (uint32_t i = 1; i < info.frameCount; ++i)
+        if (static_cast<uint64_t>(spans[i - 1].first) + spans[i - 1].second > spans[i].first)
+        {
+            STD_REPORT(printError, "Video frames overlap at offset %u.\n", spans[i].first);
+            stdVideo_Close(video);
+            return nullptr;
+        }
+    if (soundTotal > size)
+    {
+        STD_REPORT(printError, "Video sound of %llu bytes is larger than the file.\n",
+                   static_cast<unsigned long long>(soundTotal));
+        stdVideo_Close(video);
+        return nullptr;
     }
     EnterFrame(video);
     MakeSound(video, soundTotal);

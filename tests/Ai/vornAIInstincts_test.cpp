@@ -5,6 +5,7 @@
 // mode plays a sound of its own.
 
 #include "Ai/aiTest.h"
+#include "support/neckKit.h"
 
 #include "vornAIInstincts.h"
 
@@ -313,8 +314,13 @@ TEST_F(InstinctTest, AWoundedTurretSpraysWildShotsAndEndsItselfLater)
     vornAIActor* steady = Awake(Make({{"turretfire", {1000, 90, 60, 10, 0, 0.5f, 200, 1000}}}), {5, 1, 0.5f}, 1);
     Hostile(steady, player); // ahead and to the left, about 63 degrees
     vornTime_frameSeconds = 0.1f;
+    NeckKit aim(steady->thing);
     ThinkAt(steady, start);
     EXPECT_NEAR(9.0f, steady->thing->actor.headAngles.y, 1e-3f);
+    // Its aim joints follow the head.
+    EXPECT_NEAR(9.0f, aim[NeckKit::AIM_YAW].y, 1e-3f);
+    EXPECT_FLOAT_EQ(steady->thing->actor.headAngles.x, aim[NeckKit::AIM_PITCH].x);
+    EXPECT_FLOAT_EQ(steady->thing->actor.headAngles.x * 0.5f, aim[NeckKit::NECK].x);
     ThinkAt(steady, start + 1);
     EXPECT_NEAR(18.0f, steady->thing->actor.headAngles.y, 1e-3f);
     ASSERT_EQ(1u, shots.size());

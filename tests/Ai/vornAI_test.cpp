@@ -3,11 +3,19 @@
 // sight, notice and fire operations.
 
 #include "Ai/aiTest.h"
+#include "support/neckKit.h"
 
 #include "vornCog.h"
 #include "vornMode.h"
+#include "vornRender.h"
 
+#include "tsFace.h"
+#include "tsMaterial.h"
+#include "tsMatrix.h"
+
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <string>
 
 namespace
@@ -228,10 +236,14 @@ TEST_F(vornAITest, ALookPointStraightAboveChangesOnlyTheHeadPitch)
 {
     vornThing* thing = Actor(Class(), {1, 1, 0.25f});
     thing->actor.typeFlags |= VORNAI_ACTOR_PITCH_HEAD;
+    NeckKit neck(thing);
     vornAIActor* actor = thing->aiActor;
     const tsVector3 above{1, 1, 2.25f};
     vornAI_SetLookPos(actor, &above);
     EXPECT_FLOAT_EQ(80.0f, thing->actor.headAngles.x); // clamped to the maximum pitch
+    // Through the actor's head setter: the neck takes half the pitch, the body less.
+    EXPECT_FLOAT_EQ(40.0f, neck[NeckKit::NECK].x);
+    EXPECT_FLOAT_EQ(24.0f, neck[NeckKit::BODY].x);
     EXPECT_EQ(0u, actor->mode & VORNAI_MODE_TURNING);
     EXPECT_FLOAT_EQ(0.0f, actor->lookDirection.x);
     EXPECT_FLOAT_EQ(0.0f, actor->lookDirection.y);
@@ -289,6 +301,42 @@ TEST_F(vornAITest, TheViewConeFollowsTheClassCosine)
         const int sight = vornAI_SightToPos(thing, &thing->position, &point, c.fovCos, 20.0f, 0.0f, &d, &distance);
         EXPECT_EQ(c.inCone, sight != VORNAI_SIGHT_CONE) << c.fovCos << " " << c.direction.x << "," << c.direction.y;
     }
+}
+
+// The view search looks through an adjoin whose surface shows a colour-keyed cel (a grate) as the
+// renderer does; a solid cel stops it.
+TEST_F(vornAITest, TheViewSeesThroughAGrateButNotThroughAWall)
+{
+    Build(2);
+    vornThing* looker = Actor(Class(), {2, 2, 0.5f});
+    vornThing* player = Player({6, 2, 0.5f}, 1);
+    vornAdjoin* opening = world->sectors[0].firstAdjoin;
+    ASSERT_NE(opening, nullptr);
+    tsTexture texture{};
+    tsMaterialCel cel{};
+    cel.flags = TSMATERIALCEL_TEXTURED;
+    cel.texture = &texture;
+    tsMaterial grate{};
+    grate.celCount = 1;
+    grate.cels[0] = &cel;
+    tsFace& face = opening->surface->face;
+    face.material = &grate;
+    face.geometryMode = 4;
+    face.cel = -1;
+    tsMatrix34 view{};
+    const tsVector3 east{0, -90, 0};
+    tsMatrix_BuildRotate34(&view, &east);
+    view.pos = looker->position;
+    for (const auto& [flags, seen] : {std::pair{TSTEXTURE_COLOR_KEY, 1}, std::pair{0u, 0}})
+    {
+        texture.flags = flags;
+        vornRender_NextVisFrame();
+        vornThing* found[16] = {};
+        const int count = vornAI_FindThingsInView(&world->sectors[0], &view, 60.0f, 60.0f, 16, found,
+                                                  1u << VORNTHING_PLAYER, 20.0f);
+        EXPECT_EQ(seen, static_cast<int>(std::count(found, found + count, player))) << flags;
+    }
+    face.material = nullptr;
 }
 
 TEST_F(vornAITest, NoticeChanceInADimSectorIsRaisedToTheFloor)

@@ -9,6 +9,8 @@
 #include "vornAI.h"
 #include "vornAIClass.h"
 
+#include <cmath>
+
 namespace
 {
 int modeEvents = 0;
@@ -99,6 +101,16 @@ TEST_F(AIVerbTest, GoalsSpeedsAndFramesReachTheActor)
     ai->mode = VORNAI_MODE_SEARCHING;
     Run("aisetmovepos(2, 3); aisetlookpos(2, 3);");
     EXPECT_EQ(0u, ai->mode & (VORNAI_MODE_MOVING | VORNAI_MODE_TURNING));
+    // Nor does one that is not finite, which would make the velocity NaN or the turn endless.
+    for (const char* value : {"VectorScale('1 1 1', 1e30 * 1e30)", "VectorScale('1 0 1', 1e30 * 1e30 - 1e30 * 1e30)"})
+    {
+        ai->mode = VORNAI_MODE_SEARCHING;
+        const std::string v = value;
+        Run("aisetmovepos(2, " + v + "); aisetlookpos(2, " + v + "); aijump(2, " + v + ", 2);");
+        EXPECT_EQ(0u, ai->mode & (VORNAI_MODE_MOVING | VORNAI_MODE_TURNING)) << value;
+        EXPECT_TRUE(std::isfinite(actor->physics.velocity.z) && std::isfinite(actor->physics.velocity.x)) << value;
+    }
+    ai->mode = VORNAI_MODE_SEARCHING;
     Run("aisetmovepos(2, VectorSet(5, 3, 0.2));");
     EXPECT_NE(0u, ai->mode & VORNAI_MODE_MOVING);
     struct Speed

@@ -9,6 +9,10 @@
 
 #include "stdPalEffects.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace
 {
 class GeneralVerbTest : public VerbTest
@@ -93,5 +97,28 @@ TEST_F(GeneralVerbTest, SurfaceAnimationsRunAtFifteenWithoutARate)
     EXPECT_EQ(std::to_string(std::stoi(id) & 0xFFFF), Run("printint(getsurfaceanim(0));"));
     Run("stopsurfaceanim(0);");
     EXPECT_EQ("-1", Run("printint(getsurfaceanim(0));"));
+}
+
+// A stopped animation goes to the other machines as its id without flags, only while the verbs may
+// synchronise; an id that names no animation sends nothing.
+TEST_F(GeneralVerbTest, StoppingAnAnimationIsSentWhileSynchronising)
+{
+    static std::vector<std::pair<uint32_t, uint32_t>> sent; // id, flags
+    sent.clear();
+    vornValueAnim_SetSync(0x3, [](const vornValueAnimSlot* slot, int, uint32_t) { sent.push_back({slot->id, slot->flags}); });
+    for (const int sync : {0, 1})
+    {
+        syncOn = sync;
+        sent.clear();
+        const uint32_t first = static_cast<uint32_t>(std::stoi(Run("printint(surfaceanim(0, 0, 0));")));
+        const uint32_t second = static_cast<uint32_t>(std::stoi(Run("printint(surfaceanim(1, 0, 0));")));
+        Run("stopanim(" + std::to_string(first) + "); stopsurfaceanim(1); stopanim(" + std::to_string(first) + ");");
+        const std::vector<std::pair<uint32_t, uint32_t>> expected =
+            sync ? std::vector<std::pair<uint32_t, uint32_t>>{{first, 0u}, {second, 0u}}
+                 : std::vector<std::pair<uint32_t, uint32_t>>{};
+        EXPECT_EQ(sent, expected) << sync;
+    }
+    syncOn = 0;
+    vornValueAnim_SetSync(0, nullptr);
 }
 } // namespace

@@ -12,8 +12,13 @@
 #include "vornSound.h"
 #include "vornSoundMixer.h"
 
+#include "vornNetMsg.h"
+#include "vornNetThing.h"
+
 #include "platAudio.h"
 #include "platMusic.h"
+
+#include <cstring>
 
 namespace
 {
@@ -227,6 +232,41 @@ TEST_F(SoundVerbTest, SoundMessagesFollowTheSyncRule)
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_FLOAT_EQ(sent[0].flexes[1], -1.0f); // the pan, clamped
     EXPECT_EQ(sent[1].ints[0], 0x40);
+}
+
+// What the network layer makes of the verbs' sound messages: a sound played is message 10 with the
+// sender's play handle, a stop of a channel still playing message 28 naming that handle.
+TEST_F(SoundVerbTest, TheNetworkSendsTheScriptsSoundsAndTheirStops)
+{
+    syncOn = 1;
+    const std::string handle = Run("printint(playsoundpos(1, '2 2 1', 0.5, 1, 3, 0x1));");
+    ASSERT_EQ(sent.size(), 1u);
+    vornNetMsg_buffer = vornNetMsg{};
+    vornNetThing_SendFromScript(&sent[0]);
+    ASSERT_EQ(vornNetMsg_buffer.id, VORNNETTHING_MSG_SOUND);
+    ASSERT_EQ(vornNetMsg_buffer.length, 30u);
+    uint32_t wireHandle = 0;
+    std::memcpy(&wireHandle, vornNetMsg_buffer.payload + 26, 4);
+    EXPECT_EQ(static_cast<int64_t>(wireHandle), std::stol(handle));
+    sent.clear();
+    vornSoundChannel* channel = Channel(handle);
+    ASSERT_NE(channel, nullptr);
+    vornCogNetMessage stop{};
+    stop.id = VORNCOG_NET_STOPSOUND;
+    stop.ints[0] = channel->index;
+    stop.ints[1] = static_cast<int32_t>(channel->handle);
+    stop.flexes[0] = 0.25f;
+    vornNetMsg_buffer = vornNetMsg{};
+    vornNetThing_SendFromScript(&stop);
+    ASSERT_EQ(vornNetMsg_buffer.id, VORNNETTHING_MSG_STOP_SOUND);
+    std::memcpy(&wireHandle, vornNetMsg_buffer.payload, 4);
+    EXPECT_EQ(wireHandle, channel->handle);
+    // A stale handle names no channel of ours: nothing goes out.
+    ++stop.ints[1];
+    vornNetMsg_buffer = vornNetMsg{};
+    vornNetThing_SendFromScript(&stop);
+    EXPECT_EQ(vornNetMsg_buffer.id, 0);
+    syncOn = 0;
 }
 
 TEST_F(SoundVerbTest, NamesInRegistrationOrder)

@@ -15,6 +15,8 @@
 #include "tsModel3.h"
 #include "tsPuppet.h"
 
+#include <cmath>
+
 namespace
 {
 class ThingVerbTest : public VerbTest
@@ -173,6 +175,46 @@ TEST_F(ThingVerbTest, PositionMotionAttachmentAndFlags)
         Reset();
         EXPECT_EQ(Run(c.code), c.printed);
     }
+}
+
+// A vector that is not finite is refused by every verb that would keep it: nothing of the thing, the
+// sector or the world takes an infinity or a NaN, and a verb with a result answers its failure.
+TEST_F(ThingVerbTest, VerbsThatKeepAVectorRefuseOneThatIsNotFinite)
+{
+    const VerbCase cases[] = {
+        {"printint(setthingpos(0, @));", "0"},
+        {"setthingvel(0, @); applyforce(0, @); addthingvel(0, @); setthingrotvel(0, @); setthingthrust(0, @);", ""},
+        {"setthingfireoffset(2, @); setthinglook(2, @);", ""},
+        {"printint(createthingatpos(0, 0, @, '0 0 0')); printint(createthingatpos(0, 0, '1 1 1', @));", "-1 -1"},
+        {"setsectortint(0, @); setsectorthrust(0, @, 1);", ""},
+        {"sethorizonskyoffset(@); setceilingskyoffset(@);", ""},
+    };
+    auto finite = [](const tsVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    for (const char* value : {"VectorScale('1 1 1', 1e30 * 1e30)", "VectorScale('1 0 1', 1e30 * 1e30 - 1e30 * 1e30)"})
+        for (const VerbCase& c : cases)
+        {
+            std::string code = c.code;
+            for (size_t at; (at = code.find('@')) != std::string::npos;)
+                code.replace(at, 1, value);
+            SCOPED_TRACE(code);
+            Reset();
+            const int32_t things = level->highestThing;
+            EXPECT_EQ(Run(code), c.printed);
+            EXPECT_EQ(level->highestThing, things);
+            for (const vornThing* t : {crate, actor})
+            {
+                EXPECT_TRUE(finite(t->position));
+                EXPECT_TRUE(finite(t->physics.velocity));
+                EXPECT_TRUE(finite(t->physics.angularVelocity));
+                EXPECT_TRUE(finite(t->physics.thrust));
+                EXPECT_TRUE(finite(t->actor.fireOffset));
+                EXPECT_TRUE(finite(t->orientation.forward));
+            }
+            const vornSector& room = level->sectors[0];
+            EXPECT_TRUE(finite(room.tint));
+            EXPECT_TRUE(finite(room.thrust));
+            EXPECT_TRUE(std::isfinite(level->horizonSkyOffset.x) && std::isfinite(level->ceilingSkyOffset.y));
+        }
 }
 
 // A teleported physics thing that sticks to floors is put on the floor where it lands; one without

@@ -1,5 +1,6 @@
 #include "vornConsole.h"
 #include "vornDevCmd.h"
+#include "vornLink.h"
 
 #include "vornMode.h"
 
@@ -183,6 +184,12 @@ TEST_F(ConsoleTest, SwitchesTakeOnOffOneAndZeroAndShowTheStateOtherwise)
 TEST_F(ConsoleTest, PlayerCommandsWithoutAWorldSaySoAndBadNumbersAreRefused)
 {
     Start(true);
+    // The engine's link step fills the commands that live in the script core and the AI.
+    vornLink_Install();
+    struct Unlink
+    {
+        ~Unlink() { vornLink_Remove(); }
+    } unlink;
     const std::pair<const char*, std::vector<std::string>> cases[] = {
         {"coords", {"No world."}},
         {"fly", {"No world."}},
@@ -193,7 +200,10 @@ TEST_F(ConsoleTest, PlayerCommandsWithoutAWorldSaySoAndBadNumbersAreRefused)
         {"jump 0", {}},
         {"cogtrace 1", {"no world open."}},
         {"coglist", {"No world."}},
-        {"aistatus", {"Not available."}},
+        {"aistatus", {"cannot process AIStatus command.\n"}},
+        {"ailist", {"AI system not open.\n"}},
+        {"cogstatus 0", {"Error, bad parameters.\n"}},
+        {"matlist", {"No world."}},
         {"ping bob", {}}, // single play: the network commands do nothing
     };
     for (const auto& [line, expected] : cases)
@@ -218,7 +228,7 @@ TEST_F(ConsoleTest, AModuleThatStartsLaterFillsItsCommandsSlots)
     Start(true);
     static std::string seen;
     vornDevCmdHooks hooks{};
-    hooks.aiList = [](const char* args) { seen = args ? args : "<null>"; };
+    hooks.aiList = [](const char* args) { return seen = args ? args : "<null>", 1; };
     vornDevCmd_SetHooks(&hooks);
     printed.clear();
     EXPECT_EQ(vornConsole_Exec("AIList Stormtrooper"), 1);

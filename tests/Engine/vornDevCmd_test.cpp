@@ -7,11 +7,18 @@
 #include "vornConsole.h"
 #include "vornDevCmd.h"
 
+#include "vornMaterial.h"
+#include "vornWorld.h"
+
+#include "tsMaterial.h"
+
 #include "support/scopedEnv.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -140,6 +147,47 @@ TEST_F(DevCmdTest, WarpTakesThreeFiniteNumbersInsideTheWorld)
     EXPECT_FLOAT_EQ(player->position.x, 6.0f);
     EXPECT_FLOAT_EQ(player->position.y, 2.0f);
     EXPECT_FLOAT_EQ(player->position.z, 1.0f);
+}
+
+// matlist: the materials that surfaces wear, the cheapest per face first; an unworn one is left out.
+TEST_F(DevCmdTest, MatlistListsTheWornMaterialsByBytesPerFace)
+{
+    ASSERT_GE(level->surfaceCount, 4u);
+    // The level's own materials and what its surfaces wear stand aside for the test's three.
+    tsMaterial* const ownMaterials = level->materials;
+    const uint32_t ownCount = level->materialCount, ownCapacity = level->materialCapacity;
+    std::vector<tsMaterial*> worn(level->surfaceCount);
+    for (uint32_t i = 0; i < level->surfaceCount; ++i)
+    {
+        worn[i] = level->surfaces[i].face.material;
+        level->surfaces[i].face.material = nullptr;
+    }
+    std::vector<tsMaterial> mine(3);
+    level->materials = mine.data();
+    level->materialCount = level->materialCapacity = 3;
+    const char* names[] = {"once", "unworn", "thrice"};
+    for (int i = 0; i < 3; ++i)
+    {
+        std::snprintf(level->materials[i].name, sizeof level->materials[i].name, "%s", names[i]);
+        level->materials[i].celCount = 1 + i;
+    }
+    level->surfaces[0].face.material = &level->materials[0];
+    for (int i = 1; i < 4; ++i)
+        level->surfaces[i].face.material = &level->materials[2];
+    const int once = static_cast<int>(vornMaterial_MemSize(&level->materials[0]));
+    const int thrice = static_cast<int>(vornMaterial_MemSize(&level->materials[2]));
+    ASSERT_LT(thrice / 3, once);
+    printed.clear();
+    EXPECT_EQ(vornConsole_Exec("matlist"), 1);
+    char first[128], second[128];
+    std::snprintf(first, sizeof first, "%-16s: %d faces, %d bytes, %d bytes/face.", "thrice", 3, thrice, thrice / 3);
+    std::snprintf(second, sizeof second, "%-16s: %d faces, %d bytes, %d bytes/face.", "once", 1, once, once);
+    EXPECT_EQ(printed, (std::vector<std::string>{first, second}));
+    for (uint32_t i = 0; i < level->surfaceCount; ++i)
+        level->surfaces[i].face.material = worn[i];
+    level->materials = ownMaterials;
+    level->materialCount = ownCount;
+    level->materialCapacity = ownCapacity;
 }
 
 std::string Read(const std::string& path)

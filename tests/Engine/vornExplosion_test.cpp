@@ -185,6 +185,10 @@ TEST_F(ExplosionTest, KeywordsSetTheirFlagsAndAFifthDebrisIsIgnored)
         {"flashrgb", "(1/2)", 0, 0x37},      {"damageclass", "4", 1, 0x37},   {"debris", "a", 1, 0x37},
         {"debris", "b", 1, 0x37},            {"debris", "c", 1, 0x37},        {"debris", "d", 1, 0x37},
         {"debris", "e", 1, 0x37},            {"health", "3", 0, 0x37},
+        // A pulling blast, a healing one and a darkening light take negative numbers; only numbers that
+        // are not finite are refused.
+        {"force", "-3", 1, 0x37},            {"force", "inf", 0, 0x37},       {"maxlight", "-0.5", 1, 0x37},
+        {"maxlight", "nan", 0, 0x37},        {"damage", "-2", 1, 0x37},       {"damage", "-inf", 0, 0x37},
     };
     for (const auto& c : cases)
     {
@@ -192,7 +196,9 @@ TEST_F(ExplosionTest, KeywordsSetTheirFlagsAndAFifthDebrisIsIgnored)
         EXPECT_EQ(c.flags, e.explosion.typeFlags) << c.key << "=" << c.value;
     }
     EXPECT_FLOAT_EQ(2.5f, e.explosion.range);
-    EXPECT_FLOAT_EQ(40.0f, e.explosion.damage);
+    EXPECT_FLOAT_EQ(-2.0f, e.explosion.damage);
+    EXPECT_FLOAT_EQ(-3.0f, e.explosion.force);
+    EXPECT_FLOAT_EQ(-0.5f, e.explosion.maxLight);
     EXPECT_EQ(300u, e.explosion.blastTimeMs);
     EXPECT_EQ(255, e.explosion.flashRgb[0]);
     EXPECT_EQ(4u, e.explosion.damageClass);

@@ -15,10 +15,12 @@
 #include "vornPuppet.h"
 #include "vornSector.h"
 #include "vornSound.h"
+#include "vornSoundClass.h"
 #include "vornTemplate.h"
 #include "vornThing.h"
 #include "vornWorld.h"
 
+#include "stdConffile.h"
 #include "stdCore.h"
 
 #include "platAudio.h"
@@ -387,6 +389,28 @@ TEST_F(EngineTest, TheStartUpConnectsTheScriptBridgeToPathMovesAnimationsAndPupp
     EXPECT_EQ(nullptr, bridge->animSlideSurface);
     EXPECT_EQ(nullptr, bridge->puppetPlaySubmode);
     EXPECT_EQ(nullptr, vornPuppet_GetHooks()->gameTimeMs);
+}
+
+// The link step tells the sound classes whether a multiplayer game runs: a multiplayer level's section
+// keeps 32 spare slots for the players' own classes, a single-player level's none.
+TEST_F(EngineTest, AMultiplayerLevelKeepsSoundClassSlotsForThePlayers)
+{
+    StartEngine();
+    folder.Write("section.txt", "world soundclasses 2\n0: missing.snd\nend\n");
+    for (const bool multiplayer : {false, true})
+    {
+        vornMode_block.submodeFlags = multiplayer ? VORNMODE_SUBMODE_MULTIPLAYER : 0;
+        vornWorld* fresh = vornWorld_New();
+        vornWorld_loading = fresh;
+        ASSERT_EQ(1, stdConffile_Open(folder.Path("section.txt").c_str()));
+        EXPECT_EQ(1, vornSoundClass_ReadSection(fresh, 0));
+        stdConffile_Close();
+        EXPECT_EQ(multiplayer ? 2u + VORNSOUNDCLASS_PLAYER_SLOTS : 2u, fresh->soundClassCapacity) << multiplayer;
+        vornWorld_loading = nullptr;
+        vornWorld_Delete(fresh);
+    }
+    vornMode_block.submodeFlags = 0;
+    StopEngine();
 }
 
 // A game layer that stops without closing its level loses nothing: the worlds go before the caches.

@@ -3,6 +3,7 @@
 // player with physics and collision. Scripts are not wired yet: what they would be told is recorded.
 
 #include "physicsTest.h"
+#include "support/neckKit.h"
 
 #include "vornCamera.h"
 #include "vornControl.h"
@@ -314,8 +315,11 @@ TEST_F(vornPlayerTest, WalksRunsBacksStrafesAndTurns)
 TEST_F(vornPlayerTest, LooksUpAndDownAndCentres)
 {
     EXPECT_TRUE(vornControl_flags & VORNCONTROL_ALWAYS_MLOOK);
+    NeckKit neck(player);
     Hold({STDKEY_NEXT}, 10); // page down: the head pitches up at 90 degrees a second
     EXPECT_NEAR(18.0f, player->actor.headAngles.x, 0.5f);
+    // The neck bends with it (through the actor's head setter).
+    EXPECT_FLOAT_EQ(player->actor.headAngles.x * 0.5f, neck[NeckKit::NECK].x);
     platTest_InjectMouseMotion(0, 20);
     Frame(40);
     EXPECT_NEAR(18.0f + 20 * 0.3f, player->actor.headAngles.x, 0.5f);

@@ -7,6 +7,8 @@
 #include "support/waveKit.h"
 
 #include "vornMusic.h"
+#include "vornNetMsg.h"
+#include "vornNetThing.h"
 #include "vornSector.h"
 #include "vornSound.h"
 #include "vornSoundMixer.h"
@@ -95,6 +97,52 @@ TEST_F(vornSoundMixerTest, AtTheLimitAOneShotIsTakenOverButLoopsAreNot)
     EXPECT_EQ(static_cast<uint32_t>(1) << 16 | 3u, taker->handle & 0xFFFF0000u ? taker->handle : 0);
     EXPECT_EQ(taker, vornSoundMixer_FindChannel(taker->handle));
     EXPECT_EQ(nullptr, vornSoundMixer_FindChannel(0));
+}
+
+// A save records every loop as message 10; a loop placed on a thing or at a point gets its volume
+// after it (message 43), one that plays everywhere carries volume and pan in message 10 itself: loaded,
+// each plays as loud and as far to the side as before.
+TEST_F(vornSoundMixerTest, ALoopKeepsItsVolumeAndPanThroughASave)
+{
+    static std::vector<vornSoundChannel> synced;
+    synced.clear();
+    vornSoundMixerHooks hooks = *vornSoundMixer_GetHooks();
+    hooks.sendSound = [](const vornSoundChannel* c) { synced.push_back(*c); };
+    vornSoundMixer_SetHooks(&hooks);
+    const tsVector3 near{0.5f, 1.0f, 0.0f};
+    ASSERT_NE(nullptr, vornSoundMixer_PlayGlobal(longSound, 0.5f, -0.5f, VORNSOUNDMIXER_LOOP));
+    ASSERT_NE(nullptr, vornSoundMixer_PlayAtPos(longSound, &near, nullptr, 0.7f, 1.0f, 5.0f, VORNSOUNDMIXER_LOOP));
+    ASSERT_NE(nullptr, vornSoundMixer_PlayGlobal(shortSound, 1.0f, 0.0f, 0)); // no loop: not saved
+    vornSoundMixer_SyncLooping();
+    ASSERT_EQ(2u, synced.size());
+    EXPECT_FLOAT_EQ(-0.5f, synced[0].pan);
+    EXPECT_FLOAT_EQ(0.7f, synced[1].volume);
+    vornSoundMixer_StopAll();
+    // The load: each message through its handler.
+    for (const vornSoundChannel& c : synced)
+    {
+        const bool placed = (c.flags & VORNSOUNDMIXER_AT_POSITION) != 0;
+        vornNetThing_SendSound(c.thing, &c.position, c.sound, placed ? c.minDistance : c.volume,
+                               placed ? c.maxDistance : c.pan, c.flags, c.handle, 0, 0);
+        vornNetMsg played = vornNetMsg_buffer;
+        ASSERT_EQ(1, vornNetThing_HandleSound(&played));
+        if (!placed) continue;
+        vornNetThing_SendSoundVolume(&c, 0, 0);
+        vornNetMsg volume = vornNetMsg_buffer;
+        ASSERT_EQ(VORNNETTHING_MSG_SOUND_VOLUME, volume.id);
+        ASSERT_EQ(1, vornNetThing_HandleSoundVolume(&volume));
+        vornNetMsg bad = volume;
+        bad.payload[7] = 0xFF; // a volume below 0
+        EXPECT_EQ(0, vornNetThing_HandleSoundVolume(&bad));
+        --bad.length;
+        EXPECT_EQ(0, vornNetThing_HandleSoundVolume(&bad));
+    }
+    const vornSoundChannel* everywhere = vornSoundMixer_FindChannel(synced[0].handle);
+    const vornSoundChannel* placed = vornSoundMixer_FindChannel(synced[1].handle);
+    ASSERT_TRUE(everywhere && placed);
+    EXPECT_FLOAT_EQ(0.5f, everywhere->volume);
+    EXPECT_FLOAT_EQ(-0.5f, everywhere->pan);
+    EXPECT_FLOAT_EQ(0.7f, placed->volume);
 }
 
 TEST_F(vornSoundMixerTest, PositionalSoundsStartAndStopWithTheirRange)

@@ -133,6 +133,37 @@ TEST_F(WeaponTest, TrailsSkipTinyElementsAndCapTheirCount)
     }
 }
 
+// A wandering ray's chain crosses into the next room with the ray: each element is filed in the sector
+// that holds it, found from the ray's own stretch.
+TEST_F(WeaponTest, AWanderingRaysTrailIsFiledInTheSectorThatHoldsEachElement)
+{
+    levelKit::Level level;
+    level.rooms = levelKit::Row(2, 8, 4, 3);
+    level.thingCapacity = 100;
+    Build(level);
+    vornThing element = Shot(0);
+    element.type = VORNTHING_DEBRIS;
+    templates.push_back(element);
+    vornThing* trailThing = &templates.back();
+    vornThing* ray = Ray(0.0f, 0.0f, 0.0f, 14.0f);
+    ray->weapon.typeFlags |= VORNWEAPON_TRAIL | VORNWEAPON_WANDERING_RAY;
+    ray->weapon.trailThing = trailThing;
+    ray->weapon.elementSize = 1.0f;
+    ray->weapon.trailCylRadius = 10.0f; // the chain never heads back: it runs along the ray
+    ray->weapon.trailRandAngle = 0.0f;
+    vornWeapon_FireWanderingRay(ray);
+    int inFirst = 0, inSecond = 0;
+    for (int32_t i = 0; i <= world->highestThing; ++i)
+        if (vornThing* t = vornThing_GetByIndex(i); t && t->type == VORNTHING_DEBRIS && !(t->flags & VORNTHING_REMOVE))
+        {
+            ASSERT_NE(nullptr, t->sector);
+            EXPECT_EQ(t->position.x < 8.0f ? 0u : 1u, t->sector->index) << t->position.x;
+            (t->sector->index == 0 ? inFirst : inSecond) += 1;
+        }
+    EXPECT_GT(inFirst, 0);
+    EXPECT_GT(inSecond, 0);
+}
+
 // Three and a half intervals after the previous shot, two catch-up shots go out 1.5 and 0.5 intervals
 // late before the main shot, which starts with the last one; a tiny rate asks for no more than the cap.
 TEST_F(WeaponTest, RepeatFireCatchesUpMissedShotsWithinACap)
@@ -228,6 +259,50 @@ TEST_F(WeaponTest, AStickyShotEndsAttachedAndAligned)
     EXPECT_NEAR(wall->face.normal.y, s->orientation.up.y, 1e-3f);
     EXPECT_NE(0u, s->physics.flags & VORNPHYS_NO_SECTOR_THRUST);
     EXPECT_FLOAT_EQ(0.0f, tsVector_Length(s->physics.velocity));
+}
+
+// A sticky shot that strikes a wall or a thing stops its "create" sound alone: its other sounds (its
+// armed hum) go on.
+TEST_F(WeaponTest, AStickyShotStopsOnlyItsCreateSound)
+{
+    static std::vector<std::pair<vornThing*, vornSound*>> stopped;
+    stopped.clear();
+    vornSoundClassPlayer player = *vornSoundClass_GetPlayer();
+    player.stopThingSounds = [](vornThing* thing, vornSound* sound) { stopped.push_back({thing, sound}); };
+    vornSoundClass_SetPlayer(&player);
+    Build(levelKit::Row(1));
+    vornSurface* wall = nullptr;
+    for (uint32_t i = 0; i < world->sectors[0].surfaceCount && !wall; ++i)
+        if (world->sectors[0].firstSurface[i].face.normal.x < -0.5f) wall = &world->sectors[0].firstSurface[i];
+    ASSERT_NE(nullptr, wall);
+    vornThing* target = Make(levelKit::Template(VORNTHING_DEBRIS, 0.2f), {2, 2, 1.5f}, 0); // not an actor
+    const vornSound* create = ear.soundClass.modes[VORNWEAPON_SND_CREATE]->sound;
+    for (const bool onWall : {true, false})
+    {
+        stopped.clear();
+        vornThing* w = Make(Shot(VORNWEAPON_STICKS), {3.5f, 2, 1.5f}, 0);
+        w->moveType = VORNTHING_MOVE_PHYSICS;
+        w->soundClass = &ear.soundClass;
+        vornCollideHit hit{};
+        if (onWall)
+        {
+            hit.flags = VORNCOLLIDE_HIT_SURFACE;
+            hit.surface = wall;
+            hit.normal = wall->face.normal;
+            vornWeapon_HitSurface(w, wall, &hit);
+        }
+        else
+        {
+            hit.flags = VORNCOLLIDE_HIT_THING;
+            hit.thing = target;
+            hit.normal = {1, 0, 0};
+            vornWeapon_HitThing(w, target, &hit, 0);
+        }
+        ASSERT_EQ(1u, stopped.size()) << onWall;
+        EXPECT_EQ(w, stopped[0].first);
+        EXPECT_EQ(create, stopped[0].second) << "only the first sound of \"create\"";
+    }
+    vornSoundClass_SetPlayer(nullptr);
 }
 
 // Bouncing off any surface happens twice; after that the shot does what it would without the flag.

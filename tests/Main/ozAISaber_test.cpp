@@ -8,6 +8,8 @@
 
 #include "vornAI.h"
 
+#include "tsPuppet.h"
+
 #include <cmath>
 
 namespace
@@ -151,6 +153,19 @@ TEST_F(SaberInstinctTest, ALungeOnTrackZeroEndsAndStrikesOnlyTheLocalPlayer)
         EXPECT_EQ(state.nextRunMs, vornTime_gameTimeMs + 3000);
         EXPECT_EQ(Total(target, OZSABER_DAMAGE_CLASS), event == VORNAI_EVENT_TOUCHED ? 12.0f : 0.0f);
     }
+    // A track word from a saved game or a message that names no track of the mixer ends the lunge and
+    // stops no track.
+    tsPuppet mixer{};
+    fighter->render.puppet = &mixer;
+    for (const float word : {3.0e9f, -3.0e9f, 6.0f, std::nanf("")})
+    {
+        state.s0 = word;
+        rec.sweepOn = 1;
+        Think("specialattack", VORNAI_EVENT_TIMER, static_cast<int>(target->index));
+        EXPECT_EQ(state.s0, 0.0f) << word;
+        EXPECT_EQ(rec.sweepOn, 0) << word;
+    }
+    fighter->render.puppet = nullptr;
     // No lunge: a touch does nothing.
     physicsTest::damage.clear();
     Think("specialattack", VORNAI_EVENT_TOUCHED, static_cast<int>(target->index));

@@ -3,6 +3,7 @@
 // the core's local-player verb.
 
 #include "ozCog.h"
+#include "ozHud.h"
 #include "ozSaber.h"
 
 #include "Cog/verbWorld.h"
@@ -105,6 +106,27 @@ TEST_F(GameVerbTest, OzGetLocalPlayerIsASecondNameOfTheCoresHandler)
     EXPECT_EQ(Run("printint(ozgetlocalplayer() == getlocalplayerthing());"), "1");
 }
 
+// The table's order fixes the symbol ids: the target marker's three sit between the super flags and
+// the text buffer, and the colours are named from the outer circle in.
+TEST_F(GameVerbTest, TheTargetMarkersVerbsHaveTheirPlaceInTheTable)
+{
+    const char* order[] = {"ozgetsuperflags", "ozsettarget", "ozendtarget", "ozsettargetcolors", "ozstringclear"};
+    const vornCogSymbol* first = vornCogParse_FindSymbol(vornCog_globalTable, order[0]);
+    ASSERT_NE(first, nullptr);
+    for (int i = 1; i < 5; ++i)
+    {
+        const vornCogSymbol* verb = vornCogParse_FindSymbol(vornCog_globalTable, order[i]);
+        ASSERT_NE(verb, nullptr) << order[i];
+        EXPECT_EQ(verb->value.data0, first->value.data0 + i) << order[i];
+    }
+    Run("ozsettargetcolors(7, 8, 9);");
+    int colours[3] = {};
+    ozHud_GetTargetColors(colours);
+    EXPECT_EQ(colours[0], 9);
+    EXPECT_EQ(colours[1], 8);
+    EXPECT_EQ(colours[2], 7);
+}
+
 TEST_F(GameVerbTest, APrintedTextGoesWhereItsDestinationSays)
 {
     // A thing that is no player's is no player: the text is shown here and sent nowhere.
@@ -136,8 +158,15 @@ TEST_F(GameVerbTest, ABladeBuiltByAScriptKeepsItsLengthAndTakesItsValues)
     rec.owner = actor;
     actor->gameData = &rec;
     rec.bladeBeam.length = 0.05f;
-    // Materials the level does not have: the blade is not drawn, but it keeps its length and values.
-    Run("ozsetsaberinfo(2, -1, -1, 0.01, 0.02, 0.3, 1, -1, 3); ozsetpersuasioninfo(2, 4, 9);");
+    // A material the level does not have: the verb does nothing (no invisible blade that still strikes).
+    for (const char* line : {"ozsetsaberinfo(2, -1, 1, 0.01, 0.02, 0.3, 1, -1, 3);",
+                             "ozsetsaberinfo(2, 0, 7, 0.01, 0.02, 0.3, 1, -1, 3);"})
+    {
+        Run(line);
+        EXPECT_FLOAT_EQ(rec.fullLength, 0.0f) << line;
+    }
+    // With both: the blade keeps its length and takes the values.
+    Run("ozsetsaberinfo(2, 0, 1, 0.01, 0.02, 0.3, 1, -1, 3); ozsetpersuasioninfo(2, 4, 9);");
     EXPECT_FLOAT_EQ(ozSaber_GetLength(&rec), 0.05f);
     EXPECT_FLOAT_EQ(rec.fullLength, 0.3f);
     EXPECT_EQ(rec.bloodSparks, nullptr);

@@ -9,6 +9,8 @@
 #include "ozMain.h"
 
 #include "vornConsole.h"
+#include "vornMode.h"
+#include "vornMultiplayer.h"
 
 #include "Engine/inventoryWorld.h"
 
@@ -201,6 +203,50 @@ TEST_F(HiddenCommands, OtherLinesAreLeftToTheEnginesConsole)
     EXPECT_EQ(shown, std::vector<std::string>{"Console command pocket not recognized."});
     // A word longer than any command is cut to 31 characters before the lookup, not overrun.
     EXPECT_EQ(ozDevConsole_RunHiddenCommand(std::string(500, 'a').c_str()), 0);
+}
+
+// The console window's Enter is the engine's console alone: a hidden word typed there is unknown to
+// it and changes nothing, while the chat line still runs it.
+TEST_F(HiddenCommands, TheConsoleWindowRunsOnlyTheEnginesConsole)
+{
+    vornConsole_SetDisplayCallbacks([](const char* text) { shown.emplace_back(text); }, nullptr);
+    shown.clear();
+    EXPECT_EQ(ozDevConsole_RunTyped("pockets\r"), 0);
+    EXPECT_EQ(shown, (std::vector<std::string>{">pockets", "Console command pockets not recognized."}));
+    EXPECT_TRUE(Changed().empty());
+    EXPECT_EQ(ozDevConsole_RunChatLine("pockets"), 1);
+    EXPECT_FALSE(Changed().empty());
+}
+
+// "team N" asks for the change only in a multiplayer game with both team flags, 0x1 and 0x100.
+TEST_F(HiddenCommands, TheTeamCommandNeedsBothTeamFlags)
+{
+    static std::vector<int> asked;
+    asked.clear();
+    ozDevConsoleHooks hooks{};
+    hooks.sendTeamChange = [](int team) { asked.push_back(team); };
+    ozDevConsole_SetHooks(&hooks);
+    const uint32_t savedFlags = vornMultiplayer_gameFlags;
+    vornMode_block.submodeFlags |= VORNMODE_SUBMODE_MULTIPLAYER;
+    const struct
+    {
+        uint32_t flags;
+        const char* line;
+        std::vector<int> asked;
+    } cases[] = {
+        {0x0, "team 2", {}},    {0x1, "team 2", {}},    {0x100, "team 2", {}}, {0x101, "team 2", {2}},
+        {0x101, "team 5", {}},  {0x101, "team", {}},    {0x1ff, "team 4", {4}},
+    };
+    for (const auto& c : cases)
+    {
+        asked.clear();
+        vornMultiplayer_gameFlags = c.flags;
+        EXPECT_EQ(vornConsole_Exec(c.line), 1) << c.flags << " " << c.line;
+        EXPECT_EQ(asked, c.asked) << c.flags << " " << c.line;
+    }
+    vornMode_block.submodeFlags &= ~VORNMODE_SUBMODE_MULTIPLAYER;
+    vornMultiplayer_gameFlags = savedFlags;
+    ozDevConsole_SetHooks(nullptr);
 }
 
 TEST_F(HiddenCommands, TheLevelJumpTakesOnlyALevelTheEpisodeHas)

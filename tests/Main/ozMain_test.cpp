@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -270,5 +271,15 @@ TEST(Program, TheDebugLogGoesToTheUserFolder)
     // Errors reach the log at verbosity 0: the damaged string table reported itself there.
     EXPECT_NE(folder.Read("data/orielzenith/debug.log").find("ozstrings.uni"), std::string::npos)
         << folder.Read("data/orielzenith/debug.log");
+}
+// Every screen module that keeps something between games lets it go in the shutdown table's screen
+// group: the score screen's kept scores would otherwise show in the next game of the process.
+TEST(Program, TheScreensShutdownGroupStopsTheScoreScreen)
+{
+    std::vector<std::string> screens;
+    for (int i = 0; i < ozMain_GetModuleCount(1); ++i)
+        if (const tOzMainModule* m = ozMain_GetModule(1, i); m->group == OZMAIN_SCREEN && m->run)
+            screens.emplace_back(m->name);
+    EXPECT_NE(std::find(screens.begin(), screens.end(), "ozGUIScore"), screens.end());
 }
 } // namespace

@@ -220,6 +220,22 @@ TEST_F(SaberTest, WithTheSweepOffNothingIsHitYetTheTipLightFollowsTheHand)
     EXPECT_NEAR(attacker->actor.light2Offset.x, 3.3f, 1e-5f);
 }
 
+// Headless play draws no frames: the sweep builds the joints itself, so the blade follows the hand.
+TEST_F(SaberTest, WithoutADrawnFrameTheBladeStillFollowsTheHand)
+{
+    attacker->gameFlags = OZSABER_LIT | OZSABER_MAY_HIT;
+    ozSaber_GetRecord(attacker)->bladeBeam.length = 0.12f;
+    Frame();
+    for (const float x : {3.0f, 4.0f})
+    {
+        attacker->position.x = x;
+        vornTime_gameTimeMs += 20;
+        ++vornTime_frameCounter;
+        ozSaber_Update(attacker); // no render frame in between
+        EXPECT_NEAR(attacker->actor.light2Offset.x, x + 0.3f, 1e-5f);
+    }
+}
+
 TEST_F(SaberTest, AThingIsHitOnceUntilTheListsAreResetAndTwoHitsWithin200MsMakeOneSpark)
 {
     vornThing* target = Target({2.3f, 2.3f, 1.0f});

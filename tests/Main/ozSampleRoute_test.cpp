@@ -20,6 +20,8 @@
 #include "stdWindow.h"
 #include "vornControl.h"
 #include "vornInventory.h"
+#include "vornPlayer.h"
+#include "vornPlayerControl.h"
 #include "vornMain.h"
 #include "vornPuppet.h"
 #include "vornSound.h"
@@ -377,6 +379,22 @@ TEST_F(SampleRoute, ThePlayerPicksUpTheItemsAndTheInventoryBarShowsThem)
     EXPECT_EQ(bar->columnX, 640 - 32);
     EXPECT_EQ(bar->rows, (480 - 76) / 28);
     EXPECT_EQ(boxes, "");
+    // The player's figure bends its head with its pitch: the neck joint is the head's node.
+    ASSERT_NE(player->animClass, nullptr);
+    const int32_t neck = player->animClass->joints[1];
+    ASSERT_GE(neck, 0);
+    ASSERT_NE(player->render.extraAngles, nullptr);
+    vornPlayerControl_SetHeadPitch(player, 30.0f);
+    EXPECT_FLOAT_EQ(player->render.extraAngles[neck].x, 15.0f);
+    vornPlayerControl_SetHeadPitch(player, 0.0f);
+    // An amount beyond the int range (a script's, past the bin's bounds) keeps the bar up.
+    for (const auto& [amount, shown] : {std::pair{3.0e9f, 1}, std::pair{1.0f, 1}})
+    {
+        vornInventory_GetSlot(player, 40)->amount = amount;
+        vornInventory_bar.showItems = 1;
+        Tick(3);
+        EXPECT_EQ(ozHudInv_GetLayout()->shown, shown) << amount;
+    }
 
     vornMain_RequestEndLevel();
     Tick(25);

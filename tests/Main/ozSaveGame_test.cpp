@@ -90,9 +90,10 @@ std::string Dump()
                     t.templ ? t.templ->name : "-", t.signature, t.netId, t.flags,
                     t.sector ? static_cast<int>(t.sector->index) : -1, t.lifetimeMs, V(t.position).c_str(),
                     V(t.orientation.forward).c_str());
-        out += Line("  attach %x move %d phys %x %s %s health %g type %x cogs %d %d", t.attachFlags, t.moveType,
-                    t.physics.flags, V(t.physics.velocity).c_str(), V(t.physics.angularVelocity).c_str(),
-                    t.actor.health, t.actor.typeFlags, t.classCog ? t.classCog->index : -1,
+        out += Line("  attach %x move %d phys %x %s %s health %g/%g blade %g type %x cogs %d %d", t.attachFlags,
+                    t.moveType, t.physics.flags, V(t.physics.velocity).c_str(), V(t.physics.angularVelocity).c_str(),
+                    t.actor.health, t.actor.maxHealth, t.actor.light2Intensity, t.actor.typeFlags,
+                    t.classCog ? t.classCog->index : -1,
                     t.captureCog ? t.captureCog->index : -1);
         if (t.moveType == VORNTHING_MOVE_PATH)
             out += Line("  path %x frame %d %d %d %g %g frames %u", t.path.flags, t.path.currentFrame, t.path.nextFrame,
@@ -324,6 +325,15 @@ protected:
 TEST_F(SaveGameProgram, ASaveWrittenMidLevelLoadsBackToTheSameWorld)
 {
     PlayIntoTheLevel();
+    // Each actor's maximum as a skill other than the template's made it, and a blade light: both are
+    // the level's, not the templates'.
+    for (int32_t i = 0; i <= vornWorld_current->highestThing; ++i)
+    {
+        vornThing& t = vornWorld_current->things[i];
+        if (t.type != VORNTHING_ACTOR && t.type != VORNTHING_PLAYER) continue;
+        t.actor.maxHealth += 8.0f;
+        t.actor.light2Intensity = 0.25f;
+    }
     const std::string before = Dump();
     SaveNow("mid.ozs");
     EXPECT_EQ(before, Dump()) << "writing a save changes nothing";

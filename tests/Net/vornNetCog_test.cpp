@@ -196,6 +196,26 @@ TEST_F(NetCogTest, TheHostRunsItsOwnScriptsAndSendsOnlyTheTrigger)
     EXPECT_EQ(-1, addressed);
 }
 
+// A message naming an instance the host's world does not have reaches every instance, as one for all.
+TEST_F(NetCogTest, AMessageForAnUnknownInstanceGoesToEveryInstance)
+{
+    NewWorld();
+    vornMultiplayer_host = 0;
+    vornMultiplayer_hostId = HOST;
+    for (const int16_t index : {int16_t{-1}, int16_t{99}, int16_t{0x7fff}})
+    {
+        vornCogInstance named = *instance;
+        named.index = index;
+        ASSERT_EQ(1, vornNetCog_SendMessage(index == -1 ? nullptr : &named, VORNCOG_MSG_USER0, 0, 0, 0, 0, 0, 0, 0,
+                                            0, 0, HOST));
+    }
+    vornMultiplayer_host = 1;
+    for (vornNetMsg m : Sent())
+        EXPECT_EQ(1, vornNetMsg_Dispatch(&m));
+    EXPECT_FLOAT_EQ(3.0f, Flex("heard"));
+    vornMultiplayer_host = 0;
+}
+
 TEST_F(NetCogTest, TheWorldChecksumCoversEveryWordOfTheScripts)
 {
     NewWorld();

@@ -214,14 +214,15 @@ protected:
         const vornThingActor& a = t.actor;
         std::snprintf(line, sizeof line,
                       "  type %u templ %td sig %u life %u timer %u pulse %u/%u user %g geo %d collide %d %g light %g "
-                      "game %x cogs %d %d move %d\n  body %x %g %g (%g %g %g) %g %u player %td weapon %x %g "
+                      "game %x cogs %d %d move %d\n  body %x %g/%g %g (%g %g %g) %g %g %u player %td weapon %x %g %u "
                       "explosion %x item %x\n",
                       t.type, t.templ ? t.templ - world->templates : -1, t.signature, t.lifetimeMs, t.timerDueMs,
                       t.pulsePeriodMs, t.nextPulseMs, t.userValue, t.render.geometryMode, t.collideType,
                       t.collideSize, t.light, t.gameFlags, t.classCog ? t.classCog->index : -1,
-                      t.captureCog ? t.captureCog->index : -1, t.moveType, a.typeFlags, a.health, a.speedBonus,
-                      a.headAngles.x, a.headAngles.y, a.headAngles.z, a.lightIntensity, a.voiceBusyUntilMs,
-                      a.player ? a.player - vornPlayer_slots : -1, t.weapon.typeFlags, t.weapon.damage,
+                      t.captureCog ? t.captureCog->index : -1, t.moveType, a.typeFlags, a.health, a.maxHealth,
+                      a.speedBonus, a.headAngles.x, a.headAngles.y, a.headAngles.z, a.lightIntensity,
+                      a.light2Intensity, a.voiceBusyUntilMs, a.player ? a.player - vornPlayer_slots : -1,
+                      t.weapon.typeFlags, t.weapon.damage, t.weapon.bounceCount,
                       t.explosion.typeFlags, t.item.typeFlags);
         out += line;
         for (uint32_t i = 0; i < t.item.backpackCount; ++i)
@@ -288,6 +289,8 @@ protected:
         actor->light = 0.5f;
         actor->render.geometryMode = 2;
         actor->actor.health = 37.5f;
+        actor->actor.maxHealth = 45.0f; // the skill's, not the template's
+        actor->actor.light2Intensity = 0.375f; // the blade's light
         actor->actor.speedBonus = 0.25f;
         actor->actor.headAngles = {-10, 0, 0};
         actor->actor.lightIntensity = 0.75f;
@@ -439,7 +442,7 @@ TEST_F(NetSyncTest, StateWrittenFromWorldAAndAppliedToAFreshWorldBCompareEqual)
     ChangeAndSend();
     const std::string a = Dump();
     const std::vector<vornNetMsg> sent = Sent();
-    ASSERT_EQ(4u + world->surfaceCount + 1 + 10, sent.size());
+    ASSERT_EQ(4u + world->surfaceCount + 1 + 11, sent.size());
 
     NewWorld();
     const std::string fresh = Dump();
@@ -449,6 +452,25 @@ TEST_F(NetSyncTest, StateWrittenFromWorldAAndAppliedToAFreshWorldBCompareEqual)
     EXPECT_EQ(a, Dump());
     // The script goes on from where it slept in world A.
     EXPECT_EQ(VORNCOG_EXEC_SLEEPING, instance->execState);
+}
+
+// A projectile's bounces go with its whole record (a bouncing shot loaded from a save bounces no more
+// often than it would have).
+TEST_F(NetSyncTest, AProjectilesBouncesTravelInItsWholeRecord)
+{
+    NewWorld();
+    crate->type = VORNTHING_WEAPON;
+    crate->weapon.bounceCount = 2;
+    const uint32_t index = crate->index;
+    ASSERT_EQ(1, vornNetThing_SendFull(crate, 0, VORNNETMSG_ALL_CHANNELS));
+    std::vector<vornNetMsg> sent = Sent();
+    ASSERT_EQ(1u, sent.size());
+    crate->type = VORNTHING_DEBRIS;
+    NewWorld();
+    ASSERT_EQ(1, vornNetMsg_Dispatch(&sent[0]));
+    EXPECT_EQ(VORNTHING_WEAPON, world->things[index].type);
+    EXPECT_EQ(2u, world->things[index].weapon.bounceCount);
+    world->things[index].type = VORNTHING_DEBRIS;
 }
 
 TEST_F(NetSyncTest, TheMessagesKeepTheirBytes)
@@ -475,11 +497,14 @@ TEST_F(NetSyncTest, TheMessagesKeepTheirBytes)
         // The crate's whole record: slot 0, debris of template 1, in the room, under water.
         "12:00000400010001000000010001000000a040000000400000403f000000800000803f00000080000080bf00000080000000000000000"
         "0000000000000803f0100000000020000000000000000000000000000000000000000040100cdcc4c3e0000000000000000",
-        // The actor with its script, its body and player slot 3 with tint effect 5, and its physics.
+        // The actor with its script, its body (its blade light 0.375) and player slot 3 with tint effect 5,
+        // and its physics.
         "12:0100020002000200000002000100000000400000803f0000003f0000803f0000000000000000000000000000803f0000000000"
         "000000000000000000803f00000004040028230000b0040000fa000000e204000000009040020100cdcc4c3e0000003f1100000000"
-        "00ffff01000000000016420000803e000020c10000000000000000000000000000403fe40c00000300000005000000ffffffff0100"
+        "00ffff01000000000016420000803e000020c100000000000000000000c03e0000403fe40c00000300000005000000ffffffff0100"
         "00000000003f000080be00000000000000000000f04100000000",
+        // The actor's limits after its record: slot 1, signature 2, maximum health 45.
+        "44:01000200000000003442",
         // The spark's slot, freed.
         "12:03000000",
         // The backpack's state: dormant, 20 s to live, light 0.25, bins 4 and 199, floor-stick physics.
@@ -564,7 +589,7 @@ TEST_F(NetSyncTest, DamagedMessagesAreRefusedAndChangeNothing)
         {"remove short", 35, [&](vornNetMsg& m) { m.length = 3; }},
         {"script message short", 8, [](vornNetMsg& m) { m.length = 33; }},
         {"script message sector", 8, [&](vornNetMsg& m) { m.length = 34; m.payload[6] = 5; put32(m, 8, 40); }},
-        {"script message instance", 8, [&](vornNetMsg& m) { m.length = 34; put16(m, 4, 3); }},
+        // (A script message naming an instance this world lacks goes to every instance: not damage.)
         {"state short", 11, [](vornNetMsg& m) { --m.length; }},
         {"state long", 11, [](vornNetMsg& m) { ++m.length; }},
         {"state unknown thing", 11, [&](vornNetMsg& m) { put32(m, 0, 77); }},
@@ -635,6 +660,14 @@ TEST_F(NetSyncTest, DamagedMessagesAreRefusedAndChangeNothing)
         {"full negative frame count", 12, [&](vornNetMsg& m) { put16(m, 225, 0xFFFF); }, 2},
         {"full frames short of the message", 12, [&](vornNetMsg& m) { put16(m, 225, 2); }, 2},
         {"full frame not finite", 12, [&](vornNetMsg& m) { put32(m, 227, 0x7FC00000); }, 2},
+        {"full blade light not finite", 12, [&](vornNetMsg& m) { put32(m, 131, 0x7FC00000); }, 1},
+        {"limits short", 44, [](vornNetMsg& m) { --m.length; }, 1},
+        {"limits long", 44, [](vornNetMsg& m) { ++m.length; }, 1},
+        {"limits index past the things", 44, [&](vornNetMsg& m) { put16(m, 0, 0x7FFF); }, 1},
+        {"limits of no body", 44, [&](vornNetMsg& m) { put16(m, 0, 0); }, 1},
+        {"limits signature", 44, [&](vornNetMsg& m) { put32(m, 2, 0x12345); }, 1},
+        {"limits not finite", 44, [&](vornNetMsg& m) { put32(m, 6, 0x7FC00000); }, 1},
+        {"limits below 0", 44, [&](vornNetMsg& m) { put32(m, 6, 0xBF800000); }, 1},
     };
     for (const Case& c : cases)
     {
@@ -678,7 +711,7 @@ TEST_F(NetSyncTest, AWholeRecordIsTakenOnlyOutsideAMultiplayerGameOrDuringAJoin)
     ChangeThings();
     SendThings();
     const std::vector<vornNetMsg> sent = Sent();
-    ASSERT_EQ(10u, sent.size());
+    ASSERT_EQ(11u, sent.size());
     NewWorld();
     vornNetMsg m = sent[1];
     const uint32_t submodes = vornMode_block.submodeFlags;
@@ -793,8 +826,9 @@ TEST_F(NetSyncTest, TheThingSyncListGoesOutThroughTheStream)
     std::vector<std::string> seen;
     for (const vornNetMsg& m : Sent())
         seen.push_back(std::to_string(m.id));
-    // A full record stands for the state as well; a state goes before the position.
-    EXPECT_EQ((std::vector<std::string>{"1", "11", "1", "12"}), seen);
+    // A full record stands for the state as well (an actor's with its limits); a state goes before the
+    // position.
+    EXPECT_EQ((std::vector<std::string>{"1", "11", "1", "12", "44"}), seen);
 }
 
 TEST_F(NetSyncTest, AWholeRecordSetsDownWhatTheSlotsOldThingCarried)
@@ -804,7 +838,8 @@ TEST_F(NetSyncTest, AWholeRecordSetsDownWhatTheSlotsOldThingCarried)
     vornNetThing_SendFull(crate, 0, VORNNETMSG_ALL_CHANNELS);
     vornNetThing_SendFull(&world->things[actor->index], 0, VORNNETMSG_ALL_CHANNELS);
     std::vector<vornNetMsg> sent = Sent();
-    ASSERT_EQ(2u, sent.size());
+    ASSERT_EQ(3u, sent.size()); // the actor's record is followed by its limits (message 44)
+    EXPECT_EQ(VORNNETTHING_MSG_ACTOR_LIMITS, sent[2].id);
     EXPECT_EQ(1, vornNetMsg_Dispatch(&sent[0]));
     EXPECT_EQ(0u, pack->attachFlags);
     EXPECT_EQ(nullptr, pack->attachedTo);

@@ -5,6 +5,7 @@
 
 #include "Engine/engineKit.h"
 #include "support/levelKit.h"
+#include "support/neckKit.h"
 
 #include "vornNetLoop.h"
 #include "vornNetMsg.h"
@@ -344,6 +345,24 @@ TEST_F(NetThingTest, AThingSentAtRestStandsWhereItsOwnerHasIt)
         EXPECT_NEAR(owner.forward.z, actor->orientation.forward.z, 1e-5f);
         EXPECT_NEAR(owner.right.z, actor->orientation.right.z, 1e-5f);
     }
+}
+
+// A player's head pitch reaches the copy through the actor's head setter, which bends the neck too.
+TEST_F(NetThingTest, APlayersHeadPitchBendsTheCopysNeck)
+{
+    NewWorld();
+    actor->type = VORNTHING_PLAYER;
+    actor->actor.headAngles = {30.0f, 0.0f, 0.0f};
+    ASSERT_EQ(1, vornNetThing_SendPosition(actor, VORNNETMSG_TO_ALL, 0));
+    std::vector<vornNetMsg> sent = Sent();
+    ASSERT_EQ(1u, sent.size());
+    NewWorld();
+    actor->type = VORNTHING_PLAYER;
+    NeckKit neck(actor);
+    ASSERT_EQ(1, vornNetMsg_Dispatch(&sent[0]));
+    EXPECT_FLOAT_EQ(30.0f, actor->actor.headAngles.x);
+    EXPECT_FLOAT_EQ(15.0f, neck[NeckKit::NECK].x);
+    actor->type = VORNTHING_ACTOR;
 }
 
 // A copy that stands where its owner reports it at rest, but on a floor of the sector it came from (the

@@ -206,6 +206,11 @@ TEST_F(Video, DamagedFilesAreRefusedAtOpenOrAtTheFrameNeverWrittenOutside)
         {"a frame past the end of the file", patched(32, static_cast<uint32_t>(good.size())), false},
         {"a frame size past the end of the file", patched(36, 0x7FFFFFF0u), false},
         {"a frame inside the header", patched(32, 4), false},
+        {"two entries naming one frame record", [&] {
+             std::vector<uint8_t> b = good;
+             std::copy(b.begin() + 32, b.begin() + 40, b.begin() + 40);
+             return b;
+         }, false},
         {"an unknown frame flag", patched(frame0, 0x2), false},
         {"sound larger than its frame", [&] { return OneFrameFile(Info(16, 8, 2, 50000, 22050), {.sound = {1, 2}, .soundBytes = 1000}); }, false},
         {"half a 16-bit sample", [&] { return OneFrameFile(Info(16, 8, 2, 50000, 22050), {.sound = {1, 2, 3}}); }, false},

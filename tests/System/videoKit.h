@@ -78,7 +78,7 @@ inline std::vector<uint8_t> OneFrameFile(const tVideoInfo& info, const RawFrame&
     stdBytes_WriteU16(&w, 0);
     stdBytes_WriteU16(&w, static_cast<uint16_t>(info.width));
     stdBytes_WriteU16(&w, static_cast<uint16_t>(info.height));
-    stdBytes_WriteU32(&w, 2); // the frame and a closing one that shares it
+    stdBytes_WriteU32(&w, 2); // the frame and a closing copy of it (frames never share their bytes)
     stdBytes_WriteU32(&w, info.periodUs);
     stdBytes_WriteU32(&w, info.soundRate);
     stdBytes_WriteU8(&w, static_cast<uint8_t>(info.soundChannels));
@@ -94,12 +94,13 @@ inline std::vector<uint8_t> OneFrameFile(const tVideoInfo& info, const RawFrame&
     stdBytes_WriteBytes(&fw, f.sound.data(), f.sound.size());
     stdBytes_WriteU8(&fw, f.coding);
     stdBytes_WriteBytes(&fw, f.picture.data(), f.picture.size());
-    for (int i = 0; i < 2; ++i)
+    for (uint32_t i = 0; i < 2; ++i)
     {
-        stdBytes_WriteU32(&w, start);
+        stdBytes_WriteU32(&w, start + i * static_cast<uint32_t>(frame.size()));
         stdBytes_WriteU32(&w, static_cast<uint32_t>(frame.size()));
     }
-    stdBytes_WriteBytes(&w, frame.data(), frame.size());
+    for (int i = 0; i < 2; ++i)
+        stdBytes_WriteBytes(&w, frame.data(), frame.size());
     return out;
 }
 

@@ -29,7 +29,7 @@ TEST_F(PupToolTest, TheSampleFigureClassReadsWithItsKeyframesInEveryMode)
     ToolRun dump = RunTool(scratch, {"pup", "dump", "-path", Path("game"), (sample / "pup" / "figure.pup").string()});
     ASSERT_EQ(0, dump.exitCode) << dump.err;
     EXPECT_EQ("", dump.err);
-    EXPECT_EQ(0u, dump.out.find("anim class: figure.pup\njoints: 0=0 7=1 8=1\nmode 0:\n")) << dump.out;
+    EXPECT_EQ(0u, dump.out.find("anim class: figure.pup\njoints: 0=0 1=1 7=1 8=1\nmode 0:\n")) << dump.out;
     for (const char* mode : {"mode 1:", "mode 2:", "mode 3:", "mode 4:", "mode 5:"})
         EXPECT_NE(std::string::npos, dump.out.find(mode)) << mode;
     // The armed modes walk on the walk keyframe, the swimming ones drift on the idle one.
