@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 int vornMultiplayer_host;
 uint32_t vornMultiplayer_gameFlags;
@@ -84,6 +85,10 @@ void (*joinHook)() = nullptr;
 
 bool joinInProgress = false;
 int32_t joiner = 0;
+// When each slot's machine was last answered a repeated join request (its player information again):
+// a machine that asks again and again is answered once per VORNMULTIPLAYER_JOIN_REPEAT_MS.
+uint32_t infoAnsweredAt[VORNPLAYER_MAX];
+bool infoAnswered[VORNPLAYER_MAX];
 int joiningSlot = 0;
 int phase = PHASE_SURFACES;
 int32_t transferIndex = 0;
@@ -490,6 +495,7 @@ int vornMultiplayer_StartWorld()
     endReason = END_NONE;
     vornMultiplayer_levelOver = 0;
     removedCount = 0;
+    std::fill(std::begin(infoAnswered), std::end(infoAnswered), false);
     vornWorld* world = vornWorld_current;
     for (int32_t i = 0; world && world->things && i <= world->highestThing; ++i)
     {
@@ -1002,7 +1008,14 @@ int vornMultiplayer_HandleJoinRequest(vornNetMsg* msg)
     if (!vornWorld_current || !SameNoCase(level, vornWorld_current->fileName))
         return vornMultiplayer_SendJoinStatus(sender, VORNMULTIPLAYER_JOIN_WRONG_LEVEL, 0.0f), 1;
     const int owned = vornPlayer_GetIndexOfNetId(sender);
-    if (owned >= 0) return vornMultiplayer_SendPlayerInfo(sender, owned, sender), 1;
+    if (owned >= 0 && owned < VORNPLAYER_MAX)
+    {
+        const uint32_t now = vornTime_gameTimeMs;
+        if (infoAnswered[owned] && now - infoAnsweredAt[owned] < VORNMULTIPLAYER_JOIN_REPEAT_MS) return 1;
+        infoAnswered[owned] = true;
+        infoAnsweredAt[owned] = now;
+        return vornMultiplayer_SendPlayerInfo(sender, owned, sender), 1;
+    }
     vornNetSession_SendPlayerList(sender);
     if (endReason != END_NONE) return vornMultiplayer_SendJoinStatus(sender, VORNMULTIPLAYER_JOIN_CANCEL, 0.0f), 1;
     if (joinInProgress)

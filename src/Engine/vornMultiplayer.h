@@ -44,6 +44,9 @@ constexpr uint16_t VORNMULTIPLAYER_MSG_JOIN_STATUS = 36;
 constexpr uint16_t VORNMULTIPLAYER_MSG_PING = 38;
 constexpr uint16_t VORNMULTIPLAYER_MSG_PING_REPLY = 39;
 constexpr uint16_t VORNMULTIPLAYER_MSG_EJECT = 42;
+// A machine that already owns a slot and asks to join again gets its player information again, at
+// most once in this time.
+constexpr uint32_t VORNMULTIPLAYER_JOIN_REPEAT_MS = 2000;
 
 // Join statuses (message 36).
 constexpr int32_t VORNMULTIPLAYER_JOIN_OK = 0;

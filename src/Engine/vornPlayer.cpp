@@ -104,6 +104,14 @@ int LocalSlot()
     return vornPlayer_localSlot;
 }
 
+// A freed thing is no player's any more: every record and the local player let go of it.
+void ThingFreed(vornThing* thing)
+{
+    for (vornPlayerInfo& p : vornPlayer_slots)
+        if (p.thing == thing) p.thing = nullptr;
+    if (vornPlayer_localThing == thing) vornPlayer_localThing = nullptr;
+}
+
 void InstallHooks(bool on)
 {
     vornWorldHooks world = *vornWorld_GetHooks();
@@ -112,6 +120,7 @@ void InstallHooks(bool on)
     vornWorld_SwapHook(world.installPlayerEffects, vornPlayer_InitEffects, on);
     vornWorld_SwapHook(world.things.playerTick, PlayerTickHook, on);
     vornWorld_SwapHook(world.things.localPlayerSlot, LocalSlot, on);
+    vornWorld_SwapHook(world.things.thingFreed, ThingFreed, on);
     vornWorld_SetHooks(&world);
 }
 

@@ -157,6 +157,7 @@ bool started;
 uint8_t chosenGuid[16];
 bool guidKept;
 uint32_t lastRefresh, lastRequest;
+int failedRequests = 0; // join requests in a row that could not be sent
 bool refreshedOnce;
 char16_t searchedAddress[OZGUINET_ADDRESS_SIZE];
 tMenuList sessionList;
@@ -450,7 +451,11 @@ void Synchronise(tMenuScreen* screen)
     if (now - lastRequest >= OZGUINET_WAIT_STEP_MS || lastRequest == 0)
     {
         lastRequest = now ? now : 1;
-        if (!vornMultiplayer_SendJoinRequest(vornNetSession_GetHostPlayerId()))
+        // A send that fails once (a lost datagram, a host busy loading) is tried again at the next step;
+        // only a run of failures ends the wait.
+        if (vornMultiplayer_SendJoinRequest(vornNetSession_GetHostPlayerId()))
+            failedRequests = 0;
+        else if (++failedRequests >= OZGUINET_JOIN_TRIES)
         {
             Box("GUINET_JOINERROR", "GUINET_NOGAMECONNECT");
             screen->result = -2;
@@ -463,12 +468,12 @@ void Synchronise(tMenuScreen* screen)
 
 int RunWaiting(const char* key, tMenuIdleFn idle)
 {
-    vornNetMsg_SetHandler(VORNMULTIPLAYER_MSG_JOIN_STATUS, ozGUINet_JoinProgress);
     vornMode_block.submodeFlags |= VORNMODE_SUBMODE_AWAIT_STATE;
     ozGUI_OpenDisplay(MultiPalette());
     waitElements[W_TEXT].text = ozGUI_GetText(key);
     waitScreen.idle = idle;
     lastRequest = 0;
+    failedRequests = 0;
     const int result = stdMenu_RunScreen(&waitScreen);
     ozGUI_CloseDisplay();
     return result;

@@ -22,6 +22,7 @@ constexpr int OZGUINET_CHARACTERS = 102;
 constexpr int32_t OZGUINET_SESSION_VERSION = 10;
 constexpr uint32_t OZGUINET_REFRESH_MS = 5000;
 constexpr uint32_t OZGUINET_WAIT_STEP_MS = 2000;
+constexpr int OZGUINET_JOIN_TRIES = 5; // join requests in a row that fail to leave before the join gives up
 constexpr int OZGUINET_INFO_SIZE = 128;
 constexpr int OZGUINET_ADDRESS_SIZE = 64;
 constexpr int32_t OZGUINET_ERR_UNAVAILABLE = static_cast<int32_t>(0x887700FAu);

@@ -197,8 +197,19 @@ void StartupUpdate(int)
     ozGameState_RequestMainMenu();
 }
 
+// A multiplayer level was played and its session has not been left yet: every way back to the main
+// menu (the score screens, the credits, a failed load) leaves it, so a new game can be hosted or joined.
+bool sessionOn = false;
+
+void LeaveSession()
+{
+    sessionOn = false;
+    if (engine.multiplayerLeave) engine.multiplayerLeave();
+}
+
 void MainMenuEnter(int, int)
 {
+    if (sessionOn) LeaveSession();
     if (screens.mainShow) screens.mainShow();
 }
 
@@ -232,6 +243,7 @@ void CloseLevel(int newState)
     // Closing the world clears the engine's mode block: whether this was a multiplayer game is taken
     // before, or the score screen and the session's end would be skipped.
     const bool multiplayer = IsMultiplayer();
+    if (multiplayer) sessionOn = true;
     // The score screen shows the level as it ended: its slots are unbound when the world closes.
     if (multiplayer && newState != OZGAMESTATE_ESCMENU && worldOpen && screens.scoreKeep) screens.scoreKeep();
     if (newState == OZGAMESTATE_ESCMENU)
@@ -245,9 +257,7 @@ void CloseLevel(int newState)
     {
         levelRunning = 0;
         if (newState == OZGAMESTATE_MAINMENU)
-        {
-            if (engine.multiplayerLeave) engine.multiplayerLeave();
-        }
+            LeaveSession();
         else if (engine.multiplayerEndLevel)
             engine.multiplayerEndLevel();
         // The score screen runs a menu loop inside the play state's leave: the play frame stays out.
@@ -256,7 +266,7 @@ void CloseLevel(int newState)
         busy = 0;
         if (score == -1)
         {
-            if (engine.multiplayerLeave) engine.multiplayerLeave();
+            LeaveSession();
             ozGameState_RequestMainMenu();
         }
     }
@@ -302,7 +312,7 @@ void PlayEnter(int, int oldState)
             if (result != 1)
             {
                 if (engine.closeWorld) engine.closeWorld();
-                if (engine.multiplayerLeave) engine.multiplayerLeave();
+                LeaveSession();
                 ozGameState_RequestMainMenu();
                 busy = 0;
                 return;
@@ -493,6 +503,7 @@ int ozGameState_Startup()
     requested = OZGAMESTATE_NONE;
     wasActive = 0;
     displayOpen = worldOpen = levelRunning = busy = restarting = 0;
+    sessionOn = false;
     pairFrom = pairNext = nullptr;
     stepFlag = 0;
     // The world's steps keep no phase from an earlier start: the first one runs at once.

@@ -289,9 +289,8 @@ int ozNetMsg_Startup()
     };
     for (const auto& h : HANDLERS)
         vornNetMsg_SetHandler(h.id, h.handler);
-    // The join screen's handler, once that screen has joined; until then the message is left to
-    // whoever handles it already.
-    if (hooks.joinProgress) vornNetMsg_SetHandler(OZNETMSG_JOIN_PROGRESS, HandleJoinProgress);
+    // The join screen's handler: the one place message 36 is handled.
+    vornNetMsg_SetHandler(VORNMULTIPLAYER_MSG_JOIN_STATUS, HandleJoinProgress);
     vornSaveGame_SetHooks(ozNetMsg_SaveGameState, ozNetMsg_LoadResetPlayers, ozNetMsg_LoadDone, ozNetMsg_WriteSaveData,
                           ozNetMsg_ReadSaveData);
     vornMultiplayer_SetJoinHook(ozNetMsg_OnPlayerJoined);

@@ -33,7 +33,6 @@ constexpr uint16_t OZNETMSG_CHARACTER_REQUEST = 57;
 constexpr uint16_t OZNETMSG_CHARACTER = 58;
 constexpr uint16_t OZNETMSG_WEAPON_MESH = 59;
 constexpr uint16_t OZNETMSG_TEAM = 60;
-constexpr uint16_t OZNETMSG_JOIN_PROGRESS = 36;
 
 constexpr int OZNETMSG_NAME_SIZE = 32;        // every name field: 31 characters and a terminator
 constexpr int OZNETMSG_EPISODE_SIZE = 32;     // the episode's name in a save's game data

@@ -4,15 +4,19 @@
 #include "vornNetThing.h"
 #include "vornNetWorld.h"
 
+#include "vornNetSession.h"
+
 #include "vornMultiplayer.h"
 #include "vornPlayer.h"
 #include "vornTime.h"
 
 #include "vornMode.h"
+#include "vornThing.h"
 
 #include "stdBytes.h"
 #include "stdConffile.h"
 
+#include <array>
 #include <cstring>
 
 vornNetMsg vornNetMsg_buffer;
@@ -21,6 +25,73 @@ uint32_t vornNetMsg_receiveEnabled = 0;
 
 namespace
 {
+// Every message id: its name, the module that sends and handles it, and who may send it. The rules
+// follow who sends each message in play: the host alone speaks for the world, for things no player
+// drives and for the session; a machine speaks for its own player; the join request and the
+// acknowledgement come before a machine has a slot.
+using S = vornNetMsgSender;
+using J = vornNetMsgSubject;
+constexpr std::array<vornNetMsgRow, VORNNETMSG_HANDLERS> TABLE = [] {
+    std::array<vornNetMsgRow, VORNNETMSG_HANDLERS> t{};
+    t[1] = {"position", "vornNetThing", S::OWNER, J::THING_ID_AT_0, false};
+    // The speaker is the slot the transport names, whatever the text's own field says.
+    t[2] = {"chat", "vornMultiplayer", S::JOINED, J::NONE, false};
+    t[3] = {"sector flags", "vornNetWorld", S::HOST, J::NONE, false};
+    t[4] = {"fire", "vornNetThing", S::OWNER, J::THING_ID_AT_0, false};
+    t[5] = {"death", "vornNetThing", S::OWNER, J::THING_ID_AT_0, false};
+    t[6] = {"damage", "vornNetThing", S::HOST, J::NONE, false};
+    t[7] = {"model", "vornNetThing", S::OWNER, J::THING_ID_AT_0, false};
+    // The handler checks that the thing named as the source is the sender's own.
+    t[8] = {"script message", "vornNetCog", S::JOINED, J::NONE, false};
+    t[9] = {"keyframe", "vornNetThing", S::OWNER, J::THING_ID_AT_0, false};
+    t[10] = {"sound", "vornNetThing", S::OWNER, J::SOUND_THING, true};
+    t[11] = {"thing state", "vornNetThing", S::OWNER, J::THING_ID_AT_0, false};
+    t[12] = {"full thing", "vornNetThing", S::HOST, J::NONE, false};
+    t[13] = {"script state", "vornNetCog", S::HOST, J::NONE, false};
+    t[14] = {"surface", "vornNetWorld", S::HOST, J::NONE, false};
+    t[15] = {"AI block", "vornNetWorld", S::HOST, J::NONE, false};
+    t[16] = {"inventory bin", "vornNetWorld", S::HOST, J::NONE, false};
+    t[17] = {"value animation", "vornNetWorld", S::HOST, J::NONE, false};
+    t[18] = {"sector", "vornNetWorld", S::HOST, J::NONE, false};
+    t[19] = {"submode", "vornNetThing", S::OWNER, J::THING_ID_AT_0, false};
+    t[20] = {"path move", "vornNetThing", S::HOST, J::NONE, false};
+    t[21] = {"puppet tracks", "vornNetWorld", S::HOST, J::NONE, false};
+    t[22] = {"attach", "vornNetThing", S::HOST, J::NONE, false};
+    t[23] = {"timed event", "vornNetWorld", S::HOST, J::NONE, false};
+    t[24] = {"camera", "vornNetWorld", S::HOST, J::NONE, false};
+    t[25] = {"take request", "vornNetThing", S::OWNER, J::THING_ID_AT_4, false};
+    t[26] = {"taken", "vornNetThing", S::HOST, J::NONE, false};
+    t[27] = {"stop keyframe", "vornNetThing", S::OWNER, J::THING_ID_AT_0, false};
+    t[28] = {"stop sound", "vornNetThing", S::JOINED, J::NONE, false};
+    t[29] = {"create", "vornNetThing", S::HOST, J::NONE, false};
+    t[30] = {"palette effects", "vornNetWorld", S::HOST, J::NONE, false};
+    t[31] = {"global state", "vornNetWorld", S::HOST, J::NONE, false};
+    t[32] = {"settings", "vornMultiplayer", S::HOST, J::NONE, false};
+    t[33] = {"player information", "vornMultiplayer", S::HOST, J::NONE, false};
+    t[34] = {"join request", "vornMultiplayer", S::STRANGER, J::NONE, false};
+    t[35] = {"remove", "vornNetThing", S::HOST, J::NONE, false};
+    t[36] = {"join status", "ozGUINet", S::HOST, J::NONE, false};
+    t[37] = {"sound mode", "vornNetThing", S::OWNER, J::THING_ID_AT_0, false};
+    t[38] = {"ping", "vornMultiplayer", S::JOINED, J::NONE, false};
+    t[39] = {"ping reply", "vornMultiplayer", S::JOINED, J::NONE, false};
+    t[40] = {"acknowledgement", "vornNetMsg", S::STRANGER, J::NONE, false};
+    t[41] = {"player list", "vornNetSession", S::HOST, J::NONE, false};
+    t[42] = {"eject", "vornMultiplayer", S::HOST, J::NONE, false};
+    t[48] = {"saber state", "ozNetMsg", S::OWNER, J::THING_INDEX_AT_0, false};
+    t[49] = {"saber information", "ozNetMsg", S::OWNER, J::THING_ID_AT_4, false};
+    t[50] = {"first-person state", "ozNetMsg", S::OWNER, J::SLOT_AT_0, false};
+    t[51] = {"first-person keyframe", "ozNetMsg", S::NOBODY, J::NONE, false};
+    t[53] = {"target marker", "ozNetMsg", S::NOBODY, J::NONE, false};
+    t[54] = {"waggle", "ozNetMsg", S::NOBODY, J::NONE, false};
+    t[55] = {"script text", "ozNetMsg", S::HOST, J::NONE, false};
+    t[56] = {"end of level", "ozNetMsg", S::HOST, J::NONE, false};
+    t[57] = {"character request", "ozNetMsg", S::OWNER, J::THING_ID_AT_0, false};
+    t[58] = {"character", "ozNetMsg", S::HOST, J::NONE, false};
+    t[59] = {"weapon mesh", "ozNetMsg", S::OWNER, J::THING_ID_AT_0, false};
+    t[60] = {"team change", "ozNetMsg", S::OWNER, J::SLOT16_AT_0, false};
+    return t;
+}();
+
 bool saveWriteFailed = false;
 
 struct tFilterEntry
@@ -35,8 +106,11 @@ bool stopReceive = false;
 uint16_t sequenceCounter = 1;
 tFilterEntry filter[VORNNETMSG_FILTER];
 int filterPos = 0;
-vornNetMsg pending[VORNNETMSG_PENDING];
+// Each player may be owed VORNNETMSG_PENDING copies, whoever else is owed them too: one machine that
+// never acknowledges can only push out its own copies.
+vornNetMsg pending[VORNNETMSG_PENDING_POOL];
 int pendingCount = 0;
+int owed[VORNPLAYER_MAX]; // copies in the pool that each player slot still has to acknowledge
 vornNetMsg ackBuffer;
 vornNetMsgTransport transport{};
 
@@ -65,6 +139,10 @@ void Heard(int slot, uint32_t now)
 {
     if (slot >= 0 && slot < VORNPLAYER_MAX) vornPlayer_slots[slot].lastHeard = now;
 }
+int32_t HostNetId()
+{
+    return vornNetSession_GetHostPlayerId();
+}
 int Synchronising()
 {
     return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_AWAIT_STATE) != 0;
@@ -83,6 +161,7 @@ constexpr vornNetMsgHooks defaultHooks = {
     .heard = Heard,
     .isHost = vornMultiplayer_IsHost,
     .synchronising = Synchronising,
+    .hostNetId = HostNetId,
     .eject = [](int32_t netId) { vornMultiplayer_SendEject(netId); },
     .now = Now,
 };
@@ -99,49 +178,85 @@ int TransportSend(const vornNetMsg* msg, int32_t target)
     return transport.send ? transport.send(msg, target) : 0;
 }
 
+void ClearBit(vornNetMsg* copy, int slot)
+{
+    const uint32_t bit = 1u << slot;
+    if (!(copy->ackMask & bit)) return;
+    copy->ackMask &= ~bit;
+    --owed[slot];
+}
+
 void FreeSlot(vornNetMsg* slot)
 {
+    for (int i = 0; i < VORNPLAYER_MAX; ++i)
+        ClearBit(slot, i);
     std::memset(slot, 0, sizeof *slot);
     --pendingCount;
 }
 
-// One more transmission of a pending copy to every player that still owes its acknowledgement; a
-// player that left (no network id) is struck off instead.
-void Transmit(vornNetMsg* copy, uint32_t now)
+// One more transmission of a pending copy to every player that still owes its acknowledgement (or to
+// the one slot given); a player that left (no network id) is struck off instead.
+void Transmit(vornNetMsg* copy, uint32_t now, int only = -1)
 {
     ++copy->resendCount;
     copy->sendTime = now;
     const int players = Players();
     for (int i = 0; i < players; ++i)
     {
-        if (!(copy->ackMask & (1u << i))) continue;
+        if (!(copy->ackMask & (1u << i)) || (only >= 0 && i != only)) continue;
         const int32_t netId = hooks.netIdOfSlot(i);
         if (!netId)
-            copy->ackMask &= ~(1u << i);
+            ClearBit(copy, i);
         else
             TransportSend(copy, netId);
     }
 }
 
-vornNetMsg* TakePendingSlot(uint32_t now)
+// The oldest copy (the first of equal ones; the first when none is earlier than now) among those the
+// filter accepts.
+template <typename Accept> vornNetMsg* Oldest(uint32_t now, Accept accept)
 {
+    vornNetMsg* oldest = nullptr;
+    uint32_t earliest = now;
+    for (vornNetMsg& copy : pending)
+    {
+        if (!copy.sequence || !accept(copy)) continue;
+        if (!oldest) oldest = &copy;
+        if (copy.timeStamp < earliest)
+        {
+            earliest = copy.timeStamp;
+            oldest = &copy;
+        }
+    }
+    return oldest;
+}
+
+// A free copy for a message owed by the players of mask. A player already owed its full share gives
+// up its oldest copy: one last transmission to it, and it is struck off that copy.
+vornNetMsg* TakePendingSlot(uint32_t mask, uint32_t now)
+{
+    for (int i = 0; i < VORNPLAYER_MAX; ++i)
+    {
+        if (!(mask & (1u << i)) || owed[i] < VORNNETMSG_PENDING) continue;
+        const uint32_t bit = 1u << i;
+        vornNetMsg* oldest = Oldest(now, [bit](const vornNetMsg& c) { return (c.ackMask & bit) != 0; });
+        if (!oldest) continue;
+        Transmit(oldest, now, i);
+        ClearBit(oldest, i);
+        if (!oldest->ackMask) FreeSlot(oldest);
+    }
     for (vornNetMsg& slot : pending)
         if (!slot.sequence)
         {
             ++pendingCount;
             return &slot;
         }
-    // All taken: the oldest copy gets one last transmission and gives up its place.
-    int oldest = 0;
-    uint32_t earliest = now;
-    for (int i = 0; i < VORNNETMSG_PENDING; ++i)
-        if (pending[i].timeStamp < earliest)
-        {
-            earliest = pending[i].timeStamp;
-            oldest = i;
-        }
-    Transmit(&pending[oldest], now);
-    return &pending[oldest];
+    // Every share is full: the oldest copy of all gets one last transmission and gives up its place.
+    vornNetMsg* oldest = Oldest(now, [](const vornNetMsg&) { return true; });
+    Transmit(oldest, now);
+    for (int i = 0; i < VORNPLAYER_MAX; ++i)
+        ClearBit(oldest, i);
+    return oldest;
 }
 
 bool FilterHas(int32_t sender, uint16_t sequence)
@@ -162,11 +277,82 @@ void SendAck(const vornNetMsg* msg)
     TransportSend(&ackBuffer, msg->sender);
 }
 
-// An unknown machine may only ask to join (and acknowledge) unless a join is being synchronised.
-bool AcceptedFromStranger(uint16_t id)
+// The host as the sender of a message that arrived here: it holds slot 0, and a joiner that has no
+// player table yet knows it from the session. The host itself hears no host.
+bool FromHost(int32_t sender, int slot)
 {
-    return id == 32 || id == 33 || id == 34 || id == VORNNETMSG_ID_ACK ||
+    if (hooks.isHost && hooks.isHost()) return false;
+    if (slot == 0) return true;
+    const int32_t host = hooks.hostNetId ? hooks.hostNetId() : 0;
+    return host != 0 && sender == host;
+}
+
+// An unknown machine may only ask to join (and acknowledge) unless a join is being synchronised; the
+// host is known to a joiner before its player table is.
+bool AcceptedFromStranger(const vornNetMsg* msg)
+{
+    const vornNetMsgRow* row = vornNetMsg_GetRow(msg->id);
+    return (row && row->sender == vornNetMsgSender::STRANGER) || FromHost(msg->sender, -1) ||
            (hooks.synchronising && hooks.synchronising());
+}
+
+// The slot whose player drives the thing (-1: no player does).
+int DriverSlot(const vornThing* thing)
+{
+    for (int i = 0; i < VORNPLAYER_MAX; ++i)
+        if (vornPlayer_slots[i].thing == thing && (vornPlayer_slots[i].flags & VORNPLAYER_IN_USE)) return i;
+    return -1;
+}
+
+// Whether the thing or player the message names is the sending slot's own.
+bool SubjectIsSenders(const vornNetMsgRow& row, const vornNetMsg* msg, int slot)
+{
+    tByteReader r = vornNetMsg_Reader(msg);
+    const vornThing* thing = nullptr;
+    switch (row.subject)
+    {
+    case vornNetMsgSubject::NONE: return row.othersFromAnyPeer;
+    case vornNetMsgSubject::SLOT_AT_0:
+    {
+        const int32_t named = stdBytes_ReadI32(&r);
+        return stdBytes_ReaderOk(&r) && named == slot;
+    }
+    case vornNetMsgSubject::SLOT16_AT_0:
+    {
+        const int32_t named = stdBytes_ReadI16(&r);
+        return stdBytes_ReaderOk(&r) && named == slot;
+    }
+    case vornNetMsgSubject::THING_INDEX_AT_0:
+    {
+        const int32_t index = stdBytes_ReadU16(&r);
+        if (!stdBytes_ReaderOk(&r)) return false;
+        thing = vornThing_GetByIndex(index);
+        break;
+    }
+    case vornNetMsgSubject::THING_ID_AT_4: stdBytes_ReadI32(&r); [[fallthrough]];
+    case vornNetMsgSubject::THING_ID_AT_0:
+    {
+        const int32_t id = stdBytes_ReadI32(&r);
+        if (!stdBytes_ReaderOk(&r)) return false;
+        thing = vornThing_GetById(id);
+        break;
+    }
+    case vornNetMsgSubject::SOUND_THING:
+    {
+        constexpr uint32_t ON_THING = 0x80;
+        const uint32_t flags = stdBytes_ReadU32(&r);
+        stdBytes_Skip(&r, 10); // two distances (or volume and pan) and the sound index
+        if (!stdBytes_ReaderOk(&r)) return false;
+        if (!(flags & ON_THING)) return row.othersFromAnyPeer;
+        const int32_t id = stdBytes_ReadI32(&r);
+        if (!stdBytes_ReaderOk(&r)) return false;
+        thing = vornThing_GetById(id);
+        break;
+    }
+    }
+    if (!thing || thing->type == VORNTHING_FREE) return false;
+    const int driver = DriverSlot(thing);
+    return driver >= 0 ? driver == slot : row.othersFromAnyPeer;
 }
 } // namespace
 
@@ -195,6 +381,28 @@ void vornNetMsg_Shutdown()
 int vornNetMsg_IsStarted()
 {
     return started ? 1 : 0;
+}
+
+const vornNetMsgRow* vornNetMsg_GetRow(int id)
+{
+    return id >= 0 && id <= VORNNETMSG_MAX_ID ? &TABLE[static_cast<size_t>(id)] : nullptr;
+}
+
+int vornNetMsg_MayApply(const vornNetMsg* msg)
+{
+    const vornNetMsgRow* row = msg ? vornNetMsg_GetRow(msg->id) : nullptr;
+    if (!row || msg->sender == 0) return 0;
+    const int slot = hooks.playerOfNetId ? hooks.playerOfNetId(msg->sender) : -1;
+    const bool host = FromHost(msg->sender, slot);
+    switch (row->sender)
+    {
+    case vornNetMsgSender::NOBODY: return 0;
+    case vornNetMsgSender::HOST: return host ? 1 : 0;
+    case vornNetMsgSender::OWNER: return host || (slot >= 0 && SubjectIsSenders(*row, msg, slot)) ? 1 : 0;
+    case vornNetMsgSender::JOINED: return host || slot >= 0 ? 1 : 0;
+    case vornNetMsgSender::STRANGER: return 1;
+    }
+    return 0;
 }
 
 void vornNetMsg_SetHandler(int id, vornNetMsgHandler handler)
@@ -255,7 +463,10 @@ int vornNetMsg_Send(vornNetMsg* msg, int32_t target, uint32_t channelMask, int r
             if (msg->ackMask)
             {
                 msg->sequence = sequence;
-                *TakePendingSlot(now) = *msg;
+                vornNetMsg* copy = TakePendingSlot(msg->ackMask, now);
+                *copy = *msg;
+                for (int i = 0; i < VORNPLAYER_MAX; ++i)
+                    if (copy->ackMask & (1u << i)) ++owed[i];
             }
         }
         // The transport sends to each player itself for VORNNETMSG_TO_EACH.
@@ -271,7 +482,7 @@ int vornNetMsg_ReceiveAll()
     if (!(vornNetMsg_receiveEnabled & VORNNETMSG_RECEIVING)) return 0;
     int count = 0;
     vornNetMsg* msg = &vornNetMsg_buffer;
-    while (transport.receive && transport.receive(msg))
+    while (count < VORNNETMSG_RECEIVE_BUDGET && transport.receive && transport.receive(msg))
     {
         ++count;
         // Whatever the transport handed over, nothing past the payload is ever looked at.
@@ -282,7 +493,7 @@ int vornNetMsg_ReceiveAll()
         const int slot = hooks.playerOfNetId(msg->sender);
         if (slot < 0)
         {
-            if (!AcceptedFromStranger(msg->id))
+            if (!AcceptedFromStranger(msg))
             {
                 if (hooks.isHost() && hooks.eject) hooks.eject(msg->sender);
                 continue;
@@ -297,7 +508,7 @@ int vornNetMsg_ReceiveAll()
             filter[filterPos] = {msg->sender, msg->sequence};
             filterPos = (filterPos + 1) % VORNNETMSG_FILTER;
         }
-        if (msg->id <= VORNNETMSG_MAX_ID && handlers[msg->id]) handlers[msg->id](msg);
+        if (msg->id <= VORNNETMSG_MAX_ID && handlers[msg->id] && vornNetMsg_MayApply(msg)) handlers[msg->id](msg);
         if (stopReceive) break;
     }
     vornNetMsg_Resend();
@@ -331,6 +542,7 @@ void vornNetMsg_Resend()
 void vornNetMsg_ClearPending()
 {
     std::memset(pending, 0, sizeof pending);
+    std::memset(owed, 0, sizeof owed);
     pendingCount = 0;
 }
 
@@ -344,7 +556,7 @@ int vornNetMsg_HandleAck(vornNetMsg* msg)
     for (vornNetMsg& copy : pending)
     {
         if (copy.sequence != sequence) continue;
-        copy.ackMask &= ~(1u << slot);
+        ClearBit(&copy, slot);
         if (!copy.ackMask) FreeSlot(&copy);
         return 1;
     }
@@ -414,9 +626,14 @@ int vornNetMsg_GetPendingCount()
     return pendingCount;
 }
 
+int vornNetMsg_GetOwed(int slot)
+{
+    return slot >= 0 && slot < VORNPLAYER_MAX ? owed[slot] : 0;
+}
+
 const vornNetMsg* vornNetMsg_GetPending(int slot)
 {
-    return slot >= 0 && slot < VORNNETMSG_PENDING ? &pending[slot] : nullptr;
+    return slot >= 0 && slot < VORNNETMSG_PENDING_POOL ? &pending[slot] : nullptr;
 }
 
 uint16_t vornNetMsg_GetSequenceCounter()

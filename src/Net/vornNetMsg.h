@@ -4,9 +4,14 @@
 // the handler registered under its id. A send goes to up to two channels at once: the network (through
 // the transport the session installs) and the save file (a record appended to the data-file writer's
 // open output file). Reliable network messages carry a sequence number, are acknowledged by every
-// receiver, wait in a table of 32 pending copies and are resent until acknowledged; receivers drop
-// repeats through a 128-entry filter. Loading a saved game replays its records through the same
-// handlers.
+// receiver, wait in a table of pending copies (each player is owed 32 at most, so a machine that never
+// acknowledges pushes out only its own) and are resent until acknowledged; receivers drop repeats
+// through a 128-entry filter. Loading a saved game replays its records through the same handlers.
+//
+// Every id has one row in the table of messages (vornNetMsg_GetRow): its name, its module and who may
+// send it. The receive loop applies that rule before a handler runs, with the sender the transport
+// names; a thing's owner is the player slot whose player drives it. One receive pass takes at most
+// VORNNETMSG_RECEIVE_BUDGET messages, so a flood cannot stall a tick.
 //
 // Everything that reaches a handler has been through the bounds-checked byte reader: a network form
 // or a save record whose length does not fit the payload is refused before any byte is copied.
@@ -21,7 +26,9 @@ constexpr int VORNNETMSG_HANDLERS = VORNNETMSG_MAX_ID + 1;
 constexpr uint32_t VORNNETMSG_PAYLOAD_SIZE = 2048;
 constexpr uint32_t VORNNETMSG_HEADER_SIZE = 4;        // id and sequence in the network form
 constexpr uint32_t VORNNETMSG_RECORD_HEADER_SIZE = 8; // id, sequence and length in a save record
-constexpr int VORNNETMSG_PENDING = 32;
+constexpr int VORNNETMSG_PENDING = 32;      // pending copies each player may be owed
+constexpr int VORNNETMSG_PENDING_POOL = VORNNETMSG_PENDING * 32; // for every player slot
+constexpr int VORNNETMSG_RECEIVE_BUDGET = 1024; // messages one receive pass takes; the rest wait
 constexpr int VORNNETMSG_FILTER = 128;
 constexpr uint32_t VORNNETMSG_RESEND_MS = 1700;
 constexpr uint32_t VORNNETMSG_MAX_RESENDS = 6;
@@ -37,6 +44,40 @@ constexpr int32_t VORNNETMSG_TO_ALL = 0;     // the transport's own broadcast
 constexpr int32_t VORNNETMSG_TO_EACH = -1;   // every player, one by one
 
 constexpr uint16_t VORNNETMSG_ID_ACK = 40;
+
+// Who may send a message over the network. A save replays its own records and asks no one.
+enum class vornNetMsgSender : uint8_t
+{
+    NOBODY,   // never over the network: save records, or an id nothing sends
+    HOST,     // the machine that hosts the game, and no other
+    OWNER,    // the host, or the machine that drives the thing or player the message names
+    JOINED,   // any machine with a player slot, and the host
+    STRANGER, // any machine, also one that has not joined yet
+};
+
+// What a message is about, read from its payload, for the owner rule: a thing by network id or by
+// its index in the array, a player slot, or the thing of a sound played on a thing.
+enum class vornNetMsgSubject : uint8_t
+{
+    NONE,
+    THING_ID_AT_0,
+    THING_ID_AT_4,
+    THING_INDEX_AT_0, // uint16
+    SLOT_AT_0,        // int32
+    SLOT16_AT_0,      // int16
+    SOUND_THING,      // the thing id after the sound index when the play flags say "on a thing"
+};
+
+// One row per message id. A thing that no player drives (or a subject the payload does not name)
+// answers to the host alone unless othersFromAnyPeer is set.
+struct vornNetMsgRow
+{
+    const char* name;   // null: the id is free
+    const char* module; // the module that sends and handles it
+    vornNetMsgSender sender;
+    vornNetMsgSubject subject;
+    bool othersFromAnyPeer;
+};
 
 struct vornNetMsg
 {
@@ -75,6 +116,7 @@ struct vornNetMsgHooks
     void (*heard)(int slot, uint32_t now);
     int (*isHost)();
     int (*synchronising)(); // a join is waiting for the host's world state
+    int32_t (*hostNetId)(); // the host's network id as the session names it (0: not known)
     void (*eject)(int32_t netId);
     uint32_t (*now)();
 };
@@ -86,6 +128,12 @@ extern uint32_t vornNetMsg_receiveEnabled;
 int vornNetMsg_Startup();
 void vornNetMsg_Shutdown();
 int vornNetMsg_IsStarted();
+
+// The table of message ids; null for an id above 64. Its sender rule is applied by the receive loop
+// to every message before its handler runs.
+const vornNetMsgRow* vornNetMsg_GetRow(int id);
+// 1 when the message as received (sender = the transport's network id) may be applied by its handler.
+int vornNetMsg_MayApply(const vornNetMsg* msg);
 
 void vornNetMsg_SetHandler(int id, vornNetMsgHandler handler);
 vornNetMsgHandler vornNetMsg_GetHandler(int id);
@@ -125,6 +173,7 @@ int vornNetMsg_ReadAll(const tByteReader* r);
 
 // Inspection for the tests and the console.
 int vornNetMsg_GetPendingCount();
+int vornNetMsg_GetOwed(int slot); // pending copies player slot `slot` has not acknowledged
 const vornNetMsg* vornNetMsg_GetPending(int slot);
 uint16_t vornNetMsg_GetSequenceCounter();
 void vornNetMsg_SetSequenceCounter(uint16_t value);

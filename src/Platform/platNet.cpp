@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <unordered_map>
 #include <random>
 #include <thread>
 #include <vector>
@@ -147,6 +148,10 @@ struct tClient
     ENetPeer* peer;
     bool accepted;
     int32_t player; // the one player this machine may have, 0 before it is created
+    uint32_t connectedAt;
+    uint32_t rateStart = 0; // the window in which its messages are counted
+    uint32_t rateCount = 0;
+    bool drop = false; // closed at the end of the event that found it out
 };
 
 struct tNode
@@ -174,6 +179,8 @@ struct tNode
     bool holding = false;
     tEvent held;
     platNetStats stats{};
+    std::unordered_map<int32_t, size_t> waiting; // game messages in events, by sender
+    uint32_t joinDeadline = PLATNET_JOIN_DEADLINE_MS;
 };
 
 bool started = false;
@@ -267,6 +274,13 @@ void Deliver(tNode& node, int32_t from, const uint8_t* data, size_t size)
         ++node.stats.injectedLosses;
         return;
     }
+    size_t& waiting = node.waiting[from];
+    if (waiting >= PLATNET_PEER_QUEUE)
+    {
+        ++node.stats.overQueue;
+        return;
+    }
+    ++waiting;
     tEvent event{PLATNET_MESSAGE, from, std::vector<uint8_t>(data, data + size)};
     if (!node.holding && node.reorder && static_cast<int>(node.faults() % 100) < node.reorder)
     {
@@ -486,8 +500,29 @@ void ClientControl(tNode& node, tReader& r)
 }
 
 // The host passes a client's message on: the sender is the player of the connection it came in on.
+uint32_t Now();
+
+// A machine sending faster than any game does is cut off; its messages of that window are dropped.
+bool WithinRate(tClient& client)
+{
+    const uint32_t now = Now();
+    if (now - client.rateStart >= 1000)
+    {
+        client.rateStart = now;
+        client.rateCount = 0;
+    }
+    if (++client.rateCount <= PLATNET_PEER_RATE) return true;
+    client.drop = true;
+    return false;
+}
+
 void HostGame(tNode& node, tClient& client, const uint8_t* data, size_t size)
 {
+    if (client.drop || !WithinRate(client))
+    {
+        ++node.stats.dropped;
+        return;
+    }
     tReader r{data, size};
     const int32_t to = r.I32();
     const size_t length = size - r.pos;
@@ -536,7 +571,7 @@ void HandleEvent(tNode& node, ENetEvent& ev)
         // game's messages when a busy machine answers late (its throttle would stay where it is).
         enet_peer_throttle_configure(ev.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, 0, 0);
         if (node.isHost)
-            node.clients.push_back({ev.peer, false, 0});
+            node.clients.push_back({ev.peer, false, 0, Now()});
         else if (ev.peer == node.server)
         {
             node.connected = true;
@@ -602,12 +637,38 @@ void HandleEvent(tNode& node, ENetEvent& ev)
     }
 }
 
+// The host closes the connections found too fast or not joined in time; their players leave.
+void CloseDropped(tNode& node)
+{
+    if (!node.isHost) return;
+    const uint32_t now = Now();
+    for (tClient& c : node.clients)
+        if (!c.player && now - c.connectedAt > node.joinDeadline) c.drop = true;
+    for (size_t i = 0; i < node.clients.size();)
+    {
+        tClient& c = node.clients[i];
+        if (!c.drop)
+        {
+            ++i;
+            continue;
+        }
+        const int32_t player = c.player;
+        ENetPeer* peer = c.peer;
+        node.clients.erase(node.clients.begin() + static_cast<std::ptrdiff_t>(i));
+        enet_peer_disconnect_now(peer, 0);
+        ++node.stats.disconnected;
+        if (player) HostRemovePlayer(node, player, false);
+    }
+}
+
 void Pump(tNode& node)
 {
     if (!node.host) return;
     ENetEvent ev;
-    while (node.host && enet_host_service(node.host, &ev, 0) > 0)
+    // A budget of events a call: a flood waits on the wire (and is lost there) instead of in memory.
+    for (int n = 0; n < PLATNET_PUMP_EVENTS && node.host && enet_host_service(node.host, &ev, 0) > 0; ++n)
         HandleEvent(node, ev);
+    CloseDropped(node);
     Flush(node);
 }
 
@@ -658,6 +719,7 @@ void ResetNode(tNode& node)
     node.idAnswer = 0;
     node.holding = false;
     node.held = {};
+    node.waiting.clear();
 }
 
 uint32_t Now()
@@ -1001,10 +1063,21 @@ int platNet_Send(int32_t from, int32_t to, const void* data, size_t size)
     return sent;
 }
 
+namespace
+{
+void Taken(tNode& node, const tEvent& event)
+{
+    if (event.kind != PLATNET_MESSAGE) return;
+    auto it = node.waiting.find(event.from);
+    if (it != node.waiting.end() && it->second && --it->second == 0) node.waiting.erase(it);
+}
+} // namespace
+
 int platNet_Receive(int32_t* from, void* buffer, size_t* size)
 {
     tNode& node = Node();
-    Pump(node);
+    // The wire is read again once what it gave has been taken.
+    if (node.events.empty()) Pump(node);
     if (node.events.empty() && node.holding)
     {
         node.events.push_back(std::move(node.held));
@@ -1012,6 +1085,7 @@ int platNet_Receive(int32_t* from, void* buffer, size_t* size)
     }
     if (node.events.empty()) return PLATNET_NOTHING;
     tEvent& event = node.events.front();
+    Taken(node, event);
     if (from) *from = event.from;
     if (event.kind != PLATNET_MESSAGE)
     {
@@ -1048,6 +1122,19 @@ void platNet_SetMuted(int muted)
 const platNetStats* platNet_GetStats()
 {
     return &Node().stats;
+}
+
+size_t platNet_GetWaiting()
+{
+    size_t n = 0;
+    for (const auto& [from, count] : Node().waiting)
+        n += count;
+    return n;
+}
+
+void platNet_SetJoinDeadline(uint32_t ms)
+{
+    Node().joinDeadline = ms ? ms : PLATNET_JOIN_DEADLINE_MS;
 }
 
 int platNet_SendRaw(const void* data, size_t size, int bookkeeping)

@@ -32,6 +32,15 @@ constexpr int PLATNET_PLAYER_NAME_CHARS = 32;
 constexpr int PLATNET_ADDRESS_SIZE = 64;
 constexpr int PLATNET_GUID_BYTES = 16;
 
+// What one machine may ask of the host. Game messages waiting from one machine are held to a bound
+// (more are dropped); a machine that sends faster than any game does (counted over one second) is
+// disconnected; a connection that has not joined with its player by the deadline is closed, so idle
+// connections cannot hold the host's places. One call takes at most a budget of events off the wire.
+constexpr size_t PLATNET_PEER_QUEUE = 512;
+constexpr uint32_t PLATNET_PEER_RATE = 4000; // game messages a second
+constexpr uint32_t PLATNET_JOIN_DEADLINE_MS = 5000;
+constexpr int PLATNET_PUMP_EVENTS = 512;
+
 // Results of the calls that can fail.
 constexpr int PLATNET_OK = 0;
 constexpr int PLATNET_ERR_GENERIC = 1;
@@ -85,6 +94,8 @@ struct platNetStats
     uint32_t messagesReceived;
     uint32_t dropped;  // refused as too short, too long or from nobody
     uint32_t injectedLosses, injectedReorders;
+    uint32_t overQueue;    // game messages dropped because their sender had too many waiting
+    uint32_t disconnected; // connections the host closed: too fast, or not joined by the deadline
 };
 
 int platNet_Startup();
@@ -141,6 +152,10 @@ void platNet_SetFaults(int lossPercent, int reorderPercent, uint32_t seed);
 // machine that went silent without leaving. 0 unmutes.
 void platNet_SetMuted(int muted);
 const platNetStats* platNet_GetStats();
+// Game messages waiting on this node, from every sender.
+size_t platNet_GetWaiting();
+// The join deadline of the selected node's connections (tests shorten it); 0 restores the default.
+void platNet_SetJoinDeadline(uint32_t ms);
 
 // For the hostile-peer tests: sends these bytes as they are on the game channel (to the host, or from
 // a host to every client), whatever they hold and however long; 1 when they left.

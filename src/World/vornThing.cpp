@@ -218,6 +218,9 @@ void Release(vornThing* thing)
     thing->puppet = nullptr;
     FreeRender(thing);
     if (Hooks().releaseSound) Hooks().releaseSound(thing);
+    // Nothing may keep naming the slot: it is taken again by the next thing made.
+    if (Hooks().thingFreed) Hooks().thingFreed(thing);
+    if (vornWorld* world = World(); world && world->localPlayer == thing) world->localPlayer = nullptr;
     thing->type = VORNTHING_FREE;
     thing->signature = 0;
     thing->netId = FREE_NET_ID;

@@ -408,6 +408,7 @@ struct vornThingHooks
     void (*attachToFloor)(vornThing* thing, int force);
     void (*releaseSound)(vornThing* thing);
     void (*recordRemoved)(vornThing* thing); // a multiplayer host remembers removed world things
+    void (*thingFreed)(vornThing* thing);    // the players let go of a thing whose slot is freed
     int (*isHost)();
     int (*localPlayerSlot)();
 
@@ -473,6 +474,7 @@ inline constexpr stdHookSlot VORNTHING_HOOK_SLOTS[] = {
     STD_HOOK(vornThingHooks, attachToFloor),
     STD_HOOK(vornThingHooks, releaseSound),
     STD_HOOK(vornThingHooks, recordRemoved),
+    STD_HOOK(vornThingHooks, thingFreed),
     STD_HOOK(vornThingHooks, isHost),
     STD_HOOK(vornThingHooks, localPlayerSlot),
     STD_HOOK(vornThingHooks, thingMessage),

@@ -500,6 +500,35 @@ TEST_F(GameState, LeavingAMultiplayerLevelShowsTheScoreScreen)
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
 }
 
+// A multiplayer game that ends through the score screen and the credits leaves its session on the way
+// back to the menu, so that the next game can be hosted or joined; the menu reached again leaves nothing.
+TEST_F(GameState, EveryWayBackToTheMenuLeavesTheMultiplayerSession)
+{
+    answers.multiplayer = 1;
+    ozGameState_StartLevelFile("a.ozl");
+    Tick();
+    ozGameState_RequestCredits();
+    const std::string end = Tick(30);
+    EXPECT_NE(end.find("endNet score"), std::string::npos) << end;
+    EXPECT_EQ(end.find("leave"), std::string::npos) << end;
+    answers.multiplayer = 0;
+    answers.creditsEnd = 1;
+    std::string back;
+    for (int i = 0; i < 4 && ozGameState_GetState() != OZGAMESTATE_MAINMENU; ++i)
+        back += Tick(30);
+    EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_MAINMENU);
+    EXPECT_NE(back.find("leave mainMenu"), std::string::npos) << back;
+    answers.creditsEnd = 0;
+    ozGameState_RequestCredits();
+    Tick(30);
+    answers.creditsEnd = 1;
+    back.clear();
+    for (int i = 0; i < 4 && ozGameState_GetState() != OZGAMESTATE_MAINMENU; ++i)
+        back += Tick(30);
+    EXPECT_EQ(back.find("leave"), std::string::npos) << back;
+    answers.creditsEnd = 0;
+}
+
 TEST_F(GameState, ALevelThatDoesNotLoadGoesBackToTheMenu)
 {
     answers.openWorld = 0;

@@ -426,6 +426,64 @@ TEST_F(MultiplayerTest, JoinRequestsAreReadFieldByField)
     vornWorld_Delete(world);
 }
 
+// A machine that owns a slot and asks to join again gets its player information again, once per 2 s
+// however often it asks: its repeats cannot fill the host's pending copies.
+TEST_F(MultiplayerTest, ARepeatedJoinRequestIsAnsweredAtMostOnceEveryTwoSeconds)
+{
+    levelKit::Level level;
+    level.rooms = levelKit::Row(1);
+    vornWorld* world = level.Build();
+    levelKit::MakeCurrent(world);
+    std::strcpy(world->fileName, "duel.ozl");
+    vornMultiplayer_host = 1;
+    vornMultiplayer_StartWorld();
+    vornMultiplayer_host = 1;
+    const int savedCount = vornPlayer_count;
+    const vornPlayerInfo savedSlot = vornPlayer_slots[1];
+    vornPlayer_count = 2;
+    vornPlayer_slots[1].flags = VORNPLAYER_IN_USE;
+    vornPlayer_slots[1].netId = 777;
+    Sent();
+    auto ask = [] {
+        Writer m;
+        m.Text("duel.ozl", 32);
+        m.Raw(std::vector<uint8_t>(96, 0).data(), 96).U32(0);
+        vornNetMsg msg{};
+        msg.id = 34;
+        msg.sender = 777;
+        msg.length = static_cast<uint32_t>(m.bytes.size());
+        std::memcpy(msg.payload, m.bytes.data(), m.bytes.size());
+        vornMultiplayer_HandleJoinRequest(&msg);
+    };
+    auto answers = [this] {
+        int n = 0;
+        for (const std::vector<uint8_t>& d : Sent())
+            n += d.size() >= 4 && d[0] == 33;
+        return n;
+    };
+    const uint32_t start = vornTime_gameTimeMs;
+    struct Step
+    {
+        uint32_t at;
+        int asks, answered;
+    } steps[] = {{0, 50, 1}, {1999, 50, 0}, {2000, 50, 1}, {2500, 1, 0}, {4000, 1, 1}};
+    for (const Step& s : steps)
+    {
+        vornTime_gameTimeMs = start + s.at;
+        for (int i = 0; i < s.asks; ++i)
+            ask();
+        EXPECT_EQ(answers(), s.answered) << s.at;
+    }
+    EXPECT_LE(vornNetMsg_GetOwed(1), 3);
+    vornTime_gameTimeMs = start;
+    vornPlayer_slots[1] = savedSlot;
+    vornPlayer_count = savedCount;
+    vornMultiplayer_host = 0;
+    vornNetMsg_ClearPending();
+    vornWorld_current = nullptr;
+    vornWorld_Delete(world);
+}
+
 // On the host: the time limit fires once, a peer silent for 45 s is ejected and gone, deaths make the
 // scores and the score limit ends the game.
 TEST_F(MultiplayerTest, TheHostsClockLimitsAndSilence)

@@ -28,12 +28,16 @@ struct Players
     int32_t netIds[32] = {100, 200, 300};
     bool host = false;
     bool synchronising = false;
+    int32_t hostNetId = 0; // the host as the session names it
     uint32_t now = 10000;
     std::vector<int32_t> ejected;
 };
 Players players;
 
-std::vector<std::vector<uint8_t>> handled; // payloads handled under id 7
+// Payloads handled under id 7 (sent and replayed from a save) or PEER_ID, a message any machine with a
+// slot may send.
+constexpr uint16_t PEER_ID = 39;
+std::vector<std::vector<uint8_t>> handled;
 int stopAfter = 0;
 
 int Handle7(vornNetMsg* msg)
@@ -57,6 +61,7 @@ const vornNetMsgHooks testHooks = {
     .heard = nullptr,
     .isHost = [] { return players.host ? 1 : 0; },
     .synchronising = [] { return players.synchronising ? 1 : 0; },
+    .hostNetId = [] { return players.hostNetId; },
     .eject = [](int32_t id) { players.ejected.push_back(id); },
     .now = [] { return players.now; },
 };
@@ -76,6 +81,7 @@ protected:
         vornNetMsg_SetHooks(&testHooks);
         vornNetMsg_SetTransport(vornNetLoop_Transport());
         vornNetMsg_SetHandler(7, Handle7);
+        vornNetMsg_SetHandler(PEER_ID, Handle7);
         vornNetMsg_ClearPending();
         vornNetLoop_Open(100, 200);
         vornNetMsg_syncMode = VORNNETMSG_NETWORK;
@@ -231,9 +237,9 @@ TEST_F(NetMsgTest, AnAcknowledgementFreesTheCopyOnlyWhenEveryAddresseeHasAnswere
 
 TEST_F(NetMsgTest, ARepeatIsAcknowledgedAgainButHandledOnlyAfter128NewerOnes)
 {
-    Arrive(200, 7, 42, {1});
-    Arrive(200, 7, 42, {2});
-    Arrive(300, 7, 42, {3}); // another sender's 42 is another message
+    Arrive(200, PEER_ID, 42, {1});
+    Arrive(200, PEER_ID, 42, {2});
+    Arrive(300, PEER_ID, 42, {3}); // another sender's 42 is another message
     EXPECT_EQ(3, vornNetMsg_ReceiveAll());
     ASSERT_EQ(2u, handled.size());
     EXPECT_EQ(1, handled[0][0]);
@@ -241,12 +247,12 @@ TEST_F(NetMsgTest, ARepeatIsAcknowledgedAgainButHandledOnlyAfter128NewerOnes)
     EXPECT_EQ(std::vector<uint16_t>({42, 42, 42}), AcksSent());
 
     for (int i = 0; i < 126; ++i)
-        Arrive(200, 7, static_cast<uint16_t>(1000 + i));
-    Arrive(200, 7, 42, {4}); // 127 newer entries: still known
+        Arrive(200, PEER_ID, static_cast<uint16_t>(1000 + i));
+    Arrive(200, PEER_ID, 42, {4}); // 127 newer entries: still known
     vornNetMsg_ReceiveAll();
     EXPECT_EQ(128u, handled.size());
-    Arrive(200, 7, 2000);
-    Arrive(200, 7, 42, {5}); // 128 newer: forgotten, handled again
+    Arrive(200, PEER_ID, 2000);
+    Arrive(200, PEER_ID, 42, {5}); // 128 newer: forgotten, handled again
     vornNetMsg_ReceiveAll();
     ASSERT_EQ(130u, handled.size());
     EXPECT_EQ(5, handled.back()[0]);
@@ -267,17 +273,22 @@ TEST_F(NetMsgTest, IdsAbove64AreAcknowledgedAndIgnored)
 TEST_F(NetMsgTest, StrangersMayOnlyAskToJoinAndAreEjectedByTheHost)
 {
     players.host = true;
-    for (uint16_t id : {7, 32, 33, 34, 40})
-        Arrive(555, id, 9);
-    Arrive(0, 7, 0); // the transport's own sender id: ignored
+    // The host takes no settings or player information from anyone.
+    for (int id : {int{PEER_ID}, 32, 33, 34, 40})
+        Arrive(555, static_cast<uint16_t>(id), 9);
+    Arrive(0, PEER_ID, 0); // the transport's own sender id: ignored
     EXPECT_EQ(6, vornNetMsg_ReceiveAll());
     EXPECT_TRUE(handled.empty());
-    EXPECT_EQ(std::vector<int32_t>({555}), players.ejected);
+    EXPECT_EQ(std::vector<int32_t>({555, 555, 555}), players.ejected);
     // Only the accepted ones were acknowledged (the same sequence each time, the first is remembered).
-    EXPECT_EQ(4u, AcksSent().size());
-    // While a join is being synchronised anything is accepted.
+    EXPECT_EQ(2u, AcksSent().size());
+    // A joiner waiting for the world takes what its host sends, known from the session before the
+    // player table names it, and nothing from another stranger.
+    players.host = false;
     players.synchronising = true;
-    Arrive(555, 7, 10);
+    players.hostNetId = 555;
+    Arrive(555, PEER_ID, 10);
+    Arrive(556, PEER_ID, 10);
     vornNetMsg_ReceiveAll();
     EXPECT_EQ(1u, handled.size());
 }
@@ -287,7 +298,7 @@ TEST_F(NetMsgTest, AStoppingHandlerLeavesTheRestForTheNextTickButResendsStillRun
     Send(7, 1, 200, 1);
     Outbox().clear();
     for (uint8_t i = 0; i < 4; ++i)
-        Arrive(200, 7, 0, {i});
+        Arrive(200, PEER_ID, 0, {i});
     stopAfter = 2;
     players.now += VORNNETMSG_RESEND_MS;
     EXPECT_EQ(2, vornNetMsg_ReceiveAll());
@@ -297,7 +308,7 @@ TEST_F(NetMsgTest, AStoppingHandlerLeavesTheRestForTheNextTickButResendsStillRun
     EXPECT_EQ(2, vornNetMsg_ReceiveAll());
     EXPECT_EQ(4u, handled.size());
     // Nothing is received while receiving is off.
-    Arrive(200, 7, 0);
+    Arrive(200, PEER_ID, 0);
     vornNetMsg_receiveEnabled = 0;
     EXPECT_EQ(0, vornNetMsg_ReceiveAll());
 }
@@ -383,4 +394,45 @@ TEST_F(NetMsgTest, OutsideFormsWhoseLengthDoesNotFitAreRefused)
     EXPECT_EQ(0, vornNetMsg_WriteRecordForm(&msg, &w));
     EXPECT_EQ(0, vornNetMsg_Dispatch(&msg));
     EXPECT_EQ(0, vornNetMsg_Send(&msg, 0, VORNNETMSG_ALL_CHANNELS, 0));
+}
+
+TEST_F(NetMsgTest, AMachineThatNeverAcknowledgesPushesOutOnlyItsOwnCopies)
+{
+    Send(7, 0xEE, 300, 1); // owed by slot 2 alone
+    for (int i = 0; i < 100; ++i)
+    {
+        players.now += 1;
+        Send(7, static_cast<uint8_t>(i), 200, 1); // slot 1 never answers
+    }
+    EXPECT_EQ(32, vornNetMsg_GetOwed(1));
+    EXPECT_EQ(1, vornNetMsg_GetOwed(2));
+    EXPECT_EQ(33, vornNetMsg_GetPendingCount());
+    bool kept = false;
+    for (int i = 0; i < VORNNETMSG_PENDING_POOL; ++i)
+        if (const vornNetMsg* m = vornNetMsg_GetPending(i); m->sequence && m->ackMask == 0x4u && m->payload[0] == 0xEE)
+            kept = true;
+    EXPECT_TRUE(kept);
+    // Slot 1 keeps its 32 newest copies.
+    int newest = 0;
+    for (int i = 0; i < VORNNETMSG_PENDING_POOL; ++i)
+        if (const vornNetMsg* m = vornNetMsg_GetPending(i); m->sequence && m->ackMask == 0x2u && m->payload[0] >= 68)
+            ++newest;
+    EXPECT_EQ(32, newest);
+    // A copy to everybody counts for both; an acknowledgement from one leaves the other's share.
+    Send(7, 0xAA, VORNNETMSG_TO_ALL, 1);
+    EXPECT_EQ(32, vornNetMsg_GetOwed(1));
+    EXPECT_EQ(2, vornNetMsg_GetOwed(2));
+    Arrive(300, VORNNETMSG_ID_ACK, 0, {static_cast<uint8_t>(vornNetMsg_buffer.sequence), 0});
+    vornNetMsg_ReceiveAll();
+    EXPECT_EQ(1, vornNetMsg_GetOwed(2));
+}
+
+TEST_F(NetMsgTest, OneReceivePassTakesAtMostItsBudgetAndLeavesTheRest)
+{
+    const int flood = VORNNETMSG_RECEIVE_BUDGET + 300;
+    for (int i = 0; i < flood; ++i)
+        Arrive(200, PEER_ID, 0);
+    EXPECT_EQ(VORNNETMSG_RECEIVE_BUDGET, vornNetMsg_ReceiveAll());
+    EXPECT_EQ(static_cast<size_t>(VORNNETMSG_RECEIVE_BUDGET), handled.size());
+    EXPECT_EQ(300, vornNetMsg_ReceiveAll());
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -324,4 +325,89 @@ TEST_F(PlatNetTest, TheBadLinkLosesAndReordersButNeverInvents)
     int32_t from = 0;
     EXPECT_EQ(platNet_Receive(&from, small, &size), PLATNET_FAILED);
     EXPECT_EQ(platNet_Receive(&from, small, &size), PLATNET_NOTHING);
+}
+
+// A machine that floods the host: what waits from it is held to its bound, it is cut off when it sends
+// faster than any game does, and the others' messages still come through.
+TEST_F(PlatNetTest, AFloodingMachineIsCutOffAndWhatWaitsFromItIsBounded)
+{
+    const uint16_t port = Host(8, nullptr);
+    platNet_SelectNode(0);
+    platNet_CreatePlayer(u"anna", nullptr);
+    int32_t ids[3] = {0, 0, 0};
+    for (int node = 1; node <= 2; ++node)
+    {
+        const platNetSession found = Find(node, port);
+        platNet_SelectNode(node);
+        ASSERT_EQ(platNet_Join(&found, nullptr), PLATNET_OK);
+        ids[node] = platNet_CreatePlayer(node == 1 ? u"bob" : u"cleo", nullptr);
+        ASSERT_NE(ids[node], 0);
+    }
+    Drain(0);
+    Drain(1);
+    Drain(2);
+
+    std::vector<uint8_t> message(32, 0x33);
+    size_t mostWaiting = 0;
+    bool cut = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int round = 0; !cut && std::chrono::steady_clock::now() < end; ++round)
+    {
+        platNet_SelectNode(1);
+        for (int i = 0; i < 200; ++i)
+            platNet_Send(ids[1], 0, message.data(), message.size());
+        platNet_Flush();
+        platNet_Service();
+        platNet_SelectNode(0);
+        mostWaiting = std::max(mostWaiting, platNet_GetWaiting());
+        cut = platNet_GetStats()->disconnected > 0;
+    }
+    ASSERT_TRUE(cut);
+    EXPECT_LE(mostWaiting, PLATNET_PEER_QUEUE);
+    platNet_SelectNode(0);
+    EXPECT_GT(platNet_GetStats()->overQueue + platNet_GetStats()->dropped, 0u);
+
+    // The host reports the flooder gone; the honest client is heard.
+    platNet_SelectNode(2);
+    const uint8_t word[] = {9, 9, 9, 9};
+    ASSERT_EQ(platNet_Send(ids[2], 0, word, sizeof word), 1);
+    bool destroyed = false, heard = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(destroyed && heard) && std::chrono::steady_clock::now() < until)
+        for (const tGot& g : Drain(0, 50))
+        {
+            destroyed = destroyed || (g.kind == PLATNET_PLAYER_DESTROYED && g.from == ids[1]);
+            heard = heard || (g.kind == PLATNET_MESSAGE && g.from == ids[2] && g.bytes.size() == sizeof word);
+        }
+    EXPECT_TRUE(destroyed);
+    EXPECT_TRUE(heard);
+    platNet_SelectNode(0);
+    EXPECT_EQ(platNet_GetPlayers(nullptr, 0), 2);
+}
+
+// A connection that never joins with its player is closed at the deadline, so idle connections cannot
+// hold the host's places; a machine that joins in time stays.
+TEST_F(PlatNetTest, AConnectionThatDoesNotJoinInTimeIsClosed)
+{
+    platNet_SelectNode(0);
+    platNet_SetJoinDeadline(300);
+    const uint16_t port = Host(8, nullptr);
+    platNet_CreatePlayer(u"anna", nullptr);
+    const platNetSession idle = Find(1, port);
+    platNet_SelectNode(1);
+    ASSERT_EQ(platNet_Join(&idle, nullptr), PLATNET_OK); // and no player
+    const platNetSession found = Find(2, port);
+    platNet_SelectNode(2);
+    ASSERT_EQ(platNet_Join(&found, nullptr), PLATNET_OK);
+    ASSERT_NE(platNet_CreatePlayer(u"cleo", nullptr), 0);
+    bool lost = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!lost && std::chrono::steady_clock::now() < until)
+        for (const tGot& g : Drain(1, 50))
+            lost = lost || g.kind == PLATNET_SESSION_LOST;
+    EXPECT_TRUE(lost);
+    platNet_SelectNode(0);
+    EXPECT_EQ(platNet_GetStats()->disconnected, 1u);
+    EXPECT_EQ(platNet_GetPlayers(nullptr, 0), 2);
+    platNet_SetJoinDeadline(0);
 }
