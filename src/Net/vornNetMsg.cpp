@@ -77,6 +77,9 @@ constexpr std::array<vornNetMsgRow, VORNNETMSG_HANDLERS> TABLE = [] {
     t[40] = {"acknowledgement", "vornNetMsg", S::STRANGER, J::NONE, false};
     t[41] = {"player list", "vornNetSession", S::HOST, J::NONE, false};
     t[42] = {"eject", "vornMultiplayer", S::HOST, J::NONE, false};
+    // The world state's followers: a looping sound's volume, an actor's maximum health.
+    t[43] = {"sound volume", "vornNetThing", S::HOST, J::NONE, false};
+    t[44] = {"actor limits", "vornNetThing", S::HOST, J::NONE, false};
     t[48] = {"saber state", "ozNetMsg", S::OWNER, J::THING_INDEX_AT_0, false};
     t[49] = {"saber information", "ozNetMsg", S::OWNER, J::THING_ID_AT_4, false};
     t[50] = {"first-person state", "ozNetMsg", S::OWNER, J::SLOT_AT_0, false};

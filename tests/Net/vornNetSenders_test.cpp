@@ -119,6 +119,8 @@ const Row ROWS[] = {
     {40, NOTHING, "1111"},     // acknowledgement
     {41, NOTHING, "1000"},     // player list
     {42, NOTHING, "1000"},     // eject
+    {43, NOTHING, "1000"},     // a loop's volume
+    {44, NOTHING, "1000"},     // an actor's limits
     {48, INDEX_AT_0, "1100"},  // saber state
     {49, ID_AT_4, "1100"},     // saber information
     {50, SLOT_AT_0, "1100"},   // first-person state
