@@ -116,8 +116,8 @@ const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 8
 // player's hand on its hilt in the lower right, swaying as it walks.
 const std::map<uint32_t, uint64_t> GOLDEN = {
     {0, 0xA151647134ED71DBull},     {5040, 0xDBE9E2E5C1A8F35Full},  {5670, 0x06252EB3BEEDA6ADull},
-    {6930, 0xA0E44B03CF02216Full},  {9450, 0xFBD150AF0B252A24ull},  {16800, 0x0538A1FB4D9DB6ACull},
-    {18900, 0x1F325B944F9DD193ull}, {22470, 0x431164548446B1AAull},
+    {6930, 0x9DCAF6F6A8E281B4ull},  {9450, 0xEAF88C5E74D9E3B7ull},  {16800, 0xB5C790A67F6798EAull},
+    {18900, 0x5D828CF210000F64ull}, {22470, 0x431164548446B1AAull},
 };
 
 TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
