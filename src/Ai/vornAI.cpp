@@ -246,6 +246,11 @@ int vornAI_GetInstinctCount()
     return instinctCount;
 }
 
+const vornAIInstinct* vornAI_GetInstinct(int position)
+{
+    return instincts && position >= 0 && position < instinctCount ? &instincts[position] : nullptr;
+}
+
 void vornAI_CreateActor(vornThing* thing)
 {
     if (!thing) return;

@@ -198,6 +198,8 @@ vornAIInstinct* vornAI_RegisterInstinct(const char* name, vornAIInstinctFn handl
                                         uint32_t excludeMask, uint32_t eventMask);
 vornAIInstinct* vornAI_FindInstinct(const char* name);
 int vornAI_GetInstinctCount();
+// The instinct registered at a position (0 to the count less one), or null.
+const vornAIInstinct* vornAI_GetInstinct(int position);
 
 void vornAI_CreateActor(vornThing* thing);
 void vornAI_FreeActor(vornThing* thing);

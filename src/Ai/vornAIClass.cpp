@@ -16,6 +16,7 @@
 #include "platFile.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -33,19 +34,20 @@ void SetDefaults(vornAIClassRecord* record)
 }
 
 // The keys of the first line; any other key is passed over.
+struct tKey
+{
+    const char* name;
+    float vornAIClassRecord::*field;
+};
+constexpr tKey keys[] = {
+    {"alignment", &vornAIClassRecord::alignment},   {"rank", &vornAIClassRecord::rank},
+    {"maxstep", &vornAIClassRecord::maxStep},       {"sightdist", &vornAIClassRecord::sightDistance},
+    {"heardist", &vornAIClassRecord::hearDistance}, {"wakeupdist", &vornAIClassRecord::wakeupDistance},
+    {"fov", &vornAIClassRecord::fovCos},            {"accuracy", &vornAIClassRecord::accuracy},
+};
+
 void ApplyKey(vornAIClassRecord* record, const char* key, const char* value)
 {
-    struct tKey
-    {
-        const char* name;
-        float vornAIClassRecord::*field;
-    };
-    static constexpr tKey keys[] = {
-        {"alignment", &vornAIClassRecord::alignment},   {"rank", &vornAIClassRecord::rank},
-        {"maxstep", &vornAIClassRecord::maxStep},       {"sightdist", &vornAIClassRecord::sightDistance},
-        {"heardist", &vornAIClassRecord::hearDistance}, {"wakeupdist", &vornAIClassRecord::wakeupDistance},
-        {"fov", &vornAIClassRecord::fovCos},            {"accuracy", &vornAIClassRecord::accuracy},
-    };
     if (!key || !value) return;
     for (const tKey& k : keys)
     {
@@ -124,6 +126,11 @@ void vornAIClass_Shutdown()
     Link(false);
     if (classHash) stdHashTable_Free(classHash);
     classHash = nullptr;
+}
+
+const char* vornAIClass_GetKeyName(int position)
+{
+    return position >= 0 && position < static_cast<int>(std::size(keys)) ? keys[position].name : nullptr;
 }
 
 int vornAIClass_Read(const char* path, vornAIClassRecord* record)

@@ -64,6 +64,8 @@ vornAIClassRecord* vornAIClass_Load(const char* name);
 // Reads one .ai file (the difficulty's variant "<path><digit>" first) into the record: 1, or 0 when
 // neither file opens or the file has no first line.
 int vornAIClass_Read(const char* path, vornAIClassRecord* record);
+// The keys a class file's first line may set, by position from 0 ("sightdist", ...); null past the last.
+const char* vornAIClass_GetKeyName(int position);
 // The "aiclass" world-file section: "world aiclasses N", then "index file" lines, then "end".
 int vornAIClass_ReadSection(vornWorld* world, int mode);
 void vornAIClass_FreeWorld(vornWorld* world);

@@ -437,13 +437,13 @@ const vornCogHooks* vornCog_GetHooks()
     return &hooks;
 }
 
-int vornCog_RegisterVerb(vornCogSymbolTable* table, vornCogVerbFn handler, const char* name)
+int vornCog_RegisterVerb(vornCogSymbolTable* table, vornCogVerbFn handler, const char* name, const char* args)
 {
     if (!table || !name || verbCount >= VORNCOG_MAX_VERBS) return 0;
     vornCogSymbol* symbol = vornCogParse_AddSymbol(table, name);
     if (!symbol) return 0;
     ++verbCount;
-    verbs[verbCount] = {handler, nullptr};
+    verbs[verbCount] = {handler, nullptr, args};
     const vornCogValue value = {VORNCOG_TYPE_VERB, static_cast<uint32_t>(verbCount), 0, 0};
     vornCogParse_SetSymbolValue(symbol, &value);
     return 1;

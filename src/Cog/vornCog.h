@@ -161,7 +161,10 @@ const vornCogHooks* vornCog_GetHooks();
 // Adds name to table holding a verb value: the index of handler in the verb registry. The first
 // registration of a name stays the one lookups find. A full table reports "No space for COG symbol
 // %s." and the verb does not exist. 1 or 0.
-int vornCog_RegisterVerb(vornCogSymbolTable* table, vornCogVerbFn handler, const char* name);
+// args, when given, lists the verb's argument kinds in source order (the letters of vornCogBridge.h) for
+// the tools that describe the verbs; it must outlive the registry.
+int vornCog_RegisterVerb(vornCogSymbolTable* table, vornCogVerbFn handler, const char* name,
+                         const char* args = nullptr);
 // A verb that computes an int from two ints and touches nothing else (bitset and its kin). Its stack
 // form pops b, then a, as ints and pushes compute(a, b); the machine may run compute itself, with the
 // values it holds, instead of handing the instance over to the stack form.
@@ -185,6 +188,7 @@ struct vornCogVerb
 {
     vornCogVerbFn handler;
     vornCogIntVerbFn compute;
+    const char* args; // the argument kinds, or null when the registration gave none
 };
 // The verb of an index, as vornCog_GetVerb; null for an index the registry does not hold.
 const vornCogVerb* vornCog_FindVerb(uint32_t index);

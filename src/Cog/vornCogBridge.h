@@ -85,7 +85,7 @@ template <const auto& Table, size_t I> int vornCogBridge_Call(vornCogInstance* s
 template <const auto& Table, size_t... I>
 void vornCogBridge_RegisterTable(vornCogSymbolTable* table, std::index_sequence<I...>)
 {
-    (vornCog_RegisterVerb(table, vornCogBridge_Call<Table, I>, Table[I].name), ...);
+    (vornCog_RegisterVerb(table, vornCogBridge_Call<Table, I>, Table[I].name, Table[I].args), ...);
 }
 
 template <const auto& Table> void vornCogBridge_Register(vornCogSymbolTable* table)

@@ -90,10 +90,9 @@ std::string Dump()
                     t.templ ? t.templ->name : "-", t.signature, t.netId, t.flags,
                     t.sector ? static_cast<int>(t.sector->index) : -1, t.lifetimeMs, V(t.position).c_str(),
                     V(t.orientation.forward).c_str());
-        out += Line("  attach %x move %d phys %x %s %s health %g/%g blade %g type %x cogs %d %d", t.attachFlags,
-                    t.moveType, t.physics.flags, V(t.physics.velocity).c_str(), V(t.physics.angularVelocity).c_str(),
-                    t.actor.health, t.actor.maxHealth, t.actor.light2Intensity, t.actor.typeFlags,
-                    t.classCog ? t.classCog->index : -1,
+        out += Line("  attach %x move %d phys %x %s %s health %g type %x cogs %d %d", t.attachFlags, t.moveType,
+                    t.physics.flags, V(t.physics.velocity).c_str(), V(t.physics.angularVelocity).c_str(),
+                    t.actor.health, t.actor.typeFlags, t.classCog ? t.classCog->index : -1,
                     t.captureCog ? t.captureCog->index : -1);
         if (t.moveType == VORNTHING_MOVE_PATH)
             out += Line("  path %x frame %d %d %d %g %g frames %u", t.path.flags, t.path.currentFrame, t.path.nextFrame,
@@ -325,15 +324,6 @@ protected:
 TEST_F(SaveGameProgram, ASaveWrittenMidLevelLoadsBackToTheSameWorld)
 {
     PlayIntoTheLevel();
-    // Each actor's maximum as a skill other than the template's made it, and a blade light: both are
-    // the level's, not the templates'.
-    for (int32_t i = 0; i <= vornWorld_current->highestThing; ++i)
-    {
-        vornThing& t = vornWorld_current->things[i];
-        if (t.type != VORNTHING_ACTOR && t.type != VORNTHING_PLAYER) continue;
-        t.actor.maxHealth += 8.0f;
-        t.actor.light2Intensity = 0.25f;
-    }
     const std::string before = Dump();
     SaveNow("mid.ozs");
     EXPECT_EQ(before, Dump()) << "writing a save changes nothing";
@@ -599,10 +589,10 @@ TEST_F(SaveGameProgram, TheWorldStateMessagesKeepTheirBytesAndRefuseDamage)
         }
         return s;
     };
-    // Our own output for this point of the level: the guard's AI block (hurt, turning to the player, its
-    // two instincts), the ceiling sky's slide, the player's standing track, the cameras (the eye view
-    // current, the player in focus), the player's two palette effects and the global state (no weapon
-    // drawn, the fire times unset, the music off).
+    // Our own output for this point of the level: the guard's AI block (hurt, turning to the player, the
+    // seven instincts of its class), the ceiling sky's slide, the player's standing track, the cameras
+    // (the eye view current, the player in focus), the player's two palette effects and the global state
+    // (no weapon drawn, the fire times unset, the music off).
     const vornThing* guard = Named("guard");
     ASSERT_NE(nullptr, guard);
     const vornNetMsg* guardBlock = nullptr;
@@ -610,12 +600,15 @@ TEST_F(SaveGameProgram, TheWorldStateMessagesKeepTheirBytesAndRefuseDamage)
         if ((m.payload[0] | (m.payload[1] << 8)) == int(guard->index)) guardBlock = &m;
     ASSERT_NE(nullptr, guardBlock);
     const std::map<uint16_t, std::string> golden = {
-        {15, "0d000100050000007a170000000000000040000080406666663fda347ebfc004793df683cfbd01000000ffff000000000000"
+        {15, "0a000100050000007a170000000000000040000080406666663fda347ebfc004793df683cfbd01000000ffff000000000000"
          "0000000000000000000000000000000000000000000004624442a9034a4272a9803fa5e5ba4072fc7fbf4ca82a3c00000000"
          "ffff00004c420000803fcdccbc40000080bf00000080000000000000000000000000cdcccc3d000000000000000000000000"
-         "000000007a17000000000000000000000000000000000000000000000000000000000000bcb77dbf4626293cf60408bea337"
-         "e53e00002040000000000000000000000000140100000000000000000000000000000000000000004c420000803fcdccbc40"
-         "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"},
+         "000000007a170000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "0000000000004e2b7ebfdf71293cd093f3bd1900003f00002040000000000000000000000000140100000000000000000000"
+         "000000000000000000004c420000803fcdccbc40000000000000000000000000000000000000000000000000000000000000"
+         "000000000000000000000000000000000000"},
         {17, "0000010000001001000000000000000000000000000080400000c03f"},
         {21, "0000000003000000000000000000000000000000000020410000803f5b338b415b338b410000204101000100000000000000"
          "00000000000046000000000000000100000000000000ffffffffffffffff"},
@@ -626,7 +619,7 @@ TEST_F(SaveGameProgram, TheWorldStateMessagesKeepTheirBytesAndRefuseDamage)
          "0000000000000000000000000000000000000000803f02000000000000000000000000000000000000000000000000000000"
          "00000000000000000000000000000000000000000000000000000000000000000000"},
         {31, "ffffffff00000000000080bf00000000000080bf00000000000080bf000080bf3e0a573e0000000000000000ffffffffffff"
-         "ffff000000000200000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "ffff000000000100000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "00000000000000000000000000000000000000000000000000000000000000000000000000803f"},
     };

@@ -3,6 +3,7 @@
 // their console output.
 
 #include "oztool.h"
+#include "toolCheck.h"
 
 #include "stdCore.h"
 #include "tsRender.h"
@@ -14,6 +15,13 @@
 #include "vornTime.h"
 #include "vornTimedTask.h"
 #include "vornWorld.h"
+#include "vornAI.h"
+#include "vornAIClass.h"
+#include "vornControl.h"
+
+#include "ozMain.h"
+
+#include "platAudio.h"
 
 #include <cstdlib>
 #include <string>
@@ -48,20 +56,19 @@ int Compile(const char* path)
 {
     stdCore_host->printError = PrintErrorLine;
     if (!vornCog_Startup()) return 1;
+    // What the compiler passes over (a misspelt label, a name that is no verb, an undeclared
+    // variable) and where a parse error stands in the file; then what it made of the script.
+    bool compiles = false;
+    const int findings = ozToolCheck_Script(path, path, &compiles);
     vornCogScript script{};
-    int result = 0;
-    if (vornCogParse_Load(path, &script, 0))
+    if (compiles && vornCogParse_Load(path, &script, 0))
     {
         vornCogDump_Script(&script, PrintLine, nullptr);
         vornCogParse_FreeScript(&script);
     }
-    else
-    {
-        std::fprintf(stderr, "oztool: '%s' did not compile\n", path);
-        result = 1;
-    }
+    if (!compiles) std::fprintf(stderr, "oztool: '%s' did not compile\n", path);
     vornCog_Shutdown();
-    return result;
+    return findings ? 1 : 0;
 }
 
 // The run verb's clock: the engine reads it through the host's time slot and steps one frame each
@@ -297,10 +304,79 @@ int RunScripts(const tRunArgs& run)
     std::fflush(stdout);
     return result;
 }
+// The names of the argument kinds of the verb tables.
+std::string KindWords(const char* kinds)
+{
+    static const struct
+    {
+        char letter;
+        const char* word;
+    } words[] = {{'i', "int"},      {'f', "flex"},     {'v', "vector"}, {'s', "string"},   {'t', "thing"},
+                 {'T', "template"}, {'S', "sector"},   {'u', "surface"}, {'n', "sound"},   {'m', "material"},
+                 {'M', "model"},    {'k', "keyframe"}, {'c', "cog"},     {'a', "aiclass"}};
+    std::string text;
+    for (const char* k = kinds; *k; ++k)
+    {
+        const char* word = "?";
+        for (const auto& w : words)
+            if (w.letter == *k) word = w.word;
+        text += std::string(text.empty() ? "" : ", ") + word;
+    }
+    return text;
+}
+
+// Every name a script can use without declaring it, from the global table the engine and the game fill
+// at start-up: "verb NAME(KINDS)" (a verb whose registration lists its arguments; the others take
+// theirs as the verb reads them, "verb NAME(...)"), "message NAME ID" and "global NAME"; then the
+// instincts and first-line keys of an AI class ("instinct NAME", "aikey NAME") and the control
+// functions ("control NAME").
+int Verbs()
+{
+    tsRender_Startup(stdCore_host);
+    // Outside a game folder the game's modules miss their fonts and strings: no matter for the names.
+    const tPrintFn printMessage = stdCore_host->printMessage, printError = stdCore_host->printError,
+                   printWarning = stdCore_host->printWarning;
+    stdCore_host->printMessage = stdCore_host->printError = stdCore_host->printWarning = QuietMessage;
+    const int loopback = platAudio_StartupLoopback(22050);
+    int result = vornMain_Startup(stdCore_host) ? 0 : 1;
+    ozMain_StartGameModules();
+    stdCore_host->printError = printError;
+    stdCore_host->printWarning = printWarning;
+    const vornCogSymbolTable* table = vornCog_globalTable;
+    for (uint32_t i = 0; !result && table && i < table->count; ++i)
+    {
+        const vornCogSymbol& symbol = table->entries[i];
+        if (!symbol.name) continue;
+        if (symbol.value.type == VORNCOG_TYPE_VERB)
+        {
+            const vornCogVerb* verb = vornCog_FindVerb(symbol.value.data0);
+            std::printf("verb %s(%s)\n", symbol.name, verb && verb->args ? KindWords(verb->args).c_str() : "...");
+        }
+        else if (symbol.value.type == VORNCOG_TYPE_INT && vornCog_GetMessageName(vornCogValue_GetInt(symbol.value)))
+            std::printf("message %s %d\n", symbol.name, vornCogValue_GetInt(symbol.value));
+        else
+            std::printf("global %s\n", symbol.name);
+    }
+    // What an AI class file may name, and the control functions of an input file of oztool play.
+    for (int i = 0; !result && vornAI_GetInstinct(i); ++i)
+        std::printf("instinct %s\n", vornAI_GetInstinct(i)->name);
+    for (int i = 0; !result && vornAIClass_GetKeyName(i); ++i)
+        std::printf("aikey %s\n", vornAIClass_GetKeyName(i));
+    for (int i = 0; !result && i < VORNCONTROL_NUM_FUNCTIONS; ++i)
+        std::printf("control %s\n", vornControl_functionNames[i]);
+    ozMain_StopGameModules();
+    vornMain_Shutdown();
+    if (loopback) platAudio_Shutdown();
+    tsRender_Shutdown();
+    stdCore_host->printMessage = printMessage;
+    std::fflush(stdout);
+    return result;
+}
 } // namespace
 
 int ozTool_CogMain(int argc, char** argv)
 {
+    if (argc == 1 && std::strcmp(argv[0], "verbs") == 0) return Verbs();
     if (argc >= 1 && std::strcmp(argv[0], "run") == 0)
     {
         tRunArgs run;

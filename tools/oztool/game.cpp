@@ -16,8 +16,12 @@
 // then episode\EPISODE and its GOB, then resource and every GOB in it) it reads the episode file with
 // the game's episode reader, decodes the intro and every cutscene of the episode, starts the engine
 // from its module table, loads the static world, opens and starts every level of the episode (scripts
-// compiled as they load), and compiles each script of the levels on its own, naming calls of names
-// that are no verbs. It reads the game layer's tables with their own readers as well: the item list,
+// compiled as they load), and compiles each script of the levels on its own. What the engine passes
+// over in silence fails the check, each with its file and line (toolCheck.h): a script's misspelt
+// label, call of a name that is no verb or undeclared variable; a level's thing of no template, script
+// or AI class that does not open, wrong frame count, sealed-off sector or translucent surface without
+// a translucency table; an AI class's unknown key or instinct; the episode's SEQ count leaving lines
+// out. "build" empties a game folder of an earlier build first. It reads the game layer's tables with their own readers as well: the item list,
 // every AI class of the archives, the string tables (menus, scripts, subtitles, credits) and the
 // character editor's models and sabers.
 //
@@ -25,6 +29,7 @@
 // world verbs (check, shot) and a modder can read them.
 
 #include "oztool.h"
+#include "toolCheck.h"
 
 #include "vornCog.h"
 #include "vornMain.h"
@@ -36,8 +41,6 @@
 #include "ozHudInv.h"
 #include "ozRes.h"
 #include "vornAIClass.h"
-#include "vornCogDump.h"
-#include "vornCogParse.h"
 #include "vornWorld.h"
 
 #include "tsRender.h"
@@ -141,6 +144,25 @@ int Build(const char* sourceArg, const char* gameArg)
     {
         std::fprintf(stderr, "oztool: cannot open '%s'\n", recipe.c_str());
         return 1;
+    }
+    // The folder holds what this recipe makes and nothing else: an earlier build's files go first (an
+    // archive an older recipe made would still be searched by the game). A folder that holds files but
+    // is no game folder is left alone.
+    if (fs::exists(game, error) && !fs::is_empty(game, error))
+    {
+        if (!fs::is_directory(game / "episode", error))
+        {
+            std::fprintf(stderr, "oztool: '%s' holds files but is no game folder (it has no 'episode' folder)\n",
+                         game.c_str());
+            return 1;
+        }
+        for (const auto& entry : fs::directory_iterator(game, error))
+            fs::remove_all(entry.path(), error);
+        if (error)
+        {
+            std::fprintf(stderr, "oztool: cannot empty '%s': %s\n", game.c_str(), error.message().c_str());
+            return 1;
+        }
     }
     const fs::path stage = game / ".stage";
     fs::remove_all(stage, error);
@@ -261,29 +283,6 @@ void Report(const char* name, const vornWorld* world)
                 world->soundCount, world->templateCount, world->scriptCount, world->instanceCount);
 }
 
-struct tDumpScan
-{
-    std::string previous;
-    std::vector<std::string> unknown;
-};
-
-// A call of a name that is no verb shows as a call through one of the script's own symbols (ids below
-// the global table's base).
-void ScanDumpLine(void* user, const char* line)
-{
-    tDumpScan* scan = static_cast<tDumpScan*>(user);
-    if (std::strstr(line, "callverb"))
-    {
-        int id = 0;
-        char name[64] = {};
-        const char* push = std::strstr(scan->previous.c_str(), "pushsymbol");
-        if (push && std::sscanf(push, "pushsymbol %d (%63[^)])", &id, name) == 2 && id < 256 &&
-            std::find(scan->unknown.begin(), scan->unknown.end(), name) == scan->unknown.end())
-            scan->unknown.push_back(name);
-    }
-    scan->previous = line;
-}
-
 // A video in the game's video folder, every frame decoded as the player decodes it.
 bool CheckVideo(const std::string& name)
 {
@@ -341,8 +340,12 @@ int CheckTables()
     for (const std::string& name : MembersOf("misc\\ai\\", ".ai"))
     {
         vornAIClassRecord record{};
-        if (vornAIClass_Read(("misc\\ai\\" + name).c_str(), &record))
+        const std::string path = "misc\\ai\\" + name;
+        if (vornAIClass_Read(path.c_str(), &record))
+        {
             std::printf("ai %s: %d instincts\n", name.c_str(), static_cast<int>(record.instinctCount));
+            failures += ozToolCheck_AIClass(path.c_str(), name.c_str());
+        }
         else
         {
             std::fprintf(stderr, "oztool: AI class '%s' does not read\n", name.c_str());
@@ -385,6 +388,7 @@ int Check(const char* gameArg, const char* episode)
     if (ozEpisode_Load(&seq))
     {
         std::printf("episode %s: type %d, %d entries\n", episode, seq.type, seq.count);
+        failures += ozToolCheck_Episode("episode.oz", "episode.oz");
         // Every goto names an entry (the game stops with an error box on one that does not).
         for (int i = 0; i < seq.count; ++i)
             for (int target : {seq.entries[i].gotoA, seq.entries[i].gotoB})
@@ -441,6 +445,10 @@ int Check(const char* gameArg, const char* episode)
                     scripts.end())
                     scripts.push_back(vornWorld_current->scripts[k].name);
             vornMain_StartLevel();
+            // What the loader left out without a word, and what the level made of its sources; the
+            // scripts it names (one that did not compile is missing from the loaded level).
+            failures += ozToolCheck_World((std::string("ozl\\") + e.fileName).c_str(), e.fileName, vornWorld_current,
+                                          &scripts);
             vornMain_CloseWorld();
         }
         else
@@ -451,27 +459,21 @@ int Check(const char* gameArg, const char* episode)
     }
     stdCore_host->printMessage = printMessage;
 
-    // Each script on its own: a call of a name that is no verb compiles, as a call of the script's
-    // own symbol, and is named here.
+    // Each script on its own: what compiles but cannot be meant (a call of a name that is no verb, an
+    // undeclared variable, a message without its label) is named with its line.
     std::sort(scripts.begin(), scripts.end());
     for (const std::string& script : scripts)
     {
-        vornCogScript compiled{};
         const std::string path = "cog\\" + script;
-        if (!vornCogParse_Load(path.c_str(), &compiled, 0))
-        {
+        bool compiles = false;
+        const int findings = ozToolCheck_Script(path.c_str(), script.c_str(), &compiles);
+        failures += findings;
+        if (!compiles)
             std::fprintf(stderr, "oztool: script '%s' does not compile\n", script.c_str());
-            ++failures;
-            continue;
-        }
-        tDumpScan scan;
-        vornCogDump_Script(&compiled, ScanDumpLine, &scan);
-        vornCogParse_FreeScript(&compiled);
-        std::string calls;
-        for (const std::string& name : scan.unknown)
-            calls += " " + name;
-        std::printf("script %s: compiles%s%s\n", script.c_str(),
-                    calls.empty() ? "" : "; not verbs:", calls.c_str());
+        else if (findings)
+            std::printf("script %s: compiles; %d mistake%s\n", script.c_str(), findings, findings == 1 ? "" : "s");
+        else
+            std::printf("script %s: compiles\n", script.c_str());
     }
 
     vornMain_FreeStaticWorld();

@@ -61,6 +61,7 @@ struct tLevelVec
 struct tLevelSector
 {
     std::string name;
+    int line = 0; // where the description gives it
     tLevelVec lo, hi;
     std::string floorMat, ceilingMat, wallMat;
     double light = 0.5, extra = 0.0;
@@ -206,6 +207,7 @@ int ReadSector(tLevelDesc& desc, const std::vector<std::string>& w, int line)
     if (w.size() < 8) return Error(desc, line, "sector needs a name and two corners");
     tLevelSector s;
     s.name = w[1];
+    s.line = line;
     if (!PlainWord(s.name) || SectorIndex(desc, s.name) >= 0)
         return Error(desc, line, "a sector needs a name of its own");
     for (int i = 0; i < 3; ++i)
@@ -472,7 +474,10 @@ int ReadDescription(tLevelDesc& desc)
             bool overlap = true;
             for (int k = 0; k < 3; ++k)
                 overlap = overlap && a.lo[k] < b.hi[k] && b.lo[k] < a.hi[k];
-            if (overlap) return Error(desc, line, "sectors '" + a.name + "' and '" + b.name + "' overlap");
+            if (overlap)
+                return Error(desc, b.line,
+                             "sectors '" + a.name + "' (line " + std::to_string(a.line) + ") and '" + b.name +
+                                 "' (line " + std::to_string(b.line) + ") overlap");
         }
     return 1;
 }

@@ -37,15 +37,19 @@
 // same file.
 //
 // Every --every milliseconds a status line "t=MS name=value ..." is printed (from t=0); the scripts'
-// console lines are printed as they come. The "ai" field gives each AI actor's name, mode word and
-// position; "bins" the local player's bins whose amounts changed since the level started, as
-// bin:amount. The fields of a status line are the rows of one table, so a module that makes something
+// console lines are printed as they come. The "ai" field gives each AI actor's name, mode word ("dead"
+// once it died), position and health, a thing made during play named "name#signature" so that two of
+// one template stay apart; "bins" the local player's bins whose amounts changed since the level
+// started, as bin:amount; "yaw" and "pitch" the player's facing in degrees. A level that ends (a
+// script's ozendlevel) prints "end: t=MS the level ended" and ends the run; --seconds may have a
+// fraction. The fields of a status line are the rows of one table, so a module that makes something
 // new observable adds a row.
 
 #include "oztool.h"
 
 #include "ozDevConsole.h"
 #include "ozEpisode.h"
+#include "ozGameState.h"
 #include "ozHud.h"
 #include "ozHudInv.h"
 #include "ozPlayer.h"
@@ -60,6 +64,7 @@
 #include "stdRandom.h"
 #include "stdString.h"
 #include "vornAI.h"
+#include "tsMatrix.h"
 #include "tsModel3.h"
 #include "tsRender.h"
 #include "tsThing.h"
@@ -85,6 +90,7 @@
 #include "platNet.h"
 #include "platTest.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -144,7 +150,7 @@ struct tOptions
     const char* input = nullptr;
     const char* save = nullptr; // a saved game of the level as it stands at the end
     const char* dump = nullptr; // the shared state at the end, as text
-    long seconds = 10;
+    double seconds = 10.0;
     long every = 1000;
     long difficulty = 1;
     long seed = STDRANDOM_DEFAULT_SEED;
@@ -181,7 +187,33 @@ void FieldHealth(char* out, size_t size)
     std::snprintf(out, size, "%.1f", player ? player->actor.health : 0.0f);
 }
 
-// Each AI actor as name:mode:(position), joined by commas; "-" when there is none.
+// The signatures of the things the level started with: a thing made later (by a script, a spawner)
+// carries its template's name, which it shares with its like, so its name gets "#signature".
+std::vector<uint32_t> startSignatures;
+
+void RememberThings()
+{
+    startSignatures.clear();
+    const vornWorld* world = vornWorld_current;
+    for (uint32_t i = 0; world && world->things && i < world->thingCapacity; ++i)
+        if (world->things[i].type != VORNTHING_FREE) startSignatures.push_back(world->things[i].signature);
+}
+
+std::string UniqueName(const vornThing* thing)
+{
+    std::string name = thing->name;
+    if (std::find(startSignatures.begin(), startSignatures.end(), thing->signature) == startSignatures.end())
+        name += "#" + std::to_string(thing->signature);
+    return name;
+}
+
+bool IsDead(const vornThing* thing)
+{
+    return thing->type == VORNTHING_CORPSE || (thing->flags & VORNTHING_DEAD) || thing->actor.health <= 0.0f;
+}
+
+// Each AI actor as name:mode:(position):health, joined by commas; "-" when there is none. A dead
+// actor's mode is "dead": its last mode says nothing any more.
 void FieldActors(char* out, size_t size)
 {
     std::string text;
@@ -189,13 +221,35 @@ void FieldActors(char* out, size_t size)
     {
         const vornAIActor* actor = vornAI_GetActor(i);
         if (!actor || !actor->thing || !actor->aiClass) continue;
-        const tsVector3& p = actor->thing->position;
-        char one[128];
-        std::snprintf(one, sizeof one, "%s%s:0x%x:(%.3f/%.3f/%.3f)", text.empty() ? "" : ",", actor->thing->name,
-                      actor->mode, p.x, p.y, p.z);
+        const vornThing* thing = actor->thing;
+        const tsVector3& p = thing->position;
+        char mode[16];
+        if (IsDead(thing))
+            std::snprintf(mode, sizeof mode, "dead");
+        else
+            std::snprintf(mode, sizeof mode, "0x%x", actor->mode);
+        char one[160];
+        std::snprintf(one, sizeof one, "%s%s:%s:(%.3f/%.3f/%.3f):%.1f", text.empty() ? "" : ",",
+                      UniqueName(thing).c_str(), mode, p.x, p.y, p.z, thing->actor.health);
         text += one;
     }
     std::snprintf(out, size, "%s", text.empty() ? "-" : text.c_str());
+}
+
+// The player's facing in degrees: the yaw of its body (0 looks along +y, 90 along -x) and the pitch of
+// its head (up is positive).
+void FieldYaw(char* out, size_t size)
+{
+    const vornThing* player = LocalPlayer();
+    tsVector3 angles{};
+    if (player) tsMatrix_ExtractAngles34(&player->orientation, &angles);
+    std::snprintf(out, size, "%.1f", angles.y);
+}
+
+void FieldPitch(char* out, size_t size)
+{
+    const vornThing* player = LocalPlayer();
+    std::snprintf(out, size, "%.1f", player ? player->actor.headAngles.x : 0.0f);
 }
 
 // The current weapon's bin (-1 none) and what it holds: a weapon bin's amount is its ammunition.
@@ -272,6 +326,8 @@ constexpr tStatusField STATUS_FIELDS[] = {
     {"ammo", FieldAmmo},
     {"bins", FieldBins},
     {"peers", FieldPeers},
+    {"yaw", FieldYaw},
+    {"pitch", FieldPitch},
 };
 
 void PrintStatus(uint32_t elapsed)
@@ -467,7 +523,17 @@ bool ReadOptions(int argc, char** argv, tOptions* o)
         }
         else if (std::strcmp(word, "--seconds") == 0)
         {
-            if (!number(0, MAX_SECONDS, &o->seconds)) return false;
+            // Seconds may have a fraction (2.5); the run stops at the first step at or after them.
+            char* end = nullptr;
+            const double seconds = value ? std::strtod(value, &end) : -1.0;
+            ++i;
+            if (!value || end == value || *end || !(seconds >= 0.0) || seconds > MAX_SECONDS)
+            {
+                std::fprintf(stderr, "oztool: --seconds takes a number from 0 to %ld, not '%s'\n", MAX_SECONDS,
+                             value ? value : "");
+                return false;
+            }
+            o->seconds = seconds;
         }
         else if (std::strcmp(word, "--every") == 0)
         {
@@ -780,11 +846,13 @@ int Play(const tOptions& o)
         vornMain_StartLevel();
         if (o.hostPort) ShowCharacter();
         RememberBins();
+        RememberThings();
         stdControl_SetActive(1);
         stdControl_Flush();
         size_t next = 0;
-        const uint32_t end = static_cast<uint32_t>(o.seconds * 1000);
+        const uint32_t end = static_cast<uint32_t>(std::ceil(o.seconds * 1000.0));
         const bool network = o.hostPort || o.join;
+        const int pendingAtStart = ozGameState_SwitchPending();
         const auto realStart = std::chrono::steady_clock::now();
         // How long a host waits past its seconds for the other players to leave.
         constexpr auto LINGER = std::chrono::seconds(60);
@@ -813,6 +881,13 @@ int Play(const tOptions& o)
             }
             platTest_AdvanceClock(STEP_MS);
             vornMain_Tick();
+            // A script ended the level (or the engine asked to): the program would leave the level for
+            // the next step of the episode here, and so the run ends.
+            if (!network && (vornMain_endLevelRequest || (ozGameState_SwitchPending() && !pendingAtStart)))
+            {
+                std::printf("end: t=%u the level ended\n", elapsed + STEP_MS);
+                break;
+            }
             std::fflush(stdout);
             // The game ended this player's part (it was ejected, or its host left): the program would
             // leave the level here.
@@ -829,7 +904,18 @@ int Play(const tOptions& o)
             std::fprintf(stderr, "oztool: cannot write the dump '%s'\n", o.dump);
             result = 1;
         }
-        if (o.save) vornSaveGame_FillHeader(u"oztool play", nullptr);
+        // The Load screen lists a save by its description "LEVEL~NAME" (the level's title, the save's
+        // name), as the game's own save screen writes it.
+        char16_t description[VORNSAVEGAME_DESCRIPTION_SIZE] = {};
+        if (o.save)
+        {
+            stdString_CharToWide(description, o.level, VORNSAVEGAME_DESCRIPTION_SIZE - 16);
+            const size_t length = std::char_traits<char16_t>::length(description);
+            const char16_t* name = u"~oztool play";
+            for (size_t i = 0; name[i] && length + i + 1 < VORNSAVEGAME_DESCRIPTION_SIZE; ++i)
+                description[length + i] = name[i];
+            vornSaveGame_FillHeader(description, nullptr);
+        }
         if (o.save && !vornSaveGame_WriteFile(save.c_str(), 0))
         {
             std::fprintf(stderr, "oztool: cannot write the saved game '%s'\n", o.save);

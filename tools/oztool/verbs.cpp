@@ -60,7 +60,11 @@ const tOzToolVerb ozTool_verbs[] = {
      CMP_OPTIONS, ozTool_CmpMain},
     {"mat", "make DESCRIPTION OUT.mat\ndump FILE.mat", nullptr, ozTool_MatMain},
     {"cog",
-     "compile FILE.cog\nrun FILE.cog... [-world FILE.ozl] [-msg NAME]... [-time SECONDS]   (with -world the "
+     "compile FILE.cog   (what the compiler made of the script; a parse error, a message without its label, a "
+     "call of a name that is no verb and an undeclared variable are named with their lines and fail)\n"
+     "verbs   (every verb with its arguments, message and global a script may name; every instinct and key of an "
+     "AI class; every control function of oztool play's input)\n"
+     "run FILE.cog... [-world FILE.ozl] [-msg NAME]... [-time SECONDS]   (with -world the "
      "level is opened "
      "as the engine opens it, with the current folder as the game folder, and played on the same clock)",
      COG_OPTIONS, ozTool_CogMain},
@@ -123,8 +127,10 @@ const tOzToolVerb ozTool_verbs[] = {
      "FUNCTION', 'MS release FUNCTION' (a control function's name, '-' before it for its other way), 'MS "
      "mouse DX DY', 'MS console TEXT' (a console command line), 'MS leave' (the player leaves the game; the run ends) or 'MS mute' (its game messages are lost from then on, "
      "its connection kept); every MS milliseconds (default 1000) a line "
-     "'t=MS pos=(X/Y/Z) sector=N health=H ... bins=BIN:AMOUNT,...' (the bins changed since the level started), "
-     "and the console's lines (the scripts' prints among them) as they come; S defaults to 10; --save writes a "
+     "'t=MS pos=(X/Y/Z) sector=N health=H ai=NAME:MODE:(X/Y/Z):HEALTH,... ... bins=BIN:AMOUNT,... yaw=Y pitch=P' (the "
+     "bins changed since the level started; a dead actor's mode 'dead'), 'end: t=MS the level ended' when a script "
+     "ends the level (the run ends there), "
+     "and the console's lines (the scripts' prints among them) as they come; S defaults to 10 and may have a fraction; --save writes a "
      "saved game of the level as it stands at the end; --host hosts a multiplayer session of LEVEL on PORT and "
      "--join joins the one at ADDRESS:PORT, both paced to the real clock, with the other players as "
      "'peers=SLOT:(X/Y/Z),...' (a host ends once no other player is left, a minute after S at most); --loss "

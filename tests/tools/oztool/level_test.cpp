@@ -392,7 +392,9 @@ TEST_F(LevelToolTest, BadDescriptionsAreRefusedWithTheirLineAndWriteNothing)
         const char* text;
         const char* message;
     } cases[] = {
-        {"sector a 0 0 0 2 2 2\nsector b 1 1 1 3 3 3\n", "sectors 'a' and 'b' overlap"},
+        // The two sectors' own lines, not the file's last one.
+        {"sector a 0 0 0 2 2 2\nsector b 1 1 1 3 3 3\n\n# end\n",
+         "level.txt(2): sectors 'a' (line 1) and 'b' (line 2) overlap"},
         {"sector a 0 0 0 2 2 2\n\nsector a 2 0 0 4 2 2\n", "level.txt(3): a sector needs a name of its own"},
         {"sector a 0 0 0 2 0 2\n", "level.txt(1): the second corner must lie above the first"},
         {"sector a 0 0 0 2 2 2\nthing t x 5 5 5\n", "thing 'x' stands in no sector"},

@@ -259,7 +259,7 @@ TEST_F(PlayToolTest, ABadGameFolderLevelOrOptionEndsTheRun)
         {{"play", game, "sample.ozl", "--input", Path("missing.txt")}, "cannot read the input file"},
         {{"play", game, "sample.ozl", "--every", "30"}, "--every is a whole number of 20 ms steps"},
         {{"play", game, "sample.ozl", "--difficulty", "3"}, "--difficulty takes a whole number from 0 to 2"},
-        {{"play", game, "sample.ozl", "--seconds", "ten"}, "--seconds takes a whole number"},
+        {{"play", game, "sample.ozl", "--seconds", "ten"}, "--seconds takes a number"},
         {{"play", game}, "usage: oztool play GAME LEVEL"},
     };
     for (const Case& c : cases)

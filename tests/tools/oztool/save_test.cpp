@@ -24,7 +24,7 @@ TEST_F(SaveToolTest, APlayedLevelsSaveShowsItsHeaderAndRecords)
     ASSERT_EQ(0, play.exitCode) << play.err;
     const ToolRun info = RunTool(scratch, {"save", "info", save});
     ASSERT_EQ(0, info.exitCode) << info.err;
-    EXPECT_EQ(0u, info.out.find("version 6\nepisode sample\nlevel sample.ozl\nhealth 100 of 100\ndescription oztool play\n"
+    EXPECT_EQ(0u, info.out.find("version 6\nepisode sample\nlevel sample.ozl\nhealth 100 of 100\ndescription sample.ozl~oztool play\n"
                                 "game episode sample entry 0\nworld sample.ozl at "))
         << info.out;
     // The player's whole record comes first; the world ends with the global state, and the game's
