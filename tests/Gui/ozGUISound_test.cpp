@@ -69,6 +69,29 @@ TEST_F(SoundPage, ShowsTheSettingsAndCancelKeepsThem)
     EXPECT_FLOAT_EQ(ozGUISound_settings.musicVolume, 0.5f);
 }
 
+// A plain OK keeps every volume a slider can make: the page shows the stored float rounded, not cut.
+TEST_F(SoundPage, PlainOkKeepsEveryVolume)
+{
+    for (int v = 0; v <= 100; ++v)
+    {
+        const float volume = static_cast<float>(v) * 0.01f;
+        Steps({[&]
+               {
+                   EXPECT_EQ(At(MUSIC)->value, v);
+                   EXPECT_EQ(At(SFX)->value, v);
+                   Key(KEY_ENTER);
+               }});
+        RunInMenu(
+            [&]
+            {
+                ozGUISound_settings = {volume, volume, 20, 0, 0};
+                ozGUISound_Show();
+            });
+        EXPECT_FLOAT_EQ(ozGUISound_settings.musicVolume, volume) << v;
+        EXPECT_FLOAT_EQ(ozGUISound_settings.sfxVolume, volume) << v;
+    }
+}
+
 TEST_F(SoundPage, SettingsRoundTripThroughTheSettingsFileWithinRange)
 {
     struct Case
