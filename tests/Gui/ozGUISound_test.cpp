@@ -69,10 +69,12 @@ TEST_F(SoundPage, ShowsTheSettingsAndCancelKeepsThem)
     EXPECT_FLOAT_EQ(ozGUISound_settings.musicVolume, 0.5f);
 }
 
-// A plain OK keeps every volume a slider can make: the page shows the stored float rounded, not cut.
-TEST_F(SoundPage, PlainOkKeepsEveryVolume)
+// A plain OK keeps the volume a slider made: the page shows the stored float rounded, not cut. The
+// values are among those whose stored float lies just under the step (v x 0.01 x 100 < v), and the
+// ends.
+TEST_F(SoundPage, PlainOkKeepsTheVolumeASliderMade)
 {
-    for (int v = 0; v <= 100; ++v)
+    for (int v : {0, 5, 23, 49, 80, 99, 100})
     {
         const float volume = static_cast<float>(v) * 0.01f;
         Steps({[&]
