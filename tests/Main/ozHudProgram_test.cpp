@@ -8,12 +8,17 @@
 
 #include "ozGUIMap.h"
 #include "ozHud.h"
+#include "ozHudInv.h"
 #include "ozPlayer.h"
 
 #include "vornAutomap.h"
+#include "vornInventory.h"
 #include "vornThing.h"
 #include "vornWorld.h"
 
+#include "stdFont.h"
+
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
@@ -69,8 +74,8 @@ bool LevelRunning()
 const std::map<std::string, uint64_t> GOLDEN = {
     {"hud", 0x03452169EC29360Aull},
     {"hud super", 0x49C20389F70EC686ull},
-    {"map screen", 0x1666E1025D1BD488ull},
-    {"map zoomed", 0x53696FB7FF074774ull},
+    {"map screen", 0x9B12EC594243ABE4ull},
+    {"map zoomed", 0x2820638B40739E48ull},
     {"overlay", 0x3B07E85CE0620F62ull},
     {"overlay zoomed", 0xBBFF22CC23E1EF4Eull},
 };
@@ -85,6 +90,7 @@ TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel
     int shownAfterToggle = -1, shownAfterSecond = -1;
     float cameraBefore = 0, cameraAfter = 0;
     int started = -1;
+    bool pointerShown = false;
     tMenuScreen* escape = ozGUIEsc_GetScreen();
     tMenuScreen* map = ozGUIMap_GetScreen();
     auto ticksInPlay = [&] { return started < 0 ? -1 : Run::ticks - started; };
@@ -147,6 +153,9 @@ TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel
                   [&]
                   {
                       Keep(&hashes, "map screen");
+                      // The pointer is shown over the map (the count of a show is 0 or more).
+                      pointerShown = platWindow_ShowCursor(1) - 1 >= 0;
+                      platWindow_ShowCursor(0);
                       cameraBefore = ozGUIMap_GetView()->camera.pos.y;
                       // Zoom in held down for a while.
                       const tMenuElement& plus = map->elements[2];
@@ -196,6 +205,7 @@ TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel
     // Zoom in moves the map screen's camera forward in steps of 0.1.
     EXPECT_NEAR(cameraAfter - cameraBefore, 0.1f, 1e-4f);
     EXPECT_FALSE(ozGUIMap_GetView()->open);
+    EXPECT_TRUE(pointerShown) << "the map screen hid the mouse pointer";
 
     Print(hashes);
     EXPECT_NE(hashes["hud"], hashes["hud super"]);
@@ -293,5 +303,83 @@ TEST_F(ProgramTest, KeysTypedOnTheChatLineDoNotWorkTheControls)
     EXPECT_LT(apart(openPos, typedPos), 0.01f) << "typing w on the chat line walked";
     EXPECT_LT(apart(typedPos, closedPos), 0.01f) << "a key let go on the chat line stayed held";
     EXPECT_GT(apart(closedPos, walkedPos), 0.3f) << "the controls did not come back";
+}
+
+// The item bar's count drawn over the play display's clear colour: after the count went from 5 to 2
+// and back to 2, the count's corner shows the 2 alone, as before, not the 5 under it.
+TEST_F(ProgramTest, TheItemBarClearsBehindItselfWhenACountChanges)
+{
+    constexpr int MEDKIT = 40, KEY_R = 0x13;
+    struct Seen
+    {
+        int started = -1, ink = -1;
+        std::vector<uint8_t> before, after;
+    };
+    auto seen = std::make_shared<Seen>();
+    auto inPlay = [=] { return seen->started < 0 ? -1 : Run::ticks - seen->started; };
+    auto player = [] { return vornWorld_current ? vornWorld_current->localPlayer : nullptr; };
+    // The ink of the count where the count is drawn (right of the icon, the icon's height).
+    auto countInk = [=]
+    {
+        std::vector<uint8_t> ink;
+        tPlatTestFrame f{};
+        const ozHudInvLayout* l = ozHudInv_GetLayout();
+        if (!platTest_GetFrame(&f) || f.bitsPerPixel != 8) return ink;
+        for (int y = l->barY; y < l->barY + 24 && y < f.height; ++y)
+            for (int x = l->barX + 12; x < l->barX + 40 && x < f.width; ++x)
+                ink.push_back(f.pixels[y * f.width + x] == seen->ink ? 1 : 0);
+        return ink;
+    };
+    auto setCount = [=](int n)
+    {
+        if (vornThing* p = player())
+        {
+            vornInventory_SetAvailable(p, MEDKIT, 1);
+            vornInventory_SetAmount(p, MEDKIT, static_cast<float>(n));
+        }
+    };
+    Run::situations = Then(
+        Then(IntoANewGame("Ivy"),
+             {
+                 {"level open", [] { return LevelRunning(); },
+                  [=]
+                  {
+                      seen->started = Run::ticks;
+                      // The count font's ink: its first pixel that is not the key.
+                      if (tFont* font = stdFont_Load("ui\\sft\\HelthNum.sft", 0, 0))
+                      {
+                          const tVBuffer* strip = font->strip->frames[0];
+                          for (int i = 0; i < strip->format.width * strip->format.height && seen->ink < 0; ++i)
+                          {
+                              const uint8_t p = strip->pixels[(i / strip->format.width) * strip->format.bytesPerRow +
+                                                              i % strip->format.width];
+                              if (p != font->strip->colorKey) seen->ink = p;
+                          }
+                          stdFont_Free(font);
+                      }
+                      setCount(2);
+                      Key(KEY_R); // the bar up
+                  }},
+                 {"two", [=] { return LevelRunning() && inPlay() == 10; },
+                  [=]
+                  {
+                      seen->before = countInk();
+                      if (const char* folder = std::getenv("OZ_SAVE_FRAMES")) SaveFrame(std::string(folder) + "/bar.ppm");
+                      setCount(5);
+                  }},
+                 {"five", [=] { return LevelRunning() && inPlay() == 16; }, [=] { setCount(2); }},
+                 {"two again", [=] { return LevelRunning() && inPlay() == 22; },
+                  [=]
+                  {
+                      seen->after = countInk();
+                      Key(KEY_ESCAPE);
+                  }},
+             }),
+        OutThroughTheMenus());
+    EXPECT_EQ(Run::Program({}), 0);
+    ASSERT_GE(seen->ink, 0);
+    ASSERT_FALSE(seen->before.empty());
+    EXPECT_GT(std::count(seen->before.begin(), seen->before.end(), 1), 0) << "no count drawn";
+    EXPECT_EQ(seen->after, seen->before) << "the 5 stayed under the 2";
 }
 } // namespace
