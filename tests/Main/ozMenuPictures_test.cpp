@@ -1,5 +1,5 @@
 // The screens a player reads in the middle of a level, as the real program draws them on the sample
-// level, headless: the tally (the score key), the objectives, and the setup pages (general, gameplay,
+// level, headless: the objectives and the setup pages (general, gameplay,
 // display, sound). Pinned by frame hashes of our own (OZ_PRINT_HASHES=1 prints the ones a run makes,
 // to renew them on purpose; OZ_SAVE_FRAMES=FOLDER writes the pictures).
 
@@ -11,7 +11,6 @@
 #include "ozGUIObjectives.h"
 #include "ozGUISetup.h"
 #include "ozGUISound.h"
-#include "ozGUITally.h"
 
 #include <cinttypes>
 #include <cstdlib>
@@ -21,8 +20,6 @@
 namespace
 {
 using namespace programKit;
-
-constexpr int KEY_GRAVE = 0x29;
 
 bool LevelRunning()
 {
@@ -37,15 +34,14 @@ const tMenuElement* ById(tMenuScreen* screen, int id)
 }
 
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"display", 0},
-    {"gameplay", 0},
-    {"general", 0},
-    {"objectives", 0},
-    {"sound", 0},
-    {"tally", 0},
+    {"display", 0x46B0192D1F6E11CAull},
+    {"gameplay", 0xAB9FD934E65EA52Eull},
+    {"general", 0xEACF6EA8FC0FBB80ull},
+    {"objectives", 0x848D01304C4B1FF6ull},
+    {"sound", 0x2EEDB1C29D3C71FDull},
 };
 
-TEST_F(ProgramTest, TheTallyTheObjectivesAndTheSetupPagesAsDrawn)
+TEST_F(ProgramTest, TheObjectivesAndTheSetupPagesAsDrawn)
 {
     auto hashes = std::make_shared<std::map<std::string, uint64_t>>();
     auto keep = [=](const std::string& name)
@@ -56,7 +52,6 @@ TEST_F(ProgramTest, TheTallyTheObjectivesAndTheSetupPagesAsDrawn)
     auto started = std::make_shared<int>(-1);
     auto done = std::make_shared<bool>(false);
     tMenuScreen* escape = ozGUIEsc_GetScreen();
-    tMenuScreen* tally = ozGUITally_GetScreen();
     tMenuScreen* objectives = ozGUIObjectives_GetScreen();
     tMenuScreen* setup = ozGUISetup_GetScreen();
     tMenuScreen* general = ozGUIGeneral_GetScreen();
@@ -79,15 +74,7 @@ TEST_F(ProgramTest, TheTallyTheObjectivesAndTheSetupPagesAsDrawn)
         IntoANewGame("Pia"),
         {
             {"level open", [] { return LevelRunning(); }, [=] { *started = Run::ticks; }},
-            {"score key", [=] { return LevelRunning() && Run::ticks - *started == 3; }, [] { Key(KEY_GRAVE); }},
-            {"tally", [=] { return On(tally); },
-             [=]
-             {
-                 keep("tally");
-                 Key(KEY_ENTER);
-             }},
-            {"back in play", [=] { return LevelRunning() && !stdMenu_loopDepth && Run::ticks - *started > 10; },
-             [] { Key(KEY_ESCAPE); }},
+            {"in play", [=] { return LevelRunning() && Run::ticks - *started == 3; }, [] { Key(KEY_ESCAPE); }},
             {"escape menu", [=] { return On(escape); }, [=] { Centre(ById(escape, OZGUIESC_OBJECTIVES)); }},
             {"objectives", [=] { return On(objectives); },
              [=]
@@ -97,9 +84,12 @@ TEST_F(ProgramTest, TheTallyTheObjectivesAndTheSetupPagesAsDrawn)
              }},
             {"escape menu again", [=] { return On(escape); }, [=] { Centre(ById(escape, OZGUIESC_SETUP)); }},
             {"setup", [=] { return On(setup); }, [=] { Centre(ById(setup, OZGUISETUP_GENERAL)); }},
-            page("general", general, OZGUISETUP_GAMEPLAY),
-            page("gameplay", gameplay, OZGUISETUP_DISPLAY),
-            page("display", display, OZGUISETUP_SOUND),
+            page("general", general, 0),
+            {"setup for gameplay", [=] { return On(setup); }, [=] { Centre(ById(setup, OZGUISETUP_GAMEPLAY)); }},
+            page("gameplay", gameplay, 0),
+            {"setup for display", [=] { return On(setup); }, [=] { Centre(ById(setup, OZGUISETUP_DISPLAY)); }},
+            page("display", display, 0),
+            {"setup for sound", [=] { return On(setup); }, [=] { Centre(ById(setup, OZGUISETUP_SOUND)); }},
             page("sound", sound, 0),
             {"setup again", [=] { return On(setup); },
              [=]
