@@ -141,7 +141,9 @@ void MoveCamera(float x, float y, float z)
 void DrawMap(tMenuElement* element, tMenuScreen*, tVBuffer* buffer, int)
 {
     if (!stdWindow_active || !picture) return;
-    stdMenu_SetCursorVisible(1);
+    // The pointer is off while the picture is drawn under it and back on after: the player clicks the
+    // map's buttons with it.
+    stdMenu_SetCursorVisible(0);
     stdDisplay_VBufferFill(picture, 0, nullptr);
     if (camera)
     {
@@ -151,7 +153,7 @@ void DrawMap(tMenuElement* element, tMenuScreen*, tVBuffer* buffer, int)
         tsRender_EndFrame();
     }
     stdDisplay_VBufferCopy(buffer, picture, element->rect.x, element->rect.y, nullptr, 0);
-    stdMenu_SetCursorVisible(0);
+    stdMenu_SetCursorVisible(1);
 }
 
 void Idle(tMenuScreen* screen)

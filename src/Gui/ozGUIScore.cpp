@@ -51,11 +51,20 @@ constexpr tMenuElement Text(int font, tRect rect, const char* key = nullptr)
     return {.kind = STDMENU_TEXT, .font = font, .value = OZGUI_ALIGN_MIDDLE, .rect = rect, .visible = 1, .textKey = key};
 }
 
+// The titles stand centred over the table, clear of the screen's frame; the table's own texts start
+// at their columns.
+constexpr tMenuElement Title(int font, tRect rect, const char* key = nullptr)
+{
+    tMenuElement e = Text(font, rect, key);
+    e.value = OZGUI_ALIGN_BOTH;
+    return e;
+}
+
 std::array<tMenuElement, P_END + 1> PlayerElements()
 {
     std::array<tMenuElement, P_END + 1> e{};
-    e[P_TITLE] = Text(2, {90, 20, 460, 30}, "GUI_MULTIPLAYER_SCORE");
-    e[P_LEVEL] = Text(2, {0, 50, 640, 30});
+    e[P_TITLE] = Title(2, {90, 20, 460, 30}, "GUI_MULTIPLAYER_SCORE");
+    e[P_LEVEL] = Title(2, {0, 50, 640, 30});
     e[2] = Text(2, {20, 90, 200, 30}, "GUI_NAME");
     e[3] = Text(2, {220, 90, 90, 30}, "GUI_SCORE");
     e[4] = Text(2, {310, 90, 90, 30}, "GUI_KILLS");
@@ -79,8 +88,8 @@ std::array<tMenuElement, P_END + 1> PlayerElements()
 std::array<tMenuElement, T_END + 1> TeamElements()
 {
     std::array<tMenuElement, T_END + 1> e{};
-    e[T_TITLE] = Text(2, {0, 20, 640, 30}, "GUI_TEAM_SCORE");
-    e[T_LEVEL] = Text(0, {0, 50, 640, 30});
+    e[T_TITLE] = Title(2, {0, 20, 640, 30}, "GUI_TEAM_SCORE");
+    e[T_LEVEL] = Title(0, {0, 50, 640, 30});
     e[2] = Text(2, {150, 90, 210, 30}, "GUI_TEAM");
     e[3] = Text(2, {360, 90, 90, 30}, "GUI_SCORE");
     for (int k = 0; k < OZGUISCORE_TEAMS; ++k)

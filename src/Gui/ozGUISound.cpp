@@ -3,6 +3,7 @@
 #include "ozGUIDialog.h"
 #include "ozGUISetup.h"
 
+#include "stdFloat.h"
 #include "stdRegistry.h"
 #include "stdSound.h"
 #include "vornMusic.h"
@@ -117,8 +118,10 @@ int ozGUISound_Show()
     elements[E_3D].value = shown3D;
     elements[E_3D].visible = available;
     elements[E_RESOLUTION].text = ozGUI_GetText(s.lowRes ? "GUI_LOWRESSOUNDS" : "GUI_HIGHRESSOUNDS");
-    elements[E_MUSIC].value = static_cast<int>(s.musicVolume * 100.0f);
-    elements[E_SFX].value = static_cast<int>(s.sfxVolume * 100.0f);
+    // Shown rounded: a volume stored from a slider (value x 0.01) is a float a little under or over
+    // the value, and truncation would take a step off it at every plain OK.
+    elements[E_MUSIC].value = nearestToInt(static_cast<double>(s.musicVolume) * 100.0);
+    elements[E_SFX].value = nearestToInt(static_cast<double>(s.sfxVolume) * 100.0);
     elements[E_CHANNELS].value = s.numChannels - OZGUISOUND_MIN_CHANNELS;
     ozGUISetup_PreparePage(&screen, OZGUISETUP_SOUND, 0, &elements[E_OK], &elements[E_CANCEL]);
     const int result = stdMenu_RunScreen(&screen);

@@ -148,6 +148,7 @@ int ozGame_Startup()
     stdPalEffects_Startup(stdDisplay_SetPalette);
     vornCamera_Startup();
     screenshotNumber = 0;
+    std3D_unavailableTold = 0;
     started = 1;
     return 1;
 }

@@ -55,6 +55,17 @@ uint32_t nextBracketMs = 0;
 uint32_t showUntil = 0;
 bool itemMode = false, powerMode = false;
 int barClear = 0;
+// What the bar drew last frame, slot by slot from the left (bin and amount; -1 for nothing): a bar
+// whose items or counts change leaves parts of the old picture where the new one draws nothing (a
+// shorter count, a side slot gone), so any change clears the bar's area.
+constexpr int BAR_SLOTS = 5;
+struct BarSlot
+{
+    int bin = -1;
+    int32_t amount = 0;
+    bool operator==(const BarSlot&) const = default;
+};
+BarSlot barShown[BAR_SLOTS], barDrawing[BAR_SLOTS];
 int columnClear = 0, clearFirst = 0, clearLast = -1;
 
 bool ReadFlags(const char* text, uint32_t* flags)
@@ -217,6 +228,8 @@ bool DrawBin(tVBuffer* screen, const vornThing* thing, int bin, int offset)
         return false;
     }
     const int x = layout.barX + offset;
+    const int slot = offset / 32 + BAR_SLOTS / 2;
+    if (slot >= 0 && slot < BAR_SLOTS) barDrawing[slot] = {bin, amount};
     Blit(screen, icon, 0, x, layout.barY);
     if (!(vornInventory_BinAt(bin)->flags & VORNBIN_ITEM) || amount < 2 || !countFont) return true;
     char16_t text[4];
@@ -226,7 +239,7 @@ bool DrawBin(tVBuffer* screen, const vornThing* thing, int bin, int offset)
     return true;
 }
 
-void Bar(tVBuffer* screen, vornThing* thing, uint32_t now)
+void DrawBar(tVBuffer* screen, vornThing* thing, uint32_t now)
 {
     if (vornInventory_bar.showItems)
     {
@@ -282,6 +295,21 @@ void Bar(tVBuffer* screen, vornThing* thing, uint32_t now)
         right = vornInventory_NextBin(thing, right, mask);
         if (right == left) return;
         if (!DrawBin(screen, thing, right, k)) return;
+    }
+}
+void Bar(tVBuffer* screen, vornThing* thing, uint32_t now)
+{
+    for (BarSlot& slot : barDrawing)
+        slot = {};
+    DrawBar(screen, thing, now);
+    bool same = true;
+    for (int i = 0; i < BAR_SLOTS; ++i)
+        same = same && barDrawing[i] == barShown[i];
+    if (!same)
+    {
+        barClear = CLEAR_FRAMES;
+        for (int i = 0; i < BAR_SLOTS; ++i)
+            barShown[i] = barDrawing[i];
     }
 }
 } // namespace
@@ -361,6 +389,8 @@ void ozHudInv_Open()
     const char* fontPath = EightBit(screen) ? "ui\\sft\\HelthNum.sft" : "ui\\sft\\HelthNum16.sft";
     countFont = stdFont_Load(fontPath, 0, 0);
     if (!countFont) ozWinMain_FatalError("ERR_CANNOT_LOAD_FILE %s", fontPath);
+    // Drawn on the display as the icons are: in its own pixels (a 16-bit window is 5-5-5).
+    if (countFont->strip) stdBitmap_ConvertFormat(&screen->format.colorFormat, countFont->strip);
 
     const int width = screen->format.width, height = screen->format.height;
     layout = ozHudInvLayout{};
@@ -388,6 +418,8 @@ void ozHudInv_Open()
     showUntil = 0;
     itemMode = powerMode = false;
     barClear = columnClear = 0;
+    for (BarSlot& slot : barShown)
+        slot = {};
     clearFirst = 0;
     clearLast = -1;
 }

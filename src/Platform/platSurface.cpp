@@ -237,3 +237,22 @@ void platSurface_Detach(tPlatWindow* target)
     DropRenderer();
     window = nullptr;
 }
+
+int platSurface_GetPlacement(tPlatPlacement* placement)
+{
+    if (!placement || !isOpen || !renderer || !window) return 0;
+    SDL_Window* sdl = platWindow_SdlWindow(window);
+    if (!sdl) return 0;
+    *placement = {};
+    SDL_GetWindowPosition(sdl, &placement->windowX, &placement->windowY);
+    SDL_GetWindowSize(sdl, &placement->windowWidth, &placement->windowHeight);
+    SDL_Rect view{};
+    float sx = 1.0f, sy = 1.0f;
+    SDL_RenderGetViewport(renderer, &view);
+    SDL_RenderGetScale(renderer, &sx, &sy);
+    placement->x = static_cast<int>(static_cast<float>(view.x) * sx);
+    placement->y = static_cast<int>(static_cast<float>(view.y) * sy);
+    placement->width = static_cast<int>(static_cast<float>(view.w) * sx);
+    placement->height = static_cast<int>(static_cast<float>(view.h) * sy);
+    return 1;
+}

@@ -27,6 +27,14 @@ void platSurface_Invalidate();
 int platSurface_Flush();
 // Shows the visible memory now.
 int platSurface_Present();
+// Where the picture lies on the screen: the window's place on its display and the picture's rectangle
+// inside the window, in the display's pixels. 0 without a window to show it in.
+struct tPlatPlacement
+{
+    int windowX, windowY, windowWidth, windowHeight;
+    int x, y, width, height;
+};
+int platSurface_GetPlacement(tPlatPlacement* placement);
 
 // For the window's paint: the refresh shows the last picture again; the erase before it clears the
 // window's backing without showing anything, so a paint never leaves the window black.

@@ -284,13 +284,37 @@ int platWindow_SetStyle(tPlatWindow* window, uint32_t style, int width, int heig
 {
     if (!platWindow_IsWindow(window) || !window->sdl) return 0;
     if (style & PLATWINDOW_POPUP)
-        SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    {
+        // A covering window without a frame, made so by its place and size rather than by asking the
+        // window manager for full screen: without a window manager to grant that request a shown
+        // window keeps its frame's size while the library takes it for the screen's, and the picture
+        // comes out laid out for the screen inside the old frame. A window made full screen when it
+        // was created is one already.
+        if (!(SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN))
+        {
+            SDL_Rect bounds{};
+            const int display = SDL_GetWindowDisplayIndex(window->sdl);
+            if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return 0;
+            SDL_SetWindowResizable(window->sdl, SDL_FALSE);
+            SDL_SetWindowBordered(window->sdl, SDL_FALSE);
+            SDL_SetWindowSize(window->sdl, bounds.w, bounds.h);
+            SDL_SetWindowPosition(window->sdl, bounds.x, bounds.y);
+        }
+    }
     else
     {
         SDL_SetWindowFullscreen(window->sdl, 0);
         SDL_SetWindowBordered(window->sdl, SDL_TRUE);
         SDL_SetWindowResizable(window->sdl, SDL_TRUE);
-        if (width > 0 && height > 0) SDL_SetWindowSize(window->sdl, width, height);
+        if (width > 0 && height > 0)
+        {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window->sdl, &w, &h);
+            SDL_SetWindowSize(window->sdl, width, height);
+            // A window that covered the screen comes back in the middle of it.
+            if (w != width || h != height)
+                SDL_SetWindowPosition(window->sdl, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
     }
     platWindow_Invalidate(window);
     return 1;

@@ -414,6 +414,8 @@ int std3D_FindDevice(const tD3DDevice* criteria)
     return best;
 }
 
+int std3D_unavailableTold;
+
 int std3D_OpenForDisplay(int accel, int minTextureDimension)
 {
     if (!accel) return 0;
@@ -424,9 +426,15 @@ int std3D_OpenForDisplay(int accel, int minTextureDimension)
     if (!std3D_EnumerateDevices() || !std3D_OpenDevice(0, 1))
     {
         std3D_ReleaseDirect3D();
-        const char* why = platGL_Error();
-        STD_REPORT(printWarning, "3D acceleration is not available (%s); drawing in software.\n",
-                   why && *why ? why : "no 3D device");
+        // Said once: the play display opens again after every menu, and the setting stays as the
+        // player left it.
+        if (!std3D_unavailableTold)
+        {
+            const char* why = platGL_Error();
+            STD_REPORT(printWarning, "3D acceleration is not available (%s); drawing in software.\n",
+                       why && *why ? why : "no 3D device");
+        }
+        std3D_unavailableTold = 1;
         return 0;
     }
     if (!std3D_device->hardware) std3D_SetRenderState(std3D_GetRenderFlags() & ~STD3D_HARDWARE_ONLY_FLAGS);

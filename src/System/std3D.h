@@ -147,6 +147,10 @@ void std3D_CloseDevice();
 // The best device for the criteria (hardware, perspective, hasDepthBuffer, colorModels).
 int std3D_FindDevice(const tD3DDevice* criteria);
 
+// Set once the play display was told that no 3D device opens (the notice is given once; cleared
+// by the game at start-up).
+extern int std3D_unavailableTold;
+
 // The display settings' choice of drawing path ("b3DAccel"): with accel set, lists the devices and
 // opens the first over the current mode, with the "textureMemory" setting (texels) as its texture
 // budget. The display kind for tsRender_Open: 1 when the device is open, 0 in software, with a

@@ -69,6 +69,31 @@ TEST_F(SoundPage, ShowsTheSettingsAndCancelKeepsThem)
     EXPECT_FLOAT_EQ(ozGUISound_settings.musicVolume, 0.5f);
 }
 
+// A plain OK keeps the volume a slider made: the page shows the stored float rounded, not cut. The
+// values are among those whose stored float lies just under the step (v x 0.01 x 100 < v), and the
+// ends.
+TEST_F(SoundPage, PlainOkKeepsTheVolumeASliderMade)
+{
+    for (int v : {0, 5, 23, 49, 80, 99, 100})
+    {
+        const float volume = static_cast<float>(v) * 0.01f;
+        Steps({[&]
+               {
+                   EXPECT_EQ(At(MUSIC)->value, v);
+                   EXPECT_EQ(At(SFX)->value, v);
+                   Key(KEY_ENTER);
+               }});
+        RunInMenu(
+            [&]
+            {
+                ozGUISound_settings = {volume, volume, 20, 0, 0};
+                ozGUISound_Show();
+            });
+        EXPECT_FLOAT_EQ(ozGUISound_settings.musicVolume, volume) << v;
+        EXPECT_FLOAT_EQ(ozGUISound_settings.sfxVolume, volume) << v;
+    }
+}
+
 TEST_F(SoundPage, SettingsRoundTripThroughTheSettingsFileWithinRange)
 {
     struct Case

@@ -277,6 +277,13 @@ TEST_F(PlayDisplay, TheSettingsChooseTheHardwarePathAndFallBackToSoftware)
     EXPECT_NE(ozGame_GetCanvas()->depthBuffer, nullptr);
     EXPECT_NE(TestHost::warnings.find("drawing in software"), std::string::npos) << TestHost::warnings;
     ozGame_Close();
+    // The display opens again after every menu: the notice is given once, the setting stays.
+    TestHost::Clear();
+    ASSERT_EQ(ozGame_Open(palette), 1);
+    EXPECT_EQ(ozGame_IsHardware(), 0);
+    EXPECT_EQ(ozDisplaySettings.b3DAccel, 1);
+    EXPECT_EQ(TestHost::warnings.find("drawing in software"), std::string::npos) << TestHost::warnings;
+    ozGame_Close();
     std3D_SetDriver(previous);
 }
 } // namespace

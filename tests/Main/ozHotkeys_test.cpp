@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include <map>
 #include <string>
 #include <utility>
@@ -128,6 +131,24 @@ TEST_F(Hotkeys, ViewSizeGammaScreenshotAndTheRest)
     presses[OZHOTKEY_DECREASE] = 1;
     ozHotkeys_Handle(nullptr, 0.02f);
     EXPECT_EQ(messages, "Size 9 ");
+}
+
+// The sample's own texts show the view size and the brightness with their numbers, never a bare word.
+TEST_F(Hotkeys, TheSamplesTextsSayTheViewSizeAndTheBrightness)
+{
+    std::ifstream in(OZ_SAMPLE_DIR "/ui/ozstrings.uni");
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_FALSE(text.str().empty());
+    ozStrings_Shutdown();
+    game.Write("ui/ozstrings.uni", text.str());
+    ozStrings_Startup();
+    ozDisplaySettings.viewSize = 5;
+    ozDisplaySettings.gammaLevel = 0;
+    presses[OZHOTKEY_DECREASE] = 1;
+    presses[OZHOTKEY_GAMMA] = 1;
+    ozHotkeys_Handle(nullptr, 0.02f);
+    EXPECT_EQ(messages, "View size 4 Brightness 1 ");
 }
 
 // The quick save is refused only while the submode's bit 0 forbids saving; the other bits do not.

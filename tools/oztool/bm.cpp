@@ -16,6 +16,7 @@
 // Legend and colour lines come before the first "pixels"; after it every line is a row.
 
 #include "oztool.h"
+#include "toolPalette.h"
 
 #include "stdBitmap.h"
 #include "stdColor.h"
@@ -368,11 +369,26 @@ int Dump(const char* path)
     stdBitmap_Free(bitmap);
     return 0;
 }
+// The 16-bit twin of an 8-bit bitmap: same frames, position, type and key, in 16-bit pixels.
+int Rgb16(const char* in, const char* out)
+{
+    tBitmap* bitmap = stdBitmap_Load(in, 0, 0);
+    if (!bitmap)
+    {
+        std::fprintf(stderr, "oztool: cannot read bitmap '%s'\n", in);
+        return 1;
+    }
+    const int written = ozTool_BitmapToRgb16(bitmap, nullptr) && stdBitmap_Write(out, bitmap);
+    stdBitmap_Free(bitmap);
+    return written ? 0 : 1;
+}
+
 } // namespace
 
 int ozTool_BmMain(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[0], "make") == 0) return Make(argc - 1, argv + 1);
     if (argc == 2 && std::strcmp(argv[0], "dump") == 0) return Dump(argv[1]);
+    if (argc == 3 && std::strcmp(argv[0], "rgb16") == 0) return Rgb16(argv[1], argv[2]);
     return OZTOOL_USAGE;
 }

@@ -5,7 +5,8 @@
 // "build" follows the recipe SOURCES/game.txt, one step a line ('#' starts a comment):
 //   each PATTERN VERB ARGS...     runs the oztool verb once for each source file matching PATTERN
 //                                 (a folder and "*.ext" under SOURCES), with {src} the file's path and
-//                                 {name} its name without the extension
+//                                 {name} its name without the extension, {name16} that name with
+//                                 its closing 8 (if any) replaced by 16
 //   step VERB ARGS...             runs the verb once
 //   copy PATTERN FOLDER           copies the matching files as they stand
 // In the arguments $S/ stands for the sources folder, $G/ for the game folder and $T/ for a staging
@@ -205,6 +206,10 @@ int Build(const char* sourceArg, const char* gameArg)
                 std::map<std::string, std::string> each = vars;
                 each["{src}"] = files[f].string();
                 each["{name}"] = files[f].stem().string();
+                // The 16-bit twin's name of an 8-bit picture named with a closing 8 (icmedki8: icmedki16).
+                std::string twin = files[f].stem().string();
+                if (!twin.empty() && twin.back() == '8') twin.pop_back();
+                each["{name16}"] = twin + "16";
                 std::vector<std::string> step;
                 for (size_t i = 2; i < w.size(); ++i)
                     step.push_back(Substitute(w[i], each));

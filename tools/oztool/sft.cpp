@@ -7,6 +7,7 @@
 // small head-up display text and the larger menu text.
 
 #include "oztool.h"
+#include "toolPalette.h"
 
 #include "stdBitmap.h"
 #include "stdFont.h"
@@ -280,11 +281,27 @@ int Dump(const char* path)
     stdFont_Free(font);
     return 0;
 }
+// The 16-bit twin of an 8-bit font: the same glyphs, the strip's indices taken through the built-in
+// palette that the levels' colormaps are made with.
+int Rgb16(const char* in, const char* out)
+{
+    tFont* font = stdFont_Load(in, 0, 0);
+    if (!font)
+    {
+        std::fprintf(stderr, "oztool: cannot read font '%s'\n", in);
+        return 1;
+    }
+    const int written = ozTool_BitmapToRgb16(font->strip, nullptr) && stdFont_Write(out, font);
+    stdFont_Free(font);
+    return written ? 0 : 1;
+}
+
 } // namespace
 
 int ozTool_SftMain(int argc, char** argv)
 {
     if (argc >= 1 && argc % 2 == 0 && std::strcmp(argv[0], "make") == 0) return Make(argc - 1, argv + 1);
     if (argc == 2 && std::strcmp(argv[0], "dump") == 0) return Dump(argv[1]);
+    if (argc == 3 && std::strcmp(argv[0], "rgb16") == 0) return Rgb16(argv[1], argv[2]);
     return OZTOOL_USAGE;
 }

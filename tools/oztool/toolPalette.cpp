@@ -1,6 +1,9 @@
 #include "toolPalette.h"
 
+#include "stdBitmap.h"
 #include "stdColor.h"
+#include "stdDisplay.h"
+#include "stdImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,5 +95,56 @@ int ozTool_ReadPaletteText(const char* path, uint8_t* palette)
                      lineNumber);
         return 0;
     }
+    return 1;
+}
+
+int ozTool_BitmapToRgb16(tBitmap* bitmap, const uint8_t* palette)
+{
+    if (!bitmap) return 0;
+    if (bitmap->colorFormat.colorMode != STDCOLOR_INDEXED || bitmap->colorFormat.bitsPerPixel != 8)
+    {
+        std::fprintf(stderr, "oztool: only an 8-bit bitmap turns into 16 bits\n");
+        return 0;
+    }
+    uint8_t builtin[STDCOLOR_PALETTE_BYTES];
+    ozTool_BuiltinPalette(builtin);
+    const uint8_t* colours = bitmap->palette ? bitmap->palette : palette ? palette : builtin;
+    tColorFormat format{};
+    stdColor_FormatFromMasks(&format, 16, 0xF800, 0x07E0, 0x001F, 0);
+    const bool keyed = (bitmap->flags & STDBITMAP_FLAG_COLORKEY) != 0;
+    const int key = keyed ? (bitmap->colorKey & 255) : -1;
+    uint16_t table[256];
+    for (int i = 0; i < 256; ++i)
+        table[i] = static_cast<uint16_t>(stdColor_PaletteToPixel(i, colours, &format));
+    if (key >= 0)
+        for (int i = 0; i < 256; ++i)
+            if (i != key && table[i] == table[key]) table[i] ^= 1u;
+    for (int32_t f = 0; f < bitmap->numFrames; ++f)
+    {
+        tVBuffer* old = bitmap->frames[f];
+        if (!old) continue;
+        tVideoFormat geometry = old->format;
+        geometry.colorFormat = format;
+        geometry.bytesPerRow = geometry.width * 2;
+        geometry.pixelsPerRow = geometry.width;
+        geometry.size = geometry.bytesPerRow * geometry.height;
+        tVBuffer* frame = stdDisplay_VBufferNew(&geometry, 0, 0, nullptr);
+        if (!frame) return 0;
+        for (int32_t y = 0; y < geometry.height; ++y)
+        {
+            const uint8_t* in = stdImage_Row(old, y);
+            uint8_t* out = stdImage_Row(frame, y);
+            for (int32_t x = 0; x < geometry.width; ++x)
+            {
+                out[2 * x] = static_cast<uint8_t>(table[in[x]]);
+                out[2 * x + 1] = static_cast<uint8_t>(table[in[x]] >> 8);
+            }
+        }
+        if (keyed) stdDisplay_VBufferSetColorKey(frame, table[key]);
+        stdDisplay_VBufferFree(old);
+        bitmap->frames[f] = frame;
+    }
+    if (keyed) bitmap->colorKey = table[key];
+    bitmap->colorFormat = format;
     return 1;
 }

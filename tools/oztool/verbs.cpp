@@ -73,12 +73,12 @@ const tOzToolVerb ozTool_verbs[] = {
     {"bm",
      "make OUT.bm [--palette FILE] [--key N] [--pos X Y] [--type T] [--split N] SOURCE...   (image files, or "
      ".txt "
-     "text pictures)\ndump FILE.bm",
+     "text pictures)\ndump FILE.bm\nrgb16 IN.bm OUT.bm   (the 16-bit display modes' twin of an 8-bit bitmap)",
      BM_OPTIONS, ozTool_BmMain},
     {"sft",
      "make OUT.sft [--ink INDEX] [--key INDEX] [--shadow INDEX] [--spacing N] [--space N] [--scale N] "
      "[--palette "
-     "FILE.pal]\ndump FILE.sft",
+     "FILE.pal]\ndump FILE.sft\nrgb16 IN.sft OUT.sft   (the 16-bit display modes' twin of an 8-bit font)",
      SFT_OPTIONS, ozTool_SftMain},
     {"world",
      "box [--rooms N] [--size W D H] [--material NAME] [--colormap NAME] [--model NAME]... [--sprite "
