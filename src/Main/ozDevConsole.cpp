@@ -388,6 +388,11 @@ void ozDevConsole_SetHooks(const ozDevConsoleHooks* table)
     hooks = table ? *table : ozDevConsoleHooks{};
 }
 
+const ozDevConsoleHooks* ozDevConsole_GetHooks()
+{
+    return &hooks;
+}
+
 int ozDevConsole_Startup()
 {
     terminalWindow = ozMain_options.devMode && ozMain_options.windowGUI;

@@ -114,19 +114,10 @@ int framesShown;
 bool closing;
 bool shutDown;
 
-bool SameWord(const char* a, const char* b)
-{
-    for (;; ++a, ++b)
-    {
-        if (stdString_LowerChar(*a) != stdString_LowerChar(*b)) return false;
-        if (!*a) return true;
-    }
-}
-
 // "-word" or "/word".
 bool IsOption(const char* word, const char* name)
 {
-    return (word[0] == '-' || word[0] == '/') && SameWord(word + 1, name);
+    return (word[0] == '-' || word[0] == '/') && stdString_SameBlind(word + 1, name);
 }
 
 // The integer value of a word as the C library reads it: leading digits, 0 for no number.
@@ -199,9 +190,9 @@ void SetDefaults()
 
 // How a game-layer module joins: one row in the start-up table below and one in the shutdown table
 // (the two orders are not mirrors of each other), and every table of functions it needs or serves is
-// filled by the one link step, ozMain_RegisterLinks, with designated initialisers. A row without a
-// function keeps the place of a module that has not joined yet and names it; a slot still empty says
-// in a comment which module it waits for. The engine joins the same way on its side (vornLink.h).
+// filled by the one link step, ozMain_RegisterLinks, with designated initialisers, every slot of it; a
+// test starts the real program and names any slot or row left empty. The engine joins the same way on
+// its side (vornLink.h).
 //
 // The start-up after the menu toolkit: the screens, the engine, the game's modules, the state machine.
 // The music tracks are found by the game's file search, as every other file is: the folder of the first
@@ -274,13 +265,7 @@ const tOzMainModule STARTUP[] = {
     {"ozSaberInstincts", [] { ozAISaber_Startup(); }, OZMAIN_GAME},
     {"ozCog", [] { ozCog_Startup(); }, OZMAIN_GAME}, // the game script verbs
     // The per-frame blade and the blade's drawing in the engine's thing pass.
-    {"ozSaberHook",
-     []
-     {
-         ozSaber_Startup();
-         vornRender_SetDrawThingHook(ozPlayer_DrawThingHook);
-     },
-     OZMAIN_GAME},
+    {"ozSaber", [] { ozSaber_Startup(); }, OZMAIN_GAME},
     {"ozDevConsole", [] { ozDevConsole_Startup(); }, OZMAIN_GAME},
     {"ozSection", [] { ozSection_Startup(); }, OZMAIN_GAME},
     {"ozGame", [] { ozGame_Startup(); }, OZMAIN_GAME},
@@ -411,7 +396,7 @@ int ozMain_ParseWords(int argc, char** argv)
             stdString_SafeCopy(o.path, value, sizeof o.path);
             ++i;
         }
-        else if (SameWord(word, "-devMode") || SameWord(word, "devMode"))
+        else if (stdString_SameBlind(word, "-devMode") || stdString_SameBlind(word, "devMode"))
             o.devMode = o.displayConfig = 1;
         else if (IsOption(word, "displayConfig"))
             o.displayConfig = 1;
@@ -426,11 +411,11 @@ int ozMain_ParseWords(int argc, char** argv)
         else if (IsOption(word, "debug"))
         {
             if (!value) return BadArguments();
-            if (SameWord(value, "con"))
+            if (stdString_SameBlind(value, "con"))
                 o.debugTarget = OZ_DEBUG_CONSOLE;
-            else if (SameWord(value, "log"))
+            else if (stdString_SameBlind(value, "log"))
                 o.debugTarget = OZ_DEBUG_LOG;
-            else if (SameWord(value, "none"))
+            else if (stdString_SameBlind(value, "none"))
                 o.debugTarget = OZ_DEBUG_NONE;
             else
                 return 0;
@@ -443,9 +428,9 @@ int ozMain_ParseWords(int argc, char** argv)
             o.verbosity = level < 0 ? 0 : level > 2 ? 2 : level;
             ++i;
         }
-        else if (SameWord(word, "-?") || SameWord(word, "/?"))
+        else if (stdString_SameBlind(word, "-?") || stdString_SameBlind(word, "/?"))
             return 0;
-        else if (SameWord(word, "-frames"))
+        else if (stdString_SameBlind(word, "-frames"))
         {
             // Not one of the shell's options: lets a script or a test run the game for a number of
             // idle ticks and end it as if the window had been closed.
@@ -582,6 +567,7 @@ void ozMain_Shutdown()
 
 void ozMain_StartGameModules()
 {
+    ozMain_RegisterLinks();
     RunGroup(STARTUP, OZMAIN_GAME);
 }
 
@@ -958,6 +944,8 @@ const stdHookLive TABLES[] = {
     {&ozWinMain_chatTable, stdHooks_Live<ozWinMain_GetChatHooks>},
     {&ozNetMsg_hookTable, stdHooks_Live<ozNetMsg_GetHooks>},
     {&ozGUI_serviceTable, stdHooks_Live<ozGUI_GetGameServices>},
+    {&ozDevConsole_hookTable, stdHooks_Live<ozDevConsole_GetHooks>},
+    {&vornSaveGame_hookTable, stdHooks_Live<vornSaveGame_GetHooks>},
 };
 
 void ReloadScriptStrings()
@@ -989,6 +977,15 @@ const ozDevConsoleHooks DEV_CONSOLE = {
     .sendEndLevel = [](int) { ozNetMsg_SendEndLevel(); },
 };
 
+// A saved game carries the game's block beside the engine's, and its players are the game's records.
+const vornSaveGameHooks SAVE_GAME = {
+    .afterSave = ozNetMsg_SaveGameState,
+    .loadBeforeWorldState = ozNetMsg_LoadResetPlayers,
+    .loadDone = ozNetMsg_LoadDone,
+    .writeGameData = ozNetMsg_WriteSaveData,
+    .readGameData = ozNetMsg_ReadSaveData,
+};
+
 // What the multiplayer screens give the game's messages.
 const ozNetMsgHooks NET_MSG = {
     .joinProgress = ozGUINet_JoinProgress,
@@ -1012,6 +1009,10 @@ void ozMain_RegisterLinks()
     ozPlayer_SetEngineHooks(&PLAYER_ENGINE);
     ozCog_SetNetHooks(&COG_NET);
     ozNetMsg_SetHooks(&NET_MSG);
+    vornSaveGame_SetHooks(&SAVE_GAME);
+    vornMultiplayer_SetJoinHook(ozNetMsg_OnPlayerJoined);
+    // The per-frame blade and the blade's drawing in the engine's thing pass.
+    vornRender_SetDrawThingHook(ozPlayer_DrawThingHook);
     ozWinMain_SetChatHooks(&CHAT);
     ozRes_SetEpisodeNameHook(vornMain_SetEpisodeName);
     ozEpisode_SetReloadStringsHook(ReloadScriptStrings);
@@ -1025,6 +1026,7 @@ void ozMain_ListEmptySlots(std::vector<std::string>* out)
     stdHooks_ListEmpty(TABLES, out);
     // The single hooks: the lobby's launch check is the network session's.
     if (!ozMain_lobbyLaunch) out->push_back("ozMain.lobbyLaunch");
+    if (!vornRender_GetDrawThingHook()) out->push_back("vornRender.drawThing");
     for (const tOzMainModule& module : STARTUP)
         if (!module.run) out->push_back(std::string("start-up.") + module.name);
 }

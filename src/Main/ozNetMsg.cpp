@@ -292,9 +292,6 @@ int ozNetMsg_Startup()
     // The join screen's handler, once that screen has joined; until then the message is left to
     // whoever handles it already.
     if (hooks.joinProgress) vornNetMsg_SetHandler(OZNETMSG_JOIN_PROGRESS, HandleJoinProgress);
-    vornSaveGame_SetHooks(ozNetMsg_SaveGameState, ozNetMsg_LoadResetPlayers, ozNetMsg_LoadDone, ozNetMsg_WriteSaveData,
-                          ozNetMsg_ReadSaveData);
-    vornMultiplayer_SetJoinHook(ozNetMsg_OnPlayerJoined);
     endPending = false;
     return 1;
 }

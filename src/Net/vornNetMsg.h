@@ -6,7 +6,10 @@
 // open output file). Reliable network messages carry a sequence number, are acknowledged by every
 // receiver, wait in a table of 32 pending copies and are resent until acknowledged; receivers drop
 // repeats through a 128-entry filter. Loading a saved game replays its records through the same
-// handlers.
+// handlers: a handler that refuses a record (returns 0) aborts the whole load, which fails naming the
+// refused message. New fields go into the records
+// without changing the save's version (6): the loader and the save screen take version 6 only, so a
+// field is added where today's readers tolerate it and today's files still load.
 //
 // Everything that reaches a handler has been through the bounds-checked byte reader: a network form
 // or a save record whose length does not fit the payload is refused before any byte is copied.

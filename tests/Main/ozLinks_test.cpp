@@ -87,9 +87,6 @@ std::vector<std::string> EngineEmpty()
     return empty;
 }
 
-// Slots of the engine's tables that the game layer fills at its own start-up: empty while the engine
-// runs alone, as the tool's engine-only commands start it.
-const std::vector<std::string> FILLED_BY_THE_GAME = {"vornRenderHooks.drawThing"};
 
 TEST_F(ProgramTest, EveryEmptyHookSlotWaitsForANamedModule)
 {
@@ -121,13 +118,8 @@ TEST(EngineLinks, TheEngineAsTheToolStartsItWaitsForTheSameModules)
     std::vector<std::string> empty = Sorted(EngineEmpty());
     vornMain_Shutdown();
     tsRender_Shutdown();
-    for (const std::string& name : FILLED_BY_THE_GAME)
-    {
-        const auto found = std::find(empty.begin(), empty.end(), name);
-        EXPECT_NE(found, empty.end()) << name << " is filled before the game starts";
-        if (found != empty.end()) empty.erase(found);
-    }
     EXPECT_EQ(Missing(empty, true), "");
+    EXPECT_TRUE(empty.empty());
 }
 } // namespace
 
