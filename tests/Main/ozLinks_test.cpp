@@ -5,6 +5,8 @@
 
 #include "programKit.h"
 
+#include "ozCommandLine.h"
+#include "ozLink.h"
 #include "ozGUISound.h"
 #include "ozGUITitle.h"
 #include "ozGame.h"
@@ -98,7 +100,7 @@ TEST_F(ProgramTest, EveryEmptyHookSlotWaitsForANamedModule)
                         {
                             listed = true;
                             empty = EngineEmpty();
-                            ozMain_ListEmptySlots(&empty);
+                            ozLink_ListEmptySlots(&empty);
                             stdMenu_abortLoops = 1;
                             platEvents_Post(stdWin95_GetWindow(), PLATMSG_CLOSE, 0, 0);
                         }}};
@@ -247,7 +249,7 @@ TEST_F(Mends, TheLoadingScreenShowsTheTitleAndLinesOfTheScriptStrings)
     const std::string extra = own.string();
     // A temporary folder deeper than the option takes (as on the build machine) makes it a bad command
     // line, which the command-line tests cover.
-    if (extra.size() >= static_cast<size_t>(OZMAIN_PATH_SIZE)) GTEST_SKIP() << "the temporary folder is too deep for -path";
+    if (extra.size() >= static_cast<size_t>(OZCOMMANDLINE_PATH_SIZE)) GTEST_SKIP() << "the temporary folder is too deep for -path";
     std::filesystem::create_directories(extra + "/misc");
     struct Remove
     {
