@@ -136,11 +136,11 @@ void Link(bool on)
 {
     vornWorldHooks world = *vornWorld_GetHooks();
     vornThingHooks& things = world.things;
-    vornWorld_SwapHook(things.readParam[VORNTHING_READ_AI], ThingParam, on);
-    vornWorld_SwapHook(things.setAIClass, SetClass, on);
-    vornWorld_SwapHook(things.aiActorNew, vornAI_CreateActor, on);
-    vornWorld_SwapHook(things.aiActorFree, vornAI_FreeActor, on);
-    vornWorld_SwapHook(things.aiTick, vornAI_TickMovement, on);
+    stdHooks_Swap(things.readParam[VORNTHING_READ_AI], ThingParam, on);
+    stdHooks_Swap(things.setAIClass, SetClass, on);
+    stdHooks_Swap(things.aiActorNew, vornAI_CreateActor, on);
+    stdHooks_Swap(things.aiActorFree, vornAI_FreeActor, on);
+    stdHooks_Swap(things.aiTick, vornAI_TickMovement, on);
     vornWorld_SetHooks(&world);
 }
 
@@ -231,6 +231,14 @@ vornAIInstinct* vornAI_RegisterInstinct(const char* name, vornAIInstinctFn handl
     entry.excludeMask = excludeMask;
     entry.eventMask = eventMask;
     return &entry;
+}
+
+int vornAI_RegisterInstincts(std::span<const vornAIInstinctEntry> rows)
+{
+    int added = 0;
+    for (const vornAIInstinctEntry& e : rows)
+        if (vornAI_RegisterInstinct(e.name, e.handler, e.runMask, e.excludeMask, e.eventMask)) ++added;
+    return added;
 }
 
 vornAIInstinct* vornAI_FindInstinct(const char* name)

@@ -11,10 +11,12 @@
 
 #include "vornAIClass.h"
 
+#include "stdHooks.h"
 #include "tsMatrix.h"
 #include "tsVector.h"
 
 #include <cstdint>
+#include <span>
 
 struct vornSector;
 struct vornThing;
@@ -112,6 +114,18 @@ struct vornAIInstinct
     uint32_t eventMask;
 };
 
+// One row of an instinct table, as a module hands it to vornAI_RegisterInstincts: the name classes use,
+// the handler, the modes in which the timer runs it (any of them; with none only events reach it), the modes
+// that keep it from running, and the events it is offered.
+struct vornAIInstinctEntry
+{
+    const char* name;
+    vornAIInstinctFn handler;
+    uint32_t runMask;
+    uint32_t excludeMask;
+    uint32_t eventMask;
+};
+
 struct vornAIInstinctState
 {
     uint32_t flags;
@@ -171,8 +185,8 @@ struct vornAIActor
     uint32_t frameCapacity;
 };
 
-// What the AI needs of modules that are not part of the engine yet. Null slots are answered as the
-// comments say.
+// What the AI needs of the engine modules above it, filled by the engine's link step. Null slots (an
+// AI run alone, as its tests run it) are answered as the comments say.
 struct vornAIHooks
 {
     // The weapons module's projectile routine: a new projectile, or null (none: nothing is fired).
@@ -181,6 +195,12 @@ struct vornAIHooks
     // The actors' death routine (a killer and a damage class); null: nothing dies.
     void (*killActor)(vornThing* thing, vornThing* killer, uint32_t damageClass);
 };
+inline constexpr stdHookSlot VORNAI_HOOK_SLOTS[] = {
+    STD_HOOK(vornAIHooks, fireProjectile),
+    STD_HOOK(vornAIHooks, killActor),
+};
+inline constexpr stdHookTable vornAI_hookTable = STD_HOOK_TABLE("vornAIHooks", vornAIHooks, VORNAI_HOOK_SLOTS);
+static_assert(stdHooks_Covers(vornAI_hookTable));
 void vornAI_SetHooks(const vornAIHooks* hooks);
 const vornAIHooks* vornAI_GetHooks();
 
@@ -196,6 +216,8 @@ void vornAI_Close();
 
 vornAIInstinct* vornAI_RegisterInstinct(const char* name, vornAIInstinctFn handler, uint32_t runMask,
                                         uint32_t excludeMask, uint32_t eventMask);
+// Registers every row in order; the number registered.
+int vornAI_RegisterInstincts(std::span<const vornAIInstinctEntry> rows);
 vornAIInstinct* vornAI_FindInstinct(const char* name);
 int vornAI_GetInstinctCount();
 // The instinct registered at a position (0 to the count less one), or null.

@@ -106,8 +106,8 @@ namespace
 void Link(bool on)
 {
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    vornWorld_SwapHook(hooks.things.loadAIClass, vornAIClass_Load, on);
-    vornWorld_SwapHook(hooks.freeAIClasses, vornAIClass_FreeWorld, on);
+    stdHooks_Swap(hooks.things.loadAIClass, vornAIClass_Load, on);
+    stdHooks_Swap(hooks.freeAIClasses, vornAIClass_FreeWorld, on);
     vornWorld_SetHooks(&hooks);
 }
 } // namespace

@@ -887,36 +887,57 @@ int Dodge(vornAIActor* a, vornAIClassInstinct* ci, vornAIInstinctState*, int eve
     vornSoundClass_PlayMode(thing, VORNAI_SND_CURIOUS);
     return 0;
 }
+
+// The masks in the names of the modes and events they test.
+constexpr uint32_t EVENTS_ONLY = 0; // the timer never runs it
+constexpr uint32_t EVERY_MODE = 0xffff;
+constexpr uint32_t NO_MODE = 0;
+constexpr uint32_t NO_EVENT = 0;
+constexpr uint32_t ATTACKING = VORNAI_MODE_ATTACKING;
+constexpr uint32_t SEARCHING = VORNAI_MODE_SEARCHING;
+constexpr uint32_t HOSTILE = VORNAI_MODE_HOSTILE;
+constexpr uint32_t FIRING = VORNAI_MODE_FIRING;
+constexpr uint32_t FLEEING = VORNAI_MODE_FLEEING;
+constexpr uint32_t DAMAGED = VORNAI_EVENT_DAMAGED;
+constexpr uint32_t ALERTED = VORNAI_EVENT_ALERTED;
+constexpr uint32_t TOUCHED = VORNAI_EVENT_TOUCHED;
+constexpr uint32_t MODECHANGED = VORNAI_EVENT_MODECHANGED;
+constexpr uint32_t HITSURFACE = VORNAI_EVENT_HITSURFACE;
+constexpr uint32_t BLOCKED = VORNAI_EVENT_BLOCKED;
+constexpr uint32_t ARRIVED = VORNAI_EVENT_ARRIVED;
+constexpr uint32_t INCOMING = VORNAI_EVENT_INCOMING;
+constexpr uint32_t SENSED = DAMAGED | ALERTED | TOUCHED;
+constexpr uint32_t UPSET = DAMAGED | TOUCHED | MODECHANGED | HITSURFACE | BLOCKED | ARRIVED;
+
+//                                  name            handler        runs in             excluded by        offered
+constexpr vornAIInstinctEntry instinctRows[] = {
+    {"listen",        Listen,       EVENTS_ONLY,        NO_MODE,           SENSED},
+    {"lookfortarget", LookForTarget, HOSTILE | SEARCHING, NO_MODE,          NO_EVENT},
+    {"primaryfire",   PrimaryFire,  ATTACKING,          NO_MODE,           MODECHANGED},
+    {"follow",        Follow,       ATTACKING,          FLEEING,           HITSURFACE | BLOCKED | ARRIVED},
+    {"turretfire",    TurretFire,   ATTACKING,          FLEEING,           MODECHANGED},
+    {"opendoors",     OpenDoors,    ATTACKING,          NO_MODE,           NO_EVENT},
+    {"jump",          Jump,         EVENTS_ONLY,        NO_MODE,           TOUCHED | HITSURFACE | BLOCKED},
+    {"randomturn",    RandomTurn,   SEARCHING,          NO_MODE,           NO_EVENT},
+    {"roam",          Roam,         SEARCHING,          NO_MODE,           NO_EVENT},
+    {"flee",          Flee,         FLEEING,            NO_MODE,           UPSET},
+    {"sensedanger",   SenseDanger,  SEARCHING,          FLEEING,           SENSED},
+    {"hitandrun",     HitAndRun,    FIRING | FLEEING,   NO_MODE,           NO_EVENT},
+    {"retreat",       Retreat,      ATTACKING,          FLEEING,           NO_EVENT},
+    {"circlestrafe",  CircleStrafe, ATTACKING,          FLEEING,           NO_EVENT},
+    {"blindfire",     BlindFire,    ATTACKING,          FIRING | FLEEING,  NO_EVENT},
+    {"returnhome",    ReturnHome,   EVENTS_ONLY,        NO_MODE,           MODECHANGED | ARRIVED},
+    {"lobfire",       LobFire,      ATTACKING,          NO_MODE,           MODECHANGED},
+    {"talk",          Talk,         EVERY_MODE,         NO_MODE,           NO_EVENT},
+    {"crouch",        Crouch,       ATTACKING,          NO_MODE,           MODECHANGED},
+    {"withdraw",      Withdraw,     FLEEING,            NO_MODE,           UPSET},
+    {"dodge",         Dodge,        EVENTS_ONLY,        NO_MODE,           DAMAGED | ALERTED | INCOMING},
+};
 } // namespace
 
-const vornAIInstinctEntry vornAIInstincts_table[VORNAIINSTINCTS_COUNT] = {
-    {"listen", Listen, 0x0, 0x0, 0x7},
-    {"lookfortarget", LookForTarget, 0x204, 0x0, 0x0},
-    {"primaryfire", PrimaryFire, 0x2, 0x0, 0x100},
-    {"follow", Follow, 0x2, 0x800, 0xe00},
-    {"turretfire", TurretFire, 0x2, 0x800, 0x100},
-    {"opendoors", OpenDoors, 0x2, 0x0, 0x0},
-    {"jump", Jump, 0x0, 0x0, 0x604},
-    {"randomturn", RandomTurn, 0x4, 0x0, 0x0},
-    {"roam", Roam, 0x4, 0x0, 0x0},
-    {"flee", Flee, 0x800, 0x0, 0xf05},
-    {"sensedanger", SenseDanger, 0x4, 0x800, 0x7},
-    {"hitandrun", HitAndRun, 0xc00, 0x0, 0x0},
-    {"retreat", Retreat, 0x2, 0x800, 0x0},
-    {"circlestrafe", CircleStrafe, 0x2, 0x800, 0x0},
-    {"blindfire", BlindFire, 0x2, 0xc00, 0x0},
-    {"returnhome", ReturnHome, 0x0, 0x0, 0x900},
-    {"lobfire", LobFire, 0x2, 0x0, 0x100},
-    {"talk", Talk, 0xffff, 0x0, 0x0},
-    {"crouch", Crouch, 0x2, 0x0, 0x100},
-    {"withdraw", Withdraw, 0x800, 0x0, 0xf05},
-    {"dodge", Dodge, 0x0, 0x0, 0x1003},
-};
+const std::span<const vornAIInstinctEntry> vornAIInstincts_table{instinctRows};
 
 int vornAIInstincts_Register()
 {
-    int added = 0;
-    for (const vornAIInstinctEntry& e : vornAIInstincts_table)
-        if (vornAI_RegisterInstinct(e.name, e.handler, e.runMask, e.excludeMask, e.eventMask)) ++added;
-    return added;
+    return vornAI_RegisterInstincts(vornAIInstincts_table);
 }

@@ -8,8 +8,7 @@
 #include "vornAI.h"
 
 #include <cstdint>
-
-constexpr int VORNAIINSTINCTS_COUNT = 21;
+#include <span>
 
 // Sound-class modes the instincts play.
 constexpr int VORNAI_SND_ACTIVATE = 2;
@@ -34,16 +33,8 @@ constexpr uint32_t VORNAI_DEBUG_NO_TARGET = 0x200;
 // The damage class of a turret that ends itself.
 constexpr uint32_t VORNAI_DAMAGE_SELF = 0x2;
 
-// The standard entry of each instinct, in registration order.
-struct vornAIInstinctEntry
-{
-    const char* name;
-    vornAIInstinctFn handler;
-    uint32_t runMask;
-    uint32_t excludeMask;
-    uint32_t eventMask;
-};
-extern const vornAIInstinctEntry vornAIInstincts_table[VORNAIINSTINCTS_COUNT];
+// The standard instincts, in registration order.
+extern const std::span<const vornAIInstinctEntry> vornAIInstincts_table;
 
-// Adds all 21 to the instinct table in their order; the number added.
+// Adds every standard instinct to the instinct table in their order; the number added.
 int vornAIInstincts_Register();

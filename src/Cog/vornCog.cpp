@@ -390,8 +390,8 @@ int vornCog_Startup()
     vornWorld_RegisterSection("cogscripts", vornCog_ReadScriptsSection);
     vornWorld_RegisterSection("cogs", vornCog_ReadCogsSection);
     vornWorldHooks worldHooks = *vornWorld_GetHooks();
-    vornWorld_SwapHook(worldHooks.freeScripts, FreeScripts, true);
-    vornWorld_SwapHook(worldHooks.checksumScripts, ChecksumScripts, true);
+    stdHooks_Swap(worldHooks.freeScripts, FreeScripts, true);
+    stdHooks_Swap(worldHooks.checksumScripts, ChecksumScripts, true);
     vornWorld_SetHooks(&worldHooks);
     DropLinks();
     vornCog_masterCog = nullptr;
@@ -410,8 +410,8 @@ void vornCog_Shutdown()
     if (started)
     {
         vornWorldHooks worldHooks = *vornWorld_GetHooks();
-        vornWorld_SwapHook(worldHooks.freeScripts, FreeScripts, false);
-        vornWorld_SwapHook(worldHooks.checksumScripts, ChecksumScripts, false);
+        stdHooks_Swap(worldHooks.freeScripts, FreeScripts, false);
+        stdHooks_Swap(worldHooks.checksumScripts, ChecksumScripts, false);
         vornWorld_SetHooks(&worldHooks);
         vornTimedTask_Set(VORNCOG_TIMER_SLOT, nullptr, 0, 0);
     }

@@ -60,17 +60,12 @@ void Install(bool on)
 {
     vornWorldHooks hooks = *vornWorld_GetHooks();
     vornThingHooks& things = hooks.things;
-    vornWorld_SwapHook(things.readParam[VORNTHING_READ_ACTOR], HookParam, on);
-    vornWorld_SwapHook(things.actorDamage, HookDamage, on);
-    vornWorld_SwapHook(things.actorAirTick, vornActor_AirTick, on);
-    vornWorld_SwapHook(things.expireActor, vornActor_BecomeCorpse, on);
-    vornWorld_SwapHook(things.expireCorpse, vornActor_DelayRemove, on);
+    stdHooks_Swap(things.readParam[VORNTHING_READ_ACTOR], HookParam, on);
+    stdHooks_Swap(things.actorDamage, HookDamage, on);
+    stdHooks_Swap(things.actorAirTick, vornActor_AirTick, on);
+    stdHooks_Swap(things.expireActor, vornActor_BecomeCorpse, on);
+    stdHooks_Swap(things.expireCorpse, vornActor_DelayRemove, on);
     vornWorld_SetHooks(&hooks);
-
-    // The AI's instincts kill through the actors' death routine.
-    vornAIHooks ai = *vornAI_GetHooks();
-    vornWorld_SwapHook(ai.killActor, vornActor_Kill, on);
-    vornAI_SetHooks(&ai);
 }
 
 bool IsActor(const vornThing* thing)

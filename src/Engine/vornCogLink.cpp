@@ -179,7 +179,7 @@ void SetThingHooks(bool on)
 {
     vornWorldHooks hooks = *vornWorld_GetHooks();
     vornThingHooks& t = hooks.things;
-    auto set = [on](auto& slot, auto fn) { vornWorld_SwapHook(slot, fn, on); };
+    auto set = [on](auto& slot, auto fn) { stdHooks_Swap(slot, fn, on); };
     set(t.createCog, vornCog_CreateInstance);
     set(t.thingMessage, ThingMessage);
     set(t.sectorMessage, SectorMessage);

@@ -349,9 +349,9 @@ vornSector* HookTrace(const tsVector3* from, vornSector* sector, const tsVector3
 void InstallThingHooks(bool on)
 {
     vornWorldHooks worldHooks = *vornWorld_GetHooks();
-    vornWorld_SwapHook(worldHooks.things.collideMove, HookMove, on);
-    vornWorld_SwapHook(worldHooks.things.fallDamage, vornCollide_FallDamage, on);
-    vornWorld_SwapHook(worldHooks.things.traceToSector, HookTrace, on);
+    stdHooks_Swap(worldHooks.things.collideMove, HookMove, on);
+    stdHooks_Swap(worldHooks.things.fallDamage, vornCollide_FallDamage, on);
+    stdHooks_Swap(worldHooks.things.traceToSector, HookTrace, on);
     vornWorld_SetHooks(&worldHooks);
 }
 } // namespace

@@ -40,9 +40,9 @@ void Install(bool on)
 {
     vornWorldHooks world = *vornWorld_GetHooks();
     vornThingHooks& things = world.things;
-    vornWorld_SwapHook(things.readParam[VORNTHING_READ_EXPLOSION], HookParam, on);
-    vornWorld_SwapHook(things.explosionStart, vornExplosion_Init, on);
-    vornWorld_SwapHook(things.explosionTick, HookTick, on);
+    stdHooks_Swap(things.readParam[VORNTHING_READ_EXPLOSION], HookParam, on);
+    stdHooks_Swap(things.explosionStart, vornExplosion_Init, on);
+    stdHooks_Swap(things.explosionTick, HookTick, on);
     vornWorld_SetHooks(&world);
 }
 

@@ -249,62 +249,6 @@ void ReleaseAll(vornThing* thing)
     itemInUse = powerInUse = 0;
 }
 
-// The players' hooks and the script bridge's inventory slots.
-float BridgeGetAmount(vornThing* thing, int32_t bin)
-{
-    return vornInventory_GetAmount(thing, bin);
-}
-
-void BridgeSetAmount(vornThing* thing, int32_t bin, float amount)
-{
-    vornInventory_SetAmount(thing, bin, amount);
-}
-
-float BridgeChangeAmount(vornThing* thing, int32_t bin, float delta)
-{
-    return vornInventory_ChangeAmount(thing, bin, delta);
-}
-
-float BridgeGetMin(vornThing* thing, int32_t bin)
-{
-    return vornInventory_GetMin(thing, bin);
-}
-
-float BridgeGetMax(vornThing* thing, int32_t bin)
-{
-    return vornInventory_GetMax(thing, bin);
-}
-
-vornCogInstance* BridgeBinCog(vornThing* thing, int32_t bin)
-{
-    const vornItemBin* def = vornInventory_GetBin(thing, bin);
-    return def ? def->script : nullptr;
-}
-
-int32_t BridgeCurWeapon(vornThing* thing)
-{
-    return vornInventory_GetCurWeapon(thing);
-}
-
-void BridgeSetCurWeapon(vornThing* thing, int32_t bin)
-{
-    vornInventory_SetCurWeapon(thing, bin);
-}
-
-void InstallHooks(bool on)
-{
-    vornCogBridgeHooks bridge = *vornCogBridge_GetHooks();
-    vornWorld_SwapHook(bridge.invGetAmount, BridgeGetAmount, on);
-    vornWorld_SwapHook(bridge.invSetAmount, BridgeSetAmount, on);
-    vornWorld_SwapHook(bridge.invChangeAmount, BridgeChangeAmount, on);
-    vornWorld_SwapHook(bridge.invGetMin, BridgeGetMin, on);
-    vornWorld_SwapHook(bridge.invGetMax, BridgeGetMax, on);
-    vornWorld_SwapHook(bridge.invGetBinCog, BridgeBinCog, on);
-    vornWorld_SwapHook(bridge.invGetCurWeapon, BridgeCurWeapon, on);
-    vornWorld_SwapHook(bridge.invSetCurWeapon, BridgeSetCurWeapon, on);
-    vornCogBridge_SetHooks(&bridge);
-}
-
 // Slot times start unset: a bin never activated has been held for no time.
 void UnsetTimes(vornInvSlot& slot)
 {
@@ -331,7 +275,6 @@ int vornInventory_Startup()
 {
     if (started) return 0;
     Clear();
-    InstallHooks(true);
     started = true;
     return 1;
 }
@@ -339,7 +282,6 @@ int vornInventory_Startup()
 void vornInventory_Shutdown()
 {
     if (!started) return;
-    InstallHooks(false);
     Clear();
     net = vornInventoryNetHooks{};
     started = false;

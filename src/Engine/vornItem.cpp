@@ -35,24 +35,15 @@ uint32_t RespawnMs(float seconds)
     return static_cast<uint32_t>(seconds * 1000.0f);
 }
 
-void ItemTaken(vornThing* item, vornThing* taker)
-{
-    vornItem_Taken(item, taker, 0);
-}
-
 void InstallHooks(bool on)
 {
     vornWorldHooks hooks = *vornWorld_GetHooks();
     vornThingHooks& t = hooks.things;
-    auto set = [on](auto& slot, auto fn) { vornWorld_SwapHook(slot, fn, on); };
+    auto set = [on](auto& slot, auto fn) { stdHooks_Swap(slot, fn, on); };
     set(t.readParam[VORNTHING_READ_ITEM], vornItem_ParseParam);
     set(t.itemSetup, vornItem_Init);
     set(t.expireItem, vornItem_Respawn);
     vornWorld_SetHooks(&hooks);
-
-    vornCogBridgeHooks bridge = *vornCogBridge_GetHooks();
-    set(bridge.itemTaken, ItemTaken);
-    vornCogBridge_SetHooks(&bridge);
 }
 } // namespace
 

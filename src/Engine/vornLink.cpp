@@ -1,5 +1,6 @@
 #include "vornLink.h"
 
+#include "vornActor.h"
 #include "vornAutomap.h"
 #include "vornCamera.h"
 #include "vornCogLink.h"
@@ -10,6 +11,7 @@
 #include "vornInventory.h"
 #include "vornItem.h"
 #include "vornMain.h"
+#include "vornPathMove.h"
 #include "vornPlayer.h"
 #include "vornPlayerAction.h"
 #include "vornPlayerControl.h"
@@ -17,6 +19,7 @@
 #include "vornSaveGame.h"
 #include "vornSoundMixer.h"
 #include "vornTime.h"
+#include "vornValueAnim.h"
 #include "vornWeapon.h"
 
 #include "vornNetMsg.h"
@@ -40,8 +43,6 @@
 
 namespace
 {
-// Slots that wait for a module not written yet stay null; the comment beside each names it.
-
 int IsMultiplayer()
 {
     return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER) ? 1 : 0;
@@ -62,7 +63,6 @@ const vornRenderHooks RENDER = {
     .setSectorTint = SectorTint,
     .addFlash = Flash,
     .aiSighted = vornAI_Sighted,
-    .drawThing = nullptr, // the game layer's per-frame saber hook (vornRender_SetDrawThingHook)
 };
 
 int32_t ThingIndex(const vornThing* thing)
@@ -287,27 +287,107 @@ int IsLocalPlayer(const vornThing* thing)
     return thing && vornWorld_current && vornWorld_current->localPlayer == thing ? 1 : 0;
 }
 
-// The bridge is shared: path moves and value animations put their own slots in at their start-ups;
-// these are the engine's. Each is put in and taken out only while it is still ours.
-void LinkBridge(bool on)
+int32_t PathCurrentFrame(const vornThing* thing)
 {
-    vornCogBridgeHooks bridge = *vornCogBridge_GetHooks();
-    auto set = [on](auto& slot, auto fn) { vornWorld_SwapHook(slot, fn, on); };
-    set(bridge.puppetPlaySubmode, PlaySubmode);
-    set(bridge.puppetPlayKeyframe, PlayKeyframe);
-    set(bridge.puppetStopTrack, PuppetStopTrack);
-    set(bridge.puppetSetArmedMode, SetArmedMode);
-    set(bridge.puppetMajorMode, MajorMode);
-    set(bridge.puppetTrackKeyframe, TrackKeyframe);
-    set(bridge.hideNode, HideNode);
-    set(bridge.isLocalPlayer, IsLocalPlayer);
-    set(bridge.updateCamera, +[] { vornCamera_Update(vornCamera_current); });
-    set(bridge.engineFrame, +[] { return vornRender_visFrame; });
-    set(bridge.syncMode, SyncMode);
-    set(bridge.send, vornNetThing_SendFromScript);
-    // inv* and itemTaken: the inventory and the items, at their start-ups.
-    vornCogBridge_SetHooks(&bridge);
+    return thing->path.currentFrame;
 }
+
+int32_t PathGoalFrame(const vornThing* thing)
+{
+    return thing->path.goalFrame;
+}
+
+// The script verbs know an animation by its id, -1 for none.
+int32_t AnimId(const vornValueAnimSlot* slot)
+{
+    return slot ? static_cast<int32_t>(slot->id) : -1;
+}
+
+int32_t AnimThingLight(vornThing* thing, float target, float seconds, int loop)
+{
+    return AnimId(vornValueAnim_ThingLight(thing, target, seconds, loop));
+}
+
+int32_t AnimSectorLight(vornSector* sector, float target, float seconds, int loop)
+{
+    return AnimId(vornValueAnim_SectorLight(sector, target, seconds, loop));
+}
+
+// A surface ramp that swings (the verb "surfacelightanim") is a looping one.
+int32_t AnimSurfaceLight(vornSurface* surface, float target, float seconds, int loop)
+{
+    vornValueAnimSlot* slot = vornValueAnim_SurfaceLight(surface, target, seconds);
+    if (slot && loop) slot->flags |= VORNVALUEANIM_LOOP;
+    return AnimId(slot);
+}
+
+int32_t AnimSlideSurface(vornSurface* surface, const tsVector3* direction)
+{
+    return AnimId(vornValueAnim_SlideSurface(surface, direction));
+}
+
+int32_t AnimSlideSky(int32_t which, float u, float v)
+{
+    const tsVector2 speed{u, v};
+    return AnimId(vornValueAnim_SlideSky(which, &speed));
+}
+
+vornCogInstance* BinCog(vornThing* thing, int32_t bin)
+{
+    const vornItemBin* def = vornInventory_GetBin(thing, bin);
+    return def ? def->script : nullptr;
+}
+
+// What the script verbs reach of the engine.
+constexpr vornCogBridgeHooks BRIDGE = {
+    .syncMode = SyncMode,
+    .send = vornNetThing_SendFromScript,
+    .pathMoveSteps = vornPathMove_SkipToFrame,
+    .pathMoveStraight = vornPathMove_MoveToFrame,
+    .pathRotatePivot = vornPathMove_RotatePivot,
+    .pathRotate = vornPathMove_Rotate,
+    .pathStop = vornPathMove_Stop,
+    .pathPause = vornPathMove_Pause,
+    .pathResume = vornPathMove_Resume,
+    .pathCurrentFrame = PathCurrentFrame,
+    .pathGoalFrame = PathGoalFrame,
+    .animThingLight = AnimThingLight,
+    .animSectorLight = AnimSectorLight,
+    .animSurfaceLight = AnimSurfaceLight,
+    .animSlideSurface = AnimSlideSurface,
+    .animSlideSky = AnimSlideSky,
+    .puppetPlaySubmode = PlaySubmode,
+    .puppetPlayKeyframe = PlayKeyframe,
+    .puppetStopTrack = PuppetStopTrack,
+    .puppetSetArmedMode = SetArmedMode,
+    .puppetMajorMode = MajorMode,
+    .puppetTrackKeyframe = TrackKeyframe,
+    .hideNode = HideNode,
+    .invGetAmount = [](vornThing* thing, int32_t bin) { return vornInventory_GetAmount(thing, bin); },
+    .invSetAmount = [](vornThing* thing, int32_t bin, float amount) { vornInventory_SetAmount(thing, bin, amount); },
+    .invChangeAmount = vornInventory_ChangeAmount,
+    .invGetMin = [](vornThing* thing, int32_t bin) { return vornInventory_GetMin(thing, bin); },
+    .invGetMax = [](vornThing* thing, int32_t bin) { return vornInventory_GetMax(thing, bin); },
+    .invGetBinCog = BinCog,
+    .invGetCurWeapon = [](vornThing* thing) { return vornInventory_GetCurWeapon(thing); },
+    .invSetCurWeapon = vornInventory_SetCurWeapon,
+    .itemTaken = [](vornThing* item, vornThing* taker) { vornItem_Taken(item, taker, 0); },
+    .isLocalPlayer = IsLocalPlayer,
+    .updateCamera = [] { vornCamera_Update(vornCamera_current); },
+    .engineFrame = [] { return vornRender_visFrame; },
+};
+
+// The AI's instincts fire through the weapons module and kill through the actors' death routine.
+vornThing* AIFire(vornThing* thing, vornThing* templ, const tsVector3* aim, const tsVector3* firePoint, int submode,
+                  float scale, uint32_t scaleFlags)
+{
+    return vornWeapon_FireProjectile(thing, templ, aim, firePoint, nullptr, submode, scale, scaleFlags, 0.0f);
+}
+
+constexpr vornAIHooks AI = {
+    .fireProjectile = AIFire,
+    .killActor = vornActor_Kill,
+};
 
 // The console's network commands are the multiplayer rules'; the script and AI dumps their modules'.
 const vornDevCmdHooks DEV_CMD = {
@@ -336,6 +416,7 @@ const stdHookLive TABLES[] = {
     {&vornItem_netHookTable, stdHooks_Live<vornItem_GetNetHooks>},
     {&vornInventory_netHookTable, stdHooks_Live<vornInventory_GetNetHooks>},
     {&vornDevCmd_hookTable, stdHooks_Live<vornDevCmd_GetHooks>},
+    {&vornAI_hookTable, stdHooks_Live<vornAI_GetHooks>},
 };
 } // namespace
 
@@ -353,14 +434,16 @@ void vornLink_Install()
     vornWeapon_SetNetHooks(&WEAPON_NET);
     vornItem_SetNetHooks(&ITEM_NET);
     vornInventory_SetNetHooks(&INVENTORY_NET);
-    LinkBridge(true);
+    vornAI_SetHooks(&AI);
+    vornCogBridge_SetHooks(&BRIDGE);
     vornDevCmd_SetHooks(&DEV_CMD);
 }
 
 void vornLink_Remove()
 {
     vornDevCmd_SetHooks(nullptr);
-    LinkBridge(false);
+    vornCogBridge_SetHooks(nullptr);
+    vornAI_SetHooks(nullptr);
     vornInventory_SetNetHooks(nullptr);
     vornItem_SetNetHooks(nullptr);
     vornWeapon_SetNetHooks(nullptr);
@@ -373,6 +456,11 @@ void vornLink_Remove()
     vornCollide_SetHooks(nullptr);
     vornPlayer_SetHooks(nullptr);
     vornRender_SetHooks(nullptr);
+}
+
+const vornCogBridgeHooks* vornLink_GetBridge()
+{
+    return &BRIDGE;
 }
 
 void vornLink_ListEmptySlots(std::vector<std::string>* out)

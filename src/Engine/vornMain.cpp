@@ -105,7 +105,7 @@ void StopTemplate()
 
 // How an engine module joins: one row here, in its place of the start-up order, and one row in each
 // per-level table below that it takes part in; the hook tables it needs or serves are filled by the
-// engine's one link step (vornLink.cpp), its thing hooks by itself with vornWorld_SwapHook. A row
+// engine's one link step (vornLink.cpp), its thing hooks by itself with stdHooks_Swap. A row
 // without functions keeps the place of a module that has not joined yet and names it.
 const vornMainModule engineModules[] = {
     {"strings", vornStrings_Startup, vornStrings_Shutdown, 1},

@@ -340,13 +340,6 @@ void TransferTick(uint32_t frameMs)
         TransferStep();
 }
 
-bool SameNoCase(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (stdString_LowerChar(*a) != stdString_LowerChar(*b)) return false;
-    return *a == *b;
-}
-
 int32_t ClampTeam(int32_t team)
 {
     return std::clamp(team, 0, VORNMULTIPLAYER_MAX_TEAM);
@@ -360,8 +353,8 @@ void RecordRemoved(vornThing* thing)
 void SwapThingHooks(bool on)
 {
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    vornWorld_SwapHook(hooks.things.recordRemoved, RecordRemoved, on);
-    vornWorld_SwapHook(hooks.things.isHost, vornMultiplayer_IsHost, on);
+    stdHooks_Swap(hooks.things.recordRemoved, RecordRemoved, on);
+    stdHooks_Swap(hooks.things.isHost, vornMultiplayer_IsHost, on);
     vornWorld_SetHooks(&hooks);
 }
 
@@ -1005,7 +998,7 @@ int vornMultiplayer_HandleJoinRequest(vornNetMsg* msg)
     stdBytes_ReadWideText(&r, second, SECOND_NAME_FIELD, SECOND_NAME_FIELD);
     const uint32_t checksum = stdBytes_ReadU32(&r);
     if (!vornNetMsg_ReadAll(&r)) return 1;
-    if (!vornWorld_current || !SameNoCase(level, vornWorld_current->fileName))
+    if (!vornWorld_current || !stdString_SameBlind(level, vornWorld_current->fileName))
         return vornMultiplayer_SendJoinStatus(sender, VORNMULTIPLAYER_JOIN_WRONG_LEVEL, 0.0f), 1;
     const int owned = vornPlayer_GetIndexOfNetId(sender);
     if (owned >= 0 && owned < VORNPLAYER_MAX)

@@ -172,54 +172,24 @@ int HookParam(vornThing* thing, int keyword, const char* value)
 void InstallThingHooks(bool on)
 {
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    vornWorld_SwapHook(hooks.things.pathTick, vornPathMove_Tick, on);
-    vornWorld_SwapHook(hooks.things.readParam[VORNTHING_READ_PATH], HookParam, on);
+    stdHooks_Swap(hooks.things.pathTick, vornPathMove_Tick, on);
+    stdHooks_Swap(hooks.things.readParam[VORNTHING_READ_PATH], HookParam, on);
     vornWorld_SetHooks(&hooks);
 }
 
-int32_t CurrentFrame(const vornThing* thing)
-{
-    return thing->path.currentFrame;
-}
-
-int32_t GoalFrame(const vornThing* thing)
-{
-    return thing->path.goalFrame;
-}
-
-// The script verbs reach the path moves through the script bridge.
-void InstallBridge(bool on)
-{
-    vornCogBridgeHooks bridge = *vornCogBridge_GetHooks();
-    bridge.pathMoveSteps = on ? vornPathMove_SkipToFrame : nullptr;
-    bridge.pathMoveStraight = on ? vornPathMove_MoveToFrame : nullptr;
-    bridge.pathRotatePivot = on ? vornPathMove_RotatePivot : nullptr;
-    bridge.pathRotate = on ? vornPathMove_Rotate : nullptr;
-    bridge.pathStop = on ? vornPathMove_Stop : nullptr;
-    bridge.pathPause = on ? vornPathMove_Pause : nullptr;
-    bridge.pathResume = on ? vornPathMove_Resume : nullptr;
-    bridge.pathCurrentFrame = on ? CurrentFrame : nullptr;
-    bridge.pathGoalFrame = on ? GoalFrame : nullptr;
-    vornCogBridge_SetHooks(&bridge);
-}
 } // namespace
 
 int vornPathMove_Startup()
 {
     if (started) return 0;
     InstallThingHooks(true);
-    InstallBridge(true);
     started = true;
     return 1;
 }
 
 void vornPathMove_Shutdown()
 {
-    if (started)
-    {
-        InstallThingHooks(false);
-        InstallBridge(false);
-    }
+    if (started) InstallThingHooks(false);
     started = false;
 }
 

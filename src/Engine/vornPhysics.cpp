@@ -377,10 +377,10 @@ void AttachThings(vornWorld* world)
 void InstallThingHooks(bool on)
 {
     vornWorldHooks worldHooks = *vornWorld_GetHooks();
-    vornWorld_SwapHook(worldHooks.attachThings, AttachThings, on);
-    vornWorld_SwapHook(worldHooks.things.physicsTick, vornPhysics_Tick, on);
-    vornWorld_SwapHook(worldHooks.things.attachToFloor, HookAttachToFloor, on);
-    vornWorld_SwapHook(worldHooks.things.readParam[VORNTHING_READ_PHYSICS], HookParam, on);
+    stdHooks_Swap(worldHooks.attachThings, AttachThings, on);
+    stdHooks_Swap(worldHooks.things.physicsTick, vornPhysics_Tick, on);
+    stdHooks_Swap(worldHooks.things.attachToFloor, HookAttachToFloor, on);
+    stdHooks_Swap(worldHooks.things.readParam[VORNTHING_READ_PHYSICS], HookParam, on);
     vornWorld_SetHooks(&worldHooks);
 }
 } // namespace

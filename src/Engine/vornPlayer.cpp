@@ -115,12 +115,12 @@ void ThingFreed(vornThing* thing)
 void InstallHooks(bool on)
 {
     vornWorldHooks world = *vornWorld_GetHooks();
-    vornWorld_SwapHook(world.findPlayers, vornPlayer_OpenLevel, on);
-    vornWorld_SwapHook(world.setupPlayers, SetupPlayers, on);
-    vornWorld_SwapHook(world.installPlayerEffects, vornPlayer_InitEffects, on);
-    vornWorld_SwapHook(world.things.playerTick, PlayerTickHook, on);
-    vornWorld_SwapHook(world.things.localPlayerSlot, LocalSlot, on);
-    vornWorld_SwapHook(world.things.thingFreed, ThingFreed, on);
+    stdHooks_Swap(world.findPlayers, vornPlayer_OpenLevel, on);
+    stdHooks_Swap(world.setupPlayers, SetupPlayers, on);
+    stdHooks_Swap(world.installPlayerEffects, vornPlayer_InitEffects, on);
+    stdHooks_Swap(world.things.playerTick, PlayerTickHook, on);
+    stdHooks_Swap(world.things.localPlayerSlot, LocalSlot, on);
+    stdHooks_Swap(world.things.thingFreed, ThingFreed, on);
     vornWorld_SetHooks(&world);
 }
 

@@ -48,6 +48,7 @@ float irSurface = 0.0f;
 float irThing = 0.0f;
 bool wobbling = false;
 vornRenderHooks hooks{};
+void (*drawThingHook)(vornThing* thing) = nullptr;
 tsLight lights[VORNRENDER_MAX_LIGHTS];
 
 // The frame.
@@ -504,7 +505,6 @@ int vornRender_Startup()
 {
     tsMaterial_RegisterLoader(vornMaterial_Load);
     renderFlags = 0;
-    hooks.drawThing = nullptr;
     return 1;
 }
 
@@ -537,9 +537,12 @@ void vornRender_Close()
 
 void vornRender_SetHooks(const vornRenderHooks* table)
 {
-    const auto drawThing = hooks.drawThing;
     hooks = table ? *table : vornRenderHooks{};
-    if (!hooks.drawThing) hooks.drawThing = drawThing;
+}
+
+void (*vornRender_GetDrawThingHook())(vornThing* thing)
+{
+    return drawThingHook;
 }
 
 const vornRenderHooks* vornRender_GetHooks()
@@ -549,7 +552,7 @@ const vornRenderHooks* vornRender_GetHooks()
 
 int vornRender_SetDrawThingHook(void (*hook)(vornThing* thing))
 {
-    hooks.drawThing = hook;
+    drawThingHook = hook;
     return 1;
 }
 
@@ -1004,7 +1007,7 @@ int vornRender_DrawThing(vornThing* thing)
         drawn = tsThing_Draw(drawable, &thing->orientation);
         thing->orientation.pos = {0.0f, 0.0f, 0.0f};
     }
-    if (hooks.drawThing && (thing->flags & VORNTHING_GAME_DRAW)) hooks.drawThing(thing);
+    if (drawThingHook && (thing->flags & VORNTHING_GAME_DRAW)) drawThingHook(thing);
     if (thing->type == VORNTHING_EXPLOSION && (thing->explosion.typeFlags & 0x100))
     {
         const tsCamera* camera = RenderCamera();

@@ -49,19 +49,18 @@ constexpr float VORNRENDER_EVEN_LIGHT = 0.015625f;
 // the render camera's own full frustum.
 constexpr uint32_t VORNRENDER_FULL_FRUSTUM = 0xFFFFFFFFu;
 
-// What the driver needs of the modules above it, registered at their start-up. Null slots skip.
+// What the driver needs of the engine modules above it, filled by the engine's link step. Null slots
+// skip.
 struct vornRenderHooks
 {
     void (*setSectorTint)(const tsVector3* tint); // the players: tints the local player's view
     void (*addFlash)(int red, int green, int blue); // the players: an explosion's flash
     void (*aiSighted)(vornThing* thing);           // the AI: an actor's thing was drawn the first time
-    void (*drawThing)(vornThing* thing);           // the game layer's draw-thing hook
 };
 inline constexpr stdHookSlot VORNRENDER_HOOK_SLOTS[] = {
     STD_HOOK(vornRenderHooks, setSectorTint),
     STD_HOOK(vornRenderHooks, addFlash),
     STD_HOOK(vornRenderHooks, aiSighted),
-    STD_HOOK(vornRenderHooks, drawThing),
 };
 inline constexpr stdHookTable vornRender_hookTable = STD_HOOK_TABLE("vornRenderHooks", vornRenderHooks, VORNRENDER_HOOK_SLOTS);
 static_assert(stdHooks_Covers(vornRender_hookTable));
@@ -100,7 +99,10 @@ void vornRender_Close();
 
 void vornRender_SetHooks(const vornRenderHooks* hooks);
 const vornRenderHooks* vornRender_GetHooks();
+// The game layer's draw-thing hook (its link step sets it; the engine's leaves it alone): called for
+// each drawn thing flagged VORNTHING_GAME_DRAW.
 int vornRender_SetDrawThingHook(void (*hook)(vornThing* thing));
+void (*vornRender_GetDrawThingHook())(vornThing* thing);
 
 void vornRender_SetFlags(uint32_t flags);
 uint32_t vornRender_GetFlags();

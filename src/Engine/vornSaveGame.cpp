@@ -221,10 +221,9 @@ void vornSaveGame_Shutdown()
     started = false;
 }
 
-void vornSaveGame_SetHooks(void (*afterSave)(), void (*loadBeforeWorldState)(), void (*loadDone)(),
-                           int (*writeGameData)(), int (*readGameData)(tByteReader* r))
+void vornSaveGame_SetHooks(const vornSaveGameHooks* table)
 {
-    hooks = {afterSave, loadBeforeWorldState, loadDone, writeGameData, readGameData};
+    hooks = table ? *table : vornSaveGameHooks{};
 }
 
 const vornSaveGameHooks* vornSaveGame_GetHooks()

@@ -29,6 +29,7 @@
 // silently.)
 
 #include "stdBytes.h"
+#include "stdHooks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -74,12 +75,21 @@ struct vornSaveGameHooks
     int (*writeGameData)();
     int (*readGameData)(tByteReader* r);
 };
+inline constexpr stdHookSlot VORNSAVEGAME_HOOK_SLOTS[] = {
+    STD_HOOK(vornSaveGameHooks, afterSave),
+    STD_HOOK(vornSaveGameHooks, loadBeforeWorldState),
+    STD_HOOK(vornSaveGameHooks, loadDone),
+    STD_HOOK(vornSaveGameHooks, writeGameData),
+    STD_HOOK(vornSaveGameHooks, readGameData),
+};
+inline constexpr stdHookTable vornSaveGame_hookTable =
+    STD_HOOK_TABLE("vornSaveGameHooks", vornSaveGameHooks, VORNSAVEGAME_HOOK_SLOTS);
+static_assert(stdHooks_Covers(vornSaveGame_hookTable));
 
 int vornSaveGame_Startup();
 void vornSaveGame_Shutdown();
 
-void vornSaveGame_SetHooks(void (*afterSave)(), void (*loadBeforeWorldState)(), void (*loadDone)(),
-                           int (*writeGameData)(), int (*readGameData)(tByteReader* r));
+void vornSaveGame_SetHooks(const vornSaveGameHooks* hooks);
 const vornSaveGameHooks* vornSaveGame_GetHooks();
 
 // The path of a file in the local player's folder of the user folder ("player/<name>/<file>"); an

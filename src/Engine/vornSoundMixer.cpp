@@ -370,9 +370,9 @@ uint32_t PlayThingMode(vornThing* thing, int mode)
 void SwapThingHooks(bool on)
 {
     vornWorldHooks worldHooks = *vornWorld_GetHooks();
-    vornWorld_SwapHook(worldHooks.things.loadSoundClass, vornSoundClass_Load, on);
-    vornWorld_SwapHook(worldHooks.things.soundMode, PlayThingMode, on);
-    vornWorld_SwapHook(worldHooks.things.releaseSound, vornSoundMixer_ReleaseThing, on);
+    stdHooks_Swap(worldHooks.things.loadSoundClass, vornSoundClass_Load, on);
+    stdHooks_Swap(worldHooks.things.soundMode, PlayThingMode, on);
+    stdHooks_Swap(worldHooks.things.releaseSound, vornSoundMixer_ReleaseThing, on);
     vornWorld_SetHooks(&worldHooks);
 }
 } // namespace

@@ -303,56 +303,11 @@ vornValueAnimSlot* StartRamp(uint32_t kind, float current, float target, float s
     return slot;
 }
 
-int32_t IdOf(const vornValueAnimSlot* slot)
-{
-    return slot ? static_cast<int32_t>(slot->id) : -1;
-}
-
-int32_t BridgeThingLight(vornThing* thing, float target, float seconds, int loop)
-{
-    return IdOf(vornValueAnim_ThingLight(thing, target, seconds, loop));
-}
-
-int32_t BridgeSectorLight(vornSector* sector, float target, float seconds, int loop)
-{
-    return IdOf(vornValueAnim_SectorLight(sector, target, seconds, loop));
-}
-
-// A surface ramp that swings (the verb "surfacelightanim") is a looping one.
-int32_t BridgeSurfaceLight(vornSurface* surface, float target, float seconds, int loop)
-{
-    vornValueAnimSlot* slot = vornValueAnim_SurfaceLight(surface, target, seconds);
-    if (slot && loop) slot->flags |= VORNVALUEANIM_LOOP;
-    return IdOf(slot);
-}
-
-int32_t BridgeSlideSurface(vornSurface* surface, const tsVector3* direction)
-{
-    return IdOf(vornValueAnim_SlideSurface(surface, direction));
-}
-
-int32_t BridgeSlideSky(int32_t which, float u, float v)
-{
-    const tsVector2 speed{u, v};
-    return IdOf(vornValueAnim_SlideSky(which, &speed));
-}
-
-// The script verbs reach the value animations through the script bridge.
-void InstallBridge(bool on)
-{
-    vornCogBridgeHooks bridge = *vornCogBridge_GetHooks();
-    bridge.animThingLight = on ? BridgeThingLight : nullptr;
-    bridge.animSectorLight = on ? BridgeSectorLight : nullptr;
-    bridge.animSurfaceLight = on ? BridgeSurfaceLight : nullptr;
-    bridge.animSlideSurface = on ? BridgeSlideSurface : nullptr;
-    bridge.animSlideSky = on ? BridgeSlideSky : nullptr;
-    vornCogBridge_SetHooks(&bridge);
-}
 
 void InstallThingHooks(bool on)
 {
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    vornWorld_SwapHook(hooks.things.surfaceSlide, vornValueAnim_GetSurfaceSlide, on);
+    stdHooks_Swap(hooks.things.surfaceSlide, vornValueAnim_GetSurfaceSlide, on);
     vornWorld_SetHooks(&hooks);
 }
 } // namespace
@@ -362,14 +317,12 @@ int vornValueAnim_Startup()
     ClearAll();
     open = false;
     InstallThingHooks(true);
-    InstallBridge(true);
     return 1;
 }
 
 void vornValueAnim_Shutdown()
 {
     InstallThingHooks(false);
-    InstallBridge(false);
 }
 
 int vornValueAnim_Open()

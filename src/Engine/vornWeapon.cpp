@@ -195,25 +195,15 @@ int HookParam(vornThing* thing, int keyword, const char* value)
     return vornWeapon_ParseParam(thing, keyword, value);
 }
 
-vornThing* AIFire(vornThing* thing, vornThing* templ, const tsVector3* aim, const tsVector3* firePoint, int submode,
-                  float scale, uint32_t scaleFlags)
-{
-    return vornWeapon_FireProjectile(thing, templ, aim, firePoint, nullptr, submode, scale, scaleFlags, 0.0f);
-}
-
 void Install(bool on)
 {
     vornWorldHooks world = *vornWorld_GetHooks();
     vornThingHooks& things = world.things;
-    vornWorld_SwapHook(things.readParam[VORNTHING_READ_WEAPON], HookParam, on);
-    vornWorld_SwapHook(things.weaponTick, HookTick, on);
-    vornWorld_SwapHook(things.weaponDamage, HookDamage, on);
-    vornWorld_SwapHook(things.expireWeapon, HookExpire, on);
+    stdHooks_Swap(things.readParam[VORNTHING_READ_WEAPON], HookParam, on);
+    stdHooks_Swap(things.weaponTick, HookTick, on);
+    stdHooks_Swap(things.weaponDamage, HookDamage, on);
+    stdHooks_Swap(things.expireWeapon, HookExpire, on);
     vornWorld_SetHooks(&world);
-
-    vornAIHooks ai = *vornAI_GetHooks();
-    vornWorld_SwapHook(ai.fireProjectile, AIFire, on);
-    vornAI_SetHooks(&ai);
 }
 } // namespace
 

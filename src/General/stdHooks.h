@@ -14,6 +14,17 @@
 
 struct stdHookTable;
 
+// Puts fn into a hook slot of a copy of the hooks (on), or empties the slot (off) only while it still
+// holds fn, so that a module that stops never takes away what another installed after it. Thing hooks
+// and the other tables a module serves itself are set and cleared this one way.
+template <typename Slot, typename Fn> void stdHooks_Swap(Slot& slot, Fn fn, bool on)
+{
+    if (on)
+        slot = fn;
+    else if (slot == fn)
+        slot = nullptr;
+}
+
 enum class eHookSlot
 {
     FUNCTION,

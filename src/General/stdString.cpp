@@ -170,6 +170,19 @@ char* stdString_ToLower(char* text)
     return text;
 }
 
+bool stdString_SameBlind(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (stdString_LowerChar(a[i]) != stdString_LowerChar(b[i])) return false;
+    return true;
+}
+
+bool stdString_SameBlindField(const char* a, const char* b, size_t n)
+{
+    return stdString_SameBlind({a, strnlen(a, n)}, {b, strnlen(b, n)});
+}
+
 int stdString_FileExists(const char* name)
 {
     return name && *name && HostFileExists(name) ? 1 : 0;

@@ -9,6 +9,7 @@
 #include "stdFmt.h"
 
 #include <cstddef>
+#include <string_view>
 
 // A new host block holding a copy of text; null when text is null or the allocation fails.
 char* stdString_Dup(const char* text);
@@ -61,6 +62,10 @@ constexpr char stdString_LowerChar(char c)
 }
 // Lowercases A-Z in place; returns text.
 char* stdString_ToLower(char* text);
+// The two texts are the same but for the ASCII case of their letters (stdString_LowerChar).
+bool stdString_SameBlind(std::string_view a, std::string_view b);
+// The same over a fixed field of n bytes: each text ends at its first NUL or at the field's end.
+bool stdString_SameBlindField(const char* a, const char* b, size_t n);
 
 // 1 when the name opens for reading through the host file slots (it is closed again), else 0.
 int stdString_FileExists(const char* name);

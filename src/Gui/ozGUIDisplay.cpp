@@ -2,6 +2,7 @@
 
 #include "ozGUISetup.h"
 #include "ozGame.h"
+#include "ozCommandLine.h"
 #include "ozMain.h"
 
 #include "std3D.h"
@@ -421,7 +422,7 @@ int ozGUIDisplay_Show()
     const ozDisplaySettingsRecord saved = ozDisplaySettings;
     ozDisplaySettingsRecord& s = ozDisplaySettings;
     elements[E_SYSMEM].value = s.bSysBackbuffer;
-    elements[E_ADVANCED].visible = ozMain_options.displayConfig ? 1 : 0;
+    elements[E_ADVANCED].visible = ozCommandLine_options.displayConfig ? 1 : 0;
     char number[16];
     stdString_Format(number, sizeof number, "%d", s.minTextureDimension);
     stdString_CharToWide(texDimBuffer, number, TEXT_DIM_CAPACITY);

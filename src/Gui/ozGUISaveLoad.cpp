@@ -85,13 +85,6 @@ char16_t Lower(char16_t c)
     return static_cast<char16_t>(std::towlower(static_cast<wint_t>(c)));
 }
 
-bool SameNarrowBlind(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (stdString_LowerChar(*a) != stdString_LowerChar(*b)) return false;
-    return *a == *b;
-}
-
 bool BeginsBlind(const char* text, const char* prefix)
 {
     for (; *prefix; ++text, ++prefix)
@@ -110,7 +103,7 @@ const ozGUISaveItem* Selected()
 void EpisodeTitle(char16_t* out, const char* name)
 {
     for (int i = 0; i < ozRes_numEpisodes; ++i)
-        if (SameNarrowBlind(ozRes_episodes[i].name, name))
+        if (stdString_SameBlind(ozRes_episodes[i].name, name))
         {
             stdWide_SafeCopy(out, ozRes_episodes[i].title, DETAIL_SIZE);
             return;
@@ -284,8 +277,8 @@ int Load(const ozGUISaveItem* item)
 {
     const ozGUIGameServices* services = ozGUI_GetGameServices();
     const vornWorld* world = vornWorld_current;
-    if (world && SameNarrowBlind(world->episodeName, item->header.episodeName) &&
-        SameNarrowBlind(world->fileName, item->header.levelFile))
+    if (world && stdString_SameBlind(world->episodeName, item->header.episodeName) &&
+        stdString_SameBlind(world->fileName, item->header.levelFile))
         return services->loadSave && services->loadSave(item->file) ? 1 : -1;
     if (!services->startSavedGame) return -1;
     const char16_t* name = ozGUISaveLoad_SaveName(item->header.description);
@@ -323,7 +316,7 @@ int ozGUISaveLoad_Listed(const char* file)
 
 int ozGUISaveLoad_Deletable(const char* file)
 {
-    return file && !SameNarrowBlind(file, "quicksave.ozs") ? 1 : 0;
+    return file && !stdString_SameBlind(file, "quicksave.ozs") ? 1 : 0;
 }
 
 const char16_t* ozGUISaveLoad_SaveName(const char16_t* description)
@@ -343,7 +336,7 @@ int ozGUISaveLoad_FreeFileName(char* out, size_t size, const char* format, const
         if (stdString_Format(name, sizeof name, format, n) <= 0) return 0;
         bool taken = false;
         for (int i = 0; i < count && !taken; ++i)
-            taken = names[i] && SameNarrowBlind(names[i], name);
+            taken = names[i] && stdString_SameBlind(names[i], name);
         if (taken) continue;
         char path[OZGUISAVELOAD_FILE_SIZE * 4];
         if (folder && stdString_Format(path, sizeof path, "%s/%s", folder, name) > 0 && stdString_FileExists(path))

@@ -185,21 +185,20 @@ int SaberMove(vornAIActor*, vornAIClassInstinct*, vornAIInstinctState*, int, int
 {
     return 0;
 }
+
+constexpr vornAIInstinctEntry saberRows[] = {
+    {"saberfighting", SaberFighting, OZAISABER_RUN_MASK, 0, 0},
+    {"forcepowers", ForcePowers, OZAISABER_RUN_MASK, 0, 0},
+    {"sabermove", SaberMove, OZAISABER_RUN_MASK, 0, 0},
+    {"specialattack", SpecialAttack, OZAISABER_RUN_MASK, 0, VORNAI_EVENT_TOUCHED},
+};
 } // namespace
 
-const ozAISaberEntry ozAISaber_table[OZAISABER_COUNT] = {
-    {"saberfighting", SaberFighting, 0},
-    {"forcepowers", ForcePowers, 0},
-    {"sabermove", SaberMove, 0},
-    {"specialattack", SpecialAttack, VORNAI_EVENT_TOUCHED},
-};
+const std::span<const vornAIInstinctEntry> ozAISaber_table{saberRows};
 
 int ozAISaber_Startup()
 {
-    int added = 0;
-    for (const ozAISaberEntry& e : ozAISaber_table)
-        added += vornAI_RegisterInstinct(e.name, e.handler, OZAISABER_RUN_MASK, 0, e.eventMask) ? 1 : 0;
-    return added;
+    return vornAI_RegisterInstincts(ozAISaber_table);
 }
 
 int ozAISaber_ChooseAttack(const float reaches[OZAISABER_ATTACKS], float distance, float r)

@@ -8,9 +8,9 @@
 #include "vornAI.h"
 
 #include <cstdint>
+#include <span>
 
-constexpr int OZAISABER_COUNT = 4;
-constexpr uint32_t OZAISABER_RUN_MASK = 0x2;
+constexpr uint32_t OZAISABER_RUN_MASK = VORNAI_MODE_ATTACKING; // the saber instincts run while attacking
 constexpr int OZAISABER_ATTACKS = 4;
 constexpr uint32_t OZAISABER_THINK_MS = 500;
 constexpr float OZAISABER_LUNGE_REACH = 0.3f;
@@ -31,13 +31,7 @@ constexpr uint32_t OZAISABER_TYPE_POOR_NOTICE = 0x800;
 constexpr uint32_t OZAISABER_TYPE_HARD_TO_NOTICE = 0x80;
 
 // The four, in registration order.
-struct ozAISaberEntry
-{
-    const char* name;
-    vornAIInstinctFn handler;
-    uint32_t eventMask;
-};
-extern const ozAISaberEntry ozAISaber_table[OZAISABER_COUNT];
+extern const std::span<const vornAIInstinctEntry> ozAISaber_table;
 
 // Adds the four to the AI's instinct table; the number added.
 int ozAISaber_Startup();

@@ -1,5 +1,6 @@
 #include "ozCredits.h"
 
+#include "ozCommandLine.h"
 #include "ozMain.h"
 
 #include "stdCore.h"
@@ -57,7 +58,7 @@ void FreeBuffers()
 
 bool OpenDisplay()
 {
-    const int full = ozMain_options.windowGUI ? 0 : 1;
+    const int full = ozCommandLine_options.windowGUI ? 0 : 1;
     const tDisplayDeviceCriteria criteria = {1, full, 0, 1, full};
     const int device = stdDisplay_FindDevice(&criteria);
     const bool kept = stdDisplay_deviceOpen && stdDisplay_deviceIndex == device;
@@ -234,7 +235,7 @@ int ozCredits_Start()
         return 0;
     }
     stdDisplay_VBufferFill(&stdDisplay_frontBuffer, 0, nullptr);
-    stdWindow_SetWindowed(ozMain_options.windowGUI ? 0 : 1, OZCREDITS_WIDTH, OZCREDITS_HEIGHT);
+    stdWindow_SetWindowed(ozCommandLine_options.windowGUI ? 0 : 1, OZCREDITS_WIDTH, OZCREDITS_HEIGHT);
     stdWindow_AddMessageHandler(ozCredits_MessageHook);
 
     ozCredits_BuildPalette(palette);

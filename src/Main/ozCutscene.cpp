@@ -1,5 +1,6 @@
 #include "ozCutscene.h"
 
+#include "ozCommandLine.h"
 #include "ozMain.h"
 #include "ozPlayer.h"
 #include "ozStrings.h"
@@ -26,7 +27,7 @@ tFont* font;
 
 bool FullScreen()
 {
-    return !ozMain_options.windowGUI;
+    return !ozCommandLine_options.windowGUI;
 }
 
 void PresentInWindow()

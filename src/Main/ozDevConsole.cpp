@@ -3,6 +3,7 @@
 #include "ozEpisode.h"
 #include "ozGame.h"
 #include "ozGameState.h"
+#include "ozCommandLine.h"
 #include "ozMain.h"
 #include "ozPlayer.h"
 #include "ozStrings.h"
@@ -144,19 +145,19 @@ int Team(vornConsoleCommand*, const char* args)
 // Turning the last of the two timing lines off takes its message line away too: a pinned line stays.
 void StatsLineChanged()
 {
-    if (!ozMain_options.frameRate && !ozMain_options.dispStats) ozDevConsole_RemoveMessage(OZDEVCONSOLE_STATS_ID);
+    if (!ozCommandLine_options.frameRate && !ozCommandLine_options.dispStats) ozDevConsole_RemoveMessage(OZDEVCONSOLE_STATS_ID);
 }
 
 int FrameRate(vornConsoleCommand*, const char*)
 {
-    ozMain_options.frameRate = !ozMain_options.frameRate;
+    ozCommandLine_options.frameRate = !ozCommandLine_options.frameRate;
     StatsLineChanged();
     return 1;
 }
 
 int DispStats(vornConsoleCommand*, const char*)
 {
-    ozMain_options.dispStats = !ozMain_options.dispStats;
+    ozCommandLine_options.dispStats = !ozCommandLine_options.dispStats;
     StatsLineChanged();
     return 1;
 }
@@ -390,9 +391,14 @@ void ozDevConsole_SetHooks(const ozDevConsoleHooks* table)
     hooks = table ? *table : ozDevConsoleHooks{};
 }
 
+const ozDevConsoleHooks* ozDevConsole_GetHooks()
+{
+    return &hooks;
+}
+
 int ozDevConsole_Startup()
 {
-    terminalWindow = ozMain_options.devMode && ozMain_options.windowGUI;
+    terminalWindow = ozCommandLine_options.devMode && ozCommandLine_options.windowGUI;
     list.clear();
     if (!vornConsole_Startup(VORNCONSOLE_GAME_COMMANDS)) return 0;
     vornConsole_OpenLog(VORNCONSOLE_GAME_LOG_LINES);

@@ -9,6 +9,8 @@
 // window: each line typed on standard input is echoed as ">line" and run as a console command from
 // the idle step; the console's output goes to a list of the last 50 lines and to standard output.
 
+#include "stdHooks.h"
+
 #include <cstdint>
 
 constexpr int OZDEVCONSOLE_MAX_LINES = 5;
@@ -37,7 +39,16 @@ struct ozDevConsoleHooks
     void (*sendTeamChange)(int team);                        // "team" (the game's network messages)
     void (*sendEndLevel)(int reason);                        // "endlevel" (the game's network messages)
 };
+inline constexpr stdHookSlot OZDEVCONSOLE_HOOK_SLOTS[] = {
+    STD_HOOK(ozDevConsoleHooks, damageLocalPlayer),
+    STD_HOOK(ozDevConsoleHooks, sendTeamChange),
+    STD_HOOK(ozDevConsoleHooks, sendEndLevel),
+};
+inline constexpr stdHookTable ozDevConsole_hookTable =
+    STD_HOOK_TABLE("ozDevConsoleHooks", ozDevConsoleHooks, OZDEVCONSOLE_HOOK_SLOTS);
+static_assert(stdHooks_Covers(ozDevConsole_hookTable));
 void ozDevConsole_SetHooks(const ozDevConsoleHooks* hooks);
+const ozDevConsoleHooks* ozDevConsole_GetHooks();
 
 // Starts the engine's console (its commands and its 16-line log) with this module's outputs and
 // commands; with -devMode and -windowGUI the terminal stand-in too.

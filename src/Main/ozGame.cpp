@@ -1,6 +1,7 @@
 #include "ozGame.h"
 
 #include "ozGameState.h"
+#include "ozCommandLine.h"
 #include "ozMain.h"
 
 #include "std3D.h"
@@ -310,7 +311,7 @@ void ozGame_DrawFrame()
     tsRender_EndFrame();
 
     const uint32_t now = stdCore_host->getTimeMs();
-    if (ozMain_options.dispStats || ozMain_options.frameRate)
+    if (ozCommandLine_options.dispStats || ozCommandLine_options.frameRate)
     {
         ++framesDrawn;
         const uint32_t elapsed = now - lineTime;
@@ -318,7 +319,7 @@ void ozGame_DrawFrame()
         {
             const float rate = static_cast<float>(framesDrawn - framesAtLine) * 1000.0f / static_cast<float>(elapsed);
             char text[256];
-            if (ozMain_options.dispStats)
+            if (ozCommandLine_options.dispStats)
             {
                 // The counts of the frame just drawn: the world render's three, the polygons the
                 // render library flushed, where the local player stands and what the tick freed.

@@ -2,6 +2,7 @@
 
 #include "ozDevConsole.h"
 #include "ozGame.h"
+#include "ozCommandLine.h"
 #include "ozMain.h"
 #include "ozNetMsg.h"
 #include "ozPlayer.h"
@@ -166,7 +167,7 @@ int hiddenCounter, hiddenArmed = 1;
 
 bool Off()
 {
-    return ozMain_options.noHUD != 0;
+    return ozCommandLine_options.noHUD != 0;
 }
 
 uint32_t Pixel(int index)
@@ -355,7 +356,7 @@ void DrawPanels(const vornThing* thing)
 
 void StatusText(vornThing* thing)
 {
-    if (!ozMain_options.dispStats || !thing || thing->type != VORNTHING_PLAYER) return;
+    if (!ozCommandLine_options.dispStats || !thing || thing->type != VORNTHING_PLAYER) return;
     char text[256];
     const float force = vornInventory_GetSlot(thing, BIN_FORCE) ? vornInventory_GetAmount(thing, BIN_FORCE) : 0.0f;
     int n = std::snprintf(text, sizeof text, "force: %3.0f, ", static_cast<double>(force));

@@ -1,5 +1,8 @@
 #include "ozMain.h"
 
+#include "ozCommandLine.h"
+#include "ozLink.h"
+
 #include "ozCredits.h"
 #include "ozCutscene.h"
 #include "ozDevConsole.h"
@@ -99,7 +102,6 @@
 #include <string>
 
 const tOzProgramVersion ozProgramVersion = {1, 0, ' '};
-tOzCommandLine ozMain_options;
 tOzHostSettings ozMain_hostSettings;
 tHostServices* ozMain_host;
 int (*ozMain_lobbyLaunch)();
@@ -114,43 +116,14 @@ int framesShown;
 bool closing;
 bool shutDown;
 
-bool SameWord(const char* a, const char* b)
-{
-    for (;; ++a, ++b)
-    {
-        if (stdString_LowerChar(*a) != stdString_LowerChar(*b)) return false;
-        if (!*a) return true;
-    }
-}
-
-// "-word" or "/word".
-bool IsOption(const char* word, const char* name)
-{
-    return (word[0] == '-' || word[0] == '/') && SameWord(word + 1, name);
-}
-
-// The integer value of a word as the C library reads it: leading digits, 0 for no number.
-// Saturates: a number too large for an int is the largest int, not what its low bits happen to be.
-int IntegerOf(const char* word)
-{
-    const long long n = std::strtoll(word, nullptr, 10);
-    return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
-}
-
-int BadArguments()
-{
-    stdCore_host->printError("Error in arguments.\n");
-    return 0;
-}
-
 void RouteDebugOutput()
 {
-    const int target = ozMain_options.debugTarget;
+    const int target = ozCommandLine_options.debugTarget;
     tPrintFn printer = nullptr;
     if (target == OZ_DEBUG_CONSOLE)
     {
         printer = stdCore_ConsolePrintf;
-        stdConsole_Open("Debug", 7, ozMain_options.verbosity == 0);
+        stdConsole_Open("Debug", 7, ozCommandLine_options.verbosity == 0);
         stdCore_SetConsoleWriter([](const char* text) { stdConsole_Write(text, 7); });
     }
     else if (target == OZ_DEBUG_LOG)
@@ -169,12 +142,12 @@ void RouteDebugOutput()
     {
         // The platform's printers stay; the highest verbosity adds the debug printer beside them (the
         // load timings and other developers' lines).
-        if (ozMain_options.verbosity >= 2) hostServices.printDebug = hostServices.printMessage;
+        if (ozCommandLine_options.verbosity >= 2) hostServices.printDebug = hostServices.printMessage;
         return;
     }
     hostServices.printError = printer;
-    if (ozMain_options.verbosity >= 1) hostServices.printMessage = printer;
-    if (ozMain_options.verbosity >= 2) hostServices.printDebug = printer;
+    if (ozCommandLine_options.verbosity >= 1) hostServices.printMessage = printer;
+    if (ozCommandLine_options.verbosity >= 2) hostServices.printDebug = printer;
 }
 
 void CloseDebugOutput()
@@ -193,15 +166,13 @@ void SetDefaults()
     ozMain_ResetPlayerOptions();
     ozMain_hostSettings = {4, 4, 0x90, 100, 30, 0, 180};
     ozGame_SetDefaultSettings();
-    ozMain_options = tOzCommandLine{};
-    ozMain_options.framesWanted = -1;
+    ozCommandLine_options = tOzCommandLine{};
+    ozCommandLine_options.framesWanted = -1;
 }
 
 // How a game-layer module joins: one row in the start-up table below and one in the shutdown table
-// (the two orders are not mirrors of each other), and every table of functions it needs or serves is
-// filled by the one link step, ozMain_RegisterLinks, with designated initialisers. A row without a
-// function keeps the place of a module that has not joined yet and names it; a slot still empty says
-// in a comment which module it waits for. The engine joins the same way on its side (vornLink.h).
+// (the two orders are not mirrors of each other), and the one link step (ozLink.h) for every table of
+// functions it needs or serves.
 //
 // The start-up after the menu toolkit: the screens, the engine, the game's modules, the state machine.
 // The music tracks are found by the game's file search, as every other file is: the folder of the first
@@ -266,7 +237,7 @@ const tOzMainModule STARTUP[] = {
          vornMain_Startup(ozMain_host);
          // The engine's start-up cleared the mode block: developer mode is set before the console
          // registers the developer commands.
-         if (ozMain_options.devMode) vornMode_block.debugFlags |= VORNDEVCMD_DEVELOPER;
+         if (ozCommandLine_options.devMode) vornMode_block.debugFlags |= VORNDEVCMD_DEVELOPER;
          // The channels' start-up resets their limit: the sound page's setting goes in after it.
          ozGUISound_ApplyChannels();
      },
@@ -274,13 +245,7 @@ const tOzMainModule STARTUP[] = {
     {"ozSaberInstincts", [] { ozAISaber_Startup(); }, OZMAIN_GAME},
     {"ozCog", [] { ozCog_Startup(); }, OZMAIN_GAME}, // the game script verbs
     // The per-frame blade and the blade's drawing in the engine's thing pass.
-    {"ozSaberHook",
-     []
-     {
-         ozSaber_Startup();
-         vornRender_SetDrawThingHook(ozPlayer_DrawThingHook);
-     },
-     OZMAIN_GAME},
+    {"ozSaber", [] { ozSaber_Startup(); }, OZMAIN_GAME},
     {"ozDevConsole", [] { ozDevConsole_Startup(); }, OZMAIN_GAME},
     {"ozSection", [] { ozSection_Startup(); }, OZMAIN_GAME},
     {"ozGame", [] { ozGame_Startup(); }, OZMAIN_GAME},
@@ -377,138 +342,6 @@ void ozMain_ResetPlayerOptions()
     ozPlayer_ResetOptions();
 }
 
-void ozMain_EndWithBanner()
-{
-    // Routing happens after parsing: the banner goes to the platform's own message printer.
-    stdCore_host->printMessage("\n");
-    stdCore_host->printMessage("Cobalt Tides II: Oriel Zenith v%d.%02d%c\n", ozProgramVersion.major,
-                               ozProgramVersion.minor, ozProgramVersion.release);
-    stdCore_host->printMessage("Copyright (c) Fenwarde Entertainment Company. All rights reserved.\n");
-    stdCore_host->printMessage("Build %s %s\n", __DATE__, __TIME__);
-    stdCore_host->printMessage("\n");
-    stdCore_host->printMessage("\n");
-    platSystem_Exit(OZMAIN_EXIT_BANNER);
-}
-
-int ozMain_ParseWords(int argc, char** argv)
-{
-    tOzCommandLine& o = ozMain_options;
-    for (int i = 1; i < argc; ++i)
-    {
-        const char* word = argv[i];
-        // An option that needs a value and is the last word has none: a bad command line.
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (IsOption(word, "path"))
-        {
-            // A folder that does not fit is refused rather than cut: a cut path names another folder.
-            if (!value || std::strlen(value) >= sizeof o.path) return BadArguments();
-            stdString_SafeCopy(o.path, value, sizeof o.path);
-            ++i;
-        }
-        else if (SameWord(word, "-devMode") || SameWord(word, "devMode"))
-            o.devMode = o.displayConfig = 1;
-        else if (IsOption(word, "displayConfig"))
-            o.displayConfig = 1;
-        else if (IsOption(word, "windowGUI"))
-            o.windowGUI = 1;
-        else if (IsOption(word, "dispStats"))
-            o.dispStats = 1;
-        else if (IsOption(word, "frameRate"))
-            o.frameRate = 1;
-        else if (IsOption(word, "noHUD"))
-            o.noHUD = 1;
-        else if (IsOption(word, "debug"))
-        {
-            if (!value) return BadArguments();
-            if (SameWord(value, "con"))
-                o.debugTarget = OZ_DEBUG_CONSOLE;
-            else if (SameWord(value, "log"))
-                o.debugTarget = OZ_DEBUG_LOG;
-            else if (SameWord(value, "none"))
-                o.debugTarget = OZ_DEBUG_NONE;
-            else
-                return 0;
-            ++i;
-        }
-        else if (IsOption(word, "verbose"))
-        {
-            if (!value) return BadArguments();
-            const int level = IntegerOf(value);
-            o.verbosity = level < 0 ? 0 : level > 2 ? 2 : level;
-            ++i;
-        }
-        else if (SameWord(word, "-?") || SameWord(word, "/?"))
-            return 0;
-        else if (SameWord(word, "-frames"))
-        {
-            // Not one of the shell's options: lets a script or a test run the game for a number of
-            // idle ticks and end it as if the window had been closed.
-            char* end = nullptr;
-            const bool digits = value && *value >= '0' && *value <= '9';
-            const long frames = digits ? std::strtol(value, &end, 10) : -1;
-            if (!digits || *end || frames > OZMAIN_MAX_FRAMES)
-            {
-                stdCore_host->printError("-frames needs a number of pictures from 0 to %d.\n", OZMAIN_MAX_FRAMES);
-                return 0;
-            }
-            o.framesWanted = static_cast<int>(frames);
-            ++i;
-        }
-        else if (IsOption(word, "host"))
-        {
-            if (!value || !*value || std::strlen(value) >= sizeof o.hostName)
-            {
-                stdCore_host->printError("-host needs a session name of 1 to %d characters.\n", OZMAIN_SESSION_NAME_SIZE - 1);
-                return 0;
-            }
-            stdString_SafeCopy(o.hostName, value, sizeof o.hostName);
-            ++i;
-        }
-        else if (IsOption(word, "join"))
-        {
-            char address[OZMAIN_ADDRESS_SIZE];
-            uint16_t port = 0;
-            if (!value || std::strlen(value) >= sizeof o.joinAddress ||
-                !stdComm_ParseAddress(value, address, sizeof address, &port))
-            {
-                stdCore_host->printError("-join needs an address, with a port from 1 to 65535 after a ':' if any.\n");
-                return 0;
-            }
-            stdString_SafeCopy(o.joinAddress, value, sizeof o.joinAddress);
-            ++i;
-        }
-        else if (IsOption(word, "port"))
-        {
-            char* end = nullptr;
-            const bool digits = value && *value >= '0' && *value <= '9';
-            const long port = digits ? std::strtol(value, &end, 10) : 0;
-            if (!digits || *end || port < 1 || port > 65535)
-            {
-                stdCore_host->printError("-port needs a number from 1 to 65535.\n");
-                return 0;
-            }
-            o.port = static_cast<int>(port);
-            ++i;
-        }
-        else
-            return BadArguments();
-    }
-    if (o.hostName[0] && o.joinAddress[0])
-    {
-        stdCore_host->printError("-host and -join cannot be given together.\n");
-        return 0;
-    }
-    // The session wrapper starts later with the engine; it keeps what the line asked for till then.
-    stdComm_SetHostPort(static_cast<uint16_t>(o.port ? o.port : STDCOMM_DEFAULT_PORT));
-    stdComm_SetLobbyStart(o.hostName[0] ? 1 : o.joinAddress[0] ? 2 : 0, o.hostName[0] ? o.hostName : o.joinAddress);
-    return 1;
-}
-
-void ozMain_ParseCommandLine(int argc, char** argv)
-{
-    if (!ozMain_ParseWords(argc, argv)) ozMain_EndWithBanner();
-}
-
 int ozMain_LogPrintf(const char* format, ...)
 {
     char text[1024];
@@ -538,15 +371,15 @@ int ozMain_Startup(int argc, char** argv)
     if (ozMain_adjustHost) ozMain_adjustHost(&hostServices);
     ozMain_host = &hostServices;
     SetDefaults();
-    ozMain_ParseCommandLine(argc, argv);
+    ozCommandLine_Parse(argc, argv);
     RouteDebugOutput();
-    ozMain_RegisterLinks();
+    ozLink_Install();
 
     stdRegistry_Startup();
     stdRegistry_Open(STDREGISTRY_LOCAL_MACHINE, OZWINMAIN_REGISTRY_PATH, OZWINMAIN_REGISTRY_VERSION);
     stdCore_Startup(&hostServices);
     ozRes_Startup(&hostServices);
-    ozRes_SetExtraPath(ozMain_options.path);
+    ozRes_SetExtraPath(ozCommandLine_options.path);
     ozRes_Open(&hostServices);
     ozWinMain_Startup();
     ozStrings_Startup();
@@ -576,6 +409,7 @@ void ozMain_Shutdown()
 
 void ozMain_StartGameModules()
 {
+    ozLink_Install();
     RunGroup(STARTUP, OZMAIN_GAME);
 }
 
@@ -588,437 +422,10 @@ void ozMain_Tick()
 {
     ozDevConsole_Idle();
     ozGameState_Tick();
-    const int wanted = ozMain_options.framesWanted;
+    const int wanted = ozCommandLine_options.framesWanted;
     if (wanted >= 0 && ++framesShown >= wanted && !closing)
     {
         closing = true;
         platEvents_Post(stdWin95_GetWindow(), PLATMSG_CLOSE, 0, 0);
     }
-}
-
-// The links -------------------------------------------------------------------------------------------
-
-namespace
-{
-int IsMultiplayer()
-{
-    return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER) ? 1 : 0;
-}
-
-// The level end spends the level's stars; a decision shows the path taken (1 light, 0 dark).
-int ForceShow(int decision)
-{
-    if (!decision) return ozGUIForce_Show(1, 0, 0, nullptr, nullptr, 1);
-    int path = 1;
-    return ozGUIForce_Show(0, 0, 1, nullptr, &path, 1) == -1 ? -1 : path;
-}
-
-// The command line's -host or -join, acted on once the engine (and with it the session) has started.
-int LobbyLaunch()
-{
-    static int checked = 0;
-    static int result = 0;
-    if (!checked && vornMain_IsStarted())
-    {
-        checked = 1;
-        result = vornNetSession_CheckLobbyLaunch();
-    }
-    return result ? 1 : 0;
-}
-
-const tOzGameScreens SCREENS = {
-    .menuDepth = [] { return stdMenu_loopDepth; },
-    .setMenuAbort = [](int abort) { stdMenu_abortLoops = abort; },
-    .titleShowVersion = ozGUITitle_ShowVersion,
-    .titleClose = ozGUITitle_Close,
-    .titleShowLoading = [] { ozGUITitle_ShowLoading(ozGUI_GetLevelFile(), ozGUI_GetLevelText()); },
-    .titleCloseLoading = ozGUITitle_Close,
-    .setLevelFile = ozGUI_SetLevelFile,
-    .mainShow =
-        []
-        {
-            ozGUIMain_Show();
-            return 0;
-        },
-    .mainShowCutscenes =
-        []
-        {
-            ozGUIMain_ShowCutscenes();
-            return 0;
-        },
-    .openMenuDisplay = [] { ozGUI_OpenDisplay(nullptr); },
-    .closeMenuDisplay = ozGUI_CloseDisplay,
-    .escShow = ozGUIEsc_Show,
-    .tallyShow = ozGUITally_Show,
-    .forceShow = ForceShow,
-    .okBox =
-        [](const char16_t* caption, const char16_t* text)
-        {
-            ozGUIDialog_Ok(caption, text);
-            return 1;
-        },
-    .netShowSync = ozGUINet_ShowSync,
-    // In a multiplayer game the scores count down to the next level.
-    .scoreShow = [] { return ozGUIScore_Show(1); },
-    .scoreKeep = ozGUIScore_Keep,
-    .applyDisplayMode = ozGUIDisplay_ApplyMode,
-    .cutsceneStart = ozCutscene_Start,
-    .cutsceneUpdate = ozCutscene_Update,
-    .cutsceneStop = [] { ozCutscene_Stop(); },
-    .cutsceneDrawPaused = ozCutscene_DrawPaused,
-    .creditsStart = ozCredits_Start,
-    .creditsUpdate = ozCredits_Update,
-    .creditsStop = [] { ozCredits_Stop(); },
-    .loadItems = ozHudInv_LoadItemList,
-    .markVideoSeen = [](int disc, const char* name) { ozPlayer_AddSeenCutscene(disc, name); },
-    .setInputActive = stdControl_SetActive,
-    .flushInput = stdControl_Flush,
-};
-
-// The level's palette for the play display: the first colormap of the current world.
-const uint8_t* WorldPalette()
-{
-    const vornWorld* world = vornWorld_current;
-    return world && world->colormapCount > 0 && world->colormaps ? world->colormaps[0].palette : nullptr;
-}
-
-const tOzGameEngine ENGINE = {
-    .openWorld = vornMain_OpenWorld,
-    .openWorldMultiplayer = vornMain_OpenWorldMultiplayer,
-    .loadSave = vornSaveGame_Load,
-    // The head-up display's target belongs to the level: it goes with it.
-    .closeWorld =
-        []
-        {
-            ozHud_LevelClosed();
-            vornMain_CloseWorld();
-        },
-    .startLevel = vornMain_StartLevel,
-    .loadStaticWorld = vornMain_LoadStaticWorld,
-    .tick = vornMain_Tick,
-    .modeWord = [] { return static_cast<int>(vornMode_block.engineMode); },
-    .takeEndLevel =
-        []
-        {
-            const int ended = vornMain_endLevelRequest;
-            vornMain_endLevelRequest = 0;
-            return ended;
-        },
-    .takeEndLevelMessage =
-        []
-        {
-            const int over = vornMultiplayer_levelOver;
-            vornMultiplayer_levelOver = 0;
-            return over;
-        },
-    .isMultiplayer = IsMultiplayer,
-    .isHost = vornMultiplayer_IsHost,
-    .multiplayerGameFlags = [] { return static_cast<int>(vornMultiplayer_gameFlags); },
-    .multiplayerLeave = vornMultiplayer_Leave,
-    .multiplayerEndLevel = vornMultiplayer_EndLevel,
-    .pauseTime = [] { vornTime_Pause(); },
-    .resumeTime = vornTime_Resume,
-    .pauseSound = vornSoundMixer_PauseAll,
-    .resumeSound = vornSoundMixer_ResumeAll,
-    .setNewGame = vornInventory_SetNewGame,
-    .getBin = vornPlayer_GetBinAmount,
-    .setBinNew = [](int bin) { vornPlayer_SetBinNew(bin, 1); },
-    .worldPalette = WorldPalette,
-    .worldFileName = [] { return vornWorld_current ? static_cast<const char*>(vornWorld_current->fileName) : ""; },
-    .cameraResetForLevel = vornCamera_ResetForLevel,
-    .levelPlayersSetup = ozPlayer_OpenLevel,
-    .levelPlayersDefaults = ozPlayer_SetupDefaultSabers,
-    .levelPlayersFree = ozPlayer_FreeRecords,
-    .controlIsOpen = vornControl_IsOpen,
-    .controlClose = [] { vornControl_Close(); },
-    .controlOpen = [] { vornControl_Open(); },
-    .sendEndLevel = [](int) { ozNetMsg_SendEndLevel(); },
-};
-
-// The message lines, the head-up display and the inventory bar clear behind themselves before the
-// world is drawn and draw after it.
-const tOzFrameHooks FRAME = {
-    .drawWorld = vornMain_DrawFrame,
-    // The world has unlocked the draw buffer by now: in software the weapon needs it locked again.
-    .drawWeapon =
-        []
-        {
-            tVBuffer* buffer = ozGame_IsHardware() ? nullptr : ozGame_GetDrawBuffer();
-            if (buffer) stdDisplay_VBufferLock(buffer);
-            ozPlayer_DrawWeaponView();
-            if (buffer) stdDisplay_VBufferUnlock(buffer);
-        },
-    .updateOverlays =
-        []
-        {
-            ozDevConsole_DrawMessages();
-            ozHud_ClearBehind();
-            ozHudInv_ClearBehind();
-        },
-    .drawOverlays =
-        []
-        {
-            ozHud_Draw();
-            ozDevConsole_BlitMessages();
-            ozHudInv_Draw();
-        },
-    .setStatsLine = [](const char* text) { ozDevConsole_SetMessageAscii(OZDEVCONSOLE_STATS_ID, text); },
-    .open =
-        []
-        {
-            ozHudInv_Open();
-            ozHud_Open();
-            ozDevConsole_OpenMessages();
-        },
-    .close =
-        []
-        {
-            ozDevConsole_CloseMessages();
-            ozHud_Close();
-            ozHudInv_Close();
-        },
-};
-
-int ThingTypeFlags(vornThing* thing)
-{
-    const bool actor = thing && (thing->type == VORNTHING_ACTOR || thing->type == VORNTHING_PLAYER);
-    return actor ? static_cast<int>(thing->actor.typeFlags) : 0;
-}
-
-const char16_t* LevelTitle()
-{
-    return ozGUITitle_GetLevelText(ozCog_GetStrings(), vornWorld_current ? vornWorld_current->fileName : "");
-}
-
-const tOzHotkeyHooks HOTKEYS = {
-    .readKeys = vornControl_ReadKeys,
-    .thingTypeFlags = ThingTypeFlags,
-    .thingFlags = [](vornThing* thing) { return thing ? static_cast<int>(thing->flags) : 0; },
-    .submodeFlags = [] { return static_cast<int>(vornMode_block.submodeFlags); },
-    .quickSave = [](const char16_t* description) { return vornSaveGame_Save("quicksave.ozs", 1, 0, description); },
-    .showMessage = vornConsole_ShowMessage,
-    .addMessage = [](const char16_t* text) { ozDevConsole_AddMessage(text); },
-    .chatIsOpen = ozHud_ChatIsOpen,
-    .chatOpen = ozHud_OpenChat,
-    .overlayMapShown = vornAutomap_IsShown,
-    .cycleExternalCamera = vornCamera_CycleExternal,
-    .externalCamera = [] { return vornCamera_current && (vornCamera_current->kind & 0xFC) ? 1 : 0; },
-    .stepScore = ozHud_StepScores,
-    .levelTitle = LevelTitle,
-};
-
-// The engine's blocks of a player profile: the weapon options, the control bindings, the rank and
-// side bins. Without the bindings a new player would have no keys bound.
-const ozPlayerEngineHooks PLAYER_ENGINE = {
-    .writeWeaponConfig = vornWeapon_WriteConfig,
-    .readWeaponConfig = vornWeapon_ReadConfig,
-    .writeBindings = vornControl_WriteBindings,
-    .readBindings = vornControl_ReadBindings,
-    .setDefaultBindings = vornControl_SetDefaultBindings,
-    .setDefaultWeapons = vornWeapon_SetDefaults,
-    .bindForceKeys = ozHudInv_BindForceKeys,
-    .clearRankAndSide =
-        []
-        {
-            vornPlayer_SetBinAmount(OZPLAYER_BIN_RANK, 0.0f);
-            vornPlayer_SetBinAmount(OZPLAYER_BIN_SIDE, 0.0f);
-        },
-    .setDifficulty = [](int difficulty) { vornMode_block.difficulty = difficulty; },
-    .controlIsOpen = vornControl_IsOpen,
-    .controlClose = [] { vornControl_Close(); },
-    .controlOpen = [] { vornControl_Open(); },
-    .setPlayerName = [](const char16_t* name) { vornPlayer_SetNames(name, vornPlayer_GetName(1)); },
-};
-
-const tOzChatHooks CHAT = {
-    .isOpen = ozHud_ChatIsOpen,
-    .close = ozHud_CloseChat,
-    .key = ozHud_ChatKey,
-};
-
-int ScanEpisodes(ozGUIEpisode* episodes, int capacity)
-{
-    ozRes_ScanEpisodes();
-    // An episode that cannot be read would only be missing from the list: the player hears why in a
-    // box (the log heard it from the loader).
-    if (const char* problem = ozRes_ScanProblem(); *problem)
-    {
-        char16_t text[512];
-        stdString_CharToWide(text, problem, 511);
-        text[511] = 0;
-        ozWinMain_ErrorBoxText(text);
-    }
-    int count = 0;
-    for (; count < ozRes_numEpisodes && count < capacity; ++count)
-    {
-        stdString_SafeCopy(episodes[count].name, ozRes_episodes[count].name, sizeof episodes[count].name);
-        stdWide_SafeCopy(episodes[count].title, ozRes_episodes[count].title, OZGUI_EPISODE_TITLE_SIZE);
-        episodes[count].type = ozRes_episodes[count].type;
-    }
-    return count;
-}
-
-// The level entries of the episode in sequence order.
-const ozEpisodeEntry* LevelEntry(int index)
-{
-    for (int i = 0; i < ozEpisode_current.count; ++i)
-        if (ozEpisode_current.entries[i].kind == OZEPISODE_KIND_LEVEL && index-- == 0)
-            return &ozEpisode_current.entries[i];
-    return nullptr;
-}
-
-ozGUIGameServices services;
-
-ozGUIGameServices Services()
-{
-    return {
-        .getText = ozStrings_GetText,
-        .findText = ozStrings_FindText,
-        .errorBox = ozWinMain_ErrorBoxText,
-        .fatalError = ozWinMain_FatalErrorText,
-        .newGame = ozGameState_NewGame,
-        .startLevelFile = ozGameState_StartLevelFile,
-        .requestCutsceneViewer = ozGameState_RequestCutsceneViewer,
-        .requestCredits = ozGameState_RequestCredits,
-        .requestMainMenu = ozGameState_RequestMainMenu,
-        .requestPlay = ozGameState_RequestPlay,
-        .restartLevel = ozGameState_RestartLevel,
-        .playViewerCutscene = ozGameState_PlayViewerCutscene,
-        .scanEpisodes = ScanEpisodes,
-        .mountEpisode =
-            [](const char* name)
-            {
-                ozRes_MountEpisode(name);
-                return 1;
-            },
-        .loadEpisode =
-            []
-            {
-                ozEpisode_Free(&ozEpisode_current);
-                return ozEpisode_Load(&ozEpisode_current);
-            },
-        .sequenceLevelCount =
-            []
-            {
-                int count = 0;
-                while (LevelEntry(count))
-                    ++count;
-                return count;
-            },
-        .sequenceLevel =
-            [](int index)
-            {
-                const ozEpisodeEntry* entry = LevelEntry(index);
-                return entry ? static_cast<const char*>(entry->fileName) : nullptr;
-            },
-        .scriptStrings = ozCog_GetStrings,
-        .lobbyMode = LobbyLaunch,
-        .showMultiplayer = ozGUINet_ShowMultiplayer,
-        .startFromLobby = ozGUINet_StartFromLobby,
-        .showSetup = ozGUISetup_Show,
-        .showControlSets = [](int saveMode) { ozGUIControlSaveLoad_Show(saveMode); },
-        .showSaveLoad = ozGUISaveLoad_Show,
-        .loadSave = ozGameState_LoadSave,
-        .startSavedGame = ozGameState_StartSavedGame,
-        .showObjectives = ozGUIObjectives_Show,
-        .showMap = ozGUIMap_Show,
-        // From the escape menu only to look at: nothing to spend, no quitting.
-        .showForcePowers = [] { return ozGUIForce_Show(0, 0, 0, nullptr, nullptr, 0); },
-        .isMultiplayer = IsMultiplayer,
-        // A dead local player cannot save.
-        .saveForbidden =
-            []
-            {
-                const vornThing* local = vornWorld_current ? vornWorld_current->localPlayer : nullptr;
-                return local && (local->flags & VORNTHING_DEAD) ? 1 : 0;
-            },
-        .devMode = ozMain_options.devMode,
-        .windowGUI = ozMain_options.windowGUI,
-        .versionMajor = ozProgramVersion.major,
-        .versionMinor = ozProgramVersion.minor,
-        .versionRelease = ozProgramVersion.release,
-    };
-}
-
-// Every table of the game layer, with the getter of its live copy.
-const stdHookLive TABLES[] = {
-    {&ozGameState_screensTable, stdHooks_Live<ozGameState_GetScreens>},
-    {&ozGameState_engineTable, stdHooks_Live<ozGameState_GetEngine>},
-    {&ozGameState_displayTable, stdHooks_Live<ozGameState_GetPlayDisplay>},
-    {&ozGame_frameTable, stdHooks_Live<ozGame_GetFrameHooks>},
-    {&ozHotkeys_hookTable, stdHooks_Live<ozHotkeys_GetHooks>},
-    {&ozPlayer_engineTable, stdHooks_Live<ozPlayer_GetEngineHooks>},
-    {&ozCog_netTable, stdHooks_Live<ozCog_GetNetHooks>},
-    {&ozWinMain_chatTable, stdHooks_Live<ozWinMain_GetChatHooks>},
-    {&ozNetMsg_hookTable, stdHooks_Live<ozNetMsg_GetHooks>},
-    {&ozGUI_serviceTable, stdHooks_Live<ozGUI_GetGameServices>},
-};
-
-void ReloadScriptStrings()
-{
-    ozCog_LoadStrings();
-}
-
-// The console's "kill": the local player hurts itself past any health it has.
-void DamageLocalPlayer(float amount, int damageClass)
-{
-    vornThing* thing = vornWorld_current ? vornWorld_current->localPlayer : nullptr;
-    if (thing) vornActor_Damage(thing, thing, amount, static_cast<uint32_t>(damageClass));
-}
-
-// The game's messages the script verbs send.
-const ozCogNetHooks COG_NET = {
-    .sendSaberState = [](vornThing* thing) { ozNetMsg_SendSaberFlags(thing); },
-    .sendSaberInfo = [](vornThing* thing) { ozNetMsg_SendSaberInfo(thing); },
-    .sendCharacter = [](vornThing* thing) { ozNetMsg_SendCharacter(thing); },
-    .sendWeaponMesh = [](vornThing* thing) { ozNetMsg_SendWeaponMesh(thing); },
-    .sendText = [](int destination, int text) { ozNetMsg_SendText(text, destination); },
-    .sendEndLevel = [](int) { ozNetMsg_SendEndLevel(); },
-    .sendChat = ozNetMsg_SendChat,
-};
-
-const ozDevConsoleHooks DEV_CONSOLE = {
-    .damageLocalPlayer = DamageLocalPlayer,
-    .sendTeamChange = [](int team) { ozNetMsg_SendTeamChange(team); },
-    .sendEndLevel = [](int) { ozNetMsg_SendEndLevel(); },
-};
-
-// What the multiplayer screens give the game's messages.
-const ozNetMsgHooks NET_MSG = {
-    .joinProgress = ozGUINet_JoinProgress,
-    .gameCharacter =
-        [](ozNetMsgCharacter* out)
-        {
-            return ozPlayer_GetCharacter(nullptr, out->model, out->soundClass, out->sideMaterial, out->tipMaterial);
-        },
-};
-} // namespace
-
-void ozMain_RegisterLinks()
-{
-    ozMain_lobbyLaunch = LobbyLaunch;
-    ozGameState_SetScreens(&SCREENS);
-    ozGameState_SetEngine(&ENGINE);
-    ozGameState_SetPlayDisplay(ozGame_PlayDisplay());
-    ozGame_SetFrameHooks(&FRAME);
-    ozHotkeys_SetHooks(&HOTKEYS);
-    ozDevConsole_SetHooks(&DEV_CONSOLE);
-    ozPlayer_SetEngineHooks(&PLAYER_ENGINE);
-    ozCog_SetNetHooks(&COG_NET);
-    ozNetMsg_SetHooks(&NET_MSG);
-    ozWinMain_SetChatHooks(&CHAT);
-    ozRes_SetEpisodeNameHook(vornMain_SetEpisodeName);
-    ozEpisode_SetReloadStringsHook(ReloadScriptStrings);
-    services = Services();
-    ozGUI_SetGameServices(&services);
-}
-
-void ozMain_ListEmptySlots(std::vector<std::string>* out)
-{
-    if (!out) return;
-    stdHooks_ListEmpty(TABLES, out);
-    // The single hooks: the lobby's launch check is the network session's.
-    if (!ozMain_lobbyLaunch) out->push_back("ozMain.lobbyLaunch");
-    for (const tOzMainModule& module : STARTUP)
-        if (!module.run) out->push_back(std::string("start-up.") + module.name);
 }

@@ -10,16 +10,6 @@
 #include <string>
 #include <vector>
 
-constexpr int OZMAIN_EXIT_BANNER = 3;
-constexpr int OZMAIN_PATH_SIZE = 128; // the "-path" folder: 127 characters and a terminator
-constexpr int OZMAIN_MAX_FRAMES = 1000000;
-constexpr int OZMAIN_SESSION_NAME_SIZE = 32; // "-host": 31 characters and a terminator
-constexpr int OZMAIN_ADDRESS_SIZE = 64;
-
-constexpr int OZ_DEBUG_NONE = 0;
-constexpr int OZ_DEBUG_CONSOLE = 1;
-constexpr int OZ_DEBUG_LOG = 2;
-
 struct tOzProgramVersion
 {
     int major;
@@ -28,25 +18,6 @@ struct tOzProgramVersion
 };
 extern const tOzProgramVersion ozProgramVersion;
 
-// What the command line set. Every flag is 0 by default.
-struct tOzCommandLine
-{
-    int devMode;
-    int displayConfig;
-    int windowGUI;
-    int frameRate;
-    int dispStats;
-    int noHUD;
-    int debugTarget; // OZ_DEBUG_*
-    int verbosity;   // 0..2
-    char path[OZMAIN_PATH_SIZE];
-    int framesWanted; // "-frames N": end after N idle ticks; -1 runs until the window closes
-    // "-host NAME" ("-port N") and "-join ADDRESS[:PORT]": start as a lobby would, hosting or joining.
-    char hostName[OZMAIN_SESSION_NAME_SIZE];
-    char joinAddress[OZMAIN_ADDRESS_SIZE];
-    int port; // 0: the default port
-};
-extern tOzCommandLine ozMain_options;
 
 // The host game settings (owned by the host screen; their defaults are set here).
 struct tOzHostSettings
@@ -93,12 +64,6 @@ const tOzMainModule* ozMain_GetModule(int shutdown, int index);
 void ozMain_StartScreens();
 void ozMain_StopScreens();
 
-// The tables through which the game layer, the menu screens and the engine reach each other, filled
-// from the modules' own entry points (start-up does this; tests that start pieces by hand call it).
-void ozMain_RegisterLinks();
-// "table.slot" for every slot of the game layer's tables that is null now, and the empty rows of the
-// start-up table as "start-up.name".
-void ozMain_ListEmptySlots(std::vector<std::string>* out);
 
 // The game's own modules that run beside the engine, after its start-up (the game group of the two
 // tables: the script verbs, the world-file section, the play display, the hot keys and the control
@@ -113,12 +78,6 @@ void ozMain_Shutdown();
 // The idle step: the game tick, and the end of a run that asked for a number of frames.
 void ozMain_Tick();
 
-// Reads the words after the program's name into ozMain_options; ends the process after the banner
-// when the line is bad or asks for it.
-void ozMain_ParseCommandLine(int argc, char** argv);
-// The same without ending the process: 1 when the line is good, 0 when the banner must end it.
-int ozMain_ParseWords(int argc, char** argv);
-[[noreturn]] void ozMain_EndWithBanner();
 
 // The player's six options to their defaults (also when a new player is made).
 void ozMain_ResetPlayerOptions();

@@ -291,9 +291,6 @@ int ozNetMsg_Startup()
         vornNetMsg_SetHandler(h.id, h.handler);
     // The join screen's handler: the one place message 36 is handled.
     vornNetMsg_SetHandler(VORNMULTIPLAYER_MSG_JOIN_STATUS, HandleJoinProgress);
-    vornSaveGame_SetHooks(ozNetMsg_SaveGameState, ozNetMsg_LoadResetPlayers, ozNetMsg_LoadDone, ozNetMsg_WriteSaveData,
-                          ozNetMsg_ReadSaveData);
-    vornMultiplayer_SetJoinHook(ozNetMsg_OnPlayerJoined);
     endPending = false;
     return 1;
 }

@@ -153,21 +153,11 @@ bool IsPlainName(const char* name)
     return true;
 }
 
-bool SameName32(const char* a, const char* b)
-{
-    for (int i = 0; i < OZRES_NAME_SIZE; ++i)
-    {
-        if (stdString_LowerChar(a[i]) != stdString_LowerChar(b[i])) return false;
-        if (!a[i]) return true;
-    }
-    return true;
-}
-
 void AddEpisodeName(const char* name)
 {
     if (ozRes_numEpisodes >= OZRES_MAX_EPISODES || !IsPlainName(name)) return;
     for (int i = 0; i < ozRes_numEpisodes; ++i)
-        if (SameName32(ozRes_episodes[i].name, name)) return;
+        if (stdString_SameBlindField(ozRes_episodes[i].name, name, OZRES_NAME_SIZE)) return;
     ozEpisodeInfo& info = ozRes_episodes[ozRes_numEpisodes++];
     info = ozEpisodeInfo{};
     stdString_SafeCopy(info.name, name, sizeof info.name);

@@ -6,7 +6,11 @@
 // open output file). Reliable network messages carry a sequence number, are acknowledged by every
 // receiver, wait in a table of pending copies (each player is owed 32 at most, so a machine that never
 // acknowledges pushes out only its own) and are resent until acknowledged; receivers drop repeats
-// through a 128-entry filter. Loading a saved game replays its records through the same handlers.
+// through a 128-entry filter. Loading a saved game replays its records through the same handlers: a
+// handler that refuses a record (returns 0) aborts the whole load, which fails naming the refused
+// message. New fields go into the records without changing the save's version (6): the loader and the
+// save screen take version 6 only, so a field is added where today's readers tolerate it (a record of
+// an id without a handler is passed over) and today's files still load.
 //
 // Every id has one row in the table of messages (vornNetMsg_GetRow): its name, its module and who may
 // send it. The receive loop applies that rule before a handler runs, with the sender the transport

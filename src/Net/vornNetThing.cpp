@@ -1542,7 +1542,7 @@ void SendSync(vornThing* thing, uint32_t mask)
 void vornNetThing_SwapHooks(int on)
 {
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    vornWorld_SwapHook(hooks.things.sendSync, SendSync, on != 0);
+    stdHooks_Swap(hooks.things.sendSync, SendSync, on != 0);
     vornWorld_SetHooks(&hooks);
 }
 

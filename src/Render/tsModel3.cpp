@@ -332,13 +332,6 @@ void FreeRecord(tsModel3* model, bool withMaterials)
     tsRender_Free(model);
 }
 
-bool SameName(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
-    return *a == *b;
-}
-
 // The radius walk places a node's mesh as the joint matrices do: the parent's matrix times the
 // node's rotation, translated by its position and pivot and back by the parent's pivot.
 float NodeExtent(const tsModel3* model, const tsHierarchyNode* node, const tsMatrix34* parent, int depth)
@@ -550,7 +543,7 @@ tsHierarchyNode* tsModel3_FindNode(const char* name, tsModel3* model)
 {
     if (!name || !model || !model->nodes) return nullptr;
     for (int32_t i = 0; i < model->nodeCount; ++i)
-        if (SameName(model->nodes[i].name, name)) return &model->nodes[i];
+        if (stdString_SameBlind(model->nodes[i].name, name)) return &model->nodes[i];
     return nullptr;
 }
 

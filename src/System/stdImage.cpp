@@ -33,21 +33,10 @@ struct tExtension
 constexpr tExtension EXTENSIONS[] = {
     {".lbm", Kind::Lbm}, {".pcx", Kind::Pcx}, {".gif", Kind::Gif}, {".bm", Kind::Bm}, {".bmp", Kind::Bmp}};
 
-// Like a case-blind strncmp over 4 characters: equal up to a common end or through all four.
-bool SameExtension(const char* a, const char* b)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        if (stdString_LowerChar(a[i]) != stdString_LowerChar(b[i])) return false;
-        if (a[i] == 0) return true;
-    }
-    return true;
-}
-
 Kind KindOf(const char* extension)
 {
     for (const tExtension& e : EXTENSIONS)
-        if (SameExtension(extension, e.text)) return e.kind;
+        if (stdString_SameBlindField(extension, e.text, 4)) return e.kind;
     return Kind::Unknown;
 }
 

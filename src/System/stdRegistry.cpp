@@ -61,15 +61,6 @@ bool ReadWord(const char* name, void* out)
     return true;
 }
 
-bool SameBlind(const char* a, size_t lengthA, const char* b)
-{
-    if (lengthA != std::strlen(b)) return false;
-    for (size_t i = 0; i < lengthA; ++i)
-    {
-        if (stdString_LowerChar(a[i]) != stdString_LowerChar(b[i])) return false;
-    }
-    return true;
-}
 } // namespace
 
 int stdRegistry_Startup()
@@ -106,7 +97,7 @@ int stdRegistry_Open(tRegistryRoot root, const char* path, const char* version)
     int type = 0;
     const int read = platSettings_Read(keyName, "Version", &type, stored, &length);
     // A version too long to compare cannot be the one expected either.
-    const bool differs = read == PLATSETTINGS_TOO_LONG || (read == 1 && !SameBlind(stored, length, version));
+    const bool differs = read == PLATSETTINGS_TOO_LONG || (read == 1 && !stdString_SameBlind({stored, length}, version));
     if (differs && (!platSettings_DeleteKey(keyName) || !platSettings_CreateKey(keyName))) return 0;
     platSettings_Write(keyName, "Version", PLATSETTINGS_STRING, version, std::strlen(version));
     return platSettings_KeyExists(keyName);

@@ -54,7 +54,7 @@ int vornModel_Startup()
         hooked = true;
     }
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    vornWorld_SwapHook(hooks.things.loadModel, ThingModel, true);
+    stdHooks_Swap(hooks.things.loadModel, ThingModel, true);
     vornWorld_SetHooks(&hooks);
     return 1;
 }
@@ -68,7 +68,7 @@ void vornModel_Shutdown()
         hooked = false;
     }
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    vornWorld_SwapHook(hooks.things.loadModel, ThingModel, false);
+    stdHooks_Swap(hooks.things.loadModel, ThingModel, false);
     vornWorld_SetHooks(&hooks);
     if (hash) stdHashTable_Free(hash);
     hash = nullptr;

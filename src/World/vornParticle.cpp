@@ -37,7 +37,7 @@ void SetThingHooks(bool on)
 {
     vornWorldHooks hooks = *vornWorld_GetHooks();
     vornThingHooks& t = hooks.things;
-    auto set = [on](auto& slot, auto fn) { vornWorld_SwapHook(slot, fn, on); };
+    auto set = [on](auto& slot, auto fn) { stdHooks_Swap(slot, fn, on); };
     set(t.loadParticle, ThingCloud);
     set(t.readParam[VORNTHING_READ_PARTICLE], vornParticle_ParseParam);
     set(t.particleSetup, vornParticle_Create);

@@ -162,7 +162,7 @@ int vornPuppet_Startup()
         hooked = true;
     }
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    vornWorld_SwapHook(hooks.things.loadAnimClass, vornPuppet_LoadAnimClass, true);
+    stdHooks_Swap(hooks.things.loadAnimClass, vornPuppet_LoadAnimClass, true);
     vornWorld_SetHooks(&hooks);
     InstallStateHooks(true);
     return 1;
@@ -177,7 +177,7 @@ void vornPuppet_Shutdown()
         hooked = false;
     }
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    vornWorld_SwapHook(hooks.things.loadAnimClass, vornPuppet_LoadAnimClass, false);
+    stdHooks_Swap(hooks.things.loadAnimClass, vornPuppet_LoadAnimClass, false);
     vornWorld_SetHooks(&hooks);
     InstallStateHooks(false);
     FreeHashes();
@@ -622,11 +622,11 @@ int HookPlay(vornThing* thing, int submode)
 void InstallStateHooks(bool on)
 {
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    vornWorld_SwapHook(hooks.things.puppetNew, vornPuppet_NewState, on);
-    vornWorld_SwapHook(hooks.things.puppetFree, vornPuppet_FreeState, on);
-    vornWorld_SwapHook(hooks.things.puppetSwim, vornPuppet_SetSwimming, on);
-    vornWorld_SwapHook(hooks.things.puppetPlay, HookPlay, on);
-    vornWorld_SwapHook(hooks.things.puppetTick, vornPuppet_Tick, on);
+    stdHooks_Swap(hooks.things.puppetNew, vornPuppet_NewState, on);
+    stdHooks_Swap(hooks.things.puppetFree, vornPuppet_FreeState, on);
+    stdHooks_Swap(hooks.things.puppetSwim, vornPuppet_SetSwimming, on);
+    stdHooks_Swap(hooks.things.puppetPlay, HookPlay, on);
+    stdHooks_Swap(hooks.things.puppetTick, vornPuppet_Tick, on);
     vornWorld_SetHooks(&hooks);
 }
 } // namespace

@@ -26,7 +26,7 @@ void* ThingSprite(const char* name)
 bool InstallThingHook(bool on)
 {
     vornWorldHooks hooks = *vornWorld_GetHooks();
-    vornWorld_SwapHook(hooks.things.loadSprite, ThingSprite, on);
+    stdHooks_Swap(hooks.things.loadSprite, ThingSprite, on);
     vornWorld_SetHooks(&hooks);
     return true;
 }

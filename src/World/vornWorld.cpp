@@ -90,15 +90,6 @@ bool currentLoaded = false;
 bool copyrightMatched = false;
 bool started = false;
 
-bool SameName(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-    {
-        if (stdString_LowerChar(*a) != stdString_LowerChar(*b)) return false;
-    }
-    return *a == *b;
-}
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -354,7 +345,7 @@ int vornWorld_FindSection(const char* name)
     // A name is stored cut to 31 characters, so a longer one can never be a section's.
     if (std::strlen(name) >= VORNWORLD_SECTION_NAME_SIZE) return -1;
     for (int i = 0; i < sectionCount; ++i)
-        if (SameName(sections[i].name, name)) return i;
+        if (stdString_SameBlind(sections[i].name, name)) return i;
     return -1;
 }
 

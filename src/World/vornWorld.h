@@ -231,16 +231,6 @@ const vornWorldSection* vornWorld_GetSection(int index);
 void vornWorld_SetHooks(const vornWorldHooks* hooks);
 const vornWorldHooks* vornWorld_GetHooks();
 
-// Puts fn into a hook slot of a copy of the hooks (on), or empties the slot (off) only while it still
-// holds fn, so that a module that stops never takes away what another installed after it.
-template <typename Slot, typename Fn> void vornWorld_SwapHook(Slot& slot, Fn fn, bool on)
-{
-    if (on)
-        slot = fn;
-    else if (slot == fn)
-        slot = nullptr;
-}
-
 // The episode name copied into every world loaded afterwards (31 characters at most).
 void vornWorld_SetEpisodeName(const char* name);
 

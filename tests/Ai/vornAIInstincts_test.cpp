@@ -171,7 +171,7 @@ TEST_F(InstinctTest, AllTwentyOneAreRegisteredInOrderWithTheirMasks)
         {"returnhome", 0, 0, 0x900},    {"lobfire", 0x2, 0, 0x100},     {"talk", 0xffff, 0, 0},
         {"crouch", 0x2, 0, 0x100},      {"withdraw", 0x800, 0, 0xf05},  {"dodge", 0, 0, 0x1003},
     };
-    static_assert(std::size(rows) == VORNAIINSTINCTS_COUNT);
+    ASSERT_EQ(std::size(rows), vornAIInstincts_table.size());
     const vornAIInstinct* first = vornAI_FindInstinct("listen");
     ASSERT_NE(nullptr, first);
     for (size_t i = 0; i < std::size(rows); ++i)

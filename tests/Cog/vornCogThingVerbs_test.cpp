@@ -5,6 +5,7 @@
 
 #include "verbWorld.h"
 
+#include "vornLink.h"
 #include "vornCogThingVerbs.h"
 
 #include "vornPathMove.h"
@@ -602,8 +603,8 @@ protected:
     void SetUp() override
     {
         VerbTest::SetUp();
-        // The modules put themselves behind the bridge.
-        vornCogBridge_SetHooks(nullptr);
+        // The engine's own bridge, as its link step fills it.
+        vornCogBridge_SetHooks(vornLink_GetBridge());
         vornPathMove_Startup();
         vornValueAnim_Startup();
         vornValueAnim_Open();

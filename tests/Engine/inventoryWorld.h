@@ -5,9 +5,11 @@
 
 #include "Cog/verbWorld.h"
 
+#include "vornCogBridge.h"
 #include "vornControl.h"
 #include "vornInventory.h"
 #include "vornItem.h"
+#include "vornLink.h"
 #include "vornMultiplayer.h"
 #include "vornPlayer.h"
 #include "vornWeapon.h"
@@ -28,6 +30,19 @@ protected:
         vornWeapon_SetDefaults();
         ASSERT_TRUE(vornInventory_Startup());
         ASSERT_TRUE(vornItem_Startup());
+        // The engine's inventory and item slots behind the verb group's bridge.
+        vornCogBridgeHooks bridge = *vornCogBridge_GetHooks();
+        const vornCogBridgeHooks& engine = *vornLink_GetBridge();
+        bridge.invGetAmount = engine.invGetAmount;
+        bridge.invSetAmount = engine.invSetAmount;
+        bridge.invChangeAmount = engine.invChangeAmount;
+        bridge.invGetMin = engine.invGetMin;
+        bridge.invGetMax = engine.invGetMax;
+        bridge.invGetBinCog = engine.invGetBinCog;
+        bridge.invGetCurWeapon = engine.invGetCurWeapon;
+        bridge.invSetCurWeapon = engine.invSetCurWeapon;
+        bridge.itemTaken = engine.itemTaken;
+        vornCogBridge_SetHooks(&bridge);
         level->templates[0] = levelKit::Template(VORNTHING_PLAYER, 0.2f);
         player = MakeThing(0, {1, 1, 0.2f}, 0);
         ASSERT_NE(player, nullptr);

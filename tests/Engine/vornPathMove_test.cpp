@@ -3,6 +3,7 @@
 #include "physicsTest.h"
 
 #include "vornCogBridge.h"
+#include "vornLink.h"
 
 #include "vornSound.h"
 #include "vornSoundClass.h"
@@ -388,8 +389,7 @@ TEST_F(vornPathMoveTest, ALegSoundsItsStartItsMovingAndItsStop)
 
 TEST_F(vornPathMoveTest, TheScriptBridgeDrivesTheMovesAndReadsTheFrames)
 {
-    const vornCogBridgeHooks* bridge = vornCogBridge_GetHooks();
-    ASSERT_NE(nullptr, bridge->pathMoveSteps);
+    const vornCogBridgeHooks* bridge = vornLink_GetBridge();
     vornThing* door = Door({{{1, 2, 1}, {0, 0, 0}}, {{2, 2, 1}, {0, 0, 0}}, {{3, 2, 1}, {0, 0, 0}}});
     bridge->pathMoveSteps(door, 2, 2.0f);
     EXPECT_EQ(2, bridge->pathGoalFrame(door));
@@ -403,7 +403,6 @@ TEST_F(vornPathMoveTest, TheScriptBridgeDrivesTheMovesAndReadsTheFrames)
     bridge->pathStop(door);
     EXPECT_EQ(0u, door->path.flags);
     vornPathMove_Shutdown();
-    EXPECT_EQ(nullptr, vornCogBridge_GetHooks()->pathMoveSteps);
     EXPECT_EQ(nullptr, vornWorld_GetHooks()->things.pathTick);
     vornPathMove_Startup();
 }

@@ -5,6 +5,7 @@
 #include "vornRender.h"
 
 #include "vornCogBridge.h"
+#include "vornLink.h"
 
 #include "tsMaterial.h"
 #include "tsSprite.h"
@@ -435,8 +436,7 @@ TEST_F(vornValueAnimTest, SyncSendsEveryLiveSlotOnlyWhenTheMaskMeetsTheSwitch)
 
 TEST_F(vornValueAnimTest, TheScriptBridgeStartsAnimationsAndAnswersTheirIds)
 {
-    const vornCogBridgeHooks* bridge = vornCogBridge_GetHooks();
-    ASSERT_NE(nullptr, bridge->animSlideSky);
+    const vornCogBridgeHooks* bridge = vornLink_GetBridge();
     EXPECT_EQ(static_cast<int32_t>(0 | (1u << 16)), bridge->animSlideSky(VORNVALUEANIM_SKY_CEILING, 1.0f, 2.0f));
     EXPECT_EQ(-1, bridge->animSlideSky(7, 1.0f, 2.0f));
     EXPECT_EQ(-1, bridge->animSurfaceLight(Floor(), 0.0f, 1.0f, 1)); // already there
@@ -448,7 +448,4 @@ TEST_F(vornValueAnimTest, TheScriptBridgeStartsAnimationsAndAnswersTheirIds)
     Frames(60);
     EXPECT_NE(0u, slot->flags); // swinging back, not ended
     EXPECT_LT(slot->rate, 0.0f);
-    vornValueAnim_Shutdown();
-    EXPECT_EQ(nullptr, vornCogBridge_GetHooks()->animSlideSky);
-    vornValueAnim_Startup();
 }

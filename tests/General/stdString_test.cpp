@@ -229,6 +229,31 @@ TEST_F(stdStringTest, ToLowerOnlyTouchesAToZ)
     EXPECT_EQ(stdString_ToLower(nullptr), nullptr);
 }
 
+TEST_F(stdStringTest, SameBlindFoldsOnlyAsciiLetters)
+{
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"Sector", "sECTOR", true},  {"level.jkl", "LEVEL.JKL", true}, {"", "", true},
+        {"abc", "abcd", false},      {"abcd", "abc", false},          {"a@", "a`", false}, // '@' and '`' are not letters
+        {"[", "{", false},           {"\xc4", "\xe4", false},        {"Z", "z", true},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.same, stdString_SameBlind(c.a, c.b)) << c.a << " / " << c.b;
+        EXPECT_EQ(c.same, stdString_SameBlindField(c.a, c.b, 32)) << c.a << " / " << c.b;
+    }
+    // A field ends at its size: the texts agree on their first four bytes.
+    const char jpeg[] = {'J', 'P', 'E', 'G', 'X'};
+    EXPECT_TRUE(stdString_SameBlindField(jpeg, "jpeg", 4));
+    EXPECT_FALSE(stdString_SameBlindField(jpeg, "jpe", 4));
+    EXPECT_FALSE(stdString_SameBlindField(jpeg, "jpeg", 5));
+}
+
 TEST_F(stdStringTest, FileExistsOpensForReadingAndCloses)
 {
     UseFakeFiles({"there.txt"});

@@ -1,5 +1,6 @@
 #include "setupKit.h"
 
+#include "ozCommandLine.h"
 #include "ozMain.h"
 
 #include <cstring>
@@ -97,7 +98,7 @@ TEST_F(DisplaySettings, StoredValuesComeBackAndUnknownDevicesFallBackToSoftware)
 
 TEST_F(DisplaySettings, ThePageStoresOnOkAndCancelUndoes)
 {
-    ozMain_options.displayConfig = 0;
+    ozCommandLine_options.displayConfig = 0;
     Steps({[&]
            {
                EXPECT_EQ(At(ADVANCED)->visible, 0);

@@ -83,7 +83,7 @@ protected:
     }
     static vornAIInstinctFn Handler(const char* name)
     {
-        for (const ozAISaberEntry& e : ozAISaber_table)
+        for (const vornAIInstinctEntry& e : ozAISaber_table)
             if (std::string(e.name) == name) return e.handler;
         return nullptr;
     }

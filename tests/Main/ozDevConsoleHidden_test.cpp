@@ -6,6 +6,7 @@
 
 #include "ozEpisode.h"
 #include "ozGameState.h"
+#include "ozCommandLine.h"
 #include "ozMain.h"
 
 #include "vornConsole.h"
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         InventoryTest::SetUp();
-        ozMain_options = tOzCommandLine{};
+        ozCommandLine_options = tOzCommandLine{};
         ASSERT_EQ(ozDevConsole_Startup(), 1);
         vornConsole_SetDisplayCallbacks(nullptr, [](const char16_t* text) {
             std::string narrow;

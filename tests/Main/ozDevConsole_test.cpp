@@ -3,6 +3,7 @@
 
 #include "ozDevConsole.h"
 
+#include "ozCommandLine.h"
 #include "ozMain.h"
 #include "programKit.h"
 #include "vornConsole.h"
@@ -104,7 +105,7 @@ TEST_F(MessageLines, TextsAreCutTo127Characters)
 
 TEST_F(MessageLines, TheGamesCommandsJoinTheEnginesConsole)
 {
-    ozMain_options = tOzCommandLine{};
+    ozCommandLine_options = tOzCommandLine{};
     ASSERT_EQ(ozDevConsole_Startup(), 1);
     EXPECT_EQ(vornConsole_Exec("Version"), 1);
     const std::string expected = std::string("Oriel Zenith v1.0  ") + __DATE__ + " " + __TIME__ + "\n";
@@ -112,7 +113,7 @@ TEST_F(MessageLines, TheGamesCommandsJoinTheEnginesConsole)
     EXPECT_EQ(stdWide_ToUtf8(ozDevConsole_GetLine(0)->text).substr(0, 18), expected.substr(0, 18));
     // The timing lines toggle; the second toggle takes the statistics line away.
     EXPECT_EQ(vornConsole_Exec("dispstats"), 1);
-    EXPECT_EQ(ozMain_options.dispStats, 1);
+    EXPECT_EQ(ozCommandLine_options.dispStats, 1);
     ozDevConsole_SetMessageAscii(OZDEVCONSOLE_STATS_ID, "stats");
     EXPECT_EQ(vornConsole_Exec("dispstats"), 1);
     ozDevConsole_DrawMessages();

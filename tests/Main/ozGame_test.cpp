@@ -4,6 +4,7 @@
 #include "ozGame.h"
 
 #include "ozGameState.h"
+#include "ozCommandLine.h"
 #include "ozMain.h"
 
 #include "gameTest.h"
@@ -57,7 +58,7 @@ protected:
         for (int i = 0; i < 768; ++i)
             palette[i] = static_cast<uint8_t>(i / 3);
         frameCalls.clear();
-        ozMain_options = tOzCommandLine{};
+        ozCommandLine_options = tOzCommandLine{};
         ozGame_SetDefaultSettings();
         tsRender_Startup(&host.table);
         ASSERT_EQ(ozGame_Startup(), 1);
@@ -172,7 +173,7 @@ TEST_F(PlayDisplay, AFrameDrawsInOrderAndShowsTheStatistics)
 {
     host.table.getTimeMs = platTest_TimeMs;
     platTest_UseVirtualClock(1, 5000);
-    ozMain_options.frameRate = 1;
+    ozCommandLine_options.frameRate = 1;
     ASSERT_EQ(ozGame_Open(palette), 1);
     frameCalls.clear();
     ozGame_DrawFrame();

@@ -5,6 +5,8 @@
 
 #include "programKit.h"
 
+#include "ozCommandLine.h"
+#include "ozLink.h"
 #include "ozGUISound.h"
 #include "ozGUITitle.h"
 #include "ozGame.h"
@@ -88,9 +90,6 @@ std::vector<std::string> EngineEmpty()
     return empty;
 }
 
-// Slots of the engine's tables that the game layer fills at its own start-up: empty while the engine
-// runs alone, as the tool's engine-only commands start it.
-const std::vector<std::string> FILLED_BY_THE_GAME = {"vornRenderHooks.drawThing"};
 
 TEST_F(ProgramTest, EveryEmptyHookSlotWaitsForANamedModule)
 {
@@ -102,7 +101,7 @@ TEST_F(ProgramTest, EveryEmptyHookSlotWaitsForANamedModule)
                         {
                             listed = true;
                             empty = EngineEmpty();
-                            ozMain_ListEmptySlots(&empty);
+                            ozLink_ListEmptySlots(&empty);
                             stdMenu_abortLoops = 1;
                             platEvents_Post(stdWin95_GetWindow(), PLATMSG_CLOSE, 0, 0);
                         }}};
@@ -122,13 +121,8 @@ TEST(EngineLinks, TheEngineAsTheToolStartsItWaitsForTheSameModules)
     std::vector<std::string> empty = Sorted(EngineEmpty());
     vornMain_Shutdown();
     tsRender_Shutdown();
-    for (const std::string& name : FILLED_BY_THE_GAME)
-    {
-        const auto found = std::find(empty.begin(), empty.end(), name);
-        EXPECT_NE(found, empty.end()) << name << " is filled before the game starts";
-        if (found != empty.end()) empty.erase(found);
-    }
     EXPECT_EQ(Missing(empty, true), "");
+    EXPECT_TRUE(empty.empty());
 }
 } // namespace
 
@@ -253,7 +247,7 @@ TEST_F(Mends, TheLoadingScreenShowsTheTitleAndLinesOfTheScriptStrings)
     // working directory), which lies beside it in the system's temporary folder however deep that is.
     const std::string extra =
         std::filesystem::relative(folder.Path("extra"), std::filesystem::current_path()).string();
-    ASSERT_LT(extra.size() + std::strlen("/misc/cogStrings.uni"), static_cast<size_t>(OZMAIN_PATH_SIZE)) << extra;
+    ASSERT_LT(extra.size() + std::strlen("/misc/cogStrings.uni"), static_cast<size_t>(OZCOMMANDLINE_PATH_SIZE)) << extra;
     std::filesystem::create_directories(folder.Path("extra/misc"));
     std::ofstream(extra + "/misc/cogStrings.uni") << "MSGS 2\n"
                                                      "\"SAMPLE\" 0 \"The Drowned Hall\"\n"

@@ -1,6 +1,7 @@
 // The command line: the option table, the banner and the exit codes, in the process and run as a
 // user runs the program.
 
+#include "ozCommandLine.h"
 #include "ozMain.h"
 
 #include "stdComm.h"
@@ -42,13 +43,13 @@ protected:
     TestHost host;
     void SetUp() override
     {
-        ozMain_options = tOzCommandLine{};
-        ozMain_options.framesWanted = -1;
+        ozCommandLine_options = tOzCommandLine{};
+        ozCommandLine_options.framesWanted = -1;
     }
     int Parse(std::vector<std::string> words)
     {
         Argv args(std::move(words));
-        return ozMain_ParseWords(args.argc(), args.argv());
+        return ozCommandLine_ParseWords(args.argc(), args.argv());
     }
 };
 
@@ -71,12 +72,12 @@ TEST_F(CommandLine, EveryOptionSetsItsFlagWithoutRegardToCase)
     {
         SetUp();
         EXPECT_EQ(Parse(c.words), 1) << c.words[0];
-        EXPECT_EQ(ozMain_options.*c.flag, 1) << c.words[0];
+        EXPECT_EQ(ozCommandLine_options.*c.flag, 1) << c.words[0];
         int set = 0;
         for (int tOzCommandLine::*f : {&tOzCommandLine::devMode, &tOzCommandLine::displayConfig,
                                       &tOzCommandLine::windowGUI, &tOzCommandLine::frameRate,
                                       &tOzCommandLine::dispStats, &tOzCommandLine::noHUD})
-            set += ozMain_options.*f;
+            set += ozCommandLine_options.*f;
         // Development mode turns on the display configuration too; every other option sets one flag.
         EXPECT_EQ(set, c.flag == &tOzCommandLine::devMode ? 2 : 1) << c.words[0];
     }
@@ -85,11 +86,11 @@ TEST_F(CommandLine, EveryOptionSetsItsFlagWithoutRegardToCase)
 TEST_F(CommandLine, ValuesOfDebugVerboseAndPath)
 {
     EXPECT_EQ(Parse({"-DEBUG", "CON"}), 1);
-    EXPECT_EQ(ozMain_options.debugTarget, OZ_DEBUG_CONSOLE);
+    EXPECT_EQ(ozCommandLine_options.debugTarget, OZ_DEBUG_CONSOLE);
     EXPECT_EQ(Parse({"/debug", "Log"}), 1);
-    EXPECT_EQ(ozMain_options.debugTarget, OZ_DEBUG_LOG);
+    EXPECT_EQ(ozCommandLine_options.debugTarget, OZ_DEBUG_LOG);
     EXPECT_EQ(Parse({"-debug", "log", "-debug", "none"}), 1); // the last value wins
-    EXPECT_EQ(ozMain_options.debugTarget, OZ_DEBUG_NONE);
+    EXPECT_EQ(ozCommandLine_options.debugTarget, OZ_DEBUG_NONE);
 
     const std::pair<const char*, int> verbosity[] = {{"7", 2},
                                                      {"-1", 0},
@@ -101,15 +102,15 @@ TEST_F(CommandLine, ValuesOfDebugVerboseAndPath)
                                                      {"-4294967295", 0}};
     for (const auto& [word, level] : verbosity)
     {
-        ozMain_options.verbosity = 5;
+        ozCommandLine_options.verbosity = 5;
         EXPECT_EQ(Parse({"-verbose", word}), 1) << word;
-        EXPECT_EQ(ozMain_options.verbosity, level) << word;
+        EXPECT_EQ(ozCommandLine_options.verbosity, level) << word;
     }
     EXPECT_EQ(Parse({"/path", "mods\\extra", "-path", "mods/other"}), 1);
-    EXPECT_STREQ(ozMain_options.path, "mods/other");
+    EXPECT_STREQ(ozCommandLine_options.path, "mods/other");
     const std::string longest(127, 'p');
     EXPECT_EQ(Parse({"-path", longest}), 1);
-    EXPECT_EQ(ozMain_options.path, longest);
+    EXPECT_EQ(ozCommandLine_options.path, longest);
 }
 
 TEST_F(CommandLine, BadLinesAskForTheBanner)
@@ -137,12 +138,12 @@ TEST_F(CommandLine, BadLinesAskForTheBanner)
 TEST_F(CommandLine, HostJoinAndPort)
 {
     EXPECT_EQ(Parse({"-host", "duel", "-port", "4000"}), 1);
-    EXPECT_STREQ(ozMain_options.hostName, "duel");
-    EXPECT_EQ(ozMain_options.port, 4000);
+    EXPECT_STREQ(ozCommandLine_options.hostName, "duel");
+    EXPECT_EQ(ozCommandLine_options.port, 4000);
     EXPECT_EQ(stdComm_GetHostPort(), 4000);
-    ozMain_options = tOzCommandLine{};
+    ozCommandLine_options = tOzCommandLine{};
     EXPECT_EQ(Parse({"-join", "127.0.0.1:4000"}), 1);
-    EXPECT_STREQ(ozMain_options.joinAddress, "127.0.0.1:4000");
+    EXPECT_STREQ(ozCommandLine_options.joinAddress, "127.0.0.1:4000");
     EXPECT_EQ(stdComm_GetHostPort(), STDCOMM_DEFAULT_PORT);
     const std::vector<std::vector<std::string>> bad = {
         {"-host"}, {"-host", std::string(32, 'n')}, {"-port", "0"}, {"-port", "65536"}, {"-port", "4x"},
@@ -150,11 +151,11 @@ TEST_F(CommandLine, HostJoinAndPort)
     for (const auto& words : bad)
     {
         TestHost::Clear();
-        ozMain_options = tOzCommandLine{};
+        ozCommandLine_options = tOzCommandLine{};
         EXPECT_EQ(Parse(words), 0) << words[0] << (words.size() > 1 ? " " + words[1] : "");
         EXPECT_NE(TestHost::errors, "") << words[0];
     }
-    ozMain_options = tOzCommandLine{};
+    ozCommandLine_options = tOzCommandLine{};
     Parse({});
 }
 
@@ -163,9 +164,9 @@ TEST_F(CommandLine, TheBannerEndsTheProcessWithCodeThree)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Argv unknown({"-unknown"});
     // The printers are the test host's captured ones: the texts are checked above, the exit here.
-    EXPECT_EXIT(ozMain_ParseCommandLine(unknown.argc(), unknown.argv()), ::testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(ozCommandLine_Parse(unknown.argc(), unknown.argv()), ::testing::ExitedWithCode(3), "");
     Argv question({"-?"});
-    EXPECT_EXIT(ozMain_ParseCommandLine(question.argc(), question.argv()), ::testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(ozCommandLine_Parse(question.argc(), question.argv()), ::testing::ExitedWithCode(3), "");
 }
 
 TEST_F(CommandLine, PlayerOptionDefaults)

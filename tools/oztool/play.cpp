@@ -107,16 +107,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// Names of files and functions match without regard to the case of ASCII letters, as the game's do.
-bool SameName(const char* a, const char* b)
-{
-    for (;; ++a, ++b)
-    {
-        if (stdString_LowerChar(*a) != stdString_LowerChar(*b)) return false;
-        if (!*a) return true;
-    }
-}
-
 constexpr uint32_t STEP_MS = 20;
 constexpr uint32_t START_MS = 1000;
 // Long enough for any level an author plays through, short enough that a typing slip does not run for
@@ -404,7 +394,7 @@ int KeyOf(const char* name)
     if (inverted) ++name;
     for (int f = 0; f < VORNCONTROL_NUM_FUNCTIONS; ++f)
     {
-        if (!SameName(name, vornControl_functionNames[f])) continue;
+        if (!stdString_SameBlind(name, vornControl_functionNames[f])) continue;
         for (int i = 0; i < vornControl_GetBindingCount(f); ++i)
         {
             const vornControlBinding* b = vornControl_GetBinding(f, i);
@@ -609,7 +599,7 @@ bool MountEpisodeOf(const char* level, bool network)
         bool found = false;
         if (ozEpisode_Load(&seq))
             for (int i = 0; i < seq.count && !found; ++i)
-                found = seq.entries[i].kind == OZEPISODE_KIND_LEVEL && SameName(seq.entries[i].fileName, level);
+                found = seq.entries[i].kind == OZEPISODE_KIND_LEVEL && stdString_SameBlind(seq.entries[i].fileName, level);
         ozEpisode_Free(&seq);
         if (found)
         {
