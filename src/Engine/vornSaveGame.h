@@ -10,9 +10,9 @@
 //
 // A save is written to a temporary file beside its target, every write checked, and renamed over it
 // only when all of it reached the disk: a full disk or a crash half way leaves the old save. A load
-// reads the file whole and through the bounds-checked byte reader: a record longer than a message, a
-// tail too short for a record, a name not terminated inside its field or not safe, and a handler that
-// refuses its message fail the load, and a failed load closes the level.
+// reads the file whole and through the bounds-checked byte reader: a record longer than a message, a short tail, a name
+// not terminated in its field or not safe, a world of another level than the header's and a handler that refuses its
+// message fail the load, and a failed load closes the level. Records of unknown ids are skipped (logged once a load).
 
 #include "stdBytes.h"
 
@@ -76,7 +76,7 @@ int vornSaveGame_MakePath(char* buf, size_t size, const char* file);
 // a plain file name, or the file exists and overwrite is 0. description null: the file name.
 int vornSaveGame_Save(const char* file, int overwrite, int remember, const char16_t* description);
 // Requests a load (3 when respawnAfter: the local player respawns after it); 0 when the file cannot
-// be opened. Without an open world it loads at once and returns the load's result.
+// be opened (told when something is there under its name: a folder, a pipe). Without an open world it loads at once and returns the load's result.
 int vornSaveGame_Load(const char* file, int respawnAfter, int remember);
 // Performs the pending operation (the end of every engine tick). 1 after a load, else 0.
 int vornSaveGame_Process();

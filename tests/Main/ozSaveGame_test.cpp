@@ -198,6 +198,18 @@ int CaptureError(const char* format, ...)
     return 1;
 }
 
+std::string warnings;
+int CaptureWarning(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    warnings += text;
+    return 1;
+}
+
 struct Record
 {
     size_t at; // offset of the record's header in the file
@@ -754,7 +766,10 @@ TEST_F(SaveGameProgram, EveryDamagedSaveIsRefusedByBothLoadPathsAndTheQuickSaveL
         // In the level: the request or its performing at the end of the tick refuses it; the level
         // is left for the menu.
         errors.clear();
-        if (vornSaveGame_Load("damaged.ozs", 0, 1)) EXPECT_TRUE(tickUntil(atMenu)) << d.what;
+        if (vornSaveGame_Load("damaged.ozs", 0, 1))
+        {
+            EXPECT_TRUE(tickUntil(atMenu)) << d.what;
+        }
         EXPECT_NE(std::string::npos, errors.find("the saved game")) << d.what << ": " << errors;
         EXPECT_NE(std::string::npos, errors.find("damaged.ozs")) << d.what << ": " << errors;
         ASSERT_TRUE(tickUntil(atMenu)) << d.what;
@@ -793,18 +808,8 @@ TEST_F(SaveGameProgram, RecordsOfUnknownIdsAreSkippedAndToldOnce)
     for (int i = 0; i < 2; ++i)
         bytes.insert(bytes.begin() + static_cast<long>(records.back().at), std::begin(unknown), std::end(unknown));
     WriteFile(SavePath("unknown.ozs"), bytes);
-    static std::string warnings;
     warnings.clear();
-    ozMain_host->printWarning = [](const char* format, ...)
-    {
-        char text[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        warnings += text;
-        return 1;
-    };
+    ozMain_host->printWarning = CaptureWarning;
     ASSERT_EQ(1, vornSaveGame_LoadFile(SavePath("unknown.ozs").c_str())) << errors;
     size_t told = 0;
     for (size_t at = warnings.find("unknown ids"); at != std::string::npos; at = warnings.find("unknown ids", at + 1))
