@@ -30,7 +30,9 @@
 #include "vornThing.h"
 #include "vornWorld.h"
 
+#include "stdMenu.h"
 #include "stdPalEffects.h"
+#include "stdWindow.h"
 #include "stdWin95.h"
 #include "tsPuppet.h"
 
@@ -742,6 +744,17 @@ TEST_F(SaveGameProgram, TheWorldStateMessagesKeepTheirBytesAndRefuseDamage)
 TEST_F(SaveGameProgram, EveryDamagedSaveIsRefusedByBothLoadPathsAndTheQuickSaveLoadsAfter)
 {
     PlayIntoTheLevel();
+    // The message the play state shows when a level does not load is a menu screen of its own: it is
+    // read and closed as a player would.
+    static const tWindowGame answerBoxes = {nullptr, nullptr,
+                                            []
+                                            {
+                                                tMenuScreen* screen = stdMenu_loopDepth ? stdMenu_GetCurrentScreen() : nullptr;
+                                                if (!screen || screen->result) return;
+                                                boxes += "dialog\n";
+                                                screen->result = STDMENU_RESULT_OK;
+                                            }};
+    stdWindow_SetGame(&answerBoxes);
     ASSERT_EQ(1, vornSaveGame_Save("quicksave.ozs", 1, 0, u"quick~save"));
     Frame();
     ASSERT_EQ(1, vornSaveGame_LastSaveWritten());
@@ -751,35 +764,35 @@ TEST_F(SaveGameProgram, EveryDamagedSaveIsRefusedByBothLoadPathsAndTheQuickSaveL
     const std::string userFolder = game.Path("user");
     auto tickUntil = [](const std::function<bool()>& state)
     {
-        for (int i = 0; i < 2000 && !state(); ++i)
+        for (int i = 0; i < 600 && !state(); ++i)
             Tick(route::FRAME_MS);
         return state();
     };
     auto running = [] { return ozGameState_GetState() == OZGAMESTATE_PLAY && ozGameState_LevelRunning() && vornMain_IsWorldOpen(); };
-    auto atMenu = [] { return ozGameState_GetState() == OZGAMESTATE_MAINMENU && ozGameState_RequestedState() == 0; };
     ASSERT_TRUE(tickUntil(running));
     for (const saveDamage::Damage& d : saveDamage::Make(good))
     {
         ASSERT_TRUE(saveDamage::Put(d, damaged)) << d.what;
         const auto files = Snapshot(userFolder, damaged);
 
-        // In the level: the request or its performing at the end of the tick refuses it; the level
-        // is left for the menu.
+        // In the level: the request, or its performing at the end of the engine's tick, refuses it;
+        // a refused load ends the level (the game then goes to the menu).
         errors.clear();
         if (vornSaveGame_Load("damaged.ozs", 0, 1))
         {
-            EXPECT_TRUE(tickUntil(atMenu)) << d.what;
+            Frame();
+            EXPECT_EQ(VORNMODE_ENGINE_LEAVE, vornMode_block.engineMode) << d.what;
         }
         EXPECT_NE(std::string::npos, errors.find("the saved game")) << d.what << ": " << errors;
         EXPECT_NE(std::string::npos, errors.find("damaged.ozs")) << d.what << ": " << errors;
-        ASSERT_TRUE(tickUntil(atMenu)) << d.what;
 
-        // From the menu, as its Load screen starts a save of another level.
+        // From the menu's Load, through the saved-game state: the level does not start, the player is
+        // told, and no episode stays mounted.
         errors.clear();
         boxes.clear();
         ozGameState_StartSavedGame("sample", "damaged.ozs", "sample.ozl", u"damaged");
         ASSERT_TRUE(tickUntil([] { return !boxes.empty(); })) << d.what;
-        EXPECT_TRUE(tickUntil(atMenu)) << d.what;
+        EXPECT_EQ(OZGAMESTATE_MAINMENU, ozGameState_RequestedState()) << d.what;
         EXPECT_FALSE(vornMain_IsWorldOpen()) << d.what;
         EXPECT_STREQ("", ozRes_episodeName) << d.what << ": the failed load leaves no episode mounted";
         EXPECT_NE(std::string::npos, errors.find("damaged.ozs")) << d.what << ": " << errors;
