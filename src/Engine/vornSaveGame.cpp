@@ -283,7 +283,16 @@ int vornSaveGame_Save(const char* file, int overwrite, int remember, const char1
 int vornSaveGame_Load(const char* file, int respawnAfter, int remember)
 {
     char path[sizeof pendingPath];
-    if (!file || !*file || !vornSaveGame_MakePath(path, sizeof path, file) || !Exists(path)) return 0;
+    if (!file || !*file || !vornSaveGame_MakePath(path, sizeof path, file)) return 0;
+    if (!Exists(path))
+    {
+        // A save that is not there is a normal answer (a restart without its level-start save); one
+        // that is there and cannot be read (a folder or a pipe under its name) is told.
+        tPlatFileInfo info;
+        if (platFile_GetInfo(path, &info))
+            stdCore_host->printError("%s(%d): Cannot read the saved game '%s'.\n", __FILE__, __LINE__, path);
+        return 0;
+    }
     if (!vornMain_IsWorldOpen()) return vornSaveGame_LoadFile(path);
     pending = respawnAfter ? VORNSAVEGAME_LOAD_RESPAWN : VORNSAVEGAME_LOAD;
     stdString_SafeCopy(pendingPath, path, sizeof pendingPath);
@@ -477,6 +486,9 @@ int vornSaveGame_LoadFile(const char* path)
     for (char* c = level; *c; ++c)
         *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
     if (!*level || !platFile_IsSafeName(level)) return Fail(path, "the level name is not a safe name");
+    // The header names the level the save screens show and choose by: a world of another level is
+    // not this save's.
+    if (!platFile_SameNameBlind(level, header.levelFile)) return Fail(path, "the world is of another level than the header's");
     const uint32_t time = stdBytes_ReadU32(&r);
     vornModeBlock mode;
     mode.engineMode = stdBytes_ReadI32(&r);
@@ -517,6 +529,10 @@ int vornSaveGame_LoadFile(const char* path)
 
     vornNetMsg* msg = &vornNetMsg_buffer;
     bool ended = false;
+    // Records no handler knows (a later version's, or damage that kept the framing) are skipped; the
+    // log says so once for the file.
+    int unknown = 0;
+    uint16_t firstUnknown = 0;
     while (!ended)
     {
         if (stdBytes_Remaining(&r) == 0) return Fail(path, "the file is cut short");
@@ -532,6 +548,7 @@ int vornSaveGame_LoadFile(const char* path)
         msg->sender = 0;
         msg->timeStamp = vornTime_gameTimeMs;
         const uint16_t id = msg->id;
+        if (!vornNetMsg_GetHandler(id) && !unknown++) firstUnknown = id;
         if (!vornNetMsg_Dispatch(msg))
         {
             char why[64];
@@ -539,6 +556,10 @@ int vornSaveGame_LoadFile(const char* path)
             return Fail(path, why);
         }
     }
+    if (unknown)
+        stdCore_host->printWarning("%s(%d): The saved game '%s' holds %d record(s) of unknown ids (the first: %d); "
+                                   "they were skipped.\n",
+                                   __FILE__, __LINE__, path, unknown, static_cast<int>(firstUnknown));
     vornThing_RebuildFreeList();
     for (size_t i = 0; i < names.size() && static_cast<int32_t>(i) <= vornWorld_current->highestThing; ++i)
     {

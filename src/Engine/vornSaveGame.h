@@ -11,22 +11,22 @@
 // A save is written to a temporary file beside its target, every write checked, and renamed over it
 // only when all of it reached the disk: a full disk or a crash half way leaves the old save. A load
 // reads the file whole and through the bounds-checked byte reader: a record longer than a message, a
-// tail too short for a record, a name not terminated inside its field or not safe, and a handler that
-// refuses its message fail the load, and a failed load closes the level.
+// tail too short for a record, a name not terminated inside its field or not safe, a world of another
+// level than the header's, and a handler that refuses its message fail the load, and a failed load
+// closes the level.
 //
 // The format (version 6, little-endian): the 1580-byte header; the game layer's block; the level file
 // name (32 bytes); the game time (4); the mode block (24); then records, each a message id (2), a
 // sequence (2), a payload length (4) and the payload: the message stream's own messages, among them
 // message 12 (a thing's whole record), each followed for an actor, corpse or player by message 44 (its
 // maximum health, which message 12 has no field for), and message 10 (a looping sound), followed for a
-// loop on a thing or at a point by message 43 (its volume). A reader that knows no message of an id
-// passes it over, so files with and without 44 and 43 load alike and the version stays 6.
+// loop on a thing or at a point by message 43 (its volume). A record of an id no handler takes is
+// passed over (told once a load in the log), so files with and without 44 and 43 load alike and the
+// version stays 6.
 //
 // The records end with the end record (id 0, empty), and nothing follows it. A save without it is
 // refused: a file cut at a record boundary, even one cut right after its mode block, would otherwise
-// load as a whole world with its things missing. (The stream's first description let a save with no
-// records load as an empty world; the end record replaces that, so that a cut file cannot lose a world
-// silently.)
+// load as a whole world with its things missing.
 
 #include "stdBytes.h"
 #include "stdHooks.h"
@@ -100,7 +100,7 @@ int vornSaveGame_MakePath(char* buf, size_t size, const char* file);
 // a plain file name, or the file exists and overwrite is 0. description null: the file name.
 int vornSaveGame_Save(const char* file, int overwrite, int remember, const char16_t* description);
 // Requests a load (3 when respawnAfter: the local player respawns after it); 0 when the file cannot
-// be opened. Without an open world it loads at once and returns the load's result.
+// be opened (told when something is there under its name: a folder, a pipe). Without an open world it loads at once and returns the load's result.
 int vornSaveGame_Load(const char* file, int respawnAfter, int remember);
 // Performs the pending operation (the end of every engine tick). 1 after a load, else 0.
 int vornSaveGame_Process();

@@ -180,8 +180,11 @@ void ResolveDevices()
 {
     ozDisplaySettingsRecord& s = ozDisplaySettings;
     uint8_t displayGuid[16], guid3D[16];
-    const bool stored = stdRegistry_ReadBinary("displayDeviceGUID", displayGuid, 16) &&
-                        stdRegistry_ReadBinary("3DDeviceGUID", guid3D, 16);
+    // A device is named by all 16 bytes: a shorter value names none.
+    size_t displayBytes = 0, bytes3D = 0;
+    const bool stored = stdRegistry_ReadBinary("displayDeviceGUID", displayGuid, 16, &displayBytes) &&
+                        stdRegistry_ReadBinary("3DDeviceGUID", guid3D, 16, &bytes3D) && displayBytes == 16 &&
+                        bytes3D == 16;
     int found = -1;
     for (int i = 0; stored && env && i < env->numDevices; ++i)
         if (std::memcmp(env->devices[i].device.guid, displayGuid, 16) == 0) found = i;

@@ -5,6 +5,7 @@
 #include "ozMain.h"
 #include "ozPlayer.h"
 
+#include "stdComm.h"
 #include "stdFmt.h"
 #include "stdRegistry.h"
 #include "stdString.h"
@@ -266,6 +267,9 @@ void ozGUIHost_ClampKept()
     kept.tickRate = std::clamp(kept.tickRate, OZGUIHOST_MIN_PERIOD, OZGUIHOST_MAX_PERIOD);
     kept.gameFlags &= static_cast<int>(OZGUIHOST_FLAG_TEAMS | OZGUIHOST_FLAG_TIME_LIMIT | OZGUIHOST_FLAG_SCORE_LIMIT |
                                        OZGUIHOST_FLAG_SINGLE_LEVEL);
+    // The session wrapper's own bits are never the host's to keep: a stored "no joining" would make
+    // every game hosted from here refuse its players.
+    kept.sessionFlags &= ~static_cast<int>(STDCOMM_FLAG_0x04 | STDCOMM_FLAG_NO_JOIN | STDCOMM_FLAGS_HOSTED);
     keptName[OZGUIHOST_NAME_SIZE - 1] = 0;
 }
 

@@ -220,6 +220,14 @@ void ViewerEnter(int, int)
 
 // Play ----------------------------------------------------------------------------------------------
 
+// A saved game that cannot be started leaves no episode of its own mounted behind it.
+void UnmountFailedSave()
+{
+    ozRes_MountEpisode("");
+    ozEpisode_Free(&ozEpisode_current);
+}
+
+
 // Steps 1 to 4 of leaving a level, shared with the escape menu's leave.
 void ClosePlayDisplay()
 {
@@ -294,6 +302,7 @@ void PlayEnter(int, int oldState)
         if (screens.titleCloseLoading) screens.titleCloseLoading();
         if (!loaded)
         {
+            if (levelSource == OZGAMESTATE_SOURCE_SAVE) UnmountFailedSave();
             if (displayOpen)
             {
                 ozWinMain_RemoveGameHook();
@@ -430,9 +439,16 @@ void CreditsLeave(int, int)
 
 void LoadSaveUpdate(int)
 {
+    // The save's episode must be one that loads before its level is opened under it.
     ozRes_MountEpisode(episodeName);
     ozEpisode_Free(&ozEpisode_current);
-    ozEpisode_Load(&ozEpisode_current);
+    if (!episodeName[0] || !ozRes_episodeName[0] || !ozEpisode_Load(&ozEpisode_current))
+    {
+        UnmountFailedSave();
+        ozGameState_RequestMainMenu();
+        OkBox("ERROR", "ERR_CANNOT_LOAD_LEVEL");
+        return;
+    }
     levelSource = OZGAMESTATE_SOURCE_SAVE;
     ozGameState_RequestPlay();
 }

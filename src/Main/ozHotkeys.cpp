@@ -21,6 +21,7 @@ constexpr int SAVE_DESCRIPTION_SIZE = 256;
 
 int started;
 tOzHotkeyHooks hooks;
+int quickSaveAsked; // a quick save was requested and its outcome not yet shown
 
 int Presses(int function)
 {
@@ -41,11 +42,18 @@ void AddMessage(const char* key)
 {
     if (hooks.addMessage) hooks.addMessage(ozStrings_GetText(key));
 }
+
+void ShowSaveOutcome(int written)
+{
+    quickSaveAsked = 0;
+    if (hooks.showMessage) hooks.showMessage(ozStrings_GetText(written ? "GUI_SLGAMEQUICKSAVED" : "ERR_CANNOT_SAVE_GAME"));
+}
 } // namespace
 
 void ozHotkeys_SetHooks(const tOzHotkeyHooks* table)
 {
     hooks = table ? *table : tOzHotkeyHooks{};
+    quickSaveAsked = 0;
 }
 
 const tOzHotkeyHooks* ozHotkeys_GetHooks()
@@ -73,6 +81,11 @@ int ozHotkeys_Handle(vornThing* thing, float)
     const bool chatOpen = hooks.chatIsOpen && hooks.chatIsOpen();
     if (!chatOpen && Presses(OZHOTKEY_TALK) && hooks.chatOpen) hooks.chatOpen();
 
+    if (quickSaveAsked)
+    {
+        const int result = hooks.saveResult ? hooks.saveResult() : 1;
+        if (result >= 0) ShowSaveOutcome(result);
+    }
     const bool saveForbidden = hooks.submodeFlags && (hooks.submodeFlags() & 1);
     if (!saveForbidden && Presses(OZHOTKEY_GAMESAVE))
     {
@@ -81,8 +94,10 @@ int ozHotkeys_Handle(vornThing* thing, float)
         char16_t description[SAVE_DESCRIPTION_SIZE];
         stdFmt_Format(description, SAVE_DESCRIPTION_SIZE, u"%s~%s", kind.c_str(),
                       hooks.levelTitle ? hooks.levelTitle() : u"");
-        if (hooks.quickSave) hooks.quickSave(description);
-        if (hooks.showMessage) hooks.showMessage(ozStrings_GetText("GUI_SLGAMEQUICKSAVED"));
+        if (hooks.quickSave && hooks.quickSave(description))
+            quickSaveAsked = 1;
+        else
+            ShowSaveOutcome(0);
     }
 
     const int cameraPresses = Presses(OZHOTKEY_CAMERAMODE);

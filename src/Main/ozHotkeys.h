@@ -25,7 +25,8 @@ struct tOzHotkeyHooks
     int (*thingTypeFlags)(vornThing* thing);
     int (*thingFlags)(vornThing* thing);
     int (*submodeFlags)();
-    int (*quickSave)(const char16_t* description);
+    int (*quickSave)(const char16_t* description); // requests the save: 0 when refused
+    int (*saveResult)(); // the requested save: -1 still to be written, 1 in place, 0 failed
     void (*showMessage)(const char16_t* text); // the engine's on-screen message
     void (*addMessage)(const char16_t* text);  // a message line
     int (*chatIsOpen)();
@@ -42,6 +43,7 @@ inline constexpr stdHookSlot OZHOTKEY_HOOK_SLOTS[] = {
     STD_HOOK(tOzHotkeyHooks, thingFlags),
     STD_HOOK(tOzHotkeyHooks, submodeFlags),
     STD_HOOK(tOzHotkeyHooks, quickSave),
+    STD_HOOK(tOzHotkeyHooks, saveResult),
     STD_HOOK(tOzHotkeyHooks, showMessage),
     STD_HOOK(tOzHotkeyHooks, addMessage),
     STD_HOOK(tOzHotkeyHooks, chatIsOpen),
@@ -60,5 +62,7 @@ const tOzHotkeyHooks* ozHotkeys_GetHooks();
 // After the engine's start-up (which starts the control module): puts the handlers in the control
 // chain, the player's controls, then the hot keys; the input layer's system-command filter joins the window's chain.
 int ozHotkeys_Startup();
+// The quick save is written at the end of the tick that asked for it: the handler tells the player
+// "Game quick-saved" only once the file is in place, and that it could not be saved otherwise.
 int ozHotkeys_Handle(vornThing* thing, float frameTime);
 

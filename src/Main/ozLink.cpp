@@ -299,6 +299,7 @@ const tOzHotkeyHooks HOTKEYS = {
     .thingFlags = [](vornThing* thing) { return thing ? static_cast<int>(thing->flags) : 0; },
     .submodeFlags = [] { return static_cast<int>(vornMode_block.submodeFlags); },
     .quickSave = [](const char16_t* description) { return vornSaveGame_Save("quicksave.ozs", 1, 0, description); },
+    .saveResult = [] { return vornSaveGame_GetPending() == VORNSAVEGAME_SAVE ? -1 : vornSaveGame_LastSaveWritten(); },
     .showMessage = vornConsole_ShowMessage,
     .addMessage = [](const char16_t* text) { ozDevConsole_AddMessage(text); },
     .chatIsOpen = ozHud_ChatIsOpen,

@@ -827,14 +827,14 @@ int ozNetMsg_ReadSaveData(tByteReader* r)
     char name[OZNETMSG_EPISODE_SIZE];
     const bool read = stdBytes_ReadBytes(r, name, sizeof name) != 0;
     const int32_t entry = stdBytes_ReadI32(r);
-    // The name is mounted: it must end inside its field and be a plain folder name.
+    // The name must end inside its field and be a plain folder name.
     if (!read || !stdBytes_ReaderOk(r) || !ozNetMsg_IsSafeName(name, sizeof name, 1)) return 0;
-    if (std::strcmp(name, ozRes_episodeName) != 0)
-    {
-        ozRes_MountEpisode(name);
-        ozEpisode_Free(&ozEpisode_current);
-        ozEpisode_Load(&ozEpisode_current);
-    }
+    // A save belongs to the episode it was made in, and that episode is the one mounted when it loads:
+    // the saved-game state mounts the header's episode before the load, and a load in a running level
+    // keeps the level's. A save naming another episode, a missing one or none is refused here, before
+    // anything is mounted, so a refused load leaves the episode as it was; mounting the other one
+    // would run the level under an episode whose end leads elsewhere.
+    if (!name[0] || std::strcmp(name, ozRes_episodeName) != 0) return 0;
     // The entry must be one of the episode's (an episode without entries has only entry 0).
     const int count = ozEpisode_current.entries ? ozEpisode_current.count : 0;
     if (count > 0 ? entry < 0 || entry >= count : entry != 0) return 0;

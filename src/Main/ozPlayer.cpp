@@ -270,26 +270,26 @@ int ozPlayer_ReadPlayerFile(const char16_t* name)
     return 1;
 }
 
-void ozPlayer_WritePlayerFile(const char16_t* name)
+int ozPlayer_WritePlayerFile(const char16_t* name)
 {
-    // The profile is written beside itself and put in place only when every line went out: a full
-    // disk or a crash half way leaves the old profile, never a cut one.
+    // The profile is written beside itself and put in place only when every line went out, the last
+    // buffered ones at the close included: a full disk or a crash half way leaves the old profile,
+    // never a cut or empty one.
     char path[OZPLAYER_PATH_SIZE], temporary[OZPLAYER_PATH_SIZE + 8];
-    if (!ozPlayer_GetProfilePath(name, path, sizeof path)) return;
+    if (!ozPlayer_GetProfilePath(name, path, sizeof path)) return 0;
     stdString_Format(temporary, sizeof temporary, "%s.tmp", path);
-    if (!stdConffile_OpenWrite(temporary)) return;
+    if (!stdConffile_OpenWrite(temporary)) return 0;
     bool written = stdConffile_Printf("version %d\n", OZPLAYER_FILE_VERSION) &&
                    stdConffile_Printf("diff %d\n", ozPlayer_difficulty);
     written = written && ozPlayer_WriteOptions();
     written = written && (!engine.writeWeaponConfig || engine.writeWeaponConfig());
     written = written && (!engine.writeBindings || engine.writeBindings());
     written = written && ozPlayer_WriteCutsceneList();
-    stdConffile_CloseWrite();
-    if (!written || !stdFileUtil_Rename(temporary, path))
-    {
-        stdFileUtil_DelFile(temporary);
-        STD_REPORT(printWarning, "Cannot write the player file '%s'.\n", path);
-    }
+    written = stdConffile_CloseWrite() && written;
+    if (written && stdFileUtil_Rename(temporary, path)) return 1;
+    stdFileUtil_DelFile(temporary);
+    STD_REPORT(printWarning, "Cannot write the player file '%s'.\n", path);
+    return 0;
 }
 
 int ozPlayer_CreatePlayer(const char16_t* name)

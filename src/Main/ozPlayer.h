@@ -102,7 +102,9 @@ void ozPlayer_NarrowName(char* out, const char16_t* name);
 
 int ozPlayer_CreatePlayer(const char16_t* name);
 int ozPlayer_ReadPlayerFile(const char16_t* name);
-void ozPlayer_WritePlayerFile(const char16_t* name);
+// 1 when the profile is in place; 0 (the old file kept, the failure logged) when a write, the close
+// or the rename failed. A profile whose file cannot be opened is left alone.
+int ozPlayer_WritePlayerFile(const char16_t* name);
 int ozPlayer_AddSeenCutscene(int disc, const char* fileName);
 
 // The blocks alone, on the already open output or input file.

@@ -254,13 +254,29 @@ tPlatFile* platFile_OpenEx(const char* name, const char* mode, int flags)
     char hostMode[8];
     std::string path;
     if (!HostMode(mode, hostMode, sizeof hostMode) || !Resolve(name, path, flags)) return nullptr;
-    FILE* stream = std::fopen(path.c_str(), hostMode);
-    if (!stream) return nullptr;
-    // The host lets a folder be opened for reading; the system never means a folder by a file name.
+    // The kind of file is looked at before anything reads or writes it, and the open never waits: a
+    // pipe named like a save would otherwise hold the program until someone writes to it.
+    const bool update = std::strchr(mode, '+') != nullptr;
+    int openFlags = O_CLOEXEC | O_NONBLOCK | (update ? O_RDWR : (mode[0] == 'r' ? O_RDONLY : O_WRONLY));
+    if (mode[0] == 'w') openFlags |= O_CREAT | O_TRUNC;
+    if (mode[0] == 'a') openFlags |= O_CREAT | O_APPEND;
+    const int fd = open(path.c_str(), openFlags, 0666);
+    if (fd < 0) return nullptr;
+    // What is read is a plain file; what is written may also be a device (a terminal, a full disk's
+    // stand-in), never a folder, a pipe or a socket.
     struct stat st;
-    if (fstat(fileno(stream), &st) != 0 || S_ISDIR(st.st_mode))
+    const bool reading = mode[0] == 'r' && !update;
+    const bool fits = fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || (!reading && S_ISCHR(st.st_mode)));
+    if (!fits || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
     {
-        std::fclose(stream);
+        close(fd);
+        return nullptr;
+    }
+    hostMode[std::strlen(hostMode) - 1] = '\0'; // the descriptor has close-on-exec already
+    FILE* stream = fdopen(fd, hostMode);
+    if (!stream)
+    {
+        close(fd);
         return nullptr;
     }
     auto* file = new (std::nothrow) tPlatFile{stream, TextMode(mode)};
@@ -424,7 +440,27 @@ int platFile_Remove(const char* name)
 int platFile_Rename(const char* from, const char* to)
 {
     std::string source, target;
-    return Resolve(from, source) && Resolve(to, target) && rename(source.c_str(), target.c_str()) == 0;
+    if (!Resolve(from, source) || !Resolve(to, target)) return 0;
+    // The new file's bytes reach the disk before its name replaces the old file, and the folder's new
+    // entry after: a power cut leaves the old file or the new one, never an empty one under the name.
+    const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd >= 0)
+    {
+        struct stat st;
+        const bool synced = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fsync(fd) == 0 || errno == EINVAL;
+        close(fd);
+        if (!synced) return 0;
+    }
+    if (rename(source.c_str(), target.c_str()) != 0) return 0;
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0)
+    {
+        fsync(folderFd); // the rename is done: a folder that cannot be synced does not undo it
+        close(folderFd);
+    }
+    return 1;
 }
 
 tPlatFind* platFile_FindOpen(const char* pattern, int flags)

@@ -29,7 +29,9 @@ constexpr int PLATFILE_FROM_DATA = 1; // refuses what platFile_IsSafeName refuse
 constexpr int PLATFILE_NO_LINK = 2;   // a search refuses to list a folder that is a symbolic link
 
 // Opens with a C library mode string ("r", "rb", "rt", "r+b", "w", "wb", "wt", "w+", "a", ...);
-// null when the name is refused or the file does not open.
+// null when the name is refused or the file does not open. The open never waits: a file opened for
+// reading only must be a plain file, one opened for writing a plain file or a device; a folder, a
+// pipe or a socket is refused before a byte is read or written.
 tPlatFile* platFile_Open(const char* name, const char* mode);
 tPlatFile* platFile_OpenEx(const char* name, const char* mode, int flags);
 // Opens a name that came from data or a peer: as platFile_OpenEx with PLATFILE_FROM_DATA.
@@ -82,7 +84,9 @@ int platFile_GetInfo(const char* name, tPlatFileInfo* info);
 int platFile_MkDir(const char* name);
 int platFile_RmDir(const char* name);    // an empty folder
 int platFile_Remove(const char* name);   // a file or a link (the link goes, never its target); no folder
-// Puts the file in the place of `to` in one step (a file already there is replaced).
+// Puts the file in the place of `to` in one step (a file already there is replaced). The file's
+// bytes are flushed to the disk first (0, and nothing renamed, when that fails) and the folder's new
+// entry after, so a power cut leaves the old file or the new one.
 int platFile_Rename(const char* from, const char* to);
 int platFile_MkDirAll(const char* name); // the folder and every missing folder above it
 

@@ -2,6 +2,7 @@
 
 #include "platFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -64,6 +65,8 @@ Store cache;
 Signature cacheSignature;
 std::string cachePath;
 bool cacheValid = false;
+// The temporary names this process has cleared of a file left by a crash of an earlier run.
+std::vector<std::string> clearedTemporaries;
 
 constexpr const char* TYPE_NAMES[] = {nullptr, "int", "float", "bool", "binary", "string"};
 
@@ -463,6 +466,19 @@ const char* PathInUse()
     return currentPath.c_str();
 }
 
+// The one temporary name of a settings file: a write that a crash cut short leaves at most this one
+// file, and the first use of the name in a run removes it.
+std::string TemporaryOf(const std::string& path)
+{
+    std::string temporary = path + ".tmp";
+    if (std::find(clearedTemporaries.begin(), clearedTemporaries.end(), temporary) == clearedTemporaries.end())
+    {
+        unlink(temporary.c_str());
+        clearedTemporaries.push_back(temporary);
+    }
+    return temporary;
+}
+
 bool ReadAll(int fd, std::string& text, size_t size)
 {
     text.resize(size);
@@ -484,6 +500,7 @@ bool Load(Store*& store)
 {
     const char* path = PathInUse();
     if (!path) return false;
+    TemporaryOf(path);
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     Signature signature;
     if (fd < 0)
@@ -567,8 +584,9 @@ bool Save(const Store& store)
     // The new text reaches the disk under a name of its own before the rename puts it in the file's
     // place: after a crash the file is the old one or the new one, never a part of either. Whether
     // the rename itself survived the crash matters less than a second sync on every write.
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
+    // A name taken since the start (another copy of the game writing at this moment) is not shared.
+    const std::string temporary = TemporaryOf(path);
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
     const std::string text = Format(store);
     bool ok = WriteAll(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;

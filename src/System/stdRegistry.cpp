@@ -154,13 +154,16 @@ int stdRegistry_ReadBool(const char* name, int defaultValue)
     return stdRegistry_ReadInt(name, defaultValue);
 }
 
-int stdRegistry_ReadBinary(const char* name, void* buffer, size_t length)
+int stdRegistry_ReadBinary(const char* name, void* buffer, size_t length, size_t* got)
 {
     const char* key = Key();
     int type = 0;
     size_t room = length;
+    if (got) *got = 0;
     if (!key || !name || !buffer) return 0;
-    return platSettings_Read(key, name, &type, buffer, &room) == 1 ? 1 : 0;
+    if (platSettings_Read(key, name, &type, buffer, &room) != 1) return 0;
+    if (got) *got = room;
+    return 1;
 }
 
 int stdRegistry_ReadString(const char* name, char* buffer, size_t size, const char* defaultValue)

@@ -42,8 +42,10 @@ int stdRegistry_WriteString(const char* name, const char* text);
 int stdRegistry_ReadInt(const char* name, int defaultValue);
 float stdRegistry_ReadFloat(const char* name, float defaultValue);
 int stdRegistry_ReadBool(const char* name, int defaultValue);
-// 1 when the value was read into the buffer (at most length bytes; a longer value is not read).
-int stdRegistry_ReadBinary(const char* name, void* buffer, size_t length);
+// 1 when the value was read into the buffer (at most length bytes; a longer value is not read), with
+// the number of bytes it had in *got when got is not null (0 when nothing was read). A caller that
+// needs every byte checks it: the rest of the buffer is left as it was.
+int stdRegistry_ReadBinary(const char* name, void* buffer, size_t length, size_t* got = nullptr);
 // 1 when the value was read and fits with its terminator. Otherwise 0; then a non-null default is
 // copied into the buffer (cut to size - 1 characters, terminated), and a null one leaves the buffer
 // as it was.

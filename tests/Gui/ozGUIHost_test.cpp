@@ -6,6 +6,7 @@
 
 #include "ozGUIHost.h"
 
+#include "stdComm.h"
 #include "stdRegistry.h"
 
 #include "platSettings.h"
@@ -184,6 +185,11 @@ TEST(HostKept, ValuesFromTheSettingsFileComeBackWithinTheScreensLimits)
     EXPECT_EQ(k.scoreLimit, 999);
     EXPECT_EQ(k.timeLimit, 6000000);
     EXPECT_EQ(k.tickRate, 100);
+    EXPECT_EQ(k.sessionFlags, 3);
+    // Every bit set: the session wrapper's own bits (no joining among them) are dropped.
+    ozMain_hostSettings.sessionFlags = -1;
+    ozGUIHost_ClampKept();
+    EXPECT_EQ(static_cast<uint32_t>(k.sessionFlags), ~(STDCOMM_FLAG_0x04 | STDCOMM_FLAG_NO_JOIN | STDCOMM_FLAGS_HOSTED));
     ozMain_hostSettings = {9, 0, 0, -1, 30, 0, 9000};
     ozGUIHost_ClampKept();
     EXPECT_EQ(k.maxRank, 8);

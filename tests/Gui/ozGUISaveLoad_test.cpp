@@ -13,8 +13,15 @@
 #include "stdBytes.h"
 #include "stdControl.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace guiKit;
 
@@ -133,8 +140,34 @@ TEST(SaveLoadRules, TheListShowsEverySaveOfThisVersionSortedAndHidesTheRest)
     folder.Write("saves/old.ozs", SaveBytes("sample", "sample.ozl", u"Yard~old", 1, 1, 1, 5));
     folder.Write("saves/short.ozs", SaveBytes("sample", "sample.ozl", u"Yard~short").substr(0, 1000));
     folder.Write("saves/other.txt", SaveBytes("sample", "sample.ozl", u"Yard~text"));
+    // A folder and a pipe named like saves are no saves, and the pipe never holds the listing: a
+    // listing that opened it to read would wait for a writer, and this one gives it a save to list.
+    std::filesystem::create_directory(folder.Path("saves/folder.ozs"));
+    const std::string pipe = folder.Path("saves/pipe.ozs");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::thread writer(
+        [&]
+        {
+            const std::string bytes = SaveBytes("sample", "sample.ozl", u"Yard~pipe");
+            while (!done)
+            {
+                const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    continue;
+                }
+                fcntl(fd, F_SETFL, 0);
+                if (write(fd, bytes.data(), bytes.size()) < 0) break;
+                close(fd);
+                break;
+            }
+        });
     tMenuList list;
     EXPECT_EQ(ozGUISaveLoad_FillList(&list, folder.Path("saves").c_str()), 4);
+    done = true;
+    writer.join();
     EXPECT_EQ(ListTexts(&list), (std::vector<std::u16string>{u"Alpha", u"beta", u"charlie", u"Yard"}));
     // The files by row, in lower case, with their headers.
     std::vector<std::string> files;

@@ -23,6 +23,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -31,6 +32,8 @@ std::string messages;
 int mapShown;
 int saves;
 int submode;
+int saveAccepted = 1; // what the quick save request gives
+int saveOutcome = 1;  // what the save's result hook gives: -1 pending, 1 written, 0 failed
 
 std::string Narrow(const char16_t* text)
 {
@@ -52,8 +55,9 @@ const tOzHotkeyHooks HOOKS = {
     [](const char16_t* description) {
         messages += "save(" + Narrow(description) + ") ";
         ++saves;
-        return 1;
+        return saveAccepted;
     },
+    [] { return saveOutcome; },
     [](const char16_t* text) { messages += "show(" + Narrow(text) + ") "; },
     [](const char16_t* text) { messages += Narrow(text) + " "; },
     [] { return 0; },
@@ -80,6 +84,8 @@ protected:
         mapShown = 0;
         saves = 0;
         submode = 0;
+        saveAccepted = 1;
+        saveOutcome = 1;
         ozHotkeys_SetHooks(&HOOKS);
         game.Write("ui/ozstrings.uni", "MSGS 2\n\"GAME_SCREENSIZE\" 0 \"Size %d\"\n\"GAME_GAMMA\" 0 \"Gamma %d\"\nEND\n");
         ozStrings_Startup();
@@ -124,13 +130,52 @@ TEST_F(Hotkeys, ViewSizeGammaScreenshotAndTheRest)
     presses[OZHOTKEY_GAMESAVE] = 1;
     ozHotkeys_Handle(nullptr, 0.02f);
     EXPECT_EQ(ozDisplaySettings.viewSize, 10);
-    EXPECT_EQ(messages, "chat save(GUI_SLQUICKSAVE~Level One) show(GUI_SLGAMEQUICKSAVED) camera GAME_EXTERNALCAM "
+    EXPECT_EQ(messages, "chat save(GUI_SLQUICKSAVE~Level One) camera GAME_EXTERNALCAM "
                         "camera GAME_EXTERNALCAM score ");
     mapShown = 0;
     messages.clear();
     presses[OZHOTKEY_DECREASE] = 1;
     ozHotkeys_Handle(nullptr, 0.02f);
-    EXPECT_EQ(messages, "Size 9 ");
+    EXPECT_EQ(messages, "show(GUI_SLGAMEQUICKSAVED) Size 9 ");
+}
+
+// "Game quick-saved" is shown once the save is in place (the end of the tick that asked for it), the
+// failure when the file could not be written or the request was refused, and nothing while it waits.
+TEST_F(Hotkeys, TheQuickSaveTellsWhatBecameOfTheSave)
+{
+    struct Case
+    {
+        int accepted;
+        std::vector<int> outcomes; // the result hook frame by frame after the request
+        std::string shown;
+    };
+    const Case cases[] = {
+        {1, {1}, "show(GUI_SLGAMEQUICKSAVED) "},
+        {1, {-1, -1, 1}, "show(GUI_SLGAMEQUICKSAVED) "},
+        {1, {0}, "show(ERR_CANNOT_SAVE_GAME) "},
+        {1, {-1, 0}, "show(ERR_CANNOT_SAVE_GAME) "},
+        {0, {}, "show(ERR_CANNOT_SAVE_GAME) "},
+    };
+    for (const Case& c : cases)
+    {
+        messages.clear();
+        saveAccepted = c.accepted;
+        presses[OZHOTKEY_GAMESAVE] = 1;
+        ozHotkeys_Handle(nullptr, 0.02f);
+        std::string shown = messages.substr(messages.find(')') + 2);
+        for (int outcome : c.outcomes)
+        {
+            EXPECT_EQ(shown, "") << c.shown << ": nothing is told before the save is written";
+            saveOutcome = outcome;
+            messages.clear();
+            ozHotkeys_Handle(nullptr, 0.02f);
+            shown += messages;
+        }
+        EXPECT_EQ(shown, c.shown);
+        messages.clear();
+        ozHotkeys_Handle(nullptr, 0.02f);
+        EXPECT_EQ(messages, "") << "told once";
+    }
 }
 
 // The sample's own texts show the view size and the brightness with their numbers, never a bare word.

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -243,3 +245,50 @@ TEST_F(Player, AFullCutsceneListTakesNoMore)
     EXPECT_EQ(ozPlayer_numSeen, OZPLAYER_MAX_SEEN);
 }
 } // namespace
+
+namespace
+{
+size_t writeRoom = 0;
+size_t (*realWrite)(stdFile_t, const void*, size_t) = nullptr;
+size_t LimitedWrite(stdFile_t file, const void* data, size_t n)
+{
+    const size_t taken = std::min(n, writeRoom);
+    writeRoom -= taken;
+    return taken ? realWrite(file, data, taken) : 0;
+}
+} // namespace
+
+// A profile whose writing fails keeps the old file whole and says so: a disk that is full at the
+// close (the last buffered lines), or that fills half way through the lines.
+TEST_F(Player, AFailedWriteKeepsTheOldProfileAndIsReported)
+{
+    ASSERT_EQ(ozPlayer_CreatePlayer(u"Kyle"), 1);
+    const std::string before = folder.Read(Profile("Kyle"));
+    ASSERT_NE(before, "");
+    ozPlayer_difficulty = 0;
+    const std::string temporary = folder.Path(Profile("Kyle") + ".tmp");
+    if (std::filesystem::exists("/dev/full"))
+    {
+        std::filesystem::create_symlink("/dev/full", temporary); // a disk with no room left
+        TestHost::Clear();
+        EXPECT_EQ(ozPlayer_WritePlayerFile(u"Kyle"), 0);
+        EXPECT_EQ(folder.Read(Profile("Kyle")), before);
+        EXPECT_FALSE(folder.Exists(Profile("Kyle") + ".tmp"));
+        EXPECT_NE(TestHost::warnings.find("Cannot write the player file"), std::string::npos) << TestHost::warnings;
+    }
+    realWrite = host.table.fileWrite;
+    host.table.fileWrite = LimitedWrite;
+    for (size_t room : {size_t{0}, size_t{10}, before.size() - 1})
+    {
+        writeRoom = room;
+        TestHost::Clear();
+        EXPECT_EQ(ozPlayer_WritePlayerFile(u"Kyle"), 0) << room;
+        EXPECT_EQ(folder.Read(Profile("Kyle")), before) << room;
+        EXPECT_FALSE(folder.Exists(Profile("Kyle") + ".tmp")) << room;
+        EXPECT_NE(TestHost::warnings.find("Cannot write the player file"), std::string::npos) << room;
+    }
+    host.table.fileWrite = realWrite;
+    EXPECT_EQ(ozPlayer_WritePlayerFile(u"Kyle"), 1);
+    EXPECT_NE(folder.Read(Profile("Kyle")), before);
+    EXPECT_EQ(ozPlayer_WritePlayerFile(u"a/b"), 0);
+}

@@ -5,9 +5,11 @@
 
 #include "ozGameState.h"
 #include "ozNetMsg.h"
+#include "ozRes.h"
 
 #include "gameTest.h"
 #include "support/sampleRoute.h"
+#include "support/saveDamage.h"
 
 #include "vornActor.h"
 #include "vornCamera.h"
@@ -28,7 +30,9 @@
 #include "vornThing.h"
 #include "vornWorld.h"
 
+#include "stdMenu.h"
 #include "stdPalEffects.h"
+#include "stdWindow.h"
 #include "stdWin95.h"
 #include "tsPuppet.h"
 
@@ -173,12 +177,13 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Every file under a folder with its bytes.
-std::map<std::string, std::vector<uint8_t>> Snapshot(const std::string& folder)
+// Every file under a folder with its bytes (but the one left out).
+std::map<std::string, std::vector<uint8_t>> Snapshot(const std::string& folder, const std::string& leftOut = "")
 {
     std::map<std::string, std::vector<uint8_t>> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) files[entry.path().string()] = ReadFile(entry.path().string());
+        if (entry.path().string() != leftOut && entry.is_regular_file())
+            files[entry.path().string()] = ReadFile(entry.path().string());
     return files;
 }
 
@@ -192,6 +197,18 @@ int CaptureError(const char* format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     errors += text;
+    return 1;
+}
+
+std::string warnings;
+int CaptureWarning(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    warnings += text;
     return 1;
 }
 
@@ -720,5 +737,104 @@ TEST_F(SaveGameProgram, TheWorldStateMessagesKeepTheirBytesAndRefuseDamage)
         for (vornNetMsg m : byId[id])
             EXPECT_EQ(1, vornNetMsg_Dispatch(&m)) << id;
     EXPECT_EQ(before, Dump());
+    ozMain_Shutdown();
+}
+
+// A save of the sample level damaged in twenty ways (see saveDamage.h) is refused with a message by
+// both of the program's load paths: the load in the running level (asked for, and performed at the end
+// of the tick), and the menu's Load through the saved-game state. Nothing else in the user's folder
+// changes, no episode stays mounted after the menu's failed load, and the quick save loads after each.
+TEST_F(SaveGameProgram, EveryDamagedSaveIsRefusedByBothLoadPathsAndTheQuickSaveLoadsAfter)
+{
+    PlayIntoTheLevel();
+    // The message the play state shows when a level does not load is a menu screen of its own: it is
+    // read and closed as a player would.
+    static const tWindowGame answerBoxes = {nullptr, nullptr,
+                                            []
+                                            {
+                                                tMenuScreen* screen = stdMenu_loopDepth ? stdMenu_GetCurrentScreen() : nullptr;
+                                                if (!screen || screen->result) return;
+                                                boxes += "dialog\n";
+                                                screen->result = STDMENU_RESULT_OK;
+                                            }};
+    stdWindow_SetGame(&answerBoxes);
+    ASSERT_EQ(1, vornSaveGame_Save("quicksave.ozs", 1, 0, u"quick~save"));
+    Frame();
+    ASSERT_EQ(1, vornSaveGame_LastSaveWritten());
+    SaveNow("good.ozs");
+    const std::vector<uint8_t> good = ReadFile(SavePath("good.ozs"));
+    const std::string damaged = SavePath("damaged.ozs");
+    const std::string userFolder = game.Path("user");
+    auto tickUntil = [](const std::function<bool()>& state)
+    {
+        for (int i = 0; i < 600 && !state(); ++i)
+            Tick(route::FRAME_MS);
+        return state();
+    };
+    auto running = [] { return ozGameState_GetState() == OZGAMESTATE_PLAY && ozGameState_LevelRunning() && vornMain_IsWorldOpen(); };
+    ASSERT_TRUE(tickUntil(running));
+    for (const saveDamage::Damage& d : saveDamage::Make(good))
+    {
+        ASSERT_TRUE(saveDamage::Put(d, damaged)) << d.what;
+        const auto files = Snapshot(userFolder, damaged);
+
+        // In the level: the request, or its performing at the end of the engine's tick, refuses it;
+        // a refused load ends the level (the game then goes to the menu).
+        errors.clear();
+        if (vornSaveGame_Load("damaged.ozs", 0, 1))
+        {
+            Frame();
+            EXPECT_EQ(VORNMODE_ENGINE_LEAVE, vornMode_block.engineMode) << d.what;
+        }
+        EXPECT_NE(std::string::npos, errors.find("the saved game")) << d.what << ": " << errors;
+        EXPECT_NE(std::string::npos, errors.find("damaged.ozs")) << d.what << ": " << errors;
+
+        // From the menu's Load, through the saved-game state: the level does not start, the player is
+        // told, and no episode stays mounted.
+        errors.clear();
+        boxes.clear();
+        ozGameState_StartSavedGame("sample", "damaged.ozs", "sample.ozl", u"damaged");
+        ASSERT_TRUE(tickUntil([] { return !boxes.empty(); })) << d.what;
+        EXPECT_EQ(OZGAMESTATE_MAINMENU, ozGameState_RequestedState()) << d.what;
+        EXPECT_FALSE(vornMain_IsWorldOpen()) << d.what;
+        EXPECT_STREQ("", ozRes_episodeName) << d.what << ": the failed load leaves no episode mounted";
+        EXPECT_NE(std::string::npos, errors.find("damaged.ozs")) << d.what << ": " << errors;
+        EXPECT_EQ(files, Snapshot(userFolder, damaged)) << d.what;
+
+        // The quick save loads after it.
+        errors.clear();
+        ozGameState_StartSavedGame("sample", "quicksave.ozs", "sample.ozl", u"quick");
+        ASSERT_TRUE(tickUntil(running)) << d.what << ": " << errors << boxes;
+        EXPECT_STREQ("sample.ozl", vornWorld_current->fileName) << d.what;
+        EXPECT_STREQ("quicksave.ozs", vornPlayer_lastSave) << d.what;
+    }
+    std::filesystem::remove_all(damaged);
+    ozMain_Shutdown();
+}
+
+// A save whose records hold ids no handler knows loads, and says so once in the log.
+TEST_F(SaveGameProgram, RecordsOfUnknownIdsAreSkippedAndToldOnce)
+{
+    PlayIntoTheLevel();
+    SaveNow("good.ozs");
+    std::vector<uint8_t> bytes = ReadFile(SavePath("good.ozs"));
+    const std::vector<Record> records = Records(bytes);
+    // Two records of an id without a handler, put in before the end record.
+    const uint8_t unknown[8 + 2] = {250, 0, 0, 0, 2, 0, 0, 0, 1, 2};
+    for (int i = 0; i < 2; ++i)
+        bytes.insert(bytes.begin() + static_cast<long>(records.back().at), std::begin(unknown), std::end(unknown));
+    WriteFile(SavePath("unknown.ozs"), bytes);
+    warnings.clear();
+    ozMain_host->printWarning = CaptureWarning;
+    ASSERT_EQ(1, vornSaveGame_LoadFile(SavePath("unknown.ozs").c_str())) << errors;
+    size_t told = 0;
+    for (size_t at = warnings.find("unknown ids"); at != std::string::npos; at = warnings.find("unknown ids", at + 1))
+        ++told;
+    EXPECT_EQ(1u, told) << warnings;
+    EXPECT_NE(std::string::npos, warnings.find("2 record(s)")) << warnings;
+    EXPECT_NE(std::string::npos, warnings.find("the first: 250")) << warnings;
+    warnings.clear();
+    ASSERT_EQ(1, vornSaveGame_LoadFile(SavePath("good.ozs").c_str()));
+    EXPECT_EQ("", warnings) << "a save of known records tells nothing";
     ozMain_Shutdown();
 }

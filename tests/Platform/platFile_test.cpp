@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -16,6 +20,9 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+// The paths this test program synced, in order (platSettings_test.cpp stands in front of fsync).
+extern std::vector<std::string> synced;
 
 namespace
 {
@@ -148,6 +155,66 @@ TEST_F(PlatFile, ModesAreCheckedBeforeOpening)
         EXPECT_EQ(nullptr, platFile_Open(Dos("m.txt").c_str(), bad)) << bad;
     EXPECT_EQ(nullptr, platFile_Open(Dos("m.txt").c_str(), nullptr));
     EXPECT_EQ(nullptr, platFile_Open(nullptr, "rb"));
+}
+
+// Only what may be read is opened: a plain file to read, a plain file or a device to write; a
+// folder, a pipe or a socket is refused, and a pipe nobody writes to never holds the open. A child
+// process opens them under an alarm, so an open that waits fails the test instead of hanging it.
+TEST_F(PlatFile, OnlyPlainFilesAreReadAndNoOpenWaits)
+{
+    folder.Write("plain.ozs", "p");
+    fs::create_directory(folder.Path("folder.ozs"));
+    ASSERT_EQ(0, mkfifo(folder.Path("pipe.ozs").c_str(), 0600));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        alarm(10);
+        int wrong = 0;
+        for (const char* mode : {"rb", "r", "r+b", "wb", "w", "ab", "a+"})
+        {
+            for (const char* name : {"folder.ozs", "pipe.ozs"})
+                if (tPlatFile* f = platFile_Open(Dos(name).c_str(), mode))
+                {
+                    platFile_Close(f);
+                    wrong |= 1;
+                }
+            if (tPlatFile* f = platFile_Open(Dos("plain.ozs").c_str(), mode))
+                platFile_Close(f);
+            else
+                wrong |= 2;
+        }
+        // A device is no file to read; writing to one is a caller's choice.
+        if (tPlatFile* f = platFile_Open("/dev/null", "rb"))
+        {
+            platFile_Close(f);
+            wrong |= 4;
+        }
+        if (tPlatFile* f = platFile_Open("/dev/null", "wb"))
+            platFile_Close(f);
+        else
+            wrong |= 8;
+        _exit(wrong);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status)) << "an open waited on the pipe";
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "1: a folder or pipe opened, 2: a plain file refused, 4/8: the device";
+}
+
+// A rename flushes the new file before its name replaces the old one, and the folder after.
+TEST_F(PlatFile, ARenameSyncsTheFileBeforeAndTheFolderAfter)
+{
+    folder.Write("Saves/game.ozs", "old");
+    folder.Write("Saves/game.ozs.tmp", "new");
+    synced.clear();
+    ASSERT_EQ(1, platFile_Rename(Dos("saves\\game.ozs.tmp").c_str(), Dos("saves\\game.ozs").c_str()));
+    EXPECT_EQ("new", folder.Read("Saves/game.ozs"));
+    EXPECT_EQ((std::vector<std::string>{fs::canonical(folder.Path()).string() + "/Saves/game.ozs.tmp",
+                                         fs::canonical(folder.Path()).string() + "/Saves"}),
+              synced);
+    EXPECT_EQ(0, platFile_Rename(Dos("saves\\gone").c_str(), Dos("saves\\game.ozs").c_str()));
+    EXPECT_EQ("new", folder.Read("Saves/game.ozs"));
 }
 
 // Lines end in CRLF, LF and a lone CR; the file ends with a CR that no LF follows.

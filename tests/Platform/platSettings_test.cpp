@@ -62,6 +62,12 @@ protected:
         Reload();
     }
 
+    static std::string ReadFileAt(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
     std::string ReadFile() const
     {
         std::ifstream in(file, std::ios::binary);
@@ -154,7 +160,7 @@ TEST_F(PlatSettings, AWriteSyncsOnceAndReplacesTheFileWhole)
         // The new text reaches the disk under a name of its own before it takes the file's place:
         // a crash leaves the old file or the new one, never a part.
         ASSERT_EQ(synced.size(), 1u) << i;
-        EXPECT_EQ(synced[0].rfind(file + ".", 0), 0u) << synced[0];
+        EXPECT_EQ(synced[0], fs::weakly_canonical(file).string() + ".tmp");
         Reload();
         EXPECT_EQ(Get("Number"), Bytes(value));
     }
@@ -162,6 +168,31 @@ TEST_F(PlatSettings, AWriteSyncsOnceAndReplacesTheFileWhole)
     for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path()))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"settings"}); // no temporary file stays behind
+}
+
+// A write cut short by a crash leaves one temporary file by one name; the next run removes it when
+// it first reads the settings, and writes as before. While the name is taken (another copy of the
+// game writing) a write fails rather than share it.
+TEST_F(PlatSettings, AStaleTemporaryFromACrashIsRemovedAtStart)
+{
+    WriteFile("[" + std::string(KEY) + "]\nint \"Number\" = 7\n");
+    std::ofstream(file + ".tmp", std::ios::binary) << "[cut";
+    EXPECT_EQ(Get("Number"), Bytes(7));
+    EXPECT_FALSE(fs::exists(file + ".tmp"));
+    const uint32_t value = 8;
+    ASSERT_EQ(platSettings_Write(KEY, "Number", PLATSETTINGS_INT, &value, 4), 1);
+    std::ofstream(file + ".tmp", std::ios::binary) << "[busy";
+    const uint32_t other = 9;
+    EXPECT_EQ(platSettings_Write(KEY, "Number", PLATSETTINGS_INT, &other, 4), 0);
+    EXPECT_EQ(ReadFileAt(file + ".tmp"), "[busy");
+    fs::remove(file + ".tmp");
+    ASSERT_EQ(platSettings_Write(KEY, "Number", PLATSETTINGS_INT, &other, 4), 1);
+    Reload();
+    EXPECT_EQ(Get("Number"), Bytes(9));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"settings"});
 }
 
 TEST_F(PlatSettings, NamesMatchWithoutRegardToCaseAndKeepTheirSpelling)

@@ -136,9 +136,12 @@ TEST_F(StdRegistry, ReadersTakeFourBytesOrTheDefault)
     unsigned char small[4] = {9, 9, 9, 9};
     EXPECT_EQ(0, stdRegistry_ReadBinary("Eight", small, sizeof small)); // too long to read
     EXPECT_EQ(9, small[0]);
-    EXPECT_EQ(1, stdRegistry_ReadBinary("Two", small, sizeof small));
+    size_t got = 99;
+    EXPECT_EQ(1, stdRegistry_ReadBinary("Two", small, sizeof small, &got));
     EXPECT_EQ(1, small[0]);
-    EXPECT_EQ(0, stdRegistry_ReadBinary("Missing", small, sizeof small));
+    EXPECT_EQ(2u, got); // a shorter value says how short
+    EXPECT_EQ(0, stdRegistry_ReadBinary("Missing", small, sizeof small, &got));
+    EXPECT_EQ(0u, got);
 }
 
 TEST_F(StdRegistry, ReadStringDefaults)

@@ -31,6 +31,11 @@
 // --teams makes the host's game a team game with automatic teams, where every player wears its team's
 // model. Each run shows the others its character once its player is in the game, as the game does.
 //
+// --record FILE keeps what this run receives from the other machines, as the fuzz targets of the
+// network take it: FILE gets each datagram as a sender byte (0), its 16-bit length and its bytes, and
+// FILE.records each message as a saved game's record (id, sequence, length, payload). A host's record
+// is a joiner's side of a real join exchange, a joiner's the host's world state.
+//
 // --dump FILE writes the state the session shares (the engine's dump of it: settings, players,
 // things, sectors, surfaces) to FILE at the end: a joiner's as it leaves, a host's as it stood on its
 // last step with another player still in the game. Two runs of one game that ended settled write the
@@ -149,6 +154,7 @@ struct tOptions
     long loss = 0;              // --loss PCT: the share of game messages this run loses (and reorders)
     bool teams = false;         // --teams: the host's game is a team game with automatic teams
     const char* name = nullptr; // --name NAME: the player's name
+    const char* record = nullptr; // --record FILE: what the run receives, for the fuzz targets' seeds
 };
 
 // ---- the status line ----
@@ -506,6 +512,11 @@ bool ReadOptions(int argc, char** argv, tOptions* o)
             o->name = value;
             ++i;
         }
+        else if (std::strcmp(word, "--record") == 0)
+        {
+            o->record = value;
+            ++i;
+        }
         else if (std::strcmp(word, "--dump") == 0)
         {
             o->dump = value;
@@ -715,6 +726,36 @@ void AskToJoin(uint32_t elapsed)
     vornMultiplayer_SendJoinRequest(vornNetSession_GetHostPlayerId());
 }
 
+// What the run receives, kept for --record: the session's own receive, each message written out on its way.
+std::ofstream recordDatagrams, recordRecords;
+std::string recordPath; // --record's file, taken before the run moves into the game folder
+
+int RecordingReceive(vornNetMsg* msg)
+{
+    if (!vornNetSession_Receive(msg)) return 0;
+    uint8_t bytes[VORNNETMSG_HEADER_SIZE + VORNNETMSG_PAYLOAD_SIZE];
+    tByteWriter w = stdBytes_Writer(bytes, sizeof bytes);
+    if (vornNetMsg_WriteNetForm(msg, &w))
+    {
+        const size_t size = stdBytes_WriterSize(&w);
+        const char head[3] = {0, static_cast<char>(size & 0xFF), static_cast<char>(size >> 8)};
+        recordDatagrams.write(head, sizeof head);
+        recordDatagrams.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    }
+    uint8_t record[VORNNETMSG_RECORD_HEADER_SIZE];
+    w = stdBytes_Writer(record, sizeof record);
+    stdBytes_WriteU16(&w, msg->id);
+    stdBytes_WriteU16(&w, msg->sequence);
+    stdBytes_WriteU32(&w, msg->length);
+    recordRecords.write(reinterpret_cast<const char*>(record), sizeof record);
+    recordRecords.write(reinterpret_cast<const char*>(msg->payload), msg->length);
+    recordDatagrams.flush();
+    recordRecords.flush();
+    return 1;
+}
+
+constexpr vornNetMsgTransport recordingTransport = {.send = vornNetSession_Send, .receive = RecordingReceive};
+
 // Hosts or joins the session and opens the level as a multiplayer level; false after the error.
 bool OpenNetwork(const tOptions& o)
 {
@@ -754,6 +795,17 @@ bool OpenNetwork(const tOptions& o)
         }
         vornMultiplayer_InitClient(static_cast<uint32_t>(stdComm_sessions[0].user4));
     }
+    if (o.record)
+    {
+        recordDatagrams.open(recordPath, std::ios::binary | std::ios::trunc);
+        recordRecords.open(recordPath + ".records", std::ios::binary | std::ios::trunc);
+        if (!recordDatagrams || !recordRecords)
+        {
+            std::fprintf(stderr, "oztool: cannot write '%s'\n", o.record);
+            return false;
+        }
+        vornNetMsg_SetTransport(&recordingTransport);
+    }
     // A bad link for the tests: this run loses and holds back that share of what it receives.
     platNet_SetFaults(static_cast<int>(o.loss), static_cast<int>(o.loss), static_cast<uint32_t>(o.seed) + 1);
     if (!vornMain_OpenWorldMultiplayer(o.level))
@@ -772,6 +824,7 @@ int Play(const tOptions& o)
     const fs::path input = o.input ? fs::absolute(o.input, error) : fs::path();
     const fs::path save = o.save ? fs::absolute(o.save, error) : fs::path();
     const fs::path dump = o.dump ? fs::absolute(o.dump, error) : fs::path();
+    recordPath = o.record ? fs::absolute(o.record, error).string() : std::string();
     fs::current_path(o.game, error);
     if (error || !fs::is_directory("episode", error))
     {

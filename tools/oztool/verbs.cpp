@@ -48,7 +48,7 @@ const tOzToolOption PLAY_OPTIONS[] = {{"--input", 1},      {"--seconds", 1}, {"-
                                       {"--difficulty", 1}, {"--seed", 1},    {"--save", 1},
                                       {"--host", 1},       {"--join", 1},    {"--loss", 1},
                                       {"--dump", 1},       {"--teams", 0},   {"--name", 1},
-                                      {}};
+                                      {"--record", 1},     {}};
 } // namespace
 
 const tOzToolVerb ozTool_verbs[] = {
@@ -121,7 +121,7 @@ const tOzToolVerb ozTool_verbs[] = {
      nullptr, ozTool_GameMain},
     {"play",
      "GAME LEVEL [--input FILE] [--seconds S] [--every MS] [--difficulty 0..2] [--seed N] [--save OUT.ozs] "
-     "[--host PORT | --join ADDRESS:PORT] [--loss PCT] [--teams] [--dump OUT.txt] [--name NAME]   (plays LEVEL, a "
+     "[--host PORT | --join ADDRESS:PORT] [--loss PCT] [--teams] [--dump OUT.txt] [--name NAME] [--record OUT.bin]   (plays LEVEL, a "
      "file name as its episode names it, with the game folder GAME opened as the game opens it, in fixed 20 ms "
      "steps of a virtual clock without a window or sound; FILE holds timed input, one event a line: 'MS press "
      "FUNCTION', 'MS release FUNCTION' (a control function's name, '-' before it for its other way), 'MS "

@@ -4,12 +4,20 @@
 #include "runTool.h"
 
 #include "support/sampleGame.h"
+#include "support/saveDamage.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 class SaveToolTest : public ToolTest
 {
@@ -65,4 +73,54 @@ TEST_F(SaveToolTest, APlayedLevelsSaveShowsItsHeaderAndRecords)
         EXPECT_NE(std::string::npos, run.err.find(c.message)) << c.what << ": " << run.err;
     }
     EXPECT_NE(0, RunTool(scratch, {"save", "dump", save}).exitCode);
+}
+
+// The engine reader's rules, applied by the tool to a save of the sample level damaged in twenty ways
+// (cut at every 1/64, flipped bytes, huge and negative lengths, another version, another level or
+// episode, an end record with a length, a folder, a pipe, a file larger than a save): each is refused
+// with a message and an exit code of 1, never a crash or a wait; the good save still reads after them.
+TEST_F(SaveToolTest, EveryDamagedSaveIsRefusedWithAMessage)
+{
+    const std::string save = (scratch / "run.ozs").string();
+    const ToolRun play = RunTool(scratch, {"play", sampleGame::Path(), "sample.ozl", "--seconds", "1", "--save", save});
+    ASSERT_EQ(0, play.exitCode) << play.err;
+    std::ifstream in(save, std::ios::binary);
+    const std::vector<uint8_t> good{std::istreambuf_iterator<char>(in), {}};
+    const std::string damaged = (scratch / "damaged.ozs").string();
+    for (const saveDamage::Damage& d : saveDamage::Make(good))
+    {
+        ASSERT_TRUE(saveDamage::Put(d, damaged)) << d.what;
+        // A tool that opened the pipe to read would wait there for a writer: this one comes and gives
+        // it the good save, so such a tool ends, and reports it as a good save instead of refusing it.
+        std::atomic<bool> done{false};
+        std::thread writer(
+            [&]
+            {
+                while (d.kind == saveDamage::PIPE && !done)
+                {
+                    const int fd = open(damaged.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (fd < 0)
+                    {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        continue;
+                    }
+                    fcntl(fd, F_SETFL, 0);
+                    for (size_t at = 0; at < good.size();)
+                    {
+                        const ssize_t n = write(fd, good.data() + at, good.size() - at);
+                        if (n <= 0) break;
+                        at += static_cast<size_t>(n);
+                    }
+                    close(fd);
+                    break;
+                }
+            });
+        const ToolRun run = RunTool(scratch, {"save", "info", damaged});
+        done = true;
+        writer.join();
+        EXPECT_EQ(1, run.exitCode) << d.what << ": " << run.err;
+        EXPECT_EQ(0u, run.err.find("oztool: '" + damaged + "'")) << d.what << ": " << run.err;
+    }
+    std::filesystem::remove_all(damaged);
+    EXPECT_EQ(0, RunTool(scratch, {"save", "info", save}).exitCode);
 }
