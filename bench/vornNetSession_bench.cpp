@@ -35,6 +35,7 @@ const vornNetMsgHooks BENCH_HOOKS = {
     .synchronising = [] { return 0; },
     .eject = nullptr,
     .now = [] { return 0u; },
+    .hostNetId = vornNetSession_GetLocalId,
 };
 
 // Takes up to `count` waiting messages off the current node, waiting a little for late ones.
