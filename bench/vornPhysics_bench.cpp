@@ -111,7 +111,7 @@ struct tPhysicsBench
             const levelKit::Room& r = level.rooms[room];
             const float x = r.x0 + 0.5f + 2.0f * stdRandom_NextFloatState(&random);
             const tsVector3 at{x, 0.5f + 5.0f * stdRandom_NextFloatState(&random), r.FloorAt(x) + 1.0f};
-            vornThing* t = vornThing_CreateFromTemplate(&templates[i % 2], &at, &identity, &world->sectors[room], nullptr);
+            vornThing* t = Make(&templates[i % 2], at, identity, &world->sectors[room]);
             if (!t) continue;
             const float a = stdRandom_NextFloatState(&random) - 0.5f, b = stdRandom_NextFloatState(&random) - 0.5f;
             if (i % 2 == 0)
@@ -123,6 +123,26 @@ struct tPhysicsBench
         vornTime_frameSeconds = FRAME;
         vornTime_frameMs = 20;
         stdRandom_SeedState(&kicks, 99);
+    }
+
+    // A thing made as the game makes one; past the game's limit of things (its free list) the benchmark
+    // places its own in the next slots of its larger array, made from the template the same way.
+    uint32_t nextOwnSlot = 0;
+    uint32_t made = 0;
+    vornThing* Make(vornThing* templ, const tsVector3& at, const tsMatrix34& identity, vornSector* sector)
+    {
+        // The free list hands out the game's number of slots; past them a creation would reclaim the
+        // slots of short-lived things instead.
+        if (made++ < VORNTHING_MAX) return vornThing_CreateFromTemplate(templ, &at, &identity, sector, nullptr);
+        while (nextOwnSlot < world->thingCapacity && world->things[nextOwnSlot].type != VORNTHING_FREE) ++nextOwnSlot;
+        if (nextOwnSlot >= world->thingCapacity) return nullptr;
+        vornThing* t = &world->things[nextOwnSlot++];
+        if (!vornThing_CopyTemplate(t, templ)) return nullptr;
+        t->signature = nextOwnSlot;
+        vornThing_SetPosOrient(t, &at, &identity);
+        vornThing_EnterSector(t, sector, 1, 1);
+        world->highestThing = std::max(world->highestThing, static_cast<int32_t>(t->index));
+        return t;
     }
 
     // Every half second of game time each ball gets a new throw and each body a new heading, drawn

@@ -124,10 +124,8 @@ TEST_F(vornCameraTest, OnlyCogThingsInTheWayPullTheExternalViewIn)
     vornThing block{};
     block.collideType = 1;
     block.collideSize = 0.09f;
-    vornThing_PlaceChanged(&block);
     vornThing_SetPosition(&block, {1.9f, 2.0f, 1.25f});
-    block.sector = &world->sectors[0];
-    world->sectors[0].firstThing = &block;
+    vornThing_EnterSector(&block, &world->sectors[0], 1, 1);
     struct Case
     {
         int32_t type;
