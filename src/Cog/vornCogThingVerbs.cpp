@@ -253,7 +253,7 @@ void JumpToFrame(vornCogInstance*, const vornCogArgs& a)
     if (thing->attachFlags) vornThing_Detach(thing);
     tsMatrix_BuildRotate34(&thing->orientation, &frame.angles);
     thing->orientation.pos = ZERO;
-    thing->position = frame.position;
+    vornThing_SetPosition(thing, frame.position);
     if (!thing->sector && sector) vornThing_EnterSector(thing, sector, 0, 0);
 }
 
@@ -445,7 +445,7 @@ void SetPos(vornCogInstance* self, const vornCogArgs& a)
         vornCogVM_PushInt(self, 0);
         return;
     }
-    thing->position = a.v[1];
+    vornThing_SetPosition(thing, a.v[1]);
     vornCogNetMessage message = Message(VORNCOG_NET_POSITION, thing, 1);
     message.position = a.v[1];
     vornCogBridge_Send(self, message);
@@ -658,7 +658,7 @@ void Teleport(vornCogInstance* self, const vornCogArgs& a)
     if (!thing || !destination) return;
     if (thing->attachFlags) vornThing_Detach(thing);
     thing->orientation = destination->orientation;
-    thing->position = destination->position;
+    vornThing_SetPosition(thing, destination->position);
     if (destination->sector) vornThing_MoveToSector(thing, destination->sector, 0);
     if (IsPhysics(thing) && (thing->physics.flags & VORNPHYS_FLOOR_STICK_0x40)) vornPhysics_AttachToFloor(thing, 0);
     if (vornWorld_current && vornWorld_current->localPlayer == thing && Bridge()->updateCamera)

@@ -17,8 +17,13 @@
 
 #include "stdCore.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 
 namespace
@@ -175,45 +180,100 @@ bool Carries(const vornThing* rider, const vornThing* carrier, int flags)
            ((rider->attachFlags & VORNTHING_HELD) || (flags & VORNCOLLIDE_CARRIED));
 }
 
-void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
+// One thing of a sector the search walks: every rule that keeps it out, then the exact sweep.
+void CollectThing(tLevel& level, tSearch& search, vornThing* t)
 {
     vornThing* mover = search.mover;
     const uint32_t need = search.need;
-    for (vornThing* t = sector->firstThing; t; t = t->nextInSector)
+    if (t->collideType == 0 || (t->flags & (SEARCH_REFUSE | need)) != need) return;
+    if (search.cogsOnly && t->type != VORNTHING_COG) return;
+    // The mover and the things out of reach, nearly every thing walked, in one test: where the mover
+    // stands in the list is anyone's guess, so that a test of its own would often be mispredicted.
+    if (vornIntersect_Whole((t == mover) | OutOfReach(search, t))) return;
+    const tPairEntry* entry = nullptr;
+    if (mover)
     {
-        if (t->collideType == 0 || (t->flags & (SEARCH_REFUSE | need)) != need) continue;
-        if (search.cogsOnly && t->type != VORNTHING_COG) continue;
-        // The mover and the things out of reach, nearly every thing walked, in one test: where the mover
-        // stands in the list is anyone's guess, so that a test of its own would often be mispredicted.
-        if (vornIntersect_Whole((t == mover) | OutOfReach(search, t))) continue;
-        const tPairEntry* entry = nullptr;
-        if (mover)
-        {
-            if (mover->type >= VORNTHING_TYPE_COUNT || t->type >= VORNTHING_TYPE_COUNT) continue;
-            entry = &matrix[mover->type][t->type];
-            if (!entry->handler) continue;
-            if ((mover->flags | t->flags) & VORNTHING_DEAD) continue;
-            if (SparesKin(mover, t) || SparesKin(t, mover)) continue;
-            if (Carries(mover, t, search.flags) || Carries(t, mover, search.flags)) continue;
-        }
-        float dist = 0.0f;
-        const tsMesh* mesh = nullptr;
-        const tsFace* face = nullptr;
-        tsVector3 normal{};
-        const int code = vornIntersect_SweepModel(mover, &search.from, &search.dir, search.length, search.radius, t,
-                                                  search.flags, &dist, &mesh, &face, &normal);
-        if (!code) continue;
-        if (vornCollideHit* hit = Append(level))
-        {
-            hit->flags = static_cast<uint32_t>(code) | VORNCOLLIDE_HIT_THING;
-            hit->thing = t;
-            hit->face = face;
-            hit->mesh = mesh;
-            hit->normal = normal;
-            hit->distance = dist;
-        }
-        if (entry && entry->stopTest && entry->stopTest(mover, t)) search.SetLength(dist);
+        if (mover->type >= VORNTHING_TYPE_COUNT || t->type >= VORNTHING_TYPE_COUNT) return;
+        entry = &matrix[mover->type][t->type];
+        if (!entry->handler) return;
+        if ((mover->flags | t->flags) & VORNTHING_DEAD) return;
+        if (SparesKin(mover, t) || SparesKin(t, mover)) return;
+        if (Carries(mover, t, search.flags) || Carries(t, mover, search.flags)) return;
     }
+    float dist = 0.0f;
+    const tsMesh* mesh = nullptr;
+    const tsFace* face = nullptr;
+    tsVector3 normal{};
+    const int code = vornIntersect_SweepModel(mover, &search.from, &search.dir, search.length, search.radius, t,
+                                              search.flags, &dist, &mesh, &face, &normal);
+    if (!code) return;
+    if (vornCollideHit* hit = Append(level))
+    {
+        hit->flags = static_cast<uint32_t>(code) | VORNCOLLIDE_HIT_THING;
+        hit->thing = t;
+        hit->face = face;
+        hit->mesh = mesh;
+        hit->normal = normal;
+        hit->distance = dist;
+    }
+    if (entry && entry->stopTest && entry->stopTest(mover, t)) search.SetLength(dist);
+}
+
+// The things of a sector in list order. The sector's entries (places and sizes in arrays of their own,
+// the list read from its tail) let the reach test pass over the things far from the path four at a time
+// without touching their records; those within reach go through every rule, the reach test again
+// among them, as the list walk takes them. A shot, which meets bodies within their models' radii, and a
+// sector without entries walk the list.
+void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
+{
+    const vornSectorThings& things = sector->things;
+    if (things.listOnly || search.shot)
+    {
+        for (vornThing* t = sector->firstThing; t; t = t->nextInSector)
+            CollectThing(level, search, t);
+        return;
+    }
+#ifndef NDEBUG
+    // A place written past the thing module would let the searches miss the thing.
+    if (!vornThing_CheckSectorEntries(sector))
+    {
+        STD_REPORT(printError, "The thing entries of sector %u are out of step with its things.\n", sector->index);
+        std::abort();
+    }
+#endif
+    const tsVector3 from = search.from;
+#if defined(__SSE2__)
+    const __m128 fx = _mm_set1_ps(from.x), fy = _mm_set1_ps(from.y), fz = _mm_set1_ps(from.z);
+    for (uint32_t group = (things.count + 3) / 4; group-- > 0;)
+    {
+        const uint32_t first = 4 * group;
+        // The reach as it stands: a stop test may have shortened it.
+        const __m128 base = _mm_set1_ps(search.reachBase), perSize = _mm_set1_ps(search.reachPerSize);
+        const __m128 wx = _mm_sub_ps(_mm_loadu_ps(things.x + first), fx);
+        const __m128 wy = _mm_sub_ps(_mm_loadu_ps(things.y + first), fy);
+        const __m128 wz = _mm_sub_ps(_mm_loadu_ps(things.z + first), fz);
+        const __m128 square = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, wx), _mm_mul_ps(wy, wy)), _mm_mul_ps(wz, wz));
+        const __m128 reach = _mm_add_ps(base, _mm_mul_ps(perSize, _mm_loadu_ps(things.size + first)));
+        // Not farther than the reach: NaN never counts as far.
+        unsigned within = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpngt_ps(square, _mm_mul_ps(reach, reach))));
+        // Lanes past the last entry hold whatever the block held.
+        const uint32_t lanes = things.count - first;
+        if (lanes < 4) within &= (1u << lanes) - 1u;
+        while (within)
+        {
+            const unsigned lane = 31u - static_cast<unsigned>(__builtin_clz(within));
+            within &= ~(1u << lane);
+            CollectThing(level, search, things.owners[first + lane]);
+        }
+    }
+#else
+    for (uint32_t k = things.count; k-- > 0;)
+    {
+        const float wx = things.x[k] - from.x, wy = things.y[k] - from.y, wz = things.z[k] - from.z;
+        const float reach = search.reachBase + search.reachPerSize * things.size[k];
+        if (!(wx * wx + wy * wy + wz * wz > reach * reach)) CollectThing(level, search, things.owners[k]);
+    }
+#endif
 }
 
 bool Passable(const vornAdjoin* adjoin, int flags)
@@ -626,7 +686,7 @@ float vornCollide_MoveThing(vornThing* thing, const tsVector3* dirIn, float dist
         {
             vornCollideHit* hit = vornCollide_NextHit();
             if (!hit) break;
-            if (hit->distance != 0.0f) thing->position = tsVector_Add(startPos, tsVector_Scale(dir, hit->distance));
+            if (hit->distance != 0.0f) vornThing_SetPosition(thing, tsVector_Add(startPos, tsVector_Scale(dir, hit->distance)));
             thing->moveRemaining = dist > hit->distance ? tsVector_Scale(dir, dist - hit->distance) : tsVector3{};
             float share = -1.0f;
             if (physics && (thing->physics.flags & VORNCOLLIDE_PHYS_BOUNCE) && NonZero(thing->physics.gravityChange))
@@ -665,7 +725,7 @@ float vornCollide_MoveThing(vornThing* thing, const tsVector3* dirIn, float dist
         vornCollide_EndSearch();
         if (!handled)
         {
-            thing->position = tsVector_Add(startPos, tsVector_Scale(dir, dist));
+            vornThing_SetPosition(thing, tsVector_Add(startPos, tsVector_Scale(dir, dist)));
             thing->moveRemaining = tsVector3{};
             total += dist;
             dist = 0.0f;
@@ -691,7 +751,7 @@ float vornCollide_MoveThing(vornThing* thing, const tsVector3* dirIn, float dist
     if (physics && thing->collideType != 0 && thing->sector &&
         !vornIntersect_PointInSector(&thing->position, 0.0f, thing->sector))
     {
-        thing->position = startPos;
+        vornThing_SetPosition(thing, startPos);
         vornThing_MoveToSector(thing, startSector, 0);
         if (thing->lifetimeMs) vornThing_Destroy(thing);
     }
@@ -699,7 +759,7 @@ float vornCollide_MoveThing(vornThing* thing, const tsVector3* dirIn, float dist
     for (vornThing* child = thing->firstAttached; child; child = child->nextAttached)
     {
         if (!(child->attachFlags & VORNTHING_HELD)) continue;
-        child->position = tsVector_Add(ToWorld(thing->orientation, child->relativeOffset), thing->position);
+        vornThing_SetPosition(child, tsVector_Add(ToWorld(thing->orientation, child->relativeOffset), thing->position));
         if (child->sector != thing->sector) vornThing_MoveToSector(child, thing->sector, 0);
     }
 

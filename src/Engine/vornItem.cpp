@@ -143,7 +143,7 @@ void vornItem_Respawn(vornThing* item)
     {
         item->physics.velocity = {};
         vornThing_LeaveSector(item);
-        item->position = item->item.spawnPosition;
+        vornThing_SetPosition(item, item->item.spawnPosition);
         vornThing_EnterSector(item, item->item.spawnSector, 0, 1);
         item->lifetimeMs = 0;
         item->flags &= ~VORNTHING_DORMANT;

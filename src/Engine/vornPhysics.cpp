@@ -486,7 +486,7 @@ void vornPhysics_ApplyNetCorrection(vornThing* thing, const tsVector3* position,
     const float length = std::sqrt(tsVector_Dot(error, error));
     if (length == 0.0f || length >= 0.5f)
     {
-        thing->position = *position;
+        vornThing_SetPosition(thing, *position);
         if (sector) vornThing_MoveToSector(thing, sector, 0);
         return;
     }

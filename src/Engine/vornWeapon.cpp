@@ -611,6 +611,7 @@ int vornWeapon_HitThing(vornThing* w, vornThing* o, vornCollideHit* hit, int rev
     {
         weapon.typeFlags = (weapon.typeFlags & ~VORNWEAPON_ARMS_ON_TOUCH) | VORNWEAPON_EXPIRE_EXPLODES;
         w->collideSize = 0.0f;
+        vornThing_PlaceChanged(w);
         w->lifetimeMs = VORNWEAPON_ARMED_MS;
         vornSoundClass_PlayModeFirst(w, VORNWEAPON_SND_ACTIVATE);
         return 0;

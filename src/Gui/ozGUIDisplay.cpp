@@ -5,6 +5,8 @@
 #include "ozCommandLine.h"
 #include "ozMain.h"
 
+#include "tsSpanBuffer.h"
+
 #include "std3D.h"
 #include "stdDisplay.h"
 #include "stdRegistry.h"
@@ -228,6 +230,22 @@ void FillModes()
     {
         const tVideoMode& mode = device->modes[m];
         if (mode.format.colorFormat.bitsPerPixel != bits) continue;
+        if (!ozGUIDisplay_ModeOffered(mode.format.width, mode.format.height)) continue;
+        // A size the device lists again (another pixel layout of the same depth) is one row: the
+        // first of them stands for it, and a stored choice of another finds its row.
+        int row = -1;
+        for (int i = 0; i < rows && row < 0; ++i)
+        {
+            const tVideoMode& listed = device->modes[static_cast<int>(stdMenu_ListGetData(&modeList, i))];
+            if (listed.format.width == mode.format.width && listed.format.height == mode.format.height &&
+                listed.modeX == mode.modeX)
+                row = i;
+        }
+        if (row >= 0)
+        {
+            if (m == s.modeIndex) selected = row;
+            continue;
+        }
         char text[64];
         stdString_Format(text, sizeof text, "%dx%d %dbpp %s", static_cast<int>(mode.format.width),
                          static_cast<int>(mode.format.height), bits, mode.modeX ? "[ModeX]" : "");
@@ -369,7 +387,8 @@ int ozGUIDisplay_Startup()
     s.bSysBackbuffer = stdRegistry_ReadBool("bSysBackbuffer", 0) ? 1 : 0;
     ResolveDevices();
     const tDisplayEnvDevice* chosen = Device(s.deviceIndex);
-    if (!chosen || s.modeIndex < 0 || s.modeIndex >= chosen->numModes)
+    if (!chosen || s.modeIndex < 0 || s.modeIndex >= chosen->numModes ||
+        !ozGUIDisplay_ModeOffered(chosen->modes[s.modeIndex].format.width, chosen->modes[s.modeIndex].format.height))
         s.modeIndex = chosen == &device ? defaultMode : 0;
 
     hardwareFound = FindHardware(true) || FindHardware(false);
@@ -402,6 +421,11 @@ int ozGUIDisplay_ApplyMode()
 {
     BuildViewSizes();
     return 1;
+}
+
+int ozGUIDisplay_ModeOffered(int width, int height)
+{
+    return tsSpanBuffer_SizeFits(width, height) ? 1 : 0;
 }
 
 int ozGUIDisplay_Has3DHardware()

@@ -24,6 +24,9 @@ int ozGUIDisplay_Show();
 int ozGUIDisplay_ShowAdvanced();
 // The view sizes for the chosen device and mode, after the previous settings were restored. 1.
 int ozGUIDisplay_ApplyMode();
+// 1 when a mode of the size is one the page offers: one every renderer draws (the software drawers'
+// tables bound the canvas), whichever renderer the player picks later.
+int ozGUIDisplay_ModeOffered(int width, int height);
 // 1 when usable 3-D hardware was found at start-up.
 int ozGUIDisplay_Has3DHardware();
 

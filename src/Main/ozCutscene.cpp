@@ -8,6 +8,7 @@
 #include "stdCore.h"
 #include "stdDisplay.h"
 #include "stdFont.h"
+#include "stdMenu.h"
 #include "stdSmack.h"
 #include "stdStrTable.h"
 #include "stdVideo.h"
@@ -15,6 +16,8 @@
 
 #include "platEvents.h"
 #include "platWindow.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -115,13 +118,25 @@ int ozCutscene_Start(const char* path)
 int ozCutscene_Update()
 {
     if (!playing) return 1;
-    if (paused || !stdWindow_active) return 0;
+    // Between frames the loop sleeps, a menu step at most, so that the program keeps the pace of its
+    // menus (messages, -frames) and a video costs its decoding alone, not a core spinning for its time.
+    if (paused || !stdWindow_active)
+    {
+        stdWindow_WaitAfterTick(STDMENU_IDLE_STEP_MS);
+        return 0;
+    }
+    const tVideo* video = stdSmack_GetVideo();
+    const uint32_t frameBefore = video ? video->currentFrame : 0;
     const int ended = stdSmack_NextFrame();
     if (ended)
         EndVideo();
     else if (stdSmack_subtitle != shownWord)
         DrawSubtitle(stdSmack_subtitle);
-    PresentInWindow();
+    // The picture changes only with a new frame: a present in between would show the same one again.
+    if (ended || !video || video->currentFrame != frameBefore) PresentInWindow();
+    if (!ended)
+        if (const uint32_t ms = stdVideo_MsToFrame(stdSmack_GetVideo()))
+            stdWindow_WaitAfterTick(std::min(ms, STDMENU_IDLE_STEP_MS));
     return ended;
 }
 

@@ -206,7 +206,7 @@ int vornNetThing_HandlePosition(vornNetMsg* msg)
                                            ? static_cast<const vornSurface*>(thing->attachedTo)
                                            : nullptr;
             const bool elsewhere = moved || (floor && floor->sector != sector);
-            thing->position = position;
+            vornThing_SetPosition(thing, position);
             vornThing_MoveToSector(thing, sector, 0);
             if (elsewhere && attachFlags) vornPhysics_AttachToFloor(thing, 1);
         }
@@ -215,7 +215,7 @@ int vornNetThing_HandlePosition(vornNetMsg* msg)
     }
     else
     {
-        thing->position = position;
+        vornThing_SetPosition(thing, position);
         vornThing_MoveToSector(thing, sector, 1);
     }
     tsMatrix34 orientation;
@@ -638,7 +638,7 @@ int vornNetThing_HandleFull(vornNetMsg* msg)
     thing->type = static_cast<uint32_t>(f.type);
     thing->signature = f.signature;
     thing->netId = static_cast<uint32_t>(f.netId);
-    thing->position = f.position;
+    vornThing_SetPosition(thing, f.position);
     tsMatrix34 orientation;
     tsMatrix_Identity34(&orientation);
     orientation.right = f.rows[0];
@@ -654,6 +654,7 @@ int vornNetThing_HandleFull(vornNetMsg* msg)
     thing->render.geometryMode = f.geometryMode;
     thing->collideType = f.collideType;
     thing->collideSize = f.collideSize;
+    vornThing_PlaceChanged(thing);
     thing->light = f.light;
     thing->gameFlags = f.gameFlags;
     thing->classCog = classCog;
@@ -812,7 +813,7 @@ int vornNetThing_HandleState(vornNetMsg* msg)
     thing->gameFlags = gameFlags;
     thing->lifetimeMs = lifetimeMs;
     thing->collideType = collideType;
-    thing->position = position;
+    vornThing_SetPosition(thing, position);
     vornThing_MoveToSector(thing, sector, 1);
     // Whether this machine or another drives the thing stays this machine's knowledge.
     thing->flags = (flags & ~VORNTHING_REMOTE) | (thing->flags & VORNTHING_REMOTE);
@@ -1380,7 +1381,7 @@ int vornNetThing_HandlePathMove(vornNetMsg* msg)
     path.commandApplied = 1;
     path.commandSender = msg->sender;
     path.commandCounter = counter;
-    thing->position = position;
+    vornThing_SetPosition(thing, position);
     vornThing_MoveToSector(thing, sector, 1);
     tsMatrix34 orientation;
     tsMatrix_BuildRotate34(&orientation, &angles);

@@ -368,6 +368,14 @@ int stdVideo_Wait(tVideo* video)
     return static_cast<uint64_t>(now - video->baseMs) < dueMs ? 1 : 0;
 }
 
+uint32_t stdVideo_MsToFrame(const tVideo* video)
+{
+    if (!video || !video->timing) return 0;
+    const uint64_t dueMs = static_cast<uint64_t>(video->currentFrame - video->baseFrame) * video->info.periodUs / 1000;
+    const uint64_t elapsed = stdCore_host->getTimeMs() - video->baseMs;
+    return elapsed < dueMs ? static_cast<uint32_t>(std::min<uint64_t>(dueMs - elapsed, UINT32_MAX)) : 0;
+}
+
 void stdVideo_ToBuffer(tVideo* video, int x, int y, int pitch, int width, int height, uint8_t* pixels)
 {
     if (!video) return;

@@ -120,6 +120,9 @@ void stdVideo_Close(tVideo* video);
 // before was shown more than a period late (after a pause or a stall), the clock starts again from
 // then, so a late video does not race to catch up.
 int stdVideo_Wait(tVideo* video);
+// The milliseconds until the current frame is due, counted as stdVideo_Wait counts them: 0 when it is
+// due now or the clock has not started.
+uint32_t stdVideo_MsToFrame(const tVideo* video);
 // Where DoFrame puts the picture; null pixels: nowhere (the picture is still decoded).
 void stdVideo_ToBuffer(tVideo* video, int x, int y, int pitch, int width, int height, uint8_t* pixels);
 // Decodes the current frame and copies the picture to the destination; starts the sound with the

@@ -152,13 +152,25 @@ void vornSector_FreeWorld(vornWorld* world)
     if (world->sectors)
     {
         for (uint32_t i = 0; i < world->sectorCount; ++i)
-            if (world->sectors[i].vertexIndices) stdCore_host->free(world->sectors[i].vertexIndices);
+        {
+            vornSector& sector = world->sectors[i];
+            if (sector.vertexIndices) stdCore_host->free(sector.vertexIndices);
+            vornSector_FreeThings(&sector);
+        }
         stdCore_host->free(world->sectors);
         world->sectors = nullptr;
     }
     world->sectorCount = 0;
     // The queue points into the array just freed.
     queueCount = 0;
+}
+
+void vornSector_FreeThings(vornSector* sector)
+{
+    if (!sector) return;
+    if (sector->things.x) stdCore_host->free(sector->things.x);
+    if (sector->things.owners) stdCore_host->free(sector->things.owners);
+    sector->things = vornSectorThings{};
 }
 
 int vornSector_IsValid(const vornSector* sector)

@@ -30,6 +30,25 @@ constexpr int VORNSECTOR_MSG_FULL = 18;
 constexpr int VORNSECTOR_MSG_FLAGS = 3;
 constexpr uint32_t VORNSECTOR_SYNC_FULL = 0x1; // mask bit asking for the full state
 
+// What a collision search reads of each thing in a sector before it looks at the thing itself: its
+// place and its collision size, kept in arrays beside the sector's thing list (one array a field, so
+// that a search tests four things at once) and a search passes over a crowded sector without touching
+// the thing records. The arrays keep the order in which the things entered, the reverse of the list's
+// (a thing enters at the list's head); every write of a linked thing's place or size goes through the
+// thing module, which keeps its entry in step.
+struct vornSectorThings
+{
+    float* x; // capacity entries each, in one block from the host allocator (x's address)
+    float* y;
+    float* z;
+    float* size;
+    vornThing** owners; // the thing of each entry
+    uint32_t count;
+    uint32_t capacity; // a multiple of 4
+    // Set when the arrays could not grow: the searches then walk the thing list of this sector.
+    int32_t listOnly;
+};
+
 struct vornSector
 {
     uint32_t index;
@@ -53,10 +72,13 @@ struct vornSector
     float radius;
     uint32_t visStamp; // the visibility frame in which the render driver last reached it
     uint32_t renderWork[2];
+    vornSectorThings things; // beside firstThing; owned by the sector
 };
 
 int vornSector_ReadSection(vornWorld* world, int mode);
 void vornSector_FreeWorld(vornWorld* world);
+// Gives back the sector's array of thing entries (the world's free does it for every sector).
+void vornSector_FreeThings(vornSector* sector);
 
 // Non-zero when the pointer is one of the current world's sectors.
 int vornSector_IsValid(const vornSector* sector);

@@ -181,9 +181,75 @@ void FreeRender(vornThing* thing)
     tsThing_Init(&thing->render, thing);
 }
 
+void SetEntry(vornSectorThings& things, uint32_t slot, const vornThing* thing)
+{
+    things.x[slot] = thing->position.x;
+    things.y[slot] = thing->position.y;
+    things.z[slot] = thing->position.z;
+    things.size[slot] = thing->collideSize;
+}
+
+// The sector's entries keep the order in which its things entered: a thing leaving closes the gap, and
+// the things after it move down one place.
+void RemoveEntry(vornThing* thing)
+{
+    vornSectorThings& things = thing->sector->things;
+    const uint32_t slot = thing->sectorSlot;
+    if (things.listOnly || slot >= things.count || things.owners[slot] != thing) return;
+    for (uint32_t i = slot + 1; i < things.count; ++i)
+    {
+        things.x[i - 1] = things.x[i];
+        things.y[i - 1] = things.y[i];
+        things.z[i - 1] = things.z[i];
+        things.size[i - 1] = things.size[i];
+        things.owners[i - 1] = things.owners[i];
+        things.owners[i - 1]->sectorSlot = i - 1;
+    }
+    --things.count;
+    thing->sectorSlot = 0;
+}
+
+void AddEntry(vornThing* thing, vornSector* sector)
+{
+    vornSectorThings& things = sector->things;
+    if (things.listOnly) return;
+    if (things.count == things.capacity)
+    {
+        const uint32_t capacity = things.capacity ? 2 * things.capacity : 8;
+        auto* block = static_cast<float*>(stdCore_host->alloc(4 * size_t{capacity} * sizeof(float)));
+        auto* owners = static_cast<vornThing**>(stdCore_host->alloc(capacity * sizeof(vornThing*)));
+        if (!block || !owners)
+        {
+            // Without room the sector's searches walk its list, as they always could.
+            if (block) stdCore_host->free(block);
+            if (owners) stdCore_host->free(owners);
+            vornSector_FreeThings(sector);
+            sector->things.listOnly = 1;
+            return;
+        }
+        vornSectorThings grown{block, block + capacity, block + 2 * capacity, block + 3 * capacity, owners,
+                               things.count, capacity, 0};
+        for (uint32_t i = 0; i < things.count; ++i)
+        {
+            grown.x[i] = things.x[i];
+            grown.y[i] = things.y[i];
+            grown.z[i] = things.z[i];
+            grown.size[i] = things.size[i];
+            grown.owners[i] = things.owners[i];
+        }
+        vornSector_FreeThings(sector);
+        things = grown;
+    }
+    thing->sectorSlot = things.count;
+    SetEntry(things, things.count, thing);
+    things.owners[things.count] = thing;
+    ++things.count;
+}
+
 void Unlink(vornThing* thing)
 {
     if (!thing->sector) return;
+    RemoveEntry(thing);
     if (thing->prevInSector)
         thing->prevInSector->nextInSector = thing->nextInSector;
     else
@@ -316,6 +382,7 @@ int ReadGeneric(vornThing* thing, int keyword, const char* value)
         if (!vornScan_NonNegative(value, &size)) return 0;
         thing->moveSize = size;
         thing->collideSize = size;
+        vornThing_PlaceChanged(thing);
         return 1;
     }
     case KW_THINGFLAGS:
@@ -352,6 +419,7 @@ int ReadGeneric(vornThing* thing, int keyword, const char* value)
                               stdConffile_lineNumber);
         if (thing->moveSize == 0.0f) thing->moveSize = radius;
         if (thing->collideSize == 0.0f) thing->collideSize = radius;
+        vornThing_PlaceChanged(thing);
         return 1;
     }
     case KW_SPRITE:
@@ -629,7 +697,7 @@ int vornThing_SetModel(vornThing* thing, tsModel3* model)
 void vornThing_SetPosOrient(vornThing* thing, const tsVector3* position, const tsMatrix34* orientation)
 {
     if (!thing) return;
-    if (position) thing->position = *position;
+    if (position) vornThing_SetPosition(thing, *position);
     if (orientation)
     {
         thing->orientation = *orientation;
@@ -1095,6 +1163,47 @@ void vornThing_MoveStep(vornThing* thing, float frameSeconds, uint32_t)
     thing->moveDistance = hooks.collideMove ? hooks.collideMove(thing, &direction, length, flags) : 0.0f;
 }
 
+void vornThing_SetPosition(vornThing* thing, const tsVector3& position)
+{
+    if (!thing) return;
+    thing->position = position;
+    vornThing_PlaceChanged(thing);
+}
+
+void vornThing_PlaceChanged(vornThing* thing)
+{
+    if (!thing || !thing->sector) return;
+    vornSectorThings& things = thing->sector->things;
+    const uint32_t slot = thing->sectorSlot;
+    if (slot < things.count && things.owners[slot] == thing) SetEntry(things, slot, thing);
+}
+
+int vornThing_CheckSectorEntries(const vornSector* only)
+{
+    const vornWorld* world = World();
+    if (!only && (!world || !world->sectors)) return 1;
+    const uint32_t count = only ? 1 : world->sectorCount;
+    for (uint32_t s = 0; s < count; ++s)
+    {
+        const vornSector& sector = only ? *only : world->sectors[s];
+        const vornSectorThings& things = sector.things;
+        if (things.listOnly) continue;
+        // The list from its head is the entries from the last.
+        uint32_t left = things.count;
+        for (const vornThing* t = sector.firstThing; t; t = t->nextInSector)
+        {
+            if (left == 0) return 0;
+            --left;
+            if (things.owners[left] != t || t->sectorSlot != left) return 0;
+            const float entry[4] = {things.x[left], things.y[left], things.z[left], things.size[left]};
+            const float own[4] = {t->position.x, t->position.y, t->position.z, t->collideSize};
+            if (std::memcmp(entry, own, sizeof entry) != 0) return 0;
+        }
+        if (left != 0) return 0;
+    }
+    return 1;
+}
+
 void vornThing_MoveToSector(vornThing* thing, vornSector* sector, int quiet)
 {
     if (!thing || !sector || thing->sector == sector) return;
@@ -1131,6 +1240,7 @@ void vornThing_EnterSector(vornThing* thing, vornSector* sector, int noWaterMess
     if (sector->firstThing) sector->firstThing->prevInSector = thing;
     sector->firstThing = thing;
     thing->sector = sector;
+    AddEntry(thing, sector);
     const int quiet = (noWaterMessages || noEnteredMessage) ? 1 : 0;
     if (sector->flags & VORNSECTOR_UNDERWATER)
     {

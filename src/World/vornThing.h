@@ -325,6 +325,7 @@ struct vornThing
 
     vornSector* sector;
     vornThing* prevInSector;
+    uint32_t sectorSlot; // its entry in the sector's array of thing entries while it is linked
     vornThing* firstAttached;
     vornThing* nextAttached;
     vornThing* prevAttached;
@@ -565,6 +566,15 @@ void vornThing_TickAll(float frameSeconds, uint32_t frameMs);
 extern uint32_t vornThing_freedInFrame;
 void vornThing_MoveStep(vornThing* thing, float frameSeconds, uint32_t frameMs);
 void vornThing_MoveToSector(vornThing* thing, vornSector* sector, int quiet);
+// Every write of a thing's place goes through here (or is followed by vornThing_PlaceChanged), so that
+// the entry the collision searches read in its sector's array stays in step with the thing.
+void vornThing_SetPosition(vornThing* thing, const tsVector3& position);
+// The thing's place or collision size was written directly: its sector entry takes them again.
+void vornThing_PlaceChanged(vornThing* thing);
+// 1 when every entry of the sector (null: of every sector of the current world) holds its thing's place
+// and size, in the list's order, and every linked thing has its entry (the tests' and the debug
+// build's check).
+int vornThing_CheckSectorEntries(const vornSector* sector);
 void vornThing_LeaveSector(vornThing* thing);
 void vornThing_EnterSector(vornThing* thing, vornSector* sector, int noWaterMessages, int noEnteredMessage);
 void vornThing_EnterWater(vornThing* thing, int quiet);

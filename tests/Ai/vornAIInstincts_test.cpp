@@ -130,6 +130,7 @@ protected:
     {
         vornThing* player = Player(at, sector);
         player->collideSize = 0.0f;
+        vornThing_PlaceChanged(player);
         world->localPlayer = player;
         return player;
     }
@@ -253,7 +254,7 @@ TEST_F(InstinctTest, LookForTargetAcquiresWhatItSeesAndLosesItOnlyAfterItsTimeou
     ThinkAt(actor, 11000);
     EXPECT_EQ(0u, actor->mode & VORNAI_MODE_HOSTILE);
     EXPECT_EQ(11500u, actor->states[0].nextRunMs);
-    player->position = {1, 3.5f, 0.5f};
+    vornThing_SetPosition(player, {1, 3.5f, 0.5f});
     ThinkAt(actor, 11500);
     EXPECT_EQ(0x232u, actor->mode & 0x236);
     EXPECT_EQ(player, vornAI_GetThing(actor->follow));
@@ -391,7 +392,7 @@ TEST_F(InstinctTest, FollowKeepsBetweenItsNearAndFarDistances)
     ThinkAt(actor, vornTime_gameTimeMs + 1000);
     const tsVector3 seen = actor->followLastSeen;
     actor->aiClass->sightDistance = 1.0f;
-    player->position = {14, 2, 0.5f};
+    vornThing_SetPosition(player, {14, 2, 0.5f});
     ThinkAt(actor, vornTime_gameTimeMs + 1000);
     EXPECT_FLOAT_EQ(1.0f, actor->states[0].s0);
     EXPECT_FLOAT_EQ(seen.x, actor->moveTarget.x);

@@ -260,6 +260,7 @@ TEST_F(vornAITest, ATargetAtSightDistancePlusTwiceItsSizeIsStillInRange)
     vornThing* thing = Actor(Class(), {0.0f, 2, 0.5f});
     vornThing* player = Player({0.0f, 2, 0.5f});
     player->collideSize = 0.25f;
+    vornThing_PlaceChanged(player);
     tsVector3 direction{};
     float distance = 0;
     struct Case
@@ -272,7 +273,7 @@ TEST_F(vornAITest, ATargetAtSightDistancePlusTwiceItsSizeIsStillInRange)
     for (const Case& c : cases)
     {
         const tsVector3 from{0.0f, 2, 0.5f};
-        player->position = {c.at, 2, 0.5f};
+        vornThing_SetPosition(player, {c.at, 2, 0.5f});
         const int sight = vornAI_SightToThing(thing, &from, player, -1.0f, 10.0f, &direction, &distance);
         EXPECT_EQ(c.sight == VORNAI_SIGHT_RANGE, sight == VORNAI_SIGHT_RANGE) << c.at;
     }

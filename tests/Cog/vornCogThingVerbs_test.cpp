@@ -369,7 +369,7 @@ TEST_F(ThingVerbTest, PathMovesAnimationsAndPuppetsThroughTheBridge)
     static tsPuppet doorMixer{};
     door->render.puppet = &doorMixer;
     door->path.flags = 0x1;
-    door->position = {6, 3, 1};
+    vornThing_SetPosition(door, {6, 3, 1});
     EXPECT_EQ(Run("printint(playkey(1, 0, 1, 0));"), "2");
     EXPECT_EQ(Calls(), "key 1 1 3 0; stop 1");
     EXPECT_EQ(door->path.startOrientation.pos.x, 6.0f);

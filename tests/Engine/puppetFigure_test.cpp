@@ -452,6 +452,7 @@ TEST_F(PuppetFigureTest, ALandingPlaysTheLandTrackAtOnceAboveTheMotion)
     EXPECT_EQ(VORNPUPPET_FALL, figure->puppet->currentSubmode);
     // The thing module lands it and asks for the land submode through the thing hooks.
     figure->position.z = 0.25f;
+    vornThing_PlaceChanged(figure);
     figure->physics.velocity = {0, 0, 0};
     vornThing_AttachToSurface(figure, &world->surfaces[0], 0);
     int land = -1;
@@ -483,7 +484,7 @@ TEST_F(PuppetFigureTest, SwimmingSwitchesEachArmedModeToItsWaterModeAndBack)
 
     // Into the water of room 1: the thing module moves it and the motion logic swims.
     vornThing_MoveToSector(figure, &world->sectors[1], 1);
-    figure->position = {5, 2, 1};
+    vornThing_SetPosition(figure, {5, 2, 1});
     figure->attachFlags = 0;
     EXPECT_EQ(1, figure->puppet->swimming);
     EXPECT_EQ(4, figure->puppet->currentMode);
@@ -497,7 +498,7 @@ TEST_F(PuppetFigureTest, SwimmingSwitchesEachArmedModeToItsWaterModeAndBack)
     EXPECT_EQ(VORNPUPPET_RUN, figure->puppet->currentSubmode);
 
     vornThing_MoveToSector(figure, &world->sectors[0], 1);
-    figure->position = {1, 2, 0.25f};
+    vornThing_SetPosition(figure, {1, 2, 0.25f});
     Stand(figure);
     EXPECT_EQ(1, figure->puppet->currentMode);
     figure->physics.velocity = {0, 0.6f, 0};
@@ -608,7 +609,7 @@ TEST_F(PuppetFigureTest, APathMoversKeyframeCarriesTheThingAndTheModelDrawsWhere
     vornThing* figure = Figure();
     figure->moveType = VORNTHING_MOVE_PATH;
     figure->attachFlags = 0;
-    figure->position = {1, 2, 1};
+    vornThing_SetPosition(figure, {1, 2, 1});
     figure->path.startOrientation.pos = figure->position;
     const int track = vornPuppet_PlaySubmode(figure, vornPuppet_FindSubmode("activate"), nullptr);
     ASSERT_GE(track, 0);

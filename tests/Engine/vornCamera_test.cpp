@@ -22,7 +22,7 @@ vornThing MakeActor(vornWorld* world, const tsVector3& at)
 {
     vornThing thing{};
     thing.type = VORNTHING_ACTOR;
-    thing.position = at;
+    vornThing_SetPosition(&thing, at);
     const tsVector3 angles{0.0f, -90.0f, 0.0f};
     const tsVector3 origin{0.0f, 0.0f, 0.0f};
     tsMatrix_BuildFromAnglesAndPos34(&thing.orientation, &angles, &origin);
@@ -99,14 +99,14 @@ TEST_F(vornCameraTest, TheExternalViewStandsBehindTheFocusAndAWallPullsItIn)
     EXPECT_GT(external->matrix.forward.x, 0.9f) << "it looks along the focus's way";
 
     // With its back to the wall at x = 0 the camera stops the trace radius in front of it.
-    actor.position = {0.1f, 2.0f, 1.0f};
+    vornThing_SetPosition(&actor, {0.1f, 2.0f, 1.0f});
     vornCamera_Update(external);
     EXPECT_GE(external->position.x, 0.0f);
     EXPECT_LT(external->position.x, 0.1f);
     EXPECT_EQ(&world->sectors[0], external->eyeSector);
 
     // Across the opening into room 1 the camera is found in the room it stands in.
-    actor.position = {4.1f, 2.0f, 1.0f};
+    vornThing_SetPosition(&actor, {4.1f, 2.0f, 1.0f});
     actor.sector = &world->sectors[1];
     vornCamera_Update(external);
     EXPECT_NEAR(3.9f, external->position.x, 1e-4f);
@@ -124,9 +124,8 @@ TEST_F(vornCameraTest, OnlyCogThingsInTheWayPullTheExternalViewIn)
     vornThing block{};
     block.collideType = 1;
     block.collideSize = 0.09f;
-    block.position = {1.9f, 2.0f, 1.25f};
-    block.sector = &world->sectors[0];
-    world->sectors[0].firstThing = &block;
+    vornThing_SetPosition(&block, {1.9f, 2.0f, 1.25f});
+    vornThing_EnterSector(&block, &world->sectors[0], 1, 1);
     struct Case
     {
         int32_t type;

@@ -5,6 +5,8 @@
 #include "vornActor.h"
 #include "vornTime.h"
 
+#include "stdRandom.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -252,6 +254,96 @@ TEST_F(vornCollideTest, TheSearchCollectsExactlyTheThingsTheSphereSweepMeets)
             EXPECT_EQ(met, found);
             EXPECT_FALSE(met.empty());
         }
+}
+
+// The sector's entries beside its thing list (places and sizes for the reach test) follow every
+// change: things entering at the list's head, leaving from its middle, moved between sectors, moved by
+// collision and by a write through the thing module, freed, and more of them than the arrays first hold.
+// A place written past the module leaves an entry behind, which the check sees.
+TEST_F(vornCollideTest, TheSectorEntriesFollowTheThingListThroughEveryChange)
+{
+    Build(levelKit::Row(3));
+    std::vector<vornThing*> things;
+    for (int i = 0; i < 30; ++i)
+        things.push_back(Make(levelKit::Template(VORNTHING_DEBRIS, 0.05f + 0.01f * static_cast<float>(i % 4)),
+                              {0.3f + 0.11f * static_cast<float>(i), 1.0f + 0.05f * static_cast<float>(i % 7), 1.0f}, i % 2));
+    EXPECT_EQ(1, vornThing_CheckSectorEntries(nullptr));
+    EXPECT_EQ(15u, world->sectors[0].things.count);
+    EXPECT_GE(world->sectors[0].things.capacity, 15u);
+    vornThing_MoveToSector(things[4], &world->sectors[2], 1);   // from the middle of sector 0's list
+    vornThing_MoveToSector(things[28], &world->sectors[2], 1);  // the head of sector 0's list
+    vornThing_LeaveSector(things[1]);                          // the tail of sector 1's list
+    vornThing_FreeNow(things[7]);
+    vornThing_SetPosition(things[9], {9.0f, 2.0f, 2.0f});
+    things[11]->collideSize = 0.5f;
+    vornThing_PlaceChanged(things[11]);
+    EXPECT_EQ(1, vornThing_CheckSectorEntries(nullptr));
+    EXPECT_EQ(2u, world->sectors[2].things.count);
+    const tsVector3 east{1, 0, 0};
+    vornCollide_MoveThing(things[12], &east, 0.5f, 0);
+    vornCollide_MoveThing(things[13], &east, 9.0f, 0);
+    EXPECT_EQ(1, vornThing_CheckSectorEntries(nullptr));
+    things[14]->position.z += 0.5f;
+    EXPECT_EQ(0, vornThing_CheckSectorEntries(nullptr)) << "a place written past the thing module";
+    vornThing_PlaceChanged(things[14]);
+    EXPECT_EQ(1, vornThing_CheckSectorEntries(nullptr));
+}
+
+// The entries only prune: a crowded sector gives every search the same hits in the same order as the
+// walk of its thing list, for spheres and rays, floor searches and searches that take in the things of
+// the neighbouring sectors.
+TEST_F(vornCollideTest, TheSectorEntriesPruneOnlyTheSameHitsComeInTheSameOrder)
+{
+    levelKit::Level level;
+    level.rooms = levelKit::Row(3, 4, 4, 4);
+    level.thingCapacity = 128;
+    Build(level);
+    tRandomState random;
+    stdRandom_SeedState(&random, 7);
+    auto next = [&](float lo, float hi) { return lo + (hi - lo) * stdRandom_NextFloatState(&random); };
+    for (int i = 0; i < 120; ++i)
+    {
+        vornThing* t = Make(levelKit::Template(i % 3 ? VORNTHING_DEBRIS : VORNTHING_ACTOR, next(0.02f, 0.4f)),
+                            {next(4.2f, 7.8f), next(0.2f, 3.8f), next(0.2f, 3.8f)}, 1);
+        ASSERT_NE(nullptr, t);
+        if (i % 5 == 0) t->flags |= 0x40;
+        if (i % 7 == 0) vornThing_MoveToSector(t, &world->sectors[i % 14 == 0 ? 0 : 2], 1);
+    }
+    struct Found
+    {
+        uint32_t flags;
+        const void* what;
+        float distance;
+        bool operator==(const Found&) const = default;
+    };
+    auto search = [&](const tsVector3& from, const tsVector3& dir, float length, float radius, int flags)
+    {
+        std::vector<Found> hits;
+        vornCollide_Search(&world->sectors[1], nullptr, &from, &dir, length, radius, flags);
+        while (vornCollideHit* hit = vornCollide_NextHit())
+            hits.push_back({hit->flags, hit->thing ? static_cast<const void*>(hit->thing) : hit->surface, hit->distance});
+        vornCollide_EndSearch();
+        return hits;
+    };
+    int thingHits = 0;
+    for (int n = 0; n < 400; ++n)
+    {
+        const tsVector3 from{next(4.1f, 7.9f), next(0.1f, 3.9f), next(0.1f, 3.9f)};
+        tsVector3 dir{next(-1, 1), next(-1, 1), next(-1, 1)};
+        tsVector_Normalize3(&dir);
+        const float length = next(0.0f, 3.0f), radius = n % 4 == 0 ? 0.0f : next(0.01f, 0.5f);
+        const int flags = n % 3 == 0 ? VORNCOLLIDE_NEIGHBOUR_THINGS : n % 3 == 1 ? VORNCOLLIDE_FLOORS : 0;
+        const std::vector<Found> pruned = search(from, dir, length, radius, flags);
+        for (int s = 0; s < 3; ++s)
+            world->sectors[s].things.listOnly = 1;
+        const std::vector<Found> walked = search(from, dir, length, radius, flags);
+        for (int s = 0; s < 3; ++s)
+            world->sectors[s].things.listOnly = 0;
+        ASSERT_EQ(walked, pruned) << "search " << n;
+        for (const Found& f : walked)
+            thingHits += (f.flags & VORNCOLLIDE_HIT_THING) != 0;
+    }
+    EXPECT_GT(thingHits, 400);
 }
 
 TEST_F(vornCollideTest, AProjectileSparesItsParentAndItsSiblings)
@@ -506,7 +598,7 @@ TEST_F(vornCollideTest, AScriptThatMovesTheMoverAsItCrossesEndsThePass)
         const vornWorldHooks saved = hooks;
         hooks.things.sectorMessage = [](int message, vornSector*, vornThing* t)
         {
-            if (message == VORNTHING_MSG_ENTERED) t->position = tsVector_Add(t->position, jump);
+            if (message == VORNTHING_MSG_ENTERED) vornThing_SetPosition(t, tsVector_Add(t->position, jump));
         };
         vornWorld_SetHooks(&hooks);
         jump = j;

@@ -122,7 +122,7 @@ TEST_F(ExplosionTest, AWallShieldsAndIsDamaged)
     ASSERT_NE(nullptr, wall);
     vornThing* hidden = Actor(1000.0f, {1, 2, 1.5f});
     vornThing_MoveToSector(hidden, &world->sectors[0], 1);
-    hidden->position = {2.5f, 2, 1.5f};
+    vornThing_SetPosition(hidden, {2.5f, 2, 1.5f});
     vornThing_MoveToSector(hidden, &world->sectors[1], 1);
     Blast({1.5f, 2, 1.5f});
     Run(20, 1);

@@ -352,7 +352,7 @@ TEST_F(vornIntersectWorldTest, ModelSweepsUseTheModelsFacesInWorldAxes)
     crate.moveType = VORNTHING_MOVE_NONE;
     crate.render.kind = TS_THING_MODEL;
     crate.render.model = &box.model;
-    crate.position = {2, 2, 1};
+    vornThing_SetPosition(&crate, {2, 2, 1});
     // Rolled a quarter turn: its local top now faces world -x.
     const tsVector3 roll{0, 0, 90};
     tsMatrix_BuildRotate34(&crate.orientation, &roll);
@@ -376,8 +376,8 @@ TEST_F(vornIntersectWorldTest, ModelSweepsUseTheModelsFacesInWorldAxes)
     EXPECT_NEAR(-1.0f, normal.x, 1e-4f);
     // A mover of the face type sweeps the other's sphere against its own model; the normal faces back.
     vornThing ball = levelKit::Template(VORNTHING_DEBRIS, 0.1f);
-    ball.position = {3, 2, 1};
-    crate.position = from;
+    vornThing_SetPosition(&ball, {3, 2, 1});
+    vornThing_SetPosition(&crate, from);
     EXPECT_EQ(4 | 1, vornIntersect_SweepModel(&crate, &from, &along, 4, 0.8f, &ball, 0, &dist, &mesh, &face, &normal));
     EXPECT_NEAR(3.0f - 0.25f - 0.1f, dist, 1e-4f);
     EXPECT_EQ(&box.faces[1 - facingBack], face);
@@ -422,7 +422,7 @@ struct Figure
         t.collideType = collideType;
         t.render.kind = TS_THING_MODEL;
         t.render.model = const_cast<tsModel3*>(&model);
-        t.position = {2, 2, 1};
+        vornThing_SetPosition(&t, {2, 2, 1});
         return t;
     }
 };
@@ -436,6 +436,7 @@ TEST_F(vornIntersectWorldTest, ModelSweepsMeetEachMeshWhereItsNodePlacesIt)
     const Figure figure;
     vornThing thing = figure.Thing(VORNINTERSECT_COLLIDE_FACES);
     thing.collideSize = 0.9f; // the face type looks for faces within its own sphere only
+    vornThing_PlaceChanged(&thing);
     const tsVector3 along{1, 0, 0};
     struct Case
     {

@@ -101,7 +101,7 @@ TEST_F(ItemTest, ATakenItemComesBackAtItsSpawnPointAfterItsRespawnTime)
     vornItem_Taken(item, player, 0);
     EXPECT_EQ(Heard(), "");
     // Moved while away.
-    item->position = {5, 1, 0.3f};
+    vornThing_SetPosition(item, {5, 1, 0.3f});
     vornThing_MoveToSector(item, &level->sectors[1], 1);
     Ticks(1000, 29);
     EXPECT_TRUE(item->flags & VORNTHING_DORMANT);

@@ -178,6 +178,7 @@ TEST_F(vornPhysicsTest, APlayerJustUnderTheWaterSurfaceFloats)
     // Deeper down there is no surface within reach.
     swimmer->flags &= ~VORNTHING_DEAD;
     swimmer->position.z = 2.9f;
+    vornThing_PlaceChanged(swimmer);
     vornPhysics_AttachToFloor(swimmer, 1);
     EXPECT_EQ(0u, swimmer->physics.flags & VORNPHYS_AT_WATER_SURFACE);
 }
@@ -369,6 +370,7 @@ TEST_F(vornPhysicsTest, TheStandingHeightSettlesByAtMostHalfAUnitASecond)
     {
         vornThing* t = Standing(Body(VORNTHING_ACTOR));
         t->position.z += c.above;
+        vornThing_PlaceChanged(t);
         vornPhysics_Tick(t, 0.1f);
         EXPECT_NEAR(c.moved, t->physics.displacement.z, 1e-6f) << c.above;
         vornThing_FreeNow(t);

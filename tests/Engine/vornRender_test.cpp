@@ -7,6 +7,7 @@
 #include "tsCamera.h"
 #include "tsClip.h"
 #include "tsLight.h"
+#include "tsSpanBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,42 @@ TEST_F(vornRenderTest, NoPixelOfAClosedRoomIsLeftUnwritten)
     }
 }
 
+// The display page and the tools offer only picture sizes that every rasteriser draws: each of them
+// fills the whole frame of a closed room at the classic sizes and at the largest, 2047 x 1024. One
+// pixel wider or one row taller and the span buffer's tables and row lists no longer reach: it would
+// draw a black frame, so such sizes are not offered.
+TEST_F(vornRenderTest, EverySizeOfferedIsDrawnWholeByEveryRasteriserAndNoneBeyond)
+{
+    struct Size
+    {
+        int w, h;
+        bool offered;
+    };
+    const Size sizes[] = {{320, 200, true},   {640, 480, true},   {800, 600, true},    {1024, 768, true},
+                          {1280, 1024, true}, {2047, 1024, true}, {2048, 480, false},  {640, 1025, false},
+                          {1920, 1080, false}};
+    for (const Size& size : sizes)
+    {
+        EXPECT_EQ(size.offered, tsSpanBuffer_SizeFits(size.w, size.h)) << size.w << " x " << size.h;
+        for (const char* mode : {"span", "depth", "flat"})
+        {
+            const bool span = std::string(mode) == "span";
+            if (!size.offered && !span) continue;
+            renderKit::Canvas canvas(size.w, size.h, std::string(mode) != "flat");
+            vornWorld_Delete(vornWorld_current);
+            Box({"--rooms", "1"}, &canvas);
+            vornRender_SetFlags(VORN_RENDER_VERTEX_LIGHTS | (span ? 0u : VORN_RENDER_NO_SPAN_BUFFER));
+            canvas.Clear(UNWRITTEN);
+            Shot(ROOM0, -45, 10);
+            const int unwritten = canvas.Count(UNWRITTEN);
+            if (size.offered)
+                EXPECT_EQ(0, unwritten) << mode << " " << size.w << " x " << size.h;
+            else
+                EXPECT_EQ(size.w * size.h, unwritten) << mode << " " << size.w << " x " << size.h;
+        }
+    }
+}
+
 // The nearest wall is the one drawn on every pixel: the depth the frame stores agrees with the distance
 // a ray through the pixel's centre travels to the first wall, here the closed door at x = 8 or a wall
 // of the two rooms before it, whatever the walls of the rooms behind the door would give.
@@ -375,7 +412,7 @@ TEST_F(vornRenderTest, LightsAreGatheredUpTo32AndAnActorNeverPassesTheLimit)
         t = vornThing{};
         t.flags = VORNTHING_EMITS_LIGHT;
         t.light = 0.5f;
-        t.position = {1.0f + 0.05f * i, 2.0f, 1.0f};
+        vornThing_SetPosition(&t, {1.0f + 0.05f * i, 2.0f, 1.0f});
         tsMatrix_Identity34(&t.orientation);
         t.nextInSector = head;
         head = &t;
@@ -492,7 +529,7 @@ TEST_F(vornRenderTest, VertexLightsUseTheSecondRangeAndDivisor)
     vornThing lamp{};
     lamp.flags = VORNTHING_EMITS_LIGHT;
     lamp.light = 1.0f;
-    lamp.position = {0.5f, 0.5f, 0.5f};
+    vornThing_SetPosition(&lamp, {0.5f, 0.5f, 0.5f});
     tsMatrix_Identity34(&lamp.orientation);
     world->sectors[0].firstThing = &lamp;
     vornRender_SetFlags(VORN_RENDER_VERTEX_LIGHTS);

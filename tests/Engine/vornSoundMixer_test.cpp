@@ -201,13 +201,13 @@ TEST_F(vornSoundMixerTest, AThingThatGoesAwayLeavesItsFootstepsWhereItWas)
 {
     vornThing thing{};
     thing.type = VORNTHING_ACTOR;
-    thing.position = {1, 0, 0};
+    vornThing_SetPosition(&thing, {1, 0, 0});
     vornSoundChannel* step = vornSoundMixer_PlayOnThing(longSound, &thing, 1.0f, 1.0f, 5.0f, 0);
     vornSoundChannel* hum = vornSoundMixer_PlayOnThing(shortSound, &thing, 1.0f, 1.0f, 5.0f, VORNSOUNDMIXER_LOOP);
     ASSERT_NE(nullptr, step);
     ASSERT_NE(nullptr, hum);
     vornSoundMixer_Tick(0.02f);
-    thing.position = {2, 0, 0};
+    vornThing_SetPosition(&thing, {2, 0, 0});
     vornSoundMixer_ReleaseThing(&thing);
     EXPECT_EQ(nullptr, hum->sound);
     EXPECT_EQ(nullptr, step->thing);
@@ -248,7 +248,7 @@ TEST_F(vornSoundMixerTest, SoundsOfThePlayerAndOfPathMoversRaiseNoises)
     actor.type = VORNTHING_ACTOR;
     for (vornThing* t : {&player, &lift, &actor})
     {
-        t->position = {1, 2, 0};
+        vornThing_SetPosition(t, {1, 2, 0});
         t->sector = &room;
     }
     world->localPlayer = &player;
@@ -261,7 +261,7 @@ TEST_F(vornSoundMixerTest, SoundsOfThePlayerAndOfPathMoversRaiseNoises)
     EXPECT_FLOAT_EQ(2.0f, noises[0].position.y);
     EXPECT_FLOAT_EQ(5.0f * 0.6f, noises[0].loudness);
     // Out of the camera's hearing nothing plays, and nothing is heard either.
-    player.position = {100, 0, 0};
+    vornThing_SetPosition(&player, {100, 0, 0});
     EXPECT_EQ(nullptr, vornSoundMixer_PlayOnThing(shortSound, &player, 1.0f, 1.0f, 5.0f, 0));
     EXPECT_EQ(2u, noises.size());
     vornSoundMixer_StopThingSounds(&player, nullptr);

@@ -211,6 +211,7 @@ TEST_F(WeaponTest, AGrenadeArmsOnTouchAndGoesOffLater)
     vornThing grenade = Shot(VORNWEAPON_ARMS_ON_TOUCH);
     grenade.weapon.explode = &templates.back();
     grenade.collideSize = 0.05f;
+    vornThing_PlaceChanged(&grenade);
     vornThing* g = Make(grenade, {1, 2, 1.5f}, 0);
     vornCollideHit hit{};
     hit.flags = VORNCOLLIDE_HIT_THING;

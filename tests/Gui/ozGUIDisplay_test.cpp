@@ -3,7 +3,12 @@
 #include "ozCommandLine.h"
 #include "ozMain.h"
 
+#include "tsSpanBuffer.h"
+
+#include <cstdio>
 #include <cstring>
+#include <set>
+#include <utility>
 
 using namespace setupKit;
 
@@ -104,8 +109,18 @@ TEST_F(DisplaySettings, ThePageStoresOnOkAndCancelUndoes)
                EXPECT_EQ(At(ADVANCED)->visible, 0);
                EXPECT_EQ(At(BOX_3D)->visible, ozGUIDisplay_Has3DHardware());
                // Only 8-bit modes are offered without 3-D hardware.
+               // Each size once, and only sizes every renderer draws.
+               std::set<std::pair<int, int>> sizes;
                for (const std::u16string& row : Rows(At(MODES)))
-                   EXPECT_NE(row.find(u" 8bpp"), std::u16string::npos) << stdWide_ToUtf8(row.c_str());
+               {
+                   const std::string text = stdWide_ToUtf8(row.c_str());
+                   EXPECT_NE(row.find(u" 8bpp"), std::u16string::npos) << text;
+                   int w = 0, h = 0;
+                   ASSERT_EQ(std::sscanf(text.c_str(), "%dx%d", &w, &h), 2) << text;
+                   EXPECT_TRUE(sizes.insert({w, h}).second) << text << " listed twice";
+                   EXPECT_TRUE(tsSpanBuffer_SizeFits(w, h)) << text;
+               }
+               EXPECT_TRUE(sizes.count({640, 480}));
                At(VIEW)->value = 2;
                Key(KEY_ESCAPE);
            }});

@@ -121,6 +121,7 @@ TEST_F(SaberInstinctTest, AnActorThatHoldsRaisesItsGuardAndOneOutOfReachToo)
     fighter->actor.typeFlags = 0;
     actor.mode |= VORNAI_MODE_FIRING;
     target->position.y = 5.0f;
+    vornThing_PlaceChanged(target);
     Think("saberfighting");
     EXPECT_TRUE(fighter->actor.typeFlags & OZSABER_TYPE_GUARD);
     EXPECT_FALSE(actor.mode & VORNAI_MODE_FIRING);
@@ -187,6 +188,7 @@ TEST_F(SaberInstinctTest, ForcePowersWithEveryChanceZeroNeverAsk)
     EXPECT_EQ(state.nextRunMs, vornTime_gameTimeMs + 4000);
     // Out of every band: nothing.
     target->position.y = 15.0f;
+    vornThing_PlaceChanged(target);
     Think("forcepowers");
     EXPECT_EQ(physicsTest::heard.size(), 1u);
     EXPECT_EQ(Think("sabermove"), 0);

@@ -11,7 +11,9 @@
 
 #include "stdDisplay.h"
 #include "stdSmack.h"
+#include "stdMenu.h"
 #include "stdVideo.h"
+#include "stdWindow.h"
 
 #include "System/videoKit.h"
 
@@ -150,6 +152,55 @@ TEST_F(Cutscene, APausedVideoShowsTheBannerHoldsItsFrameAndEscapeEndsItAtOnce)
     EXPECT_EQ(ozCutscene_Update(), 1);
     EXPECT_EQ(ozCutscene_Stop(), 0);
     EXPECT_EQ(ozCutscene_Start("video\\missing.smk"), 0);
+}
+
+// A video keeps the menus' pace: between its frames the loop sleeps until the next frame is due, a
+// menu step at most, and shows nothing new; a paused video sleeps a menu step.
+TEST_F(Cutscene, BetweenFramesTheLoopSleepsToTheNextFrameAMenuStepAtMostAndPresentsNothing)
+{
+    ozMain_options.windowGUI = 1;
+    platTest_CaptureFrames(1);
+    const int w = 64, h = 32;
+    const std::vector<Frame> frames = {{Ramp(w, h, 0), Grey(0)}, {Ramp(w, h, 1)}, {Ramp(w, h, 2)}, {Ramp(w, h, 3)}};
+    const std::vector<uint8_t> file = Encode(Info(w, h, 4, 50000), frames);
+    game.Write("video/paced.smk", std::string(file.begin(), file.end()));
+    ASSERT_EQ(ozCutscene_Start("video\\paced.smk"), 1);
+    auto update = [](uint32_t* wait)
+    {
+        stdWindow_WaitAfterTick(0);
+        const int ended = ozCutscene_Update();
+        *wait = stdWindow_GetWaitAfterTick();
+        return ended;
+    };
+    tPlatTestFrame shot{};
+    uint32_t wait = 0;
+    EXPECT_EQ(update(&wait), 0);
+    EXPECT_EQ(wait, STDMENU_IDLE_STEP_MS) << "the next frame is 50 ms away";
+    ASSERT_EQ(platTest_GetFrame(&shot), 1);
+    const int shown = shot.shown;
+    const uint32_t frame = stdSmack_GetVideo()->currentFrame;
+    for (const uint32_t step : {20u, 20u, 7u, 2u})
+    {
+        platTest_AdvanceClock(step);
+        EXPECT_EQ(update(&wait), 0);
+        EXPECT_EQ(stdSmack_GetVideo()->currentFrame, frame);
+        platTest_GetFrame(&shot);
+        EXPECT_EQ(shot.shown, shown) << "no new frame, nothing presented";
+    }
+    EXPECT_EQ(wait, 1u) << "49 ms of 50: the loop wakes when the frame is due, not after";
+    platTest_AdvanceClock(1);
+    EXPECT_EQ(update(&wait), 0);
+    EXPECT_EQ(stdSmack_GetVideo()->currentFrame, frame + 1);
+    platTest_GetFrame(&shot);
+    EXPECT_EQ(shot.shown, shown + 1);
+    Char(ozCutscene_MessageHook, PLATVK_SPACE);
+    ASSERT_EQ(ozCutscene_IsPaused(), 1);
+    platTest_AdvanceClock(500);
+    EXPECT_EQ(update(&wait), 0);
+    EXPECT_EQ(wait, STDMENU_IDLE_STEP_MS) << "paused";
+    EXPECT_EQ(ozCutscene_Stop(), 1);
+    platTest_CaptureFrames(0);
+    ozMain_options.windowGUI = 0;
 }
 
 TEST_F(Cutscene, CreditsScrollOncePer25MsSurviveAStallAndEndWhenTheLastEntryHasLeft)

@@ -217,7 +217,7 @@ TEST_F(Mends, ThePlayerInThePoolSeesThePoolsTint)
                vornSector* pool = &vornWorld_current->sectors[sampleRoute::POOL];
                poolTint = pool->tint;
                vornThing* player = Player();
-               player->position = pool->center;
+               vornThing_SetPosition(player, pool->center);
                vornThing_MoveToSector(player, pool, 1);
            }},
           {10, [&] { inPool = tint(); }}});
@@ -275,6 +275,7 @@ TEST_F(Mends, ADeadPlayerRestartsTheLevelWhenActivateIsPressed)
            {
                start = Player()->position;
                Player()->position.x += 0.5f;
+               vornThing_PlaceChanged(Player());
                vornPlayer_Killed(Player(), Player());
            }},
           // The prompt waits three seconds of game time.

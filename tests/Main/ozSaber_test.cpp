@@ -216,6 +216,7 @@ TEST_F(SaberTest, WithTheSweepOffNothingIsHitYetTheTipLightFollowsTheHand)
     EXPECT_NEAR(attacker->actor.light2Offset.x, 2.3f, 1e-5f);
     EXPECT_NEAR(attacker->actor.light2Offset.y, 2.12f, 1e-5f);
     attacker->position.x = 3.0f;
+    vornThing_PlaceChanged(attacker);
     Frame();
     EXPECT_NEAR(attacker->actor.light2Offset.x, 3.3f, 1e-5f);
 }
@@ -271,14 +272,14 @@ TEST_F(SaberTest, TheSeventhDistinctThingIsNotDamagedUntilTheListsAreReset)
     for (vornThing* t : targets)
     {
         const tsVector3 home = t->position;
-        t->position = inFront;
+        vornThing_SetPosition(t, inFront);
         Frame();
-        t->position = home;
+        vornThing_SetPosition(t, home);
     }
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(Damaged(targets[i]), 1) << i;
     EXPECT_EQ(Damaged(targets[6]), 0);
-    targets[6]->position = inFront;
+    vornThing_SetPosition(targets[6], inFront);
     attacker->gameFlags |= OZSABER_RESET_HITS;
     Frame();
     EXPECT_EQ(Damaged(targets[6]), 1);
@@ -342,7 +343,7 @@ TEST_F(SaberTest, AGuardParriesByItsViewAndItsChance)
 
 TEST_F(SaberTest, AWallTakesTheBlowWhenNothingStandsInTheWay)
 {
-    attacker->position = {2.0f, 7.75f, 1.0f}; // the hand 0.25 from the far wall
+    vornThing_SetPosition(attacker, {2.0f, 7.75f, 1.0f}); // the hand 0.25 from the far wall
     Swing();
     Frame(3);
     EXPECT_EQ(physicsTest::damage.size(), 0u);

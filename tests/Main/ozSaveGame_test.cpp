@@ -312,7 +312,7 @@ protected:
         {
             // Standing on the pack takes it.
             vornThing_MoveToSector(player, pack->sector, 0);
-            player->position = pack->position;
+            vornThing_SetPosition(player, pack->position);
             for (int i = 0; i < 5; ++i)
                 Frame();
         }

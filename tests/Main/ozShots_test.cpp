@@ -70,7 +70,7 @@ TEST_F(ProgramTest, ASentrysBoltHurtsThePlayerOnceAndIsSpent)
                   [&]
                   {
                       vornThing* player = vornWorld_current->localPlayer;
-                      player->position = {48.0f, 7.2f, 5.9f};
+                      vornThing_SetPosition(player, {48.0f, 7.2f, 5.9f});
                       vornThing_MoveToSector(player, &vornWorld_current->sectors[sampleRoute::YARD], 1);
                       player->actor.health = 100.0f;
                       // The sentry wakes when struck at: the console's "noaishots" keeps its own shots
@@ -133,7 +133,7 @@ TEST_F(ProgramTest, TheBlasterFiredLevelAtTheDuellistCloseBeforeItHurtsIt)
                   [&]
                   {
                       vornThing* player = vornWorld_current->localPlayer;
-                      player->position = {59.2f, 4.0f, 5.9f};
+                      vornThing_SetPosition(player, {59.2f, 4.0f, 5.9f});
                       const tsVector3 west{0.0f, 90.0f, 0.0f};
                       tsMatrix_BuildRotate34(&player->orientation, &west);
                       vornThing_MoveToSector(player, &vornWorld_current->sectors[sampleRoute::COURT], 1);
@@ -208,7 +208,7 @@ TEST_F(ProgramTest, ShotsFiredLevelWithoutAutoAimHurtAWalkerWhereTheyStrikeItsFi
     int started = -1;
     auto place = [&](vornThing* thing, const Spot& spot, bool facingEast)
     {
-        thing->position = spot.at;
+        vornThing_SetPosition(thing, spot.at);
         thing->physics.velocity = {};
         tsMatrix_BuildRotate34(&thing->orientation, facingEast ? &east : &west);
         if (thing->sector != &vornWorld_current->sectors[spot.sector])

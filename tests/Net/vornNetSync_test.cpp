@@ -330,7 +330,7 @@ protected:
         pack->gameFlags = 0x2;
         pack->light = 0.25f;
         pack->physics.flags = 0x40;
-        pack->position = {0.75f, 0.5f, 0.1f};
+        vornThing_SetPosition(pack, {0.75f, 0.5f, 0.1f});
     }
 
     void SendThings()
@@ -380,7 +380,7 @@ protected:
         wall->face.textureOffset = {3.5f, -1.25f};
         wall->face.extraLight = 0.75f;
         wall->face.geometryMode = 3;
-        crate->position = {5, 2, 0.75f};
+        vornThing_SetPosition(crate, {5, 2, 0.75f});
         vornThing_MoveToSector(crate, &world->sectors[1], 1);
         tsVector3 angles{0, 90, 0};
         tsMatrix_BuildRotate34(&crate->orientation, &angles);

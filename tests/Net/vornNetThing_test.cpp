@@ -251,7 +251,7 @@ protected:
                                       VORNNETMSG_ALL_CHANNELS);
         vornNetThing_SendSoundMode(actor, SOUND_MODE, 77, 1.0f);
         vornNetThing_SendSoundMode(actor, SOUND_MODE, 78, -1.0f);
-        mover->position = {5, 1.5f, 0.25f};
+        vornThing_SetPosition(mover, {5, 1.5f, 0.25f});
         vornNetThing_SendPathMove(mover, 2, 0.5f, VORNNETTHING_PATH_MOVE, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
         vornNetThing_SendDeath(actor, mover, VORNNETTHING_DEATH_KILLED, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS);
     }
@@ -323,7 +323,7 @@ TEST_F(NetThingTest, AThingSentAtRestStandsWhereItsOwnerHasIt)
         tsMatrix34 turned;
         tsMatrix_BuildRotate34(&turned, &angles);
         vornThing_SetPosOrient(actor, nullptr, &turned);
-        actor->position = {2.003f, 1.002f, 0.5f};
+        vornThing_SetPosition(actor, {2.003f, 1.002f, 0.5f});
         actor->physics.velocity = moving ? tsVector3{0.5f, 0.0f, 0.0f} : tsVector3{};
         ASSERT_EQ(1, vornNetThing_SendPosition(actor, VORNNETMSG_TO_ALL, 0));
         const tsMatrix34 owner = actor->orientation;
@@ -371,7 +371,7 @@ TEST_F(NetThingTest, AThingAtRestOnAFloorOfAnotherSectorIsPutOnTheFloorWhereItSt
 {
     const tsVector3 there{6.0f, 1.0f, 0.5f};
     NewWorld();
-    actor->position = there;
+    vornThing_SetPosition(actor, there);
     vornThing_MoveToSector(actor, &world->sectors[1], 0);
     vornPhysics_AttachToFloor(actor, 1);
     ASSERT_TRUE(actor->attachFlags & VORNTHING_ON_SURFACE);
@@ -384,7 +384,7 @@ TEST_F(NetThingTest, AThingAtRestOnAFloorOfAnotherSectorIsPutOnTheFloorWhereItSt
     vornPhysics_AttachToFloor(actor, 1);
     ASSERT_TRUE(actor->attachFlags & VORNTHING_ON_SURFACE);
     ASSERT_EQ(&world->sectors[0], static_cast<const vornSurface*>(actor->attachedTo)->sector);
-    actor->position = there;
+    vornThing_SetPosition(actor, there);
     vornThing_MoveToSector(actor, &world->sectors[1], 0);
     ASSERT_EQ(1, vornNetMsg_Dispatch(&sent[0]));
     ASSERT_TRUE(actor->attachFlags & VORNTHING_ON_SURFACE);

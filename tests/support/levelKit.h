@@ -19,6 +19,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace levelKit
@@ -121,6 +124,17 @@ struct Level
     {
         using detail::Face;
         std::vector<std::vector<Face>> faces(rooms.size());
+        const std::map<std::tuple<int, int, int>, int> table = PairTable();
+        std::vector<int> below(rooms.size(), -1);
+        for (size_t k = 0; k < rooms.size(); ++k)
+            if (rooms[k].above >= 0 && rooms[k].above < static_cast<int>(rooms.size()))
+                below[rooms[k].above] = static_cast<int>(k);
+        std::multimap<float, int> byLowX, byHighX;
+        for (size_t k = 0; k < rooms.size(); ++k)
+        {
+            byLowX.emplace(rooms[k].x0, static_cast<int>(k));
+            byHighX.emplace(rooms[k].x1, static_cast<int>(k));
+        }
         int pairs = 0;
         for (size_t i = 0; i < rooms.size(); ++i)
         {
@@ -128,18 +142,16 @@ struct Level
             std::vector<Face>& out = faces[i];
             const float f0 = r.floor0, f1 = r.floor1, c = r.ceiling;
             // Floor and ceiling: solid, or the opening to a stacked room.
-            int below = -1;
-            for (size_t k = 0; k < rooms.size(); ++k)
-                if (rooms[k].above == static_cast<int>(i)) below = static_cast<int>(k);
+            const int under = below[i];
             Face floor{{{r.x0, r.y0, f0}, {r.x1, r.y0, f1}, {r.x1, r.y1, f1}, {r.x0, r.y1, f0}},
                        detail::Unit({-(f1 - f0) / (r.x1 - r.x0), 0, 1}),
-                       below >= 0 ? 0u : r.floorFlags};
-            if (below >= 0)
+                       under >= 0 ? 0u : r.floorFlags};
+            if (under >= 0)
             {
-                floor.adjoinTo = below;
-                floor.pair = PairOf(below, static_cast<int>(i), 1);
+                floor.adjoinTo = under;
+                floor.pair = PairOf(table, under, static_cast<int>(i), 1);
             }
-            if (below < 0 && f0 == f1 && r.floorSplit > r.x0 && r.floorSplit < r.x1)
+            if (under < 0 && f0 == f1 && r.floorSplit > r.x0 && r.floorSplit < r.x1)
             {
                 Face second = floor;
                 floor.points = {{r.x0, r.y0, f0}, {r.floorSplit, r.y0, f0}, {r.floorSplit, r.y1, f0}, {r.x0, r.y1, f0}};
@@ -154,7 +166,7 @@ struct Level
             if (r.above >= 0)
             {
                 ceiling.adjoinTo = r.above;
-                ceiling.pair = PairOf(static_cast<int>(i), r.above, 1);
+                ceiling.pair = PairOf(table, static_cast<int>(i), r.above, 1);
             }
             out.push_back(ceiling);
             out.push_back(Face{{{r.x0, r.y0, f0}, {r.x1, r.y0, f1}, {r.x1, r.y0, c}, {r.x0, r.y0, c}}, {0, 1, 0}, r.wallFlags});
@@ -167,7 +179,13 @@ struct Level
                 const tsVector3 n{side ? -1.0f : 1.0f, 0, 0};
                 float openLo = c, openHi = c;
                 int across = -1;
-                for (size_t k = 0; k < rooms.size(); ++k)
+                // The rooms whose facing wall stands at x, in room order as a scan of every room finds them.
+                const std::multimap<float, int>& facing = side ? byLowX : byHighX;
+                std::vector<size_t> candidates;
+                for (auto [it, end] = facing.equal_range(x); it != end; ++it)
+                    candidates.push_back(static_cast<size_t>(it->second));
+                std::sort(candidates.begin(), candidates.end());
+                for (const size_t k : candidates)
                 {
                     const Room& o = rooms[k];
                     if (k == i || (side ? o.x0 : o.x1) != x || o.y0 != r.y0 || o.y1 != r.y1) continue;
@@ -189,7 +207,7 @@ struct Level
                 wall(lo, openLo, r.wallFlags);
                 wall(openLo, openHi, 0);
                 out.back().adjoinTo = across;
-                out.back().pair = side ? PairOf(static_cast<int>(i), across, 0) : PairOf(across, static_cast<int>(i), 0);
+                out.back().pair = side ? PairOf(table, static_cast<int>(i), across, 0) : PairOf(table, across, static_cast<int>(i), 0);
                 wall(openHi, c, r.wallFlags);
             }
             for (Face& f : out)
@@ -285,19 +303,34 @@ struct Level
 
 private:
     // Openings are numbered in the order of the (lower room, upper room, kind) triples they join, so both
-    // sides name the same one.
-    int PairOf(int a, int b, int vertical) const
+    // sides name the same one: one table for the level, made once, as a room meets only the rooms whose
+    // low x wall stands on its high one (kind 0) and the room above it (kind 1).
+    std::map<std::tuple<int, int, int>, int> PairTable() const
     {
+        std::multimap<float, int> byLowX;
+        for (size_t k = 0; k < rooms.size(); ++k)
+            byLowX.emplace(rooms[k].x0, static_cast<int>(k));
+        std::map<std::tuple<int, int, int>, int> table;
         int n = 0;
         for (size_t i = 0; i < rooms.size(); ++i)
-            for (size_t k = 0; k < rooms.size(); ++k)
-                for (int kind = 0; kind < 2; ++kind)
-                {
-                    if (!Joined(static_cast<int>(i), static_cast<int>(k), kind)) continue;
-                    if (static_cast<int>(i) == a && static_cast<int>(k) == b && kind == vertical) return n;
-                    ++n;
-                }
-        return -1;
+        {
+            std::vector<std::pair<int, int>> joined; // (room, kind), in the order of a scan of every pair
+            const auto [first, last] = byLowX.equal_range(rooms[i].x1);
+            for (auto it = first; it != last; ++it)
+                if (Joined(static_cast<int>(i), it->second, 0)) joined.push_back({it->second, 0});
+            if (rooms[i].above >= 0 && rooms[i].above < static_cast<int>(rooms.size()))
+                joined.push_back({rooms[i].above, 1});
+            std::sort(joined.begin(), joined.end());
+            for (const auto& [k, kind] : joined)
+                table[{static_cast<int>(i), k, kind}] = n++;
+        }
+        return table;
+    }
+
+    int PairOf(const std::map<std::tuple<int, int, int>, int>& table, int a, int b, int vertical) const
+    {
+        const auto found = table.find({a, b, vertical});
+        return found == table.end() ? -1 : found->second;
     }
 
     // Room a opens onto room b across a's high x wall (kind 0) or its ceiling (kind 1).

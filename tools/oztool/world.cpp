@@ -23,6 +23,7 @@
 #include "tsCanvas.h"
 #include "tsColormap.h"
 #include "tsRender.h"
+#include "tsSpanBuffer.h"
 
 #include "stdBitmap.h"
 #include "stdBmp.h"
@@ -650,7 +651,9 @@ int Shot(int argc, char** argv)
             char* end1 = nullptr;
             char* end2 = nullptr;
             const long w = std::strtol(argv[i + 1], &end1, 10), h = std::strtol(argv[i + 2], &end2, 10);
-            if (*end1 || *end2 || w < 16 || h < 16 || w > 4096 || h > 4096) return OZTOOL_USAGE;
+            // Only sizes every rasteriser draws: beyond them the span buffer would draw nothing.
+            if (*end1 || *end2 || w < 16 || h < 16 || !tsSpanBuffer_SizeFits(static_cast<int32_t>(w), static_cast<int32_t>(h)))
+                return OZTOOL_USAGE;
             shot.width = static_cast<int>(w);
             shot.height = static_cast<int>(h);
             i += 2;

@@ -27,6 +27,12 @@ constexpr int TSSPANBUFFER_MAX_SPANS = 2048; // in use at once; the pending list
 constexpr int TSSPANBUFFER_MAX_ROWS = 1024;  // canvas rows 0..1023 have row lists
 // Entries of each reciprocal table: every index, a span width or a segment length, stays below it.
 constexpr int TSSPANBUFFER_RECIP_SIZE = 2048;
+// Whether a canvas of the size lies within the row lists and the reciprocal tables (which the flat
+// fillers share): the largest picture every software drawer draws, 2047 x 1024.
+constexpr bool tsSpanBuffer_SizeFits(int32_t width, int32_t height)
+{
+    return width > 0 && height > 0 && width <= TSSPANBUFFER_RECIP_SIZE - 1 && height <= TSSPANBUFFER_MAX_ROWS;
+}
 
 constexpr int32_t TSSPANBUFFER_HEAD_X = -65536;     // -1.0 in 16.16: left of every real edge
 constexpr int32_t TSSPANBUFFER_TAIL_X = 0x7FFFFFFF; // right of every real edge
