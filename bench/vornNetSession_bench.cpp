@@ -33,9 +33,9 @@ const vornNetMsgHooks BENCH_HOOKS = {
     .heard = nullptr,
     .isHost = [] { return 1; },
     .synchronising = [] { return 0; },
+    .hostNetId = vornNetSession_GetLocalId,
     .eject = nullptr,
     .now = [] { return 0u; },
-    .hostNetId = vornNetSession_GetLocalId,
 };
 
 // Takes up to `count` waiting messages off the current node, waiting a little for late ones.
