@@ -5,6 +5,7 @@
 
 #include "gameTest.h"
 
+#include "ozCommandLine.h"
 #include "ozCredits.h"
 #include "ozCutscene.h"
 #include "ozPlayer.h"
@@ -158,7 +159,7 @@ TEST_F(Cutscene, APausedVideoShowsTheBannerHoldsItsFrameAndEscapeEndsItAtOnce)
 // menu step at most, and shows nothing new; a paused video sleeps a menu step.
 TEST_F(Cutscene, BetweenFramesTheLoopSleepsToTheNextFrameAMenuStepAtMostAndPresentsNothing)
 {
-    ozMain_options.windowGUI = 1;
+    ozCommandLine_options.windowGUI = 1;
     platTest_CaptureFrames(1);
     const int w = 64, h = 32;
     const std::vector<Frame> frames = {{Ramp(w, h, 0), Grey(0)}, {Ramp(w, h, 1)}, {Ramp(w, h, 2)}, {Ramp(w, h, 3)}};
@@ -200,7 +201,7 @@ TEST_F(Cutscene, BetweenFramesTheLoopSleepsToTheNextFrameAMenuStepAtMostAndPrese
     EXPECT_EQ(wait, STDMENU_IDLE_STEP_MS) << "paused";
     EXPECT_EQ(ozCutscene_Stop(), 1);
     platTest_CaptureFrames(0);
-    ozMain_options.windowGUI = 0;
+    ozCommandLine_options.windowGUI = 0;
 }
 
 TEST_F(Cutscene, CreditsScrollOncePer25MsSurviveAStallAndEndWhenTheLastEntryHasLeft)
