@@ -378,7 +378,6 @@ void Reset()
     endReason = END_NONE;
     endTime = 0;
     removedCount = 0;
-    joinHook = nullptr;
     FinishJoin();
 }
 } // namespace

@@ -210,7 +210,7 @@ int vornSaveGame_Startup()
     pending = VORNSAVEGAME_NONE;
     pendingPath[0] = 0;
     current = vornSaveHeader{};
-    hooks = vornSaveGameHooks{};
+    // The hooks are the game's link step's, set before the engine starts.
     started = true;
     return 1;
 }

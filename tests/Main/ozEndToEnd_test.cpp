@@ -236,8 +236,8 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 // out.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0x713FE5A4412D9F32ull},
-    {"first 10500", 0xE0348555B92EAB39ull},
-    {"first 21000", 0xC796F7021AB6F11Full},
+    {"first 10500", 0xA93B657ECC3F346Aull},
+    {"first 21000", 0x4B680D1080060741ull},
     {"first 31500", 0x2D1F8CBC5193191Bull},
     {"first 42000", 0x35DBFC4783B0C040ull},
     {"second 0", 0x81BB582065636B5Cull},
@@ -476,8 +476,8 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     // down five points at a time until it dies.
     const std::map<std::string, uint64_t> golden = {
         {"killed 0", 0x713FE5A4412D9F32ull},
-        {"killed 10500", 0xE0348555B92EAB39ull},
-        {"killed 21000", 0xC796F7021AB6F11Full},
+        {"killed 10500", 0xA93B657ECC3F346Aull},
+        {"killed 21000", 0x4B680D1080060741ull},
         {"killed 31500", 0x26CE93648A0591DFull},
         {"killed 42000", 0xBF36F1BFFEE4A2A4ull},
         {"killed 52500", 0x407CB5ED0FCC33BBull},

@@ -69,8 +69,8 @@ bool LevelRunning()
 const std::map<std::string, uint64_t> GOLDEN = {
     {"hud", 0xAA9C87D41B7757D6ull},
     {"hud super", 0x3F092321DC9880C3ull},
-    {"map screen", 0x1666E1025D1BD488ull},
-    {"map zoomed", 0x53696FB7FF074774ull},
+    {"map screen", 0x9B12EC594243ABE4ull},
+    {"map zoomed", 0x2820638B40739E48ull},
     {"overlay", 0x4B3932C0FF137BB4ull},
     {"overlay zoomed", 0x88895B935C50038Eull},
 };

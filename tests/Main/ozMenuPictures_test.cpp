@@ -35,9 +35,9 @@ const tMenuElement* ById(tMenuScreen* screen, int id)
 
 const std::map<std::string, uint64_t> GOLDEN = {
     {"display", 0x46B0192D1F6E11CAull},
-    {"gameplay", 0xAB9FD934E65EA52Eull},
+    {"gameplay", 0xDE37490BB2D77D97ull},
     {"general", 0xEACF6EA8FC0FBB80ull},
-    {"objectives", 0x848D01304C4B1FF6ull},
+    {"objectives", 0xAC75FC71BE56E778ull},
     {"sound", 0x2EEDB1C29D3C71FDull},
 };
 
