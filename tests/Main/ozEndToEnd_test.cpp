@@ -314,9 +314,6 @@ TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadin
     // The second start: the save loaded; the sentry and the guard stay down; the duellist fought in
     // the court, the player hurt, healed with a kit and out through the passage: the tally, the force
     // powers, the cutscene and the credits, and the main menu again.
-    tMenuScreen* tally = ozGUITally_GetScreen();
-    tMenuScreen* force = ozGUIForce_GetScreen();
-    tMenuScreen* mainMenu = ozGUIMain_GetScreen();
     tsVector3 loadedAt{};
     bool sentryDown = false, guardDown = false;
     float healthBeforeKit = -1, healthAfterKit = -1, kitsAfterUse = -1;
@@ -374,29 +371,7 @@ TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadin
     Plan plan2(second);
     Seen seen2;
     Drive(plan2, seen2, "second");
-    bool quitting = false;
-    Run::situations = Then(
-        IntoTheSavedGame(),
-        {
-            {"tally", [=] { return On(tally); }, [&] { ending.push_back("tally"), Key(KEY_ENTER); }},
-            {"force powers", [=] { return On(force); }, [&] { ending.push_back("force"), Key(KEY_ENTER); }},
-            {"cutscene", [] { return ozGameState_GetState() == OZGAMESTATE_LEVELVIDEO && ozCutscene_IsPlaying(); },
-             [&] { ending.push_back("cutscene"), Key(KEY_ESCAPE); }},
-            {"second tally", [=] { return On(tally); }, [&] { ending.push_back("tally"), Key(KEY_ENTER); }},
-            {"second force powers", [=] { return On(force); }, [&] { ending.push_back("force"), Key(KEY_ENTER); }},
-            {"closing cutscene", [] { return ozGameState_GetState() == OZGAMESTATE_LEVELVIDEO && ozCutscene_IsPlaying(); },
-             [&] { ending.push_back("cutscene"), Key(KEY_ESCAPE); }},
-            {"credits", [] { return ozGameState_GetState() == OZGAMESTATE_CREDITS && ozCredits_IsRunning(); },
-             [&] { ending.push_back("credits"), Key(KEY_ESCAPE); }},
-            {"main menu at the end", [=] { return On(mainMenu); },
-             [&]
-             {
-                 quitting = true;
-                 Key(KEY_ESCAPE);
-             }},
-            {"quit confirmed", [&] { return quitting && stdMenu_loopDepth > 0 && !On(mainMenu); },
-             [] { Key(KEY_ENTER); }},
-        });
+    Run::situations = Then(IntoTheSavedGame(), TheEpisodesEnd(&ending));
     EXPECT_EQ(Run::Program({}), 0);
     EXPECT_EQ(Run::errors, "");
     EXPECT_EQ(plan2.Done(), plan2.Names());

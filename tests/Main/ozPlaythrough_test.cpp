@@ -288,33 +288,8 @@ TEST_F(ProgramTest, ANewPlayerFinishesTheEpisodeWithKeysAndMouseInAWindow)
     Plan pilot(plan);
     Run::everyTick = [&pilot] { pilot.Tick(); };
 
-    tMenuScreen* tally = ozGUITally_GetScreen();
-    tMenuScreen* force = ozGUIForce_GetScreen();
-    tMenuScreen* mainMenu = ozGUIMain_GetScreen();
     std::vector<std::string> ending;
-    bool quitting = false;
-    Run::situations = Then(
-        IntoANewGame("Nia"),
-        {
-            {"tally", [=] { return On(tally); }, [&] { ending.push_back("tally"), Key(KEY_ENTER); }},
-            {"force powers", [=] { return On(force); }, [&] { ending.push_back("force"), Key(KEY_ENTER); }},
-            {"cutscene", [] { return ozGameState_GetState() == OZGAMESTATE_LEVELVIDEO && ozCutscene_IsPlaying(); },
-             [&] { ending.push_back("cutscene"), Key(KEY_ESCAPE); }},
-            {"second tally", [=] { return On(tally); }, [&] { ending.push_back("tally"), Key(KEY_ENTER); }},
-            {"second force powers", [=] { return On(force); }, [&] { ending.push_back("force"), Key(KEY_ENTER); }},
-            {"closing cutscene", [] { return ozGameState_GetState() == OZGAMESTATE_LEVELVIDEO && ozCutscene_IsPlaying(); },
-             [&] { ending.push_back("cutscene"), Key(KEY_ESCAPE); }},
-            {"credits", [] { return ozGameState_GetState() == OZGAMESTATE_CREDITS && ozCredits_IsRunning(); },
-             [&] { ending.push_back("credits"), Key(KEY_ESCAPE); }},
-            {"main menu at the end", [=] { return On(mainMenu); },
-             [&]
-             {
-                 quitting = true;
-                 Key(KEY_ESCAPE);
-             }},
-            {"quit confirmed", [&] { return quitting && stdMenu_loopDepth > 0 && !On(mainMenu); },
-             [] { Key(KEY_ENTER); }},
-        });
+    Run::situations = Then(IntoANewGame("Nia"), TheEpisodesEnd(&ending));
     EXPECT_EQ(Run::Program({"-windowGUI"}), 0);
     EXPECT_EQ(Run::errors, "");
     EXPECT_EQ(pilot.Done(), pilot.Names());

@@ -5,10 +5,14 @@
 // first situation not yet met whose condition holds acts once (injected input or checks), then the
 // program ticks. A run that never gets where the situations lead is ended from the menus.
 
+#include "ozCredits.h"
+#include "ozCutscene.h"
 #include "ozGUIEsc.h"
+#include "ozGUIForce.h"
 #include "ozGUIMain.h"
 #include "ozGUIPlayer.h"
 #include "ozGUISingle.h"
+#include "ozGUITally.h"
 #include "ozGameState.h"
 #include "ozMain.h"
 
@@ -362,6 +366,36 @@ inline std::vector<Situation> OutThroughTheMenus()
              Key(KEY_ESCAPE);
          }},
         {"quit confirmed", [=] { return progress->quitting && stdMenu_loopDepth > 0 && !On(mainMenu); },
+         [] { Key(KEY_ENTER); }},
+    };
+}
+
+// The episode's end from the first level's tally on: each tally and force-power screen, cutscene and
+// the credits noted in `ending` as it is met and left, then the main menu's Quit, confirmed.
+inline std::vector<Situation> TheEpisodesEnd(std::vector<std::string>* ending)
+{
+    tMenuScreen* tally = ozGUITally_GetScreen();
+    tMenuScreen* force = ozGUIForce_GetScreen();
+    tMenuScreen* mainMenu = ozGUIMain_GetScreen();
+    auto quitting = std::make_shared<bool>(false);
+    auto met = [ending](const char* what, int key) { return [=] { ending->push_back(what), Key(key); }; };
+    auto playing = [] { return ozGameState_GetState() == OZGAMESTATE_LEVELVIDEO && ozCutscene_IsPlaying(); };
+    return {
+        {"tally", [=] { return On(tally); }, met("tally", KEY_ENTER)},
+        {"force powers", [=] { return On(force); }, met("force", KEY_ENTER)},
+        {"cutscene", playing, met("cutscene", KEY_ESCAPE)},
+        {"second tally", [=] { return On(tally); }, met("tally", KEY_ENTER)},
+        {"second force powers", [=] { return On(force); }, met("force", KEY_ENTER)},
+        {"closing cutscene", playing, met("cutscene", KEY_ESCAPE)},
+        {"credits", [] { return ozGameState_GetState() == OZGAMESTATE_CREDITS && ozCredits_IsRunning(); },
+         met("credits", KEY_ESCAPE)},
+        {"main menu at the end", [=] { return On(mainMenu); },
+         [=]
+         {
+             *quitting = true;
+             Key(KEY_ESCAPE);
+         }},
+        {"quit confirmed", [=] { return *quitting && stdMenu_loopDepth > 0 && !On(mainMenu); },
          [] { Key(KEY_ENTER); }},
     };
 }
