@@ -173,6 +173,33 @@ TEST_F(PlayToolTest, TheRouteThroughTheLevelRidesTheLiftUpToTheSkyYard)
     EXPECT_FLOAT_EQ(lines.status.at(29000).health, 100.0f) << "whole while out of the sentry's sight";
 }
 
+// Straight on from the stairs the walk runs into the pool and sinks to its floor, two units down.
+// Jump held swims up against the water's pull, and at the surface the same key, with Forward held,
+// climbs out onto the hall's floor beyond it, long before the breath runs out.
+TEST_F(PlayToolTest, AWalkerInThePoolSwimsUpWithJumpHeldAndClimbsOut)
+{
+    const std::string input = std::string(TO_THE_CORRIDOR).substr(0, std::string(TO_THE_CORRIDOR).rfind("9500")) +
+                              "22000 release FORWARD\n"
+                              "# on the pool's floor\n"
+                              "24000 press JUMP\n24000 press FORWARD\n"
+                              "32000 release JUMP\n32000 release FORWARD\n";
+    const ToolRun run = Play(input, {"--seconds", "33", "--every", "100"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Lines lines = Parse(run.out);
+    const Status& sunk = lines.status.at(24000);
+    EXPECT_EQ(sunk.sector, 9) << run.out;
+    EXPECT_LT(sunk.z, -0.5f) << "resting on the pool's floor";
+    bool rose = false;
+    for (const auto& [t, s] : lines.status)
+        if (t > 24000 && s.sector == 9 && s.z > 0.0f) rose = true;
+    EXPECT_TRUE(rose) << run.out;
+    const Status& out = lines.status.at(33000);
+    EXPECT_NE(out.sector, 9) << run.out;
+    EXPECT_GT(out.z, 1.85f) << "on a floor at the hall's height";
+    EXPECT_GT(out.x, 33.0f) << "beyond the pool's east edge";
+    EXPECT_FLOAT_EQ(out.health, 100.0f);
+}
+
 // The yard's sentry sleeps until the player's first footsteps wake it. Awake, it neither attacks nor
 // knows of a target while the player is out of its sight, the whole way through the level and up the
 // lift (it may walk toward a noise it hears: a roll of the dice); once the player comes into the upper
