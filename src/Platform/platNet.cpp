@@ -151,6 +151,7 @@ struct tClient
     uint32_t connectedAt;
     uint32_t rateStart = 0; // the window in which its messages are counted
     uint32_t rateCount = 0;
+    size_t rateBytes = 0;
     bool drop = false; // closed at the end of the event that found it out
 };
 
@@ -235,7 +236,10 @@ void SendFrame(tNode& node, ENetPeer* peer, enet_uint8 channel, const std::vecto
 {
     // Game messages go plain (sequenced, unreliable): a late one is dropped as a lost one would be.
     // The unsequenced kind is not used: after a flood ENet refuses it until its window catches up.
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    // One larger than a datagram goes in unreliable fragments too: made reliable, a flood of them would
+    // pile up in the transport's queues of every machine it is passed on to.
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(),
+                                            reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
     if (!packet) return;
     if (enet_peer_send(peer, channel, packet) != 0) enet_packet_destroy(packet);
     (void)node;
@@ -508,22 +512,24 @@ void ClientControl(tNode& node, tReader& r)
 uint32_t Now();
 
 // A machine sending faster than any game does is cut off; its messages of that window are dropped.
-bool WithinRate(tClient& client)
+bool WithinRate(tClient& client, size_t size)
 {
     const uint32_t now = Now();
     if (now - client.rateStart >= 1000)
     {
         client.rateStart = now;
         client.rateCount = 0;
+        client.rateBytes = 0;
     }
-    if (++client.rateCount <= PLATNET_PEER_RATE) return true;
+    client.rateBytes += size;
+    if (++client.rateCount <= PLATNET_PEER_RATE && client.rateBytes <= PLATNET_PEER_BYTE_RATE) return true;
     client.drop = true;
     return false;
 }
 
 void HostGame(tNode& node, tClient& client, const uint8_t* data, size_t size)
 {
-    if (client.drop || !WithinRate(client))
+    if (client.drop || !WithinRate(client, size))
     {
         ++node.stats.dropped;
         return;

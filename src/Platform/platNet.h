@@ -43,6 +43,7 @@ constexpr size_t PLATNET_PEER_QUEUE_BYTES = 256 * 1024; // and at most this many
 constexpr size_t PLATNET_WIRE_PACKET = 16 * 1024;
 constexpr size_t PLATNET_WIRE_WAITING = 256 * 1024;
 constexpr uint32_t PLATNET_PEER_RATE = 4000; // game messages a second
+constexpr uint32_t PLATNET_PEER_BYTE_RATE = 256 * 1024; // and bytes of them a second
 constexpr uint32_t PLATNET_JOIN_DEADLINE_MS = 5000;
 constexpr int PLATNET_PUMP_EVENTS = 512;
 
