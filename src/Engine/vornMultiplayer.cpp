@@ -758,6 +758,9 @@ int vornMultiplayer_HandlePlayerInfo(vornNetMsg* msg)
         vornPlayer_AttachSlot(slot, netId);
         vornPlayer_SetLocal(slot);
         vornPlayer_InitEffects();
+        // The slot's player stands on the slot's own start, which the host's player may have drawn for
+        // itself: a joiner never starts inside another player, it takes a free start instead.
+        if (vornPlayer_StartTaken(slot, vornPlayer_localThing)) vornPlayer_Respawn(vornPlayer_localThing);
         InstallHeartbeat();
         vornNetMsg_StopReceive();
         return 1;

@@ -574,6 +574,12 @@ void vornPlayer_Respawn(vornThing* thing)
     if (Multiplayer() && hooks.sendState) hooks.sendState(thing);
 }
 
+int vornPlayer_StartTaken(int slot, vornThing* thing)
+{
+    if (slot < 0 || slot >= VORNPLAYER_MAX || !thing) return 0;
+    return Occupied(vornPlayer_slots[slot], thing) ? 1 : 0;
+}
+
 int vornMultiplayer_PickStartPoint(vornThing* thing)
 {
     const uint32_t mask = thing && thing->actor.player ? thing->actor.player->respawnMask : 0;

@@ -167,3 +167,5 @@ void vornPlayer_RestartAfterDeath(vornThing* thing);
 void vornPlayer_Respawn(vornThing* thing);
 // The start slot chosen for a respawn.
 int vornMultiplayer_PickStartPoint(vornThing* thing);
+// Whether another living player stands on the slot's start (thing, the one asking, does not count).
+int vornPlayer_StartTaken(int slot, vornThing* thing);

@@ -348,7 +348,7 @@ tMenuScreen* ozGUIHost_GetAdvancedScreen()
     return &advancedScreen;
 }
 
-int ozGUIHost_Show(ozGUIHostSettings* record)
+int ozGUIHost_Show(ozGUIHostSettings* record, const char16_t* startName)
 {
     const tOzHostSettings& kept = ozMain_hostSettings;
     const uint32_t flags = static_cast<uint32_t>(kept.gameFlags);
@@ -356,7 +356,10 @@ int ozGUIHost_Show(ozGUIHostSettings* record)
     hostElements[H_TIME_CHECK].value = (flags & OZGUIHOST_FLAG_TIME_LIMIT) ? 1 : 0;
     hostElements[H_TEAMS].value = (flags & 0x1) ? 1 : 0;
     hostElements[H_SINGLE_LEVEL].value = (flags & OZGUIHOST_FLAG_SINGLE_LEVEL) ? 1 : 0;
-    ozGUIHost_DefaultGameName(nameBuffer, NAME_CAPACITY + 1);
+    if (startName && startName[0])
+        stdWide_SafeCopy(nameBuffer, startName, NAME_CAPACITY + 1);
+    else
+        ozGUIHost_DefaultGameName(nameBuffer, NAME_CAPACITY + 1);
     SetNumber(playersBuffer, PLAYERS_CAPACITY, kept.maxPlayers);
     SetNumber(scoreBuffer, NUMBER_CAPACITY, kept.scoreLimit);
     SetNumber(timeBuffer, NUMBER_CAPACITY, kept.timeLimit / OZGUIHOST_MINUTE_MS);

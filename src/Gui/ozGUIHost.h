@@ -45,8 +45,9 @@ struct ozGUIHostSettings
 
 void ozGUIHost_Startup();
 void ozGUIHost_Shutdown();
-// 1 with the record filled, -1 when cancelled.
-int ozGUIHost_Show(ozGUIHostSettings* record);
+// 1 with the record filled, -1 when cancelled. The name box starts with startName when one is given
+// (the command line's -host NAME), otherwise with the kept or default name.
+int ozGUIHost_Show(ozGUIHostSettings* record, const char16_t* startName = nullptr);
 
 // A typed number: optional sign and decimal digits, saturating; 0 for text that is no number.
 int ozGUIHost_ReadNumber(const char16_t* text);

@@ -159,6 +159,8 @@ bool guidKept;
 uint32_t lastRefresh, lastRequest;
 int failedRequests = 0; // join requests in a row that could not be sent
 bool refreshedOnce;
+bool searching;         // a session search asked and not yet heard out
+uint32_t searchStarted; // when it was asked
 char16_t searchedAddress[OZGUINET_ADDRESS_SIZE];
 tMenuList sessionList;
 ozGUINetEnumFn sessionSource;
@@ -283,6 +285,18 @@ void RefreshSessions(tMenuScreen* screen)
 {
     if (!stdWindow_active) return;
     const uint32_t now = Now();
+    // A search under way is looked at once a step, never waited for: the list stays as it was until the
+    // answers are in.
+    if (searching)
+    {
+        if (vornNetSession_PollSessions(now - searchStarted >= vornNetSession_SearchWaitMs()) == STDCOMM_SEARCHING)
+            return;
+        searching = false;
+        lastRefresh = now;
+        FillSessions();
+        Redraw(&gameElements[G_LIST], screen);
+        return;
+    }
     // A changed address is asked at once; otherwise every five seconds.
     const bool addressChanged = stdWide_Compare(searchedAddress, addressBuffer) != 0;
     if (refreshedOnce && !addressChanged && now - lastRefresh < OZGUINET_REFRESH_MS) return;
@@ -301,6 +315,12 @@ void RefreshSessions(tMenuScreen* screen)
     {
         if (!address[0]) stdComm_SetAddress("");
         result = vornNetSession_EnumSessions(1, passwordBuffer);
+        if (result == 0)
+        {
+            searching = true;
+            searchStarted = now;
+            return;
+        }
     }
     if (result == OZGUINET_ERR_USERCANCEL)
     {
@@ -323,6 +343,7 @@ void ClearGameList()
     passwordBuffer[0] = 0;
     guidKept = false;
     refreshedOnce = false;
+    searching = false;
     searchedAddress[0] = 0;
     stdMenu_ListNew(&sessionList, SESSION_CAPACITY, 1);
     stdMenu_ListAddText(&sessionList, nullptr, 0);
@@ -334,6 +355,7 @@ void ClearGameList()
 
 void LeaveGameList()
 {
+    searching = false;
     vornNetSession_StopEnumSessions();
     vornNetSession_CloseConnection();
     stdMenu_ListFree(&sessionList);
@@ -591,8 +613,11 @@ int ozGUINet_StartFromLobby()
     const int mode = vornNetSession_GetLobbyResult();
     if (mode == 1)
     {
+        // The name the command line gave the session is the name the screen offers.
+        tCommSession lobby{};
+        if (!stdComm_GetSession(&lobby)) lobby.name[0] = 0;
         ozGUIHostSettings record{};
-        if (ozGUIHost_Show(&record) == 1)
+        if (ozGUIHost_Show(&record, lobby.name) == 1)
         {
             HandLimits(record);
             if (ChooseCharacter(record.episode, record.levelFile, record.maxRank) && HostAndStart(record)) return 1;

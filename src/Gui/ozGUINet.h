@@ -2,7 +2,8 @@
 // From the main menu's Multiplayer button to a running multiplayer level: the one service provider
 // (UDP), then joining a session found at an address (ADDRESS:PORT typed on the game list; an empty
 // address asks the local network) or hosting one through the host settings, a character chosen, and
-// the level started. Also the joining player's waiting screens (the host's settings when started with
+// the level started. The game list asks for sessions every five seconds and looks for the answers
+// once a menu step, so the menu never waits on the network. Also the joining player's waiting screens (the host's settings when started with
 // -join, synchronising while the level loads) and the join progress the host reports (message 36).
 //
 // What arrives from the network is checked before it is used: a session of another version cannot be

@@ -111,6 +111,16 @@ int vornNetSession_EnumSessions(int async, const char16_t* password)
     return stdComm_EnumSessions(async, password);
 }
 
+int vornNetSession_PollSessions(int finish)
+{
+    return stdComm_PollSessions(finish);
+}
+
+uint32_t vornNetSession_SearchWaitMs()
+{
+    return stdComm_SearchWaitMs();
+}
+
 void vornNetSession_StopEnumSessions()
 {
     stdComm_StopEnumSessions();

@@ -31,6 +31,9 @@ void vornNetSession_Shutdown();
 int vornNetSession_OpenConnection(int provider);
 void vornNetSession_CloseConnection();
 int vornNetSession_EnumSessions(int async, const char16_t* password);
+// An asynchronous search's answers so far (stdComm_PollSessions): STDCOMM_SEARCHING while it goes on.
+int vornNetSession_PollSessions(int finish);
+uint32_t vornNetSession_SearchWaitMs();
 void vornNetSession_StopEnumSessions();
 int vornNetSession_HostSession(tCommSession* session);
 int vornNetSession_UpdateSession(tCommSession* session);

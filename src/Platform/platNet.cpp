@@ -151,6 +151,7 @@ struct tClient
     uint32_t connectedAt;
     uint32_t rateStart = 0; // the window in which its messages are counted
     uint32_t rateCount = 0;
+    size_t rateBytes = 0;
     bool drop = false; // closed at the end of the event that found it out
 };
 
@@ -179,7 +180,11 @@ struct tNode
     bool holding = false;
     tEvent held;
     platNetStats stats{};
-    std::unordered_map<int32_t, size_t> waiting; // game messages in events, by sender
+    struct tWaiting
+    {
+        size_t count, bytes;
+    };
+    std::unordered_map<int32_t, tWaiting> waiting; // game messages in events, by sender
     uint32_t joinDeadline = PLATNET_JOIN_DEADLINE_MS;
 };
 
@@ -231,7 +236,10 @@ void SendFrame(tNode& node, ENetPeer* peer, enet_uint8 channel, const std::vecto
 {
     // Game messages go plain (sequenced, unreliable): a late one is dropped as a lost one would be.
     // The unsequenced kind is not used: after a flood ENet refuses it until its window catches up.
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    // One larger than a datagram goes in unreliable fragments too: made reliable, a flood of them would
+    // pile up in the transport's queues of every machine it is passed on to.
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(),
+                                            reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
     if (!packet) return;
     if (enet_peer_send(peer, channel, packet) != 0) enet_packet_destroy(packet);
     (void)node;
@@ -274,13 +282,14 @@ void Deliver(tNode& node, int32_t from, const uint8_t* data, size_t size)
         ++node.stats.injectedLosses;
         return;
     }
-    size_t& waiting = node.waiting[from];
-    if (waiting >= PLATNET_PEER_QUEUE)
+    auto& waiting = node.waiting[from];
+    if (waiting.count >= PLATNET_PEER_QUEUE || waiting.bytes + size > PLATNET_PEER_QUEUE_BYTES)
     {
         ++node.stats.overQueue;
         return;
     }
-    ++waiting;
+    ++waiting.count;
+    waiting.bytes += size;
     tEvent event{PLATNET_MESSAGE, from, std::vector<uint8_t>(data, data + size)};
     if (!node.holding && node.reorder && static_cast<int>(node.faults() % 100) < node.reorder)
     {
@@ -503,22 +512,24 @@ void ClientControl(tNode& node, tReader& r)
 uint32_t Now();
 
 // A machine sending faster than any game does is cut off; its messages of that window are dropped.
-bool WithinRate(tClient& client)
+bool WithinRate(tClient& client, size_t size)
 {
     const uint32_t now = Now();
     if (now - client.rateStart >= 1000)
     {
         client.rateStart = now;
         client.rateCount = 0;
+        client.rateBytes = 0;
     }
-    if (++client.rateCount <= PLATNET_PEER_RATE) return true;
+    client.rateBytes += size;
+    if (++client.rateCount <= PLATNET_PEER_RATE && client.rateBytes <= PLATNET_PEER_BYTE_RATE) return true;
     client.drop = true;
     return false;
 }
 
 void HostGame(tNode& node, tClient& client, const uint8_t* data, size_t size)
 {
-    if (client.drop || !WithinRate(client))
+    if (client.drop || !WithinRate(client, size))
     {
         ++node.stats.dropped;
         return;
@@ -661,6 +672,15 @@ void CloseDropped(tNode& node)
     }
 }
 
+// What the transport itself keeps for a peer before the node takes it is bounded as well: a packet
+// is never larger than the largest frame, and a peer whose packets wait beyond the bound has the rest
+// dropped on arrival (the transport's lists stay short, so a flood costs no more per packet).
+void BoundWire(ENetHost* host)
+{
+    host->maximumPacketSize = PLATNET_WIRE_PACKET;
+    host->maximumWaitingData = PLATNET_WIRE_WAITING;
+}
+
 void Pump(tNode& node)
 {
     if (!node.host) return;
@@ -740,6 +760,7 @@ int platNet_Startup()
 void platNet_Shutdown()
 {
     if (!started) return;
+    platNet_EndSearch();
     for (int i = 0; i < PLATNET_NODES; ++i)
     {
         current = i;
@@ -785,6 +806,7 @@ int platNet_Host(const platNetSession* session, uint16_t port)
     address.port = port;
     node.host = enet_host_create(&address, PLATNET_MAX_PLAYERS, CHANNELS, 0, 0);
     if (!node.host) return PLATNET_ERR_PORT;
+    BoundWire(node.host);
     // Port 0 took any free one: ask the socket which.
     ENetAddress bound{};
     if (!port && enet_socket_get_address(node.host->socket, &bound) == 0) address.port = bound.port;
@@ -800,10 +822,52 @@ int platNet_Host(const platNetSession* session, uint16_t port)
     return PLATNET_OK;
 }
 
-int platNet_FindSessions(const char* address, uint16_t port, const uint8_t* application, uint32_t waitMs,
-                         platNetSession* out, int max, int* count)
+namespace
 {
-    if (count) *count = 0;
+// The one session search a process runs at a time: its socket, what it asked and what answered.
+struct tSearch
+{
+    ENetSocket socket = ENET_SOCKET_NULL;
+    bool broadcast = false;
+    uint8_t application[PLATNET_GUID_BYTES] = {};
+    std::vector<platNetSession> found;
+};
+tSearch search;
+
+// Takes the answers that have arrived, without waiting; true when one was read.
+bool ReadAnswers()
+{
+    bool read = false;
+    for (int n = 0; n < PLATNET_MAX_SESSIONS_FOUND * 4 && search.socket != ENET_SOCKET_NULL; ++n)
+    {
+        uint8_t reply[1024];
+        ENetBuffer in{reply, sizeof reply};
+        ENetAddress from{};
+        const int got = enet_socket_receive(search.socket, &from, &in, 1);
+        if (got <= 0) break;
+        read = true;
+        tReader r{reply, static_cast<size_t>(got)};
+        uint8_t magic[4];
+        r.Take(magic, sizeof magic);
+        platNetSession s{};
+        if (!r.ok || std::memcmp(magic, REPLY_MAGIC, sizeof magic) != 0 || !ReadSession(&r, &s) || !r.AtEnd() ||
+            std::memcmp(s.application, search.application, PLATNET_GUID_BYTES) != 0)
+            continue;
+        bool seen = false;
+        for (const platNetSession& f : search.found)
+            seen = seen || std::memcmp(f.instance, s.instance, PLATNET_GUID_BYTES) == 0;
+        if (seen || search.found.size() >= PLATNET_MAX_SESSIONS_FOUND) continue;
+        enet_address_get_host_ip(&from, s.address, sizeof s.address);
+        s.port = from.port;
+        search.found.push_back(s);
+    }
+    return read;
+}
+} // namespace
+
+int platNet_BeginSearch(const char* address, uint16_t port, const uint8_t* application)
+{
+    platNet_EndSearch();
     if (!started || !application) return PLATNET_ERR_GENERIC;
     ENetAddress to{};
     to.port = port ? port : PLATNET_DEFAULT_PORT;
@@ -820,40 +884,58 @@ int platNet_FindSessions(const char* address, uint16_t port, const uint8_t* appl
     std::memcpy(query, QUERY_MAGIC, sizeof QUERY_MAGIC);
     std::memcpy(query + sizeof QUERY_MAGIC, application, PLATNET_GUID_BYTES);
     ENetBuffer buffer{query, sizeof query};
-    int found = 0;
-    if (enet_socket_send(socket, &to, &buffer, 1) >= 0)
+    if (enet_socket_send(socket, &to, &buffer, 1) < 0)
     {
-        const uint32_t start = Now();
-        // An address asked directly answers once; a broadcast is heard out for the whole wait.
-        while (Now() - start < waitMs && (broadcast || found == 0))
-        {
-            PumpAll();
-            uint8_t reply[1024];
-            ENetBuffer in{reply, sizeof reply};
-            ENetAddress from{};
-            const int got = enet_socket_receive(socket, &from, &in, 1);
-            if (got <= 0)
-            {
-                Sleep1();
-                continue;
-            }
-            tReader r{reply, static_cast<size_t>(got)};
-            uint8_t magic[4];
-            r.Take(magic, sizeof magic);
-            platNetSession s{};
-            if (!r.ok || std::memcmp(magic, REPLY_MAGIC, sizeof magic) != 0 || !ReadSession(&r, &s) || !r.AtEnd() ||
-                std::memcmp(s.application, application, PLATNET_GUID_BYTES) != 0)
-                continue;
-            bool seen = false;
-            for (int i = 0; i < found && !seen; ++i)
-                seen = std::memcmp(out[i].instance, s.instance, PLATNET_GUID_BYTES) == 0;
-            if (seen || found >= max || !out) continue;
-            enet_address_get_host_ip(&from, s.address, sizeof s.address);
-            s.port = from.port;
-            out[found++] = s;
-        }
+        enet_socket_destroy(socket);
+        return PLATNET_ERR_NO_SESSION;
     }
-    enet_socket_destroy(socket);
+    search.socket = socket;
+    search.broadcast = broadcast;
+    std::memcpy(search.application, application, PLATNET_GUID_BYTES);
+    return PLATNET_OK;
+}
+
+int platNet_PollSearch(platNetSession* out, int max, int* count)
+{
+    if (count) *count = 0;
+    if (search.socket == ENET_SOCKET_NULL) return 0;
+    PumpAll();
+    ReadAnswers();
+    const int found = static_cast<int>(search.found.size());
+    for (int i = 0; out && i < found && i < max; ++i)
+        out[i] = search.found[static_cast<size_t>(i)];
+    if (count) *count = std::min(found, std::max(max, 0));
+    return 1;
+}
+
+int platNet_Searching()
+{
+    return search.socket != ENET_SOCKET_NULL;
+}
+
+void platNet_EndSearch()
+{
+    if (search.socket != ENET_SOCKET_NULL) enet_socket_destroy(search.socket);
+    search.socket = ENET_SOCKET_NULL;
+    search.found.clear();
+}
+
+int platNet_FindSessions(const char* address, uint16_t port, const uint8_t* application, uint32_t waitMs,
+                         platNetSession* out, int max, int* count)
+{
+    if (count) *count = 0;
+    const int begun = platNet_BeginSearch(address, port, application);
+    if (begun != PLATNET_OK) return begun;
+    const uint32_t start = Now();
+    // An address asked directly answers once; a broadcast is heard out for the whole wait.
+    while (Now() - start < waitMs && (search.broadcast || search.found.empty()))
+    {
+        PumpAll();
+        if (!ReadAnswers()) Sleep1();
+    }
+    int found = 0;
+    platNet_PollSearch(out, max, &found);
+    platNet_EndSearch();
     if (count) *count = found;
     return found ? PLATNET_OK : PLATNET_ERR_NO_SESSION;
 }
@@ -868,6 +950,7 @@ int platNet_Join(const platNetSession* found, const char16_t* password)
     address.port = found->port ? found->port : PLATNET_DEFAULT_PORT;
     node.host = enet_host_create(nullptr, 1, CHANNELS, 0, 0);
     if (!node.host) return PLATNET_ERR_GENERIC;
+    BoundWire(node.host);
     std::memcpy(node.session.application, found->application, PLATNET_GUID_BYTES);
     std::memcpy(node.session.instance, found->instance, PLATNET_GUID_BYTES);
     std::memcpy(node.session.address, found->address, sizeof node.session.address);
@@ -1069,7 +1152,9 @@ void Taken(tNode& node, const tEvent& event)
 {
     if (event.kind != PLATNET_MESSAGE) return;
     auto it = node.waiting.find(event.from);
-    if (it != node.waiting.end() && it->second && --it->second == 0) node.waiting.erase(it);
+    if (it == node.waiting.end()) return;
+    it->second.bytes -= std::min(it->second.bytes, event.bytes.size());
+    if (it->second.count && --it->second.count == 0) node.waiting.erase(it);
 }
 } // namespace
 
@@ -1127,8 +1212,8 @@ const platNetStats* platNet_GetStats()
 size_t platNet_GetWaiting()
 {
     size_t n = 0;
-    for (const auto& [from, count] : Node().waiting)
-        n += count;
+    for (const auto& [from, w] : Node().waiting)
+        n += w.count;
     return n;
 }
 

@@ -37,7 +37,13 @@ constexpr int PLATNET_GUID_BYTES = 16;
 // disconnected; a connection that has not joined with its player by the deadline is closed, so idle
 // connections cannot hold the host's places. One call takes at most a budget of events off the wire.
 constexpr size_t PLATNET_PEER_QUEUE = 512;
+constexpr size_t PLATNET_PEER_QUEUE_BYTES = 256 * 1024; // and at most this many bytes of them
+// What the transport holds for one peer before it is taken: its largest packet (above any frame the
+// session sends) and the bytes that may wait (a peer beyond it has the rest dropped on arrival).
+constexpr size_t PLATNET_WIRE_PACKET = 16 * 1024;
+constexpr size_t PLATNET_WIRE_WAITING = 256 * 1024;
 constexpr uint32_t PLATNET_PEER_RATE = 4000; // game messages a second
+constexpr uint32_t PLATNET_PEER_BYTE_RATE = 256 * 1024; // and bytes of them a second
 constexpr uint32_t PLATNET_JOIN_DEADLINE_MS = 5000;
 constexpr int PLATNET_PUMP_EVENTS = 512;
 
@@ -118,6 +124,16 @@ int platNet_Host(const platNetSession* session, uint16_t port);
 // and waits up to waitMs for answers; *count gets the number found (at most max).
 int platNet_FindSessions(const char* address, uint16_t port, const uint8_t* application, uint32_t waitMs,
                          platNetSession* out, int max, int* count);
+// The same search without waiting, for a caller that must go on (a menu): platNet_BeginSearch sends
+// the question, platNet_PollSearch takes the answers that have arrived since (never waiting) and gives
+// every session found so far, platNet_EndSearch closes the search. One search runs at a time; a new
+// one ends the last. At most PLATNET_MAX_SESSIONS_FOUND sessions are kept.
+constexpr int PLATNET_MAX_SESSIONS_FOUND = 64;
+int platNet_BeginSearch(const char* address, uint16_t port, const uint8_t* application);
+// 1 while a search is open (with *count sessions found so far, at most max written), 0 without one.
+int platNet_PollSearch(platNetSession* out, int max, int* count);
+int platNet_Searching();
+void platNet_EndSearch();
 // Joins a session found by platNet_FindSessions.
 int platNet_Join(const platNetSession* found, const char16_t* password);
 // Leaves or ends the session (a host's clients lose it).

@@ -364,6 +364,7 @@ int stdComm_RenameSession(const char* text, int maxPlayers)
 int stdComm_JoinSession(int n, const char16_t* password)
 {
     if (!started || n < 0 || n >= stdComm_sessionCount) return STDCOMM_E_FAIL;
+    platNet_EndSearch(); // a search still under way is of no more use
     const int result = platNet_Join(&found[n], Wide(password) ? password : nullptr);
     if (result != PLATNET_OK)
     {
@@ -431,20 +432,52 @@ int stdComm_EnumPlayers(int n)
 
 int stdComm_EnumSessions(int async, const char16_t* password)
 {
-    (void)async;    // the search is short enough to wait for
     (void)password; // the password is asked for at the join, never sent with a search
-    stdComm_sessionCount = 0;
-    if (!started) return STDCOMM_E_FAIL;
+    if (!started)
+    {
+        stdComm_sessionCount = 0;
+        return STDCOMM_E_FAIL;
+    }
+    if (async)
+    {
+        // A question that cannot leave (an address that does not resolve) finds nothing at once.
+        if (platNet_BeginSearch(searchAddress, searchPort, AppGuid()) != PLATNET_OK) stdComm_sessionCount = 0;
+        return 0;
+    }
+    stdComm_StopEnumSessions();
     int count = 0;
-    const uint32_t wait = searchAddress[0] ? SEARCH_ADDRESS_MS : SEARCH_BROADCAST_MS;
-    platNet_FindSessions(searchAddress, searchPort, AppGuid(), wait, found, STDCOMM_MAX_SESSIONS, &count);
+    platNet_FindSessions(searchAddress, searchPort, AppGuid(), stdComm_SearchWaitMs(), found, STDCOMM_MAX_SESSIONS,
+                         &count);
     for (int i = 0; i < count && i < STDCOMM_MAX_SESSIONS; ++i)
         FromPlat(&found[i], &stdComm_sessions[stdComm_sessionCount++]);
     return 0;
 }
 
+int stdComm_PollSessions(int finish)
+{
+    int count = 0;
+    platNetSession answers[STDCOMM_MAX_SESSIONS];
+    if (!platNet_PollSearch(answers, STDCOMM_MAX_SESSIONS, &count)) return 0; // no search: what was found stays
+    // An address asked directly answers once; a broadcast is heard out for the whole wait.
+    if (!finish && (!searchAddress[0] || count == 0)) return STDCOMM_SEARCHING;
+    platNet_EndSearch();
+    stdComm_sessionCount = 0;
+    for (int i = 0; i < count && i < STDCOMM_MAX_SESSIONS; ++i)
+    {
+        found[i] = answers[i];
+        FromPlat(&found[i], &stdComm_sessions[stdComm_sessionCount++]);
+    }
+    return 0;
+}
+
+uint32_t stdComm_SearchWaitMs()
+{
+    return searchAddress[0] ? SEARCH_ADDRESS_MS : SEARCH_BROADCAST_MS;
+}
+
 void stdComm_StopEnumSessions()
 {
+    platNet_EndSearch();
     stdComm_sessionCount = 0;
 }
 

@@ -32,6 +32,7 @@ constexpr int32_t STDCOMM_E_PORT = static_cast<int32_t>(0x88770307u);
 
 // Results of stdComm_Receive.
 constexpr int STDCOMM_NOTHING = -1;
+constexpr int STDCOMM_SEARCHING = 1; // a session search still under way
 constexpr int STDCOMM_FAILED = -2;
 constexpr int STDCOMM_MESSAGE = 0;
 constexpr int STDCOMM_SESSION_LOST = 1;
@@ -114,7 +115,16 @@ int stdComm_CloseSession();
 void stdComm_CloseAll();
 int stdComm_RejoinAndCreatePlayer(int32_t* idOut, const char16_t* name);
 int stdComm_EnumPlayers(int n);
+// Looks for sessions where stdComm_SetAddress says. Without async it waits for the answers and fills
+// stdComm_sessions; with async it only asks (0 when the question left): stdComm_PollSessions then takes
+// the answers, step by step, and leaves stdComm_sessions as it was until the search ends.
 int stdComm_EnumSessions(int async, const char16_t* password);
+// The running search's answers so far, never waiting. STDCOMM_SEARCHING while it goes on; once an
+// address asked directly has answered, or with finish, the search ends and stdComm_sessions holds what
+// it found (0).
+int stdComm_PollSessions(int finish);
+// How long a search is heard out before it ends (ms): shorter for a broadcast.
+uint32_t stdComm_SearchWaitMs();
 void stdComm_StopEnumSessions();
 int32_t stdComm_CreatePlayer(const char16_t* shortName, const char16_t* longName);
 int stdComm_DestroyPlayer(int32_t id);

@@ -124,6 +124,37 @@ TEST_F(HostScreen, TheRecordCarriesNameFlagsEpisodeAndLevelAndAColonBecomesAHyph
     EXPECT_EQ(record.updatePeriod, 180);
 }
 
+// The command line's -host NAME opens the screen with NAME, not with the name the last game kept; a
+// screen opened without one offers the kept name.
+TEST_F(HostScreen, TheNameGivenToTheScreenComesBeforeTheKeptOne)
+{
+    struct Case
+    {
+        const char16_t* given;
+        const char16_t* shown;
+    };
+    const Case cases[] = {{nullptr, u"Kyle's game"}, {u"Last saved", u"Last saved"}, {u"Lobby game", u"Lobby game"},
+                          {nullptr, u"Lobby game"}, {u"", u"Lobby game"}};
+    for (const Case& c : cases)
+        Steps({[&]
+               {
+                   EXPECT_EQ(std::u16string(H(H_NAME)->buffer), c.shown) << (c.given ? "given" : "none given");
+                   Key(KEY_ENTER);
+               }});
+    EXPECT_EQ(RunInMenu(
+                  [&]
+                  {
+                      for (const Case& c : cases)
+                      {
+                          EXPECT_EQ(ozGUIHost_Show(&record, c.given), 1);
+                          EXPECT_EQ(std::u16string(record.gameName), c.shown);
+                          EXPECT_EQ(std::u16string(ozGUIHost_GetKeptName()), c.shown);
+                      }
+                  }),
+              0);
+}
+
+
 TEST_F(HostScreen, AdvancedClampsTheUpdatePeriodAndKeepsItEvenWhenTheSettingsAreCancelled)
 {
     for (const char16_t* typed : {u"50", u"1000"})

@@ -11,9 +11,17 @@
 #include "vornNetMsg.h"
 #include "vornNetSession.h"
 
+#include "platNet.h"
 #include "platTest.h"
+#include "stdWin95.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <deque>
 
 using namespace guiKit;
 
@@ -245,5 +253,166 @@ TEST_F(NetScreens, JoinProgressChangesTheWaitingTextOrEndsTheWaitWithItsError)
                       EXPECT_EQ(ozGUINet_GetWaitScreen()->result, -2);
                   }),
               0);
+}
+// The game list asks for sessions without waiting for the answer: the menu goes on while the question
+// is out, and an answer that comes a step later is listed. The address asked is a plain socket of the
+// test that answers only when the test says, with the words a real host gave.
+TEST_F(NetScreens, TheSearchForSessionsNeverHoldsTheMenu)
+{
+    ozGUINet_SetSessionSource(nullptr);
+    uint8_t application[PLATNET_GUID_BYTES] = {};
+    if (const uint8_t* guid = stdWin95_GetAppGuid()) std::memcpy(application, guid, sizeof application);
+    // A late host: a socket on loopback that holds the question until the test answers it.
+    const int late = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(late, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t atSize = sizeof at;
+    ASSERT_EQ(bind(late, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(getsockname(late, reinterpret_cast<sockaddr*>(&at), &atSize), 0);
+    // The answer a host of this application gives, asked of a real one on another node.
+    std::vector<uint8_t> answer;
+    {
+        platNet_SelectNode(1);
+        platNetSession hosted{};
+        std::memcpy(hosted.application, application, sizeof application);
+        stdWide_SafeCopy(hosted.name, u"Late game", PLATNET_NAME_CHARS);
+        hosted.maxPlayers = 4;
+        ASSERT_EQ(platNet_Host(&hosted, 0), PLATNET_OK);
+        platNetSession session{};
+        ASSERT_TRUE(platNet_GetSession(&session));
+        platNet_SelectNode(0);
+        int found = 0;
+        platNetSession listed[2];
+        ASSERT_EQ(platNet_FindSessions("127.0.0.1", session.port, application, 5000, listed, 2, &found), PLATNET_OK);
+        ASSERT_EQ(found, 1);
+        // The same question from the test's socket, answered to it.
+        uint8_t query[4 + PLATNET_GUID_BYTES] = {'O', 'Z', 'S', 'Q'};
+        std::memcpy(query + 4, application, sizeof application);
+        sockaddr_in host{};
+        host.sin_family = AF_INET;
+        host.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        host.sin_port = htons(session.port);
+        ASSERT_EQ(sendto(late, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&host), sizeof host),
+                  static_cast<ssize_t>(sizeof query));
+        uint8_t bytes[1024];
+        ssize_t got = -1;
+        while (got <= 0)
+        {
+            platNet_Service();
+            got = recv(late, bytes, sizeof bytes, MSG_DONTWAIT);
+        }
+        answer.assign(bytes, bytes + got);
+        platNet_SelectNode(1);
+        platNet_Close();
+        platNet_SelectNode(0);
+    }
+    const std::string address = "127.0.0.1:" + std::to_string(ntohs(at.sin_port));
+    ozGUINet_SetAddress(address.c_str());
+    IntoTheGameList();
+    sockaddr_in asker{};
+    Steps({[&]
+           {
+               // The question is out and the menu goes on with nothing listed yet.
+               uint8_t query[64];
+               socklen_t askerSize = sizeof asker;
+               const ssize_t got =
+                   recvfrom(late, query, sizeof query, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&asker), &askerSize);
+               EXPECT_EQ(got, 4 + PLATNET_GUID_BYTES);
+               EXPECT_TRUE(platNet_Searching());
+               EXPECT_EQ(stdComm_sessionCount, 0);
+               sendto(late, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&asker), sizeof asker);
+           },
+           [] {},
+           [&]
+           {
+               // The answer that came after the question is listed.
+               EXPECT_EQ(Rows(G(G_LIST)), (std::vector<std::u16string>{u"Late game"}));
+               EXPECT_FALSE(platNet_Searching());
+               // The next search, which nobody answers, is heard out for its time by the game's clock.
+               platTest_AdvanceClock(OZGUINET_REFRESH_MS);
+           },
+           [] { EXPECT_TRUE(platNet_Searching()); },
+           [] { platTest_AdvanceClock(vornNetSession_SearchWaitMs()); },
+           [&]
+           {
+               EXPECT_FALSE(platNet_Searching());
+               EXPECT_EQ(Rows(G(G_LIST)), (std::vector<std::u16string>{u"No games"}));
+           }});
+    OutToTheMainMenu();
+    EXPECT_EQ(RunInMenu([&] { result = ozGUINet_ShowMultiplayer(); }), 0);
+    ozGUINet_SetAddress("");
+    close(late);
+}
+
+// The join requests of the wait for the host's state go out through a link whose sends fail as a
+// script says: a run of four failures (or any run a success breaks) is waited through, and the fifth
+// failure in a row ends the wait with the box, as a host busy loading must not cost the join.
+std::deque<int> sendOutcomes;
+int sendsTried;
+int ScriptedSend(const vornNetMsg*, int32_t)
+{
+    ++sendsTried;
+    if (sendOutcomes.empty()) return 1;
+    const int ok = sendOutcomes.front();
+    sendOutcomes.pop_front();
+    return ok;
+}
+bool hostAnswers; // the host's player information arrives: the wait is over
+int NothingArrives(vornNetMsg*)
+{
+    if (hostAnswers) vornMode_block.submodeFlags &= ~VORNMODE_SUBMODE_AWAIT_STATE;
+    return 0;
+}
+
+TEST_F(NetScreens, AJoinGivesUpOnlyAfterFiveFailedSendsInARow)
+{
+    texts["GUINET_NOGAMECONNECT"] = u"Cannot reach";
+    const vornNetMsgTransport link = {ScriptedSend, NothingArrives};
+    vornNetMsg_SetTransport(&link);
+    vornNetMsg_syncMode = VORNNETMSG_NETWORK;
+    vornNetMsg_receiveEnabled = VORNNETMSG_RECEIVING;
+    stdComm_inSession = 1;
+    struct Case
+    {
+        std::deque<int> outcomes;
+        int sendsAtTheEnd; // when the wait gave up; 0: it never did
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 0},
+        {{0, 0, 0, 0, 1, 0, 0, 0, 0, 0}, 10},
+        {{0, 0, 0, 0, 0}, 5},
+    };
+    for (const Case& c : cases)
+    {
+        sendOutcomes = c.outcomes;
+        sendsTried = 0;
+        hostAnswers = false;
+        const int steps = static_cast<int>(c.outcomes.size()) + 3;
+        for (int i = 0; i < steps; ++i)
+            Steps({[] { platTest_AdvanceClock(OZGUINET_WAIT_STEP_MS); }});
+        if (c.sendsAtTheEnd)
+            Steps({[&]
+                   {
+                       EXPECT_EQ(sendsTried, c.sendsAtTheEnd);
+                       EXPECT_EQ(Shown(El(stdMenu_GetCurrentScreen(), 1)), u"Cannot reach");
+                       Key(KEY_ENTER);
+                   }});
+        else
+            Steps({[&]
+                   {
+                       // Still waiting after every send the script holds: the host's state ends the wait.
+                       EXPECT_GE(sendsTried, static_cast<int>(c.outcomes.size()));
+                       EXPECT_EQ(stdMenu_GetCurrentScreen(), ozGUINet_GetWaitScreen());
+                       hostAnswers = true;
+                   }});
+        EXPECT_EQ(RunInMenu([&] { result = ozGUINet_ShowSync(); }), 0);
+        EXPECT_EQ(result, c.sendsAtTheEnd ? -2 : 1);
+    }
+    stdComm_inSession = 0;
+    vornNetMsg_receiveEnabled = 0;
+    vornNetMsg_syncMode = 0;
+    vornNetMsg_SetTransport(nullptr);
 }
 } // namespace

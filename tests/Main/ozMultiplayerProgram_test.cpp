@@ -6,6 +6,7 @@
 
 #include "programKit.h"
 
+#include "ozCredits.h"
 #include "ozGUI.h"
 #include "ozGUICharEdit.h"
 #include "ozGUICharacters.h"
@@ -602,6 +603,174 @@ TEST_F(MultiplayerProgram, TheFirstKillEndsAGameWithAScoreLimitOfOneWithTheScore
     PlayToTheLimit(true);
 }
 
+// Situations that apply only once the gate opens (a second round whose screens the first one shows too).
+std::vector<Situation> Gated(std::vector<Situation> situations, std::function<bool()> open)
+{
+    for (Situation& s : situations)
+        s.applies = [open, applies = s.applies] { return open() && applies(); };
+    return situations;
+}
+
+// A game ended on its time limit leaves both programs free to meet again: the host's one-minute game
+// of the whole episode ends with the scores and the credits, and back in their main menus the host
+// hosts a second game and the joiner joins it, without a restart.
+TEST_F(MultiplayerProgram, AGameEndedThroughTheScoresAndCreditsIsHostedAndJoinedAgain)
+{
+    const std::string port = std::to_string(30000 + (TestPid() + 2333) % 30000);
+    const std::string marker = Marker();
+    const std::string hostFolder = shared.Path("host");
+    std::fflush(nullptr);
+    const pid_t child = StartHost();
+    ASSERT_GE(child, 0);
+    tMenuScreen* mainMenu = ozGUIMain_GetScreen();
+    tMenuScreen* netMenu = ozGUINet_GetMenuScreen();
+    tMenuScreen* characters = ozGUICharacters_GetLoadScreen();
+    if (child == 0)
+    {
+        setenv("XDG_DATA_HOME", (hostFolder + "/user").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (hostFolder + "/config").c_str(), 1);
+        std::filesystem::create_directories(hostFolder);
+        platWindow_SetInstanceFolder(hostFolder.c_str());
+        tMenuScreen* host = ozGUIHost_GetScreen();
+        auto firstOver = std::make_shared<bool>(false);
+        auto firstTogether = std::make_shared<bool>(false), credits = std::make_shared<bool>(false);
+        auto second = std::make_shared<Seen>();
+        std::vector<Situation> wayIn = {
+            {"multiplayer menu", [=] { return On(netMenu); }, [=] { Centre(&netMenu->elements[2]); }},
+            {"provider", [] { return On(ozGUINet_GetProviderScreen()); }, [] { Key(KEY_ENTER); }},
+            {"host settings", [=] { return On(host); },
+             [=]
+             {
+                 // One minute of the episode, not of the one level: its end is the episode's.
+                 stdWide_SafeCopy(host->elements[3].buffer, u"Round one", 17);
+                 host->elements[6].value = 0;
+                 host->elements[8].value = 1;
+                 stdWide_SafeCopy(host->elements[9].buffer, u"1", 5);
+                 host->elements[11].value = 0;
+                 Key(KEY_ENTER);
+             }},
+        };
+        std::vector<Situation> firstGame = {
+            {"together", [] { return ozGameState_GetState() == OZGAMESTATE_PLAY && PlayersInUse() >= 2; },
+             [=] { *firstTogether = true; }},
+            {"scores at the time limit", [=] { return *firstTogether && On(ozGUIScore_GetScreen()); },
+             [] { Key(KEY_ENTER); }},
+            {"credits", [] { return ozGameState_GetState() == OZGAMESTATE_CREDITS && ozCredits_IsRunning(); },
+             [=]
+             {
+                 *credits = true;
+                 Key(KEY_ESCAPE);
+             }},
+            {"main menu after the game", [=] { return *firstTogether && On(mainMenu); },
+             [=]
+             {
+                 *firstOver = true;
+                 Centre(&mainMenu->elements[1]);
+             }},
+        };
+        std::vector<Situation> again = {
+            {"multiplayer menu again", [=] { return On(netMenu); }, [=] { Centre(&netMenu->elements[2]); }},
+            {"provider again", [] { return On(ozGUINet_GetProviderScreen()); }, [] { Key(KEY_ENTER); }},
+            {"host settings again", [=] { return On(host); },
+             [=]
+             {
+                 stdWide_SafeCopy(host->elements[3].buffer, u"Round two", 17);
+                 host->elements[8].value = 0;
+                 Key(KEY_ENTER);
+             }},
+            {"character again", [=] { return On(characters); }, [] { Key(KEY_ENTER); }},
+        };
+        again = Then(again, PlayToTheScores(second, [=] { return std::filesystem::exists(marker); }));
+        Run::situations = Then(Then(IntoTheArena("Hosty", "Hero", wayIn), firstGame),
+                               Gated(again, [=] { return *firstOver; }));
+        Run::giveUpWhen = [=] { return JoinerGaveUp(marker); };
+        const int code = Run::Program({"-port", port});
+        const bool ok = code == 0 && *firstTogether && *credits && second->together && second->scores &&
+                        !::testing::Test::HasFailure();
+        if (!ok)
+            std::fprintf(stderr, "host: exit %d, first game %d, credits %d, second game %d, scores %d\n", code,
+                         *firstTogether, *credits, second->together, second->scores);
+        std::fflush(nullptr);
+        _exit(ok ? 0 : 1);
+    }
+
+    ozGUINet_SetAddress(("127.0.0.1:" + port).c_str());
+    auto firstTogether = std::make_shared<bool>(false), firstScores = std::make_shared<bool>(false);
+    auto firstOver = std::make_shared<bool>(false);
+    auto second = std::make_shared<Seen>();
+    auto listed = [](const char16_t* name)
+    {
+        return [=]
+        {
+            return On(ozGUINet_GetGameListScreen()) && stdComm_sessionCount > 0 &&
+                   std::u16string(stdComm_sessions[0].name) == name;
+        };
+    };
+    auto joinFirstRow = []
+    {
+        tMenuScreen* list = ozGUINet_GetGameListScreen();
+        tMenuElement* rows = &list->elements[3];
+        rows->value = 0;
+        stdMenu_ActivateElement(rows, list, rows->rect.x + 1, rows->rect.y + 1, 0);
+        Key(KEY_ENTER);
+    };
+    std::vector<Situation> wayIn = {
+        {"multiplayer menu", [=] { return On(netMenu); }, [=] { Centre(&netMenu->elements[1]); }},
+        {"provider", [] { return On(ozGUINet_GetProviderScreen()); }, [] { Key(KEY_ENTER); }},
+        {"the first game listed", listed(u"Round one"), joinFirstRow},
+    };
+    std::vector<Situation> firstGame = {
+        {"together", [] { return ozGameState_GetState() == OZGAMESTATE_PLAY && PlayersInUse() >= 2; },
+         [=] { *firstTogether = true; }},
+        {"scores at the time limit", [=] { return *firstTogether && On(ozGUIScore_GetScreen()); },
+         [=]
+         {
+             *firstScores = true;
+             Key(KEY_ENTER);
+         }},
+        // The joiner's way back may show the credits too.
+        {"credits", [] { return ozGameState_GetState() == OZGAMESTATE_CREDITS && ozCredits_IsRunning(); },
+         [] { Key(KEY_ESCAPE); }},
+        {"main menu after the game", [=] { return *firstScores && On(mainMenu); },
+         [=]
+         {
+             *firstOver = true;
+             Centre(&mainMenu->elements[1]);
+         }},
+    };
+    auto played = std::make_shared<int>(0);
+    std::vector<Situation> again = {
+        {"multiplayer menu again", [=] { return On(netMenu); }, [=] { Centre(&netMenu->elements[1]); }},
+        {"provider again", [] { return On(ozGUINet_GetProviderScreen()); }, [] { Key(KEY_ENTER); }},
+        {"the second game listed", listed(u"Round two"), joinFirstRow},
+        {"character again", [=] { return On(characters); }, [] { Key(KEY_ENTER); }},
+    };
+    std::vector<Situation> play = PlayToTheScores(second, [=] { return ++*played > 100; });
+    play[4].act = [=]
+    {
+        second->scores = true;
+        std::ofstream(marker) << "seen\n";
+        Key(KEY_ENTER);
+    };
+    again = Then(again, play);
+    Run::situations = Then(Then(IntoTheArena("Joiny", "Jedi", wayIn), firstGame),
+                           Gated(again, [=] { return *firstOver; }));
+    HostProcess host(child);
+    Run::giveUpWhen = [&host, second] { return !second->scores && host.Ended(); };
+    const int code = Run::Program({});
+    ozGUINet_SetAddress("");
+    if (!second->scores) std::ofstream(marker) << "given up\n";
+
+    const bool hostOk = host.EndedWell();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(*firstTogether);
+    EXPECT_TRUE(*firstScores);
+    EXPECT_TRUE(second->together) << "joined again";
+    EXPECT_TRUE(second->scores);
+    EXPECT_TRUE(hostOk) << "the host side failed";
+    EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
+}
+
 // The command line's lobby start: one program started with -host and -port goes from the player's name
 // to the host settings, the other started with -join finds that session at once; they meet in the
 // arena without the main menu and leave it through the scores.
@@ -627,6 +796,8 @@ TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
             {"host settings", [=] { return On(host); },
              [=]
              {
+                 // The name the command line gave.
+                 EXPECT_EQ(std::u16string(host->elements[3].buffer), u"Lobby game");
                  std::ofstream(hosting) << "open\n";
                  Key(KEY_ENTER);
              }},

@@ -329,8 +329,15 @@ TEST_F(PlatNetTest, TheBadLinkLosesAndReordersButNeverInvents)
 
 // A machine that floods the host: what waits from it is held to its bound, it is cut off when it sends
 // faster than any game does, and the others' messages still come through.
-TEST_F(PlatNetTest, AFloodingMachineIsCutOffAndWhatWaitsFromItIsBounded)
+// A flood of small messages is cut off by their number, one of large ones by their bytes; what waits
+// from the flooder never passes the count or the bytes a machine may have waiting.
+class PlatNetFlood : public PlatNetTest, public ::testing::WithParamInterface<size_t>
 {
+};
+
+TEST_P(PlatNetFlood, AFloodingMachineIsCutOffAndWhatWaitsFromItIsBounded)
+{
+    const size_t messageSize = GetParam();
     const uint16_t port = Host(8, nullptr);
     platNet_SelectNode(0);
     platNet_CreatePlayer(u"anna", nullptr);
@@ -347,7 +354,7 @@ TEST_F(PlatNetTest, AFloodingMachineIsCutOffAndWhatWaitsFromItIsBounded)
     Drain(1);
     Drain(2);
 
-    std::vector<uint8_t> message(32, 0x33);
+    std::vector<uint8_t> message(messageSize, 0x33);
     size_t mostWaiting = 0;
     bool cut = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -363,7 +370,7 @@ TEST_F(PlatNetTest, AFloodingMachineIsCutOffAndWhatWaitsFromItIsBounded)
         cut = platNet_GetStats()->disconnected > 0;
     }
     ASSERT_TRUE(cut);
-    EXPECT_LE(mostWaiting, PLATNET_PEER_QUEUE);
+    EXPECT_LE(mostWaiting, std::min(PLATNET_PEER_QUEUE, PLATNET_PEER_QUEUE_BYTES / messageSize));
     platNet_SelectNode(0);
     EXPECT_GT(platNet_GetStats()->overQueue + platNet_GetStats()->dropped, 0u);
 
@@ -384,6 +391,8 @@ TEST_F(PlatNetTest, AFloodingMachineIsCutOffAndWhatWaitsFromItIsBounded)
     platNet_SelectNode(0);
     EXPECT_EQ(platNet_GetPlayers(nullptr, 0), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PlatNetFlood, ::testing::Values(size_t{32}, size_t{2048}));
 
 // A connection that never joins with its player is closed at the deadline, so idle connections cannot
 // hold the host's places; a machine that joins in time stays.

@@ -142,6 +142,26 @@ TEST_F(PlayNetTest, TwoPeersSeeEachOtherMove)
     EXPECT_TRUE(hostSawWalk) << host.out;
 }
 
+// With seed 13 the host's player draws the start of slot 1, the slot the joiner is given: the joiner
+// takes a free start instead of standing inside the host, and both machines see them apart.
+TEST_F(PlayNetTest, AJoinerWhoseStartTheHostDrewStartsOnAFreeOne)
+{
+    Meet(7, {"--seed", "13"}, "arena.ozl", 4, {}, "");
+    ASSERT_EQ(host.exitCode, 0) << host.err;
+    ASSERT_EQ(joiner.exitCode, 0) << joiner.err << joiner.out;
+    ASSERT_TRUE(host.status.count(0));
+    EXPECT_NEAR(host.status.at(0).x, 2.0f, 1e-3f) << "the host drew slot 1's start";
+    EXPECT_NEAR(host.status.at(0).y, 8.0f, 1e-3f);
+    const Seen* seen = LastWithPeer(joiner);
+    ASSERT_TRUE(seen) << joiner.out;
+    const float apart = std::hypot(seen->x - seen->px, seen->y - seen->py);
+    EXPECT_GT(apart, 1.0f) << joiner.out;
+    const Seen* fromHost = LastWithPeer(host);
+    ASSERT_TRUE(fromHost) << host.out;
+    EXPECT_NEAR(fromHost->px, seen->x, 1e-3f);
+    EXPECT_NEAR(fromHost->py, seen->y, 1e-3f);
+}
+
 TEST_F(PlayNetTest, ALossyLinkStillEndsWithTheSameView)
 {
     Meet(13, {"--loss", "10"}, "arena.ozl", 10, {"--loss", "10"}, WALK);
