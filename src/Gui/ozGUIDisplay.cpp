@@ -467,7 +467,8 @@ int ozGUIDisplay_Show()
         s.modeIndex = SelectedMode();
         ozGUIDisplay_ShowAdvanced();
     }
-    if (result == 1)
+    // A tab leaves the page as OK does.
+    if (result == 1 || ozGUISetup_IsTab(result))
     {
         s.b3DAccel = elements[E_3D].value;
         s.modeIndex = SelectedMode();

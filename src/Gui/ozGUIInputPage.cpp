@@ -456,12 +456,13 @@ int ozGUIInputPage_Show(ozGUIInputPage* shown, void (*afterRun)())
     stdMenu_SetHotKey(&El(at.remove), PLATVK_DELETE);
     stdMenu_SetEnterElement(page->screen, &El(at.ok));
     stdMenu_SetEscapeElement(page->screen, &El(at.cancel));
-    ozGUI_DisableTabs(page->screen, 1);
     ozGUISetup_ClearHint(page->screen);
-    const int result = stdMenu_RunScreen(page->screen) == 1 ? 1 : -1;
+    // A tab leaves the page as OK does.
+    const int ran = stdMenu_RunScreen(page->screen);
+    const int result = ozGUISetup_IsTab(ran) ? ran : ran == 1 ? 1 : -1;
     StoreControls(SelectedInput());
     if (afterRun) afterRun();
-    if (result == 1)
+    if (result != -1)
         ozPlayer_WritePlayerFile(ozPlayer_name);
     else
         ozPlayer_ReadPlayerFile(ozPlayer_name);

@@ -577,7 +577,8 @@ int ozGUIKeyboard_Show()
     stdMenu_SetHotKey(&El(E_REMOVE), PLATVK_DELETE);
     const int result = stdMenu_RunScreen(&screen);
     if (capturing) EndCapture();
-    if (result == 1)
+    // A tab leaves the page as OK does.
+    if (result == 1 || ozGUISetup_IsTab(result))
         ozPlayer_WritePlayerFile(ozPlayer_name);
     else
         ozPlayer_ReadPlayerFile(ozPlayer_name);

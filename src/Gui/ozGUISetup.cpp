@@ -50,19 +50,32 @@ int RunDispatcher(tMenuScreen* screen, tMenuElement* ok)
     return stdMenu_RunScreen(screen);
 }
 
-// The controls page and its sub-pages; its own OK (or Escape) leaves the whole menu (-1), a main tab
-// switches to that page.
-int RunControls()
+bool IsControlPage(int id)
+{
+    return id >= OZGUISETUP_KEYBOARD && id <= OZGUISETUP_CONTROLOPTIONS;
+}
+
+// The controls page and its sub-pages, starting with the sub-page `page` (0: the controls page itself).
+// Its own OK (or Escape) leaves the whole menu (-1); a main tab, clicked here or on a sub-page, is
+// returned for the caller to open. A sub-page left with OK or Cancel comes back to the controls page,
+// one left through a sub-tab opens that sub-page.
+int RunControls(int page)
 {
     tMenuElement* ok = &controlsElements[OZGUISETUP_CONTROL_FRAME_SIZE];
     for (;;)
     {
+        while (IsControlPage(page) && !stdMenu_abortLoops)
+        {
+            const int result = ShowPage(page);
+            if (stdMenu_abortLoops) return -1;
+            if (ozGUISetup_IsTab(result) && !IsControlPage(result)) return result;
+            page = IsControlPage(result) ? result : 0;
+        }
         ozGUI_SelectTab(&controlsScreen, OZGUISETUP_KEYBOARD, OZGUISETUP_CONTROLOPTIONS, 0);
         ozGUI_SelectTab(&controlsScreen, OZGUISETUP_DISPLAY, OZGUISETUP_JOYSTICK, OZGUISETUP_CONTROLS);
         const int result = RunDispatcher(&controlsScreen, ok);
-        if (result < OZGUISETUP_KEYBOARD || result > OZGUISETUP_CONTROLOPTIONS || stdMenu_abortLoops)
-            return stdMenu_abortLoops ? -1 : result;
-        ShowPage(result);
+        if (!IsControlPage(result) || stdMenu_abortLoops) return stdMenu_abortLoops ? -1 : result;
+        page = result;
     }
 }
 } // namespace
@@ -84,10 +97,14 @@ void ozGUISetup_PreparePage(tMenuScreen* screen, int tab, int subTab, tMenuEleme
 {
     ozGUI_SelectTab(screen, OZGUISETUP_GENERAL, OZGUISETUP_CONTROLS, tab);
     if (subTab) ozGUI_SelectTab(screen, OZGUISETUP_KEYBOARD, OZGUISETUP_CONTROLOPTIONS, subTab);
-    ozGUI_DisableTabs(screen, subTab ? 1 : 0);
     ozGUISetup_ClearHint(screen);
     stdMenu_SetEnterElement(screen, ok);
     stdMenu_SetEscapeElement(screen, cancel);
+}
+
+int ozGUISetup_IsTab(int result)
+{
+    return result >= OZGUISETUP_GENERAL && result <= OZGUISETUP_CONTROLOPTIONS ? 1 : 0;
 }
 
 void ozGUISetup_Startup()
@@ -118,11 +135,11 @@ void ozGUISetup_Show()
     {
         int result = RunDispatcher(&setupScreen, ok);
         if (result < OZGUISETUP_GENERAL || result > OZGUISETUP_CONTROLS) break;
-        while (!leave && result >= OZGUISETUP_GENERAL && result <= OZGUISETUP_CONTROLS && !stdMenu_abortLoops)
+        while (!leave && ozGUISetup_IsTab(result) && !stdMenu_abortLoops)
         {
-            if (result == OZGUISETUP_CONTROLS)
+            if (result == OZGUISETUP_CONTROLS || IsControlPage(result))
             {
-                result = RunControls();
+                result = RunControls(result == OZGUISETUP_CONTROLS ? 0 : result);
                 leave = result == -1;
                 continue;
             }

@@ -2,8 +2,8 @@
 // The setup menu: a page of five tabs (general, gameplay, display, sound, controls) from which each
 // settings page opens, and the controls page with its four sub-tabs (keyboard, mouse, joystick,
 // control options). Every page of the menu begins with the same frame: the hint line, the title and
-// the tab row (the control pages add the sub-tab row); on a page the tabs only show where the player
-// is, and the page is left with OK or Cancel.
+// the tab row (the control pages add the sub-tab row); on a page its own tab is a label and every
+// other tab leaves the page as OK does and opens that tab's page.
 
 #include "ozGUI.h"
 #include "stdMenu.h"
@@ -130,9 +130,12 @@ constexpr tMenuElement ozGUISetup_List(int x, int y, int width, int height, cons
 void ozGUISetup_ClearHint(tMenuScreen* screen);
 // A page's screen with the setup background, localised.
 void ozGUISetup_InitPage(tMenuScreen* screen, tMenuElement* elements);
-// The common start of a page's showing: the page's tab (and sub-tab) highlighted, the tabs disabled,
-// Enter and Escape on its OK and Cancel buttons.
+// The common start of a page's showing: the page's tab (and sub-tab) highlighted as a label, the other
+// tabs live, Enter and Escape on its OK and Cancel buttons.
 void ozGUISetup_PreparePage(tMenuScreen* screen, int tab, int subTab, tMenuElement* ok, tMenuElement* cancel);
+// Whether a page's result is a tab (or sub-tab) the player clicked: the page is left as with OK, its
+// changes kept, and the dispatcher opens that tab's page.
+int ozGUISetup_IsTab(int result);
 
 void ozGUISetup_Startup();
 void ozGUISetup_Shutdown();

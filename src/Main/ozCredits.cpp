@@ -22,6 +22,9 @@ constexpr int TEXT_FIRST = 224;
 constexpr int SHADES = 32;
 // The last colour of the fade's ramp (2 + 219): colours 222 and 223 are black.
 constexpr int RAMP_LAST = 221;
+// The text's full colour, which both ramps run up to from black: a pale blue that reads on the black
+// screen (a ramp up to a deep blue left the text barely visible).
+constexpr int INK[3] = {176, 196, 255};
 
 int started;
 int running;
@@ -177,15 +180,11 @@ void ozCredits_BuildPalette(uint8_t* out)
 {
     std::memset(out, 0, 768);
     for (int k = 0; k < 220; ++k)
-    {
-        out[(2 + k) * 3] = static_cast<uint8_t>(4 * k / 219);
-        out[(2 + k) * 3 + 2] = static_cast<uint8_t>(183 * k / 219);
-    }
+        for (int c = 0; c < 3; ++c)
+            out[(2 + k) * 3 + c] = static_cast<uint8_t>(INK[c] * k / 219);
     for (int k = 0; k < SHADES; ++k)
-    {
-        out[(TEXT_FIRST + k) * 3] = static_cast<uint8_t>(4 * k / 31);
-        out[(TEXT_FIRST + k) * 3 + 2] = static_cast<uint8_t>(183 * k / 31);
-    }
+        for (int c = 0; c < 3; ++c)
+            out[(TEXT_FIRST + k) * 3 + c] = static_cast<uint8_t>(INK[c] * k / (SHADES - 1));
 }
 
 void ozCredits_BuildFadeTable(uint8_t* out)

@@ -213,6 +213,8 @@ int platTest_PushSystemEvent(const tPlatTestEvent* event)
         e.motion.windowID = id;
         e.motion.x = event->x;
         e.motion.y = event->y;
+        e.motion.xrel = event->dx;
+        e.motion.yrel = event->dy;
         break;
     case PLATTEST_EVENT_MOUSE_BUTTON:
         e.type = event->down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;

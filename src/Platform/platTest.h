@@ -69,7 +69,7 @@ enum : int
 {
     PLATTEST_EVENT_KEY,          // code: the key's USB usage id (the system's scan code); down
     PLATTEST_EVENT_TEXT,         // text: UTF-8
-    PLATTEST_EVENT_MOUSE_MOTION, // x, y
+    PLATTEST_EVENT_MOUSE_MOTION, // x, y; dx, dy: the device's relative counts
     PLATTEST_EVENT_MOUSE_BUTTON, // code: the system's button (1 left, 2 middle, 3 right, 4...); down; x, y
     PLATTEST_EVENT_FOCUS_GAINED,
     PLATTEST_EVENT_FOCUS_LOST,
@@ -86,6 +86,7 @@ struct tPlatTestEvent
     int down;
     int x, y;
     const char* text;
+    int dx, dy;
 };
 // 1 when the event was queued (the video must be started).
 int platTest_PushSystemEvent(const tPlatTestEvent* event);

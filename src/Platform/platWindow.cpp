@@ -132,6 +132,11 @@ int platWindow_Startup()
     // SDL catches SIGTERM and SIGINT and reports them as its quit event, which the event pump turns
     // into a close that ends the program at its next step.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+    // The mouse's relative motion is the device's counts, whatever the picture's magnification in its
+    // window: the library would otherwise scale it to the picture's pixels (a 640 x 480 picture on a
+    // 1024 x 768 screen took 5 counts of every 8), so that the same hand move turned the view by an
+    // amount that depended on the screen's size and the mode.
+    SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SCALING, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         platSystem_DebugOutput("No display: ");

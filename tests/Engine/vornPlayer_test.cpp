@@ -312,6 +312,69 @@ TEST_F(vornPlayerTest, WalksRunsBacksStrafesAndTurns)
     EXPECT_GT(std::hypot(player->position.x - from.x, player->position.y - from.y), 0.1f);
 }
 
+// The mouse turns by its counts times the binding's sensitivity, whatever the frames' lengths: the
+// setup page's slider values (0, the default 10, 50, 70, 100) and the sensitivities they store.
+TEST_F(vornPlayerTest, AMouseCountTurnsByTheSensitivityAtAnyFrameRate)
+{
+    vornControlBinding* mouseX = nullptr;
+    for (int i = 0; i < vornControl_GetBindingCount(VORNCONTROL_TURN); ++i)
+        if (vornControlBinding* b = vornControl_GetBinding(VORNCONTROL_TURN, i); b->code == STDCONTROL_AXIS_MOUSE_X)
+            mouseX = b;
+    ASSERT_NE(mouseX, nullptr);
+    struct Case
+    {
+        int slider;
+        float sensitivity; // degrees per count
+    };
+    const Case cases[] = {{0, 0.25f}, {10, 0.4f}, {50, 1.0f}, {70, 2.2f}, {100, 4.0f}};
+    for (const Case& c : cases)
+        for (const uint32_t ms : {10u, 20u, 40u})
+        {
+            mouseX->sensitivity = c.sensitivity;
+            PutAt({4, 4, 0.25f}, 0, 0.0f);
+            Frames(ms, 2);
+            // 30 counts to the left, a third in each of three frames.
+            for (int f = 0; f < 3; ++f)
+            {
+                platTest_InjectMouseMotion(-10, 0);
+                Frame(ms);
+            }
+            Frames(ms, 2);
+            EXPECT_NEAR(Yaw(), 30.0f * c.sensitivity, 0.05f) << "slider " << c.slider << ", frames of " << ms << " ms";
+        }
+}
+
+// The turn keys turn at the full rotation thrust walking or running (the speed factor counts only
+// below 1), at half of it slowed down.
+TEST_F(vornPlayerTest, TheTurnKeysTurnAtTheRotationThrustAndRunningTurnsNoFaster)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> keys;
+        float degrees; // in half a second
+    };
+    const Case cases[] = {
+        {"walking", {STDKEY_LEFT}, 45.0f},
+        {"running", {STDKEY_LEFT, STDKEY_LSHIFT}, 45.0f},
+        {"slowed", {STDKEY_LEFT, STDKEY_CAPITAL}, 22.5f},
+        {"right", {STDKEY_RIGHT}, -45.0f},
+    };
+    ASSERT_FLOAT_EQ(player->actor.maxRotThrust, 90.0f);
+    for (const Case& c : cases)
+    {
+        PutAt({4, 4, 0.25f}, 0);
+        Frames(20, 2);
+        for (int k : c.keys)
+            Key(k, 1);
+        Frames(20, 25);
+        for (int k : c.keys)
+            Key(k, 0);
+        Frame(20);
+        EXPECT_NEAR(Yaw(), c.degrees, 1.0f) << c.what;
+    }
+}
+
 TEST_F(vornPlayerTest, LooksUpAndDownAndCentres)
 {
     EXPECT_TRUE(vornControl_flags & VORNCONTROL_ALWAYS_MLOOK);

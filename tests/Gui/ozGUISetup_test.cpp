@@ -4,7 +4,7 @@ using namespace setupKit;
 
 namespace
 {
-constexpr int TAB_GENERAL = 2, TAB_GAMEPLAY = 3, TAB_SOUND = 5, TAB_CONTROLS = 6, SUB_KEYBOARD = 7;
+constexpr int TAB_GENERAL = 2, TAB_GAMEPLAY = 3, TAB_SOUND = 5, TAB_CONTROLS = 6, SUB_KEYBOARD = 7, SUB_MOUSE = 8;
 constexpr int GENERAL_FULLSUB = 7, GENERAL_OK = 10, GENERAL_CANCEL = 11;
 constexpr int GAMEPLAY_AUTOAIM = 7;
 constexpr int CONTROLOPTIONS_FREELOOK = 11, CONTROLOPTIONS_ALWAYSRUN = 13;
@@ -27,9 +27,9 @@ TEST_F(SetupMenu, TabsOpenPagesAndTheControlsPageLeavesTheWholeMenu)
            {
                tMenuScreen* general = ozGUIGeneral_GetScreen();
                EXPECT_EQ(stdMenu_GetCurrentScreen(), general);
-               // The page's own tab is a label and every tab is out of reach.
+               // The page's own tab is a label; the others stay live.
                EXPECT_EQ(El(general, TAB_GENERAL)->kind, STDMENU_TEXT);
-               EXPECT_EQ(El(general, TAB_SOUND)->disabled, 1);
+               EXPECT_EQ(El(general, TAB_SOUND)->disabled, 0);
                EXPECT_GT(CountColor({0, 0, 640, 40}, BACKGROUND_COLOR + OZGUI_BM_SETUP), 640 * 10);
                Key(KEY_ESCAPE);
            },
@@ -56,6 +56,55 @@ TEST_F(SetupMenu, TabsOpenPagesAndTheControlsPageLeavesTheWholeMenu)
     Show();
     EXPECT_EQ(stdMenu_loopDepth, 0);
     EXPECT_TRUE(Script::steps.empty());
+}
+
+TEST_F(SetupMenu, ATabOnAPageKeepsItsChangesAndOpensThatTabsPage)
+{
+    tMenuScreen* setup = ozGUISetup_GetScreen();
+    tMenuScreen* controls = ozGUISetup_GetControlsScreen();
+    const int fullSubtitles = ozPlayer_options.fullSubtitles;
+    // Each step checks the page the last click opened, then clicks the next tab.
+    struct Hop
+    {
+        tMenuScreen* (*on)();
+        int tab;
+    };
+    const Hop hops[] = {
+        {ozGUIGeneral_GetScreen, TAB_SOUND},      // a main page to a main page
+        {ozGUISound_GetScreen, TAB_CONTROLS},     // a main page to the controls page
+        {ozGUISetup_GetControlsScreen, SUB_MOUSE},
+        {ozGUIMouse_GetScreen, SUB_KEYBOARD},     // a sub-page to a sub-page
+        {ozGUIKeyboard_GetScreen, TAB_GAMEPLAY},  // a sub-page to a main page
+        {ozGUIGameplay_GetScreen, TAB_CONTROLS},
+    };
+    std::vector<std::function<void()>> steps = {[&] { Centre(El(setup, TAB_GENERAL)); },
+                                                [&]
+                                                {
+                                                    Centre(&ozGUIGeneral_GetScreen()->elements[GENERAL_FULLSUB]);
+                                                }};
+    for (const Hop& h : hops)
+        steps.push_back(
+            [&h]
+            {
+                tMenuScreen* on = h.on();
+                EXPECT_EQ(stdMenu_GetCurrentScreen(), on) << "before tab " << h.tab;
+                Centre(El(on, h.tab));
+            });
+    steps.push_back(
+        [&]
+        {
+            EXPECT_EQ(stdMenu_GetCurrentScreen(), controls);
+            // What the general page's box was left with is kept, as OK keeps it.
+            EXPECT_EQ(ozPlayer_options.fullSubtitles, !fullSubtitles);
+            Key(KEY_ESCAPE);
+        });
+    for (auto& s : steps)
+        Script::steps.push_back(std::move(s));
+    Show();
+    EXPECT_EQ(stdMenu_loopDepth, 0);
+    EXPECT_TRUE(Script::steps.empty());
+    ASSERT_EQ(ozPlayer_ReadPlayerFile(u"Kyle"), 1);
+    EXPECT_EQ(ozPlayer_options.fullSubtitles, !fullSubtitles) << "written to the profile";
 }
 
 TEST_F(SetupMenu, ProfilePagesKeepOkAndForgetCancel)

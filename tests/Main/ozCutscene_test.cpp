@@ -18,6 +18,7 @@
 
 #include "System/videoKit.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -258,14 +259,25 @@ TEST(Credits, PaletteAndFadeTable)
     ozCredits_BuildPalette(palette);
     for (int i : {0, 1, 222, 223})
         EXPECT_EQ(palette[3 * i] | palette[3 * i + 1] | palette[3 * i + 2], 0) << i;
-    const int ramp[][4] = {{2, 0, 0, 0}, {2 + 110, 2, 0, 91}, {221, 4, 0, 183}, {224, 0, 0, 0}, {224 + 15, 1, 0, 88},
-                           {255, 4, 0, 183}};
+    // Both ramps run from black up to a pale blue.
+    const int ramp[][4] = {{2, 0, 0, 0},          {2 + 110, 88, 98, 128}, {221, 176, 196, 255},
+                           {224, 0, 0, 0},        {224 + 15, 85, 94, 123}, {255, 176, 196, 255}};
     for (const auto& r : ramp)
     {
         EXPECT_EQ(palette[3 * r[0]], r[1]) << r[0];
         EXPECT_EQ(palette[3 * r[0] + 1], r[2]) << r[0];
         EXPECT_EQ(palette[3 * r[0] + 2], r[3]) << r[0];
     }
+    // The text's full colour reads on the black screen: a contrast of at least 7 to 1 (relative
+    // luminance of the sRGB colour against black's).
+    auto linear = [](int v)
+    {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double luminance = 0.2126 * linear(palette[3 * 255]) + 0.7152 * linear(palette[3 * 255 + 1]) +
+                             0.0722 * linear(palette[3 * 255 + 2]);
+    EXPECT_GE((luminance + 0.05) / 0.05, 7.0);
     ozCredits_BuildFadeTable(fade);
     const int cells[][3] = {{0, 255, 2}, {31, 224, 2}, {16, 240, 2 + 220 * 16 * 16 / 961}, {31, 254, 2 + 220 * 31 * 30 / 961},
                             {31, 255, 221}, {5, 100, 0}, {31, 223, 0}};

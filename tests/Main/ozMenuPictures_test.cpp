@@ -1,6 +1,6 @@
 // The screens a player reads in the middle of a level, as the real program draws them on the sample
-// level, headless: the objectives and the setup pages (general, gameplay,
-// display, sound). Pinned by frame hashes of our own (OZ_PRINT_HASHES=1 prints the ones a run makes,
+// level, headless: the objectives and the setup pages (general, gameplay, display, sound, keyboard),
+// and the tally at the level's end. Pinned by frame hashes of our own (OZ_PRINT_HASHES=1 prints the ones a run makes,
 // to renew them on purpose; OZ_SAVE_FRAMES=FOLDER writes the pictures).
 
 #include "programKit.h"
@@ -11,6 +11,10 @@
 #include "ozGUIObjectives.h"
 #include "ozGUISetup.h"
 #include "ozGUISound.h"
+#include "ozGUIForce.h"
+#include "ozGUIKeyboard.h"
+#include "ozGUITally.h"
+#include "ozCutscene.h"
 
 #include <cinttypes>
 #include <cstdlib>
@@ -34,11 +38,12 @@ const tMenuElement* ById(tMenuScreen* screen, int id)
 }
 
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"display", 0x46B0192D1F6E11CAull},
-    {"gameplay", 0xDE37490BB2D77D97ull},
-    {"general", 0xEACF6EA8FC0FBB80ull},
+    {"display", 0x8796706704509628ull},
+    {"gameplay", 0x142323E8C1B8FC69ull},
+    {"general", 0xA4673A83380AEA54ull},
+    {"keyboard", 0x9ACABFF5BBC22EC0ull},
     {"objectives", 0xAC75FC71BE56E778ull},
-    {"sound", 0x2EEDB1C29D3C71FDull},
+    {"sound", 0xA4149B41C84AD4DCull},
 };
 
 TEST_F(ProgramTest, TheObjectivesAndTheSetupPagesAsDrawn)
@@ -58,6 +63,8 @@ TEST_F(ProgramTest, TheObjectivesAndTheSetupPagesAsDrawn)
     tMenuScreen* gameplay = ozGUIGameplay_GetScreen();
     tMenuScreen* display = ozGUIDisplay_GetScreen();
     tMenuScreen* sound = ozGUISound_GetScreen();
+    tMenuScreen* controls = ozGUISetup_GetControlsScreen();
+    tMenuScreen* keyboard = ozGUIKeyboard_GetScreen();
     // A page is kept the tick after it came up (its picture has been shown), then the next tab.
     auto page = [=](const char* name, tMenuScreen* screen, int nextTab)
     {
@@ -90,12 +97,15 @@ TEST_F(ProgramTest, TheObjectivesAndTheSetupPagesAsDrawn)
             {"setup for display", [=] { return On(setup); }, [=] { Centre(ById(setup, OZGUISETUP_DISPLAY)); }},
             page("display", display, 0),
             {"setup for sound", [=] { return On(setup); }, [=] { Centre(ById(setup, OZGUISETUP_SOUND)); }},
-            page("sound", sound, 0),
-            {"setup again", [=] { return On(setup); },
+            // From a page straight to another tab's page.
+            page("sound", sound, OZGUISETUP_CONTROLS),
+            {"controls", [=] { return On(controls); }, [=] { Centre(ById(controls, OZGUISETUP_KEYBOARD)); }},
+            page("keyboard", keyboard, 0),
+            {"controls again", [=] { return On(controls); },
              [=]
              {
                  *done = true;
-                 Key(KEY_ESCAPE);
+                 Key(KEY_ESCAPE); // the controls page's OK leaves the whole menu
              }},
         });
     std::vector<Situation> out = OutThroughTheMenus();
@@ -113,5 +123,45 @@ TEST_F(ProgramTest, TheObjectivesAndTheSetupPagesAsDrawn)
             std::printf("    {\"%s\", 0x%016" PRIX64 "ull},\n", name.c_str(), hash);
     EXPECT_EQ(*hashes, GOLDEN);
     EXPECT_EQ(Run::liveBlocks.size(), 0u) << "blocks taken through the host table and never given back";
+}
+
+TEST_F(ProgramTest, TheTallyAsDrawn)
+{
+    const uint64_t golden = 0x04B2DA4103A04145ull;
+    auto hash = std::make_shared<uint64_t>(0);
+    auto started = std::make_shared<int>(-1);
+    auto cutscene = std::make_shared<bool>(false);
+    tMenuScreen* tally = ozGUITally_GetScreen();
+    tMenuScreen* force = ozGUIForce_GetScreen();
+    Run::situations = Then(
+        IntoANewGame("Tia"),
+        {
+            {"level open", [] { return LevelRunning(); }, [=] { *started = Run::ticks; }},
+            // The level ends as its exit ends it, at once: the tally of a level just begun.
+            {"in play", [=] { return LevelRunning() && Run::ticks - *started == 3; }, [] { ozGameState_EndLevel(1); }},
+            {"tally", [=] { return On(tally); },
+             [=]
+             {
+                 *hash = FrameHash();
+                 if (const char* folder = std::getenv("OZ_SAVE_FRAMES")) SaveFrame(std::string(folder) + "/tally.ppm");
+                 Key(KEY_ENTER);
+             }},
+            {"force powers", [=] { return On(force); }, [] { Key(KEY_ENTER); }},
+            {"cutscene", [] { return ozGameState_GetState() == OZGAMESTATE_LEVELVIDEO && ozCutscene_IsPlaying(); },
+             [=]
+             {
+                 *cutscene = true;
+                 Key(KEY_ESCAPE);
+             }},
+            {"second level open", [=] { return *cutscene && LevelRunning(); }, [=] { *started = Run::ticks; }},
+            {"second level in play", [=] { return *cutscene && LevelRunning() && Run::ticks - *started == 3; },
+             [] { Key(KEY_ESCAPE); }},
+        });
+    Run::situations = Then(Run::situations, OutThroughTheMenus());
+    EXPECT_EQ(Run::Program({}), 0);
+    EXPECT_EQ(Run::errors, "");
+    if (std::getenv("OZ_PRINT_HASHES")) std::printf("    tally 0x%016" PRIX64 "ull\n", *hash);
+    EXPECT_EQ(*hash, golden);
+    EXPECT_EQ(Run::liveBlocks.size(), 0u);
 }
 } // namespace

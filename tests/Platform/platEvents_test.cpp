@@ -202,7 +202,7 @@ protected:
     static void Push(int kind, tPlatWindow* window, int code = 0, int down = 0, int x = 0, int y = 0,
                      const char* text = nullptr)
     {
-        const tPlatTestEvent e{kind, window, code, down, x, y, text};
+        const tPlatTestEvent e{kind, window, code, down, x, y, text, 0, 0};
         ASSERT_EQ(platTest_PushSystemEvent(&e), 1);
     }
     void Key(int usage, int down) { Push(PLATTEST_EVENT_KEY, a, usage, down); }

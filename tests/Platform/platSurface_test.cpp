@@ -1,6 +1,7 @@
 #include "platSurface.h"
 
 #include "platEvents.h"
+#include "platInput.h"
 #include "platTest.h"
 #include "platWindow.h"
 
@@ -188,6 +189,70 @@ TEST_F(Surface, APaintShowsTheLastPicture)
     EXPECT_EQ(Frame().shown, frames); // shown again, not drawn again
 
     platWindow_Destroy(w);
+    platWindow_Shutdown();
+    platEvents_Clear();
+}
+// A picture smaller than its window is magnified into it: clicks come in the picture's own pixels,
+// also after the window covered the screen and came back framed, and the mouse's relative motion
+// comes as the device's counts, not scaled by the magnification.
+TEST_F(Surface, AMagnifiedPictureTakesClicksInItsPixelsAndTheMouseCountsUnscaled)
+{
+    platTest_SetHeadless("dummy");
+    ASSERT_EQ(platWindow_Startup(), 1);
+    ASSERT_EQ(platInput_Startup(), 1);
+    tPlatWindow* w = platWindow_Create("magnified", PLATWINDOW_FRAMED | PLATWINDOW_VISIBLE, 1280, 960, nullptr);
+    ASSERT_NE(w, nullptr);
+    platInput_AcquireMouse(1);
+    auto clickAt = [w](int x, int y)
+    {
+        platEvents_Clear();
+        const tPlatTestEvent click{PLATTEST_EVENT_MOUSE_BUTTON, w, 1, 1, x, y, nullptr, 0, 0};
+        EXPECT_EQ(platTest_PushSystemEvent(&click), 1);
+        tPlatMessage m;
+        while (platEvents_Peek(&m, PLATEVENTS_REMOVE))
+            if (m.kind == PLATMSG_LBUTTONDOWN) return std::pair<int, int>(m.lParam & 0xFFFF, m.lParam >> 16 & 0xFFFF);
+        return std::pair<int, int>(-1, -1);
+    };
+    struct Case
+    {
+        const char* what;
+        int windowWidth, windowHeight; // 0: covering the screen
+        int x, y;                      // a click in the window
+        int frameX, frameY;            // in the picture
+        int dx, dy;                    // counts in, and out
+    };
+    const Case cases[] = {
+        {"twice the picture's size", 1280, 960, 640, 480, 320, 240, 10, -4},
+        {"the picture's size", 640, 480, 100, 300, 100, 300, 7, 3},
+        {"covering the screen", 0, 0, 512, 384, 320, 240, 12, -5},
+        {"framed again after covering", 640, 480, 518, 293, 518, 293, 9, 9},
+    };
+    for (const Case& c : cases)
+    {
+        platSurface_Close();
+        ASSERT_EQ(platWindow_SetStyle(w, c.windowWidth ? PLATWINDOW_FRAMED : PLATWINDOW_POPUP, c.windowWidth,
+                                      c.windowHeight),
+                  1)
+            << c.what;
+        ASSERT_EQ(platSurface_Open(w, 640, 480, 8, 0, 0, 0), 1) << c.what;
+        EXPECT_EQ(clickAt(c.x, c.y), std::make_pair(c.frameX, c.frameY)) << c.what;
+        platEvents_Clear();
+        int32_t dx = 0, dy = 0, wheel = 0;
+        platInput_ReadMouseMotion(&dx, &dy, &wheel);
+        const tPlatTestEvent move{PLATTEST_EVENT_MOUSE_MOTION, w, 0, 0, 5, 5, nullptr, c.dx, c.dy};
+        ASSERT_EQ(platTest_PushSystemEvent(&move), 1);
+        tPlatMessage m;
+        while (platEvents_Peek(&m, PLATEVENTS_REMOVE))
+        {
+        }
+        platInput_ReadMouseMotion(&dx, &dy, &wheel);
+        EXPECT_EQ(dx, c.dx) << c.what;
+        EXPECT_EQ(dy, c.dy) << c.what;
+    }
+    platInput_AcquireMouse(0);
+    platSurface_Close();
+    platWindow_Destroy(w);
+    platInput_Shutdown();
     platWindow_Shutdown();
     platEvents_Clear();
 }
