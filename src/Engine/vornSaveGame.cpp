@@ -351,11 +351,6 @@ int vornSaveGame_ReadHeader(tByteReader* r, vornSaveHeader* h)
     return stdBytes_ReaderOk(r) && names && h->version == VORNSAVEGAME_VERSION ? 1 : 0;
 }
 
-const vornSaveHeader* vornSaveGame_GetCurrentHeader()
-{
-    return &current;
-}
-
 int vornSaveGame_WriteFile(const char* path, int remember)
 {
     const vornThing* local = LocalThing();
