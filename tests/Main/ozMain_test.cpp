@@ -286,7 +286,8 @@ TEST(Program, TheScreensShutdownGroupStopsTheScoreScreen)
 }
 
 // Every module the start-up table starts is stopped by the shutdown table, in the same group; the
-// modules with nothing to stop are named here.
+// modules with nothing to stop (the saber's instincts and hook, the hot keys, whose handlers stay with
+// the control module for the life of the process) are named here.
 TEST(Program, EveryModuleStartedIsStoppedInItsGroup)
 {
     std::map<std::string, int> stopped;
@@ -300,6 +301,6 @@ TEST(Program, EveryModuleStartedIsStoppedInItsGroup)
         const auto found = stopped.find(m->name);
         if (found == stopped.end() || found->second != m->group) notStopped.emplace_back(m->name);
     }
-    EXPECT_EQ(notStopped, (std::vector<std::string>{"ozSaberInstincts", "ozSaber"}));
+    EXPECT_EQ(notStopped, (std::vector<std::string>{"ozSaberInstincts", "ozSaber", "ozHotkeys"}));
 }
 } // namespace
