@@ -58,6 +58,8 @@ void StreamAndSession(benchmark::State& state)
     vornNetMsg_Startup();
     vornNetSession_Startup();
     vornNetMsg_SetHooks(&BENCH_HOOKS);
+    const vornNetMsgTransport transport = {.send = vornNetSession_Send, .receive = vornNetSession_Receive};
+    vornNetMsg_SetTransport(&transport);
     platNet_SelectNode(0);
     stdComm_SetHostPort(0);
     vornNetSession_OpenConnection(0);
@@ -98,6 +100,7 @@ void StreamAndSession(benchmark::State& state)
     platNet_Close();
     platNet_SelectNode(0);
     vornNetMsg_SetHooks(nullptr);
+    vornNetMsg_SetTransport(nullptr);
     vornNetSession_Shutdown();
     vornNetMsg_Shutdown();
 }

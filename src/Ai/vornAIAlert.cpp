@@ -150,11 +150,6 @@ vornThing* vornAIAlert_GetSource(const vornSector* sector, int kind)
     return rec && kind >= 0 && kind < VORNAIALERT_KINDS ? vornAI_GetThing(rec->source[kind]) : nullptr;
 }
 
-uint32_t vornAIAlert_GetPeriod()
-{
-    return period;
-}
-
 int vornAIAlert_GetQueueCount()
 {
     return queued;

@@ -52,7 +52,6 @@ void vornAIAlert_Spread(const vornAIAlertEntry* entry, vornSector* sector, float
 // it went away).
 const vornAIAlertSector* vornAIAlert_GetSector(const vornSector* sector);
 vornThing* vornAIAlert_GetSource(const vornSector* sector, int kind);
-uint32_t vornAIAlert_GetPeriod();
 int vornAIAlert_GetQueueCount();
 
 // The sound channels' hook: a sound heard on the local player or a path-moving thing is a noise.

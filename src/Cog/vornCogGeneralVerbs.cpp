@@ -1189,8 +1189,3 @@ void vornCogGeneralVerbs_Register(vornCogSymbolTable* table)
         else
             vornCog_RegisterVerb(table, verb.handler, verb.name);
 }
-
-const char* vornCogGeneralVerbs_GetName(int position)
-{
-    return position >= 0 && position < VORNCOG_GENERAL_VERB_COUNT ? verbTable[position].name : nullptr;
-}

@@ -16,4 +16,3 @@ constexpr int VORNCOG_GENERAL_VERB_COUNT = 116;
 
 void vornCogGeneralVerbs_Register(vornCogSymbolTable* table);
 // The group's names in registration order.
-const char* vornCogGeneralVerbs_GetName(int position);

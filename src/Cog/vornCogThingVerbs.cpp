@@ -1,5 +1,7 @@
 #include "vornCogThingVerbs.h"
 
+#include "vornCodec.h"
+
 #include "vornCog.h"
 #include "vornCogBridge.h"
 #include "vornCogVM.h"
@@ -86,15 +88,6 @@ bool HasFrame(const vornThing* t, int32_t frame)
     return IsPath(t) && t->path.frames && frame >= 0 && static_cast<uint32_t>(frame) < t->path.frameCount;
 }
 
-int32_t TemplateIndex(const vornThing* templ)
-{
-    if (!templ) return -1;
-    for (const vornWorld* world : {vornWorld_current, vornWorld_static})
-        if (world && world->templates && templ >= world->templates && templ < world->templates + world->templateCount)
-            return static_cast<int32_t>(templ - world->templates) |
-                   ((world->flags & VORNWORLD_STATIC) ? VORNCOG_STATIC_INDEX : 0);
-    return -1;
-}
 
 uint32_t* TypeFlags(vornThing* t)
 {
@@ -798,7 +791,7 @@ void SetExtraSpeed(vornCogInstance*, const vornCogArgs& a)
 
 void GetTemplate(vornCogInstance* self, const vornCogArgs& a)
 {
-    vornCogVM_PushInt(self, a.thing(0) ? TemplateIndex(a.thing(0)->templ) : -1);
+    vornCogVM_PushInt(self, a.thing(0) ? vornCodec_TemplateIndex(a.thing(0)->templ) : -1);
 }
 
 void SetLifeLeft(vornCogInstance* self, const vornCogArgs& a)
@@ -848,8 +841,8 @@ void GetActorWeapon(vornCogInstance* self, const vornCogArgs& a)
 {
     const vornThing* thing = a.thing(0);
     int32_t index = -1;
-    if (IsActor(thing) && a.i[1] == 1) index = TemplateIndex(thing->actor.weapon);
-    if (IsActor(thing) && a.i[1] == 2) index = TemplateIndex(thing->actor.weapon2);
+    if (IsActor(thing) && a.i[1] == 1) index = vornCodec_TemplateIndex(thing->actor.weapon);
+    if (IsActor(thing) && a.i[1] == 2) index = vornCodec_TemplateIndex(thing->actor.weapon2);
     vornCogVM_PushInt(self, index);
 }
 

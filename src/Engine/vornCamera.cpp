@@ -269,11 +269,6 @@ void vornCamera_Close()
     open = false;
 }
 
-int vornCamera_IsOpen()
-{
-    return open ? 1 : 0;
-}
-
 void vornCamera_ResetForLevel()
 {
     stateFlags &= ~static_cast<int>(VORNCAMERA_STATE_NO_IDLE);
@@ -431,11 +426,6 @@ int vornCamera_GetStateFlags()
 tsMatrix34* vornCamera_GetFreeMatrix()
 {
     return &freeMatrix;
-}
-
-tsMatrix34* vornCamera_GetOrbitMatrix()
-{
-    return &orbitMatrix;
 }
 
 void vornCamera_GetPovShakeDecay(float* positionDecay, float* angleDecay)

@@ -70,7 +70,6 @@ void vornCamera_Shutdown();
 // 0 when already open.
 int vornCamera_Open(tsCanvas* canvas, float aspect);
 void vornCamera_Close();
-int vornCamera_IsOpen();
 void vornCamera_ResetForLevel();
 
 // Replaces the trace; null restores the built-in one: the collision search's trace to a sector, and the
@@ -106,6 +105,5 @@ int vornCamera_SetCycleIndex(int index);
 void vornCamera_SetStateFlags(int flags);
 int vornCamera_GetStateFlags();
 
-// The free camera's matrix (the player control's free camera writes it) and the orbit camera's.
+// The free camera's matrix (the player control's free camera writes it).
 tsMatrix34* vornCamera_GetFreeMatrix();
-tsMatrix34* vornCamera_GetOrbitMatrix();

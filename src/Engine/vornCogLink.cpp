@@ -1,5 +1,7 @@
 #include "vornCogLink.h"
 
+#include "vornCodec.h"
+
 #include "vornConsole.h"
 #include "vornMultiplayer.h"
 #include "vornPlayer.h"
@@ -24,17 +26,6 @@
 
 namespace
 {
-int32_t TemplateIndex(const vornThing* templ)
-{
-    if (!templ) return -1;
-    for (const vornWorld* world : {vornWorld_current, vornWorld_static})
-        if (world && world->templates && templ >= world->templates && templ < world->templates + world->templateCount)
-        {
-            const auto index = static_cast<int32_t>(templ - world->templates);
-            return world == vornWorld_static ? index | VORNCOG_STATIC_INDEX : index;
-        }
-    return -1;
-}
 
 void* GetObject(int32_t kind, int32_t index)
 {
@@ -54,7 +45,7 @@ int32_t LoadResource(int32_t kind, const char* name)
 {
     switch (kind)
     {
-    case VORNCOG_KIND_TEMPLATE: return TemplateIndex(vornTemplate_GetByName(name));
+    case VORNCOG_KIND_TEMPLATE: return vornCodec_TemplateIndex(vornTemplate_GetByName(name));
     case VORNCOG_KIND_SOUND:
     {
         const vornSound* sound = vornSound_Load(name, 0);

@@ -371,11 +371,6 @@ int vornControl_AddHandler(vornControlHandlerFn handler)
     return 1;
 }
 
-void vornControl_RemoveAllHandlers()
-{
-    handlerCount = 0;
-}
-
 float vornControl_ReadAxis(int function)
 {
     if (!ValidFunction(function)) return 0.0f;

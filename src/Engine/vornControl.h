@@ -111,7 +111,6 @@ void vornControl_UnbindCode(uint32_t flagMask, int code);
 void vornControl_ClearBindings();
 
 int vornControl_AddHandler(vornControlHandlerFn handler);
-void vornControl_RemoveAllHandlers();
 
 float vornControl_ReadAxis(int function);
 float vornControl_ReadAbsoluteAxis(int function);

@@ -23,6 +23,7 @@
 #include "vornWeapon.h"
 
 #include "vornNetMsg.h"
+#include "vornNetSession.h"
 #include "vornNetThing.h"
 #include "vornNetWorld.h"
 
@@ -400,6 +401,31 @@ const vornDevCmdHooks DEV_CMD = {
     .aiList = vornAI_CmdList,
 };
 
+// The message stream carries the network channel through the session and asks the players module
+// who is who; the multiplayer rules eject.
+constexpr vornNetMsgTransport NET_TRANSPORT = {
+    .send = vornNetSession_Send,
+    .receive = vornNetSession_Receive,
+};
+
+const vornNetMsgHooks NET_MSG = {
+    .playerOfNetId = vornPlayer_GetIndexOfNetId,
+    .netIdOfSlot = [](int slot) { return slot >= 0 && slot < VORNPLAYER_MAX ? vornPlayer_slots[slot].netId : 0; },
+    .slotInUse = [](int slot)
+    { return slot >= 0 && slot < VORNPLAYER_MAX && (vornPlayer_slots[slot].flags & VORNPLAYER_IN_USE) ? 1 : 0; },
+    .playerCount = [] { return vornPlayer_count; },
+    .localSlot = [] { return vornPlayer_localSlot; },
+    .heard = [](int slot, uint32_t now)
+    {
+        if (slot >= 0 && slot < VORNPLAYER_MAX) vornPlayer_slots[slot].lastHeard = now;
+    },
+    .isHost = vornMultiplayer_IsHost,
+    .synchronising = [] { return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_AWAIT_STATE) ? 1 : 0; },
+    .hostNetId = vornNetSession_GetHostPlayerId,
+    .eject = [](int32_t netId) { vornMultiplayer_SendEject(netId); },
+    .now = [] { return vornTime_gameTimeMs; },
+};
+
 // Every hook table of the engine, with the getter of its live copy.
 const stdHookLive TABLES[] = {
     {&vornWorld_hookTable, stdHooks_Live<vornWorld_GetHooks>},
@@ -417,6 +443,8 @@ const stdHookLive TABLES[] = {
     {&vornInventory_netHookTable, stdHooks_Live<vornInventory_GetNetHooks>},
     {&vornDevCmd_hookTable, stdHooks_Live<vornDevCmd_GetHooks>},
     {&vornAI_hookTable, stdHooks_Live<vornAI_GetHooks>},
+    {&vornNetMsg_hookTable, stdHooks_Live<vornNetMsg_GetHooks>},
+    {&vornNetMsg_transportTable, stdHooks_Live<vornNetMsg_GetTransport>},
 };
 } // namespace
 
@@ -437,10 +465,14 @@ void vornLink_Install()
     vornAI_SetHooks(&AI);
     vornCogBridge_SetHooks(&BRIDGE);
     vornDevCmd_SetHooks(&DEV_CMD);
+    vornNetMsg_SetHooks(&NET_MSG);
+    vornNetMsg_SetTransport(&NET_TRANSPORT);
 }
 
 void vornLink_Remove()
 {
+    vornNetMsg_SetTransport(nullptr);
+    vornNetMsg_SetHooks(nullptr);
     vornDevCmd_SetHooks(nullptr);
     vornCogBridge_SetHooks(nullptr);
     vornAI_SetHooks(nullptr);

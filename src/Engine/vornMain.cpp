@@ -427,11 +427,6 @@ int vornMain_GetLevelStepCount(int table)
     return table >= 0 && table < VORNMAIN_LEVEL_TABLES ? levelTables[table].count : 0;
 }
 
-const vornMainLevelStep* vornMain_GetLevelStep(int table, int index)
-{
-    return index >= 0 && index < vornMain_GetLevelStepCount(table) ? &levelTables[table].steps[index] : nullptr;
-}
-
 void vornMain_ListEmptyRows(std::vector<std::string>* out)
 {
     if (!out) return;

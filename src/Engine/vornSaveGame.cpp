@@ -1,5 +1,7 @@
 #include "vornSaveGame.h"
 
+#include "vornCodec.h"
+
 #include "vornCamera.h"
 #include "vornConsole.h"
 #include "vornInventory.h"
@@ -123,20 +125,6 @@ void vornSaveGame_FillHeader(const char16_t* description, const char* file)
 
 namespace
 {
-
-// A text field of a file: NUL-terminated inside its bytes.
-bool ReadName(tByteReader* r, char* out, size_t size)
-{
-    stdBytes_ReadBytes(r, out, size);
-    return stdBytes_ReaderOk(r) && std::memchr(out, 0, size) != nullptr;
-}
-
-void WriteName(tByteWriter* w, const char* text, size_t size)
-{
-    std::vector<char> field(size, 0);
-    std::strncpy(field.data(), text, size - 1);
-    stdBytes_WriteBytes(w, field.data(), size);
-}
 
 // The file whole, or empty with ok false.
 bool ReadWhole(const char* path, std::vector<uint8_t>* bytes)
@@ -336,8 +324,8 @@ int vornSaveGame_LastSaveWritten()
 int vornSaveGame_WriteHeader(tByteWriter* w, const vornSaveHeader* h)
 {
     stdBytes_WriteI32(w, h->version);
-    WriteName(w, h->episodeName, VORNSAVEGAME_NAME_SIZE);
-    WriteName(w, h->levelFile, VORNSAVEGAME_NAME_SIZE);
+    vornCodec_WriteName(w, h->episodeName, VORNSAVEGAME_NAME_SIZE);
+    vornCodec_WriteName(w, h->levelFile, VORNSAVEGAME_NAME_SIZE);
     stdBytes_WriteF32(w, h->health);
     stdBytes_WriteF32(w, h->maxHealth);
     for (float amount : h->bins)
@@ -351,8 +339,8 @@ int vornSaveGame_ReadHeader(tByteReader* r, vornSaveHeader* h)
 {
     *h = vornSaveHeader{};
     h->version = stdBytes_ReadI32(r);
-    const bool names = ReadName(r, h->episodeName, VORNSAVEGAME_NAME_SIZE) &&
-                       ReadName(r, h->levelFile, VORNSAVEGAME_NAME_SIZE);
+    const bool names = vornCodec_ReadName(r, h->episodeName, VORNSAVEGAME_NAME_SIZE) &&
+                       vornCodec_ReadName(r, h->levelFile, VORNSAVEGAME_NAME_SIZE);
     h->health = stdBytes_ReadF32(r);
     h->maxHealth = stdBytes_ReadF32(r);
     for (float& amount : h->bins)
@@ -361,11 +349,6 @@ int vornSaveGame_ReadHeader(tByteReader* r, vornSaveHeader* h)
         c = static_cast<char16_t>(stdBytes_ReadU16(r));
     h->description[VORNSAVEGAME_DESCRIPTION_SIZE - 1] = 0;
     return stdBytes_ReaderOk(r) && names && h->version == VORNSAVEGAME_VERSION ? 1 : 0;
-}
-
-const vornSaveHeader* vornSaveGame_GetCurrentHeader()
-{
-    return &current;
 }
 
 int vornSaveGame_WriteFile(const char* path, int remember)
@@ -386,7 +369,7 @@ int vornSaveGame_WriteFile(const char* path, int remember)
     written = written && (!hooks.writeGameData || hooks.writeGameData());
     uint8_t block[VORNSAVEGAME_LEVEL_SIZE + 4 + VORNSAVEGAME_MODE_SIZE];
     w = stdBytes_Writer(block, sizeof block);
-    WriteName(&w, vornWorld_current->fileName, VORNSAVEGAME_LEVEL_SIZE);
+    vornCodec_WriteName(&w, vornWorld_current->fileName, VORNSAVEGAME_LEVEL_SIZE);
     stdBytes_WriteU32(&w, vornTime_gameTimeMs);
     const vornModeBlock& m = vornMode_block;
     stdBytes_WriteI32(&w, m.engineMode);
@@ -482,7 +465,7 @@ int vornSaveGame_LoadFile(const char* path)
     if (!vornSaveGame_ReadHeader(&r, &header)) return Fail(path, "not a saved game of this version");
     if (hooks.readGameData && !hooks.readGameData(&r)) return Fail(path, "the game's data is damaged");
     char level[VORNSAVEGAME_LEVEL_SIZE];
-    if (!ReadName(&r, level, sizeof level)) return Fail(path, "the level name is damaged");
+    if (!vornCodec_ReadName(&r, level, sizeof level)) return Fail(path, "the level name is damaged");
     for (char* c = level; *c; ++c)
         *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
     if (!*level || !platFile_IsSafeName(level)) return Fail(path, "the level name is not a safe name");

@@ -123,7 +123,6 @@ int vornSaveGame_WriteWorldState(uint32_t channelMask);
 // The header of a save read from its first bytes; 0 when short or of another version.
 int vornSaveGame_ReadHeader(tByteReader* r, vornSaveHeader* out);
 int vornSaveGame_WriteHeader(tByteWriter* w, const vornSaveHeader* header);
-const vornSaveHeader* vornSaveGame_GetCurrentHeader();
 
 // The level-start save's request (the level-start table's row, single play only).
 void vornSaveGame_LevelStart();

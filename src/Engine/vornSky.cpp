@@ -113,8 +113,3 @@ void vornSky_CeilingUV(tsPolygon* polygon, const tsVector3* cameraVertices, cons
         polygon->vertices[i].z = inCamera.y;
     }
 }
-
-const vornSkyFrame* vornSky_GetFrame()
-{
-    return &frame;
-}

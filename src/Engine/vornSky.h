@@ -31,4 +31,3 @@ struct vornSkyFrame
     float uOffset;
     float vOffset;
 };
-const vornSkyFrame* vornSky_GetFrame();

@@ -239,7 +239,7 @@ void vornWeapon_Shutdown()
 
 void vornWeapon_SetDefaults()
 {
-    vornWeapon_options = {1, 3, 0, 15, 3, 3, 1};
+    vornWeapon_options = VORNWEAPON_DEFAULT_OPTIONS;
 }
 
 void vornWeapon_ResetState()
@@ -395,7 +395,7 @@ vornThing* vornWeapon_FireAimed(vornThing* t, vornThing* templ, vornSound* sound
         firePoint = tsVector_Add(firePoint, turned);
     }
     tsMatrix34 aimed = m;
-    if ((vornWeapon_options.autoAim & 0x1) && (flags & VORNWEAPON_FIRE_AUTOAIM) &&
+    if ((vornWeapon_options.autoAim & VORNWEAPON_AUTOAIM_ON) && (flags & VORNWEAPON_FIRE_AUTOAIM) &&
         (Single() || (flags & VORNWEAPON_FIRE_AUTOAIM_MULTI)))
         vornWeapon_AutoAim(t, &m, &firePoint, ax, az, &aimed);
     if (err && (err->x != 0.0f || err->y != 0.0f || err->z != 0.0f)) tsMatrix_PreRotate34(&aimed, err);
@@ -813,8 +813,8 @@ int vornWeapon_Select(vornThing* t, int bin, int argument)
     {
         // The script answers as for a manual choice: the automatic switch's own bit is out of play.
         const int32_t single = vornWeapon_options.autoSwitch, multi = vornWeapon_options.multiAutoSwitch;
-        vornWeapon_options.autoSwitch &= ~0x2;
-        vornWeapon_options.multiAutoSwitch &= ~0x2;
+        vornWeapon_options.autoSwitch &= ~VORNWEAPON_SWITCH_NO_DANGER;
+        vornWeapon_options.multiAutoSwitch &= ~VORNWEAPON_SWITCH_NO_DANGER;
         const float answer = Ask(script, VORNWEAPON_SENDER_MODE, -1, t);
         vornWeapon_options.autoSwitch = single;
         vornWeapon_options.multiAutoSwitch = multi;

@@ -35,6 +35,29 @@ struct vornWeaponOptions
 };
 extern vornWeaponOptions vornWeapon_options;
 
+// The bits of the option words (the scripts read the words whole; the gameplay page edits the bits).
+constexpr int32_t VORNWEAPON_PICKUP_ON = 0x1;
+constexpr int32_t VORNWEAPON_PICKUP_NO_DANGER = 0x2;  // not a weapon that harms its holder
+constexpr int32_t VORNWEAPON_PICKUP_NO_WEAKER = 0x4;  // not a weaker weapon than the one in hand
+constexpr int32_t VORNWEAPON_PICKUP_KEEP_SABER = 0x8; // not while the saber is in hand
+constexpr int32_t VORNWEAPON_SWITCH_ON = 0x1;
+constexpr int32_t VORNWEAPON_SWITCH_NO_DANGER = 0x2; // the automatic switch's own bit, out of play for a manual choice
+constexpr int32_t VORNWEAPON_RELOAD_ON = 0x1;
+constexpr int32_t VORNWEAPON_RELOAD_KEEP_SABER = 0x2;
+constexpr int32_t VORNWEAPON_AUTOAIM_ON = 0x1;
+
+// The options at engine start-up and when a new player is made.
+inline constexpr vornWeaponOptions VORNWEAPON_DEFAULT_OPTIONS = {
+    .autoPickup = VORNWEAPON_PICKUP_ON,
+    .autoSwitch = VORNWEAPON_SWITCH_ON | VORNWEAPON_SWITCH_NO_DANGER,
+    .autoReload = 0,
+    .multiAutoPickup = VORNWEAPON_PICKUP_ON | VORNWEAPON_PICKUP_NO_DANGER | VORNWEAPON_PICKUP_NO_WEAKER |
+                       VORNWEAPON_PICKUP_KEEP_SABER,
+    .multiAutoSwitch = VORNWEAPON_SWITCH_ON | VORNWEAPON_SWITCH_NO_DANGER,
+    .multiAutoReload = VORNWEAPON_RELOAD_ON | VORNWEAPON_RELOAD_KEEP_SABER,
+    .autoAim = VORNWEAPON_AUTOAIM_ON,
+};
+
 // Weapon type flags.
 constexpr uint32_t VORNWEAPON_SPARES_PARENT = 0x1;
 constexpr uint32_t VORNWEAPON_EXPLODES = 0x4;        // on a surface or a thing that is not an actor
@@ -122,7 +145,7 @@ const vornWeaponNetHooks* vornWeapon_GetNetHooks();
 int vornWeapon_Startup();
 void vornWeapon_Shutdown();
 
-// The defaults: 1, 3, 0, 15, 3, 3, 1 (at engine start-up and when a new player is made).
+// Puts VORNWEAPON_DEFAULT_OPTIONS in place.
 void vornWeapon_SetDefaults();
 // The local weapon state, cleared when a world opens.
 void vornWeapon_ResetState();

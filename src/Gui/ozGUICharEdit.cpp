@@ -555,17 +555,9 @@ int ozGUICharEdit_GetModelCount()
 {
     return modelCount;
 }
-int ozGUICharEdit_GetSaberCount()
-{
-    return saberCount;
-}
 int ozGUICharEdit_GetModel()
 {
     return currentModel;
-}
-int ozGUICharEdit_GetSaber()
-{
-    return currentSaber;
 }
 int ozGUICharEdit_ModelPending()
 {

@@ -46,9 +46,7 @@ int ozGUICharEdit_LoadSabers(const char* path, ozGUICharSaber* sabers, int capac
 
 // While the editor runs: the tables as loaded, the current rows, and whether a model change waits.
 int ozGUICharEdit_GetModelCount();
-int ozGUICharEdit_GetSaberCount();
 int ozGUICharEdit_GetModel();
-int ozGUICharEdit_GetSaber();
 int ozGUICharEdit_ModelPending();
 // The name the preview would load for the current model: null when there is none or it is unsafe.
 const char* ozGUICharEdit_PreviewModel();

@@ -438,11 +438,6 @@ tMenuScreen* ozGUIDisplay_GetScreen()
     return &screen;
 }
 
-tMenuScreen* ozGUIDisplay_GetAdvancedScreen()
-{
-    return &advancedScreen;
-}
-
 int ozGUIDisplay_Show()
 {
     if (!env) return -1;

@@ -31,4 +31,3 @@ int ozGUIDisplay_ModeOffered(int width, int height);
 int ozGUIDisplay_Has3DHardware();
 
 tMenuScreen* ozGUIDisplay_GetScreen();
-tMenuScreen* ozGUIDisplay_GetAdvancedScreen();

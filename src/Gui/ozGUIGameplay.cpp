@@ -18,25 +18,25 @@ struct tRow
     const char* hint;
     int32_t vornWeaponOptions::*single;
     int32_t vornWeaponOptions::*multi;
-    int bit;
+    int32_t bit;
 };
 constexpr tRow GRID[ROWS] = {
     {170, 400, "GUI_AUTOPICKUP", "GUI_AUTOPICKUP_HINT", &vornWeaponOptions::autoPickup,
-     &vornWeaponOptions::multiAutoPickup, 1},
+     &vornWeaponOptions::multiAutoPickup, VORNWEAPON_PICKUP_ON},
     {190, 420, "GUI_NODANGER", "GUI_NODANGER_HINT", &vornWeaponOptions::autoPickup,
-     &vornWeaponOptions::multiAutoPickup, 2},
+     &vornWeaponOptions::multiAutoPickup, VORNWEAPON_PICKUP_NO_DANGER},
     {210, 420, "GUI_NOWEAKER", "GUI_NOWEAKER_HINT", &vornWeaponOptions::autoPickup,
-     &vornWeaponOptions::multiAutoPickup, 4},
+     &vornWeaponOptions::multiAutoPickup, VORNWEAPON_PICKUP_NO_WEAKER},
     {230, 420, "GUI_KEEPSABER", "GUI_KEEPSABER_HINT", &vornWeaponOptions::autoPickup,
-     &vornWeaponOptions::multiAutoPickup, 8},
+     &vornWeaponOptions::multiAutoPickup, VORNWEAPON_PICKUP_KEEP_SABER},
     {270, 400, "GUI_AUTOSWITCH", "GUI_AUTOSWITCH_HINT", &vornWeaponOptions::autoSwitch,
-     &vornWeaponOptions::multiAutoSwitch, 1},
+     &vornWeaponOptions::multiAutoSwitch, VORNWEAPON_SWITCH_ON},
     {290, 420, "GUI_NODANGER", "GUI_NODANGER_HINT", &vornWeaponOptions::autoSwitch,
-     &vornWeaponOptions::multiAutoSwitch, 2},
+     &vornWeaponOptions::multiAutoSwitch, VORNWEAPON_SWITCH_NO_DANGER},
     {330, 400, "GUI_AUTORELOAD", "GUI_AUTORELOAD_HINT", &vornWeaponOptions::autoReload,
-     &vornWeaponOptions::multiAutoReload, 1},
+     &vornWeaponOptions::multiAutoReload, VORNWEAPON_RELOAD_ON},
     {350, 420, "GUI_KEEPSABER", "GUI_KEEPSABER_HINT", &vornWeaponOptions::autoReload,
-     &vornWeaponOptions::multiAutoReload, 2},
+     &vornWeaponOptions::multiAutoReload, VORNWEAPON_RELOAD_KEEP_SABER},
 };
 
 enum : int
@@ -111,7 +111,7 @@ int ozGUIGameplay_Show()
         ozGUIGameplay_GetOptionBox(r, 0)->value = (words.*GRID[r].single & GRID[r].bit) ? 1 : 0;
         ozGUIGameplay_GetOptionBox(r, 1)->value = (words.*GRID[r].multi & GRID[r].bit) ? 1 : 0;
     }
-    elements[E_AUTOAIM].value = words.autoAim & 1;
+    elements[E_AUTOAIM].value = (words.autoAim & VORNWEAPON_AUTOAIM_ON) ? 1 : 0;
     elements[E_CROSSHAIR].value = ozPlayer_options.crosshair ? 1 : 0;
     elements[E_SABERCAM].value = ozPlayer_options.saberCam ? 1 : 0;
     ozGUISetup_PreparePage(&screen, OZGUISETUP_GAMEPLAY, 0, &elements[E_OK], &elements[E_CANCEL]);
@@ -125,7 +125,7 @@ int ozGUIGameplay_Show()
         if (ozGUIGameplay_GetOptionBox(r, 0)->value) words.*GRID[r].single |= GRID[r].bit;
         if (ozGUIGameplay_GetOptionBox(r, 1)->value) words.*GRID[r].multi |= GRID[r].bit;
     }
-    words.autoAim = elements[E_AUTOAIM].value ? 1 : 0;
+    words.autoAim = elements[E_AUTOAIM].value ? VORNWEAPON_AUTOAIM_ON : 0;
     ozPlayer_options.crosshair = elements[E_CROSSHAIR].value;
     ozPlayer_options.saberCam = elements[E_SABERCAM].value;
     ozPlayer_WritePlayerFile(ozPlayer_name);

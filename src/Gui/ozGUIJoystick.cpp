@@ -303,11 +303,6 @@ tMenuScreen* ozGUIJoystick_GetScreen()
     return &screen;
 }
 
-int ozGUIJoystick_IsTesting()
-{
-    return testing ? 1 : 0;
-}
-
 int ozGUIJoystick_Show()
 {
     testing = testStarted = false;

@@ -11,4 +11,3 @@ void ozGUIJoystick_Shutdown();
 // 1 for OK (the profile written), -1 for Cancel (the profile's bindings read back).
 int ozGUIJoystick_Show();
 tMenuScreen* ozGUIJoystick_GetScreen();
-int ozGUIJoystick_IsTesting();

@@ -74,11 +74,6 @@ tMenuScreen* ozGUITally_GetScreen()
     return &tallyScreen;
 }
 
-const tBitmap* ozGUITally_GetStars()
-{
-    return stars;
-}
-
 void ozGUITally_SecretsText(char16_t* out)
 {
     const int hidden = ozPlayer_GetBinInt(OZGUITALLY_BIN_SECRETS);

@@ -24,6 +24,5 @@ const char16_t* ozGUITally_RankText(float alignment);
 // fits in it.
 void ozGUITally_DrawStars(tVBuffer* buffer, const tBitmap* star, int n, const tRect* rect);
 // The star picture: frame 0 of "ui\bm\foStars.bm" (null when it did not load).
-const tBitmap* ozGUITally_GetStars();
 
 tMenuScreen* ozGUITally_GetScreen();

@@ -481,11 +481,6 @@ int ozDevConsole_RunTyped(const char* line)
     return vornConsole_Exec(text);
 }
 
-int ozDevConsole_HasWindow()
-{
-    return terminalWindow ? 1 : 0;
-}
-
 int ozDevConsole_GetListCount()
 {
     return static_cast<int>(list.size());

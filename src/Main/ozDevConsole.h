@@ -64,7 +64,6 @@ int ozDevConsole_RunTyped(const char* line);
 int ozDevConsole_RunHiddenCommand(const char* line);
 // What the chat line does with a line it does not send: a hidden command, else the engine's console.
 int ozDevConsole_RunChatLine(const char* line);
-int ozDevConsole_HasWindow();
 // The window's output list, oldest first (at most OZDEVCONSOLE_LIST_LINES).
 int ozDevConsole_GetListCount();
 const char* ozDevConsole_GetListLine(int index);

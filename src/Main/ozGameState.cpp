@@ -859,19 +859,9 @@ const char* ozGameState_GetLevelFile()
     return levelFile;
 }
 
-int ozGameState_GetLevelSource()
-{
-    return levelSource;
-}
-
 const char* ozGameState_GetEpisodeName()
 {
     return episodeName;
-}
-
-const char16_t* ozGameState_GetSaveDescription()
-{
-    return saveDescription;
 }
 
 int ozGameState_LevelRunning()

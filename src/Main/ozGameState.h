@@ -273,10 +273,8 @@ int ozGameState_Advance(int reset, int choice);
 struct ozEpisodeEntry;
 int ozGameState_StartEntry(ozEpisodeEntry* entry);
 
-// The level file (or video path) and where it comes from.
+// The level file (or video path) and the episode.
 const char* ozGameState_GetLevelFile();
-int ozGameState_GetLevelSource();
 const char* ozGameState_GetEpisodeName();
-const char16_t* ozGameState_GetSaveDescription();
 int ozGameState_LevelRunning();
 int ozGameState_PlayDisplayOpen();

@@ -268,6 +268,7 @@ const tOzMainModule SHUTDOWN[] = {
     {"ozGUIGameplay", ozGUIGameplay_Shutdown, OZMAIN_SCREEN},
     {"ozGUIGeneral", ozGUIGeneral_Shutdown, OZMAIN_SCREEN},
     {"ozGUITitle", ozGUITitle_Shutdown, OZMAIN_SCREEN},
+    {"ozGUICharEdit", ozGUICharEdit_Shutdown, OZMAIN_SCREEN},
     {"ozGUIControlOptions", ozGUIControlOptions_Shutdown, OZMAIN_SCREEN},
     {"ozGUIMouse", ozGUIMouse_Shutdown, OZMAIN_SCREEN},
     {"ozGUIDialog", ozGUIDialog_Shutdown, OZMAIN_SCREEN},
@@ -355,11 +356,6 @@ int ozMain_LogPrintf(const char* format, ...)
         platFile_Flush(logFile);
     }
     return 1024;
-}
-
-const char* ozMain_LogPath()
-{
-    return logPath.c_str();
 }
 
 int ozMain_Startup(int argc, char** argv)

@@ -83,5 +83,3 @@ void ozMain_Tick();
 void ozMain_ResetPlayerOptions();
 // The log target's printer: writes the text to debug.log and flushes it at once. Returns 1024.
 int ozMain_LogPrintf(const char* format, ...) OZ_PRINTF(1, 2);
-// Where debug.log lives: the user folder ("" when there is none).
-const char* ozMain_LogPath();

@@ -1,5 +1,7 @@
 #include "ozNetMsg.h"
 
+#include "vornCodec.h"
+
 #include "ozCog.h"
 #include "ozDevConsole.h"
 #include "ozEpisode.h"
@@ -83,19 +85,6 @@ int Send(vornNetMsg* msg, const tByteWriter* w, int32_t target, uint32_t channel
     return vornNetMsg_Send(msg, target, channels, reliable);
 }
 
-// A template's place in its world's array, with the static bit for the static world's; -1 for none.
-int32_t TemplateIndex(const vornThing* templ)
-{
-    const vornWorld* worlds[2] = {vornWorld_current, vornWorld_static};
-    for (int i = 0; i < 2 && templ; ++i)
-    {
-        const vornWorld* world = worlds[i];
-        if (world && world->templates && templ >= world->templates && templ < world->templates + world->templateCount)
-            return static_cast<int32_t>(templ - world->templates) | (i ? VORNTEMPLATE_STATIC_INDEX : 0);
-    }
-    return NONE;
-}
-
 int32_t ModelIndex(const tsThing& drawable)
 {
     return drawable.kind == TS_THING_MODEL && drawable.model ? vornModel_GetIndex(drawable.model) : NONE;
@@ -109,20 +98,6 @@ const char* MaterialName(const tsFace& face)
 const char* ModelName(const vornThing* thing)
 {
     return thing->render.kind == TS_THING_MODEL && thing->render.model ? thing->render.model->name : "";
-}
-
-// A name field as it came: 0 when it has no terminator inside it (dest is then emptied).
-bool ReadName(tByteReader* r, char (&dest)[NAME])
-{
-    char field[NAME];
-    const bool read = stdBytes_ReadBytes(r, field, sizeof field) != 0;
-    if (!read || !std::memchr(field, 0, sizeof field))
-    {
-        dest[0] = 0;
-        return false;
-    }
-    std::memcpy(dest, field, sizeof field);
-    return true;
 }
 
 // The place of a record in one of the two arrays, or -1 (a record of neither array is never sent).
@@ -342,7 +317,7 @@ int SendSaberInfoTo(vornThing* thing, uint32_t channels)
     else
         stdBytes_WriteF32(&w, 0.0f);
     for (const vornThing* templ : {rec->wallSparks, rec->bloodSparks, rec->saberSparks})
-        stdBytes_WriteI32(&w, TemplateIndex(templ));
+        stdBytes_WriteI32(&w, vornCodec_TemplateIndex(templ));
     for (int flags : rec->superFlags)
         stdBytes_WriteI16(&w, static_cast<int16_t>(flags));
     return Send(msg, &w, EVERYONE, channels, 1);
@@ -522,7 +497,7 @@ int ozNetMsg_HandleSaberInfo(vornNetMsg* msg)
     if (blade)
     {
         tipWidth = stdBytes_ReadF32(&r);
-        names = ReadName(&r, side) && ReadName(&r, tip);
+        names = vornCodec_ReadName(&r, side) && vornCodec_ReadName(&r, tip);
         length = stdBytes_ReadF32(&r);
     }
     int32_t templates[3];
@@ -708,7 +683,7 @@ int ozNetMsg_HandleCharacter(vornNetMsg* msg)
     const int32_t netId = stdBytes_ReadI32(&r);
     ozNetMsgCharacter c{};
     const bool terminated =
-        ReadName(&r, c.model) && ReadName(&r, c.soundClass) && ReadName(&r, c.sideMaterial) && ReadName(&r, c.tipMaterial);
+        vornCodec_ReadName(&r, c.model) && vornCodec_ReadName(&r, c.soundClass) && vornCodec_ReadName(&r, c.sideMaterial) && vornCodec_ReadName(&r, c.tipMaterial);
     if (!vornNetMsg_ReadAll(&r) || !terminated) return 0;
     // Requests are the host's to decide; a character is taken from the host alone.
     if (request && !vornMultiplayer_IsHost()) return 1;

@@ -17,7 +17,7 @@
 
 char16_t ozPlayer_name[OZPLAYER_NAME_SIZE];
 int ozPlayer_difficulty = 1;
-ozPlayerOptions ozPlayer_options = {0, 0, 1, 1, 0, 0};
+ozPlayerOptions ozPlayer_options = OZPLAYER_DEFAULT_OPTIONS;
 ozSeenCutscene ozPlayer_seen[OZPLAYER_MAX_SEEN];
 int ozPlayer_numSeen;
 
@@ -124,7 +124,7 @@ const ozPlayerEngineHooks* ozPlayer_GetEngineHooks()
 
 void ozPlayer_ResetOptions()
 {
-    ozPlayer_options = {0, 0, 1, 1, 0, 0};
+    ozPlayer_options = OZPLAYER_DEFAULT_OPTIONS;
 }
 
 int ozPlayer_IsValidName(const char16_t* name)

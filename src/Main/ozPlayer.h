@@ -18,15 +18,30 @@ constexpr int OZPLAYER_PATH_SIZE = 512;
 constexpr int OZPLAYER_BIN_SIDE = 18;
 constexpr int OZPLAYER_BIN_RANK = 20;
 
+// The profile's options, each an int used as a flag, in the order of the option block.
 struct ozPlayerOptions
 {
-    int fullSubtitles;
-    int disableCutscenes;
-    int rotateOverlayMap;
-    int drawStatus;
-    int crosshair;
-    int saberCam;
+    int fullSubtitles;    // every cutscene subtitle, not only those marked as always shown
+    int disableCutscenes; // the episode's cutscenes are skipped
+    int rotateOverlayMap; // handed to the overlay map when the head-up display opens
+    int drawStatus;       // kept and written back only: no screen of this game reads it
+    int crosshair;        // the crosshair is drawn
+    int saberCam;         // for the scripts' "ozgetsabercam"
 };
+// At program start and for a new player.
+inline constexpr ozPlayerOptions OZPLAYER_DEFAULT_OPTIONS = {
+    .fullSubtitles = 0,
+    .disableCutscenes = 0,
+    .rotateOverlayMap = 1,
+    .drawStatus = 1,
+    .crosshair = 0,
+    .saberCam = 0,
+};
+// The option block is six lines in this order, and a line that does not parse ends it with the line
+// used up: a seventh line in the block would make today's profiles lose their first weapon word and
+// with it the weapon block (and an older program would lose the same reading a new profile). A new
+// option therefore goes after the cutscene list, read only when it is there: an old profile keeps
+// every value and takes the new option's default, and an older program stops reading before it.
 
 struct ozSeenCutscene
 {

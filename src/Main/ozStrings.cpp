@@ -40,8 +40,3 @@ const char16_t* ozStrings_GetText(const char* key)
     static const tStrTable none{};
     return stdStrTable_GetStringOrKey(scriptTable ? scriptTable : &none, key ? key : "");
 }
-
-const tStrTable* ozStrings_GetTable()
-{
-    return &gameTable;
-}

@@ -21,6 +21,3 @@ const char16_t* ozStrings_FindText(const char* key);
 // The same, never null: a missing key comes back as itself, widened into the string-table module's
 // one shared buffer (63 characters), which the next miss overwrites.
 const char16_t* ozStrings_GetText(const char* key);
-
-// The game table itself (tests and the tools read it).
-const tStrTable* ozStrings_GetTable();

@@ -4,13 +4,9 @@
 #include "vornNetThing.h"
 #include "vornNetWorld.h"
 
-#include "vornNetSession.h"
 
-#include "vornMultiplayer.h"
 #include "vornPlayer.h"
-#include "vornTime.h"
 
-#include "vornMode.h"
 #include "vornThing.h"
 
 #include "stdBytes.h"
@@ -117,58 +113,28 @@ int owed[VORNPLAYER_MAX]; // copies in the pool that each player slot still has 
 vornNetMsg ackBuffer;
 vornNetMsgTransport transport{};
 
-// The players module's answers.
-int PlayerOfNetId(int32_t netId)
-{
-    return vornPlayer_GetIndexOfNetId(netId);
-}
-int32_t NetIdOfSlot(int slot)
-{
-    return slot >= 0 && slot < VORNPLAYER_MAX ? vornPlayer_slots[slot].netId : 0;
-}
-int SlotInUse(int slot)
-{
-    return slot >= 0 && slot < VORNPLAYER_MAX && (vornPlayer_slots[slot].flags & VORNPLAYER_IN_USE);
-}
-int PlayerCount()
-{
-    return vornPlayer_count;
-}
-int LocalSlot()
-{
-    return vornPlayer_localSlot;
-}
-void Heard(int slot, uint32_t now)
-{
-    if (slot >= 0 && slot < VORNPLAYER_MAX) vornPlayer_slots[slot].lastHeard = now;
-}
-int32_t HostNetId()
-{
-    return vornNetSession_GetHostPlayerId();
-}
-int Synchronising()
-{
-    return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_AWAIT_STATE) != 0;
-}
-uint32_t Now()
-{
-    return vornTime_gameTimeMs;
-}
-
-constexpr vornNetMsgHooks defaultHooks = {
-    .playerOfNetId = PlayerOfNetId,
-    .netIdOfSlot = NetIdOfSlot,
-    .slotInUse = SlotInUse,
-    .playerCount = PlayerCount,
-    .localSlot = LocalSlot,
-    .heard = Heard,
-    .isHost = vornMultiplayer_IsHost,
-    .synchronising = Synchronising,
-    .hostNetId = HostNetId,
-    .eject = [](int32_t netId) { vornMultiplayer_SendEject(netId); },
-    .now = Now,
+// The hooks as the link step (or a test) set them, and the copy the stream calls: an empty slot
+// answers as if no one were there (no player, no host, time 0).
+vornNetMsgHooks given{};
+constexpr vornNetMsgHooks NOBODY = {
+    .playerOfNetId = [](int32_t) { return -1; },
+    .netIdOfSlot = [](int) { return int32_t{0}; },
+    .slotInUse = [](int) { return 0; },
+    .playerCount = [] { return 0; },
+    .localSlot = [] { return 0; },
+    .heard = [](int, uint32_t) {},
+    .isHost = [] { return 0; },
+    .synchronising = [] { return 0; },
+    .hostNetId = [] { return int32_t{0}; },
+    .eject = [](int32_t) {},
+    .now = [] { return uint32_t{0}; },
 };
-vornNetMsgHooks hooks = defaultHooks;
+vornNetMsgHooks hooks = NOBODY;
+
+template <typename Slot> void Fill(Slot& slot, Slot value, Slot otherwise)
+{
+    slot = value ? value : otherwise;
+}
 
 int Players()
 {
@@ -423,14 +389,31 @@ void vornNetMsg_SetTransport(const vornNetMsgTransport* t)
     transport = t ? *t : vornNetMsgTransport{};
 }
 
+const vornNetMsgTransport* vornNetMsg_GetTransport()
+{
+    return &transport;
+}
+
 void vornNetMsg_SetHooks(const vornNetMsgHooks* h)
 {
-    hooks = h ? *h : defaultHooks;
+    given = h ? *h : vornNetMsgHooks{};
+    Fill(hooks.playerOfNetId, given.playerOfNetId, NOBODY.playerOfNetId);
+    Fill(hooks.netIdOfSlot, given.netIdOfSlot, NOBODY.netIdOfSlot);
+    Fill(hooks.slotInUse, given.slotInUse, NOBODY.slotInUse);
+    Fill(hooks.playerCount, given.playerCount, NOBODY.playerCount);
+    Fill(hooks.localSlot, given.localSlot, NOBODY.localSlot);
+    Fill(hooks.heard, given.heard, NOBODY.heard);
+    Fill(hooks.isHost, given.isHost, NOBODY.isHost);
+    Fill(hooks.synchronising, given.synchronising, NOBODY.synchronising);
+    Fill(hooks.hostNetId, given.hostNetId, NOBODY.hostNetId);
+    Fill(hooks.eject, given.eject, NOBODY.eject);
+    Fill(hooks.now, given.now, NOBODY.now);
+    static_assert(std::size(VORNNETMSG_HOOK_SLOTS) == 11, "every slot is filled above");
 }
 
 const vornNetMsgHooks* vornNetMsg_GetHooks()
 {
-    return &hooks;
+    return &given;
 }
 
 int vornNetMsg_Send(vornNetMsg* msg, int32_t target, uint32_t channelMask, int reliable)

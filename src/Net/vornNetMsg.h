@@ -21,6 +21,7 @@
 // or a save record whose length does not fit the payload is refused before any byte is copied.
 
 #include "stdBytes.h"
+#include "stdHooks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -100,16 +101,24 @@ struct vornNetMsg
 // Handler of one id: nonzero when the message was applied.
 using vornNetMsgHandler = int (*)(vornNetMsg* msg);
 
-// What carries the network channel: the network session fills it; tests and the loopback pair put
-// their own. send: 1 sent, 0 failed. receive: the next waiting player message into msg (sender, id,
+// What carries the network channel: the engine's link step puts the network session's; tests and the
+// loopback pair put their own. send: 1 sent, 0 failed. receive: the next waiting player message into msg (sender, id,
 // sequence, length and payload set), 1; 0 when nothing waits or a system message ended this round.
 struct vornNetMsgTransport
 {
     int (*send)(const vornNetMsg* msg, int32_t target);
     int (*receive)(vornNetMsg* msg);
 };
+inline constexpr stdHookSlot VORNNETMSG_TRANSPORT_SLOTS[] = {
+    STD_HOOK(vornNetMsgTransport, send),
+    STD_HOOK(vornNetMsgTransport, receive),
+};
+inline constexpr stdHookTable vornNetMsg_transportTable =
+    STD_HOOK_TABLE("vornNetMsgTransport", vornNetMsgTransport, VORNNETMSG_TRANSPORT_SLOTS);
+static_assert(stdHooks_Covers(vornNetMsg_transportTable));
 
-// Who is who on this machine: the players module answers by default, and the multiplayer rules eject.
+// Who is who on this machine: the players module answers and the multiplayer rules eject, as the
+// engine's link step joins them. A slot left empty answers "nobody" (no player, time 0).
 struct vornNetMsgHooks
 {
     int (*playerOfNetId)(int32_t netId); // slot or -1
@@ -124,6 +133,16 @@ struct vornNetMsgHooks
     void (*eject)(int32_t netId);
     uint32_t (*now)();
 };
+inline constexpr stdHookSlot VORNNETMSG_HOOK_SLOTS[] = {
+    STD_HOOK(vornNetMsgHooks, playerOfNetId), STD_HOOK(vornNetMsgHooks, netIdOfSlot),
+    STD_HOOK(vornNetMsgHooks, slotInUse),     STD_HOOK(vornNetMsgHooks, playerCount),
+    STD_HOOK(vornNetMsgHooks, localSlot),     STD_HOOK(vornNetMsgHooks, heard),
+    STD_HOOK(vornNetMsgHooks, isHost),        STD_HOOK(vornNetMsgHooks, synchronising),
+    STD_HOOK(vornNetMsgHooks, hostNetId),     STD_HOOK(vornNetMsgHooks, eject),
+    STD_HOOK(vornNetMsgHooks, now),
+};
+inline constexpr stdHookTable vornNetMsg_hookTable = STD_HOOK_TABLE("vornNetMsgHooks", vornNetMsgHooks, VORNNETMSG_HOOK_SLOTS);
+static_assert(stdHooks_Covers(vornNetMsg_hookTable));
 
 extern vornNetMsg vornNetMsg_buffer; // the shared message every builder writes and the receive fills
 extern uint32_t vornNetMsg_syncMode;
@@ -141,7 +160,9 @@ int vornNetMsg_MayApply(const vornNetMsg* msg);
 
 void vornNetMsg_SetHandler(int id, vornNetMsgHandler handler);
 vornNetMsgHandler vornNetMsg_GetHandler(int id);
+// Both tables are copied; null empties them.
 void vornNetMsg_SetTransport(const vornNetMsgTransport* transport);
+const vornNetMsgTransport* vornNetMsg_GetTransport();
 void vornNetMsg_SetHooks(const vornNetMsgHooks* hooks);
 const vornNetMsgHooks* vornNetMsg_GetHooks();
 

@@ -35,18 +35,6 @@ bool Synchronising()
     return (vornMode_block.submodeFlags & VORNMODE_SUBMODE_AWAIT_STATE) != 0;
 }
 
-int Send(const vornNetMsg* msg, int32_t target)
-{
-    return vornNetSession_Send(msg, target);
-}
-
-int Receive(vornNetMsg* msg)
-{
-    return vornNetSession_Receive(msg);
-}
-
-constexpr vornNetMsgTransport sessionTransport = {.send = Send, .receive = Receive};
-
 int32_t CreateLocalPlayer()
 {
     return stdComm_CreatePlayer(vornPlayer_GetName(0), nullptr);
@@ -69,7 +57,6 @@ int vornNetSession_Startup()
     connectionOpen = joined = host = verified = false;
     localId = 0;
     vornNetSession_messagesSent = vornNetSession_bytesSent = vornNetSession_dropped = 0;
-    vornNetMsg_SetTransport(&sessionTransport);
     vornNetMsg_SetHandler(VORNNETSESSION_ID_PLAYER_LIST, vornNetSession_HandlePlayerList);
     vornMultiplayer_Register();
     return 1;
@@ -79,7 +66,6 @@ void vornNetSession_Shutdown()
 {
     if (!started) return;
     vornNetSession_CloseConnection();
-    vornNetMsg_SetTransport(nullptr);
     stdComm_Shutdown();
     started = false;
 }

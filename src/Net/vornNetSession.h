@@ -6,7 +6,7 @@
 // random id, counts what it sends, and carries message 41, with which the host tells a joiner which
 // players the session holds.
 //
-// While it is started it is the message stream's network transport.
+// Its send and receive are the message stream's network transport, as the engine's link step joins them.
 
 #include "vornNetMsg.h"
 

@@ -1,5 +1,7 @@
 #include "vornNetThing.h"
 
+#include "vornCodec.h"
+
 #include "vornActor.h"
 #include "vornItem.h"
 #include "vornMultiplayer.h"
@@ -39,22 +41,6 @@
 
 namespace
 {
-tsVector3 ReadVector(tByteReader* r)
-{
-    tsVector3 v;
-    v.x = stdBytes_ReadF32(r);
-    v.y = stdBytes_ReadF32(r);
-    v.z = stdBytes_ReadF32(r);
-    return v;
-}
-
-void WriteVector(tByteWriter* w, const tsVector3& v)
-{
-    stdBytes_WriteF32(w, v.x);
-    stdBytes_WriteF32(w, v.y);
-    stdBytes_WriteF32(w, v.z);
-}
-
 bool Finite(const tsVector3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -152,13 +138,13 @@ int vornNetThing_SendPosition(vornThing* thing, int32_t target, int reliable)
     stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
     stdBytes_WriteI16(&w, static_cast<int16_t>(thing->attachFlags));
     stdBytes_WriteI16(&w, static_cast<int16_t>(thing->sector->index));
-    WriteVector(&w, thing->position);
-    WriteVector(&w, angles);
+    vornCodec_WriteVector(&w, thing->position);
+    vornCodec_WriteVector(&w, angles);
     if (IsPhysics(thing))
     {
         stdBytes_WriteU32(&w, thing->physics.flags);
-        WriteVector(&w, thing->physics.velocity);
-        if (!thing->attachFlags) WriteVector(&w, thing->physics.angularVelocity);
+        vornCodec_WriteVector(&w, thing->physics.velocity);
+        if (!thing->attachFlags) vornCodec_WriteVector(&w, thing->physics.angularVelocity);
     }
     if (thing->type == VORNTHING_PLAYER) stdBytes_WriteF32(&w, thing->actor.headAngles.x);
     if (!vornNetMsg_End(msg, &w)) return 0;
@@ -171,8 +157,8 @@ int vornNetThing_HandlePosition(vornNetMsg* msg)
     const int32_t id = stdBytes_ReadI32(&r);
     const int16_t attachFlags = stdBytes_ReadI16(&r);
     const int16_t sectorIndex = stdBytes_ReadI16(&r);
-    const tsVector3 position = ReadVector(&r);
-    const tsVector3 angles = ReadVector(&r);
+    const tsVector3 position = vornCodec_ReadVector(&r);
+    const tsVector3 angles = vornCodec_ReadVector(&r);
     vornThing* thing = Placed(id);
     vornSector* sector = vornSector_GetByIndex(sectorIndex);
     if (!stdBytes_ReaderOk(&r) || !thing || !sector || !Finite(position) || !Finite(angles)) return 0;
@@ -182,8 +168,8 @@ int vornNetThing_HandlePosition(vornNetMsg* msg)
     if (IsPhysics(thing))
     {
         physicsFlags = stdBytes_ReadU32(&r);
-        velocity = ReadVector(&r);
-        if (!attachFlags) angular = ReadVector(&r);
+        velocity = vornCodec_ReadVector(&r);
+        if (!attachFlags) angular = vornCodec_ReadVector(&r);
     }
     const float headPitch = thing->type == VORNTHING_PLAYER ? stdBytes_ReadF32(&r) : 0.0f;
     if (!vornNetMsg_ReadAll(&r) || !Finite(velocity) || !Finite(angular) || !std::isfinite(headPitch)) return 0;
@@ -258,20 +244,6 @@ bool HasBody(uint32_t type)
     return type < VORNTHING_TYPE_COUNT && (BODY_TYPES & (1u << type));
 }
 
-// A template's place in its world's array, with the static bit for the static world's; -1 for none
-// or one that is no world's.
-int32_t TemplateIndex(const vornThing* templ)
-{
-    const vornWorld* worlds[2] = {vornWorld_current, vornWorld_static};
-    for (int i = 0; i < 2 && templ; ++i)
-    {
-        const vornWorld* world = worlds[i];
-        if (world && world->templates && templ >= world->templates && templ < world->templates + world->templateCount)
-            return static_cast<int32_t>(templ - world->templates) | (i ? VORNTEMPLATE_STATIC_INDEX : 0);
-    }
-    return -1;
-}
-
 int32_t CogIndex(const vornCogInstance* cog)
 {
     return cog ? cog->index : -1;
@@ -333,9 +305,9 @@ void ReleaseSlot(vornThing* slot)
 
 void WriteRows(tByteWriter* w, const tsMatrix34& m)
 {
-    WriteVector(w, m.right);
-    WriteVector(w, m.forward);
-    WriteVector(w, m.up);
+    vornCodec_WriteVector(w, m.right);
+    vornCodec_WriteVector(w, m.forward);
+    vornCodec_WriteVector(w, m.up);
 }
 
 bool FiniteAll(const tsVector3* v, int count)
@@ -353,7 +325,7 @@ void WriteTypeBlock(tByteWriter* w, const vornThing* thing)
         stdBytes_WriteU32(w, a.typeFlags);
         stdBytes_WriteF32(w, a.health);
         stdBytes_WriteF32(w, a.speedBonus);
-        WriteVector(w, a.headAngles);
+        vornCodec_WriteVector(w, a.headAngles);
         stdBytes_WriteF32(w, a.light2Intensity); // the game layer's blade light
         stdBytes_WriteF32(w, a.lightIntensity);
         stdBytes_WriteU32(w, a.voiceBusyUntilMs);
@@ -384,7 +356,7 @@ bool ReadTypeBlock(tByteReader* r, FullRecord* f)
         f->typeFlags = stdBytes_ReadU32(r);
         f->health = stdBytes_ReadF32(r);
         f->speedBonus = stdBytes_ReadF32(r);
-        f->headAngles = ReadVector(r);
+        f->headAngles = vornCodec_ReadVector(r);
         f->bladeLight = stdBytes_ReadF32(r);
         f->lightIntensity = stdBytes_ReadF32(r);
         f->voiceBusyUntilMs = stdBytes_ReadU32(r);
@@ -417,33 +389,33 @@ void WriteMoveBlock(tByteWriter* w, const vornThing* thing)
     if (thing->moveType == VORNTHING_MOVE_PHYSICS)
     {
         stdBytes_WriteU32(w, thing->physics.flags);
-        WriteVector(w, thing->physics.velocity);
-        WriteVector(w, thing->physics.angularVelocity);
+        vornCodec_WriteVector(w, thing->physics.velocity);
+        vornCodec_WriteVector(w, thing->physics.angularVelocity);
     }
     else if (thing->moveType == VORNTHING_MOVE_PATH)
     {
         const vornThingPath& p = thing->path;
         stdBytes_WriteI16(w, static_cast<int16_t>(p.flags));
-        WriteVector(w, p.direction);
+        vornCodec_WriteVector(w, p.direction);
         stdBytes_WriteF32(w, p.remainingTime);
         stdBytes_WriteF32(w, p.speed);
         stdBytes_WriteF32(w, p.rotationRate);
-        WriteVector(w, p.pivot);
-        WriteVector(w, p.rotationAmount);
+        vornCodec_WriteVector(w, p.pivot);
+        vornCodec_WriteVector(w, p.rotationAmount);
         stdBytes_WriteF32(w, p.rotationProgress);
         stdBytes_WriteI16(w, static_cast<int16_t>(p.blockedCount));
         stdBytes_WriteI16(w, static_cast<int16_t>(p.currentFrame));
         stdBytes_WriteI16(w, static_cast<int16_t>(p.nextFrame));
         stdBytes_WriteI16(w, static_cast<int16_t>(p.goalFrame));
         WriteRows(w, p.startOrientation);
-        WriteVector(w, p.startOrientation.pos);
-        WriteVector(w, p.targetAngles);
+        vornCodec_WriteVector(w, p.startOrientation.pos);
+        vornCodec_WriteVector(w, p.targetAngles);
         const uint32_t count = p.frames ? p.frameCount : 0;
         stdBytes_WriteI16(w, static_cast<int16_t>(count));
         for (uint32_t i = 0; i < count; ++i)
         {
-            WriteVector(w, p.frames[i].position);
-            WriteVector(w, p.frames[i].angles);
+            vornCodec_WriteVector(w, p.frames[i].position);
+            vornCodec_WriteVector(w, p.frames[i].angles);
         }
     }
 }
@@ -454,35 +426,35 @@ bool ReadMoveBlock(tByteReader* r, int32_t moveType, FullRecord* f)
     if (moveType == VORNTHING_MOVE_PHYSICS)
     {
         f->physicsFlags = stdBytes_ReadU32(r);
-        f->velocity = ReadVector(r);
-        f->angularVelocity = ReadVector(r);
+        f->velocity = vornCodec_ReadVector(r);
+        f->angularVelocity = vornCodec_ReadVector(r);
         return Finite(f->velocity) && Finite(f->angularVelocity);
     }
     if (moveType != VORNTHING_MOVE_PATH) return true;
     vornThingPath& p = f->path;
     p.flags = static_cast<uint16_t>(stdBytes_ReadI16(r));
-    p.direction = ReadVector(r);
+    p.direction = vornCodec_ReadVector(r);
     p.remainingTime = stdBytes_ReadF32(r);
     p.speed = stdBytes_ReadF32(r);
     p.rotationRate = stdBytes_ReadF32(r);
-    p.pivot = ReadVector(r);
-    p.rotationAmount = ReadVector(r);
+    p.pivot = vornCodec_ReadVector(r);
+    p.rotationAmount = vornCodec_ReadVector(r);
     p.rotationProgress = stdBytes_ReadF32(r);
     p.blockedCount = static_cast<uint16_t>(stdBytes_ReadI16(r));
     p.currentFrame = stdBytes_ReadI16(r);
     p.nextFrame = stdBytes_ReadI16(r);
     p.goalFrame = stdBytes_ReadI16(r);
     for (tsVector3& row : f->startRows)
-        row = ReadVector(r);
-    p.targetAngles = ReadVector(r);
+        row = vornCodec_ReadVector(r);
+    p.targetAngles = vornCodec_ReadVector(r);
     const int16_t count = stdBytes_ReadI16(r);
     // Each frame takes 24 bytes of what is left: a count the message cannot hold allocates nothing.
     if (!stdBytes_ReaderOk(r) || count < 0 || static_cast<size_t>(count) * 24 > stdBytes_Remaining(r)) return false;
     f->frames.resize(static_cast<size_t>(count));
     for (vornPathFrame& frame : f->frames)
     {
-        frame.position = ReadVector(r);
-        frame.angles = ReadVector(r);
+        frame.position = vornCodec_ReadVector(r);
+        frame.angles = vornCodec_ReadVector(r);
         if (!Finite(frame.position) || !Finite(frame.angles)) return false;
     }
     // The frame numbers are checked by the path mover wherever it uses one.
@@ -501,10 +473,10 @@ int vornNetThing_SendFull(vornThing* thing, int32_t target, uint32_t channelMask
     stdBytes_WriteI16(&w, static_cast<int16_t>(thing->type));
     if (thing->type != VORNTHING_FREE)
     {
-        stdBytes_WriteI16(&w, static_cast<int16_t>(TemplateIndex(thing->templ)));
+        stdBytes_WriteI16(&w, static_cast<int16_t>(vornCodec_TemplateIndex(thing->templ)));
         stdBytes_WriteU32(&w, thing->signature);
         stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
-        WriteVector(&w, thing->position);
+        vornCodec_WriteVector(&w, thing->position);
         WriteRows(&w, thing->orientation);
         stdBytes_WriteI16(&w, static_cast<int16_t>(thing->sector ? static_cast<int32_t>(thing->sector->index) : -1));
         stdBytes_WriteU32(&w, thing->flags);
@@ -588,9 +560,9 @@ int vornNetThing_HandleFull(vornNetMsg* msg)
     f.templateIndex = stdBytes_ReadI16(&r);
     f.signature = stdBytes_ReadU32(&r);
     f.netId = stdBytes_ReadI32(&r);
-    f.position = ReadVector(&r);
+    f.position = vornCodec_ReadVector(&r);
     for (tsVector3& row : f.rows)
-        row = ReadVector(&r);
+        row = vornCodec_ReadVector(&r);
     f.sector = stdBytes_ReadI16(&r);
     f.flags = stdBytes_ReadU32(&r);
     f.lifetimeMs = stdBytes_ReadU32(&r);
@@ -742,7 +714,7 @@ int vornNetThing_SendState(vornThing* thing, int32_t target, uint32_t channelMas
     stdBytes_WriteU32(&w, thing->lifetimeMs);
     stdBytes_WriteI16(&w, static_cast<int16_t>(thing->sector->index));
     stdBytes_WriteI16(&w, static_cast<int16_t>(thing->collideType));
-    WriteVector(&w, thing->position);
+    vornCodec_WriteVector(&w, thing->position);
     stdBytes_WriteU32(&w, thing->flags);
     stdBytes_WriteI32(&w, thing->render.geometryMode);
     if (thing->animClass)
@@ -778,7 +750,7 @@ int vornNetThing_HandleState(vornNetMsg* msg)
     const uint32_t lifetimeMs = stdBytes_ReadU32(&r);
     const int16_t sectorIndex = stdBytes_ReadI16(&r);
     const int16_t collideType = stdBytes_ReadI16(&r);
-    const tsVector3 position = ReadVector(&r);
+    const tsVector3 position = vornCodec_ReadVector(&r);
     const uint32_t flags = stdBytes_ReadU32(&r);
     const int32_t geometryMode = stdBytes_ReadI32(&r);
     vornThing* thing = Placed(id);
@@ -924,7 +896,7 @@ int vornNetThing_SendAttach(vornThing* thing, int32_t target, uint32_t channelMa
         if (flags & VORNTHING_ON_FACE)
             stdBytes_WriteI16(&w, static_cast<int16_t>(FaceNumber(carrier, thing->attachedFace)));
         else
-            WriteVector(&w, thing->relativeOffset);
+            vornCodec_WriteVector(&w, thing->relativeOffset);
     }
     if (!vornNetMsg_End(msg, &w)) return 0;
     return vornNetMsg_Send(msg, target, channelMask, reliable);
@@ -957,7 +929,7 @@ int vornNetThing_HandleAttach(vornNetMsg* msg)
             face = carrier ? FaceByNumber(carrier, number, &mesh) : nullptr;
         }
         else
-            offset = ReadVector(&r);
+            offset = vornCodec_ReadVector(&r);
     }
     if (!vornNetMsg_ReadAll(&r) || !Finite(offset)) return 0;
     if ((kind == VORNTHING_ON_SURFACE && !surface) || (kind && kind != VORNTHING_ON_SURFACE && !carrier) ||
@@ -989,7 +961,7 @@ int vornNetThing_HandleAttach(vornNetMsg* msg)
 int vornNetThing_SendCreate(vornThing* templ, vornThing* newThing, vornThing* atThing, vornSector* sector,
                             const tsVector3* position, const tsVector3* angles, uint32_t channelMask, int reliable)
 {
-    const int32_t templateIndex = TemplateIndex(templ);
+    const int32_t templateIndex = vornCodec_TemplateIndex(templ);
     if (templateIndex < 0 || !vornThing_IsValid(newThing)) return 0;
     if (!atThing && (!vornSector_IsValid(sector) || !position || !angles)) return 0;
     vornNetMsg* msg = &vornNetMsg_buffer;
@@ -1001,8 +973,8 @@ int vornNetThing_SendCreate(vornThing* templ, vornThing* newThing, vornThing* at
     {
         stdBytes_WriteI32(&w, -1);
         stdBytes_WriteI32(&w, static_cast<int32_t>(sector->index));
-        WriteVector(&w, *position);
-        WriteVector(&w, *angles);
+        vornCodec_WriteVector(&w, *position);
+        vornCodec_WriteVector(&w, *angles);
     }
     stdBytes_WriteI32(&w, static_cast<int32_t>(newThing->netId));
     if (!vornNetMsg_End(msg, &w)) return 0;
@@ -1019,8 +991,8 @@ int vornNetThing_HandleCreate(vornNetMsg* msg)
     if (atId == -1)
     {
         sector = vornSector_GetByIndex(stdBytes_ReadI32(&r));
-        position = ReadVector(&r);
-        angles = ReadVector(&r);
+        position = vornCodec_ReadVector(&r);
+        angles = vornCodec_ReadVector(&r);
     }
     const int32_t newId = stdBytes_ReadI32(&r);
     vornThing* templ = templateIndex < 0 ? nullptr : vornTemplate_GetByIndex(templateIndex);
@@ -1133,11 +1105,11 @@ int vornNetThing_SendFire(vornThing* thing, vornThing* templ, const tsVector3* d
     tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_FIRE);
     stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
     stdBytes_WriteI16(&w, static_cast<int16_t>(scaleFlags));
-    stdBytes_WriteI16(&w, static_cast<int16_t>(templ ? TemplateIndex(templ) : NO_INDEX));
+    stdBytes_WriteI16(&w, static_cast<int16_t>(templ ? vornCodec_TemplateIndex(templ) : NO_INDEX));
     stdBytes_WriteI16(&w, static_cast<int16_t>(SoundIndex(sound)));
     stdBytes_WriteI16(&w, static_cast<int16_t>(submode));
-    WriteVector(&w, *firePoint);
-    WriteVector(&w, *direction);
+    vornCodec_WriteVector(&w, *firePoint);
+    vornCodec_WriteVector(&w, *direction);
     stdBytes_WriteF32(&w, scale);
     stdBytes_WriteF32(&w, lateSeconds);
     stdBytes_WriteI32(&w, static_cast<int32_t>(projectile->netId));
@@ -1153,8 +1125,8 @@ int vornNetThing_HandleFire(vornNetMsg* msg)
     const int16_t templateIndex = stdBytes_ReadI16(&r);
     const int16_t soundIndex = stdBytes_ReadI16(&r);
     const int16_t submode = stdBytes_ReadI16(&r);
-    const tsVector3 position = ReadVector(&r);
-    const tsVector3 direction = ReadVector(&r);
+    const tsVector3 position = vornCodec_ReadVector(&r);
+    const tsVector3 direction = vornCodec_ReadVector(&r);
     const float scale = stdBytes_ReadF32(&r);
     const float late = stdBytes_ReadF32(&r);
     const int32_t projectileId = stdBytes_ReadI32(&r);
@@ -1348,8 +1320,8 @@ int vornNetThing_SendPathMove(vornThing* thing, int32_t frame, float speed, int3
     stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
     stdBytes_WriteU32(&w, vornTime_frameCounter);
     stdBytes_WriteI16(&w, static_cast<int16_t>(thing->sector->index));
-    WriteVector(&w, thing->position);
-    WriteVector(&w, angles);
+    vornCodec_WriteVector(&w, thing->position);
+    vornCodec_WriteVector(&w, angles);
     stdBytes_WriteI16(&w, static_cast<int16_t>(frame));
     stdBytes_WriteF32(&w, speed);
     if (!vornNetMsg_End(msg, &w)) return 0;
@@ -1363,8 +1335,8 @@ int vornNetThing_HandlePathMove(vornNetMsg* msg)
     const int32_t id = stdBytes_ReadI32(&r);
     const uint32_t counter = stdBytes_ReadU32(&r);
     const int16_t sectorIndex = stdBytes_ReadI16(&r);
-    const tsVector3 position = ReadVector(&r);
-    const tsVector3 angles = ReadVector(&r);
+    const tsVector3 position = vornCodec_ReadVector(&r);
+    const tsVector3 angles = vornCodec_ReadVector(&r);
     const int16_t frame = stdBytes_ReadI16(&r);
     const float speed = stdBytes_ReadF32(&r);
     vornThing* thing = Placed(id);
@@ -1584,7 +1556,7 @@ int vornNetThing_SendSound(vornThing* thing, const tsVector3* position, vornSoun
     if (flags & VORNSOUNDMIXER_ON_THING)
         stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
     else if (flags & VORNSOUNDMIXER_AT_POSITION)
-        WriteVector(&w, *position);
+        vornCodec_WriteVector(&w, *position);
     stdBytes_WriteU32(&w, playHandle);
     if (!vornNetMsg_End(msg, &w)) return 0;
     return vornNetMsg_Send(msg, target, channelMask, 0);
@@ -1602,7 +1574,7 @@ int vornNetThing_HandleSound(vornNetMsg* msg)
     if (flags & VORNSOUNDMIXER_ON_THING)
         thing = Placed(stdBytes_ReadI32(&r));
     else if (flags & VORNSOUNDMIXER_AT_POSITION)
-        position = ReadVector(&r);
+        position = vornCodec_ReadVector(&r);
     const uint32_t handle = stdBytes_ReadU32(&r);
     if (!vornNetMsg_ReadAll(&r) || !sound || (flags & ~SOUND_REQUEST_FLAGS) || !std::isfinite(a) ||
         !std::isfinite(b) || !Finite(position) || ((flags & VORNSOUNDMIXER_ON_THING) && !thing))

@@ -1,5 +1,7 @@
 #include "vornNetWorld.h"
 
+#include "vornCodec.h"
+
 #include "vornNetThing.h"
 
 #include "vornCamera.h"
@@ -48,22 +50,6 @@
 namespace
 {
 constexpr int TIMED_SLOT_FIRST = 1; // slot 0 is the engine's own periodic work, never an event's
-
-tsVector3 ReadVector(tByteReader* r)
-{
-    tsVector3 v;
-    v.x = stdBytes_ReadF32(r);
-    v.y = stdBytes_ReadF32(r);
-    v.z = stdBytes_ReadF32(r);
-    return v;
-}
-
-void WriteVector(tByteWriter* w, const tsVector3& v)
-{
-    stdBytes_WriteF32(w, v.x);
-    stdBytes_WriteF32(w, v.y);
-    stdBytes_WriteF32(w, v.z);
-}
 
 // The adjoins follow the flag that switches them, and switch only when it changes.
 void SetSectorFlags(vornSector* sector, uint32_t flags)
@@ -222,8 +208,8 @@ int vornNetWorld_SendSector(vornSector* sector, int32_t target, uint32_t channel
     stdBytes_WriteU32(&w, sector->flags);
     stdBytes_WriteF32(&w, sector->ambientLight);
     stdBytes_WriteF32(&w, sector->extraLight);
-    if (sector->flags & VORNSECTOR_THRUST) WriteVector(&w, sector->thrust);
-    WriteVector(&w, sector->tint);
+    if (sector->flags & VORNSECTOR_THRUST) vornCodec_WriteVector(&w, sector->thrust);
+    vornCodec_WriteVector(&w, sector->tint);
     return Send(msg, &w, target, channelMask, 1);
 }
 
@@ -235,8 +221,8 @@ int vornNetWorld_HandleSector(vornNetMsg* msg)
     const uint32_t flags = stdBytes_ReadU32(&r);
     const float ambient = stdBytes_ReadF32(&r);
     const float extra = stdBytes_ReadF32(&r);
-    const tsVector3 thrust = (flags & VORNSECTOR_THRUST) ? ReadVector(&r) : tsVector3{};
-    const tsVector3 tint = ReadVector(&r);
+    const tsVector3 thrust = (flags & VORNSECTOR_THRUST) ? vornCodec_ReadVector(&r) : tsVector3{};
+    const tsVector3 tint = vornCodec_ReadVector(&r);
     vornSector* sector = vornSector_GetByIndex(index);
     vornWorld* world = vornWorld_current;
     if (!vornNetMsg_ReadAll(&r) || !sector || !world || colormap < 0 ||
@@ -380,8 +366,84 @@ template <> bool ReadFinite<float>(tByteReader* r, float* out)
 }
 template <> bool ReadFinite<tsVector3>(tByteReader* r, tsVector3* out)
 {
-    *out = ReadVector(r);
+    *out = vornCodec_ReadVector(r);
     return FiniteVector(*out);
+}
+} // namespace
+
+namespace
+{
+// The two directions of the AI block's field list: each field kind is written, or read and checked
+// (non-finite numbers and things not in use are refused).
+struct tWriteFields
+{
+    tByteWriter* w;
+    bool U32(uint32_t& v) { return stdBytes_WriteU32(w, v), true; }
+    bool I32(int32_t& v) { return stdBytes_WriteI32(w, v), true; }
+    bool F32(float& v) { return stdBytes_WriteF32(w, v), true; }
+    bool Vector(tsVector3& v) { return vornCodec_WriteVector(w, v), true; }
+    bool Ref(vornAIThingRef& ref) { return WriteRef(w, ref), true; }
+    bool Frames(vornAIActor& a)
+    {
+        const uint32_t count = a.frames ? a.frameCount : 0;
+        stdBytes_WriteI32(w, static_cast<int32_t>(count));
+        for (uint32_t i = 0; i < count; ++i)
+            vornCodec_WriteVector(w, a.frames[i]);
+        return true;
+    }
+};
+
+struct tReadFields
+{
+    tByteReader* r;
+    std::vector<tsVector3> frames; // the actor's own array is replaced only when the whole block is good
+    bool U32(uint32_t& v) { return v = stdBytes_ReadU32(r), true; }
+    bool I32(int32_t& v) { return v = stdBytes_ReadI32(r), true; }
+    bool F32(float& v) { return ReadFinite(r, &v); }
+    bool Vector(tsVector3& v) { return ReadFinite(r, &v); }
+    bool Ref(vornAIThingRef& ref) { return ReadRef(r, &ref); }
+    bool Frames(vornAIActor&)
+    {
+        const int32_t count = stdBytes_ReadI32(r);
+        // The count is believed only when the message holds that many frames.
+        if (!stdBytes_ReaderOk(r) || count < 0 || count > VORNAI_MAX_FRAMES ||
+            static_cast<size_t>(count) * 12 > stdBytes_Remaining(r))
+            return false;
+        frames.resize(static_cast<size_t>(count));
+        bool ok = true;
+        for (tsVector3& f : frames)
+            ok = ok && ReadFinite(r, &f);
+        return ok;
+    }
+};
+
+// The AI block after its thing and class, in its order: the one list both the writer and the reader
+// walk, so that no field is written and not read. Where it walks to, where it looks and what it flees
+// travel whatever the mode: a mode bit switched back on later finds them as they were. The instinct
+// states are the class's count.
+template <typename Io> bool AIBlockFields(Io& io, vornAIActor& a)
+{
+    bool ok = io.U32(a.mode) && io.U32(a.nextThinkMs) && io.Ref(a.target) && io.Vector(a.targetPosition) &&
+              io.Vector(a.targetDirection) && io.I32(a.targetSight) && io.Ref(a.follow) &&
+              io.Vector(a.followPosition) && io.Vector(a.followDirection) && io.I32(a.followSight) &&
+              io.F32(a.targetDistance) && io.Vector(a.moveTarget) && io.Vector(a.lookDirection) &&
+              io.Ref(a.fleeFrom) && io.Vector(a.homePosition) && io.Vector(a.homeLook);
+    const uint32_t instincts = std::min<uint32_t>(a.instinctCount, VORNAICLASS_MAX_INSTINCTS);
+    for (uint32_t i = 0; ok && i < instincts; ++i)
+    {
+        vornAIInstinctState& s = a.states[i];
+        ok = io.U32(s.flags) && io.U32(s.nextRunMs) && io.F32(s.s0) && io.F32(s.s1) && io.F32(s.s2) && io.F32(s.s3);
+    }
+    ok = ok && io.U32(a.nextFireMs) && io.U32(a.moveLockMs) && io.Frames(a);
+    // The rest of the block, for an actor that goes on exactly where it was.
+    ok = ok && io.Vector(a.moveDirection) && io.F32(a.moveDistance) && io.F32(a.moveSpeed) &&
+         io.Vector(a.heardPosition) && io.U32(a.targetCheckFrame) && io.Vector(a.targetLastSeen) &&
+         io.U32(a.targetLastSeenMs) && io.Vector(a.firePoint) && io.U32(a.followCheckFrame) &&
+         io.F32(a.followDistance) && io.Vector(a.followLastSeen) && io.U32(a.followLastSeenMs) &&
+         io.F32(a.pendingFireSpread) && io.U32(a.pendingFireFlags) && io.I32(a.pendingFireWeapon);
+    for (int32_t& mood : a.moods)
+        ok = ok && io.I32(mood);
+    return ok;
 }
 } // namespace
 
@@ -390,61 +452,11 @@ int vornNetWorld_SendAIBlock(const vornAIActor* actor, int32_t target, uint32_t 
     if (!actor || !actor->thing || !actor->aiClass) return 0;
     vornNetMsg* msg = &vornNetMsg_buffer;
     tByteWriter w = vornNetMsg_Begin(msg, VORNNETWORLD_MSG_AI_BLOCK);
-    const vornAIActor& a = *actor;
+    vornAIActor a = *actor; // the walk takes its fields by reference; the writer leaves them as they are
     stdBytes_WriteI16(&w, static_cast<int16_t>(a.thing->index));
     stdBytes_WriteI16(&w, static_cast<int16_t>(a.aiClass->index));
-    stdBytes_WriteU32(&w, a.mode);
-    stdBytes_WriteU32(&w, a.nextThinkMs);
-    WriteRef(&w, a.target);
-    WriteVector(&w, a.targetPosition);
-    WriteVector(&w, a.targetDirection);
-    stdBytes_WriteI32(&w, a.targetSight);
-    WriteRef(&w, a.follow);
-    WriteVector(&w, a.followPosition);
-    WriteVector(&w, a.followDirection);
-    stdBytes_WriteI32(&w, a.followSight);
-    stdBytes_WriteF32(&w, a.targetDistance);
-    // Where it walks to, where it looks and what it flees travel whatever the mode: a mode bit switched
-    // back on later finds them as they were.
-    WriteVector(&w, a.moveTarget);
-    WriteVector(&w, a.lookDirection);
-    WriteRef(&w, a.fleeFrom);
-    WriteVector(&w, a.homePosition);
-    WriteVector(&w, a.homeLook);
-    for (uint32_t i = 0; i < a.instinctCount && i < VORNAICLASS_MAX_INSTINCTS; ++i)
-    {
-        const vornAIInstinctState& s = a.states[i];
-        stdBytes_WriteU32(&w, s.flags);
-        stdBytes_WriteU32(&w, s.nextRunMs);
-        stdBytes_WriteF32(&w, s.s0);
-        stdBytes_WriteF32(&w, s.s1);
-        stdBytes_WriteF32(&w, s.s2);
-        stdBytes_WriteF32(&w, s.s3);
-    }
-    stdBytes_WriteU32(&w, a.nextFireMs);
-    stdBytes_WriteU32(&w, a.moveLockMs);
-    const uint32_t frames = a.frames ? a.frameCount : 0;
-    stdBytes_WriteI32(&w, static_cast<int32_t>(frames));
-    for (uint32_t i = 0; i < frames; ++i)
-        WriteVector(&w, a.frames[i]);
-    // The rest of the block, for an actor that goes on exactly where it was.
-    WriteVector(&w, a.moveDirection);
-    stdBytes_WriteF32(&w, a.moveDistance);
-    stdBytes_WriteF32(&w, a.moveSpeed);
-    WriteVector(&w, a.heardPosition);
-    stdBytes_WriteU32(&w, a.targetCheckFrame);
-    WriteVector(&w, a.targetLastSeen);
-    stdBytes_WriteU32(&w, a.targetLastSeenMs);
-    WriteVector(&w, a.firePoint);
-    stdBytes_WriteU32(&w, a.followCheckFrame);
-    stdBytes_WriteF32(&w, a.followDistance);
-    WriteVector(&w, a.followLastSeen);
-    stdBytes_WriteU32(&w, a.followLastSeenMs);
-    stdBytes_WriteF32(&w, a.pendingFireSpread);
-    stdBytes_WriteU32(&w, a.pendingFireFlags);
-    stdBytes_WriteI32(&w, a.pendingFireWeapon);
-    for (int32_t mood : a.moods)
-        stdBytes_WriteI32(&w, mood);
+    tWriteFields io{&w};
+    AIBlockFields(io, a);
     return Send(msg, &w, target, channelMask, 1);
 }
 
@@ -461,57 +473,18 @@ int vornNetWorld_HandleAIBlock(vornNetMsg* msg)
     vornAIActor a = *thing->aiActor;
     a.aiClass = aiClass;
     a.instinctCount = static_cast<uint32_t>(std::clamp(aiClass->instinctCount, 0, VORNAICLASS_MAX_INSTINCTS));
-    a.mode = stdBytes_ReadU32(&r);
-    a.nextThinkMs = stdBytes_ReadU32(&r);
-    bool ok = ReadRef(&r, &a.target) && ReadFinite(&r, &a.targetPosition) && ReadFinite(&r, &a.targetDirection);
-    a.targetSight = stdBytes_ReadI32(&r);
-    ok = ok && ReadRef(&r, &a.follow) && ReadFinite(&r, &a.followPosition) && ReadFinite(&r, &a.followDirection);
-    a.followSight = stdBytes_ReadI32(&r);
-    ok = ok && ReadFinite(&r, &a.targetDistance) && ReadFinite(&r, &a.moveTarget) &&
-         ReadFinite(&r, &a.lookDirection) && ReadRef(&r, &a.fleeFrom) && ReadFinite(&r, &a.homePosition) &&
-         ReadFinite(&r, &a.homeLook);
-    for (uint32_t i = 0; ok && i < a.instinctCount; ++i)
-    {
-        vornAIInstinctState& s = a.states[i];
-        s.flags = stdBytes_ReadU32(&r);
-        s.nextRunMs = stdBytes_ReadU32(&r);
-        ok = ReadFinite(&r, &s.s0) && ReadFinite(&r, &s.s1) && ReadFinite(&r, &s.s2) && ReadFinite(&r, &s.s3);
-    }
-    a.nextFireMs = stdBytes_ReadU32(&r);
-    a.moveLockMs = stdBytes_ReadU32(&r);
-    const int32_t frameCount = stdBytes_ReadI32(&r);
-    // The count is believed only when the message holds that many frames.
-    if (!ok || !stdBytes_ReaderOk(&r) || frameCount < 0 || frameCount > VORNAI_MAX_FRAMES ||
-        static_cast<size_t>(frameCount) * 12 > stdBytes_Remaining(&r))
-        return 0;
-    std::vector<tsVector3> frames(static_cast<size_t>(frameCount));
-    for (tsVector3& f : frames)
-        ok = ok && ReadFinite(&r, &f);
-    ok = ok && ReadFinite(&r, &a.moveDirection) && ReadFinite(&r, &a.moveDistance) && ReadFinite(&r, &a.moveSpeed) &&
-         ReadFinite(&r, &a.heardPosition);
-    a.targetCheckFrame = stdBytes_ReadU32(&r);
-    ok = ok && ReadFinite(&r, &a.targetLastSeen);
-    a.targetLastSeenMs = stdBytes_ReadU32(&r);
-    ok = ok && ReadFinite(&r, &a.firePoint);
-    a.followCheckFrame = stdBytes_ReadU32(&r);
-    ok = ok && ReadFinite(&r, &a.followDistance) && ReadFinite(&r, &a.followLastSeen);
-    a.followLastSeenMs = stdBytes_ReadU32(&r);
-    ok = ok && ReadFinite(&r, &a.pendingFireSpread);
-    a.pendingFireFlags = stdBytes_ReadU32(&r);
-    a.pendingFireWeapon = stdBytes_ReadI32(&r);
-    for (int32_t& mood : a.moods)
-        mood = stdBytes_ReadI32(&r);
-    if (!ok || !vornNetMsg_ReadAll(&r)) return 0;
+    tReadFields io{&r, {}};
+    if (!AIBlockFields(io, a) || !vornNetMsg_ReadAll(&r)) return 0;
     tsVector3* array = nullptr;
-    if (frameCount > 0)
+    if (!io.frames.empty())
     {
-        array = static_cast<tsVector3*>(stdCore_host->alloc(frames.size() * sizeof(tsVector3)));
-        if (array) std::copy(frames.begin(), frames.end(), array);
+        array = static_cast<tsVector3*>(stdCore_host->alloc(io.frames.size() * sizeof(tsVector3)));
+        if (array) std::copy(io.frames.begin(), io.frames.end(), array);
     }
     vornAIActor& actor = *thing->aiActor;
     if (actor.frames) stdCore_host->free(actor.frames);
     a.frames = array;
-    a.frameCount = a.frameCapacity = array ? static_cast<uint32_t>(frameCount) : 0;
+    a.frameCount = a.frameCapacity = array ? static_cast<uint32_t>(io.frames.size()) : 0;
     a.thing = thing;
     actor = a;
     return 1;
@@ -534,7 +507,7 @@ int vornNetWorld_SendAnim(const vornValueAnimSlot* slot, int32_t target, uint32_
         stdBytes_WriteI32(&w, vornSurface_IsValid(slot->surface) ? static_cast<int32_t>(slot->surface->index) : -1);
     if (f & VORNVALUEANIM_SLIDE)
     {
-        WriteVector(&w, slot->direction);
+        vornCodec_WriteVector(&w, slot->direction);
         stdBytes_WriteF32(&w, slot->speedU);
         stdBytes_WriteF32(&w, slot->speedV);
     }
@@ -732,8 +705,8 @@ int vornNetWorld_SendCamera(int32_t target, uint32_t channelMask)
     float positionDecay = 0, angleDecay = 0;
     vornCamera_GetPovShake(&shakePosition, &shakeAngles);
     vornCamera_GetPovShakeDecay(&positionDecay, &angleDecay);
-    WriteVector(&w, shakePosition);
-    WriteVector(&w, shakeAngles);
+    vornCodec_WriteVector(&w, shakePosition);
+    vornCodec_WriteVector(&w, shakeAngles);
     stdBytes_WriteF32(&w, positionDecay);
     stdBytes_WriteF32(&w, angleDecay);
     for (int i = 0; i < VORNCAMERA_SLOTS; ++i)

@@ -344,16 +344,6 @@ int platAudio_IsOpen()
     return device ? 1 : 0;
 }
 
-int platAudio_IsLoopback()
-{
-    return loopback ? 1 : 0;
-}
-
-int platAudio_GetRate()
-{
-    return deviceRate;
-}
-
 int platAudio_Render(float* out, int frames)
 {
     if (!loopback || !out || frames < 0) return 0;
@@ -397,11 +387,6 @@ void platAudio_SetAbsorption(float factor)
     if (!device) return;
     absorption = std::clamp(factor, 0.0f, 10.0f);
     for (tPlatAudioBuffer* b = buffers; b; b = b->next) Apply(b);
-}
-
-float platAudio_GetAbsorption()
-{
-    return absorption;
 }
 
 tPlatAudioBuffer* platAudio_BufferCreate(int channels, int rate, int bits, uint32_t bytes, int spatial)
@@ -582,21 +567,11 @@ void platAudio_3DSetMode(tPlatAudio3D* view, int mode)
     Apply(view->owner);
 }
 
-int platAudio_3DGetMode(const tPlatAudio3D* view)
-{
-    return view ? view->owner->mode3D : PLATAUDIO_3D_DISABLE;
-}
-
 void platAudio_3DSetPosition(tPlatAudio3D* view, const float position[3])
 {
     if (!device || !view || !position) return;
     std::memcpy(view->owner->position, position, sizeof view->owner->position);
     Apply(view->owner);
-}
-
-void platAudio_3DGetPosition(const tPlatAudio3D* view, float position[3])
-{
-    if (view && position) std::memcpy(position, view->owner->position, sizeof view->owner->position);
 }
 
 void platAudio_3DSetVelocity(tPlatAudio3D* view, const float velocity[3])

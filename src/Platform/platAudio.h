@@ -31,8 +31,6 @@ int platAudio_StartupLoopback(int rate);
 // Releases every buffer that is left, the music stream and the device.
 void platAudio_Shutdown();
 int platAudio_IsOpen();
-int platAudio_IsLoopback();
-int platAudio_GetRate();
 
 // Loopback only: renders `frames` interleaved left/right float frames; 0 without a loopback device.
 int platAudio_Render(float* out, int frames);
@@ -45,7 +43,6 @@ int platAudio_GetMasterVolume();
 void platAudio_SetListener(const float position[3], const float front[3], const float top[3]);
 // High frequencies lost with distance (0 none .. 10), as under water.
 void platAudio_SetAbsorption(float factor);
-float platAudio_GetAbsorption();
 
 // A buffer of `bytes` bytes of silence; spatial asks for 3-D controls. Null without a device, for a
 // format other than 1 or 2 channels of 8 or 16 bits, or for fewer bytes than one frame.
@@ -86,7 +83,5 @@ constexpr int PLATAUDIO_3D_DISABLE = 2;
 // Null for a buffer made without 3-D controls.
 tPlatAudio3D* platAudio_Get3D(tPlatAudioBuffer* buffer);
 void platAudio_3DSetMode(tPlatAudio3D* view, int mode);
-int platAudio_3DGetMode(const tPlatAudio3D* view);
 void platAudio_3DSetPosition(tPlatAudio3D* view, const float position[3]);
-void platAudio_3DGetPosition(const tPlatAudio3D* view, float position[3]);
 void platAudio_3DSetVelocity(tPlatAudio3D* view, const float velocity[3]);

@@ -94,12 +94,6 @@ int platConsole_ReadLine(char* out, int size)
     return 1;
 }
 
-int platConsole_InputEnded()
-{
-    Poll();
-    return ended && lines.empty() ? 1 : 0;
-}
-
 void platTest_InjectConsoleInput(const char* bytes)
 {
     if (!bytes)

@@ -15,5 +15,3 @@ void platConsole_Print(const char* text);
 // rest of a longer line is dropped, never read as a line of its own). 1 with a line, 0 when none is
 // complete yet or the input has ended. Never blocks.
 int platConsole_ReadLine(char* out, int size);
-// 1 once standard input has ended (or cannot be read).
-int platConsole_InputEnded();

@@ -513,11 +513,6 @@ int platGL_Execute(const tPlatGLVertex* vertices, int vertexCount, const uint16_
     return 1;
 }
 
-uint32_t platGL_GetState(int state)
-{
-    return state >= 0 && state < PLATGL_STATE_COUNT ? states[state] : 0;
-}
-
 int platGL_ClearDepth(int x, int y, int w, int h, float value)
 {
     if (!isOpen || !InsidePicture(x, y, w, h)) return 0;

@@ -107,7 +107,6 @@ void platGL_ReleaseTexture(uint32_t name);
 // 0 when an instruction names a vertex or index outside the arrays (nothing more is drawn).
 int platGL_Execute(const tPlatGLVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount,
                    const tPlatGLInstruction* instructions, int instructionCount);
-uint32_t platGL_GetState(int state);
 
 // Fill part of the picture's depth buffer (value 0..1) or colour (0x00RRGGBB). y runs down.
 int platGL_ClearDepth(int x, int y, int width, int height, float value);

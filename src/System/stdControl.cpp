@@ -474,26 +474,3 @@ int stdControl_FilterSysCommand(tPlatWindow*, uint32_t message, uintptr_t wParam
     if (result) *result = 0;
     return 1;
 }
-
-int stdControl_AxisAsButton(int axis)
-{
-    return std::fabs(stdControl_GetAxis(axis)) > 0.5f ? 1 : 0;
-}
-
-void stdControl_ToggleMouse()
-{
-    if (!opened) return;
-    const bool on = !mouseInUse;
-    mouseInUse = on;
-    platInput_AcquireMouse(on && acquired);
-}
-
-void stdControl_SetMouseRange(float factor)
-{
-    const int32_t x = static_cast<int32_t>(factor * 250.0f), y = static_cast<int32_t>(factor * 200.0f);
-    const uint32_t keepX = axes[STDCONTROL_AXIS_MOUSE_X].flags, keepY = axes[STDCONTROL_AXIS_MOUSE_Y].flags;
-    SetRange(STDCONTROL_AXIS_MOUSE_X, -x, x, 0.0f);
-    SetRange(STDCONTROL_AXIS_MOUSE_Y, -y, y, 0.0f);
-    axes[STDCONTROL_AXIS_MOUSE_X].flags |= keepX;
-    axes[STDCONTROL_AXIS_MOUSE_Y].flags |= keepY;
-}

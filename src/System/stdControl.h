@@ -102,8 +102,3 @@ int stdControl_ShowCursor(int show);
 // A window-message handler that keeps the system menu key and the screen saver from breaking in.
 int stdControl_FilterSysCommand(tPlatWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam,
                                 intptr_t* result);
-
-// An axis pushed past half way counts as a button; the mouse toggled; the mouse's ranges scaled.
-int stdControl_AxisAsButton(int axis);
-void stdControl_ToggleMouse();
-void stdControl_SetMouseRange(float factor);

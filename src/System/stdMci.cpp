@@ -34,11 +34,6 @@ void stdMci_Shutdown()
     open = false;
 }
 
-int stdMci_IsOpen()
-{
-    return open ? 1 : 0;
-}
-
 int stdMci_Play(int first, int last)
 {
     if (!open) return 0;

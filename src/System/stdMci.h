@@ -9,7 +9,6 @@
 int stdMci_Startup(const char* folder = nullptr);
 // Stops the drive and puts the CD volume back as the start-up found it.
 void stdMci_Shutdown();
-int stdMci_IsOpen();
 // Plays tracks first .. max(first, last); when the track after that is not on the disc, plays from
 // first to the end of the disc. 1 when a play command succeeded.
 int stdMci_Play(int first, int last);

@@ -280,11 +280,6 @@ void vornSound_SetBudget(uint32_t bytes)
     budget = bytes;
 }
 
-uint32_t vornSound_GetBudget()
-{
-    return budget;
-}
-
 int vornSound_ReadSection(vornWorld* world, int mode)
 {
     if (!world || mode != 0) return 0;

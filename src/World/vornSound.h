@@ -65,7 +65,6 @@ tSoundBuffer* vornSound_LoadBuffer(const char* name);
 // Bytes of samples loaded now, and the budget (tests lower it).
 uint32_t vornSound_GetLoadedBytes();
 void vornSound_SetBudget(uint32_t bytes);
-uint32_t vornSound_GetBudget();
 
 // "sounds" section: "world sounds N", then a file name per line (a further word asks for its
 // samples), then "end".

@@ -15,6 +15,7 @@
 #include "vornLink.h"
 #include "vornMain.h"
 #include "vornMode.h"
+#include "vornNetMsg.h"
 #include "vornPlayer.h"
 #include "vornSector.h"
 #include "vornSoundMixer.h"
@@ -123,6 +124,31 @@ TEST(EngineLinks, TheEngineAsTheToolStartsItWaitsForTheSameModules)
     tsRender_Shutdown();
     EXPECT_EQ(Missing(empty, true), "");
     EXPECT_TRUE(empty.empty());
+}
+
+// The message stream's two tables are in the list: emptied, every slot of theirs shows; the link
+// step fills them again.
+TEST(EngineLinks, TheMessageStreamsTablesAreListedSlotBySlot)
+{
+    TestHost host;
+    tsRender_Startup(&host.table);
+    ASSERT_EQ(vornMain_Startup(&host.table), 1);
+    const vornNetMsgHooks hooks = *vornNetMsg_GetHooks();
+    const vornNetMsgTransport transport = *vornNetMsg_GetTransport();
+    vornNetMsg_SetHooks(nullptr);
+    vornNetMsg_SetTransport(nullptr);
+    const std::vector<std::string> empty = Sorted(EngineEmpty());
+    vornNetMsg_SetHooks(&hooks);
+    vornNetMsg_SetTransport(&transport);
+    const std::vector<std::string> filled = EngineEmpty();
+    vornMain_Shutdown();
+    tsRender_Shutdown();
+    EXPECT_EQ(empty, Sorted({"vornNetMsgHooks.eject", "vornNetMsgHooks.heard", "vornNetMsgHooks.hostNetId",
+                             "vornNetMsgHooks.isHost", "vornNetMsgHooks.localSlot", "vornNetMsgHooks.netIdOfSlot",
+                             "vornNetMsgHooks.now", "vornNetMsgHooks.playerCount", "vornNetMsgHooks.playerOfNetId",
+                             "vornNetMsgHooks.slotInUse", "vornNetMsgHooks.synchronising",
+                             "vornNetMsgTransport.receive", "vornNetMsgTransport.send"}));
+    EXPECT_TRUE(filled.empty());
 }
 } // namespace
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -282,5 +283,24 @@ TEST(Program, TheScreensShutdownGroupStopsTheScoreScreen)
         if (const tOzMainModule* m = ozMain_GetModule(1, i); m->group == OZMAIN_SCREEN && m->run)
             screens.emplace_back(m->name);
     EXPECT_NE(std::find(screens.begin(), screens.end(), "ozGUIScore"), screens.end());
+}
+
+// Every module the start-up table starts is stopped by the shutdown table, in the same group; the
+// modules with nothing to stop (the saber's instincts and hook, the hot keys, whose handlers stay with
+// the control module for the life of the process) are named here.
+TEST(Program, EveryModuleStartedIsStoppedInItsGroup)
+{
+    std::map<std::string, int> stopped;
+    for (int i = 0; i < ozMain_GetModuleCount(1); ++i)
+        if (const tOzMainModule* m = ozMain_GetModule(1, i); m->run) stopped[m->name] = m->group;
+    std::vector<std::string> notStopped;
+    for (int i = 0; i < ozMain_GetModuleCount(0); ++i)
+    {
+        const tOzMainModule* m = ozMain_GetModule(0, i);
+        if (!m->run) continue;
+        const auto found = stopped.find(m->name);
+        if (found == stopped.end() || found->second != m->group) notStopped.emplace_back(m->name);
+    }
+    EXPECT_EQ(notStopped, (std::vector<std::string>{"ozSaberInstincts", "ozSaber", "ozHotkeys"}));
 }
 } // namespace
