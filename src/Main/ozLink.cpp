@@ -116,17 +116,19 @@ int ForceShow(int decision)
     return ozGUIForce_Show(0, 0, 1, nullptr, &path, 1) == -1 ? -1 : path;
 }
 
-// The command line's -host or -join, acted on once the engine (and with it the session) has started.
+// The command line's -host or -join, acted on once the engine (and with it the session) has started:
+// once a run of the program (the link step starts each run unchecked).
+int lobbyChecked = 0;
+int lobbyResult = 0;
+
 int LobbyLaunch()
 {
-    static int checked = 0;
-    static int result = 0;
-    if (!checked && vornMain_IsStarted())
+    if (!lobbyChecked && vornMain_IsStarted())
     {
-        checked = 1;
-        result = vornNetSession_CheckLobbyLaunch();
+        lobbyChecked = 1;
+        lobbyResult = vornNetSession_CheckLobbyLaunch();
     }
-    return result ? 1 : 0;
+    return lobbyResult ? 1 : 0;
 }
 
 const tOzGameScreens SCREENS = {
@@ -511,6 +513,7 @@ const ozNetMsgHooks NET_MSG = {
 
 void ozLink_Install()
 {
+    lobbyChecked = lobbyResult = 0;
     ozMain_lobbyLaunch = LobbyLaunch;
     ozGameState_SetScreens(&SCREENS);
     ozGameState_SetEngine(&ENGINE);

@@ -43,6 +43,10 @@ int tsRender_Startup(tHostServices* hostServices)
 {
     if (started) return 1;
     tsRender_host = hostServices;
+    // Opening keeps the depth mode and the mip distances; a new start of the renderer does not.
+    depthMode = TS_DEPTH_NONE;
+    for (int i = 0; i < TS_MIP_DISTANCE_COUNT; ++i)
+        mipDistances[i] = TS_DEFAULT_MIP_DISTANCES[i];
     tsSpanBuffer_Startup();
     tsSpanBuffer_BuildReciprocalTables();
     // The two per-polygon rasterisers put their fillers into the dispatch's tables.

@@ -711,6 +711,15 @@ tMenuDrawFn KindDraw(int kind)
 
 int stdMenu_Startup()
 {
+    // What the pointer and the keys did in an earlier run of the menus is gone: a new start knows no
+    // position, held key or click to pair a double click with.
+    menu.mouseX = menu.mouseY = 0;
+    menu.shiftHeld = 0;
+    menu.consumedScanBits = 0;
+    menu.lastClickX = menu.lastClickY = 0;
+    menu.lastClickMs = 0;
+    menu.lastClickValid = 0;
+    menu.scrollDirection = 0;
     menu.started = 1;
     return 1;
 }
@@ -777,6 +786,9 @@ void stdMenu_PrepareScreen(tMenuScreen* screen)
             screen->focused = e;
             break;
         }
+    // The hint line shows what is under the pointer now, not what was hovered when the screen was
+    // last left.
+    if (screen->hintElement >= 0) screen->elements[screen->hintElement].text = nullptr;
     int x, y;
     stdMenu_GetMousePos(&x, &y);
     stdMenu_UpdateHover(screen, x, y);

@@ -94,7 +94,7 @@ struct tMenuElement
 struct tMenuScreen
 {
     tMenuElement* elements{}; // ended by an element of kind STDMENU_END
-    int hintElement{};        // index of the static text showing the hovered element's hint, or -1
+    int hintElement = -1;     // index of the static text showing the hovered element's hint, or -1
     int caretColor{};
     int outlineColor{};
     int checkBitmap{};        // index of the check-box picture

@@ -4,6 +4,7 @@
 
 #include "inventoryWorld.h"
 
+#include "vornActor.h"
 #include "vornTemplate.h"
 
 #include "stdConffile.h"
@@ -324,5 +325,65 @@ TEST_F(InventoryTest, BinsChangedForAnotherMachinesPlayerGoToItOncePerFrame)
     EXPECT_TRUE(sentBins.empty());
     vornMode_block.submodeFlags &= ~VORNMODE_SUBMODE_MULTIPLAYER;
     player->flags &= ~VORNTHING_REMOTE;
+}
+// What a player takes from a blow: its damaged bins' scripts answer with the amount (0 takes nothing),
+// and in a team game a teammate's blow takes nothing at all.
+TEST_F(InventoryTest, DamagedBinsDecideWhatAPlayerTakesAndATeammatesBlowTakesNothing)
+{
+    const struct
+    {
+        const char* answer;
+        float taken;
+    } answers[] = {{"0", 0.0f}, {"5", 5.0f}, {"12.5", 12.5f}};
+    for (const auto& a : answers)
+    {
+        vornWorld_loading = level;
+        const std::string source = std::string("symbols\nmessage damaged\nend\ncode\ndamaged: returnex(") + a.answer +
+                                   "); return;\nend\n";
+        vornCogInstance* script = vornCog_CreateInstanceFromPath(
+            WriteFile("damaged" + std::to_string(scriptCount++) + ".cog", source).c_str());
+        ASSERT_NE(script, nullptr) << TestHost::errors;
+        vornInventory_DefineBin(40, script, "shield", 0.0f, 1.0f, VORNBIN_ITEM | VORNACTOR_BIN_DAMAGED);
+        vornInventory_SetAvailable(player, 40, 1);
+        player->actor.health = 100.0f;
+        EXPECT_FLOAT_EQ(a.taken, vornActor_Damage(player, nullptr, 20.0f, VORNDAMAGE_IMPACT)) << a.answer;
+        EXPECT_FLOAT_EQ(100.0f - a.taken, player->actor.health) << a.answer;
+    }
+    vornInventory_SetAvailable(player, 40, 0);
+
+    // Another player's blow, by the game's kind and the two players' teams.
+    vornThing* other = MakeThing(0, {3, 1, 0.2f}, 0);
+    ASSERT_NE(other, nullptr);
+    other->actor.player = &vornPlayer_slots[1];
+    const struct
+    {
+        const char* name;
+        bool multiplayer;
+        uint32_t gameFlags;
+        int32_t team, otherTeam;
+        float taken;
+    } blows[] = {
+        {"teammates", true, VORNMULTIPLAYER_TEAMS, 1, 1, 0.0f},
+        {"other teams", true, VORNMULTIPLAYER_TEAMS, 1, 2, 20.0f},
+        {"no team game", true, 0, 1, 1, 20.0f},
+        {"without teams", true, VORNMULTIPLAYER_TEAMS, 0, 0, 20.0f},
+        {"single player", false, VORNMULTIPLAYER_TEAMS, 1, 1, 20.0f},
+    };
+    for (const auto& b : blows)
+    {
+        if (b.multiplayer)
+            vornMode_block.submodeFlags |= VORNMODE_SUBMODE_MULTIPLAYER;
+        else
+            vornMode_block.submodeFlags &= ~VORNMODE_SUBMODE_MULTIPLAYER;
+        vornMultiplayer_gameFlags = b.gameFlags;
+        vornPlayer_slots[0].team = b.team;
+        vornPlayer_slots[1].team = b.otherTeam;
+        player->actor.health = 100.0f;
+        EXPECT_FLOAT_EQ(b.taken, vornActor_Damage(player, other, 20.0f, VORNDAMAGE_IMPACT)) << b.name;
+        EXPECT_FLOAT_EQ(100.0f - b.taken, player->actor.health) << b.name;
+    }
+    vornMode_block.submodeFlags &= ~VORNMODE_SUBMODE_MULTIPLAYER;
+    vornMultiplayer_gameFlags = 0;
+    vornPlayer_slots[0].team = vornPlayer_slots[1].team = 0;
 }
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "vornTime.h"
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -55,6 +56,49 @@ TEST_F(WeaponSelect, TheScriptAnswersWithoutTheAutomaticSwitchBitWhichComesBackA
         EXPECT_EQ(std::to_string(c.seen), Heard().substr(0, std::to_string(c.seen).size()));
         EXPECT_EQ(c.option, vornWeapon_options.autoSwitch);
         EXPECT_EQ(0x7, vornWeapon_options.multiAutoSwitch);
+    }
+}
+
+// The script verbs' choice: selectweapon takes any bin, bin 0 (the fists) among them; assignweapon
+// takes none below 1, and the weapon hears which of the two chose it (the selected message's
+// sender reference).
+TEST_F(WeaponSelect, AssignWeaponTakesNoBinZeroAndTheWeaponHearsWhichVerbChoseIt)
+{
+    for (int bin : {0, 2, 3})
+    {
+        vornWorld_loading = level;
+        const std::string source = "symbols\nmessage autoselect\nmessage selected\nend\ncode\n"
+                                   "autoselect: returnex(1); return;\n"
+                                   "selected: print(\"selected\"); printint(getsenderref()); return;\nend\n";
+        vornCogInstance* script =
+            vornCog_CreateInstanceFromPath(WriteFile("w" + std::to_string(scriptCount++) + ".cog", source).c_str());
+        ASSERT_NE(nullptr, script) << TestHost::errors;
+        vornInventory_DefineBin(bin, script, "weapon", 0.0f, 10.0f, VORNBIN_WEAPON);
+        vornInventory_SetAvailable(player, bin, 1);
+        vornInventory_SetAmount(player, bin, 1.0f);
+    }
+    const struct
+    {
+        const char* verb;
+        int bin;
+        const char* heard;
+    } cases[] = {
+        {"selectweapon", 0, "selected 0"},
+        {"assignweapon", 0, ""},
+        {"selectweapon", 2, "selected 0"},
+        {"assignweapon", 2, "selected 1"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.verb) + " " + std::to_string(c.bin));
+        vornWeapon_ResetState();
+        vornInventory_SetCurWeapon(player, 3);
+        Run(std::string(c.verb) + "(" + std::to_string(player->index) + ", " + std::to_string(c.bin) + ");");
+        Heard();
+        vornWeapon_ControlTick(player);
+        std::string heard = Heard();
+        heard.erase(std::remove(heard.begin(), heard.end(), '\n'), heard.end());
+        EXPECT_EQ(c.heard, heard);
     }
 }
 } // namespace

@@ -908,6 +908,43 @@ pid_t HostBare(uint16_t port, const char16_t* name, int32_t version, int32_t max
     _exit(ok ? 0 : 1);
 }
 
+// The command line's lobby start is looked at in every run of the program, also after a run without
+// one in the same process: -host goes from the new player's name to the host settings.
+TEST_F(ProgramTest, ACommandLineHostAfterARunWithoutOneStillGoesStraightToTheHostSettings)
+{
+    tMenuScreen* newPlayer = ozGUIPlayer_GetNewScreen();
+    tMenuScreen* mainMenu = ozGUIMain_GetScreen();
+    auto quitting = std::make_shared<bool>(false);
+    Run::situations = {
+        {"new player", [=] { return On(newPlayer); }, [] { Text("Once"), Key(KEY_ENTER); }},
+        {"main menu", [=] { return On(mainMenu); }, [=] { *quitting = true, Key(KEY_ESCAPE); }},
+        {"quit confirmed", [=] { return *quitting && stdMenu_loopDepth > 0 && !On(mainMenu); },
+         [] { Key(KEY_ENTER); }},
+    };
+    EXPECT_EQ(Run::Program({}), 0);
+
+    // A user folder without players: the new player's name is asked for again.
+    ScopedEnv again{"XDG_DATA_HOME", folder.Path("user2").c_str()};
+    auto hosting = std::make_shared<bool>(false);
+    auto inMainMenu = std::make_shared<bool>(false);
+    Run::situations = {
+        {"new player", [=] { return On(newPlayer); }, [] { Text("Twice"), Key(KEY_ENTER); }},
+        {"main menu", [=] { return On(mainMenu); }, [=] { *inMainMenu = true; }},
+        {"host settings", [] { return On(ozGUIHost_GetScreen()); },
+         [=]
+         {
+             *hosting = true;
+             stdMenu_abortLoops = 1;
+             platEvents_Post(stdWin95_GetWindow(), PLATMSG_CLOSE, 0, 0);
+         }},
+    };
+    Run::giveUpWhen = [=] { return *inMainMenu; };
+    const std::string port = std::to_string(30000 + (getpid() + 3371) % 30000);
+    Run::Program({"-host", "Lobby game", "-port", port});
+    EXPECT_TRUE(*hosting);
+    EXPECT_FALSE(*inMainMenu) << "the main menu showed instead of the host settings";
+}
+
 // What a player sees when a join is refused, through the session layer on loopback: a session of
 // another version, a wrong password, a full game, and an address where nobody hosts.
 TEST_F(MultiplayerProgram, RefusedJoinsShowThePlayerWhy)

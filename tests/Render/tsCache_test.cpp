@@ -158,6 +158,9 @@ struct CacheTest : ::testing::Test
         p->vertices[0] = {x0, y0, z};
         p->vertices[1] = {x1, y0, z + 1.0f};
         p->vertices[2] = {x0, y1, z + 2.0f};
+        // The pools' slots keep what an earlier polygon left there.
+        for (int i = 0; i < 3; ++i)
+            p->texVertices[i] = {};
         return p;
     }
 

@@ -61,6 +61,20 @@ TEST_F(RenderTest, OpenSetsTheDefaultsButNotTheDepthModeOrMipDistances)
     EXPECT_EQ(0, tsRender_GetDisplayKind());
 }
 
+// What opening keeps, a new start of the renderer does not.
+TEST_F(RenderTest, ANewStartTakesTheDefaultDepthModeAndMipDistancesAgain)
+{
+    tsRender_SetDepthMode(TS_DEPTH_TEST);
+    const float distances[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    tsRender_SetMipDistances(distances);
+    tsRender_Shutdown();
+    ASSERT_EQ(1, tsRender_Startup(&host.table));
+    EXPECT_EQ(TS_DEPTH_NONE, tsRender_GetDepthMode());
+    const float defaults[4] = {10.0f, 20.0f, 40.0f, 80.0f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(defaults[i], tsRender_GetMipDistances()[i]) << i;
+}
+
 TEST_F(RenderTest, OpeningTwiceKeepsWhatWasChanged)
 {
     tsRender_Open(0);

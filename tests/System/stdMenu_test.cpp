@@ -191,6 +191,54 @@ TEST_F(Menu, HoverDrawsTheHoveredLookShowsTheHintAndLeavingClearsBoth)
     EXPECT_EQ(RunScreen(), 7);
 }
 
+// A screen left while an element was hovered and shown again shows the hint of what is under the
+// pointer then: here nothing, the element having gone.
+TEST_F(Menu, AScreenShownAgainShowsNoHintOfWhatWasHoveredWhenItWasLeft)
+{
+    Steps({[] { Move(60, 20); },
+           [this]
+           {
+               EXPECT_EQ(stdWide_Compare(El(E_HINT).text, u"go hint"), 0);
+               Key(KEY_ESCAPE);
+           },
+           [this]
+           {
+               EXPECT_EQ(screen.hovered, nullptr);
+               EXPECT_EQ(El(E_HINT).text, nullptr);
+               EXPECT_EQ(CountColor(El(E_HINT).rect, NORMAL), 0);
+               Key(KEY_ESCAPE);
+           }});
+    int first = 0, second = 0;
+    Script::body = [&]
+    {
+        first = stdMenu_RunScreen(&screen);
+        El(E_GO).visible = 0;
+        second = stdMenu_RunScreen(&screen);
+    };
+    EXPECT_EQ(Script::Run(), 0);
+    EXPECT_EQ(first, -1);
+    EXPECT_EQ(second, -1);
+}
+
+// A new start of the menus knows nothing of where the pointer was in the run before.
+TEST_F(Menu, ANewStartOfTheMenusForgetsThePointerOfTheRunBefore)
+{
+    Steps({[] { Move(60, 20); },
+           [this]
+           {
+               EXPECT_EQ(screen.hovered, &El(E_GO));
+               Key(KEY_ESCAPE);
+           }});
+    EXPECT_EQ(RunScreen(), -1);
+    Steps({[this]
+           {
+               EXPECT_EQ(screen.hovered, nullptr);
+               EXPECT_EQ(El(E_HINT).text, nullptr);
+               Click(60, 110);
+           }});
+    EXPECT_EQ(RunScreen(), -1);
+}
+
 TEST_F(Menu, PressedLookAndReleaseOutsideActivatesNothing)
 {
     Steps({[] {
