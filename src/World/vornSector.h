@@ -46,7 +46,7 @@ constexpr uint32_t VORNSECTOR_SYNC_FULL = 0x1; // mask bit asking for the full s
 // entry. A few entries are read faster than the grid is used, so the cells are kept only while a sector
 // is crowded: from more than VORNSECTOR_GRID_FROM entries until it has fewer than half as many.
 constexpr int VORNSECTOR_GRID = 16;
-constexpr uint32_t VORNSECTOR_GRID_FROM = 24;
+constexpr uint32_t VORNSECTOR_GRID_FROM = 40;
 constexpr uint8_t VORNSECTOR_NO_CELL = 0xFF;
 
 struct vornSectorThings

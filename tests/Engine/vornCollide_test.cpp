@@ -262,7 +262,10 @@ TEST_F(vornCollideTest, TheSearchCollectsExactlyTheThingsTheSphereSweepMeets)
 // A place written past the module leaves an entry behind, which the check sees.
 TEST_F(vornCollideTest, TheSectorEntriesFollowTheThingListThroughEveryChange)
 {
-    Build(levelKit::Row(3));
+    levelKit::Level level;
+    level.rooms = levelKit::Row(3);
+    level.thingCapacity = 128;
+    Build(level);
     std::vector<vornThing*> things;
     for (int i = 0; i < 30; ++i)
         things.push_back(Make(levelKit::Template(VORNTHING_DEBRIS, 0.05f + 0.01f * static_cast<float>(i % 4)),
@@ -292,8 +295,8 @@ TEST_F(vornCollideTest, TheSectorEntriesFollowTheThingListThroughEveryChange)
     // that are no number, until it empties again.
     vornSector* crowded = &world->sectors[1];
     EXPECT_EQ(0, crowded->things.gridded);
-    for (int i = 0; i < 30; ++i)
-        things.push_back(Make(levelKit::Template(VORNTHING_DEBRIS, 0.1f), {4.5f + 0.1f * static_cast<float>(i), 2.0f, 1.0f}, 1));
+    for (uint32_t i = 0; i < VORNSECTOR_GRID_FROM + 6; ++i)
+        things.push_back(Make(levelKit::Template(VORNTHING_DEBRIS, 0.1f), {4.5f + 0.06f * static_cast<float>(i), 2.0f, 1.0f}, 1));
     EXPECT_EQ(1, crowded->things.gridded);
     EXPECT_EQ(1, vornThing_CheckSectorEntries(nullptr));
     vornThing* last = things.back();
