@@ -139,6 +139,8 @@ struct tSearch
     // The reach of the distance rejection as reachBase + reachPerSize * the thing's size (see OutOfReach).
     float reachBase = 0.0f;
     float reachPerSize = 0.0f;
+    // 1 / |dir|^2 for the test against the path (see OffPath); 0 leaves that test out.
+    float inverseDirSquare = 0.0f;
 
     void SetLength(float newLength)
     {
@@ -163,6 +165,23 @@ bool OutOfReach(const tSearch& search, const vornThing* t)
     const float reach = search.reachBase + search.reachPerSize * size;
     const tsVector3 w = tsVector_Sub(t->position, search.from);
     return tsVector_Dot(w, w) > reach * reach;
+}
+
+// Whether a thing's sphere lies off the path of the swept sphere, which the reach around `from` cannot
+// tell: the exact sweep meets a sphere only where the sphere's centre lies within r (the sum of the radii)
+// of a point from + dir * t with t in [0, r + length], so a centre farther than r from that whole segment,
+// by a margin wider than any rounding of the sweep, cannot be met. w is the centre less `from`. NaN never
+// counts as off.
+bool OffPath(const tSearch& search, tsVector3 w, float size)
+{
+    const float r = search.radius + size;
+    const float end = (r + search.length) * 1.001f;
+    float along = tsVector_Dot(w, search.dir) * search.inverseDirSquare;
+    along = along > end ? end : along;
+    along = along < 0.0f ? 0.0f : along;
+    const tsVector3 off = tsVector_Sub(w, tsVector_Scale(search.dir, along));
+    const float bound = (r + 0.0001f * (r + search.length) * search.dirLength) * 1.001f + 2.0f * search.slack;
+    return tsVector_Dot(off, off) > bound * bound;
 }
 
 // A projectile that spares its siblings and its parent.
@@ -219,11 +238,29 @@ void CollectThing(tLevel& level, tSearch& search, vornThing* t)
     if (entry && entry->stopTest && entry->stopTest(mover, t)) search.SetLength(dist);
 }
 
-// The things of a sector in list order. The sector's entries (places and sizes in arrays of their own,
-// the list read from its tail) let the reach test pass over the things far from the path four at a time
-// without touching their records; those within reach go through every rule, the reach test again
-// among them, as the list walk takes them. A shot, which meets bodies within their models' radii, and a
-// sector without entries walk the list.
+// An entry the grid let through: the path test (or without one, the reach test) on its place, then
+// every rule.
+void CollectEntry(tLevel& level, tSearch& search, const vornSectorThings& things, uint32_t k)
+{
+    const tsVector3 w{things.x[k] - search.from.x, things.y[k] - search.from.y, things.z[k] - search.from.z};
+    if (search.inverseDirSquare != 0.0f)
+    {
+        if (OffPath(search, w, things.size[k])) return;
+    }
+    else
+    {
+        const float reach = search.reachBase + search.reachPerSize * things.size[k];
+        if (tsVector_Dot(w, w) > reach * reach) return;
+    }
+    CollectThing(level, search, things.owners[k]);
+}
+
+// The things of a sector in list order. The sector's entries (places, sizes and grid cells in arrays of
+// their own, the list read from its tail) let a search pass over the things far from its path without
+// touching their records: the grid's cells sixteen at a time, then the places of the entries in the cells
+// the reach overlaps; those near the path go through every rule, the reach test again among them, as the
+// list walk takes them. While an entry has no cell, the places of all are read, four at a time. A shot,
+// which meets bodies within their models' radii, and a sector without entries walk the list.
 void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
 {
     const vornSectorThings& things = sector->things;
@@ -242,6 +279,78 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
     }
 #endif
     const tsVector3 from = search.from;
+    if (things.gridded && things.noCell == 0)
+    {
+        // The cells of the box around what the largest entry may meet: its reach around `from`, or
+        // where there is a path test, the path with the path test's bound on each side, which is
+        // narrower. Beyond them every entry is out of reach or off the path, with room for rounding.
+        const float at[3] = {from.x, from.y, from.z};
+        float low[3], high[3];
+        if (search.inverseDirSquare != 0.0f)
+        {
+            const float r = search.radius + things.largestSize;
+            const float end = (r + search.length) * 1.001f;
+            const float bound =
+                ((r + 0.0001f * (r + search.length) * search.dirLength) * 1.001f + 2.0f * search.slack) * 1.001f +
+                search.slack;
+            const float step[3] = {search.dir.x * end, search.dir.y * end, search.dir.z * end};
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                low[axis] = at[axis] + std::min(step[axis], 0.0f) - std::fabs(bound);
+                high[axis] = at[axis] + std::max(step[axis], 0.0f) + std::fabs(bound);
+            }
+        }
+        else
+        {
+            const float reach = std::fabs(search.reachBase + search.reachPerSize * things.largestSize) * 1.001f;
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                low[axis] = at[axis] - reach;
+                high[axis] = at[axis] + reach;
+            }
+        }
+        uint8_t lo[3], hi[3];
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const bool finite = std::isfinite(low[axis]) && std::isfinite(high[axis]);
+            lo[axis] = finite ? vornSector_GridCell(things, axis, low[axis]) : 0;
+            hi[axis] = finite ? vornSector_GridCell(things, axis, high[axis]) : VORNSECTOR_GRID - 1;
+        }
+#if defined(__SSE2__)
+        const __m128i loX = _mm_set1_epi8(static_cast<char>(lo[0])), hiX = _mm_set1_epi8(static_cast<char>(hi[0]));
+        const __m128i loY = _mm_set1_epi8(static_cast<char>(lo[1])), hiY = _mm_set1_epi8(static_cast<char>(hi[1]));
+        const __m128i loZ = _mm_set1_epi8(static_cast<char>(lo[2])), hiZ = _mm_set1_epi8(static_cast<char>(hi[2]));
+        // Unsigned bytes within [lo, hi].
+        auto inside = [](const uint8_t* cells, __m128i low, __m128i high)
+        {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+            return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(c, low), c), _mm_cmpeq_epi8(_mm_min_epu8(c, high), c));
+        };
+        for (uint32_t group = (things.count + 15) / 16; group-- > 0;)
+        {
+            const uint32_t first = 16 * group;
+            const __m128i in = _mm_and_si128(_mm_and_si128(inside(things.cellX + first, loX, hiX),
+                                                           inside(things.cellY + first, loY, hiY)),
+                                             inside(things.cellZ + first, loZ, hiZ));
+            unsigned within = static_cast<unsigned>(_mm_movemask_epi8(in));
+            // Lanes past the last entry hold whatever the block held.
+            const uint32_t lanes = things.count - first;
+            if (lanes < 16) within &= (1u << lanes) - 1u;
+            while (within)
+            {
+                const unsigned lane = 31u - static_cast<unsigned>(__builtin_clz(within));
+                within &= ~(1u << lane);
+                CollectEntry(level, search, things, first + lane);
+            }
+        }
+#else
+        for (uint32_t k = things.count; k-- > 0;)
+            if (things.cellX[k] >= lo[0] && things.cellX[k] <= hi[0] && things.cellY[k] >= lo[1] &&
+                things.cellY[k] <= hi[1] && things.cellZ[k] >= lo[2] && things.cellZ[k] <= hi[2])
+                CollectEntry(level, search, things, k);
+#endif
+        return;
+    }
 #if defined(__SSE2__)
     const __m128 fx = _mm_set1_ps(from.x), fy = _mm_set1_ps(from.y), fz = _mm_set1_ps(from.z);
     for (uint32_t group = (things.count + 3) / 4; group-- > 0;)
@@ -503,6 +612,9 @@ float vornCollide_Search(vornSector* sector, vornThing* mover, const tsVector3* 
     search.cogsOnly = (flags & VORNCOLLIDE_COG_THINGS) != 0;
     search.shot = mover && mover->type == VORNTHING_WEAPON;
     search.SetLength(length);
+    const float inverse = 1.0f / square;
+    if (std::isfinite(inverse) && std::isfinite(length) && std::isfinite(radius) && square > 1e-12f)
+        search.inverseDirSquare = inverse;
     if (!(flags & VORNCOLLIDE_NO_THINGS)) CollectThings(level, search, sector);
     CollectSurfaces(level, search, sector);
     for (int i = 0; i < level.hitCount; ++i)

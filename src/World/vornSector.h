@@ -36,18 +36,50 @@ constexpr uint32_t VORNSECTOR_SYNC_FULL = 0x1; // mask bit asking for the full s
 // the thing records. The arrays keep the order in which the things entered, the reverse of the list's
 // (a thing enters at the list's head); every write of a linked thing's place or size goes through the
 // thing module, which keeps its entry in step.
+//
+// Each entry also has its cell in a grid of VORNSECTOR_GRID cells a side laid over the sector's bounding
+// box, one byte an axis: a search takes only the entries whose cells its reach overlaps, sixteen at a
+// time, without reading their places. A cell is the place scaled and cut to the grid (places outside the
+// box fall in the edge cells), a rounding that never turns the order of two places round, so an entry
+// inside a range of places is inside the range of their cells. A place or size that is not a finite
+// number has no cell (VORNSECTOR_NO_CELL); while the sector holds such an entry its searches read every
+// entry. A few entries are read faster than the grid is used, so the cells are kept only while a sector
+// is crowded: from more than VORNSECTOR_GRID_FROM entries until it has fewer than half as many.
+constexpr int VORNSECTOR_GRID = 16;
+constexpr uint32_t VORNSECTOR_GRID_FROM = 40;
+constexpr uint8_t VORNSECTOR_NO_CELL = 0xFF;
+
 struct vornSectorThings
 {
     float* x; // capacity entries each, in one block from the host allocator (x's address)
     float* y;
     float* z;
     float* size;
-    vornThing** owners; // the thing of each entry
+    vornThing** owners; // the thing of each entry; its block (owners' address) holds the cells after it
+    uint8_t* cellX;     // capacity entries each, rounded up to 16 so that a search reads 16 at once
+    uint8_t* cellY;
+    uint8_t* cellZ;
     uint32_t count;
     uint32_t capacity; // a multiple of 4
     // Set when the arrays could not grow: the searches then walk the thing list of this sector.
     int32_t listOnly;
+    int32_t gridded;   // the cells, noCell and largestSize are kept
+    uint32_t noCell;   // entries without a cell
+    float largestSize; // no entry's size is larger (it only grows while the cells are kept)
+    // The grid: cell = (place - gridOrigin) * gridScale cut to 0..VORNSECTOR_GRID-1, an axis at a time;
+    // set when the arrays are first made, from the sector's bounding box.
+    float gridOrigin[3];
+    float gridScale[3];
 };
+
+// The cell of a place along one axis of a sector's grid (see vornSectorThings).
+inline uint8_t vornSector_GridCell(const vornSectorThings& things, int axis, float place)
+{
+    const float c = (place - things.gridOrigin[axis]) * things.gridScale[axis];
+    if (!(c >= 1.0f)) return 0;
+    if (c >= static_cast<float>(VORNSECTOR_GRID - 1)) return VORNSECTOR_GRID - 1;
+    return static_cast<uint8_t>(c);
+}
 
 struct vornSector
 {

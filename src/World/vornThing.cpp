@@ -19,6 +19,7 @@
 #include "stdHashTable.h"
 #include "stdString.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -181,12 +182,49 @@ void FreeRender(vornThing* thing)
     tsThing_Init(&thing->render, thing);
 }
 
-void SetEntry(vornSectorThings& things, uint32_t slot, const vornThing* thing)
+// The cells of an entry from its place and size.
+void SetCells(vornSectorThings& things, uint32_t slot)
+{
+    const float entry[4] = {things.x[slot], things.y[slot], things.z[slot], things.size[slot]};
+    if (std::isfinite(entry[0]) && std::isfinite(entry[1]) && std::isfinite(entry[2]) && std::isfinite(entry[3]))
+    {
+        things.cellX[slot] = vornSector_GridCell(things, 0, entry[0]);
+        things.cellY[slot] = vornSector_GridCell(things, 1, entry[1]);
+        things.cellZ[slot] = vornSector_GridCell(things, 2, entry[2]);
+        things.largestSize = std::max(things.largestSize, entry[3]);
+    }
+    else
+    {
+        things.cellX[slot] = things.cellY[slot] = things.cellZ[slot] = VORNSECTOR_NO_CELL;
+        ++things.noCell;
+    }
+}
+
+// Writes an entry from its thing; `fresh` for a slot that held no entry before.
+void SetEntry(vornSectorThings& things, uint32_t slot, const vornThing* thing, bool fresh = false)
 {
     things.x[slot] = thing->position.x;
     things.y[slot] = thing->position.y;
     things.z[slot] = thing->position.z;
     things.size[slot] = thing->collideSize;
+    if (!things.gridded) return;
+    if (!fresh && things.cellX[slot] == VORNSECTOR_NO_CELL) --things.noCell;
+    SetCells(things, slot);
+}
+
+// Starts keeping the cells of a sector grown crowded, or stops for one that emptied.
+void UpdateGrid(vornSectorThings& things)
+{
+    if (!things.gridded && things.count > VORNSECTOR_GRID_FROM)
+    {
+        things.gridded = 1;
+        things.noCell = 0;
+        things.largestSize = 0.0f;
+        for (uint32_t i = 0; i < things.count; ++i)
+            SetCells(things, i);
+    }
+    else if (things.gridded && things.count < VORNSECTOR_GRID_FROM / 2)
+        things.gridded = 0;
 }
 
 // The sector's entries keep the order in which its things entered: a thing leaving closes the gap, and
@@ -196,17 +234,36 @@ void RemoveEntry(vornThing* thing)
     vornSectorThings& things = thing->sector->things;
     const uint32_t slot = thing->sectorSlot;
     if (things.listOnly || slot >= things.count || things.owners[slot] != thing) return;
+    if (things.gridded && things.cellX[slot] == VORNSECTOR_NO_CELL) --things.noCell;
     for (uint32_t i = slot + 1; i < things.count; ++i)
     {
         things.x[i - 1] = things.x[i];
         things.y[i - 1] = things.y[i];
         things.z[i - 1] = things.z[i];
         things.size[i - 1] = things.size[i];
+        things.cellX[i - 1] = things.cellX[i];
+        things.cellY[i - 1] = things.cellY[i];
+        things.cellZ[i - 1] = things.cellZ[i];
         things.owners[i - 1] = things.owners[i];
         things.owners[i - 1]->sectorSlot = i - 1;
     }
     --things.count;
+    UpdateGrid(things);
     thing->sectorSlot = 0;
+}
+
+// The grid over the sector's bounding box; an axis whose box is empty or not finite has one cell.
+void SetGrid(vornSectorThings& things, const vornSector* sector)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float a = (&sector->boundBox[0].x)[axis], b = (&sector->boundBox[1].x)[axis];
+        const float lo = std::min(a, b), extent = std::max(a, b) - lo;
+        const float scale = static_cast<float>(VORNSECTOR_GRID) / extent;
+        const bool usable = std::isfinite(lo) && std::isfinite(extent) && extent > 0.0f && std::isfinite(scale);
+        things.gridOrigin[axis] = usable ? lo : 0.0f;
+        things.gridScale[axis] = usable ? scale : 0.0f;
+    }
 }
 
 void AddEntry(vornThing* thing, vornSector* sector)
@@ -216,8 +273,10 @@ void AddEntry(vornThing* thing, vornSector* sector)
     if (things.count == things.capacity)
     {
         const uint32_t capacity = things.capacity ? 2 * things.capacity : 8;
+        // The cells' arrays are read sixteen at a time.
+        const size_t cells = (size_t{capacity} + 15) & ~size_t{15};
         auto* block = static_cast<float*>(stdCore_host->alloc(4 * size_t{capacity} * sizeof(float)));
-        auto* owners = static_cast<vornThing**>(stdCore_host->alloc(capacity * sizeof(vornThing*)));
+        auto* owners = static_cast<vornThing**>(stdCore_host->alloc(capacity * sizeof(vornThing*) + 3 * cells));
         if (!block || !owners)
         {
             // Without room the sector's searches walk its list, as they always could.
@@ -227,23 +286,38 @@ void AddEntry(vornThing* thing, vornSector* sector)
             sector->things.listOnly = 1;
             return;
         }
-        vornSectorThings grown{block, block + capacity, block + 2 * capacity, block + 3 * capacity, owners,
-                               things.count, capacity, 0};
+        auto* cellBlock = reinterpret_cast<uint8_t*>(owners + capacity);
+        std::memset(cellBlock, 0, 3 * cells);
+        vornSectorThings grown = things;
+        grown.x = block;
+        grown.y = block + capacity;
+        grown.z = block + 2 * capacity;
+        grown.size = block + 3 * capacity;
+        grown.owners = owners;
+        grown.cellX = cellBlock;
+        grown.cellY = cellBlock + cells;
+        grown.cellZ = cellBlock + 2 * cells;
+        grown.capacity = capacity;
+        if (things.capacity == 0) SetGrid(grown, sector);
         for (uint32_t i = 0; i < things.count; ++i)
         {
             grown.x[i] = things.x[i];
             grown.y[i] = things.y[i];
             grown.z[i] = things.z[i];
             grown.size[i] = things.size[i];
+            grown.cellX[i] = things.cellX[i];
+            grown.cellY[i] = things.cellY[i];
+            grown.cellZ[i] = things.cellZ[i];
             grown.owners[i] = things.owners[i];
         }
         vornSector_FreeThings(sector);
         things = grown;
     }
     thing->sectorSlot = things.count;
-    SetEntry(things, things.count, thing);
+    SetEntry(things, things.count, thing, true);
     things.owners[things.count] = thing;
     ++things.count;
+    UpdateGrid(things);
 }
 
 void Unlink(vornThing* thing)
@@ -1190,6 +1264,7 @@ int vornThing_CheckSectorEntries(const vornSector* only)
         if (things.listOnly) continue;
         // The list from its head is the entries from the last.
         uint32_t left = things.count;
+        uint32_t noCell = 0;
         for (const vornThing* t = sector.firstThing; t; t = t->nextInSector)
         {
             if (left == 0) return 0;
@@ -1198,8 +1273,16 @@ int vornThing_CheckSectorEntries(const vornSector* only)
             const float entry[4] = {things.x[left], things.y[left], things.z[left], things.size[left]};
             const float own[4] = {t->position.x, t->position.y, t->position.z, t->collideSize};
             if (std::memcmp(entry, own, sizeof entry) != 0) return 0;
+            if (!things.gridded) continue;
+            const bool finite = std::isfinite(own[0]) && std::isfinite(own[1]) && std::isfinite(own[2]) &&
+                                std::isfinite(own[3]);
+            const uint8_t cells[3] = {things.cellX[left], things.cellY[left], things.cellZ[left]};
+            for (int axis = 0; axis < 3; ++axis)
+                if (cells[axis] != (finite ? vornSector_GridCell(things, axis, own[axis]) : VORNSECTOR_NO_CELL)) return 0;
+            noCell += !finite;
+            if (finite && own[3] > things.largestSize) return 0;
         }
-        if (left != 0) return 0;
+        if (left != 0 || (things.gridded && noCell != things.noCell)) return 0;
     }
     return 1;
 }

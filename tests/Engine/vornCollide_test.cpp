@@ -262,7 +262,10 @@ TEST_F(vornCollideTest, TheSearchCollectsExactlyTheThingsTheSphereSweepMeets)
 // A place written past the module leaves an entry behind, which the check sees.
 TEST_F(vornCollideTest, TheSectorEntriesFollowTheThingListThroughEveryChange)
 {
-    Build(levelKit::Row(3));
+    levelKit::Level level;
+    level.rooms = levelKit::Row(3);
+    level.thingCapacity = 128;
+    Build(level);
     std::vector<vornThing*> things;
     for (int i = 0; i < 30; ++i)
         things.push_back(Make(levelKit::Template(VORNTHING_DEBRIS, 0.05f + 0.01f * static_cast<float>(i % 4)),
@@ -287,6 +290,35 @@ TEST_F(vornCollideTest, TheSectorEntriesFollowTheThingListThroughEveryChange)
     EXPECT_EQ(0, vornThing_CheckSectorEntries(nullptr)) << "a place written past the thing module";
     vornThing_PlaceChanged(things[14]);
     EXPECT_EQ(1, vornThing_CheckSectorEntries(nullptr));
+
+    // A crowded sector keeps the grid cells of its entries, also for places outside its box and places
+    // that are no number, until it empties again.
+    vornSector* crowded = &world->sectors[1];
+    EXPECT_EQ(0, crowded->things.gridded);
+    for (uint32_t i = 0; i < VORNSECTOR_GRID_FROM + 6; ++i)
+        things.push_back(Make(levelKit::Template(VORNTHING_DEBRIS, 0.1f), {4.5f + 0.06f * static_cast<float>(i), 2.0f, 1.0f}, 1));
+    EXPECT_EQ(1, crowded->things.gridded);
+    EXPECT_EQ(1, vornThing_CheckSectorEntries(nullptr));
+    vornThing* last = things.back();
+    vornThing_SetPosition(last, {-50.0f, 80.0f, 1.0f});
+    vornThing_SetPosition(things[35], {std::nanf(""), 2.0f, 1.0f});
+    EXPECT_EQ(1u, crowded->things.noCell);
+    things[36]->collideSize = 3.0f;
+    vornThing_PlaceChanged(things[36]);
+    EXPECT_EQ(3.0f, crowded->things.largestSize);
+    things[37]->position.y += 2.0f;
+    EXPECT_EQ(0, vornThing_CheckSectorEntries(nullptr)) << "a place written past the thing module";
+    vornThing_PlaceChanged(things[37]);
+    EXPECT_EQ(1, vornThing_CheckSectorEntries(nullptr));
+    vornThing_MoveToSector(things[35], &world->sectors[2], 1);
+    EXPECT_EQ(0u, crowded->things.noCell);
+    for (vornThing* t : things)
+        if (t && t->sector == crowded && crowded->things.count > VORNSECTOR_GRID_FROM / 2) vornThing_LeaveSector(t);
+    EXPECT_EQ(1, crowded->things.gridded) << "kept down to half as many entries";
+    while (crowded->firstThing)
+        vornThing_LeaveSector(crowded->firstThing);
+    EXPECT_EQ(1, vornThing_CheckSectorEntries(nullptr));
+    EXPECT_EQ(0, crowded->things.gridded);
 }
 
 // The entries only prune: a crowded sector gives every search the same hits in the same order as the
@@ -342,8 +374,15 @@ TEST_F(vornCollideTest, TheSectorEntriesPruneOnlyTheSameHitsComeInTheSameOrder)
         ASSERT_EQ(walked, pruned) << "search " << n;
         for (const Found& f : walked)
             thingHits += (f.flags & VORNCOLLIDE_HIT_THING) != 0;
+        // Places beyond the sector's walls fall in its edge cells; one place that is no number has the
+        // searches read every entry, for a while.
+        if (n == 150) vornThing_SetPosition(world->sectors[1].firstThing, {from.x, -0.3f, from.z});
+        if (n == 200) vornThing_SetPosition(world->sectors[1].firstThing->nextInSector, {9.0f, from.y, 4.5f});
+        if (n == 250) vornThing_SetPosition(world->sectors[1].firstThing, {std::nanf(""), 1.0f, 1.0f});
+        if (n == 300) vornThing_SetPosition(world->sectors[1].firstThing, from);
     }
     EXPECT_GT(thingHits, 400);
+    EXPECT_EQ(1, world->sectors[1].things.gridded);
 }
 
 TEST_F(vornCollideTest, AProjectileSparesItsParentAndItsSiblings)
