@@ -841,6 +841,17 @@ TEST_F(SaveGameProgram, RecordsOfUnknownIdsAreSkippedAndToldOnce)
 // left the player (within the frame the load's first tick plays).
 TEST_F(SaveGameProgram, ASaveWrittenByOztoolPlayLoadsFromTheMenuAndTheLevelGoesOn)
 {
+    // A load that fails shows its message on a screen of its own: read and closed, so that the failure
+    // is reported instead of waiting there.
+    static const tWindowGame answerBoxes = {nullptr, nullptr,
+                                            []
+                                            {
+                                                tMenuScreen* screen = stdMenu_loopDepth ? stdMenu_GetCurrentScreen() : nullptr;
+                                                if (!screen || screen->result) return;
+                                                boxes += "dialog\n";
+                                                screen->result = STDMENU_RESULT_OK;
+                                            }};
+    stdWindow_SetGame(&answerBoxes);
     ASSERT_EQ(StartProgram(), 1);
     ozMain_host->printError = CaptureError;
     SkipIntro();
