@@ -450,9 +450,9 @@ int vornCog_RegisterVerb(vornCogSymbolTable* table, vornCogVerbFn handler, const
 }
 
 int vornCog_RegisterIntVerb(vornCogSymbolTable* table, vornCogVerbFn handler, vornCogIntVerbFn compute,
-                            const char* name)
+                            const char* name, const char* args)
 {
-    if (!vornCog_RegisterVerb(table, handler, name)) return 0;
+    if (!vornCog_RegisterVerb(table, handler, name, args)) return 0;
     verbs[verbCount].compute = compute;
     return 1;
 }

@@ -171,7 +171,7 @@ int vornCog_RegisterVerb(vornCogSymbolTable* table, vornCogVerbFn handler, const
 using vornCogIntVerbFn = int32_t (*)(int32_t a, int32_t b);
 // vornCog_RegisterVerb with handler, which must be the stack form of compute, kept beside it. 1 or 0.
 int vornCog_RegisterIntVerb(vornCogSymbolTable* table, vornCogVerbFn handler, vornCogIntVerbFn compute,
-                            const char* name);
+                            const char* name, const char* args = nullptr);
 // Adds name holding the message id as an int. 1 or 0.
 int vornCog_RegisterMessage(vornCogSymbolTable* table, int32_t id, const char* name);
 // Adds name holding a flex given as its bits; in the global table, the only kind of entry a script

@@ -29,7 +29,8 @@ struct vornThing;
 
 // Argument kinds, one letter each in a verb's argument string (source order):
 //   i int, f flex, v vector, s string,
-//   t thing, T template, S sector, u surface, n sound, m material, M model, k keyframe, c cog, a AI class.
+//   t thing, T template, S sector, u surface, n sound, m material, M model, k keyframe, c cog, a AI class;
+//   x a value of any kind (a verb that keeps what it is given, read by its own handler).
 // Arguments are popped last first, every one of them, whatever a handler then makes of them: a verb
 // that gave up half way would leave its first arguments under its result, where the expression
 // around the call would take them for its own operands.

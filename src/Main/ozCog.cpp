@@ -433,8 +433,8 @@ void RegisterLocalPlayer(vornCogSymbolTable* table)
 {
     const vornCogSymbol* core = vornCogParse_FindSymbol(table, "getlocalplayerthing");
     if (!core || core->value.type != VORNCOG_TYPE_VERB) return;
-    if (vornCogVerbFn handler = vornCog_GetVerb(core->value.data0))
-        vornCog_RegisterVerb(table, handler, "ozgetlocalplayer");
+    if (const vornCogVerb* verb = vornCog_FindVerb(core->value.data0); verb && verb->handler)
+        vornCog_RegisterVerb(table, verb->handler, "ozgetlocalplayer", verb->args);
 }
 } // namespace
 
@@ -454,7 +454,7 @@ int ozCog_Startup()
     {
         RegisterLocalPlayer(table);
         vornCogBridge_Register<VERBS>(table);
-        vornCog_RegisterVerb(table, SetSaberInfo, "ozsetsaberinfo");
+        vornCog_RegisterVerb(table, SetSaberInfo, "ozsetsaberinfo", "tmmfffTTT");
         vornCogBridge_Register<MORE_VERBS>(table);
     }
     text[0] = 0;

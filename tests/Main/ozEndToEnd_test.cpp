@@ -240,11 +240,11 @@ const std::map<std::string, uint64_t> GOLDEN = {
     {"first 21000", 0x4B680D1080060741ull},
     {"first 31500", 0x2D1F8CBC5193191Bull},
     {"first 42000", 0x35DBFC4783B0C040ull},
-    {"second 0", 0x81BB582065636B5Cull},
-    {"second 10500", 0x0BB667DF5341AF2Bull},
-    {"second 21000", 0x34243FD409FE1344ull},
-    {"second 31500", 0xC0E2CF22B2E12062ull},
-    {"second 42000", 0xE623F78DA708BEE7ull},
+    {"second 0", 0x2033D8144D320DB8ull},
+    {"second 10500", 0xE4DBFD8ABB720B30ull},
+    {"second 21000", 0xBA71626291AF2B55ull},
+    {"second 31500", 0xCAE9376C96AC4ADCull},
+    {"second 42000", 0x3C23F63B3015EAEBull},
 };
 
 // The random generator as a fresh process has it: the fights go the same way whichever tests ran

@@ -835,3 +835,70 @@ TEST_F(SaveGameProgram, RecordsOfUnknownIdsAreSkippedAndToldOnce)
     EXPECT_EQ("", warnings) << "a save of known records tells nothing";
     ozMain_Shutdown();
 }
+
+// A save oztool play writes of either sample level, before, during and after the switched door's move
+// and its sound, a shot under way, loads through the menu's Load: the level goes on from where the run
+// left the player (within the frame the load's first tick plays).
+TEST_F(SaveGameProgram, ASaveWrittenByOztoolPlayLoadsFromTheMenuAndTheLevelGoesOn)
+{
+    // A load that fails shows its message on a screen of its own: read and closed, so that the failure
+    // is reported instead of waiting there.
+    static const tWindowGame answerBoxes = {nullptr, nullptr,
+                                            []
+                                            {
+                                                tMenuScreen* screen = stdMenu_loopDepth ? stdMenu_GetCurrentScreen() : nullptr;
+                                                if (!screen || screen->result) return;
+                                                boxes += "dialog\n";
+                                                screen->result = STDMENU_RESULT_OK;
+                                            }};
+    stdWindow_SetGame(&answerBoxes);
+    ASSERT_EQ(StartProgram(), 1);
+    ozMain_host->printError = CaptureError;
+    SkipIntro();
+    Tick(30);
+    const std::string save = SavePath("played.ozs");
+    const std::string input = game.Path("walk.txt");
+    // To the switch, which starts the door and its sound, a shot fired on the way, and through the door.
+    const std::string walk = "200 press -SLIDE\n860 release -SLIDE\n1000 press FIRE1\n1060 release FIRE1\n"
+                             "1360 press FORWARD\n5360 release FORWARD\n5360 press ACTIVATE\n5380 release ACTIVATE\n"
+                             "6380 press SLIDE\n7040 release SLIDE\n7540 press FORWARD\n9500 release FORWARD\n";
+    WriteFile(input, std::vector<uint8_t>(walk.begin(), walk.end()));
+    const std::string out = game.Path("play.txt");
+    for (const char* level : {"sample.ozl", "vaults.ozl"})
+    for (const char* seconds : {"1.5", "3", "5.5", "6.3", "12"})
+    {
+        const std::string command = std::string(OZTOOL_PATH) + " play '" + game.Path() + "' " + level + " --input '" + input +
+                                    "' --seconds " + seconds + " --every 500 --save '" + save + "' > '" + out + "' 2>&1";
+        ASSERT_EQ(0, std::system(command.c_str())) << command;
+        const std::vector<uint8_t> printed = ReadFile(out);
+        const std::string text(printed.begin(), printed.end());
+        // The run's last status line holds where it left the player.
+        const size_t at = text.rfind("pos=(");
+        ASSERT_NE(std::string::npos, at) << text;
+        tsVector3 left{};
+        ASSERT_EQ(3, std::sscanf(text.c_str() + at, "pos=(%f/%f/%f)", &left.x, &left.y, &left.z)) << text;
+
+        errors.clear();
+        boxes.clear();
+        ozGameState_StartSavedGame("sample", "played.ozs", level, u"played");
+        bool running = false;
+        for (int i = 0; i < 600 && !running; ++i)
+        {
+            Tick(route::FRAME_MS);
+            running = ozGameState_GetState() == OZGAMESTATE_PLAY && ozGameState_LevelRunning() && vornMain_IsWorldOpen();
+        }
+        ASSERT_TRUE(running) << seconds << ": " << errors << boxes;
+        EXPECT_EQ("", errors) << seconds;
+        EXPECT_STREQ("played.ozs", vornPlayer_lastSave);
+        const vornThing* player = vornWorld_current->localPlayer;
+        ASSERT_NE(nullptr, player);
+        EXPECT_NEAR(left.x, player->position.x, 0.05f) << seconds;
+        EXPECT_NEAR(left.y, player->position.y, 0.05f) << seconds;
+        for (int i = 0; i < 20; ++i)
+            Frame();
+        EXPECT_TRUE(vornMain_IsWorldOpen()) << seconds;
+    }
+    std::filesystem::remove(input);
+    std::filesystem::remove(out);
+    ozMain_Shutdown();
+}

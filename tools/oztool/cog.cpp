@@ -313,7 +313,7 @@ std::string KindWords(const char* kinds)
         const char* word;
     } words[] = {{'i', "int"},      {'f', "flex"},     {'v', "vector"}, {'s', "string"},   {'t', "thing"},
                  {'T', "template"}, {'S', "sector"},   {'u', "surface"}, {'n', "sound"},   {'m', "material"},
-                 {'M', "model"},    {'k', "keyframe"}, {'c', "cog"},     {'a', "aiclass"}};
+                 {'M', "model"},    {'k', "keyframe"}, {'c', "cog"},     {'a', "aiclass"}, {'x', "any"}};
     std::string text;
     for (const char* k = kinds; *k; ++k)
     {

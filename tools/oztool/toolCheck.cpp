@@ -422,6 +422,17 @@ int ozToolCheck_World(const char* path, const char* shown, const vornWorld* worl
             else if (scripts && std::find(scripts->begin(), scripts->end(), w[first]) == scripts->end())
                 scripts->push_back(w[first]);
         }
+        else if (section == "materials" && w.size() > first && first)
+        {
+            // The engine draws a material it cannot open as a checker, without a word.
+            bool opens = false;
+            for (const char* folder : {"mat\\", "3do\\mat\\"})
+                opens = opens || FileOpens(folder + w[first]);
+            if (!opens)
+                findings += Finding(shown, line,
+                                    "material '" + w[first] +
+                                        "' does not open (mat or 3do\\mat): what uses it draws as a checker");
+        }
         else if (section == "templates" && w.size() >= 2)
         {
             const std::string& name = w[0];

@@ -3,10 +3,11 @@
 // beside what the engine made of them: a script's misspelt message label, a call of a name that is no
 // verb, an undeclared variable, a parse error placed on its line in the file; an AI class's unknown key
 // or instinct; a level's thing of no template, script or AI class that does not open, frame count that
-// does not match its frames, translucent surface without a translucency table, and room that no opening
-// reaches; an episode's SEQ count that leaves lines out. The engine keeps its own run-time behaviour
-// and messages; each finding here is printed on stderr as "oztool: FILE(LINE): what is wrong". Files
-// are read through the host's file slots, so in a game folder through the game's resource layer.
+// does not match its frames, material that does not open, translucent surface without a translucency
+// table, and room that no opening reaches; an episode's SEQ count that leaves lines out. The engine
+// keeps its own run-time behaviour and messages; each finding here is printed on stderr as
+// "oztool: FILE(LINE): what is wrong". Files are read through the host's file slots, so in a game
+// folder through the game's resource layer.
 
 #include <string>
 #include <vector>

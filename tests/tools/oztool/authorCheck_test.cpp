@@ -80,7 +80,7 @@ constexpr const char* BROKEN_LEVEL = "colormap dflt.cmp\n"
                                      "sector a   0 0 0    4 4 3   floor=tiles.mat walls=bricks.mat ceiling=plaster.mat\n"
                                      "sector b   4 0 0    8 4 3   floor=tiles.mat walls=bricks.mat ceiling=plaster.mat\n"
                                      "# a gap of half a unit: the room beyond is sealed off\n"
-                                     "sector c   8.5 0 0  12 4 3  floor=tiles.mat walls=bricks.mat ceiling=plaster.mat\n"
+                                     "sector c   8.5 0 0  12 4 3  floor=tile.mat walls=bricks.mat ceiling=plaster.mat\n"
                                      "join a b translucent\n"
                                      "template _walker none type=player move=physics collide=2 size=0.25 "
                                      "movesize=0.25 mass=80 height=0.9 model3d=figure.3do\n"
@@ -129,9 +129,10 @@ TEST_F(AuthorCheckTest, GameCheckNamesEachSilentMistakeOfAGameFolderWithItsFileA
          "20: 1 2 cutscene 01-03a.smk 0 0 30 -1\n30: 1 2 level vaults.ozl 26 31 40 -1\n"
          "40: 1 3 cutscene 02-03a.smk 0 0 -1 -1\nend\n",
          {"episode.oz(3): SEQ 3 counts 3 of its 4 lines: it leaves out 40 (line 7)"}},
-        {"a level's missing script, missing AI class, unknown template, frame count and sealed room",
+        {"a level's missing script, missing AI class, unknown template, frame count, unknown material and sealed room",
          "ozl/sample.ozl", brokenLevel,
          {"script 'missing.cog' does not open: the level runs without it",
+          "material 'tile.mat' does not open (mat or 3do\\mat): what uses it draws as a checker",
           "template 'foe': AI class 'nosuch.ai' does not open: its actors take default.ai",
           "thing 'g1': no template 'ghoul': the thing is left out", "thing 's1': numframes=3 but 2 frame= keys",
           "sector 2 is sealed off"}},

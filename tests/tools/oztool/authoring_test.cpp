@@ -78,6 +78,12 @@ TEST_F(AuthoringTest, TheGuideListsEveryNameTheEngineHasAndNoOther)
         if (line.rfind("verb ", 0) == 0 || line.rfind("message ", 0) == 0 || line.rfind("global ", 0) == 0)
             expected += line + "\n";
     EXPECT_GT(Names(run.out, "verb").size(), 300u);
+    // Every verb says what it takes, the general verbs and the game's own with more arguments than the
+    // bridge carries among them: none is listed as reading arguments the guide cannot name.
+    EXPECT_EQ(run.out.find("(...)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("verb vectorset(flex, flex, flex)\n"), std::string::npos);
+    EXPECT_NE(run.out.find("verb ozsetsaberinfo(thing, material, material, flex, flex, flex, template, template, template)\n"),
+              std::string::npos);
     EXPECT_EQ(Between(guide, "<!-- oztool cog verbs -->\n```\n", "```\n<!-- end of oztool cog verbs -->"), expected)
         << "regenerate the block of docs/authoring.md from 'oztool cog verbs'";
 

@@ -26,6 +26,8 @@ struct Status
     // The sample's one AI actor, the yard's sentry: its mode word and position.
     unsigned sentryMode = 0;
     float sx = 0, sy = 0, sz = 0;
+    // The yard's guard: its mode word.
+    unsigned guardMode = 0;
 };
 
 // The status lines of a run by their time, and the other lines in order.
@@ -50,6 +52,8 @@ Lines Parse(const std::string& out)
             const size_t ai = line.find(" ai=sentry1:");
             if (ai != std::string::npos)
                 std::sscanf(line.c_str() + ai, " ai=sentry1:0x%x:(%f/%f/%f)", &s.sentryMode, &s.sx, &s.sy, &s.sz);
+            if (const size_t guard = line.find(",guard:"); guard != std::string::npos)
+                std::sscanf(line.c_str() + guard, ",guard:0x%x", &s.guardMode);
             lines.status[t] = s;
         }
         else
@@ -231,6 +235,29 @@ TEST_F(PlayToolTest, TheYardsSentryWakesAtFootstepsAndComesForThePlayerOnlyInSig
     // far distance of it, no farther than it started.
     EXPECT_LT(distance(end), distance(start));
     EXPECT_LE(distance(end), 6.5f);
+}
+
+// The yard's guard has no weapon to keep its sight of the player fresh: once it has seen the player
+// come into the yard it stays hostile while the player stands in its view, not dropping back to
+// searching a few seconds later and turning hostile again at its next look.
+TEST_F(PlayToolTest, TheYardsGuardStaysHostileWhileThePlayerStandsInItsView)
+{
+    const ToolRun run = Play(ToTheYard(), {"--seconds", "70", "--every", "500"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Lines lines = Parse(run.out);
+    int firstHostile = -1, hostile = 0;
+    for (const auto& [t, s] : lines.status)
+    {
+        ASSERT_NE(s.guardMode, 0u) << t << ": " << run.out;
+        if (firstHostile < 0 && (s.guardMode & 0x200u)) firstHostile = t;
+        if (firstHostile < 0) continue;
+        ++hostile;
+        EXPECT_EQ(s.guardMode & 0x222u, 0x222u) << t; // hostile, attacking a target it knows of
+        EXPECT_FALSE(s.guardMode & 0x4u) << t;        // not back to searching
+    }
+    ASSERT_GE(firstHostile, 0) << run.out;
+    EXPECT_LT(firstHostile, 44000) << "the guard sees the player come into the yard";
+    EXPECT_GT(hostile, 50);
 }
 
 TEST_F(PlayToolTest, TheMouseTurnsTheWalk)
