@@ -78,7 +78,6 @@
 #include "stdCore.h"
 #include "stdConsole.h"
 #include "stdDisplay.h"
-#include "stdRandom.h"
 #include "stdRegistry.h"
 #include "stdSmack.h"
 #include "stdString.h"
@@ -364,9 +363,6 @@ int ozMain_Startup(int argc, char** argv)
     shutDown = false;
     framesShown = 0;
     closing = false;
-    // Every run of the program draws the same random numbers as a new process would, whatever an
-    // earlier run in this process drew.
-    stdRandom_SetState(tRandomState{}.state);
     stdCore_InitHostServices(&hostServices);
     if (ozMain_adjustHost) ozMain_adjustHost(&hostServices);
     ozMain_host = &hostServices;
