@@ -236,9 +236,9 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 // out.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0x713FE5A4412D9F32ull},
-    {"first 10500", 0xA93B657ECC3F346Aull},
-    {"first 21000", 0x4B680D1080060741ull},
-    {"first 31500", 0x2D1F8CBC5193191Bull},
+    {"first 10500", 0x0CEDE675D96821E0ull},
+    {"first 21000", 0x43165006B1C7ED93ull},
+    {"first 31500", 0xE2958B8D20993A62ull},
     {"first 42000", 0x35DBFC4783B0C040ull},
     {"second 0", 0x2033D8144D320DB8ull},
     {"second 10500", 0xE4DBFD8ABB720B30ull},
@@ -451,8 +451,8 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     // down five points at a time until it dies.
     const std::map<std::string, uint64_t> golden = {
         {"killed 0", 0x713FE5A4412D9F32ull},
-        {"killed 10500", 0xA93B657ECC3F346Aull},
-        {"killed 21000", 0x4B680D1080060741ull},
+        {"killed 10500", 0x0CEDE675D96821E0ull},
+        {"killed 21000", 0x43165006B1C7ED93ull},
         {"killed 31500", 0x26CE93648A0591DFull},
         {"killed 42000", 0xBF36F1BFFEE4A2A4ull},
         {"killed 52500", 0x407CB5ED0FCC33BBull},

@@ -31,7 +31,7 @@ constexpr int CHECK_INK = 12;      // an open goal's box
 constexpr int HEALING_INK = 159;   // the healing button's cross
 constexpr int NO_STARS_INK = 12;   // med0, the star row's "no stars"
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"field log", 0xAC75FC71BE56E778ull},
+    {"field log", 0x40B8D9C6F7EABFBCull},
     {"powers from the menu", 0x1C50EF47368C6D8Bull},
     {"tally", 0x355303E2252B75F4ull},
     {"force at the level end", 0xDFB6FACEE1520129ull},

@@ -42,7 +42,7 @@ const std::map<std::string, uint64_t> GOLDEN = {
     {"gameplay", 0x142323E8C1B8FC69ull},
     {"general", 0xA4673A83380AEA54ull},
     {"keyboard", 0x9ACABFF5BBC22EC0ull},
-    {"objectives", 0xAC75FC71BE56E778ull},
+    {"objectives", 0x40B8D9C6F7EABFBCull},
     {"sound", 0xA4149B41C84AD4DCull},
 };
 

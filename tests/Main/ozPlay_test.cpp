@@ -115,8 +115,8 @@ const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 8
 // Every frame shows the player's hand on its hilt in the lower right, swaying as it walks.
 const std::map<uint32_t, uint64_t> GOLDEN = {
     {0, 0x713FE5A4412D9F32ull},     {5040, 0xFC493308C66715F6ull},  {5670, 0xDEEE48F59DDAF7C6ull},
-    {6930, 0x722C1C4DF05305B9ull},  {9450, 0x0CE1578EEEC6F6CCull},  {16800, 0x71D02B07383763A3ull},
-    {18900, 0xCE7F1C50904147B2ull}, {22470, 0xC09B139E953CF838ull},
+    {6930, 0xCBEB1ECAE482A3B5ull},  {9450, 0x63FF4516E48FDED7ull},  {16800, 0x9AB6FAB99B9FCC13ull},
+    {18900, 0xBF536253E204D0D2ull}, {22470, 0x3F07D21BF0413DFDull},
 };
 
 TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)

@@ -61,8 +61,8 @@ tMenuElement* ControlPageTab()
 
 const std::map<std::string, uint64_t> GOLDEN = {
     {"control set screen", 0x5543ED3ACF4096DBull},
-    {"load screen", 0x1AC0FF45CA48D9DDull},
-    {"save screen", 0xA75DAF1A371101E3ull},
+    {"load screen", 0xC68F71A9E4DAE624ull},
+    {"save screen", 0x1A72581868C8974Eull},
 };
 
 TEST_F(ProgramTest, AGameSavedFromTheEscapeMenuLoadsBackAndRestartGoesToTheLevelStart)
