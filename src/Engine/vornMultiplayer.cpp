@@ -14,6 +14,7 @@
 #include "vornNetThing.h"
 #include "vornNetWorld.h"
 
+#include "vornCodec.h"
 #include "vornCog.h"
 #include "vornCogTypes.h"
 
@@ -672,13 +673,14 @@ int vornMultiplayer_HandleSettings(vornNetMsg* msg)
     const int32_t hostId = stdBytes_ReadI32(&r);
     const int16_t n = stdBytes_ReadI16(&r);
     if (!stdBytes_ReaderOk(&r) || n < 0 || n > VORNPLAYER_MAX) return 1;
+    bool namesOk = true; // a name that does not end inside its field refuses the whole table
     for (int i = 0; i < n; ++i)
     {
         tBlock& b = blocks[i];
         b.flags = stdBytes_ReadU32(&r);
         if (!(b.flags & VORNPLAYER_NETWORK)) continue;
         b.netId = stdBytes_ReadI32(&r);
-        stdBytes_ReadText(&r, b.name, NAME_FIELD, NAME_FIELD);
+        namesOk = vornCodec_ReadName(&r, b.name) && namesOk;
         b.team = ClampTeam(stdBytes_ReadU8(&r));
         b.kills = stdBytes_ReadI16(&r);
         b.killed = stdBytes_ReadI16(&r);
@@ -689,7 +691,7 @@ int vornMultiplayer_HandleSettings(vornNetMsg* msg)
     if (flags & VORNMULTIPLAYER_TEAMS)
         for (int32_t& score : teamScores)
             score = stdBytes_ReadI16(&r);
-    if (!vornNetMsg_ReadAll(&r)) return 1;
+    if (!vornNetMsg_ReadAll(&r) || !namesOk) return 1;
 
     vornMultiplayer_gameFlags = flags;
     vornMultiplayer_hostId = hostId;
@@ -990,16 +992,18 @@ int vornMultiplayer_HandleJoinRequest(vornNetMsg* msg)
 {
     if (!vornMultiplayer_host || !msg->sender) return 1;
     const int32_t sender = msg->sender;
-    // Every field is read, and its NUL forced inside the field, before anything is compared.
+    // Every field is read before anything is compared: the level name must end inside its field (a
+    // name cut to the field would otherwise match a level whose name only begins with it); the
+    // player's names have their NUL forced inside theirs.
     tByteReader r = vornNetMsg_Reader(msg);
     char level[LEVEL_FIELD];
     char16_t name[WIDE_NAME_FIELD];
     char16_t second[SECOND_NAME_FIELD];
-    stdBytes_ReadText(&r, level, LEVEL_FIELD, LEVEL_FIELD);
+    const bool levelOk = vornCodec_ReadName(&r, level);
     stdBytes_ReadWideText(&r, name, WIDE_NAME_FIELD, WIDE_NAME_FIELD);
     stdBytes_ReadWideText(&r, second, SECOND_NAME_FIELD, SECOND_NAME_FIELD);
     const uint32_t checksum = stdBytes_ReadU32(&r);
-    if (!vornNetMsg_ReadAll(&r)) return 1;
+    if (!vornNetMsg_ReadAll(&r) || !levelOk) return 1;
     if (!vornWorld_current || !stdString_SameBlind(level, vornWorld_current->fileName))
         return vornMultiplayer_SendJoinStatus(sender, VORNMULTIPLAYER_JOIN_WRONG_LEVEL, 0.0f), 1;
     const int owned = vornPlayer_GetIndexOfNetId(sender);

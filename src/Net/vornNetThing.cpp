@@ -261,23 +261,24 @@ bool ValidEffect(int32_t id)
     return id >= -1 && id < PALETTE_EFFECT_SLOTS;
 }
 
-// Everything message 12 carries, read whole before any of it is applied.
+// Everything message 12 carries, in the widths it travels in: captured from a thing by the writer,
+// read whole by the reader before any of it is applied.
 struct FullRecord
 {
-    int16_t index;
-    int16_t type;
-    int16_t templateIndex;
-    uint32_t signature;
-    int32_t netId;
-    tsVector3 position;
-    tsVector3 rows[3];
-    int16_t sector;
-    uint32_t flags, lifetimeMs, timerDueMs, pulsePeriodMs, nextPulseMs;
-    float userValue;
-    uint8_t geometryMode;
-    int16_t collideType;
-    float collideSize, light;
-    uint32_t gameFlags;
+    int16_t index = 0;
+    int16_t type = 0;
+    int16_t templateIndex = -1;
+    uint32_t signature = 0;
+    int32_t netId = 0;
+    tsVector3 position{};
+    tsVector3 rows[3]{};
+    int16_t sector = -1;
+    uint32_t flags = 0, lifetimeMs = 0, timerDueMs = 0, pulsePeriodMs = 0, nextPulseMs = 0;
+    float userValue = 0;
+    uint8_t geometryMode = 0;
+    int16_t collideType = 0;
+    float collideSize = 0, light = 0;
+    uint32_t gameFlags = 0;
     int16_t classCog = -1, captureCog = -1;
     uint32_t typeFlags = 0;
     float health = 0, speedBonus = 0, lightIntensity = 0, damage = 0;
@@ -288,8 +289,14 @@ struct FullRecord
     int32_t playerSlot = -1, tintEffect = -1, sectorTintEffect = -1;
     uint32_t physicsFlags = 0;
     tsVector3 velocity{}, angularVelocity{};
-    vornThingPath path{};
-    tsVector3 startRows[4]{};
+    int16_t pathFlags = 0;
+    tsVector3 pathDirection{};
+    float remainingTime = 0, pathSpeed = 0, rotationRate = 0;
+    tsVector3 pivot{}, rotationAmount{};
+    float rotationProgress = 0;
+    int16_t blockedCount = 0, currentFrame = 0, nextFrame = 0, goalFrame = 0;
+    tsVector3 startRows[4]{}; // the start orientation's rows and its position row
+    tsVector3 targetAngles{};
     std::vector<vornPathFrame> frames;
 };
 
@@ -303,13 +310,6 @@ void ReleaseSlot(vornThing* slot)
     vornThing_FreeNow(slot);
 }
 
-void WriteRows(tByteWriter* w, const tsMatrix34& m)
-{
-    vornCodec_WriteVector(w, m.right);
-    vornCodec_WriteVector(w, m.forward);
-    vornCodec_WriteVector(w, m.up);
-}
-
 bool FiniteAll(const tsVector3* v, int count)
 {
     for (int i = 0; i < count; ++i)
@@ -317,150 +317,202 @@ bool FiniteAll(const tsVector3* v, int count)
     return true;
 }
 
-void WriteTypeBlock(tByteWriter* w, const vornThing* thing)
+// The two directions of message 12's field list. The reader checks counts against what the message
+// holds; every value is checked once the whole record is read.
+struct tWriteFull
 {
+    tByteWriter* w;
+    bool U8(uint8_t& v) { return stdBytes_WriteU8(w, v), true; }
+    bool I16(int16_t& v) { return stdBytes_WriteI16(w, v), true; }
+    bool U32(uint32_t& v) { return stdBytes_WriteU32(w, v), true; }
+    bool I32(int32_t& v) { return stdBytes_WriteI32(w, v), true; }
+    bool F32(float& v) { return stdBytes_WriteF32(w, v), true; }
+    bool Vector(tsVector3& v) { return vornCodec_WriteVector(w, v), true; }
+    bool Frames(std::vector<vornPathFrame>& frames)
+    {
+        stdBytes_WriteI16(w, static_cast<int16_t>(frames.size()));
+        for (vornPathFrame& frame : frames)
+        {
+            vornCodec_WriteVector(w, frame.position);
+            vornCodec_WriteVector(w, frame.angles);
+        }
+        return true;
+    }
+};
+
+struct tReadFull
+{
+    tByteReader* r;
+    bool U8(uint8_t& v) { return v = stdBytes_ReadU8(r), true; }
+    bool I16(int16_t& v) { return v = stdBytes_ReadI16(r), true; }
+    bool U32(uint32_t& v) { return v = stdBytes_ReadU32(r), true; }
+    bool I32(int32_t& v) { return v = stdBytes_ReadI32(r), true; }
+    bool F32(float& v) { return v = stdBytes_ReadF32(r), true; }
+    bool Vector(tsVector3& v) { return v = vornCodec_ReadVector(r), true; }
+    bool Frames(std::vector<vornPathFrame>& frames)
+    {
+        const int16_t count = stdBytes_ReadI16(r);
+        // Each frame takes 24 bytes of what is left: a count the message cannot hold allocates nothing.
+        if (!stdBytes_ReaderOk(r) || count < 0 || static_cast<size_t>(count) * 24 > stdBytes_Remaining(r)) return false;
+        frames.resize(static_cast<size_t>(count));
+        for (vornPathFrame& frame : frames)
+        {
+            frame.position = vornCodec_ReadVector(r);
+            frame.angles = vornCodec_ReadVector(r);
+        }
+        return stdBytes_ReaderOk(r);
+    }
+};
+
+// Message 12 after the slot's index and type, in its order: the one list the writer and the reader
+// both walk, so that no field is written and not read. The common fields come first; the reader
+// looks up the template, sector and scripts they name before the blocks that follow.
+template <typename Io> bool FullCommonFields(Io& io, FullRecord& f)
+{
+    bool ok = io.I16(f.templateIndex) && io.U32(f.signature) && io.I32(f.netId) && io.Vector(f.position);
+    for (tsVector3& row : f.rows)
+        ok = ok && io.Vector(row);
+    ok = ok && io.I16(f.sector) && io.U32(f.flags) && io.U32(f.lifetimeMs) && io.U32(f.timerDueMs) &&
+         io.U32(f.pulsePeriodMs) && io.U32(f.nextPulseMs) && io.F32(f.userValue) && io.U8(f.geometryMode) &&
+         io.I16(f.collideType) && io.F32(f.collideSize) && io.F32(f.light) && io.U32(f.gameFlags);
+    if (ok && (f.flags & VORNTHING_HAS_COG)) ok = io.I16(f.classCog) && io.I16(f.captureCog);
+    return ok;
+}
+
+// The type's block (bodies, shots, explosions), then the movement block of the template's way of
+// moving, which both worlds share. A player slot is -1 or one of the slots.
+template <typename Io> bool FullBlockFields(Io& io, FullRecord& f, int32_t moveType)
+{
+    const uint32_t type = static_cast<uint32_t>(f.type);
+    bool ok = true;
+    if (HasBody(type))
+    {
+        ok = io.U32(f.typeFlags) && io.F32(f.health) && io.F32(f.speedBonus) && io.Vector(f.headAngles) &&
+             io.F32(f.bladeLight) && io.F32(f.lightIntensity) && io.U32(f.voiceBusyUntilMs) && io.I32(f.playerSlot);
+        if (ok && f.playerSlot >= 0 && f.playerSlot < VORNPLAYER_MAX)
+            ok = io.I32(f.tintEffect) && io.I32(f.sectorTintEffect);
+        else if (f.playerSlot != -1)
+            return false;
+    }
+    else if (type == VORNTHING_WEAPON)
+        ok = io.U32(f.typeFlags) && io.F32(f.damage) && io.I16(f.bounces);
+    else if (type == VORNTHING_EXPLOSION)
+        ok = io.U32(f.typeFlags);
+    if (!ok) return false;
+    if (moveType == VORNTHING_MOVE_PHYSICS)
+        return io.U32(f.physicsFlags) && io.Vector(f.velocity) && io.Vector(f.angularVelocity);
+    if (moveType != VORNTHING_MOVE_PATH) return true;
+    ok = io.I16(f.pathFlags) && io.Vector(f.pathDirection) && io.F32(f.remainingTime) && io.F32(f.pathSpeed) &&
+         io.F32(f.rotationRate) && io.Vector(f.pivot) && io.Vector(f.rotationAmount) && io.F32(f.rotationProgress) &&
+         io.I16(f.blockedCount) && io.I16(f.currentFrame) && io.I16(f.nextFrame) && io.I16(f.goalFrame);
+    for (tsVector3& row : f.startRows)
+        ok = ok && io.Vector(row);
+    return ok && io.Vector(f.targetAngles) && io.Frames(f.frames);
+}
+
+// What the reader refuses once the whole record is read: numbers that are not finite, a shot's
+// negative bounce count, palette effects out of range. (Path frame numbers are checked by the path
+// mover wherever it uses one.)
+bool FullValuesOk(const FullRecord& f, int32_t moveType)
+{
+    const uint32_t type = static_cast<uint32_t>(f.type);
+    if (!Finite(f.position) || !FiniteAll(f.rows, 3)) return false;
+    if (HasBody(type) &&
+        !(std::isfinite(f.health) && std::isfinite(f.speedBonus) && Finite(f.headAngles) && std::isfinite(f.bladeLight) &&
+          ValidEffect(f.tintEffect) && ValidEffect(f.sectorTintEffect)))
+        return false;
+    if (type == VORNTHING_WEAPON && f.bounces < 0) return false;
+    if (moveType == VORNTHING_MOVE_PHYSICS) return Finite(f.velocity) && Finite(f.angularVelocity);
+    if (moveType != VORNTHING_MOVE_PATH) return true;
+    for (const vornPathFrame& frame : f.frames)
+        if (!Finite(frame.position) || !Finite(frame.angles)) return false;
+    return Finite(f.pathDirection) && Finite(f.pivot) && Finite(f.rotationAmount) && Finite(f.targetAngles) &&
+           FiniteAll(f.startRows, 4) && std::isfinite(f.remainingTime) && std::isfinite(f.pathSpeed) &&
+           std::isfinite(f.rotationRate) && std::isfinite(f.rotationProgress);
+}
+
+// The record of a thing as the writer sends it.
+FullRecord Capture(const vornThing* thing)
+{
+    FullRecord f;
+    f.index = static_cast<int16_t>(thing->index);
+    f.type = static_cast<int16_t>(thing->type);
+    f.templateIndex = static_cast<int16_t>(vornCodec_TemplateIndex(thing->templ));
+    f.signature = thing->signature;
+    f.netId = static_cast<int32_t>(thing->netId);
+    f.position = thing->position;
+    f.rows[0] = thing->orientation.right;
+    f.rows[1] = thing->orientation.forward;
+    f.rows[2] = thing->orientation.up;
+    f.sector = static_cast<int16_t>(thing->sector ? static_cast<int32_t>(thing->sector->index) : -1);
+    f.flags = thing->flags;
+    f.lifetimeMs = thing->lifetimeMs;
+    f.timerDueMs = thing->timerDueMs;
+    f.pulsePeriodMs = thing->pulsePeriodMs;
+    f.nextPulseMs = thing->nextPulseMs;
+    f.userValue = thing->userValue;
+    f.geometryMode = static_cast<uint8_t>(thing->render.geometryMode);
+    f.collideType = static_cast<int16_t>(thing->collideType);
+    f.collideSize = thing->collideSize;
+    f.light = thing->light;
+    f.gameFlags = thing->gameFlags;
+    f.classCog = static_cast<int16_t>(CogIndex(thing->classCog));
+    f.captureCog = static_cast<int16_t>(CogIndex(thing->captureCog));
     if (HasBody(thing->type))
     {
         const vornThingActor& a = thing->actor;
-        stdBytes_WriteU32(w, a.typeFlags);
-        stdBytes_WriteF32(w, a.health);
-        stdBytes_WriteF32(w, a.speedBonus);
-        vornCodec_WriteVector(w, a.headAngles);
-        stdBytes_WriteF32(w, a.light2Intensity); // the game layer's blade light
-        stdBytes_WriteF32(w, a.lightIntensity);
-        stdBytes_WriteU32(w, a.voiceBusyUntilMs);
+        f.typeFlags = a.typeFlags;
+        f.health = a.health;
+        f.speedBonus = a.speedBonus;
+        f.headAngles = a.headAngles;
+        f.bladeLight = a.light2Intensity; // the game layer's blade light
+        f.lightIntensity = a.lightIntensity;
+        f.voiceBusyUntilMs = a.voiceBusyUntilMs;
         const vornPlayerInfo* player = a.player;
-        const int32_t slot = player ? static_cast<int32_t>(player - vornPlayer_slots) : -1;
-        stdBytes_WriteI32(w, slot);
-        if (slot >= 0)
+        f.playerSlot = player ? static_cast<int32_t>(player - vornPlayer_slots) : -1;
+        if (player)
         {
-            stdBytes_WriteI32(w, player->tintEffect);
-            stdBytes_WriteI32(w, player->sectorTintEffect);
+            f.tintEffect = player->tintEffect;
+            f.sectorTintEffect = player->sectorTintEffect;
         }
     }
     else if (thing->type == VORNTHING_WEAPON)
     {
-        stdBytes_WriteU32(w, thing->weapon.typeFlags);
-        stdBytes_WriteF32(w, thing->weapon.damage);
-        stdBytes_WriteI16(w, static_cast<int16_t>(std::min<uint32_t>(thing->weapon.bounceCount, INT16_MAX)));
+        f.typeFlags = thing->weapon.typeFlags;
+        f.damage = thing->weapon.damage;
+        f.bounces = static_cast<int16_t>(std::min<uint32_t>(thing->weapon.bounceCount, INT16_MAX));
     }
     else if (thing->type == VORNTHING_EXPLOSION)
-        stdBytes_WriteU32(w, thing->explosion.typeFlags);
-}
-
-bool ReadTypeBlock(tByteReader* r, FullRecord* f)
-{
-    const uint32_t type = static_cast<uint32_t>(f->type);
-    if (HasBody(type))
-    {
-        f->typeFlags = stdBytes_ReadU32(r);
-        f->health = stdBytes_ReadF32(r);
-        f->speedBonus = stdBytes_ReadF32(r);
-        f->headAngles = vornCodec_ReadVector(r);
-        f->bladeLight = stdBytes_ReadF32(r);
-        f->lightIntensity = stdBytes_ReadF32(r);
-        f->voiceBusyUntilMs = stdBytes_ReadU32(r);
-        f->playerSlot = stdBytes_ReadI32(r);
-        if (f->playerSlot >= 0 && f->playerSlot < VORNPLAYER_MAX)
-        {
-            f->tintEffect = stdBytes_ReadI32(r);
-            f->sectorTintEffect = stdBytes_ReadI32(r);
-        }
-        else if (f->playerSlot != -1)
-            return false;
-        return std::isfinite(f->health) && std::isfinite(f->speedBonus) && Finite(f->headAngles) &&
-               std::isfinite(f->bladeLight) &&
-               ValidEffect(f->tintEffect) && ValidEffect(f->sectorTintEffect);
-    }
-    if (type == VORNTHING_WEAPON)
-    {
-        f->typeFlags = stdBytes_ReadU32(r);
-        f->damage = stdBytes_ReadF32(r);
-        f->bounces = stdBytes_ReadI16(r);
-        return f->bounces >= 0;
-    }
-    else if (type == VORNTHING_EXPLOSION)
-        f->typeFlags = stdBytes_ReadU32(r);
-    return true;
-}
-
-void WriteMoveBlock(tByteWriter* w, const vornThing* thing)
-{
+        f.typeFlags = thing->explosion.typeFlags;
     if (thing->moveType == VORNTHING_MOVE_PHYSICS)
     {
-        stdBytes_WriteU32(w, thing->physics.flags);
-        vornCodec_WriteVector(w, thing->physics.velocity);
-        vornCodec_WriteVector(w, thing->physics.angularVelocity);
+        f.physicsFlags = thing->physics.flags;
+        f.velocity = thing->physics.velocity;
+        f.angularVelocity = thing->physics.angularVelocity;
     }
     else if (thing->moveType == VORNTHING_MOVE_PATH)
     {
         const vornThingPath& p = thing->path;
-        stdBytes_WriteI16(w, static_cast<int16_t>(p.flags));
-        vornCodec_WriteVector(w, p.direction);
-        stdBytes_WriteF32(w, p.remainingTime);
-        stdBytes_WriteF32(w, p.speed);
-        stdBytes_WriteF32(w, p.rotationRate);
-        vornCodec_WriteVector(w, p.pivot);
-        vornCodec_WriteVector(w, p.rotationAmount);
-        stdBytes_WriteF32(w, p.rotationProgress);
-        stdBytes_WriteI16(w, static_cast<int16_t>(p.blockedCount));
-        stdBytes_WriteI16(w, static_cast<int16_t>(p.currentFrame));
-        stdBytes_WriteI16(w, static_cast<int16_t>(p.nextFrame));
-        stdBytes_WriteI16(w, static_cast<int16_t>(p.goalFrame));
-        WriteRows(w, p.startOrientation);
-        vornCodec_WriteVector(w, p.startOrientation.pos);
-        vornCodec_WriteVector(w, p.targetAngles);
-        const uint32_t count = p.frames ? p.frameCount : 0;
-        stdBytes_WriteI16(w, static_cast<int16_t>(count));
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            vornCodec_WriteVector(w, p.frames[i].position);
-            vornCodec_WriteVector(w, p.frames[i].angles);
-        }
+        f.pathFlags = static_cast<int16_t>(p.flags);
+        f.pathDirection = p.direction;
+        f.remainingTime = p.remainingTime;
+        f.pathSpeed = p.speed;
+        f.rotationRate = p.rotationRate;
+        f.pivot = p.pivot;
+        f.rotationAmount = p.rotationAmount;
+        f.rotationProgress = p.rotationProgress;
+        f.blockedCount = static_cast<int16_t>(p.blockedCount);
+        f.currentFrame = static_cast<int16_t>(p.currentFrame);
+        f.nextFrame = static_cast<int16_t>(p.nextFrame);
+        f.goalFrame = static_cast<int16_t>(p.goalFrame);
+        f.startRows[0] = p.startOrientation.right;
+        f.startRows[1] = p.startOrientation.forward;
+        f.startRows[2] = p.startOrientation.up;
+        f.startRows[3] = p.startOrientation.pos;
+        f.targetAngles = p.targetAngles;
+        if (p.frames) f.frames.assign(p.frames, p.frames + p.frameCount);
     }
-}
-
-// The movement block follows the template's way of moving, which both worlds share.
-bool ReadMoveBlock(tByteReader* r, int32_t moveType, FullRecord* f)
-{
-    if (moveType == VORNTHING_MOVE_PHYSICS)
-    {
-        f->physicsFlags = stdBytes_ReadU32(r);
-        f->velocity = vornCodec_ReadVector(r);
-        f->angularVelocity = vornCodec_ReadVector(r);
-        return Finite(f->velocity) && Finite(f->angularVelocity);
-    }
-    if (moveType != VORNTHING_MOVE_PATH) return true;
-    vornThingPath& p = f->path;
-    p.flags = static_cast<uint16_t>(stdBytes_ReadI16(r));
-    p.direction = vornCodec_ReadVector(r);
-    p.remainingTime = stdBytes_ReadF32(r);
-    p.speed = stdBytes_ReadF32(r);
-    p.rotationRate = stdBytes_ReadF32(r);
-    p.pivot = vornCodec_ReadVector(r);
-    p.rotationAmount = vornCodec_ReadVector(r);
-    p.rotationProgress = stdBytes_ReadF32(r);
-    p.blockedCount = static_cast<uint16_t>(stdBytes_ReadI16(r));
-    p.currentFrame = stdBytes_ReadI16(r);
-    p.nextFrame = stdBytes_ReadI16(r);
-    p.goalFrame = stdBytes_ReadI16(r);
-    for (tsVector3& row : f->startRows)
-        row = vornCodec_ReadVector(r);
-    p.targetAngles = vornCodec_ReadVector(r);
-    const int16_t count = stdBytes_ReadI16(r);
-    // Each frame takes 24 bytes of what is left: a count the message cannot hold allocates nothing.
-    if (!stdBytes_ReaderOk(r) || count < 0 || static_cast<size_t>(count) * 24 > stdBytes_Remaining(r)) return false;
-    f->frames.resize(static_cast<size_t>(count));
-    for (vornPathFrame& frame : f->frames)
-    {
-        frame.position = vornCodec_ReadVector(r);
-        frame.angles = vornCodec_ReadVector(r);
-        if (!Finite(frame.position) || !Finite(frame.angles)) return false;
-    }
-    // The frame numbers are checked by the path mover wherever it uses one.
-    return Finite(p.direction) && Finite(p.pivot) && Finite(p.rotationAmount) &&
-           Finite(p.targetAngles) && FiniteAll(f->startRows, 4) && std::isfinite(p.remainingTime) &&
-           std::isfinite(p.speed) && std::isfinite(p.rotationRate) && std::isfinite(p.rotationProgress);
+    return f;
 }
 } // namespace
 
@@ -469,34 +521,14 @@ int vornNetThing_SendFull(vornThing* thing, int32_t target, uint32_t channelMask
     if (!vornThing_IsValid(thing)) return 0;
     vornNetMsg* msg = &vornNetMsg_buffer;
     tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_FULL);
-    stdBytes_WriteI16(&w, static_cast<int16_t>(thing->index));
-    stdBytes_WriteI16(&w, static_cast<int16_t>(thing->type));
+    FullRecord f = Capture(thing);
+    stdBytes_WriteI16(&w, f.index);
+    stdBytes_WriteI16(&w, f.type);
     if (thing->type != VORNTHING_FREE)
     {
-        stdBytes_WriteI16(&w, static_cast<int16_t>(vornCodec_TemplateIndex(thing->templ)));
-        stdBytes_WriteU32(&w, thing->signature);
-        stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
-        vornCodec_WriteVector(&w, thing->position);
-        WriteRows(&w, thing->orientation);
-        stdBytes_WriteI16(&w, static_cast<int16_t>(thing->sector ? static_cast<int32_t>(thing->sector->index) : -1));
-        stdBytes_WriteU32(&w, thing->flags);
-        stdBytes_WriteU32(&w, thing->lifetimeMs);
-        stdBytes_WriteU32(&w, thing->timerDueMs);
-        stdBytes_WriteU32(&w, thing->pulsePeriodMs);
-        stdBytes_WriteU32(&w, thing->nextPulseMs);
-        stdBytes_WriteF32(&w, thing->userValue);
-        stdBytes_WriteU8(&w, static_cast<uint8_t>(thing->render.geometryMode));
-        stdBytes_WriteI16(&w, static_cast<int16_t>(thing->collideType));
-        stdBytes_WriteF32(&w, thing->collideSize);
-        stdBytes_WriteF32(&w, thing->light);
-        stdBytes_WriteU32(&w, thing->gameFlags);
-        if (thing->flags & VORNTHING_HAS_COG)
-        {
-            stdBytes_WriteI16(&w, static_cast<int16_t>(CogIndex(thing->classCog)));
-            stdBytes_WriteI16(&w, static_cast<int16_t>(CogIndex(thing->captureCog)));
-        }
-        WriteTypeBlock(&w, thing);
-        WriteMoveBlock(&w, thing);
+        tWriteFull io{&w};
+        FullCommonFields(io, f);
+        FullBlockFields(io, f, thing->moveType);
     }
     if (!vornNetMsg_End(msg, &w)) return 0;
     const int sent = vornNetMsg_Send(msg, target, channelMask, 1);
@@ -557,39 +589,17 @@ int vornNetThing_HandleFull(vornNetMsg* msg)
         ReleaseSlot(slot);
         return 1;
     }
-    f.templateIndex = stdBytes_ReadI16(&r);
-    f.signature = stdBytes_ReadU32(&r);
-    f.netId = stdBytes_ReadI32(&r);
-    f.position = vornCodec_ReadVector(&r);
-    for (tsVector3& row : f.rows)
-        row = vornCodec_ReadVector(&r);
-    f.sector = stdBytes_ReadI16(&r);
-    f.flags = stdBytes_ReadU32(&r);
-    f.lifetimeMs = stdBytes_ReadU32(&r);
-    f.timerDueMs = stdBytes_ReadU32(&r);
-    f.pulsePeriodMs = stdBytes_ReadU32(&r);
-    f.nextPulseMs = stdBytes_ReadU32(&r);
-    f.userValue = stdBytes_ReadF32(&r);
-    f.geometryMode = stdBytes_ReadU8(&r);
-    f.collideType = stdBytes_ReadI16(&r);
-    f.collideSize = stdBytes_ReadF32(&r);
-    f.light = stdBytes_ReadF32(&r);
-    f.gameFlags = stdBytes_ReadU32(&r);
-    if (f.flags & VORNTHING_HAS_COG)
-    {
-        f.classCog = stdBytes_ReadI16(&r);
-        f.captureCog = stdBytes_ReadI16(&r);
-    }
+    tReadFull io{&r};
+    FullCommonFields(io, f);
     vornThing* templ = f.templateIndex == -1 ? nullptr : vornTemplate_GetByIndex(static_cast<uint16_t>(f.templateIndex));
     vornSector* sector = vornSector_GetByIndex(f.sector);
     vornCogInstance* classCog = nullptr;
     vornCogInstance* captureCog = nullptr;
     if (!stdBytes_ReaderOk(&r) || (f.templateIndex != -1 && !templ) || !sector || !ResolveCog(f.classCog, &classCog) ||
-        !ResolveCog(f.captureCog, &captureCog) || f.signature == 0 || !Finite(f.position) || !FiniteAll(f.rows, 3))
+        !ResolveCog(f.captureCog, &captureCog) || f.signature == 0)
         return 0;
-    if (!ReadTypeBlock(&r, &f) || !ReadMoveBlock(&r, templ ? templ->moveType : VORNTHING_MOVE_NONE, &f) ||
-        !vornNetMsg_ReadAll(&r))
-        return 0;
+    const int32_t moveType = templ ? templ->moveType : VORNTHING_MOVE_NONE;
+    if (!FullBlockFields(io, f, moveType) || !vornNetMsg_ReadAll(&r) || !FullValuesOk(f, moveType)) return 0;
     vornPathFrame* frames = nullptr;
     if (!f.frames.empty())
     {
@@ -668,14 +678,28 @@ int vornNetThing_HandleFull(vornNetMsg* msg)
     else if (thing->moveType == VORNTHING_MOVE_PATH)
     {
         if (thing->path.frames) stdCore_host->free(thing->path.frames);
+        vornThingPath p{};
         const uint32_t count = static_cast<uint32_t>(f.frames.size());
-        f.path.frames = frames;
-        f.path.frameCount = f.path.frameCapacity = count;
-        f.path.startOrientation.right = f.startRows[0];
-        f.path.startOrientation.forward = f.startRows[1];
-        f.path.startOrientation.up = f.startRows[2];
-        f.path.startOrientation.pos = f.startRows[3];
-        thing->path = f.path;
+        p.frames = frames;
+        p.frameCount = p.frameCapacity = count;
+        p.flags = static_cast<uint16_t>(f.pathFlags);
+        p.direction = f.pathDirection;
+        p.remainingTime = f.remainingTime;
+        p.speed = f.pathSpeed;
+        p.rotationRate = f.rotationRate;
+        p.pivot = f.pivot;
+        p.rotationAmount = f.rotationAmount;
+        p.rotationProgress = f.rotationProgress;
+        p.blockedCount = static_cast<uint16_t>(f.blockedCount);
+        p.currentFrame = f.currentFrame;
+        p.nextFrame = f.nextFrame;
+        p.goalFrame = f.goalFrame;
+        p.startOrientation.right = f.startRows[0];
+        p.startOrientation.forward = f.startRows[1];
+        p.startOrientation.up = f.startRows[2];
+        p.startOrientation.pos = f.startRows[3];
+        p.targetAngles = f.targetAngles;
+        thing->path = p;
         frames = nullptr;
     }
     if (frames) stdCore_host->free(frames);

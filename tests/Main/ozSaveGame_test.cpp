@@ -576,6 +576,24 @@ TEST_F(SaveGameProgram, AFailedWriteLeavesTheOldSaveAndNoTemporaryFile)
     vornWorld_current->localPlayer->flags |= VORNTHING_DEAD;
     EXPECT_EQ(0, vornSaveGame_Save("other.ozs", 1, 1, nullptr));
     vornWorld_current->localPlayer->flags &= ~VORNTHING_DEAD;
+    // Nor can a player of a multiplayer game, by hand or by the level start's own save.
+    char other[512];
+    ASSERT_EQ(1, vornSaveGame_MakePath(other, sizeof other, "other.ozs"));
+    char start[VORNSAVEGAME_NAME_SIZE], startPath[512];
+    vornMain_AutoSaveName(start, static_cast<int>(sizeof start), vornWorld_current->fileName);
+    ASSERT_EQ(1, vornSaveGame_MakePath(startPath, sizeof startPath, start));
+    std::filesystem::remove(startPath);
+    vornMode_block.submodeFlags |= VORNMODE_SUBMODE_MULTIPLAYER;
+    EXPECT_EQ(0, vornSaveGame_Save("other.ozs", 1, 1, nullptr));
+    vornSaveGame_LevelStart();
+    vornMode_block.submodeFlags &= ~VORNMODE_SUBMODE_MULTIPLAYER;
+    EXPECT_FALSE(std::filesystem::exists(other));
+    EXPECT_FALSE(std::filesystem::exists(startPath));
+    // The same save goes through in single play.
+    EXPECT_EQ(1, vornSaveGame_Save("other.ozs", 1, 1, nullptr));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    vornSaveGame_LevelStart();
+    EXPECT_TRUE(std::filesystem::exists(startPath));
     ozMain_Shutdown();
 }
 

@@ -179,6 +179,9 @@ TEST_F(MultiplayerTest, SettingsAreRefusedUnlessTheHostSentAllOfThem)
     std::vector<uint8_t> longTable = Settings(0, HOST, 3);
     longTable.push_back(0);
     std::vector<uint8_t> noTeamScores = Settings(VORNMULTIPLAYER_TEAMS, HOST, 2, 1, false);
+    // The second slot's name fills its 16 bytes with no terminator.
+    std::vector<uint8_t> unendedName = Settings(0, HOST, 3);
+    std::memset(unendedName.data() + 10 + 33 + 8, 'n', 16); // header 10, a block 33, its name at 8
     const tCase cases[] = {
         {"from a client", THIRD, Settings(0x40, THIRD, 3)},
         {"from a client naming the host", THIRD, Settings(0x40, HOST, 3)},
@@ -187,6 +190,7 @@ TEST_F(MultiplayerTest, SettingsAreRefusedUnlessTheHostSentAllOfThem)
         {"a block cut short", HOST, shortTable},
         {"a byte too many", HOST, longTable},
         {"team scores missing", HOST, noTeamScores},
+        {"a name without its terminator", HOST, unendedName},
         {"under the header", HOST, Bytes({1, 2, 3})},
     };
     for (const tCase& c : cases)
@@ -399,17 +403,23 @@ TEST_F(MultiplayerTest, JoinRequestsAreReadFieldByField)
     {
         std::vector<uint8_t> payload;
         int32_t status; // -1: no answer
+        const char* level = "duel.ozl";
     };
-    // The long name is "duel.ozl" followed by 24 more letters and no NUL: it is not "duel.ozl".
+    // A level name must end inside its 32 bytes: one that fills them is refused unanswered, also when
+    // its first 31 letters are the level's own name (read up to the field's last byte it would match).
+    const std::string longest = "the_longest_level_name_here.ozl"; // 31 letters, as long as a level's name may be
     const tCase cases[] = {
         {request("other.ozl"), VORNMULTIPLAYER_JOIN_WRONG_LEVEL},
-        {request(std::string("duel.ozl") + std::string(24, 'x')), VORNMULTIPLAYER_JOIN_WRONG_LEVEL},
+        {request(std::string("duel.ozl") + std::string(24, 'x')), -1},
         {request("DUEL.OZL", 131), -1},
         {request("DUEL.OZL", 133), -1},
         {request("DUEL.OZL"), VORNMULTIPLAYER_JOIN_FULL}, // no free slot with a player thing here
+        {request(longest), VORNMULTIPLAYER_JOIN_FULL, longest.c_str()},
+        {request(longest + "x"), -1, longest.c_str()},
     };
     for (const tCase& c : cases)
     {
+        std::strcpy(world->fileName, c.level);
         vornNetMsg msg{};
         msg.id = 34;
         msg.sender = 777;

@@ -430,3 +430,45 @@ TEST_F(NetCogTest, AClientCannotTouchInAnotherPlayersName)
     hostPlayer->actor.player = nullptr;
     clientPlayer->actor.player = nullptr;
 }
+
+// A script message (8) for an instance, sent by a thing, is delivered only when that thing still
+// exists and carries a class script; one sent by no thing is delivered as it is.
+TEST_F(NetCogTest, AMessageFromAThingReachesItsInstanceOnlyWhileTheThingHasAClassScript)
+{
+    NewWorld();
+    vornThing templ = levelKit::Template(VORNTHING_DEBRIS, 0.1f);
+    tsMatrix34 identity;
+    tsMatrix_Identity34(&identity);
+    const tsVector3 at{1, 1, 0.5f};
+    vornThing* withScript = vornThing_CreateFromTemplate(&templ, &at, &identity, &world->sectors[0], nullptr);
+    vornThing* without = vornThing_CreateFromTemplate(&templ, &at, &identity, &world->sectors[0], nullptr);
+    ASSERT_NE(withScript, nullptr);
+    ASSERT_NE(without, nullptr);
+    withScript->flags |= VORNTHING_HAS_COG;
+    without->flags &= ~VORNTHING_HAS_COG;
+    struct tCase
+    {
+        const char* what;
+        int32_t senderType, sender;
+        float heard;
+    };
+    const tCase cases[] = {
+        {"a thing with a class script", VORNCOG_KIND_THING, static_cast<int32_t>(withScript->index), 1},
+        {"a thing without one", VORNCOG_KIND_THING, static_cast<int32_t>(without->index), 0},
+        {"a thing that is gone", VORNCOG_KIND_THING, 0x7ffff, 0},
+        {"no thing", VORNCOG_KIND_NONE, 0, 1},
+    };
+    vornMultiplayer_hostId = HOST;
+    for (const tCase& c : cases)
+    {
+        vornMultiplayer_host = 0;
+        ASSERT_EQ(1, vornNetCog_SendMessage(instance, VORNCOG_MSG_USER0, c.senderType, c.sender, 0, 0, 0, 0, 0, 0, 0,
+                                            HOST));
+        vornMultiplayer_host = 1;
+        const float before = Flex("heard");
+        for (vornNetMsg m : Sent())
+            EXPECT_EQ(1, vornNetMsg_Dispatch(&m)) << c.what;
+        EXPECT_FLOAT_EQ(c.heard, Flex("heard") - before) << c.what;
+    }
+    vornMultiplayer_host = 0;
+}

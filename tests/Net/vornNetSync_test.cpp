@@ -915,3 +915,216 @@ TEST_F(NetSyncTest, SoundsPlayedAndStoppedKeepTheirBytesAndRefuseDamage)
     EXPECT_EQ(0, vornNetMsg_Dispatch(&bad));
     EXPECT_EQ(before, Dump());
 }
+
+namespace
+{
+using tChange = std::function<void(vornThing&)>;
+
+// The fields of a thing that its whole record (12) carries, one change each, for the common part,
+// a body with a player slot and scripts, a path mover with frames, a shot and an explosion.
+std::vector<std::pair<const char*, tChange>> CommonChanges()
+{
+    return {
+        {"position", [](vornThing& t) { t.position.y += 0.5f; }},
+        {"right", [](vornThing& t) { t.orientation.right.z = 0.25f; }},
+        {"forward", [](vornThing& t) { t.orientation.forward.x = 0.25f; }},
+        {"up", [](vornThing& t) { t.orientation.up.y = 0.25f; }},
+        {"sector", [](vornThing& t) { t.sector = &vornWorld_current->sectors[t.sector->index ^ 1]; }},
+        {"template", [](vornThing& t) { t.templ = &vornWorld_current->templates[5]; }},
+        {"signature", [](vornThing& t) { t.signature += 7; }},
+        {"net id", [](vornThing& t) { t.netId += 9; }},
+        {"flags", [](vornThing& t) { t.flags ^= 0x400000; }},
+        {"lifetime", [](vornThing& t) { t.lifetimeMs += 11; }},
+        {"timer", [](vornThing& t) { t.timerDueMs += 13; }},
+        {"pulse period", [](vornThing& t) { t.pulsePeriodMs += 17; }},
+        {"next pulse", [](vornThing& t) { t.nextPulseMs += 19; }},
+        {"user value", [](vornThing& t) { t.userValue += 2.5f; }},
+        {"geometry mode", [](vornThing& t) { t.render.geometryMode ^= 1; }},
+        {"collide type", [](vornThing& t) { t.collideType ^= 2; }},
+        {"collide size", [](vornThing& t) { t.collideSize += 0.125f; }},
+        {"light", [](vornThing& t) { t.light += 0.375f; }},
+        {"game flags", [](vornThing& t) { t.gameFlags ^= 0x20; }},
+        {"class script", [](vornThing& t) { t.classCog = nullptr; }},
+        {"capture script", [](vornThing& t) { t.captureCog = nullptr; }},
+    };
+}
+
+std::vector<std::pair<const char*, tChange>> BodyChanges()
+{
+    return {
+        {"type flags", [](vornThing& t) { t.actor.typeFlags ^= 0x8; }},
+        {"health", [](vornThing& t) { t.actor.health += 3; }},
+        {"speed bonus", [](vornThing& t) { t.actor.speedBonus += 0.5f; }},
+        {"head pitch", [](vornThing& t) { t.actor.headAngles.x += 5; }},
+        {"head yaw", [](vornThing& t) { t.actor.headAngles.y += 5; }},
+        {"head roll", [](vornThing& t) { t.actor.headAngles.z += 5; }},
+        {"blade light", [](vornThing& t) { t.actor.light2Intensity += 0.25f; }},
+        {"light intensity", [](vornThing& t) { t.actor.lightIntensity += 0.25f; }},
+        {"voice busy", [](vornThing& t) { t.actor.voiceBusyUntilMs += 23; }},
+        {"player slot", [](vornThing& t) { t.actor.player = &vornPlayer_slots[5]; }},
+        {"tint effect", [](vornThing& t) { ++t.actor.player->tintEffect; }},
+        {"sector tint effect", [](vornThing& t) { ++t.actor.player->sectorTintEffect; }},
+        {"physics flags", [](vornThing& t) { t.physics.flags ^= 0x40; }},
+        {"velocity", [](vornThing& t) { t.physics.velocity.z += 1; }},
+        {"turning", [](vornThing& t) { t.physics.angularVelocity.x += 1; }},
+    };
+}
+
+std::vector<std::pair<const char*, tChange>> PathChanges()
+{
+    return {
+        {"path flags", [](vornThing& t) { t.path.flags ^= 0x4; }},
+        {"direction", [](vornThing& t) { t.path.direction.y += 1; }},
+        {"remaining time", [](vornThing& t) { t.path.remainingTime += 1; }},
+        {"speed", [](vornThing& t) { t.path.speed += 1; }},
+        {"rotation rate", [](vornThing& t) { t.path.rotationRate += 1; }},
+        {"pivot", [](vornThing& t) { t.path.pivot.z += 1; }},
+        {"rotation amount", [](vornThing& t) { t.path.rotationAmount.x += 1; }},
+        {"rotation progress", [](vornThing& t) { t.path.rotationProgress += 0.25f; }},
+        {"blocked count", [](vornThing& t) { ++t.path.blockedCount; }},
+        {"current frame", [](vornThing& t) { ++t.path.currentFrame; }},
+        {"next frame", [](vornThing& t) { ++t.path.nextFrame; }},
+        {"goal frame", [](vornThing& t) { ++t.path.goalFrame; }},
+        {"start right", [](vornThing& t) { t.path.startOrientation.right.y += 1; }},
+        {"start forward", [](vornThing& t) { t.path.startOrientation.forward.z += 1; }},
+        {"start up", [](vornThing& t) { t.path.startOrientation.up.x += 1; }},
+        {"start position", [](vornThing& t) { t.path.startOrientation.pos.x += 1; }},
+        {"target angles", [](vornThing& t) { t.path.targetAngles.y += 1; }},
+        {"frame count", [](vornThing& t) { --t.path.frameCount; }},
+        {"frame position", [](vornThing& t) { t.path.frames[1].position.z += 1; }},
+        {"frame angles", [](vornThing& t) { t.path.frames[1].angles.x += 1; }},
+    };
+}
+} // namespace
+
+// Message 12 is one field list walked by the writer and the reader: every field of the thing it
+// carries changes the record, and a record read into a fresh world writes the same bytes again.
+TEST_F(NetSyncTest, AWholeRecordCarriesEveryFieldBothWays)
+{
+    struct tKind
+    {
+        const char* what;
+        std::function<vornThing*()> make;
+        std::vector<std::pair<const char*, tChange>> changes;
+    };
+    auto withScripts = [this](vornThing* thing) {
+        thing->flags |= VORNTHING_HAS_COG;
+        thing->classCog = thing->captureCog = instance;
+        thing->lifetimeMs = 100;
+        thing->userValue = 1.5f;
+        thing->gameFlags = 0x3;
+        return thing;
+    };
+    std::vector<std::pair<const char*, tChange>> body = CommonChanges(), path = CommonChanges();
+    for (auto& c : BodyChanges())
+        body.push_back(c);
+    for (auto& c : PathChanges())
+        path.push_back(c);
+    path.erase(std::remove_if(path.begin(), path.end(), [](const auto& c) { return std::string(c.first) == "template"; }),
+               path.end()); // the template chooses the movement block
+    body.erase(std::remove_if(body.begin(), body.end(), [](const auto& c) { return std::string(c.first) == "template"; }),
+               body.end());
+    const tKind kinds[] = {
+        {"a body",
+         [&] {
+             vornThing* a = withScripts(actor);
+             a->actor.player = &vornPlayer_slots[PLAYER_SLOT];
+             vornPlayer_slots[PLAYER_SLOT].thing = a;
+             vornPlayer_slots[PLAYER_SLOT].tintEffect = 2;
+             vornPlayer_slots[PLAYER_SLOT].sectorTintEffect = 4;
+             a->actor.health = 30;
+             a->actor.headAngles = {1, 2, 3};
+             a->physics.velocity = {0.5f, 0.25f, 0};
+             return a;
+         },
+         body},
+        {"a path mover",
+         [&] {
+             vornThing* m = withScripts(mover);
+             m->path.frames = static_cast<vornPathFrame*>(stdCore_host->alloc(3 * sizeof(vornPathFrame)));
+             m->path.frameCount = m->path.frameCapacity = 3;
+             for (uint32_t i = 0; i < 3; ++i)
+                 m->path.frames[i] = {{5, 1.0f + static_cast<float>(i), 0.25f}, {0, 10.0f * static_cast<float>(i), 0}};
+             m->path.speed = 2;
+             m->path.currentFrame = 1;
+             m->path.nextFrame = m->path.goalFrame = 2;
+             m->path.startOrientation.right = {1, 0, 0};
+             return m;
+         },
+         path},
+        {"a shot",
+         [&] {
+             withScripts(crate);
+             crate->type = VORNTHING_WEAPON;
+             crate->weapon.typeFlags = 0x21;
+             crate->weapon.damage = 12;
+             crate->weapon.bounceCount = 2;
+             return crate;
+         },
+         CommonChanges()},
+        {"an explosion",
+         [&] {
+             withScripts(crate);
+             crate->type = VORNTHING_EXPLOSION;
+             crate->explosion.typeFlags = 0x14; // none that the explosion's set-up changes (animation, roll)
+             return crate;
+         },
+         CommonChanges()},
+    };
+    auto record = [this](vornThing* thing) {
+        Sent();
+        EXPECT_EQ(1, vornNetThing_SendFull(thing, 0, VORNNETMSG_ALL_CHANNELS));
+        const std::vector<vornNetMsg> sent = Sent();
+        EXPECT_FALSE(sent.empty());
+        return sent.empty() ? vornNetMsg{} : sent[0];
+    };
+    for (const tKind& kind : kinds)
+    {
+        NewWorld();
+        vornThing* thing = kind.make();
+        const vornNetMsg whole = record(thing);
+        const std::string bytes = Hex(whole);
+        std::vector<std::string> unsent;
+        for (const auto& [name, change] : kind.changes)
+        {
+            const vornThing kept = *thing;
+            const vornPlayerInfo keptPlayer = vornPlayer_slots[PLAYER_SLOT];
+            change(*thing);
+            if (Hex(record(thing)) == bytes) unsent.push_back(name);
+            *thing = kept;
+            vornPlayer_slots[PLAYER_SLOT] = keptPlayer;
+        }
+        std::vector<std::string> kindChanges;
+        if (thing->type == VORNTHING_WEAPON)
+            for (const auto& [name, change] : std::vector<std::pair<const char*, tChange>>{
+                     {"shot flags", [](vornThing& t) { t.weapon.typeFlags ^= 0x2; }},
+                     {"damage", [](vornThing& t) { t.weapon.damage += 1; }},
+                     {"bounces", [](vornThing& t) { ++t.weapon.bounceCount; }}})
+            {
+                const vornThing kept = *thing;
+                change(*thing);
+                if (Hex(record(thing)) == bytes) unsent.push_back(name);
+                *thing = kept;
+            }
+        if (thing->type == VORNTHING_EXPLOSION)
+        {
+            thing->explosion.typeFlags ^= 0x4;
+            if (Hex(record(thing)) == bytes) unsent.push_back("explosion flags");
+            thing->explosion.typeFlags ^= 0x4;
+        }
+        EXPECT_TRUE(unsent.empty()) << kind.what << ": fields the record does not carry: " << testing::PrintToString(unsent);
+
+        // Read into a fresh copy of the level, the thing writes the same record again.
+        const uint32_t index = thing->index;
+        const uint32_t type = thing->type;
+        if (type == VORNTHING_WEAPON || type == VORNTHING_EXPLOSION) thing->type = VORNTHING_DEBRIS;
+        ReleasePlayer();
+        NewWorld();
+        vornNetMsg copy = whole;
+        ASSERT_EQ(1, vornNetMsg_Dispatch(&copy)) << kind.what;
+        vornThing* read = &world->things[index];
+        EXPECT_EQ(Hex(record(read)), bytes) << kind.what;
+        if (type == VORNTHING_WEAPON || type == VORNTHING_EXPLOSION) read->type = VORNTHING_DEBRIS;
+        ReleasePlayer();
+    }
+}

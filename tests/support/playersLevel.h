@@ -15,6 +15,7 @@ struct PlayersLevel
 {
     vornWorld* world = nullptr;
     std::deque<vornThing> templates;
+    int players = 2; // player things, so player slots with things (the third and later 2 units north)
 
     vornWorld* Build()
     {
@@ -25,10 +26,10 @@ struct PlayersLevel
         tsMatrix34 identity;
         tsMatrix_Identity34(&identity);
         templates.push_back(Player());
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < players; ++i)
         {
-            const tsVector3 at{1.0f + 4.0f * static_cast<float>(i), 1, 0.5f};
-            vornThing_CreateFromTemplate(&templates.back(), &at, &identity, &world->sectors[i], nullptr);
+            const tsVector3 at{1.0f + 4.0f * static_cast<float>(i % 2), i < 2 ? 1.0f : 3.0f, 0.5f};
+            vornThing_CreateFromTemplate(&templates.back(), &at, &identity, &world->sectors[i % 2], nullptr);
         }
         templates.push_back(Template(VORNTHING_DEBRIS, 0.2f));
         const tsVector3 crate{2, 2, 0.5f};
