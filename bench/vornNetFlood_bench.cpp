@@ -6,7 +6,8 @@
 // real game sees; each timed iteration is the host's tick receive path: the message stream's receive
 // pass over the session and the transport.
 //   Quiet:     one message a tick, an honest player's position.
-//   AtTheRate: 78 messages a tick (3900 a second), the most a machine may send and stay connected.
+//   NearTheRate: 60 messages a tick (3000 a second), near the most a machine may send and stay
+//              connected (4000 a second; the pacing's jitter bunches ticks, so 3900 gets cut off).
 //   Burst:     1900 messages at once every half second, as a flood arrives in the second before
 //              the machine is cut off: what waits is bounded, and one pass takes at most its budget.
 
@@ -151,5 +152,5 @@ void HostTick(benchmark::State& state)
 } // namespace
 
 BENCHMARK(HostTick)->Name("HostTick/Quiet")->Args({1, 20})->Iterations(250);
-BENCHMARK(HostTick)->Name("HostTick/AtTheRate")->Args({78, 20})->Iterations(250);
+BENCHMARK(HostTick)->Name("HostTick/NearTheRate")->Args({60, 20})->Iterations(250);
 BENCHMARK(HostTick)->Name("HostTick/Burst")->Args({1900, 500})->Iterations(16);

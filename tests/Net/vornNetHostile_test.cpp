@@ -422,7 +422,7 @@ TEST_F(SlottedFloodTest, AFloodFromAPlayerWithAPlaceIsCutOffAndTheOthersPlayOn)
         heapMost = std::max(heapMost, HeapInUse());
         cut = vornPlayer_GetIndexOfNetId(mallory) < 0;
     }
-    ASSERT_TRUE(cut) << "the flooder keeps its place";
+    EXPECT_TRUE(cut) << "the flooder keeps its place";
     EXPECT_LE(mostTaken, VORNNETMSG_RECEIVE_BUDGET);
     EXPECT_LE(mostWaiting, PLATNET_PEER_QUEUE + 8) << "the flooder's and the honest player's";
     EXPECT_LT(heapMost - heapBefore, size_t{16} << 20) << "bytes the heap grew by during the flood";
