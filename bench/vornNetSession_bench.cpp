@@ -77,6 +77,12 @@ void StreamAndSession(benchmark::State& state)
     clientId = platNet_CreatePlayer(u"bench", nullptr);
     vornNetMsg_syncMode = VORNNETMSG_NETWORK;
 
+    // The payloads are made once, as the plain loop's bytes are: what is measured is the stream and
+    // the session carrying them.
+    uint8_t payloads[ROUND][PAYLOAD];
+    for (int i = 0; i < ROUND; ++i)
+        for (uint32_t b = 0; b < PAYLOAD; ++b)
+            payloads[i][b] = static_cast<uint8_t>(b + i);
     vornNetMsg msg{};
     int64_t delivered = 0;
     for (auto _ : state)
@@ -85,8 +91,7 @@ void StreamAndSession(benchmark::State& state)
         for (int i = 0; i < ROUND; ++i)
         {
             tByteWriter w = vornNetMsg_Begin(&msg, 1);
-            for (uint32_t b = 0; b < PAYLOAD; ++b)
-                stdBytes_WriteU8(&w, static_cast<uint8_t>(b + i));
+            stdBytes_WriteBytes(&w, payloads[i], PAYLOAD);
             vornNetMsg_End(&msg, &w);
             vornNetMsg_Send(&msg, clientId, VORNNETMSG_NETWORK, 0);
         }

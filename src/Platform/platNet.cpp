@@ -245,6 +245,31 @@ void SendFrame(tNode& node, ENetPeer* peer, enet_uint8 channel, const std::vecto
     (void)node;
 }
 
+// A game message in its frame (the player id, then the message), made straight into the transport's
+// packet: game messages are the many, so they are not built in a buffer of their own first.
+ENetPacket* GameFrame(int32_t id, const uint8_t* data, size_t size)
+{
+    ENetPacket* packet = enet_packet_create(nullptr, 4 + size, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
+    if (!packet) return nullptr;
+    const auto word = static_cast<uint32_t>(id);
+    for (int i = 0; i < 4; ++i)
+        packet->data[i] = static_cast<uint8_t>(word >> (8 * i));
+    std::memcpy(packet->data + 4, data, size);
+    return packet;
+}
+
+// Queues the frame for a peer; the transport holds a reference for each peer it goes to, and a
+// packet that no send took is destroyed by its maker (DropUnsent).
+void SendGameFrame(ENetPeer* peer, ENetPacket* packet)
+{
+    if (packet) enet_peer_send(peer, CHANNEL_GAME, packet);
+}
+
+void DropUnsent(ENetPacket* packet)
+{
+    if (packet && packet->referenceCount == 0) enet_packet_destroy(packet);
+}
+
 void Flush(tNode& node)
 {
     if (node.host) enet_host_flush(node.host);
@@ -543,14 +568,17 @@ void HostGame(tNode& node, tClient& client, const uint8_t* data, size_t size)
         return;
     }
     const uint8_t* payload = data + r.pos;
-    tWriter w;
-    w.I32(client.player);
-    w.Bytes(payload, length);
     const bool toHost = std::find(node.own.begin(), node.own.end(), to) != node.own.end();
     if (to == 0 || toHost) Deliver(node, client.player, payload, length);
+    // One packet is shared by every machine it is passed on to (the transport counts its references).
+    ENetPacket* packet = nullptr;
     for (tClient& other : node.clients)
         if (&other != &client && other.accepted && other.player && (to == 0 || other.player == to))
-            SendFrame(node, other.peer, CHANNEL_GAME, w.bytes, false);
+        {
+            if (!packet && !(packet = GameFrame(client.player, payload, length))) return;
+            SendGameFrame(other.peer, packet);
+        }
+    DropUnsent(packet);
 }
 
 void ClientGame(tNode& node, const uint8_t* data, size_t size)
@@ -1113,28 +1141,29 @@ int platNet_Send(int32_t from, int32_t to, const void* data, size_t size)
     if (!node.inSession || !data || size < PLATNET_MIN_MESSAGE || size > PLATNET_MAX_MESSAGE ||
         std::find(node.own.begin(), node.own.end(), from) == node.own.end())
         return 0;
-    tWriter w;
+    const auto* bytes = static_cast<const uint8_t*>(data);
     int sent = 0;
     if (node.muted)
         sent = 1; // lost on the link, as far as the sender can tell
     else if (node.isHost)
     {
-        w.I32(from);
-        w.Bytes(data, size);
+        ENetPacket* packet = nullptr;
         for (tClient& c : node.clients)
             if (c.accepted && c.player && (to == 0 || c.player == to))
             {
-                SendFrame(node, c.peer, CHANNEL_GAME, w.bytes, false);
+                if (!packet && !(packet = GameFrame(from, bytes, size))) break;
+                SendGameFrame(c.peer, packet);
                 sent = 1;
             }
+        DropUnsent(packet);
         // A message to every player with nobody else in the session has reached all of them.
         if (to == 0) sent = 1;
     }
     else if (node.server)
     {
-        w.I32(to);
-        w.Bytes(data, size);
-        SendFrame(node, node.server, CHANNEL_GAME, w.bytes, false);
+        ENetPacket* packet = GameFrame(to, bytes, size);
+        SendGameFrame(node.server, packet);
+        DropUnsent(packet);
         sent = 1;
     }
     // Game messages leave together at the next flush (the session's, once a frame) or the next receive.
