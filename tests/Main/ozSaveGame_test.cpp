@@ -583,17 +583,23 @@ TEST_F(SaveGameProgram, AFailedWriteLeavesTheOldSaveAndNoTemporaryFile)
     vornMain_AutoSaveName(start, static_cast<int>(sizeof start), vornWorld_current->fileName);
     ASSERT_EQ(1, vornSaveGame_MakePath(startPath, sizeof startPath, start));
     std::filesystem::remove(startPath);
+    // (A save taken is written at the next frame.)
+    auto frames = [](const char* file) {
+        for (int i = 0; i < 10 && !std::filesystem::exists(file); ++i)
+            Frame();
+        return std::filesystem::exists(file);
+    };
     vornMode_block.submodeFlags |= VORNMODE_SUBMODE_MULTIPLAYER;
     EXPECT_EQ(0, vornSaveGame_Save("other.ozs", 1, 1, nullptr));
     vornSaveGame_LevelStart();
     vornMode_block.submodeFlags &= ~VORNMODE_SUBMODE_MULTIPLAYER;
-    EXPECT_FALSE(std::filesystem::exists(other));
-    EXPECT_FALSE(std::filesystem::exists(startPath));
-    // The same save goes through in single play.
+    EXPECT_FALSE(frames(other));
+    EXPECT_FALSE(frames(startPath));
+    // The same saves go through in single play.
     EXPECT_EQ(1, vornSaveGame_Save("other.ozs", 1, 1, nullptr));
-    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_TRUE(frames(other));
     vornSaveGame_LevelStart();
-    EXPECT_TRUE(std::filesystem::exists(startPath));
+    EXPECT_TRUE(frames(startPath));
     ozMain_Shutdown();
 }
 
