@@ -64,6 +64,7 @@ protected:
         }
         platNet_SelectNode(0);
         vornMultiplayer_Leave();
+        vornNetMsg_ClearPending(); // the joins' reliable copies go with the session
         vornMode_block.submodeFlags = 0;
         vornPlayer_Close();
         for (vornPlayerInfo& p : vornPlayer_slots)
@@ -400,13 +401,14 @@ TEST_F(SlottedFloodTest, AFloodFromAPlayerWithAPlaceIsCutOffAndTheOthersPlayOn)
     const size_t heapBefore = HeapInUse();
     size_t heapMost = heapBefore, mostWaiting = 0;
     int honestSeen = 0;
+    float lastX = honestThing->position.x;
     bool cut = false;
     mostTaken = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (int round = 0; !cut && std::chrono::steady_clock::now() < end; ++round)
     {
         platNet_SelectNode(1);
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 500; ++i) // above the rate a machine may keep, however slow a round
             Send(mallory, 1, 0, flood);
         platNet_SelectNode(1);
         platNet_Flush();
@@ -416,7 +418,9 @@ TEST_F(SlottedFloodTest, AFloodFromAPlayerWithAPlaceIsCutOffAndTheOthersPlayOn)
         platNet_SelectNode(2);
         platNet_Flush();
         Tick();
-        honestSeen += honestThing->position.x == x;
+        // A report taken moves the honest player on the host (it may be a round behind the flood).
+        honestSeen += honestThing->position.x != lastX;
+        lastX = honestThing->position.x;
         platNet_SelectNode(0);
         mostWaiting = std::max(mostWaiting, platNet_GetWaiting());
         heapMost = std::max(heapMost, HeapInUse());
