@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <limits>
 
 namespace
 {
@@ -142,8 +143,17 @@ struct tSearch
     // 1 / |dir|^2 for the test against the path (see OffPath); 0 leaves that test out.
     float inverseDirSquare = 0.0f;
 
+    // The box of places a sector's entries of at most size boxSize must lie in to be met (see
+    // CollectThings), made for the first crowded sector walked and kept for the others of the same
+    // largest size; boxFinite per axis. A new length makes it anew.
+    float boxSize = std::numeric_limits<float>::quiet_NaN();
+    float boxLow[3] = {};
+    float boxHigh[3] = {};
+    bool boxFinite[3] = {};
+
     void SetLength(float newLength)
     {
+        boxSize = std::numeric_limits<float>::quiet_NaN();
         length = newLength;
         reachPerSize = (1.0f + dirLength) * 1.001f;
         reachBase = radius * reachPerSize + length * dirLength * 1.001f + slack;
@@ -255,6 +265,69 @@ void CollectEntry(tLevel& level, tSearch& search, const vornSectorThings& things
     CollectThing(level, search, things.owners[k]);
 }
 
+#if defined(__SSE2__)
+// OffPath of the four entries from `first` (a multiple of four below the capacity) as a bit each, made
+// with the very operations of OffPath in the same order, so that an entry counts as off here exactly
+// when it does there. The length is the search's as it stands: a stop test later only shortens it,
+// which takes no entry back onto the path, and the entries left go through OffPath again.
+unsigned OffPath4(const tSearch& search, const vornSectorThings& things, uint32_t first)
+{
+    const __m128 wx = _mm_sub_ps(_mm_loadu_ps(things.x + first), _mm_set1_ps(search.from.x));
+    const __m128 wy = _mm_sub_ps(_mm_loadu_ps(things.y + first), _mm_set1_ps(search.from.y));
+    const __m128 wz = _mm_sub_ps(_mm_loadu_ps(things.z + first), _mm_set1_ps(search.from.z));
+    const __m128 length = _mm_set1_ps(search.length);
+    const __m128 r = _mm_add_ps(_mm_set1_ps(search.radius), _mm_loadu_ps(things.size + first));
+    const __m128 end = _mm_mul_ps(_mm_add_ps(r, length), _mm_set1_ps(1.001f));
+    const __m128 dx = _mm_set1_ps(search.dir.x), dy = _mm_set1_ps(search.dir.y), dz = _mm_set1_ps(search.dir.z);
+    const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, dx), _mm_mul_ps(wy, dy)), _mm_mul_ps(wz, dz));
+    __m128 along = _mm_mul_ps(dot, _mm_set1_ps(search.inverseDirSquare));
+    // along > end ? end : along, then along < 0 ? 0 : along; NaN stays.
+    along = _mm_min_ps(end, along);
+    along = _mm_max_ps(_mm_setzero_ps(), along);
+    const __m128 ox = _mm_sub_ps(wx, _mm_mul_ps(dx, along));
+    const __m128 oy = _mm_sub_ps(wy, _mm_mul_ps(dy, along));
+    const __m128 oz = _mm_sub_ps(wz, _mm_mul_ps(dz, along));
+    const __m128 square = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy)), _mm_mul_ps(oz, oz));
+    const __m128 widen = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.0001f), _mm_add_ps(r, length)), _mm_set1_ps(search.dirLength));
+    const __m128 bound = _mm_add_ps(_mm_mul_ps(_mm_add_ps(r, widen), _mm_set1_ps(1.001f)), _mm_set1_ps(2.0f * search.slack));
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(square, _mm_mul_ps(bound, bound))));
+}
+#endif
+
+// Makes the search's box for entries of at most `size` (see tSearch::boxSize).
+void SetBox(tSearch& search, float size)
+{
+    const float at[3] = {search.from.x, search.from.y, search.from.z};
+    float* const low = search.boxLow;
+    float* const high = search.boxHigh;
+    if (search.inverseDirSquare != 0.0f)
+    {
+        const float r = search.radius + size;
+        const float end = (r + search.length) * 1.001f;
+        const float bound =
+            ((r + 0.0001f * (r + search.length) * search.dirLength) * 1.001f + 2.0f * search.slack) * 1.001f +
+            search.slack;
+        const float step[3] = {search.dir.x * end, search.dir.y * end, search.dir.z * end};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            low[axis] = at[axis] + std::min(step[axis], 0.0f) - std::fabs(bound);
+            high[axis] = at[axis] + std::max(step[axis], 0.0f) + std::fabs(bound);
+        }
+    }
+    else
+    {
+        const float reach = std::fabs(search.reachBase + search.reachPerSize * size) * 1.001f;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            low[axis] = at[axis] - reach;
+            high[axis] = at[axis] + reach;
+        }
+    }
+    for (int axis = 0; axis < 3; ++axis)
+        search.boxFinite[axis] = std::isfinite(low[axis]) && std::isfinite(high[axis]);
+    search.boxSize = size;
+}
+
 // The things of a sector in list order. The sector's entries (places, sizes and grid cells in arrays of
 // their own, the list read from its tail) let a search pass over the things far from its path without
 // touching their records: the grid's cells sixteen at a time, then the places of the entries in the cells
@@ -281,40 +354,21 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
     const tsVector3 from = search.from;
     if (things.gridded && things.noCell == 0)
     {
-        // The cells of the box around what the largest entry may meet: its reach around `from`, or
-        // where there is a path test, the path with the path test's bound on each side, which is
-        // narrower. Beyond them every entry is out of reach or off the path, with room for rounding.
-        const float at[3] = {from.x, from.y, from.z};
-        float low[3], high[3];
-        if (search.inverseDirSquare != 0.0f)
-        {
-            const float r = search.radius + things.largestSize;
-            const float end = (r + search.length) * 1.001f;
-            const float bound =
-                ((r + 0.0001f * (r + search.length) * search.dirLength) * 1.001f + 2.0f * search.slack) * 1.001f +
-                search.slack;
-            const float step[3] = {search.dir.x * end, search.dir.y * end, search.dir.z * end};
-            for (int axis = 0; axis < 3; ++axis)
-            {
-                low[axis] = at[axis] + std::min(step[axis], 0.0f) - std::fabs(bound);
-                high[axis] = at[axis] + std::max(step[axis], 0.0f) + std::fabs(bound);
-            }
-        }
-        else
-        {
-            const float reach = std::fabs(search.reachBase + search.reachPerSize * things.largestSize) * 1.001f;
-            for (int axis = 0; axis < 3; ++axis)
-            {
-                low[axis] = at[axis] - reach;
-                high[axis] = at[axis] + reach;
-            }
-        }
+        // The box around what the largest entry may meet: its reach around `from`, or where there is a
+        // path test, the path with the path test's bound on each side, which is narrower. Beyond it
+        // every entry is out of reach or off the path, with room for rounding.
+        if (!(things.largestSize == search.boxSize)) SetBox(search, things.largestSize);
+        const float* const low = search.boxLow;
+        const float* const high = search.boxHigh;
+        // A box that misses every entry's place: nothing here to read.
+        for (int axis = 0; axis < 3; ++axis)
+            if (search.boxFinite[axis] && (high[axis] < things.placeLow[axis] || low[axis] > things.placeHigh[axis]))
+                return;
         uint8_t lo[3], hi[3];
         for (int axis = 0; axis < 3; ++axis)
         {
-            const bool finite = std::isfinite(low[axis]) && std::isfinite(high[axis]);
-            lo[axis] = finite ? vornSector_GridCell(things, axis, low[axis]) : 0;
-            hi[axis] = finite ? vornSector_GridCell(things, axis, high[axis]) : VORNSECTOR_GRID - 1;
+            lo[axis] = search.boxFinite[axis] ? vornSector_GridCell(things, axis, low[axis]) : 0;
+            hi[axis] = search.boxFinite[axis] ? vornSector_GridCell(things, axis, high[axis]) : VORNSECTOR_GRID - 1;
         }
 #if defined(__SSE2__)
         const __m128i loX = _mm_set1_epi8(static_cast<char>(lo[0])), hiX = _mm_set1_epi8(static_cast<char>(hi[0]));
@@ -336,6 +390,10 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
             // Lanes past the last entry hold whatever the block held.
             const uint32_t lanes = things.count - first;
             if (lanes < 16) within &= (1u << lanes) - 1u;
+            if (search.inverseDirSquare != 0.0f)
+                for (unsigned quarter = 0; quarter < 4; ++quarter)
+                    if (within & (0xFu << (4 * quarter)))
+                        within &= ~(OffPath4(search, things, first + 4 * quarter) << (4 * quarter));
             while (within)
             {
                 const unsigned lane = 31u - static_cast<unsigned>(__builtin_clz(within));

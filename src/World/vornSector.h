@@ -66,6 +66,11 @@ struct vornSectorThings
     int32_t gridded;   // the cells, noCell and largestSize are kept
     uint32_t noCell;   // entries without a cell
     float largestSize; // no entry's size is larger (it only grows while the cells are kept)
+    // While the cells are kept, every entry's place lies within this box (it only grows as places are
+    // written, and shrinks to the entries' own box when an entry leaves): a search whose box misses it
+    // finds nothing among the entries without reading their cells.
+    float placeLow[3];
+    float placeHigh[3];
     // The grid: cell = (place - gridOrigin) * gridScale cut to 0..VORNSECTOR_GRID-1, an axis at a time;
     // set when the arrays are first made, from the sector's bounding box.
     float gridOrigin[3];

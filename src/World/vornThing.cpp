@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 uint32_t vornThing_freedInFrame = 0;
 
@@ -192,6 +193,11 @@ void SetCells(vornSectorThings& things, uint32_t slot)
         things.cellY[slot] = vornSector_GridCell(things, 1, entry[1]);
         things.cellZ[slot] = vornSector_GridCell(things, 2, entry[2]);
         things.largestSize = std::max(things.largestSize, entry[3]);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            things.placeLow[axis] = std::min(things.placeLow[axis], entry[axis]);
+            things.placeHigh[axis] = std::max(things.placeHigh[axis], entry[axis]);
+        }
     }
     else
     {
@@ -212,6 +218,16 @@ void SetEntry(vornSectorThings& things, uint32_t slot, const vornThing* thing, b
     SetCells(things, slot);
 }
 
+// An empty box of places, which the first place written makes its own.
+void ClearPlaces(vornSectorThings& things)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        things.placeLow[axis] = std::numeric_limits<float>::infinity();
+        things.placeHigh[axis] = -std::numeric_limits<float>::infinity();
+    }
+}
+
 // Starts keeping the cells of a sector grown crowded, or stops for one that emptied.
 void UpdateGrid(vornSectorThings& things)
 {
@@ -220,6 +236,7 @@ void UpdateGrid(vornSectorThings& things)
         things.gridded = 1;
         things.noCell = 0;
         things.largestSize = 0.0f;
+        ClearPlaces(things);
         for (uint32_t i = 0; i < things.count; ++i)
             SetCells(things, i);
     }
@@ -249,6 +266,21 @@ void RemoveEntry(vornThing* thing)
     }
     --things.count;
     UpdateGrid(things);
+    if (things.gridded)
+    {
+        // The box of the entries left, so that the places of things long gone or moved on do not
+        // keep it wide.
+        ClearPlaces(things);
+        const float* const places[3] = {things.x, things.y, things.z};
+        for (uint32_t i = 0; i < things.count; ++i)
+            if (things.cellX[i] != VORNSECTOR_NO_CELL)
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    const float place = places[axis][i];
+                    things.placeLow[axis] = std::min(things.placeLow[axis], place);
+                    things.placeHigh[axis] = std::max(things.placeHigh[axis], place);
+                }
+    }
     thing->sectorSlot = 0;
 }
 
@@ -1281,6 +1313,8 @@ int vornThing_CheckSectorEntries(const vornSector* only)
                 if (cells[axis] != (finite ? vornSector_GridCell(things, axis, own[axis]) : VORNSECTOR_NO_CELL)) return 0;
             noCell += !finite;
             if (finite && own[3] > things.largestSize) return 0;
+            for (int axis = 0; axis < 3; ++axis)
+                if (finite && !(own[axis] >= things.placeLow[axis] && own[axis] <= things.placeHigh[axis])) return 0;
         }
         if (left != 0 || (things.gridded && noCell != things.noCell)) return 0;
     }

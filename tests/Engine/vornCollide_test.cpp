@@ -312,6 +312,12 @@ TEST_F(vornCollideTest, TheSectorEntriesFollowTheThingListThroughEveryChange)
     EXPECT_EQ(1, vornThing_CheckSectorEntries(nullptr));
     vornThing_MoveToSector(things[35], &world->sectors[2], 1);
     EXPECT_EQ(0u, crowded->things.noCell);
+    // A thing leaving shrinks the box of the entries' places to the entries left, the oldest among them.
+    vornThing_SetPosition(crowded->things.owners[0], {5.0f, 2.0f, -20.0f});
+    vornThing_LeaveSector(last);
+    EXPECT_EQ(1, vornThing_CheckSectorEntries(nullptr));
+    EXPECT_EQ(-20.0f, crowded->things.placeLow[2]);
+    EXPECT_GT(crowded->things.placeLow[0], -50.0f);
     for (vornThing* t : things)
         if (t && t->sector == crowded && crowded->things.count > VORNSECTOR_GRID_FROM / 2) vornThing_LeaveSector(t);
     EXPECT_EQ(1, crowded->things.gridded) << "kept down to half as many entries";
@@ -328,7 +334,7 @@ TEST_F(vornCollideTest, TheSectorEntriesPruneOnlyTheSameHitsComeInTheSameOrder)
 {
     levelKit::Level level;
     level.rooms = levelKit::Row(3, 4, 4, 4);
-    level.thingCapacity = 128;
+    level.thingCapacity = 256;
     Build(level);
     tRandomState random;
     stdRandom_SeedState(&random, 7);
@@ -341,6 +347,18 @@ TEST_F(vornCollideTest, TheSectorEntriesPruneOnlyTheSameHitsComeInTheSameOrder)
         if (i % 5 == 0) t->flags |= 0x40;
         if (i % 7 == 0) vornThing_MoveToSector(t, &world->sectors[i % 14 == 0 ? 0 : 2], 1);
     }
+    // The neighbours crowded too, their things mostly at home and some past the walls into the middle
+    // room, where the searches reach them (the walk of neighbours' things).
+    for (int i = 0; i < 100; ++i)
+    {
+        const int sector = i % 2 == 0 ? 0 : 2;
+        const float x = sector == 0 ? next(1.0f, 4.6f) : next(7.4f, 11.0f);
+        vornThing* t = Make(levelKit::Template(VORNTHING_DEBRIS, next(0.02f, 0.3f)), {x, next(0.2f, 3.8f), next(0.2f, 3.8f)},
+                            sector);
+        ASSERT_NE(nullptr, t);
+    }
+    ASSERT_EQ(1, world->sectors[0].things.gridded);
+    ASSERT_EQ(1, world->sectors[2].things.gridded);
     struct Found
     {
         uint32_t flags;
@@ -380,6 +398,10 @@ TEST_F(vornCollideTest, TheSectorEntriesPruneOnlyTheSameHitsComeInTheSameOrder)
         if (n == 200) vornThing_SetPosition(world->sectors[1].firstThing->nextInSector, {9.0f, from.y, 4.5f});
         if (n == 250) vornThing_SetPosition(world->sectors[1].firstThing, {std::nanf(""), 1.0f, 1.0f});
         if (n == 300) vornThing_SetPosition(world->sectors[1].firstThing, from);
+        // A neighbour's things leaving it, and one of them moved far into the middle room.
+        if (n == 100 || n == 110) vornThing_MoveToSector(world->sectors[0].firstThing, &world->sectors[1], 1);
+        if (n == 120) vornThing_SetPosition(world->sectors[2].firstThing, {from.x, from.y, from.z});
+        if (n == 130) vornThing_MoveToSector(world->sectors[2].firstThing->nextInSector, &world->sectors[1], 1);
     }
     EXPECT_GT(thingHits, 400);
     EXPECT_EQ(1, world->sectors[1].things.gridded);
