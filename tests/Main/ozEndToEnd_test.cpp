@@ -111,8 +111,10 @@ std::vector<Step> TheVaults()
         WalkTo("take the crypt's health pack", 20.0f, 5.0f, 0.25f),
         WalkTo("to the arch", 26.3f, 3.0f),
         WalkTo("into the sanctum", 29.0f, 3.0f),
-        // Standing its ground while the sentry's last bolts land; hurt by now (the hall's sentry finds the
-        // player as it comes in), the player has a use for a kit.
+        // The sentries step aside from the player's bolts, which spoils their own aim: the player stands
+        // in the sanctum's door until the sentry's bolts have hurt it, so that it has a use for a kit,
+        // then shoots it down, standing its ground while the sentry's last bolts land.
+        Until("struck in the sanctum", [] { return InPlay() && Player()->actor.health < 100.0f; }, 20000),
         ShootDown("shoot the sanctum's sentry", "sentry2"),
         Wait("the last bolts land", 1500),
         Press("the next item: the kits", KEY_NEXT_ITEM),
@@ -233,18 +235,19 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 // Our own earlier pictures (renewed on purpose with OZ_PRINT_HASHES=1): the start room; the corridor
 // after the console line; the pool hall; the lift; the yard with the sentry fallen; after the load in
 // the yard; in the court with the duellist close; the vaults' hall, hidden vault and crypt, and the way
-// out.
+// out. Renewed when the sentries came to step aside from shots.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0x713FE5A4412D9F32ull},
     {"first 10500", 0x0CEDE675D96821E0ull},
     {"first 21000", 0x43165006B1C7ED93ull},
     {"first 31500", 0xE2958B8D20993A62ull},
-    {"first 42000", 0x35DBFC4783B0C040ull},
-    {"second 0", 0x2033D8144D320DB8ull},
-    {"second 10500", 0xE4DBFD8ABB720B30ull},
-    {"second 21000", 0xBA71626291AF2B55ull},
-    {"second 31500", 0xCAE9376C96AC4ADCull},
-    {"second 42000", 0x3C23F63B3015EAEBull},
+    {"first 42000", 0x361FC1CB0729EF3Aull},
+    {"second 0", 0xD1A38E41F0210CA3ull},
+    {"second 10500", 0x1BCFFF023FCD06C6ull},
+    {"second 21000", 0x038AD556BA774DBEull},
+    {"second 31500", 0x20DC75D722360550ull},
+    {"second 42000", 0x054FA19FC616F1CAull},
+    {"second 52500", 0xA36A7422371ECD6Aull},
 };
 
 // The random generator as a fresh process has it: the fights go the same way whichever tests ran
@@ -350,7 +353,7 @@ TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadin
     for (Step& step : TheVaults())
         second.push_back(step);
     second.push_back(WalkUntil("into the vaults' exit", 37.5f, 3.0f, [] { return ozGameState_GetState() != OZGAMESTATE_PLAY; }));
-    float cellCharges = -1, secrets = -1, vaultsHealthBefore = -1, vaultsHealthAfter = -1;
+    float chargesBeforeCell = -1, cellCharges = -1, secrets = -1, vaultsHealthBefore = -1, vaultsHealthAfter = -1;
     for (Step& step : second)
     {
         auto after = [&step](std::function<void()> look)
@@ -363,6 +366,7 @@ TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadin
                 return true;
             };
         };
+        if (step.name == "into the hidden vault") after([&] { chargesBeforeCell = vornInventory_GetAmount(Player(), 11); });
         if (step.name == "take the energy cell") after([&] { cellCharges = vornInventory_GetAmount(Player(), 11); });
         if (step.name == "back into the hall") after([&] { secrets = vornInventory_GetAmount(Player(), 70); });
         if (step.name == "the next item: the kits") after([&] { vaultsHealthBefore = Player()->actor.health; });
@@ -381,9 +385,10 @@ TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadin
     EXPECT_LT(seen2.lowestHealth, 100.0f) << "the duellist never struck";
     EXPECT_GT(healthAfterKit, healthBeforeKit);
     EXPECT_EQ(kitsAfterUse, 0.0f);
-    // The vaults: the cell's fifteen charges (on the 27 left after the hall's sentry, which three bolts
-    // fell), the hidden vault counted as the level's secret, a kit used from the inventory bar's item.
-    EXPECT_EQ(cellCharges, 42.0f);
+    // The vaults: the cell's fifteen charges (on what the hall's sentry, stepping aside from some bolts,
+    // left), the hidden vault counted as the level's secret, a kit used from the inventory bar's item.
+    EXPECT_GT(chargesBeforeCell, 0.0f);
+    EXPECT_EQ(cellCharges, std::min(50.0f, chargesBeforeCell + 15.0f));
     EXPECT_EQ(secrets, 1.0f);
     EXPECT_LT(vaultsHealthBefore, 100.0f);
     EXPECT_EQ(vaultsHealthAfter, std::min(100.0f, vaultsHealthBefore + 25.0f));

@@ -29,6 +29,10 @@
 //                             resources the level loads up front
 //   headroom N                free slots in each resource array for what things load later (default 32)
 //   things N                  the level's thing capacity (default: the things placed and 64 more)
+//
+// `level make DESCRIPTION OUT.ozl [--materials FOLDER]...`: with --materials, every material the
+// description names must be one the folders hold, as NAME.mat or as its source NAME.txt (the game
+// recipe passes the folder its material step fills); the engine would draw any other as a checker.
 // A description without sectors makes a world of resources only, such as the static world.
 
 #include "oztool.h"
@@ -42,9 +46,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,6 +137,7 @@ struct tLevelDesc
     std::vector<tLevelThing> things;
     std::vector<tLevelCog> cogs;
     std::map<std::string, std::vector<std::string>> resources;
+    std::vector<std::pair<std::string, int>> materialsNamed; // each material with the line naming it
     int headroom = 32;
     int thingCapacity = 0;
 };
@@ -226,12 +234,11 @@ int ReadSector(tLevelDesc& desc, const std::vector<std::string>& w, int line)
         }
         if (!KeyValue(w[k], &key, &value)) return Error(desc, line, "unknown sector word '" + w[k] + "'");
         double number = 0;
-        if (key == "floor" && PlainWord(value))
-            s.floorMat = value;
-        else if (key == "ceiling" && PlainWord(value))
-            s.ceilingMat = value;
-        else if (key == "walls" && PlainWord(value))
-            s.wallMat = value;
+        if ((key == "floor" || key == "ceiling" || key == "walls") && PlainWord(value))
+        {
+            (key == "floor" ? s.floorMat : key == "ceiling" ? s.ceilingMat : s.wallMat) = value;
+            desc.materialsNamed.emplace_back(value, line);
+        }
         else if (key == "light" && Number(value, &number) && number >= 0)
             s.light = number;
         else if (key == "extra" && Number(value, &number))
@@ -275,7 +282,10 @@ int ReadJoin(tLevelDesc& desc, const std::vector<std::string>& w, int line)
         else if (KeyValue(w[k], &key, &value) && key == "flags" && Hex(value, &j.flags))
             ;
         else if (KeyValue(w[k], &key, &value) && key == "material" && PlainWord(value))
+        {
             j.material = value;
+            desc.materialsNamed.emplace_back(value, line);
+        }
         else
             return Error(desc, line, "bad join word '" + w[k] + "'");
     }
@@ -312,7 +322,10 @@ int ReadPanel(tLevelDesc& desc, const std::vector<std::string>& w, int line)
         double number = 0;
         if (!KeyValue(w[k], &key, &value)) return Error(desc, line, "bad panel word '" + w[k] + "'");
         if (key == "material" && PlainWord(value))
+        {
             p.material = value;
+            desc.materialsNamed.emplace_back(value, line);
+        }
         else if (key == "flags" && Hex(value, &p.flags))
             ;
         else if (key == "extra" && Number(value, &number))
@@ -454,6 +467,7 @@ int ReadDescription(tLevelDesc& desc)
             {
                 if (!PlainWord(w[k])) return Error(desc, first, "bad file name '" + w[k] + "'");
                 desc.resources[verb].push_back(w[k]);
+                if (verb == "materials") desc.materialsNamed.emplace_back(w[k], first);
             }
         }
         else
@@ -976,11 +990,66 @@ int Write(tLevelDesc& desc, const char* outPath)
 
 } // namespace
 
+namespace
+{
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The materials a folder holds, built (NAME.mat) or as sources (NAME.txt), by lower-case name: the
+// game's file layer finds names without regard to case.
+int ReadMaterialFolder(const std::string& folder, std::set<std::string>* known)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error), end;
+    if (error)
+    {
+        std::fprintf(stderr, "oztool: cannot read the material folder '%s'\n", folder.c_str());
+        return 0;
+    }
+    for (; it != end; it.increment(error))
+    {
+        const std::string name = Lower(it->path().filename().string());
+        if (name.size() > 4 && name.ends_with(".mat"))
+            known->insert(name);
+        else if (name.size() > 4 && name.ends_with(".txt"))
+            known->insert(name.substr(0, name.size() - 4) + ".mat");
+    }
+    return 1;
+}
+
+// Every material the description names that none of the folders holds, each with its line.
+int CheckMaterials(const tLevelDesc& desc, const std::set<std::string>& known)
+{
+    int unknown = 0;
+    std::set<std::string> told;
+    for (const auto& [name, line] : desc.materialsNamed)
+        if (!known.count(Lower(name)) && told.insert(Lower(name)).second)
+            unknown += 1 - Error(desc, line, "unknown material '" + name + "': the game would draw it as a checker");
+    return unknown == 0;
+}
+} // namespace
+
 int ozTool_LevelMain(int argc, char** argv)
 {
-    if (argc != 3 || std::strcmp(argv[0], "make") != 0) return OZTOOL_USAGE;
+    std::vector<const char*> words;
+    std::set<std::string> knownMaterials;
+    bool checkMaterials = false;
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], "--materials") == 0 && i + 1 < argc)
+        {
+            if (!ReadMaterialFolder(argv[++i], &knownMaterials)) return 1;
+            checkMaterials = true;
+        }
+        else
+            words.push_back(argv[i]);
+    if (words.size() != 3 || std::strcmp(words[0], "make") != 0) return OZTOOL_USAGE;
     tLevelDesc desc;
-    desc.path = argv[1];
+    desc.path = words[1];
     if (!ReadDescription(desc)) return 1;
-    return Write(desc, argv[2]) ? 0 : 1;
+    if (checkMaterials && !CheckMaterials(desc, knownMaterials)) return 1;
+    return Write(desc, words[2]) ? 0 : 1;
 }

@@ -40,6 +40,7 @@ const tOzToolOption WORLD_OPTIONS[] = {{"--rooms", 1},    {"--size", 3, "box"}, 
                                        {"-path", 1},
                                        {"--closed", 1},   {"--window", 1}, {"--sky", 1},      {"--at", 3},
                                        {"--look", 2},     {"--mode", 1},   {"--texels", 1}, {}};
+const tOzToolOption LEVEL_OPTIONS[] = {{"--materials", 1}, {}};
 const tOzToolOption COG_OPTIONS[] = {{"-msg", 1}, {"-time", 1}, {"-world", 1}, {}};
 const tOzToolOption MODEL_OPTIONS[] = {{"-path", 1}, {}};
 const tOzToolOption PAR_OPTIONS[] = {{"-path", 1}, {}};
@@ -104,10 +105,11 @@ const tOzToolVerb ozTool_verbs[] = {
      "FILE.ozl",
      WORLD_OPTIONS, ozTool_WorldMain},
     {"level",
-     "make DESCRIPTION OUT.ozl   (sectors as boxes joined where they touch, panels, lights, templates, "
-     "things, "
-     "scripts and resource lists; the description's format is described in tools/oztool/level.cpp)",
-     nullptr, ozTool_LevelMain},
+     "make DESCRIPTION OUT.ozl [--materials FOLDER]...   (sectors as boxes joined where they touch, panels, "
+     "lights, templates, things, scripts and resource lists; the description's format is described in "
+     "tools/oztool/level.cpp; --materials: every material named must be in a FOLDER, as NAME.mat or its "
+     "source NAME.txt)",
+     LEVEL_OPTIONS, ozTool_LevelMain},
     {"picture",
      "make DESCRIPTION OUT.bmp   (8-bit pictures of fills, gradients, noise, rectangles, checks, stripes, "
      "discs "

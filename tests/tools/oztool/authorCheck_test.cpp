@@ -164,6 +164,64 @@ TEST_F(AuthorCheckTest, GameCheckNamesEachSilentMistakeOfAGameFolderWithItsFileA
     EXPECT_NE(level.err.find("oztool: sample.ozl("), std::string::npos) << level.err;
 }
 
+TEST_F(AuthorCheckTest, LevelMakeNamesAMaterialTheMaterialFoldersLackWithItsLineAndFails)
+{
+    const std::string sectors = "colormap dflt.cmp\n"
+                                "sector a 0 0 0 4 4 3 floor=tiles.mat walls=bricks.mat ceiling=plaster.mat\n"
+                                "sector b 4 0 0 8 4 3 floor=tiles.mat walls=bricks.mat ceiling=plaster.mat\n";
+    const struct
+    {
+        const char* what;
+        std::string line; // the level's fourth line
+        const char* message;
+    } cases[] = {
+        {"a sector's floor", "sector c 8 0 0 12 4 3 floor=tile.mat walls=bricks.mat", "(4): unknown material 'tile.mat'"},
+        {"a sector's walls", "sector c 8 0 0 12 4 3 walls=brick.mat", "(4): unknown material 'brick.mat'"},
+        {"a join's material", "join a b material=glas.mat translucent", "(4): unknown material 'glas.mat'"},
+        {"a panel's material", "panel sw a west 1 2 1 2 material=swich.mat", "(4): unknown material 'swich.mat'"},
+        {"the materials list", "materials dflt.mat sky2.mat", "(4): unknown material 'sky2.mat'"},
+    };
+    // The sample's sources and the materials the recipe builds from them are both material folders.
+    const fs::path built = scratch / "built";
+    fs::create_directories(built);
+    ASSERT_EQ(RunTool(scratch, {"mat", "make", std::string(OZ_SAMPLE_DIR) + "/mat/tiles.txt", (built / "TILES.MAT").string()}).exitCode, 0);
+    for (const std::string& folder : {std::string(OZ_SAMPLE_DIR) + "/mat", built.string()})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + " against " + folder);
+            const std::string level = Put("level.txt", sectors + c.line + "\n");
+            const std::string out = Path("level.ozl");
+            // Without a material folder the tool cannot know: the level is made as before.
+            const ToolRun unchecked = RunTool(scratch, {"level", "make", level, out});
+            EXPECT_EQ(unchecked.exitCode, 0) << unchecked.err;
+            fs::remove(out);
+            const bool sources = folder != built.string();
+            const ToolRun run = RunTool(scratch, {"level", "make", level, out, "--materials", folder});
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_NE(run.err.find(std::string("level.txt") + c.message), std::string::npos) << run.err;
+            EXPECT_FALSE(fs::exists(out));
+            // The built folder holds only the tiles: the bricks are named too.
+            if (!sources)
+            {
+                EXPECT_NE(run.err.find("unknown material 'bricks.mat'"), std::string::npos) << run.err;
+            }
+        }
+    // Every material there: the level is made, and a material named twice is told once.
+    const ToolRun good = RunTool(scratch, {"level", "make", Put("level.txt", sectors), Path("level.ozl"), "--materials",
+                                           std::string(OZ_SAMPLE_DIR) + "/mat"});
+    EXPECT_EQ(good.exitCode, 0) << good.err;
+    EXPECT_EQ(good.err, "");
+    const ToolRun once = RunTool(scratch, {"level", "make", Put("level.txt", sectors), Path("level.ozl"), "--materials",
+                                           built.string()});
+    EXPECT_EQ(once.exitCode, 1);
+    EXPECT_EQ(once.err.find("'bricks.mat'"), once.err.rfind("'bricks.mat'")) << once.err;
+    // A folder that is not there is an error, not a check passed.
+    const ToolRun none = RunTool(scratch, {"level", "make", Put("level.txt", sectors), Path("level.ozl"), "--materials",
+                                           (scratch / "nosuch").string()});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.err.find("cannot read the material folder"), std::string::npos) << none.err;
+}
+
 TEST_F(AuthorCheckTest, GameBuildIntoAnEarlierGameFolderLeavesOnlyWhatTheRecipeMakes)
 {
     const fs::path game = scratch / "game";

@@ -125,7 +125,8 @@ TEST_F(AuthoringTest, TheWorkedExampleBuildsChecksAndIsPlayedToItsEnd)
     ASSERT_TRUE(sampleGame::CopyTo(game.string()));
     fs::create_directories(game / "ozl");
     const ToolRun make = RunTool(scratch, {"level", "make", (SOURCE / "docs" / "example" / "example.txt").string(),
-                                           (game / "ozl" / "example.ozl").string()});
+                                           (game / "ozl" / "example.ozl").string(), "--materials",
+                                           std::string(OZ_SAMPLE_DIR) + "/mat"});
     ASSERT_EQ(make.exitCode, 0) << make.err;
     std::ofstream(game / "episode.oz") << "\"EPISODE_SAMPLE_TITLE\"\nTYPE 1\nSEQ 1\n"
                                           "10: 1 1 level example.ozl 25 30 -1 -1\nend\n";

@@ -204,6 +204,24 @@ TEST_F(PlayToolTest, AWalkerInThePoolSwimsUpWithJumpHeldAndClimbsOut)
     EXPECT_FLOAT_EQ(out.health, 100.0f);
 }
 
+// A walker that stays on the pool's floor drowns, killed by nothing: the yard's guard, far away,
+// neither falls nor is said to.
+TEST_F(PlayToolTest, APlayerDrownedInThePoolHearsOfNoGuardFalling)
+{
+    const std::string input = std::string(TO_THE_CORRIDOR).substr(0, std::string(TO_THE_CORRIDOR).rfind("9500")) +
+                              "22000 release FORWARD\n";
+    const ToolRun run = Play(input, {"--seconds", "70", "--every", "1000"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Lines lines = Parse(run.out);
+    const Status& end = lines.status.at(70000);
+    EXPECT_EQ(end.sector, 9) << run.out;
+    EXPECT_FLOAT_EQ(end.health, 0.0f) << "drowned";
+    EXPECT_NE(end.guardMode, 0u);
+    EXPECT_NE(run.out.find(",guard:0x4:(51.000/1.000/5.900):30.0,"), std::string::npos) << run.out;
+    for (const std::string& line : lines.other)
+        EXPECT_EQ(line.find("guard"), std::string::npos) << line;
+}
+
 // The yard's sentry sleeps until the player's first footsteps wake it. Awake, it neither attacks nor
 // knows of a target while the player is out of its sight, the whole way through the level and up the
 // lift (it may walk toward a noise it hears: a roll of the dice); once the player comes into the upper
