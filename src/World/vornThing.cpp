@@ -598,7 +598,6 @@ int vornThing_Startup()
     netSerial = 1;
     freeCount = 0;
     syncCount = 0;
-    gameTickHook = nullptr;
     started = true;
     return 1;
 }
@@ -615,6 +614,11 @@ void vornThing_Shutdown()
 void vornThing_SetGameTickHook(vornThingGameTickFn fn)
 {
     if (fn) gameTickHook = fn;
+}
+
+vornThingGameTickFn vornThing_GetGameTickHook()
+{
+    return gameTickHook;
 }
 
 vornThing* vornThing_GetByIndex(int32_t index)
@@ -1004,11 +1008,6 @@ void vornThing_SendSync()
 int vornThing_GetSyncCount()
 {
     return syncCount;
-}
-
-uint32_t vornThing_GetSignatureSerial()
-{
-    return signatureSerial;
 }
 
 void vornThing_SetSignatureSerial(uint32_t serial)
