@@ -387,7 +387,13 @@ struct Parser
         return node ? node : Fail("out of memory");
     }
 
-    vornCogNode* Empty() { return Node(nullptr, nullptr, VORNCOG_OP_NOP); }
+    vornCogNode* Leaf(uint32_t opcode, int32_t operand = 0)
+    {
+        vornCogNode* node = vornCogParse_NewLeaf(opcode, operand);
+        return node ? node : Fail("out of memory");
+    }
+
+    vornCogNode* Empty() { return Leaf(VORNCOG_OP_NOP); }
 
     int32_t NewLabel()
     {
@@ -440,13 +446,13 @@ struct Parser
         {
         case VORNCOG_TOKEN_IDENTIFIER:
         case VORNCOG_TOKEN_STRING:
-            node = Node(nullptr, nullptr, VORNCOG_OP_PUSHSYMBOL, static_cast<int32_t>(value.word[0]));
+            node = Leaf(VORNCOG_OP_PUSHSYMBOL, static_cast<int32_t>(value.word[0]));
             break;
         case VORNCOG_TOKEN_INT:
-            node = Node(nullptr, nullptr, VORNCOG_OP_PUSHINT, static_cast<int32_t>(value.word[0]));
+            node = Leaf(VORNCOG_OP_PUSHINT, static_cast<int32_t>(value.word[0]));
             break;
         case VORNCOG_TOKEN_FLEX:
-            node = Node(nullptr, nullptr, VORNCOG_OP_PUSHFLEX, static_cast<int32_t>(value.word[0]));
+            node = Leaf(VORNCOG_OP_PUSHFLEX, static_cast<int32_t>(value.word[0]));
             break;
         case VORNCOG_TOKEN_VECTOR:
         {
@@ -808,7 +814,7 @@ struct Parser
         const int32_t label = SymbolLabel(static_cast<int32_t>(value.word[0]));
         if (failed || !Shift() || !Expect(';')) return nullptr;
         depth = base;
-        return Node(nullptr, nullptr, opcode, label);
+        return Leaf(opcode, label);
     }
 
     vornCogNode* Return()
@@ -816,7 +822,7 @@ struct Parser
         const int base = depth;
         if (!Shift() || !Expect(';')) return nullptr;
         depth = base;
-        return Node(nullptr, nullptr, VORNCOG_OP_RET);
+        return Leaf(VORNCOG_OP_RET);
     }
 
     vornCogNode* Statement()

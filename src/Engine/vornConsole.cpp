@@ -59,8 +59,6 @@ int vornConsole_Startup(int maxCommands)
     commands.clear();
     commands.reserve(static_cast<size_t>(maxCommands));
     capacity = maxCommands;
-    printOutput = nullptr;
-    showOutput = nullptr;
     started = true;
     vornDevCmd_Register();
     // A missing alert sound only leaves the important messages silent.
@@ -123,6 +121,11 @@ int vornConsole_SetDisplayCallbacks(vornConsolePrintFn print, vornConsoleShowFn 
     printOutput = print;
     showOutput = show;
     return 1;
+}
+
+int vornConsole_HasDisplay()
+{
+    return printOutput && showOutput ? 1 : 0;
 }
 
 int vornConsole_Exec(const char* line)

@@ -43,7 +43,10 @@ int vornConsole_RegisterCommand(vornConsoleHandler handler, const char* name, in
 int vornConsole_GetCommandCount();
 const vornConsoleCommand* vornConsole_GetCommand(int index);
 
+// Where printed lines and shown messages go; the game layer's link step sets them, the shutdown forgets them.
 int vornConsole_SetDisplayCallbacks(vornConsolePrintFn print, vornConsoleShowFn show);
+// 1 while both callbacks are set.
+int vornConsole_HasDisplay();
 
 // Runs a command line: the first word (separators ", \t\n\r", compared in lower case) names the
 // command. 1 when a command ran; an unknown word prints "Console command %s not recognized." and

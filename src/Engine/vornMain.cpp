@@ -422,11 +422,6 @@ void vornMain_SetModules(const vornMainModule* table, int count)
     }
 }
 
-int vornMain_GetLevelStepCount(int table)
-{
-    return table >= 0 && table < VORNMAIN_LEVEL_TABLES ? levelTables[table].count : 0;
-}
-
 void vornMain_ListEmptyRows(std::vector<std::string>* out)
 {
     if (!out) return;

@@ -63,8 +63,6 @@ int vornMain_IsStarted();
 int vornMain_GetModuleCount();
 const vornMainModule* vornMain_GetModule(int index);
 void vornMain_SetModules(const vornMainModule* modules, int count);
-// The per-level tables, for tests and the empty-row list.
-int vornMain_GetLevelStepCount(int table);
 // "start-up.name" and "open.name" (close, tick, start) for every row still waiting for its module.
 void vornMain_ListEmptyRows(std::vector<std::string>* out);
 // Told the name of each module just before its start-up (starting 1) or shutdown (starting 0).

@@ -42,7 +42,6 @@ int32_t geometryMode = TS_GEOMETRY_TEXTURE;
 int32_t lightingMode = TS_LIGHTING_GOURAUD;
 int32_t textureMode = TS_TEXTURE_PERSPECTIVE;
 uint32_t renderFlags = 0;
-float distanceLimit = FLT_MAX;
 bool irOn = false;
 float irSurface = 0.0f;
 float irThing = 0.0f;
@@ -566,11 +565,6 @@ uint32_t vornRender_GetFlags()
     return renderFlags;
 }
 
-void vornRender_SetDistanceLimit(float limit)
-{
-    distanceLimit = limit;
-}
-
 void vornRender_SetGeometryMode(int32_t mode)
 {
     geometryMode = mode;
@@ -770,7 +764,6 @@ void vornRender_VisitSector(vornSector* sector, const tsClipFrustum* frustum, fl
             next = &narrowed;
         }
         const float farDistance = distance + adjoin->distance + (adjoin->mirror ? adjoin->mirror->distance : 0.0f);
-        if ((renderFlags & VORN_RENDER_DISTANCE_LIMIT) && !(farDistance < distanceLimit)) continue;
         vornRender_VisitSector(far, next, farDistance);
     }
     sector->renderWork[VISITING] = saved;

@@ -28,7 +28,8 @@ struct vornThing;
 // World-render flags (vornRender_SetFlags). The game layer sets VERTEX_LIGHTS in software and
 // VERTEX_LIGHTS | SPLIT_SURFACES | NO_SPAN_BUFFER through the 3-D device.
 constexpr uint32_t VORN_RENDER_VERTEX_LIGHTS = 0x2;
-constexpr uint32_t VORN_RENDER_DISTANCE_LIMIT = 0x4; // the walk stops at vornRender_SetDistanceLimit
+// The bit is kept for its name; nothing sets it, and the visibility walk has no distance limit.
+constexpr uint32_t VORN_RENDER_DISTANCE_LIMIT = 0x4;
 constexpr uint32_t VORN_RENDER_SPLIT_SURFACES = 0x8;
 constexpr uint32_t VORN_RENDER_NO_SPAN_BUFFER = 0x20;
 
@@ -106,7 +107,6 @@ void (*vornRender_GetDrawThingHook())(vornThing* thing);
 
 void vornRender_SetFlags(uint32_t flags);
 uint32_t vornRender_GetFlags();
-void vornRender_SetDistanceLimit(float limit);
 void vornRender_SetGeometryMode(int32_t mode);
 void vornRender_SetLightingMode(int32_t mode);
 void vornRender_SetTextureMode(int32_t mode);

@@ -39,7 +39,6 @@
 #include "platFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -466,8 +465,7 @@ int vornSaveGame_LoadFile(const char* path)
     if (hooks.readGameData && !hooks.readGameData(&r)) return Fail(path, "the game's data is damaged");
     char level[VORNSAVEGAME_LEVEL_SIZE];
     if (!vornCodec_ReadName(&r, level, sizeof level)) return Fail(path, "the level name is damaged");
-    for (char* c = level; *c; ++c)
-        *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    stdString_ToLower(level);
     if (!*level || !platFile_IsSafeName(level)) return Fail(path, "the level name is not a safe name");
     // The header names the level the save screens show and choose by: a world of another level is
     // not this save's.

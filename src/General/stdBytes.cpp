@@ -134,11 +134,6 @@ int32_t stdBytes_ReadI32(tByteReader* r)
     return static_cast<int32_t>(ReadLE<uint32_t>(r));
 }
 
-int64_t stdBytes_ReadI64(tByteReader* r)
-{
-    return static_cast<int64_t>(ReadLE<uint64_t>(r));
-}
-
 float stdBytes_ReadF32(tByteReader* r)
 {
     return std::bit_cast<float>(ReadLE<uint32_t>(r));
@@ -273,11 +268,6 @@ int stdBytes_WriteI16(tByteWriter* w, int16_t value)
 int stdBytes_WriteI32(tByteWriter* w, int32_t value)
 {
     return WriteLE(w, static_cast<uint32_t>(value));
-}
-
-int stdBytes_WriteI64(tByteWriter* w, int64_t value)
-{
-    return WriteLE(w, static_cast<uint64_t>(value));
 }
 
 int stdBytes_WriteF32(tByteWriter* w, float value)

@@ -42,7 +42,6 @@ uint64_t stdBytes_ReadU64(tByteReader* r);
 int8_t stdBytes_ReadI8(tByteReader* r);
 int16_t stdBytes_ReadI16(tByteReader* r);
 int32_t stdBytes_ReadI32(tByteReader* r);
-int64_t stdBytes_ReadI64(tByteReader* r);
 float stdBytes_ReadF32(tByteReader* r); // IEEE single, bit for bit
 double stdBytes_ReadF64(tByteReader* r);
 
@@ -78,7 +77,6 @@ int stdBytes_WriteU64(tByteWriter* w, uint64_t value);
 int stdBytes_WriteI8(tByteWriter* w, int8_t value);
 int stdBytes_WriteI16(tByteWriter* w, int16_t value);
 int stdBytes_WriteI32(tByteWriter* w, int32_t value);
-int stdBytes_WriteI64(tByteWriter* w, int64_t value);
 int stdBytes_WriteF32(tByteWriter* w, float value);
 int stdBytes_WriteF64(tByteWriter* w, double value);
 int stdBytes_WriteBytes(tByteWriter* w, const void* data, size_t count);

@@ -402,7 +402,6 @@ int ozDevConsole_Startup()
     list.clear();
     if (!vornConsole_Startup(VORNCONSOLE_GAME_COMMANDS)) return 0;
     vornConsole_OpenLog(VORNCONSOLE_GAME_LOG_LINES);
-    vornConsole_SetDisplayCallbacks(ozDevConsole_Print, [](const char16_t* text) { ozDevConsole_AddMessage(text); });
     vornConsole_RegisterCommand(Version, "version", 0);
     vornConsole_RegisterCommand(Team, "team", 0);
     vornConsole_RegisterCommand(FrameRate, "framerate", 0);

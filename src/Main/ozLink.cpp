@@ -72,6 +72,7 @@
 #include "vornSaveGame.h"
 #include "vornSoundMixer.h"
 #include "vornTime.h"
+#include "vornThing.h"
 #include "vornWeapon.h"
 #include "vornWorld.h"
 
@@ -527,7 +528,10 @@ void ozLink_Install()
     vornSaveGame_SetHooks(&SAVE_GAME);
     vornMultiplayer_SetJoinHook(ozNetMsg_OnPlayerJoined);
     // The per-frame blade and the blade's drawing in the engine's thing pass.
+    vornThing_SetGameTickHook(ozSaber_ThingTick);
     vornRender_SetDrawThingHook(ozPlayer_DrawThingHook);
+    // The console's lines and messages go to the game's console.
+    vornConsole_SetDisplayCallbacks(ozDevConsole_Print, [](const char16_t* text) { ozDevConsole_AddMessage(text); });
     ozWinMain_SetChatHooks(&CHAT);
     ozRes_SetEpisodeNameHook(vornMain_SetEpisodeName);
     ozEpisode_SetReloadStringsHook(ReloadScriptStrings);
@@ -542,6 +546,8 @@ void ozLink_ListEmptySlots(std::vector<std::string>* out)
     // The single hooks: the lobby's launch check is the network session's.
     if (!ozMain_lobbyLaunch) out->push_back("ozMain.lobbyLaunch");
     if (!vornRender_GetDrawThingHook()) out->push_back("vornRender.drawThing");
+    if (!vornThing_GetGameTickHook()) out->push_back("vornThing.gameTick");
+    if (!vornConsole_HasDisplay()) out->push_back("vornConsole.display");
     for (int i = 0; i < ozMain_GetModuleCount(0); ++i)
         if (const tOzMainModule* module = ozMain_GetModule(0, i); !module->run)
             out->push_back(std::string("start-up.") + module->name);

@@ -244,7 +244,6 @@ const tOzMainModule STARTUP[] = {
      OZMAIN_ENGINE},
     {"ozSaberInstincts", [] { ozAISaber_Startup(); }, OZMAIN_GAME},
     {"ozCog", [] { ozCog_Startup(); }, OZMAIN_GAME}, // the game script verbs
-    // The per-frame blade and the blade's drawing in the engine's thing pass.
     {"ozSaber", [] { ozSaber_Startup(); }, OZMAIN_GAME},
     {"ozDevConsole", [] { ozDevConsole_Startup(); }, OZMAIN_GAME},
     {"ozSection", [] { ozSection_Startup(); }, OZMAIN_GAME},

@@ -255,7 +255,7 @@ int ozPlayer_ReadPlayerFile(const char16_t* name)
     if (ParseInt(stdConffile_line, "diff %d", &difficulty)) ozPlayer_difficulty = difficulty;
     ozPlayer_difficulty = std::clamp(ozPlayer_difficulty, 0, 2);
     if (engine.setDifficulty) engine.setDifficulty(ozPlayer_difficulty);
-    ReadOptionBlock();
+    ozPlayer_ReadOptions();
     if (engine.readWeaponConfig) engine.readWeaponConfig();
     // Without its flags line the block gives no bindings at all: a player left with no keys must be
     // told, and plays with the default ones.

@@ -150,7 +150,7 @@ float ozSaber_LightFor(float length, float fullLength)
 
 int ozSaber_Startup()
 {
-    vornThing_SetGameTickHook(ozSaber_ThingTick);
+    // The per-frame hook (ozSaber_ThingTick) reaches the things through the game's link step.
     return 1;
 }
 

@@ -99,7 +99,7 @@ float ozSaber_GetLength(const ozPlayerInfo* rec);
 // rather than a division by it.
 float ozSaber_LightFor(float length, float fullLength);
 
-// Registers the per-frame hook with the things; 1.
+// Nothing to prepare: the link step gives the things ozSaber_ThingTick. 1.
 int ozSaber_Startup();
 
 void ozSaber_Setup(vornThing* thing, const char* sideMaterial, const char* tipMaterial, float baseWidth,

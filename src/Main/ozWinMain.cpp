@@ -4,6 +4,7 @@
 #include "ozRes.h"
 #include "ozStrings.h"
 
+#include "stdControl.h"
 #include "stdDisplay.h"
 #include "stdRegistry.h"
 #include "stdWide.h"
@@ -158,11 +159,11 @@ int ozWinMain_GameMessageHook(tPlatWindow*, uint32_t message, uintptr_t wParam, 
         break;
     }
     // Whatever came in, the cursor stays hidden while a level is shown: its count is kept at -1.
-    int count = platWindow_ShowCursor(0);
+    int count = stdControl_ShowCursor(0);
     while (count < -1)
-        count = platWindow_ShowCursor(1);
+        count = stdControl_ShowCursor(1);
     while (count > -1)
-        count = platWindow_ShowCursor(0);
+        count = stdControl_ShowCursor(0);
     return handled;
 }
 

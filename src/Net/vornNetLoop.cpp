@@ -55,11 +55,6 @@ void vornNetLoop_SetSide(int s)
     if (s >= 0 && s < VORNNETLOOP_SIDES) side = s;
 }
 
-int vornNetLoop_GetSide()
-{
-    return side;
-}
-
 const vornNetMsgTransport* vornNetLoop_Transport()
 {
     return &loopTransport;

@@ -17,7 +17,6 @@ void vornNetLoop_Open(int32_t netId0, int32_t netId1);
 void vornNetLoop_Close();
 // The side this process acts as from now on: sends go to the other side's queue, receives read its own.
 void vornNetLoop_SetSide(int side);
-int vornNetLoop_GetSide();
 // The transport table of the loop, for vornNetMsg_SetTransport.
 const vornNetMsgTransport* vornNetLoop_Transport();
 

@@ -347,11 +347,6 @@ void vornNetMsg_Shutdown()
     started = false;
 }
 
-int vornNetMsg_IsStarted()
-{
-    return started ? 1 : 0;
-}
-
 const vornNetMsgRow* vornNetMsg_GetRow(int id)
 {
     return id >= 0 && id <= VORNNETMSG_MAX_ID ? &TABLE[static_cast<size_t>(id)] : nullptr;

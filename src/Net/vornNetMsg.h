@@ -150,7 +150,6 @@ extern uint32_t vornNetMsg_receiveEnabled;
 
 int vornNetMsg_Startup();
 void vornNetMsg_Shutdown();
-int vornNetMsg_IsStarted();
 
 // The table of message ids; null for an id above 64. Its sender rule is applied by the receive loop
 // to every message before its handler runs.

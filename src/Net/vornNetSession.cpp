@@ -322,11 +322,6 @@ int vornNetSession_IsJoined()
     return joined ? 1 : 0;
 }
 
-int vornNetSession_IsHost()
-{
-    return host ? 1 : 0;
-}
-
 int vornNetSession_IsVerified()
 {
     return verified ? 1 : 0;

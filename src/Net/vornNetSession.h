@@ -53,7 +53,6 @@ void vornNetSession_SendPlayerList(int32_t target);
 int vornNetSession_HandlePlayerList(vornNetMsg* msg);
 
 int vornNetSession_IsJoined();
-int vornNetSession_IsHost();
 int vornNetSession_IsVerified();
 int32_t vornNetSession_GetLocalId();
 uint32_t vornNetSession_GetSessionId();

@@ -819,11 +819,6 @@ int platNet_SelectNode(int node)
     return 1;
 }
 
-int platNet_GetNode()
-{
-    return current;
-}
-
 int platNet_Host(const platNetSession* session, uint16_t port)
 {
     if (!started || !session) return PLATNET_ERR_GENERIC;

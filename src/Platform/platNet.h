@@ -115,7 +115,6 @@ void platNet_Service();
 
 // The node the following calls act on (0 by default).
 int platNet_SelectNode(int node);
-int platNet_GetNode();
 
 // Hosts a session on the port (0: any free port; platNet_GetSession tells which) with the description
 // given; PLATNET_OK or an error.

@@ -334,6 +334,12 @@ void platWindow_Show(tPlatWindow* window, int show)
         SDL_HideWindow(window->sdl);
 }
 
+int platWindow_IsShown(const tPlatWindow* window)
+{
+    if (!platWindow_IsWindow(window) || !window->sdl) return 0;
+    return (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) ? 1 : 0;
+}
+
 intptr_t platWindow_Send(tPlatWindow* window, uint32_t kind, uintptr_t wParam, intptr_t lParam)
 {
     if (!platWindow_IsWindow(window)) return 0;

@@ -46,6 +46,8 @@ int platWindow_IsWindow(const tPlatWindow* window);
 void platWindow_SetProc(tPlatWindow* window, tPlatWindowProc proc);
 int platWindow_SetStyle(tPlatWindow* window, uint32_t style, int width, int height);
 void platWindow_Show(tPlatWindow* window, int show);
+// 1 while the window is shown (any other handle gives 0).
+int platWindow_IsShown(const tPlatWindow* window);
 
 // Calls the window's procedure now.
 intptr_t platWindow_Send(tPlatWindow* window, uint32_t kind, uintptr_t wParam, intptr_t lParam);

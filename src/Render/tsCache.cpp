@@ -633,7 +633,6 @@ int tsCache_DrawHardware()
             }
         }
     }
-    if (hwVertexCount > 0) ExecuteHardwareBatch();
-    hwVertexCount = hwSolidCount = hwTexturedCount = 0;
+    tsCache_FlushHardwareBatch();
     return 1;
 }

@@ -534,11 +534,6 @@ void std3D_SetViewport(const tRect* rect)
     }
 }
 
-const tRect* std3D_GetViewport()
-{
-    return &viewport;
-}
-
 int std3D_ClearZBuffer()
 {
     if (!std3D_deviceOpen || !depthOn) return 0;

@@ -167,7 +167,6 @@ int std3D_BeginScene();
 // when that is an RGB buffer.
 int std3D_EndScene();
 void std3D_SetViewport(const tRect* rect);
-const tRect* std3D_GetViewport();
 int std3D_ClearZBuffer();
 // 1 when the open device compares depths by greater (and clears to 0).
 int std3D_DepthGreater();

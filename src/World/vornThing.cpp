@@ -630,7 +630,6 @@ int vornThing_Startup()
     netSerial = 1;
     freeCount = 0;
     syncCount = 0;
-    gameTickHook = nullptr;
     started = true;
     return 1;
 }
@@ -647,6 +646,11 @@ void vornThing_Shutdown()
 void vornThing_SetGameTickHook(vornThingGameTickFn fn)
 {
     if (fn) gameTickHook = fn;
+}
+
+vornThingGameTickFn vornThing_GetGameTickHook()
+{
+    return gameTickHook;
 }
 
 vornThing* vornThing_GetByIndex(int32_t index)
@@ -1036,11 +1040,6 @@ void vornThing_SendSync()
 int vornThing_GetSyncCount()
 {
     return syncCount;
-}
-
-uint32_t vornThing_GetSignatureSerial()
-{
-    return signatureSerial;
 }
 
 void vornThing_SetSignatureSerial(uint32_t serial)

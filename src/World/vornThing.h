@@ -516,7 +516,9 @@ using vornThingGameTickFn = void (*)(vornThing* thing);
 
 int vornThing_Startup();
 void vornThing_Shutdown();
+// The game layer's step for things with game flags, set by its link step (a null is ignored).
 void vornThing_SetGameTickHook(vornThingGameTickFn fn);
+vornThingGameTickFn vornThing_GetGameTickHook();
 
 // Lookups: the current world's thing at an index (null for a free slot or out of range), by network
 // id, and whether a pointer is a live slot of the current world's array.
@@ -551,7 +553,6 @@ void vornThing_SendSync();
 int vornThing_GetSyncCount();
 
 // The signature serial and the 16-bit network serial (tests and saved games set them).
-uint32_t vornThing_GetSignatureSerial();
 void vornThing_SetSignatureSerial(uint32_t serial);
 void vornThing_SetNetSerial(uint16_t serial);
 

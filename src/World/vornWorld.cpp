@@ -740,11 +740,6 @@ void* vornWorld_AllocArray(size_t count, size_t size)
     return block;
 }
 
-int vornWorld_CountOk(int32_t count)
-{
-    return count >= 0 && count <= VORNWORLD_MAX_COUNT ? 1 : 0;
-}
-
 int vornWorld_CountFits(int32_t count, size_t minBytes)
 {
     return count >= 0 && count <= VORNWORLD_MAX_COUNT && stdConffile_CountFits(count, minBytes) ? 1 : 0;

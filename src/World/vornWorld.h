@@ -282,9 +282,6 @@ void* vornWorld_AllocArray(size_t count, size_t size);
 // records of at least minBytes bytes each fit in what is left of the file, so an absurd count is
 // refused before anything is allocated for it.
 int vornWorld_CountFits(int32_t count, size_t minBytes);
-// The range check alone (0 <= count <= VORNWORLD_MAX_COUNT), for readers that bound their counts
-// against the file themselves.
-int vornWorld_CountOk(int32_t count);
 // The fewest bytes a line of `words` words can take: one character each and a blank between them, the
 // last line of a file possibly without its line end.
 constexpr size_t vornWorld_MinLineBytes(int words)

@@ -338,6 +338,44 @@ TEST_F(CogMachineTest, FullStackDropsTheOldestValue)
     EXPECT_EQ(vornCogVM_PopCog(instance), nullptr);
 }
 
+// A sector comes from the current world by its index; models and AI classes are asked of the
+// engine by their kind and the popped index.
+TEST_F(CogMachineTest, TypedPopsResolveTheirIndexOrGiveNull)
+{
+    vornCogInstance* instance = Make("symbols\nend\ncode\nreturn;\nend\n", "typed.cog");
+    ASSERT_NE(instance, nullptr);
+    const int sectors[][2] = {{0, 0}, {SECTORS - 1, SECTORS - 1}, {SECTORS, -1}, {-1, -1}, {0x8000, -1}};
+    for (const auto& c : sectors)
+    {
+        vornCogVM_PushInt(instance, c[0]);
+        EXPECT_EQ(vornCogVM_PopSector(instance), c[1] < 0 ? nullptr : &level->sectors[c[1]]) << c[0];
+    }
+    vornCogVM_PushFloat(instance, 1.5f); // a flex index rounds down
+    EXPECT_EQ(vornCogVM_PopSector(instance), &level->sectors[1]);
+
+    static int32_t askedKind, askedIndex;
+    static int object;
+    vornCogHooks hooks = *vornCog_GetHooks();
+    const vornCogHooks saved = hooks;
+    hooks.getObject = [](int32_t kind, int32_t index) -> void*
+    {
+        askedKind = kind;
+        askedIndex = index;
+        return index == 2 ? &object : nullptr;
+    };
+    vornCog_SetHooks(&hooks);
+    vornCogVM_PushInt(instance, 2);
+    EXPECT_EQ(vornCogVM_PopModel(instance), &object);
+    EXPECT_EQ(askedKind, VORNCOG_KIND_MODEL);
+    vornCogVM_PushInt(instance, 0x8002);
+    EXPECT_EQ(vornCogVM_PopAIClass(instance), nullptr);
+    EXPECT_EQ(askedKind, VORNCOG_KIND_AI);
+    EXPECT_EQ(askedIndex, 0x8002);
+    vornCogVM_PushInt(instance, 2);
+    EXPECT_EQ(static_cast<void*>(vornCogVM_PopAIClass(instance)), &object);
+    vornCog_SetHooks(&saved);
+}
+
 TEST_F(CogMachineTest, FourFramesThenCallsAreSkipped)
 {
     const std::string calls = "call a; print(\"done\"); return;\n"

@@ -51,7 +51,7 @@ protected:
     static void Frame(uint32_t ms)
     {
         platTest_AdvanceClock(ms);
-        stdControl_ReadAll();
+        vornControl_ReadInput(); // the read alone, as while the control step does not run
     }
     static void Key(int code, int down) { platTest_InjectKey(nullptr, code, down); }
 

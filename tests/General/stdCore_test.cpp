@@ -197,6 +197,16 @@ TEST_F(StdCore, CodeToNameAndFilePart)
     EXPECT_STREQ("", stdCore_FilePart("mat\\"));
 }
 
+TEST_F(StdCore, AssertPrintWritesFileLineAndMessageToStandardOutput)
+{
+    testing::internal::CaptureStdout();
+    stdCore_AssertPrint("index out of range", "vornThing.cpp", 42);
+    stdCore_AssertPrint(nullptr, nullptr, 7);
+    std::fflush(stdout);
+    EXPECT_EQ("[ASSERT] vornThing.cpp(42): index out of range\n[ASSERT] (7): \n",
+              testing::internal::GetCapturedStdout());
+}
+
 TEST_F(StdCore, WaitLastsTheRoundedNumberOfTicks)
 {
     static uint32_t now;

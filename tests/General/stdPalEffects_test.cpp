@@ -146,6 +146,28 @@ TEST_F(PalEffects, UpdatesOnlyOnChange)
     EXPECT_EQ(lastPointer, ramp);
 }
 
+TEST_F(PalEffects, AReplacedCallbackTakesTheNextPalette)
+{
+    static int replacedCalls;
+    replacedCalls = 0;
+    stdPalEffects_SetPaletteCallback(
+        [](const uint8_t*)
+        {
+            ++replacedCalls;
+            return 1;
+        });
+    const int slot = stdPalEffects_NewEffect(0);
+    stdPalEffects_SetAdd(slot, 0, 0, 5);
+    shown.clear();
+    stdPalEffects_Update(ramp);
+    EXPECT_EQ(replacedCalls, 1);
+    EXPECT_TRUE(shown.empty());
+    stdPalEffects_SetPaletteCallback(Capture);
+    stdPalEffects_SetAdd(slot, 0, 0, 6);
+    UpdateOnce();
+    EXPECT_EQ(replacedCalls, 1);
+}
+
 TEST_F(PalEffects, DisabledStagesWait)
 {
     stdPalEffects_EnableStages(0, 1, 1, 1);

@@ -107,6 +107,8 @@ TEST_F(MessageLines, TheGamesCommandsJoinTheEnginesConsole)
 {
     ozCommandLine_options = tOzCommandLine{};
     ASSERT_EQ(ozDevConsole_Startup(), 1);
+    // The console's output reaches the game's lines as the game's link step connects them.
+    vornConsole_SetDisplayCallbacks(ozDevConsole_Print, [](const char16_t* text) { ozDevConsole_AddMessage(text); });
     EXPECT_EQ(vornConsole_Exec("Version"), 1);
     const std::string expected = std::string("Oriel Zenith v1.0  ") + __DATE__ + " " + __TIME__ + "\n";
     ASSERT_EQ(ozDevConsole_GetLineCount(), 1);

@@ -43,6 +43,9 @@ TEST(TsLight, NewLightHasItsCreationValues)
     EXPECT_EQ(0xFFFFFFu, light->colour);
     EXPECT_EQ(0.0f, light->spare[2]);
     EXPECT_EQ(0.0f, light->range);
+    tsLight_FreeEntry(light); // a light owns nothing: the record stays as it was
+    EXPECT_EQ(1.0f, light->intensity);
+    tsLight_FreeEntry(nullptr);
     tsLight_Free(light);
     tsLight_Free(nullptr);
     tsRender_Shutdown();

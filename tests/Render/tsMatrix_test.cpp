@@ -205,6 +205,63 @@ TEST(TsMatrix, ProductsApplyTheRightOperandFirst)
     ExpectMatrix(ab, m);
 }
 
+// Every 4x4 routine is its 3x4 counterpart with the fourth column the row layout asks for: 0 on the
+// axis rows, 1 on the position row.
+TEST(TsMatrix, FourByFourFormsAgreeWithTheThreeByFour)
+{
+    const tsVector3 anglesA{10.0f, 20.0f, 30.0f}, posA{1.0f, 2.0f, 3.0f};
+    const tsMatrix34 a = Rotation(anglesA.x, anglesA.y, anglesA.z, posA);
+    const tsMatrix34 b = Rotation(-40.0f, 50.0f, -60.0f, {-4.0f, 5.0f, 6.0f});
+    tsMatrix44 a44;
+    tsMatrix_BuildFromAnglesAndPos44(&a44, &anglesA, &posA);
+    ExpectMatrix(a, To34(a44), 0.0f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(0.0f, a44.rows[i].w) << i;
+    EXPECT_EQ(1.0f, a44.rows[3].w);
+
+    tsMatrix34 copy34;
+    tsMatrix_Copy34(&copy34, &a);
+    ExpectMatrix(a, copy34, 0.0f);
+    tsMatrix44 copy44;
+    tsMatrix_Copy44(&copy44, &a44);
+    ExpectMatrix(a, To34(copy44), 0.0f);
+    EXPECT_EQ(1.0f, copy44.rows[3].w);
+
+    tsMatrix34 ab;
+    tsMatrix_Multiply34(&ab, &a, &b);
+    const tsMatrix44 b44 = To44(b);
+    tsMatrix44 m = a44;
+    tsMatrix_MultiplyRight44(&m, &b44);
+    ExpectMatrix(ab, To34(m), 1e-5f);
+    m = b44;
+    tsMatrix_MultiplyLeft44(&m, &a44);
+    ExpectMatrix(ab, To34(m), 1e-5f);
+    EXPECT_EQ(1.0f, m.rows[3].w);
+
+    // The 4-vector form takes all four components: w = 1 is a point, w = 0 a direction, and w scales
+    // the position row.
+    const tsVector3 p{0.5f, -1.5f, 2.5f};
+    tsVector3 point, direction;
+    tsMatrix_TransformPoint34(&point, &p, &a);
+    tsMatrix_TransformVector34(&direction, &p, &a);
+    const float ws[] = {1.0f, 0.0f, 2.0f};
+    for (const float w : ws)
+    {
+        SCOPED_TRACE(w);
+        const tsVector4 q{p.x, p.y, p.z, w};
+        tsVector4 out;
+        tsMatrix_TransformVector44(&out, &q, &a44);
+        const tsVector3 expected{direction.x + w * posA.x, direction.y + w * posA.y, direction.z + w * posA.z};
+        ExpectVector(expected, {out.x, out.y, out.z});
+        EXPECT_EQ(w, out.w);
+        tsVector4 inPlace = q;
+        tsMatrix_TransformVector44InPlace(&inPlace, &a44);
+        EXPECT_EQ(out.x, inPlace.x);
+        EXPECT_EQ(out.w, inPlace.w);
+    }
+    ExpectVector(point, {direction.x + posA.x, direction.y + posA.y, direction.z + posA.z});
+}
+
 TEST(TsMatrix, PreAndPostOperationsAgreeWithProducts)
 {
     const tsMatrix34 base = Rotation(15.0f, -25.0f, 35.0f, {3.0f, -2.0f, 1.0f});

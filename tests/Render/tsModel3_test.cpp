@@ -487,6 +487,57 @@ TEST_F(ModelTest, ChosenGeosetIsAlwaysOneOfTheModels)
     EXPECT_EQ(nullptr, tsModel3_ChooseGeoset(nullptr, 0));
 }
 
+// A new face starts as tsFace_Init leaves it; freeing it takes its index arrays with it.
+TEST_F(ModelTest, ANewFaceIsInitialisedAndFreedWithItsIndexArrays)
+{
+    tsFace* face = tsFace_New();
+    ASSERT_NE(nullptr, face);
+    EXPECT_EQ(-1, face->cel);
+    EXPECT_EQ(nullptr, face->vertexIndices);
+    EXPECT_EQ(nullptr, face->material);
+    face->vertexIndices = static_cast<int32_t*>(tsRender_Alloc(3 * sizeof(int32_t)));
+    face->texVertexIndices = static_cast<int32_t*>(tsRender_Alloc(3 * sizeof(int32_t)));
+    EXPECT_EQ(3, CountingAllocator::Live());
+    tsFace_Free(face);
+    tsFace_Free(nullptr);
+    EXPECT_EQ(0, CountingAllocator::Live());
+}
+
+// A mesh record is copied over the slot; its arrays are the caller's, shared and not copied.
+TEST_F(ModelTest, ReplacingAMeshCopiesTheRecordIntoItsSlotOnly)
+{
+    tsModel3 model;
+    tsModel3_Init(&model);
+    tsMesh meshes[2]{};
+    meshes[0].meshIndex = 0;
+    meshes[1].meshIndex = 1;
+    model.geosetCount = 1;
+    model.geosets[0].meshCount = 2;
+    model.geosets[0].meshes = meshes;
+    tsVector3 vertices[1]{{1.0f, 2.0f, 3.0f}};
+    tsMesh other{};
+    other.meshIndex = 1;
+    other.vertexCount = 1;
+    other.vertices = vertices;
+    std::strcpy(other.name, "other");
+
+    const struct
+    {
+        int geoset, mesh, result;
+    } cases[] = {{0, 2, 0}, {0, -1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.result, tsModel3_ReplaceMesh(&model, c.geoset, c.mesh, &other)) << c.geoset << " " << c.mesh;
+    EXPECT_EQ(0, tsModel3_ReplaceMesh(&model, 0, 0, nullptr));
+    EXPECT_EQ(0, tsModel3_ReplaceMesh(nullptr, 0, 0, &other));
+    EXPECT_STREQ("other", meshes[1].name);
+    EXPECT_EQ(vertices, meshes[1].vertices);
+    EXPECT_EQ(1, meshes[1].vertexCount);
+    EXPECT_EQ(nullptr, meshes[0].vertices);
+    EXPECT_STREQ("", meshes[0].name);
+    model.geosets[0].meshes = nullptr;
+    model.geosetCount = 0;
+}
+
 tsModel3 hookedModel;
 tsModel3* hookedFreed;
 

@@ -78,6 +78,26 @@ TEST_F(ParticleTest, AHandWrittenCloudLoads)
     EXPECT_EQ(-1, cloud.cels[2]);
 }
 
+TEST_F(ParticleTest, LoadGoesThroughTheHookWhileOneIsSet)
+{
+    static tsParticle hooked{};
+    static std::string asked;
+    tsParticle_SetLoadHook(
+        [](const char* name)
+        {
+            asked = name;
+            return &hooked;
+        });
+    EXPECT_EQ(&hooked, tsParticle_Load("Fire.par"));
+    EXPECT_EQ("Fire.par", asked);
+    tsParticle_SetLoadHook(nullptr);
+    tsParticle* own = tsParticle_Load(Save("Fire.par", CLOUD).c_str());
+    ASSERT_NE(nullptr, own) << TestHost::errors;
+    EXPECT_NE(&hooked, own);
+    EXPECT_EQ(3, own->count);
+    tsParticle_Free(own);
+}
+
 TEST_F(ParticleTest, DamagedCloudsAreRefusedWithTheFileNamed)
 {
     struct Case

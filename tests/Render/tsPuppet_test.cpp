@@ -175,7 +175,16 @@ TEST_F(PuppetTest, ThingsStartEmptyAndTakeTheirModelsNodes)
     ExpectVector(thing.extraAngles[1], 0, 0, 0);
     EXPECT_EQ(0, thing.hidden[1]);
 
+    // A camera thing is never drawn, whatever the geometry mode allows.
     int dummy = 0;
+    EXPECT_EQ(1, tsThing_SetCamera(&thing, reinterpret_cast<tsCamera*>(&dummy)));
+    EXPECT_EQ(TS_THING_CAMERA, thing.kind);
+    EXPECT_EQ(reinterpret_cast<tsCamera*>(&dummy), thing.camera);
+    const int32_t maxMode = tsRender_GetMaxGeometryMode();
+    tsRender_SetMaxGeometryMode(4);
+    EXPECT_EQ(0, tsThing_Draw(&thing, &identity));
+    tsRender_SetMaxGeometryMode(maxMode);
+
     tsThing_SetSprite(&thing, reinterpret_cast<tsSprite*>(&dummy));
     EXPECT_EQ(TS_THING_SPRITE, thing.kind);
     // Without a maximum geometry mode nothing is drawn whatever the kind.

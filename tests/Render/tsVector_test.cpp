@@ -99,6 +99,64 @@ TEST(TsVector, ArithmeticFamilies)
     EXPECT_EQ(3.0f, tsVector_Length4(tsVector_Set4(&q, 0.0f, 0.0f, 3.0f, 0.0f)));
 }
 
+// The copying, in-place and accumulating forms of the narrow and wide vectors: each works on every
+// component of its width and returns what its row says it returns.
+TEST(TsVector, InPlaceAndAccumulatingFormsOfTwoAndFourComponents)
+{
+    const tsVector2 a2{1.0f, -2.0f};
+    tsVector2 v2{};
+    tsVector_Copy2(&v2, &a2);
+    EXPECT_EQ(-2.0f, v2.y);
+    EXPECT_EQ(&v2, tsVector_Neg2InPlace(&v2));
+    EXPECT_EQ(-1.0f, v2.x);
+    EXPECT_EQ(2.0f, v2.y);
+    tsVector_Add2Acc(&v2, &a2); // (0, 0)
+    EXPECT_EQ(0.0f, v2.x);
+    EXPECT_EQ(0.0f, v2.y);
+    EXPECT_EQ(&v2, tsVector_Sub2Acc(&v2, &a2));
+    EXPECT_EQ(-1.0f, v2.x);
+    EXPECT_EQ(2.0f, v2.y);
+    EXPECT_EQ(&v2, tsVector_Scale2InPlace(&v2, 3.0f));
+    EXPECT_EQ(-3.0f, v2.x);
+    EXPECT_EQ(6.0f, v2.y);
+
+    const tsVector3 a3{1.0f, 2.0f, 3.0f};
+    tsVector3 v3{};
+    tsVector_Copy3(&v3, &a3);
+    EXPECT_EQ(1.0f, v3.x);
+    EXPECT_EQ(3.0f, v3.z);
+
+    const tsVector4 a4{1.0f, -2.0f, 3.0f, -4.0f};
+    tsVector4 v4{};
+    tsVector_Copy4(&v4, &a4);
+    EXPECT_EQ(-4.0f, v4.w);
+    EXPECT_EQ(&v4, tsVector_Neg4InPlace(&v4));
+    EXPECT_EQ(-1.0f, v4.x);
+    EXPECT_EQ(4.0f, v4.w);
+    tsVector_Add4Acc(&v4, &a4);
+    tsVector_Add4Acc(&v4, &a4); // a4
+    EXPECT_EQ(1.0f, v4.x);
+    EXPECT_EQ(-2.0f, v4.y);
+    EXPECT_EQ(3.0f, v4.z);
+    EXPECT_EQ(-4.0f, v4.w);
+    EXPECT_EQ(&v4, tsVector_Scale4InPlace(&v4, -2.0f));
+    EXPECT_EQ(-2.0f, v4.x);
+    EXPECT_EQ(8.0f, v4.w);
+
+    // The wide division multiplies by the reciprocal (5 / 3 and 5 * (1 / 3) differ in the last bit);
+    // the narrow one divides.
+    tsVector4 d4{5.0f, 5.0f, 5.0f, 5.0f};
+    EXPECT_EQ(&d4, tsVector_Divide4InPlace(&d4, 3.0f));
+    const volatile float three = 3.0f;
+    const float reciprocal = 5.0f * (1.0f / three);
+    EXPECT_EQ(reciprocal, d4.x);
+    EXPECT_EQ(reciprocal, d4.w);
+    tsVector2 d2{5.0f, 5.0f};
+    tsVector_Divide2InPlace(&d2, three);
+    EXPECT_EQ(5.0f / three, d2.x);
+    EXPECT_NE(5.0f / three, reciprocal);
+}
+
 TEST(TsVector, RotateTurnsByTheAngleTriple)
 {
     tsVector3 v{0.0f, 1.0f, 0.0f};

@@ -123,4 +123,52 @@ TEST_F(ConsoleWindows, WriteCenteredAndTheDebugTextLandInTheGrid)
     EXPECT_EQ(Row(0, 0, 2), "hi");
     EXPECT_EQ(Row(1, 0, 5), "there");
 }
+TEST_F(ConsoleWindows, ClearsFillWithSpacesInTheDefaultBackground)
+{
+    stdConsole_SetDefaultAttribute(0x2A);
+    stdConsole_SetCursorPos(5, 2);
+    stdConsole_PutChar('Q', 0x1E);
+    stdConsole_PutChar('R', 0x1E);
+    int attribute = 0;
+    EXPECT_EQ(stdConsole_GetCell(5, 2, &attribute), 'Q');
+    EXPECT_EQ(attribute, 0x1E);
+    EXPECT_EQ(Row(2, 5, 2), "QR");
+    int x = 0, y = 0;
+    stdConsole_GetCursorPos(&x, &y);
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(y, 2);
+    stdConsole_FlushInput(); // nothing typed is kept for the grid: the cells stay
+    EXPECT_EQ(Row(2, 5, 2), "QR");
+
+    stdConsole_SetCursorPos(0, 3);
+    stdConsole_Write("below", 0x1E);
+    stdConsole_ClearLine(2);
+    EXPECT_EQ(Row(2, 0, STDCONSOLE_WIDTH), std::string(STDCONSOLE_WIDTH, ' '));
+    stdConsole_GetCell(79, 2, &attribute);
+    EXPECT_EQ(attribute, 0x20); // the default's background, its foreground dropped
+    EXPECT_EQ(Row(3, 0, 5), "below");
+
+    stdConsole_Clear();
+    for (int row = 0; row < STDCONSOLE_HEIGHT; ++row)
+    {
+        EXPECT_EQ(Row(row, 0, STDCONSOLE_WIDTH), std::string(STDCONSOLE_WIDTH, ' ')) << row;
+        stdConsole_GetCell(row, row, &attribute);
+        EXPECT_EQ(attribute, 0x20) << row;
+    }
+}
+
+TEST_F(ConsoleWindows, ClearingAWindowRowBlanksOnlyThatRowOfItsText)
+{
+    tConsoleWindow* w = stdConsole_NewWindow(0, 0, 8, 5, "", 0, 0, 0, 0, 7, 7, 7, 0);
+    ASSERT_NE(w, nullptr);
+    stdConsole_WindowWrite(w, "abc\ndef\nghi", 0);
+    stdConsole_WindowClearLine(w, 1);
+    stdConsole_WindowClearLine(w, 3); // past the text area: nothing
+    stdConsole_WindowClearLine(w, -1);
+    stdConsole_WindowRedraw(w);
+    EXPECT_EQ(Row(1, 1, 6), "abc   ");
+    EXPECT_EQ(Row(2, 1, 6), "      ");
+    EXPECT_EQ(Row(3, 1, 6), "ghi   ");
+    stdConsole_FreeWindow(w);
+}
 } // namespace

@@ -627,6 +627,26 @@ TEST_F(Menu, IdleCallbackResultEndsTheLoop)
     EXPECT_EQ(RunScreen(), 42);
 }
 
+// A screen opened without a loop: each idle step runs its idle callback until it has a result, which
+// closes the screen and is returned once.
+TEST_F(Menu, IdleStepsOfAnOpenScreenEndWithItsResult)
+{
+    EXPECT_EQ(stdMenu_IdleStep(), 0); // no screen open
+    screen.idle = [](tMenuScreen* s)
+    {
+        if (++s->elements[0].state[8] == 2) s->result = 42;
+    };
+    stdMenu_OpenScreen(&screen);
+    EXPECT_EQ(stdMenu_GetCurrentScreen(), &screen);
+    EXPECT_EQ(stdMenu_IdleStep(), 0);
+    EXPECT_EQ(screen.elements[0].state[8], 1);
+    EXPECT_EQ(stdMenu_IdleStep(), 0); // the callback set the result
+    EXPECT_EQ(stdMenu_IdleStep(), 42);
+    EXPECT_EQ(stdMenu_GetCurrentScreen(), nullptr);
+    EXPECT_EQ(stdMenu_IdleStep(), 0);
+    EXPECT_EQ(screen.elements[0].state[8], 2);
+}
+
 TEST_F(Menu, AbortEndsEveryNestedLoopWithCancel)
 {
     static tMenuScreen* inner;

@@ -124,6 +124,26 @@ TEST_F(Window, IdleTurnsTickOnceAndDestroyEndsTheLoop)
     EXPECT_EQ(stdWindow_active, 0);
 }
 
+TEST_F(Window, HideAndShowTheMainWindow)
+{
+    static int shownBefore, hidden, shownAgain;
+    shownBefore = hidden = shownAgain = -1;
+    onTick = [](int n)
+    {
+        if (n != 1) return;
+        shownBefore = platWindow_IsShown(Main());
+        stdWindow_Hide();
+        hidden = platWindow_IsShown(Main());
+        stdWindow_Show();
+        shownAgain = platWindow_IsShown(Main());
+        CloseMain();
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(shownBefore, 1);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(shownAgain, 1);
+}
+
 TEST_F(Window, QuitCodeIsTheResult)
 {
     onTick = [](int) { platEvents_PostQuit(7); };

@@ -125,6 +125,13 @@ protected:
         hooks.things = RecordingHooks();
         vornWorld_SetHooks(&hooks);
     }
+    void TearDown() override
+    {
+        // The game layer's hook outlives the module's start-ups and a null is ignored: a hook that does
+        // nothing, as none would.
+        vornThing_SetGameTickHook([](vornThing*) {});
+        WorldTest::TearDown();
+    }
 
     vornWorld* Load(const std::string& things, const std::string& edit = "", const std::string& with = "")
     {

@@ -296,16 +296,24 @@ template <Geometry G, bool WithLight, bool Left> inline void StepEdge(tsRasterEd
     ++edge->row;
 }
 
+// A filler's pair of edge walkers, one per side.
+struct Walkers
+{
+    int (*left)(tsRasterEdge* edge);
+    int (*right)(tsRasterEdge* edge);
+};
+
 // The row loop every filler shares: both sides walk down from the top vertex, the left one first, and
 // the first side to reach the bottom vertex ends the polygon. A plain textured filler chooses its span
 // once both sides have their first edge.
-template <Geometry G, bool WithLight> void DrawRows(tsRasterSpanFn span, tsRasterSpanFn (*choose)())
+template <Geometry G, bool WithLight>
+void DrawRows(const Walkers& walk, tsRasterSpanFn span, tsRasterSpanFn (*choose)())
 {
     tsRasterEdge left{}, right{};
     left.vertex = tsRasterPolyZ_topVertex;
     right.vertex = tsRasterPolyZ_topVertex;
-    if (NextEdge<G, WithLight, true>(&left)) return;
-    if (NextEdge<G, WithLight, false>(&right)) return;
+    if (walk.left(&left)) return;
+    if (walk.right(&right)) return;
     if (choose)
     {
         tsRasterPolyZ_spanFn = choose();
@@ -316,7 +324,7 @@ template <Geometry G, bool WithLight> void DrawRows(tsRasterSpanFn span, tsRaste
         span(&left, &right);
         if (--left.rowsLeft == 0)
         {
-            if (NextEdge<G, WithLight, true>(&left)) return;
+            if (walk.left(&left)) return;
         }
         else
         {
@@ -324,7 +332,7 @@ template <Geometry G, bool WithLight> void DrawRows(tsRasterSpanFn span, tsRaste
         }
         if (--right.rowsLeft == 0)
         {
-            if (NextEdge<G, WithLight, false>(&right)) return;
+            if (walk.right(&right)) return;
         }
         else
         {
@@ -571,6 +579,53 @@ bool LoadMip(const tsTexture* texture, bool plain, Geometry g)
     return true;
 }
 
+// What each filler draws with: its edge walkers by geometry and light, its span by light and blend
+// (opaque, translucent, keyed, translucent keyed).
+constexpr int LightIndex(tsRasterLight light)
+{
+    return static_cast<int>(light);
+}
+constexpr int BlendIndex(int blend)
+{
+    return blend;
+}
+
+constexpr Walkers WALKERS[3][3] = {
+    {{tsRasterPolyZ_NextEdgeLeftSolidFull, tsRasterPolyZ_NextEdgeRightSolidFull},
+     {tsRasterPolyZ_NextEdgeLeftSolidFlat, tsRasterPolyZ_NextEdgeRightSolidFlat},
+     {tsRasterPolyZ_NextEdgeLeftSolidGouraud, tsRasterPolyZ_NextEdgeRightSolidGouraud}},
+    {{tsRasterPolyZ_NextEdgeLeftAffineFull, tsRasterPolyZ_NextEdgeRightAffineFull},
+     {tsRasterPolyZ_NextEdgeLeftAffineFlat, tsRasterPolyZ_NextEdgeRightAffineFlat},
+     {tsRasterPolyZ_NextEdgeLeftAffineGouraud, tsRasterPolyZ_NextEdgeRightAffineGouraud}},
+    {{tsRasterPolyZ_NextEdgeLeftPerspFull, tsRasterPolyZ_NextEdgeRightPerspFull},
+     {tsRasterPolyZ_NextEdgeLeftPerspFlat, tsRasterPolyZ_NextEdgeRightPerspFlat},
+     {tsRasterPolyZ_NextEdgeLeftPerspGouraud, tsRasterPolyZ_NextEdgeRightPerspGouraud}},
+};
+
+constexpr tsRasterSpanFn SOLID_SPANS[3][2] = {
+    {tsRasterPolyZ_SpanSolidFull, tsRasterPolyZ_SpanSolidFullTranslucent},
+    {tsRasterPolyZ_SpanSolidFlat, tsRasterPolyZ_SpanSolidFlatTranslucent},
+    {tsRasterPolyZ_SpanSolidGouraud, tsRasterPolyZ_SpanSolidGouraudTranslucent},
+};
+
+constexpr tsRasterSpanFn AFFINE_SPANS[3][4] = {
+    {tsRasterPolyZ_SpanAffineFull, tsRasterPolyZ_SpanAffineFullTranslucent, tsRasterPolyZ_SpanAffineFullKeyed,
+     tsRasterPolyZ_SpanAffineFullTranslucentKeyed},
+    {tsRasterPolyZ_SpanAffineFlat, tsRasterPolyZ_SpanAffineFlatTranslucent, tsRasterPolyZ_SpanAffineFlatKeyed,
+     tsRasterPolyZ_SpanAffineFlatTranslucentKeyed},
+    {tsRasterPolyZ_SpanAffineGouraud, tsRasterPolyZ_SpanAffineGouraudTranslucent,
+     tsRasterPolyZ_SpanAffineGouraudKeyed, tsRasterPolyZ_SpanAffineGouraudTranslucentKeyed},
+};
+
+constexpr tsRasterSpanFn PERSP_SPANS[3][4] = {
+    {tsRasterPolyZ_SpanPerspFull, tsRasterPolyZ_SpanPerspFullTranslucent, tsRasterPolyZ_SpanPerspFullKeyed,
+     tsRasterPolyZ_SpanPerspFullTranslucentKeyed},
+    {tsRasterPolyZ_SpanPerspFlat, tsRasterPolyZ_SpanPerspFlatTranslucent, tsRasterPolyZ_SpanPerspFlatKeyed,
+     tsRasterPolyZ_SpanPerspFlatTranslucentKeyed},
+    {tsRasterPolyZ_SpanPerspGouraud, tsRasterPolyZ_SpanPerspGouraudTranslucent,
+     tsRasterPolyZ_SpanPerspGouraudKeyed, tsRasterPolyZ_SpanPerspGouraudTranslucentKeyed},
+};
+
 template <tsRasterLight Light, int Blend> void FillSolid(tsPolygon* polygon, tsMaterialCel* cel, float level)
 {
     if (!cel || !LoadFrame(polygon)) return;
@@ -590,8 +645,8 @@ template <tsRasterLight Light, int Blend> void FillSolid(tsPolygon* polygon, tsM
     tsRasterPolyZ_colour = static_cast<uint8_t>(colour);
     if constexpr (Blend & TRANSLUCENT) tsRasterPolyZ_translucency = DisplayTranslucency();
     LoadInvZ();
-    DrawRows<Geometry::Solid, Light == Gouraud>(SpanSolid < Light == Gouraud ? Gouraud : Full, Blend >,
-                                                nullptr);
+    DrawRows<Geometry::Solid, Light == Gouraud>(WALKERS[0][LightIndex(Light)],
+                                                SOLID_SPANS[LightIndex(Light)][BlendIndex(Blend)], nullptr);
 }
 
 template <Geometry G, tsRasterLight Light> tsRasterSpanFn ChooseSpan()
@@ -648,12 +703,10 @@ void FillTextured(tsPolygon* polygon, tsMaterialCel* cel, float level)
     if (!LoadMip(texture, plain, G)) return;
 
     constexpr bool withLight = Light == Gouraud;
-    tsRasterSpanFn span;
-    if constexpr (G == Geometry::Affine)
-        span = SpanAffine<Light, Blend>;
-    else
-        span = SpanPersp<Light, Blend>;
-    DrawRows<G, withLight>(span, plain ? ChooseSpan<G, Light> : nullptr);
+    const tsRasterSpanFn span = G == Geometry::Affine ? AFFINE_SPANS[LightIndex(Light)][BlendIndex(Blend)]
+                                                      : PERSP_SPANS[LightIndex(Light)][BlendIndex(Blend)];
+    DrawRows<G, withLight>(WALKERS[static_cast<int>(G)][LightIndex(Light)], span,
+                           plain ? ChooseSpan<G, Light> : nullptr);
 }
 
 // Points and outlines stay inside the canvas's clip rectangle, cut to its colour buffer.

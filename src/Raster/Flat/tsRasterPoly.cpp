@@ -440,7 +440,9 @@ template <tsRasterLight Light, int Blend> void FillSolid(tsPolygon* polygon, tsM
         constexpr NextEdgeFn nextLeft = tsRasterPoly_NextEdgeLeftSolidGouraud;
         constexpr NextEdgeFn nextRight = tsRasterPoly_NextEdgeRightSolidGouraud;
         if (!FirstEdges<nextLeft, nextRight>(&left, &right)) return;
-        Rows<nextLeft, nextRight, ATTR_LIGHT, ATTR_LIGHT>(&left, &right, SolidGouraudSpan<Blend>);
+        constexpr tsRasterSpanFn span =
+            Blend == OPAQUE ? tsRasterPoly_SpanSolidGouraud : tsRasterPoly_SpanSolidGouraudTranslucent;
+        Rows<nextLeft, nextRight, ATTR_LIGHT, ATTR_LIGHT>(&left, &right, span);
     }
     else
     {
