@@ -20,7 +20,6 @@
 #include "ozGUITally.h"
 #include "ozHud.h"
 
-#include "stdRandom.h"
 #include "stdWide.h"
 #include "vornInventory.h"
 #include "vornPlayer.h"
@@ -111,8 +110,9 @@ std::vector<Step> TheVaults()
         WalkTo("take the crypt's health pack", 20.0f, 5.0f, 0.25f),
         WalkTo("to the arch", 26.3f, 3.0f),
         WalkTo("into the sanctum", 29.0f, 3.0f),
-        // Standing its ground while the sentry's last bolts land; hurt by now (the hall's sentry finds the
-        // player as it comes in), the player has a use for a kit.
+        // The player stands in the sentry's sight until one of its bolts strikes: hurt, it has a use for
+        // a kit. Then it shoots back and stands its ground while the last bolts land.
+        Until("struck by the sanctum's sentry", [] { return InPlay() && Player()->actor.health < 100.0f; }, 20000),
         ShootDown("shoot the sanctum's sentry", "sentry2"),
         Wait("the last bolts land", 1500),
         Press("the next item: the kits", KEY_NEXT_ITEM),
@@ -232,8 +232,8 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 
 // Our own earlier pictures (renewed on purpose with OZ_PRINT_HASHES=1): the start room; the corridor
 // after the console line; the pool hall; the lift; the yard with the sentry fallen; after the load in
-// the yard; in the court with the duellist close; the vaults' hall, hidden vault and crypt, and the way
-// out.
+// the yard; in the court with the duellist close; the vaults' hall, hidden vault and crypt, and the
+// sanctum's sentry that the player waits before.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0x713FE5A4412D9F32ull},
     {"first 10500", 0x0CEDE675D96821E0ull},
@@ -241,22 +241,15 @@ const std::map<std::string, uint64_t> GOLDEN = {
     {"first 31500", 0xE2958B8D20993A62ull},
     {"first 42000", 0x35DBFC4783B0C040ull},
     {"second 0", 0x2033D8144D320DB8ull},
-    {"second 10500", 0xE4DBFD8ABB720B30ull},
-    {"second 21000", 0xBA71626291AF2B55ull},
-    {"second 31500", 0xCAE9376C96AC4ADCull},
-    {"second 42000", 0x3C23F63B3015EAEBull},
+    {"second 10500", 0x5531114D275C07BCull},
+    {"second 21000", 0x8B0A6FB0C9A44D7Aull},
+    {"second 31500", 0x702A2A2F18808CD9ull},
+    {"second 42000", 0x803C2AD7C3ACD3A2ull},
+    {"second 52500", 0x3AFF8A67822106ADull},
 };
-
-// The random generator as a fresh process has it: the fights go the same way whichever tests ran
-// before in the same process.
-void FreshRandom()
-{
-    stdRandom_SetState(tRandomState{}.state);
-}
 
 TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadingOnTheWay)
 {
-    FreshRandom();
     // The first start: a new player, a new game, the level up to the yard won, the game saved, quit.
     float kitsAfterPickUp = -1, cardsAfterPickUp = -1;
     bool consoleAnswered = false;
@@ -381,9 +374,9 @@ TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadin
     EXPECT_LT(seen2.lowestHealth, 100.0f) << "the duellist never struck";
     EXPECT_GT(healthAfterKit, healthBeforeKit);
     EXPECT_EQ(kitsAfterUse, 0.0f);
-    // The vaults: the cell's fifteen charges (on the 27 left after the hall's sentry, which three bolts
+    // The vaults: the cell's fifteen charges (on the 25 left after the hall's sentry, which five bolts
     // fell), the hidden vault counted as the level's secret, a kit used from the inventory bar's item.
-    EXPECT_EQ(cellCharges, 42.0f);
+    EXPECT_EQ(cellCharges, 40.0f);
     EXPECT_EQ(secrets, 1.0f);
     EXPECT_LT(vaultsHealthBefore, 100.0f);
     EXPECT_EQ(vaultsHealthAfter, std::min(100.0f, vaultsHealthBefore + 25.0f));
@@ -401,7 +394,6 @@ TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadin
 // full health, the sentry back asleep in its corner.
 TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
 {
-    FreshRandom();
     std::vector<Step> route = ToTheYard();
     const auto lift = std::find_if(route.begin(), route.end(), [](const Step& s) { return s.name == "onto the lift"; });
     ASSERT_NE(lift, route.end());
