@@ -200,6 +200,9 @@ void vornPlayer_Shutdown()
     if (!started) return;
     vornPlayer_Close();
     InstallHooks(false);
+    // The names go with the engine: the next start names no player until one is chosen, as in a new
+    // process (the local slot takes them again, and the saves' folder is named after them).
+    profileName[0] = lobbyName[0] = 0;
     started = false;
 }
 

@@ -349,6 +349,9 @@ void ClearGameList()
     stdMenu_ListAddText(&sessionList, nullptr, 0);
     stdMenu_ListAttach(&gameElements[G_LIST], &sessionList);
     gameElements[G_LIST].value = -1;
+    // Nothing is listed yet, so nothing says "no games": the list takes the focus as on the first visit,
+    // whatever the last search found.
+    gameElements[G_LIST].disabled = 0;
     gameElements[G_OK].visible = 0;
     gameElements[G_PASSWORD].visible = gameElements[G_PASSWORD_LABEL].visible = 0;
 }

@@ -78,6 +78,7 @@
 #include "stdCore.h"
 #include "stdConsole.h"
 #include "stdDisplay.h"
+#include "stdRandom.h"
 #include "stdRegistry.h"
 #include "stdSmack.h"
 #include "stdString.h"
@@ -362,6 +363,9 @@ int ozMain_Startup(int argc, char** argv)
     shutDown = false;
     framesShown = 0;
     closing = false;
+    // Every run of the program draws the same random numbers as a new process would, whatever an
+    // earlier run in this process drew.
+    stdRandom_SetState(tRandomState{}.state);
     stdCore_InitHostServices(&hostServices);
     if (ozMain_adjustHost) ozMain_adjustHost(&hostServices);
     ozMain_host = &hostServices;
@@ -400,6 +404,10 @@ void ozMain_Shutdown()
     ozRes_Shutdown();
     stdRegistry_Shutdown();
     CloseDebugOutput();
+    // What the command line asked for lasts as long as the run: a module used after it (a tool, a
+    // test, the next run's start-up) sees the defaults, not a -noHUD or -devMode of a run that ended.
+    ozCommandLine_options = tOzCommandLine{};
+    ozCommandLine_options.framesWanted = -1;
 }
 
 void ozMain_StartGameModules()

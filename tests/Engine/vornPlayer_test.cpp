@@ -173,6 +173,23 @@ protected:
     vornThing* player = nullptr;
 };
 
+// The player's names last as long as the engine: a new start after a shutdown names no player, so the
+// local slot (and the saves' folder named after it) is as in a new process until a player is chosen.
+TEST(vornPlayerNames, ANewStartAfterAShutdownNamesNoPlayer)
+{
+    ASSERT_EQ(vornPlayer_Startup(), 1);
+    vornPlayer_SetNames(u"Jan", u"Lobby");
+    EXPECT_EQ(std::u16string(vornPlayer_slots[0].name), u"Jan");
+    vornPlayer_Shutdown();
+    ASSERT_EQ(vornPlayer_Startup(), 1);
+    EXPECT_EQ(std::u16string(vornPlayer_GetName(0)), u"");
+    EXPECT_EQ(std::u16string(vornPlayer_GetName(1)), u"");
+    vornPlayer_SetLocal(0);
+    EXPECT_EQ(std::u16string(vornPlayer_slots[0].name), u"");
+    EXPECT_EQ(std::u16string(vornPlayer_slots[0].secondName), u"");
+    vornPlayer_Shutdown();
+}
+
 TEST_F(vornPlayerTest, TheLevelsPlayerThingsTakeTheSlotsAndTheFirstIsLocal)
 {
     EXPECT_EQ(3, vornPlayer_count);

@@ -220,6 +220,29 @@ TEST_F(NetScreens, TheChosenSessionStaysSelectedWhenARefreshMovesItsRow)
     EXPECT_EQ(RunInMenu([&] { result = ozGUINet_ShowMultiplayer(); }), 0);
 }
 
+// A list that found nothing says so and cannot be chosen; shown again, before its first search, the
+// list takes the focus as it did the first time (not the address box).
+TEST_F(NetScreens, TheGameListShownAgainAfterAnEmptySearchFocusesTheListAsAtFirst)
+{
+    IntoTheGameList();
+    Steps({[]
+           {
+               ASSERT_EQ(stdMenu_GetCurrentScreen(), List());
+               EXPECT_TRUE(G(G_LIST)->disabled);
+               EXPECT_EQ(List()->focused, G(G_LIST));
+               Key(KEY_ESCAPE);
+           }});
+    IntoTheGameList();
+    Steps({[]
+           {
+               ASSERT_EQ(stdMenu_GetCurrentScreen(), List());
+               EXPECT_EQ(List()->focused, G(G_LIST));
+           }});
+    OutToTheMainMenu();
+    EXPECT_EQ(RunInMenu([&] { result = ozGUINet_ShowMultiplayer(); }), 0);
+    EXPECT_EQ(listings, 2);
+}
+
 TEST_F(NetScreens, JoinProgressChangesTheWaitingTextOrEndsTheWaitWithItsError)
 {
     vornNetMsg msg{};

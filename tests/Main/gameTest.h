@@ -6,6 +6,7 @@
 #include "ozCredits.h"
 #include "ozCutscene.h"
 #include "ozGUIForce.h"
+#include "ozGUIMain.h"
 #include "ozGUITally.h"
 #include "ozGameState.h"
 #include "ozMain.h"
@@ -77,6 +78,7 @@ protected:
     // button leaves it.
     static void AnswerEndScreens()
     {
+        if (LeaveAnUnwantedMainMenu()) return;
         tMenuScreen* screen = stdMenu_loopDepth ? stdMenu_GetCurrentScreen() : nullptr;
         const char* name = !screen                           ? nullptr
                            : screen == ozGUITally_GetScreen() ? "tally"
@@ -87,6 +89,18 @@ protected:
         screen->result = STDMENU_RESULT_OK;
     }
     static inline const tWindowGame answerer = {nullptr, nullptr, AnswerEndScreens};
+    // These tests start their games themselves and never show the main menu: when the program falls
+    // back to it (a level or a save that did not start), nothing would ever leave it and the test would
+    // wait for ever. The test fails instead, with the boxes the program showed, and every menu loop
+    // ends. True when the main menu was met (a window idle hook then leaves the screen alone).
+    static bool LeaveAnUnwantedMainMenu()
+    {
+        const tMenuScreen* screen = stdMenu_loopDepth ? stdMenu_GetCurrentScreen() : nullptr;
+        if (!screen || screen != ozGUIMain_GetScreen()) return false;
+        if (!stdMenu_abortLoops) ADD_FAILURE() << "the program went back to the main menu; its boxes: " << boxes;
+        stdMenu_abortLoops = 1;
+        return true;
+    }
 
     GameFolder game;
     ScopedEnv data{"XDG_DATA_HOME", game.Path("user").c_str()};
@@ -116,6 +130,7 @@ protected:
         stdWindow_SetGame(nullptr);
         platTest_UseVirtualClock(0, 0);
         stdWindow_active = 0;
+        stdMenu_abortLoops = 0;
     }
 
     // The program's start-up with the words after its name; then its clock is the virtual one from

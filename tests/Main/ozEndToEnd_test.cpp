@@ -20,7 +20,6 @@
 #include "ozGUITally.h"
 #include "ozHud.h"
 
-#include "stdRandom.h"
 #include "stdWide.h"
 #include "vornInventory.h"
 #include "vornPlayer.h"
@@ -250,16 +249,8 @@ const std::map<std::string, uint64_t> GOLDEN = {
     {"second 52500", 0xA36A7422371ECD6Aull},
 };
 
-// The random generator as a fresh process has it: the fights go the same way whichever tests ran
-// before in the same process.
-void FreshRandom()
-{
-    stdRandom_SetState(tRandomState{}.state);
-}
-
 TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadingOnTheWay)
 {
-    FreshRandom();
     // The first start: a new player, a new game, the level up to the yard won, the game saved, quit.
     float kitsAfterPickUp = -1, cardsAfterPickUp = -1;
     bool consoleAnswered = false;
@@ -406,7 +397,6 @@ TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadin
 // full health, the sentry back asleep in its corner.
 TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
 {
-    FreshRandom();
     std::vector<Step> route = ToTheYard();
     const auto lift = std::find_if(route.begin(), route.end(), [](const Step& s) { return s.name == "onto the lift"; });
     ASSERT_NE(lift, route.end());

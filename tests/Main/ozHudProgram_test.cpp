@@ -235,6 +235,12 @@ TEST_F(ProgramTest, NoHudLeavesTheCornersEmptyAndTheOverlayMapShut)
     EXPECT_EQ(shown, 0);
     if (std::getenv("OZ_PRINT_HASHES")) std::printf("    noHUD 0x%016" PRIX64 "ull\n", hash);
     EXPECT_NE(hash, 0u);
+    // The option ended with the run: the display answers what comes after (a script's target colours).
+    ozHud_SetTargetColors(7, 8, 9);
+    int colours[3] = {};
+    ozHud_GetTargetColors(colours);
+    EXPECT_EQ(colours[0], 7);
+    EXPECT_EQ(colours[2], 9);
 }
 // The chat line takes the keyboard while it is open: keys typed on it (and a walking key let go on
 // it) do not reach the controls, which read the keys again once Enter has closed it, with no key left

@@ -5,6 +5,7 @@
 
 #include "ozGUIDialog.h"
 
+#include "stdRandom.h"
 #include "stdStrTable.h"
 #include "vornMain.h"
 #include "vornWorld.h"
@@ -110,6 +111,27 @@ TEST_F(ProgramTest, ReachesTheMainMenuCreatesAPlayerStartsANewGameAndQuitsFromTh
          {"\nflags=", "\nbind 0 200 0x2\n", "\nbind 37 59 0x2\n", "\nend.\nnumCutscenes 1\n"})
         EXPECT_NE(profile.str().find(line), std::string::npos) << line << "\n" << profile.str();
     EXPECT_FALSE(std::filesystem::exists(sampleGame::Path() + "/player")); // never in the game folder
+}
+
+// Each run of the program in one process draws the random numbers a new process would: the stream
+// is where a fresh start leaves it at the first tick, whatever was drawn before the run.
+TEST_F(ProgramTest, EveryRunStartsTheRandomStreamAsANewProcessDoes)
+{
+    std::vector<uint32_t> states;
+    for (size_t run = 0; run < 2; ++run)
+    {
+        Run::everyTick = [&states, run]
+        {
+            if (states.size() != run) return;
+            states.push_back(stdRandom_GetState());
+            stdMenu_abortLoops = 1;
+            platEvents_Post(stdWin95_GetWindow(), PLATMSG_CLOSE, 0, 0);
+        };
+        stdRandom_Next(); // as an earlier test's draws would
+        Run::Program({});
+    }
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[0], states[1]);
 }
 
 // A termination signal ends the program at its next step, in the menus as in play: the level is

@@ -32,6 +32,7 @@
 
 #include "stdMenu.h"
 #include "stdPalEffects.h"
+#include "stdWide.h"
 #include "stdWindow.h"
 #include "stdWin95.h"
 #include "tsPuppet.h"
@@ -260,6 +261,20 @@ class SaveGameProgram : public SampleGameTest
 {
 protected:
     static void Key(int code, int down) { platTest_InjectKey(stdWin95_GetWindow(), code, down); }
+
+    // The window's idle hook where a load may fail: the message screen a failed load shows is read
+    // (its texts kept in `boxes`) and closed as a player would close it.
+    static void AnswerDialogs()
+    {
+        if (LeaveAnUnwantedMainMenu()) return;
+        tMenuScreen* screen = stdMenu_loopDepth ? stdMenu_GetCurrentScreen() : nullptr;
+        if (!screen || screen->result) return;
+        boxes += "dialog:";
+        for (const tMenuElement* e = screen->elements; e && e->kind != STDMENU_END; ++e)
+            if (e->text) boxes += " " + stdWide_ToUtf8(e->text);
+        boxes += "\n";
+        screen->result = STDMENU_RESULT_OK;
+    }
 
     static void Frame()
     {
@@ -770,14 +785,7 @@ TEST_F(SaveGameProgram, EveryDamagedSaveIsRefusedByBothLoadPathsAndTheQuickSaveL
     PlayIntoTheLevel();
     // The message the play state shows when a level does not load is a menu screen of its own: it is
     // read and closed as a player would.
-    static const tWindowGame answerBoxes = {nullptr, nullptr,
-                                            []
-                                            {
-                                                tMenuScreen* screen = stdMenu_loopDepth ? stdMenu_GetCurrentScreen() : nullptr;
-                                                if (!screen || screen->result) return;
-                                                boxes += "dialog\n";
-                                                screen->result = STDMENU_RESULT_OK;
-                                            }};
+    static const tWindowGame answerBoxes = {nullptr, nullptr, AnswerDialogs};
     stdWindow_SetGame(&answerBoxes);
     ASSERT_EQ(1, vornSaveGame_Save("quicksave.ozs", 1, 0, u"quick~save"));
     Frame();
@@ -867,14 +875,7 @@ TEST_F(SaveGameProgram, ASaveWrittenByOztoolPlayLoadsFromTheMenuAndTheLevelGoesO
 {
     // A load that fails shows its message on a screen of its own: read and closed, so that the failure
     // is reported instead of waiting there.
-    static const tWindowGame answerBoxes = {nullptr, nullptr,
-                                            []
-                                            {
-                                                tMenuScreen* screen = stdMenu_loopDepth ? stdMenu_GetCurrentScreen() : nullptr;
-                                                if (!screen || screen->result) return;
-                                                boxes += "dialog\n";
-                                                screen->result = STDMENU_RESULT_OK;
-                                            }};
+    static const tWindowGame answerBoxes = {nullptr, nullptr, AnswerDialogs};
     stdWindow_SetGame(&answerBoxes);
     ASSERT_EQ(StartProgram(), 1);
     ozMain_host->printError = CaptureError;
