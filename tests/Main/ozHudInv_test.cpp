@@ -1,5 +1,6 @@
 // The item definition file: what each line defines, where a bad line stops the read, and the script
-// names that are refused before they reach the resource layer.
+// names that are refused before they reach the resource layer. Then the inventory bar and the active
+// column as a play display shows them.
 
 #include "ozHudInv.h"
 
@@ -376,13 +377,16 @@ TEST_F(InventoryBarTest, TheBarShowsTheCurrentBinAndItsNeighboursUntilTheSidesMe
         std::vector<int> have;
         int current;
         std::string icons;
+        bool bracket; // the bracket shows in the middle
     };
     const Case cases[] = {
-        {{10, 11, 12, 13, 14}, 11, "*ABCD"}, // five: two on each side (14 has only the default icon)
-        {{10, 11, 12, 13}, 11, "DABC "},     // four: the left side takes the last, the right meets it
-        {{10, 11, 12}, 11, " ABC "},
-        {{10, 11}, 10, " BA  "},             // two: the other one left, then the sides meet
-        {{11}, 11, "  B  "},                 // alone: no neighbour either side
+        {{10, 11, 12, 13, 14}, 11, "*ABCD", false}, // five: two on each side (14 has only the default icon)
+        {{10, 11, 12, 13}, 11, "DABC ", false},     // four: the left side takes the last, the right meets it
+        {{10, 11, 12}, 11, " ABC ", false},
+        {{10, 11}, 10, " BA  ", false},             // two: the other one left, then the sides meet
+        {{11}, 11, "  B  ", false},                 // alone: no neighbour either side
+        {{10, 11}, -1, " B A ", true},       // no current bin: nothing in the middle, the walk goes on
+        {{10, 11}, 0, "     ", false},       // bin 0 is no item to show: not even the bracket
     };
     for (const Case& c : cases)
     {
@@ -393,8 +397,10 @@ TEST_F(InventoryBarTest, TheBarShowsTheCurrentBinAndItsNeighboursUntilTheSidesMe
         info.currentItem = c.current;
         vornInventory_bar.showItems = 1;
         const tVBuffer* screen = Frame(100000);
-        EXPECT_EQ(Bar(c.icons), BarRow(screen, ICON_ROW)) << c.icons;
-        EXPECT_EQ(Bar(c.icons), BarRow(screen, COUNT_ROW)) << "no count for an amount of 1";
+        std::string want = Bar(c.icons);
+        if (c.bracket) want.replace(315 - 244, 10, 10, '[');
+        EXPECT_EQ(want, BarRow(screen, ICON_ROW)) << c.icons;
+        EXPECT_EQ(want, BarRow(screen, COUNT_ROW)) << "no count for an amount of 1";
     }
 }
 

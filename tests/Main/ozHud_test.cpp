@@ -334,17 +334,21 @@ tFont* ThinFont(uint8_t colour)
     return font;
 }
 
-// One row of the picture through the middle of a line of text at y: '#' the font's colour, the
-// digit of a team colour for a swatch, '.' nothing.
+// A line of text at y seen through three rows of the picture: the row above it, its middle and the
+// row below it ('#' the font's colour, the digit of a team colour for a swatch, '.' nothing).
 std::string RowAt(const Picture& picture, int y, uint8_t font)
 {
-    std::string row;
-    for (int x = 0; x < picture.width; ++x)
+    std::string rows;
+    for (int at : {y - 1, y + 5, y + 10})
     {
-        const uint8_t p = picture.At(x, y + 5);
-        row += p == 0 ? '.' : p == font ? '#' : p == 6 ? '1' : p == 105 ? '2' : '?';
+        for (int x = 0; x < picture.width; ++x)
+        {
+            const uint8_t p = picture.At(x, at);
+            rows += p == 0 ? '.' : p == font ? '#' : p == 6 ? '1' : p == 105 ? '2' : '?';
+        }
+        rows += '|';
     }
-    return row;
+    return rows;
 }
 
 // What the rule says a row holds: texts at their columns (a character every two pixels, blanks
@@ -364,6 +368,12 @@ struct Expected
         for (int i = 0; i < 9; ++i)
             row[static_cast<size_t>(x + i)] = team;
         return *this;
+    }
+    // As RowAt reads it: nothing above or below the line.
+    std::string Rows() const
+    {
+        const std::string blank(row.size(), '.');
+        return blank + "|" + row + "|" + blank + "|";
     }
 };
 
@@ -399,23 +409,23 @@ TEST_F(HudWorld, TheScoreTablesPutEachColumnAtItsPlace)
     {
         Picture picture(WIDTH, 200);
         ozHud_DrawScores(picture.buffer, font, LEFT);
-        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 120 - 19, "HUD_TEAMSCORESTITLE").row, RowAt(picture, 60, INK));
+        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 120 - 19, "HUD_TEAMSCORESTITLE").Rows(), RowAt(picture, 60, INK));
         EXPECT_EQ(Expected(WIDTH)
                       .Text(LEFT + 40, "HUD_TEAMNAME")
                       .Text(LEFT + 80, "HUD_TEAMPLAYERS")
                       .Text(LEFT + 140, "HUD_TEAMSCORE")
-                      .row,
+                      .Rows(),
                   RowAt(picture, 80, INK));
         EXPECT_EQ(Expected(WIDTH).Swatch(LEFT + 20, '2').Text(LEFT + 40, "GUI_GOLD").Text(LEFT + 90, "   1")
-                      .Text(LEFT + 150, "   9").row,
+                      .Text(LEFT + 150, "   9").Rows(),
                   RowAt(picture, 100, INK));
         EXPECT_EQ(Expected(WIDTH).Swatch(LEFT + 20, '1').Text(LEFT + 40, "GUI_RED").Text(LEFT + 90, "   1")
-                      .Text(LEFT + 150, "   5").row,
+                      .Text(LEFT + 150, "   5").Rows(),
                   RowAt(picture, 100 + STEP, INK));
         // Team 0's swatch is in colour 0: nothing shows of it.
-        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 40, "GUI_NONE").Text(LEFT + 90, "   1").Text(LEFT + 150, "   0").row,
+        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 40, "GUI_NONE").Text(LEFT + 90, "   1").Text(LEFT + 150, "   0").Rows(),
                   RowAt(picture, 100 + 2 * STEP, INK));
-        EXPECT_EQ(Expected(WIDTH).row, RowAt(picture, 100 + 3 * STEP, INK));
+        EXPECT_EQ(Expected(WIDTH).Rows(), RowAt(picture, 100 + 3 * STEP, INK));
     }
     // The players, best first: a swatch for a team other than 0, the name (16 characters at most),
     // the character in brackets (none here) and the score.
@@ -424,14 +434,14 @@ TEST_F(HudWorld, TheScoreTablesPutEachColumnAtItsPlace)
     {
         Picture picture(WIDTH, 200);
         ozHud_DrawScores(picture.buffer, font, LEFT);
-        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 120 - 16, "HUD_PLAYERSCORES").row, RowAt(picture, 60, INK));
+        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 120 - 16, "HUD_PLAYERSCORES").Rows(), RowAt(picture, 60, INK));
         EXPECT_EQ(Expected(WIDTH).Swatch(LEFT, '2').Text(LEFT + 10, "Bartholomew-Long").Text(LEFT + 130, "()")
-                      .Text(LEFT + 190, "1234").row,
+                      .Text(LEFT + 190, "1234").Rows(),
                   RowAt(picture, 80, INK));
-        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 10, "Cy").Text(LEFT + 130, "()").Text(LEFT + 190, "  12").row,
+        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 10, "Cy").Text(LEFT + 130, "()").Text(LEFT + 190, "  12").Rows(),
                   RowAt(picture, 80 + STEP, INK));
         EXPECT_EQ(Expected(WIDTH).Swatch(LEFT, '1').Text(LEFT + 10, "Ann").Text(LEFT + 130, "()")
-                      .Text(LEFT + 190, "   7").row,
+                      .Text(LEFT + 190, "   7").Rows(),
                   RowAt(picture, 80 + 2 * STEP, INK));
     }
     // Outside a team game no swatch; at most eight rows, the next eight after a step.
@@ -447,28 +457,28 @@ TEST_F(HudWorld, TheScoreTablesPutEachColumnAtItsPlace)
     {
         Picture picture(WIDTH, 200);
         ozHud_DrawScores(picture.buffer, font, LEFT);
-        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 10, "Ann").Text(LEFT + 130, "()").Text(LEFT + 190, "   7").row,
+        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 10, "Ann").Text(LEFT + 130, "()").Text(LEFT + 190, "   7").Rows(),
                   RowAt(picture, 80 + 2 * STEP, INK));
-        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 10, "h").Text(LEFT + 130, "()").Text(LEFT + 190, "  -7").row,
+        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 10, "h").Text(LEFT + 130, "()").Text(LEFT + 190, "  -7").Rows(),
                   RowAt(picture, 80 + 7 * STEP, INK));
-        EXPECT_EQ(Expected(WIDTH).row, RowAt(picture, 80 + 8 * STEP, INK)); // the ninth is not shown
+        EXPECT_EQ(Expected(WIDTH).Rows(), RowAt(picture, 80 + 8 * STEP, INK)); // the ninth is not shown
     }
     ozHud_StepScores();
     {
         Picture picture(WIDTH, 200);
         ozHud_DrawScores(picture.buffer, font, LEFT);
-        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 10, "i").Text(LEFT + 130, "()").Text(LEFT + 190, "  -8").row,
+        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 10, "i").Text(LEFT + 130, "()").Text(LEFT + 190, "  -8").Rows(),
                   RowAt(picture, 80, INK));
-        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 10, "j").Text(LEFT + 130, "()").Text(LEFT + 190, "  -9").row,
+        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 10, "j").Text(LEFT + 130, "()").Text(LEFT + 190, "  -9").Rows(),
                   RowAt(picture, 80 + STEP, INK));
-        EXPECT_EQ(Expected(WIDTH).row, RowAt(picture, 80 + 2 * STEP, INK));
+        EXPECT_EQ(Expected(WIDTH).Rows(), RowAt(picture, 80 + 2 * STEP, INK));
     }
     ozHud_StepScores();
     EXPECT_EQ(0, ozHud_GetScoreMode());
     {
         Picture picture(WIDTH, 200);
         ozHud_DrawScores(picture.buffer, font, LEFT);
-        EXPECT_EQ(Expected(WIDTH).row, RowAt(picture, 60, INK));
+        EXPECT_EQ(Expected(WIDTH).Rows(), RowAt(picture, 60, INK));
     }
     vornMultiplayer_teamScores[1] = vornMultiplayer_teamScores[2] = 0;
     stdFont_Free(font);
