@@ -967,4 +967,24 @@ TEST_F(InstinctTest, DodgeStepsAwayFromABlowAndFromAnIncomingShot)
         vornThing_FreeNow(player);
         vornThing_FreeNow(actor->thing);
     }
+    // Over many draws the step off an incoming shot stays between 45 and 90 degrees off straight back.
+    stdRandom_Seed(11);
+    vornAIActor* actor = Awake(Make({{"dodge", {0, 1.5f}}}), {2, 1, 0.5f});
+    actor->aiClass->fovCos = -1.0f;
+    vornThing* player = LocalPlayer({2, 3.5f, 0.5f});
+    Hostile(actor, player);
+    vornThing shotTemplate = levelKit::Template(VORNTHING_WEAPON, 0.05f);
+    tsMatrix34 identity;
+    tsMatrix_Identity34(&identity);
+    const tsVector3 at{2, 2.5f, 0.5f};
+    vornThing* shot = vornThing_CreateFromTemplate(&shotTemplate, &at, &identity, &world->sectors[0], player);
+    for (int draw = 0; draw < 32; ++draw)
+    {
+        actor->mode &= ~VORNAI_MODE_MOVING;
+        Offer(actor, VORNAI_EVENT_INCOMING, static_cast<int>(shot->index));
+        const tsVector3 step = Unit3(tsVector_Sub(actor->moveTarget, actor->thing->position));
+        const float back = -step.y; // the cosine of the turn off straight back
+        EXPECT_GE(back, -1e-4f) << draw;
+        EXPECT_LE(back, std::cos(3.14159265f / 4) + 1e-4f) << draw;
+    }
 }

@@ -137,5 +137,12 @@ TEST_F(WeaponSelect, TheScriptsWaitsActOnlyForTheLocalPlayer)
         EXPECT_FLOAT_EQ(c.mountWait, state.mountWait);
         EXPECT_FLOAT_EQ(c.interval, state.interval);
     }
+    // A fire rate of no time, or another thing's, leaves the repeat interval as it was.
+    vornWeapon_ResetState();
+    const std::string local = std::to_string(player->index), second = std::to_string(other->index);
+    Run("setfirewait(" + local + ", 0.5); changefirerate(" + local + ", 0.0); changefirerate(" + second + ", 0.25);");
+    vornWeaponSyncState state{};
+    vornWeapon_GetSyncState(&state);
+    EXPECT_FLOAT_EQ(0.5f, state.interval);
 }
 } // namespace
