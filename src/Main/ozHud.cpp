@@ -147,7 +147,8 @@ int32_t targetIndex = -1;
 uint32_t targetSignature;
 int targetPalette[3] = {1, 2, 3};
 uint32_t targetPixels[3] = {1, 2, 3};
-uint32_t teamPixels[OZHUD_TEAMS];
+uint32_t teamPixels[OZHUD_TEAMS] = {TEAM_PALETTE[0], TEAM_PALETTE[1], TEAM_PALETTE[2], TEAM_PALETTE[3],
+                                     TEAM_PALETTE[4]};
 uint32_t crosshairPixel = CROSSHAIR_COLOUR;
 
 // The overlay map's settings, kept for the engine's copy.
@@ -368,21 +369,6 @@ void StatusText(vornThing* thing)
     ozDevConsole_SetMessageAscii(OZHUD_STATUS_LINE, text);
 }
 
-void Crosshair(tsCanvas* canvas, const vornThing* thing)
-{
-    if (!ozPlayer_options.crosshair || !vornCamera_current || vornCamera_current->kind != 1) return;
-    if (thing && (thing->flags & VORNTHING_DEAD)) return;
-    const tVBuffer* screen = ozGame_GetDrawBuffer();
-    if (!screen) return;
-    const ozHudCrosshair c =
-        ozHud_Crosshair(screen->format.width, screen->format.height, canvas->centreX, canvas->centreY);
-    const uint32_t colour = crosshairPixel;
-    tsDraw2D_ClippedLine(canvas, c.x - c.outer, c.y, c.x - c.inner, c.y, colour, TSDRAW2D_SOLID);
-    tsDraw2D_ClippedLine(canvas, c.x + c.inner, c.y, c.x + c.outer, c.y, colour, TSDRAW2D_SOLID);
-    tsDraw2D_ClippedLine(canvas, c.x, c.y - c.outer, c.x, c.y - c.inner, colour, TSDRAW2D_SOLID);
-    tsDraw2D_ClippedLine(canvas, c.x, c.y + c.inner, c.x, c.y + c.outer, colour, TSDRAW2D_SOLID);
-}
-
 void TargetMarker(tsCanvas* canvas)
 {
     const vornThing* target = targetOn ? ozHud_GetTarget() : nullptr;
@@ -450,65 +436,64 @@ int FontHeight(const tFont* font)
                : 0;
 }
 
-void Text(tVBuffer* screen, int x, int y, const char16_t* text)
-{
-    stdFont_Draw(screen, fonts[F_MESSAGE], x, y, NUMBER_MAX_WIDTH, text, STDDISPLAY_COPY_KEYED);
-}
-
-void Swatch(tVBuffer* screen, int x, int y, int team)
-{
-    const tRect box{x, y + 1, 9, std::max(0, FontHeight(fonts[F_MESSAGE]) - 2)};
-    stdDisplay_VBufferFill(screen, static_cast<int>(teamPixels[team]), &box);
-}
-
 const char* TeamName(int team)
 {
     static const char* const NAMES[OZHUD_TEAMS] = {"GUI_NONE", "GUI_RED", "GUI_GOLD", "GUI_BLUE", "GUI_GREEN"};
     return NAMES[std::clamp(team, 0, OZHUD_TEAMS - 1)];
 }
 
-void ScoreTables(tVBuffer* screen)
+void Text(tVBuffer* screen, const tFont* font, int x, int y, const char16_t* text)
 {
-    if (scoreMode == 0 || !fonts[F_MESSAGE]) return;
+    stdFont_Draw(screen, font, x, y, NUMBER_MAX_WIDTH, text, STDDISPLAY_COPY_KEYED);
+}
+
+void Swatch(tVBuffer* screen, const tFont* font, int x, int y, int team)
+{
+    const tRect box{x, y + 1, 9, std::max(0, FontHeight(font) - 2)};
+    stdDisplay_VBufferFill(screen, static_cast<int>(teamPixels[team]), &box);
+}
+
+void ScoreTables(tVBuffer* screen, const tFont* font, int left)
+{
+    if (scoreMode == 0 || !font) return;
     Gather();
-    const tFont* font = fonts[F_MESSAGE];
     const int step = font->spacing + FontHeight(font);
     char16_t line[64];
     if (scoreMode == 1)
     {
-        stdFont_DrawCentered(screen, font, scoreX, SCORE_Y, SCORE_WIDTH, 0, STDFONT_ALIGN_HCENTER,
+        stdFont_DrawCentered(screen, font, left, SCORE_Y, SCORE_WIDTH, 0, STDFONT_ALIGN_HCENTER,
                              ozStrings_GetText("HUD_TEAMSCORESTITLE"), STDDISPLAY_COPY_KEYED);
-        Text(screen, scoreX + 40, 80, ozStrings_GetText("HUD_TEAMNAME"));
-        Text(screen, scoreX + 80, 80, ozStrings_GetText("HUD_TEAMPLAYERS"));
-        Text(screen, scoreX + 140, 80, ozStrings_GetText("HUD_TEAMSCORE"));
+        Text(screen, font, left + 40, 80, ozStrings_GetText("HUD_TEAMNAME"));
+        Text(screen, font, left + 80, 80, ozStrings_GetText("HUD_TEAMPLAYERS"));
+        Text(screen, font, left + 140, 80, ozStrings_GetText("HUD_TEAMSCORE"));
         int y = 100;
         for (const TeamRow& team : teams)
         {
             if (!team.present) continue;
-            Swatch(screen, scoreX + 20, y, team.team);
-            Text(screen, scoreX + 40, y, ozStrings_GetText(TeamName(team.team)));
+            Swatch(screen, font, left + 20, y, team.team);
+            Text(screen, font, left + 40, y, ozStrings_GetText(TeamName(team.team)));
             stdFmt_Format(line, 64, u"%4d", team.players);
-            Text(screen, scoreX + 90, y, line);
+            Text(screen, font, left + 90, y, line);
             stdFmt_Format(line, 64, u"%4d", team.score);
-            Text(screen, scoreX + 150, y, line);
+            Text(screen, font, left + 150, y, line);
             y += step;
         }
         return;
     }
-    stdFont_DrawCentered(screen, font, scoreX, SCORE_Y, SCORE_WIDTH, 0, STDFONT_ALIGN_HCENTER,
+    stdFont_DrawCentered(screen, font, left, SCORE_Y, SCORE_WIDTH, 0, STDFONT_ALIGN_HCENTER,
                          ozStrings_GetText("HUD_PLAYERSCORES"), STDDISPLAY_COPY_KEYED);
     int y = 80;
     scoreRows = 0;
     for (int i = scoreFirst; i < playerCount && scoreRows < OZHUD_SCORE_ROWS; ++i, ++scoreRows)
     {
         const PlayerRow& row = players[i];
-        if (TeamGame() && row.team != 0) Swatch(screen, scoreX, y, row.team);
+        if (TeamGame() && row.team != 0) Swatch(screen, font, left, y, row.team);
         stdFmt_Format(line, 64, u"%.16ls", row.name);
-        Text(screen, scoreX + 10, y, line);
+        Text(screen, font, left + 10, y, line);
         stdFmt_Format(line, 64, u"(%.8ls)", row.character);
-        Text(screen, scoreX + 130, y, line);
+        Text(screen, font, left + 130, y, line);
         stdFmt_Format(line, 64, u"%4d", row.score);
-        Text(screen, scoreX + 190, y, line);
+        Text(screen, font, left + 190, y, line);
         y += step;
     }
 }
@@ -634,10 +619,10 @@ void ozHud_Draw()
     vornAutomap_DrawOverlay(canvas);
     const bool player = thing && thing->type == VORNTHING_PLAYER;
     if (player) DrawPanels(thing);
-    Crosshair(canvas, thing);
+    ozHud_DrawCrosshair(canvas, screen->format.width, screen->format.height, thing);
     TargetMarker(canvas);
     stdDisplay_VBufferUnlock(screen);
-    ScoreTables(screen);
+    ozHud_DrawScores(screen, fonts[F_MESSAGE], scoreX);
     if (ozDisplaySettings.viewSize < OZGAME_FULL_VIEW)
     {
         stdDisplay_VBufferCopy(screen, bitmaps[B_LEFT]->frames[0], layout.leftX, layout.leftY, nullptr,
@@ -867,6 +852,24 @@ ozHudCrosshair ozHud_Crosshair(int displayWidth, int displayHeight, float viewCe
     auto round = [](float v) { return truncToInt(v + 0.5f); };
     return {round(viewCentreX + 2.0f * s), round(viewCentreY + 2.0f * static_cast<float>(displayHeight) / 480.0f),
             round(18.0f * s), round(6.0f * s)};
+}
+
+void ozHud_DrawCrosshair(tsCanvas* canvas, int displayWidth, int displayHeight, const vornThing* thing)
+{
+    if (!ozPlayer_options.crosshair || !vornCamera_current || vornCamera_current->kind != 1) return;
+    if (thing && (thing->flags & VORNTHING_DEAD)) return;
+    if (!canvas) return;
+    const ozHudCrosshair c = ozHud_Crosshair(displayWidth, displayHeight, canvas->centreX, canvas->centreY);
+    const uint32_t colour = crosshairPixel;
+    tsDraw2D_ClippedLine(canvas, c.x - c.outer, c.y, c.x - c.inner, c.y, colour, TSDRAW2D_SOLID);
+    tsDraw2D_ClippedLine(canvas, c.x + c.inner, c.y, c.x + c.outer, c.y, colour, TSDRAW2D_SOLID);
+    tsDraw2D_ClippedLine(canvas, c.x, c.y - c.outer, c.x, c.y - c.inner, colour, TSDRAW2D_SOLID);
+    tsDraw2D_ClippedLine(canvas, c.x, c.y + c.inner, c.x, c.y + c.outer, colour, TSDRAW2D_SOLID);
+}
+
+void ozHud_DrawScores(tVBuffer* screen, const tFont* font, int x)
+{
+    if (!Off() && screen) ScoreTables(screen, font, x);
 }
 
 const ozHudLayout* ozHud_GetLayout()

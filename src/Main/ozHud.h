@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+struct tFont;
+struct tsCanvas;
+struct tVBuffer;
 struct vornThing;
 
 constexpr int OZHUD_CHAT_SIZE = 128; // 127 characters and a terminator
@@ -72,6 +75,11 @@ struct ozHudCrosshair
     int outer, inner; // arm ends from the centre
 };
 ozHudCrosshair ozHud_Crosshair(int displayWidth, int displayHeight, float viewCentreX, float viewCentreY);
+// The crosshair's four arms on the view canvas of a display of that size, when the option is on, the
+// current camera is the first-person one and the thing (the local player's) is not dead.
+void ozHud_DrawCrosshair(tsCanvas* canvas, int displayWidth, int displayHeight, const vornThing* thing);
+// The score table of the current score mode in the font, its box's left edge at x (nothing in mode 0).
+void ozHud_DrawScores(tVBuffer* screen, const tFont* font, int x);
 
 // Where the panels stand on the display (after open).
 struct ozHudLayout

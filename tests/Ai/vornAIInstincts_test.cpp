@@ -13,6 +13,8 @@
 #include "vornSoundClass.h"
 #include "vornSoundMixer.h"
 
+#include "stdRandom.h"
+
 #include <array>
 #include <cmath>
 #include <vector>
@@ -503,5 +505,487 @@ TEST_F(InstinctTest, ListenTurnsTowardANoiseItCouldSeeWithinItsHearing)
         EXPECT_EQ(c.turns, (actor->mode & VORNAI_MODE_MOVING) != 0) << c.noise.x;
         if (c.turns) { EXPECT_FLOAT_EQ(c.noise.x, actor->heardPosition.x); }
         vornThing_FreeNow(actor->thing);
+    }
+}
+
+namespace
+{
+// The event (or the timer, 0) offered straight to the class's first instinct; its answer.
+int Offer(vornAIActor* a, int event, int arg = 0)
+{
+    vornAIClassInstinct& ci = a->aiClass->instincts[0];
+    return ci.handler(a, &ci, &a->states[0], event, arg);
+}
+
+tsVector3 Unit3(tsVector3 v)
+{
+    tsVector_Normalize3(&v);
+    return v;
+}
+
+float Distance(const tsVector3& a, const tsVector3& b)
+{
+    return tsVector_Length(tsVector_Sub(a, b));
+}
+} // namespace
+
+// sensedanger acts only while searching and not fleeing: seeing the local player (with P1 set), a blow,
+// or a danger louder than P0 from a source within hearing turns it to flight from that thing.
+TEST_F(InstinctTest, SenseDangerFleesFromWhatItSeesWhatHitsItAndALoudDanger)
+{
+    enum How { TIMER, DAMAGED, ALERTED, TOUCHED };
+    const struct
+    {
+        How how;
+        uint32_t mode;
+        float p0, p1, loudness;
+        tsVector3 player;
+        bool flees;
+    } cases[] = {
+        {TIMER, VORNAI_MODE_SEARCHING, 0, 1, 0, {1, 3, 0.5f}, true},
+        {TIMER, VORNAI_MODE_SEARCHING, 0, 0, 0, {1, 3, 0.5f}, false},
+        {TIMER, VORNAI_MODE_SEARCHING, 0, 1, 0, {1, 0.3f, 0.5f}, false}, // behind it
+        {TIMER, VORNAI_MODE_ATTACKING, 0, 1, 0, {1, 3, 0.5f}, false},
+        {TIMER, VORNAI_MODE_SEARCHING | VORNAI_MODE_FLEEING, 0, 1, 0, {1, 3, 0.5f}, false},
+        {DAMAGED, VORNAI_MODE_SEARCHING, 0, 0, 0, {1, 3, 0.5f}, true},
+        {DAMAGED, VORNAI_MODE_ATTACKING, 0, 0, 0, {1, 3, 0.5f}, false},
+        {TOUCHED, VORNAI_MODE_SEARCHING, 0, 0, 0, {1, 3, 0.5f}, false},
+        {ALERTED, VORNAI_MODE_SEARCHING, 2, 0, 5, {1, 3, 0.5f}, true},
+        {ALERTED, VORNAI_MODE_SEARCHING, 5, 0, 5, {1, 3, 0.5f}, false},  // not louder than P0
+        {ALERTED, VORNAI_MODE_SEARCHING, 2, 0, 5, {14, 2, 0.5f}, false}, // beyond hearing
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "how " << c.how << " mode " << c.mode << " P0 " << c.p0 << " P1 " << c.p1
+                                        << " player x " << c.player.x);
+        vornAIActor* actor = Awake(Make({{"sensedanger", {c.p0, c.p1}}}), {1, 1, 0.5f});
+        actor->aiClass->hearDistance = 6.0f;
+        actor->mode = c.mode;
+        vornThing* player = LocalPlayer(c.player, static_cast<int>(c.player.x / 4));
+        // What hits it is a shot the player fired: it flees from the shooter.
+        vornThing shotTemplate = levelKit::Template(VORNTHING_WEAPON, 0.05f);
+        tsMatrix34 identity;
+        tsMatrix_Identity34(&identity);
+        vornThing* shot = vornThing_CreateFromTemplate(&shotTemplate, &c.player, &identity, player->sector, player);
+        int answer = 0;
+        ++vornTime_frameCounter;
+        if (c.how == TIMER) answer = Offer(actor, VORNAI_EVENT_TIMER);
+        if (c.how == DAMAGED) answer = Offer(actor, VORNAI_EVENT_DAMAGED, static_cast<int>(shot->index));
+        if (c.how == TOUCHED) answer = Offer(actor, VORNAI_EVENT_TOUCHED, static_cast<int>(player->index));
+        if (c.how == ALERTED)
+        {
+            ASSERT_EQ(1, vornAIAlert_Add(actor->thing->sector, &c.player, VORNAIALERT_DANGER, c.loudness, player));
+            vornAIAlert_Tick();
+            actor->mode = c.mode;
+            answer = Offer(actor, VORNAI_EVENT_ALERTED);
+        }
+        EXPECT_EQ(c.flees ? 1 : 0, answer);
+        EXPECT_EQ(c.flees, (actor->mode & VORNAI_MODE_FLEEING) != 0 && !(c.mode & VORNAI_MODE_FLEEING));
+        if (c.flees)
+        {
+            EXPECT_EQ(0u, actor->mode & VORNAI_MODE_SEARCHING);
+            EXPECT_EQ(player, vornAI_GetThing(actor->fleeFrom));
+        }
+        else
+            EXPECT_EQ(c.mode, actor->mode);
+        if (c.how == TIMER && !c.flees && c.mode == VORNAI_MODE_SEARCHING)
+        {
+            EXPECT_EQ(vornTime_gameTimeMs + 1000, actor->states[0].nextRunMs);
+        }
+        vornThing_FreeNow(shot);
+        vornThing_FreeNow(player);
+        vornThing_FreeNow(actor->thing);
+        vornAIAlert_Tick();
+    }
+}
+
+// blindfire shoots at where the target was last seen: only with its chance won and the next fire time
+// come, within the cone, within 10 units and not nearer than P4; without a target or the chosen weapon
+// it leaves the attack.
+TEST_F(InstinctTest, BlindFireShootsAtTheLastSeenPlaceWithinItsLimits)
+{
+    const struct
+    {
+        float chance;
+        uint32_t fireIn; // the next fire time, from now
+        bool target;
+        int weapon;      // I2
+        float minimum;   // P4
+        tsVector3 seen;
+        bool shoots, leaves;
+        uint32_t next; // the next run, from now
+    } cases[] = {
+        {1, 0, true, 0, 1, {1, 3.7f, 0.5f}, true, false, 700},
+        {0, 0, true, 0, 1, {1, 3.7f, 0.5f}, false, false, 1000},
+        {1, 1, true, 0, 1, {1, 3.7f, 0.5f}, false, false, 1000},
+        {1, 0, false, 0, 1, {1, 3.7f, 0.5f}, false, true, 700},
+        {1, 0, true, 1, 1, {1, 3.7f, 0.5f}, false, true, 700}, // no secondary weapon
+        {1, 0, true, 2, 1, {1, 3.7f, 0.5f}, false, true, 700}, // any other value is the secondary
+        {1, 0, true, 0, 3.5f, {1, 3.7f, 0.5f}, false, false, 700},
+        {1, 0, true, 0, 2.5f, {1, 3.7f, 0.5f}, true, false, 700},
+        {1, 0, true, 0, 1, {13, 1, 0.5f}, false, false, 700}, // beyond 10
+    };
+    stdRandom_Seed(3);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "chance " << c.chance << " weapon " << c.weapon << " min " << c.minimum
+                                        << " seen " << c.seen.x << "," << c.seen.y);
+        shots.clear();
+        vornAIActor* actor = Awake(Make({{"blindfire", {700, c.chance, static_cast<float>(c.weapon), 0, c.minimum}}}),
+                                   {1, 1, 0.5f});
+        vornThing* player = LocalPlayer({3, 3, 0.5f});
+        Hostile(actor, player);
+        if (!c.target) vornAI_SetThing(actor->target, nullptr);
+        actor->targetLastSeen = c.seen;
+        actor->nextFireMs = vornTime_gameTimeMs + c.fireIn;
+        const uint32_t before = actor->mode;
+        Offer(actor, VORNAI_EVENT_TIMER);
+        EXPECT_EQ(c.shoots ? 1u : 0u, shots.size());
+        EXPECT_EQ(c.leaves, (actor->mode & VORNAI_MODE_ATTACKING) == 0 && (before & VORNAI_MODE_ATTACKING));
+        EXPECT_EQ(vornTime_gameTimeMs + c.next, actor->states[0].nextRunMs);
+        vornThing_FreeNow(player);
+        vornThing_FreeNow(actor->thing);
+    }
+}
+
+// circlestrafe steps round the followed thing by P1 degrees when it is within P2, seen, and facing the
+// actor (a right angle counts); a step it could not see from the followed thing turns the direction.
+TEST_F(InstinctTest, CircleStrafeStepsRoundAThingThatFacesIt)
+{
+    const struct
+    {
+        tsVector3 facing; // the followed thing's look
+        float angle, within;
+        int random;
+        bool steps;
+    } cases[] = {
+        {{-1, 0, 0}, 30, 5, 0, true}, {{0, 1, 0}, 30, 5, 0, true},  {{1, 0, 0}, 30, 5, 0, false},
+        {{1, 0, 0}, 20, 5, 1, true},  {{-1, 0, 0}, 30, 2, 0, false}, {{-1, 0, 0}, 90, 5, 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "facing " << c.facing.x << "," << c.facing.y << " angle " << c.angle
+                                        << " within " << c.within << " random " << c.random);
+        vornAIActor* actor = Awake(
+            Make({{"circlestrafe", {400, c.angle, c.within, 900, static_cast<float>(c.random)}}}), {3, 2, 0.5f});
+        vornThing* player = LocalPlayer({6, 2, 0.5f}, 1);
+        tsMatrix_BuildFromLook34(&player->orientation, &c.facing);
+        Hostile(actor, player);
+        actor->states[0].s0 = 1.0f;
+        ++vornTime_frameCounter;
+        Offer(actor, VORNAI_EVENT_TIMER);
+        EXPECT_EQ(c.steps, (actor->mode & VORNAI_MODE_MOVING) != 0);
+        if (c.steps)
+        {
+            EXPECT_FLOAT_EQ(0.5f, actor->moveSpeed);
+            EXPECT_NEAR(3.0f, Distance(actor->moveTarget, player->position), 1e-3f);
+            EXPECT_EQ(vornTime_gameTimeMs + 900, actor->states[0].nextRunMs);
+            if (!c.random) { EXPECT_NEAR(std::fabs(actor->moveTarget.y - 2), 3.0f * std::sin(c.angle * 3.14159265f / 180), 1e-3f); }
+        }
+        else
+            EXPECT_EQ(vornTime_gameTimeMs + 400, actor->states[0].nextRunMs);
+        // A step it could not see turned the direction.
+        EXPECT_FLOAT_EQ(c.angle == 90 ? -1.0f : (c.random ? actor->states[0].s0 : 1.0f), actor->states[0].s0);
+        vornThing_FreeNow(player);
+        vornThing_FreeNow(actor->thing);
+    }
+}
+
+// jump acts only for an actor that stands on something, walks, and is not getting closer to what it
+// follows, at most once every P0 ms; when blocked it jumps across when there is ground P2 ahead.
+TEST_F(InstinctTest, JumpLeapsAGapOnlyWhenStuckAndNotTooOften)
+{
+    const struct
+    {
+        bool attached, moving;
+        float closing; // velocity along the follow direction
+        uint32_t wait; // s0, from now
+        float across;  // P2
+        int answer;
+        bool jumps;
+    } cases[] = {
+        {true, true, 0, 0, 1, 1, true},     {false, true, 0, 0, 1, 0, false}, {true, false, 0, 0, 1, 0, false},
+        {true, true, 0.5f, 0, 1, 0, false}, {true, true, 0.02f, 0, 1, 1, true}, {true, true, 0, 1, 1, 0, false},
+        {true, true, 0, 0, 30, 1, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "attached " << c.attached << " moving " << c.moving << " closing "
+                                        << c.closing << " wait " << c.wait << " across " << c.across);
+        vornAIActor* actor = Awake(Make({{"jump", {3000, 0.5f, c.across}}}), {2, 2, 0.3f});
+        vornThing* thing = actor->thing;
+        thing->moveSize = 0.2f;
+        thing->attachFlags = c.attached ? VORNTHING_ON_SURFACE : 0;
+        const tsVector3 goal{3.5f, 2, 0.3f};
+        vornAI_SetMovePos(actor, &goal, 1.0f);
+        if (!c.moving) actor->mode &= ~VORNAI_MODE_MOVING;
+        actor->moveDirection = {1, 0, 0};
+        actor->followDirection = {1, 0, 0};
+        thing->physics.velocity = {c.closing, 0, 0};
+        actor->states[0].s0 = static_cast<float>(vornTime_gameTimeMs + c.wait);
+        actor->moveLockMs = 0;
+        EXPECT_EQ(c.answer, Offer(actor, VORNAI_EVENT_BLOCKED));
+        EXPECT_EQ(c.jumps, actor->moveLockMs == vornTime_gameTimeMs + VORNAI_JUMP_LOCK_MS);
+        if (c.answer) { EXPECT_FLOAT_EQ(static_cast<float>(vornTime_gameTimeMs + 3000), actor->states[0].s0); }
+        vornThing_FreeNow(thing);
+    }
+}
+
+// withdraw steps P1 away from what it flees while it sees it, and gives the flight up (searching again,
+// the thing it fled kept) once it does not; without a thing to flee it just stops fleeing.
+TEST_F(InstinctTest, WithdrawStepsAwayWhileItSeesWhatItFlees)
+{
+    const struct
+    {
+        bool from;
+        float sight;
+        int interval;
+        bool steps, stops;
+        uint32_t next;
+    } cases[] = {
+        {true, 20, 700, true, false, 700}, {true, 20, 0, true, false, 5000},
+        {true, 1, 700, false, true, 700},  {false, 20, 700, false, true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "from " << c.from << " sight " << c.sight << " interval " << c.interval);
+        vornAIActor* actor = Awake(Make({{"withdraw", {static_cast<float>(c.interval), 1.5f}}}), {2, 2, 0.5f});
+        actor->aiClass->sightDistance = c.sight;
+        vornThing* player = LocalPlayer({2, 3.5f, 0.5f});
+        if (c.from) vornAI_SetThing(actor->fleeFrom, player);
+        actor->mode = VORNAI_MODE_FLEEING | VORNAI_MODE_HOSTILE | VORNAI_MODE_ATTACKING;
+        actor->states[0].nextRunMs = 0;
+        const int answer = Offer(actor, VORNAI_EVENT_TIMER);
+        EXPECT_EQ(c.steps, (actor->mode & VORNAI_MODE_MOVING) != 0);
+        if (c.steps)
+        {
+            EXPECT_FLOAT_EQ(1.5f, actor->moveSpeed);
+            EXPECT_NEAR(1.5f, Distance(actor->moveTarget, actor->thing->position), 1e-3f);
+            EXPECT_LT(actor->moveTarget.y, 2.0f + 1e-3f); // away from it
+        }
+        EXPECT_EQ(c.stops, (actor->mode & VORNAI_MODE_FLEEING) == 0);
+        if (c.from && c.stops)
+        {
+            EXPECT_EQ(1, answer);
+            EXPECT_EQ(VORNAI_MODE_SEARCHING | VORNAI_MODE_ATTACKING, actor->mode);
+            EXPECT_EQ(player, vornAI_GetThing(actor->fleeFrom));
+        }
+        else
+            EXPECT_EQ(0, answer);
+        if (c.from) { EXPECT_EQ(vornTime_gameTimeMs + c.next, actor->states[0].nextRunMs); }
+        vornThing_FreeNow(player);
+        vornThing_FreeNow(actor->thing);
+    }
+}
+
+// returnhome walks home when the actor has just begun searching, and there looks the way it first
+// looked; in other modes, or already searching before, it does nothing.
+TEST_F(InstinctTest, ReturnHomeWalksHomeWhenASearchBeginsAndLooksAsItFirstDid)
+{
+    const struct
+    {
+        int event;
+        uint32_t mode, before;
+        bool walks, turns;
+    } cases[] = {
+        {VORNAI_EVENT_MODECHANGED, VORNAI_MODE_SEARCHING, VORNAI_MODE_ATTACKING, true, true},
+        {VORNAI_EVENT_MODECHANGED, VORNAI_MODE_SEARCHING, VORNAI_MODE_SEARCHING | VORNAI_MODE_MOVING, false, false},
+        {VORNAI_EVENT_MODECHANGED, VORNAI_MODE_ATTACKING, VORNAI_MODE_FLEEING, false, false},
+        {VORNAI_EVENT_ARRIVED, VORNAI_MODE_SEARCHING, 0, false, true},
+        {VORNAI_EVENT_ARRIVED, VORNAI_MODE_ATTACKING, 0, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "event " << c.event << " mode " << c.mode << " before " << c.before);
+        vornAIActor* actor = Awake(Make({{"returnhome", {}}}), {2, 2, 0.5f});
+        // It started at (2, 2) looking along +y and stands elsewhere now, looking along +x.
+        vornThing_SetPosition(actor->thing, {3, 1, 0.5f});
+        const tsVector3 east{1, 0, 0};
+        tsMatrix_BuildFromLook34(&actor->thing->orientation, &east);
+        actor->mode = c.mode;
+        EXPECT_EQ(0, Offer(actor, c.event, static_cast<int>(c.before)));
+        EXPECT_EQ(c.walks, (actor->mode & VORNAI_MODE_MOVING) != 0);
+        if (c.walks)
+        {
+            EXPECT_FLOAT_EQ(2.0f, actor->moveTarget.x);
+            EXPECT_FLOAT_EQ(2.0f, actor->moveTarget.y);
+            EXPECT_FLOAT_EQ(1.0f, actor->moveSpeed);
+        }
+        EXPECT_EQ(c.turns, (actor->mode & VORNAI_MODE_TURNING) != 0);
+        if (c.turns && c.event == VORNAI_EVENT_ARRIVED) { EXPECT_NEAR(1.0f, actor->lookDirection.y, 1e-5f); }
+        vornThing_FreeNow(actor->thing);
+    }
+}
+
+// roam walks to a point within P1 of home (P1 > 0) or within -P1 of where it stands (P1 < 0), never
+// while attacking.
+TEST_F(InstinctTest, RoamWandersNearHomeOrNearWhereItStands)
+{
+    stdRandom_Seed(7);
+    for (const float reach : {1.0f, -1.0f})
+        for (const bool attacking : {false, true})
+            for (int run = 0; run < 8; ++run)
+            {
+                SCOPED_TRACE(testing::Message() << "reach " << reach << " attacking " << attacking << " run " << run);
+                vornAIActor* actor = Awake(Make({{"roam", {600, reach}}}), {2, 2, 0.5f});
+                vornThing_SetPosition(actor->thing, {6, 2, 0.5f});
+                if (attacking) actor->mode |= VORNAI_MODE_ATTACKING;
+                Offer(actor, VORNAI_EVENT_TIMER);
+                EXPECT_EQ(vornTime_gameTimeMs + 600, actor->states[0].nextRunMs);
+                EXPECT_EQ(!attacking, (actor->mode & VORNAI_MODE_MOVING) != 0);
+                if (!attacking)
+                {
+                    EXPECT_FLOAT_EQ(1.0f, actor->moveSpeed);
+                    const tsVector3 centre = reach > 0 ? tsVector3{2, 2, 0.5f} : tsVector3{6, 2, 0.5f};
+                    EXPECT_LE(Distance(actor->moveTarget, centre), 1.0f + 1e-4f);
+                }
+                vornThing_FreeNow(actor->thing);
+            }
+}
+
+// follow's events: arrived where the followed thing was last seen (s0 set) while hostile it steps 0.7
+// aside; a hit wall or no ground ahead while walking and hostile turns the walk 45 degrees aside, for a
+// wall only when it was not gaining on the followed thing.
+TEST_F(InstinctTest, FollowsEventsStepAsideOnlyWhenHostileAndStuck)
+{
+    const struct
+    {
+        int event;
+        bool hostile, moving;
+        float lastSeen; // s0
+        float closing;  // velocity along the follow direction
+        int answer;
+        bool steps;
+        float speed;
+    } cases[] = {
+        {VORNAI_EVENT_ARRIVED, true, false, 1, 0, 0, true, 2.0f},
+        {VORNAI_EVENT_ARRIVED, false, false, 1, 0, 0, false, 0},
+        {VORNAI_EVENT_ARRIVED, true, false, 0, 0, 0, false, 0},
+        {VORNAI_EVENT_BLOCKED, true, true, 0, 1, 1, true, 0.75f},
+        {VORNAI_EVENT_BLOCKED, false, true, 0, 0, 0, false, 0},
+        {VORNAI_EVENT_BLOCKED, true, false, 0, 0, 0, false, 0},
+        {VORNAI_EVENT_HITSURFACE, true, true, 0, 0.03f, 1, true, 0.75f},
+        {VORNAI_EVENT_HITSURFACE, true, true, 0, 0.5f, 0, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "event " << c.event << " hostile " << c.hostile << " moving " << c.moving
+                                        << " s0 " << c.lastSeen << " closing " << c.closing);
+        vornAIActor* actor = Awake(Make({{"follow", {2, 5}}}), {2, 2, 0.5f});
+        vornThing* player = LocalPlayer({2, 3.5f, 0.5f});
+        Hostile(actor, player);
+        if (!c.hostile) actor->mode &= ~VORNAI_MODE_HOSTILE;
+        actor->states[0].s0 = c.lastSeen;
+        const tsVector3 goal{2, 3, 0.5f};
+        vornAI_SetMovePos(actor, &goal, 0.75f);
+        actor->moveDirection = {0, 1, 0};
+        actor->moveDistance = 1.0f;
+        actor->followDirection = {0, 1, 0};
+        actor->thing->physics.velocity = {0, c.closing, 0};
+        if (!c.moving) actor->mode &= ~VORNAI_MODE_MOVING;
+        actor->states[0].nextRunMs = 0;
+        const tsVector3 before = actor->moveTarget;
+        ++vornTime_frameCounter;
+        EXPECT_EQ(c.answer, Offer(actor, c.event));
+        const bool moved = (actor->mode & VORNAI_MODE_MOVING) && Distance(before, actor->moveTarget) > 1e-4f;
+        EXPECT_EQ(c.steps, moved);
+        if (c.steps)
+        {
+            EXPECT_FLOAT_EQ(c.speed, actor->moveSpeed);
+            EXPECT_NEAR(c.event == VORNAI_EVENT_ARRIVED ? 0.7f : 1.0f,
+                        Distance(actor->moveTarget, actor->thing->position), 1e-3f);
+        }
+        if (c.event != VORNAI_EVENT_ARRIVED && c.answer)
+        {
+            // 45 degrees off the way it was walking.
+            const tsVector3 side = Unit3(tsVector_Sub(actor->moveTarget, actor->thing->position));
+            EXPECT_NEAR(std::cos(3.14159265f / 4), side.y, 1e-3f);
+            EXPECT_EQ(vornTime_gameTimeMs + 1000, actor->states[0].nextRunMs);
+        }
+        vornThing_FreeNow(player);
+        vornThing_FreeNow(actor->thing);
+    }
+}
+
+// dodge: a blow makes a standing actor step P1 straight away from its attacker (and hold that walk for
+// a second); a shot of the player's coming at a hostile actor makes it step P1 away at 45 to 90 degrees.
+TEST_F(InstinctTest, DodgeStepsAwayFromABlowAndFromAnIncomingShot)
+{
+    const struct
+    {
+        int event;
+        bool hostile, moving;
+        float step; // P1
+        bool dodges;
+    } cases[] = {
+        {VORNAI_EVENT_DAMAGED, false, false, 1.5f, true},  {VORNAI_EVENT_DAMAGED, true, true, 1.5f, false},
+        {VORNAI_EVENT_DAMAGED, true, false, 0, false},     {VORNAI_EVENT_INCOMING, true, false, 1.5f, true},
+        {VORNAI_EVENT_INCOMING, false, false, 1.5f, false}, {VORNAI_EVENT_INCOMING, true, false, 0, false},
+    };
+    stdRandom_Seed(5);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "event " << c.event << " hostile " << c.hostile << " moving " << c.moving
+                                        << " P1 " << c.step);
+        vornAIActor* actor = Awake(Make({{"dodge", {0, c.step}}}), {2, 1, 0.5f});
+        actor->aiClass->fovCos = -1.0f;
+        vornThing* player = LocalPlayer({2, 3.5f, 0.5f});
+        Hostile(actor, player);
+        if (!c.hostile) actor->mode &= ~VORNAI_MODE_HOSTILE;
+        vornThing shotTemplate = levelKit::Template(VORNTHING_WEAPON, 0.05f);
+        tsMatrix34 identity;
+        tsMatrix_Identity34(&identity);
+        const tsVector3 at{2, 2.5f, 0.5f};
+        vornThing* shot = vornThing_CreateFromTemplate(&shotTemplate, &at, &identity, &world->sectors[0], player);
+        if (c.moving)
+        {
+            const tsVector3 goal{3, 1, 0.5f};
+            vornAI_SetMovePos(actor, &goal, 1.0f);
+        }
+        actor->moveLockMs = 0;
+        const tsVector3 before = actor->moveTarget;
+        Offer(actor, c.event, static_cast<int>((c.event == VORNAI_EVENT_DAMAGED ? player : shot)->index));
+        const bool moved = (actor->mode & VORNAI_MODE_MOVING) && Distance(before, actor->moveTarget) > 1e-4f;
+        EXPECT_EQ(c.dodges, moved);
+        if (c.dodges)
+        {
+            EXPECT_FLOAT_EQ(2.5f, actor->moveSpeed);
+            EXPECT_NEAR(1.5f, Distance(actor->moveTarget, actor->thing->position), 1e-3f);
+            EXPECT_LE(actor->moveTarget.y, 1.0f + 1e-4f); // away from it (at most square to it)
+            if (c.event == VORNAI_EVENT_DAMAGED)
+            {
+                EXPECT_NEAR(2.0f, actor->moveTarget.x, 1e-4f);
+                EXPECT_EQ(vornTime_gameTimeMs + 1000, actor->moveLockMs);
+            }
+            else
+            {
+                const float off = std::fabs(actor->moveTarget.x - 2.0f) / 1.5f; // sine of the turn
+                EXPECT_GE(off, std::sin(3.14159265f / 4) - 1e-3f);
+                EXPECT_LE(off, 1.0f + 1e-3f);
+            }
+        }
+        vornThing_FreeNow(shot);
+        vornThing_FreeNow(player);
+        vornThing_FreeNow(actor->thing);
+    }
+    // Over many draws the step off an incoming shot stays between 45 and 90 degrees off straight back.
+    stdRandom_Seed(11);
+    vornAIActor* actor = Awake(Make({{"dodge", {0, 1.5f}}}), {2, 1, 0.5f});
+    actor->aiClass->fovCos = -1.0f;
+    vornThing* player = LocalPlayer({2, 3.5f, 0.5f});
+    Hostile(actor, player);
+    vornThing shotTemplate = levelKit::Template(VORNTHING_WEAPON, 0.05f);
+    tsMatrix34 identity;
+    tsMatrix_Identity34(&identity);
+    const tsVector3 at{2, 2.5f, 0.5f};
+    vornThing* shot = vornThing_CreateFromTemplate(&shotTemplate, &at, &identity, &world->sectors[0], player);
+    for (int draw = 0; draw < 32; ++draw)
+    {
+        actor->mode &= ~VORNAI_MODE_MOVING;
+        Offer(actor, VORNAI_EVENT_INCOMING, static_cast<int>(shot->index));
+        const tsVector3 step = Unit3(tsVector_Sub(actor->moveTarget, actor->thing->position));
+        const float back = -step.y; // the cosine of the turn off straight back
+        EXPECT_GE(back, -1e-4f) << draw;
+        EXPECT_LE(back, std::cos(3.14159265f / 4) + 1e-4f) << draw;
     }
 }

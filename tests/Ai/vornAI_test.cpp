@@ -14,6 +14,8 @@
 #include "tsMatrix.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 #include <cmath>
 #include <utility>
 #include <string>
@@ -424,4 +426,185 @@ TEST_F(vornAITest, WalkingArrivesAndTellsTheInstincts)
     vornTime_gameTimeMs = 12000;
     vornAI_SetMovePos(actor, &other, 1.0f);
     EXPECT_FLOAT_EQ(3.0f, actor->moveTarget.y);
+}
+
+namespace
+{
+// A timer handler that asks for its next run `params[0]` ms on (0: keeps the period the think gave it)
+// and writes down when it ran.
+std::vector<uint32_t> ranAt;
+int Schedule(vornAIActor*, vornAIClassInstinct* instinct, vornAIInstinctState* state, int event, int)
+{
+    if (event != 0) return 0;
+    ranAt.push_back(vornTime_gameTimeMs);
+    if (instinct->intParams[0] != 0) state->nextRunMs = vornTime_gameTimeMs + static_cast<uint32_t>(instinct->intParams[0]);
+    return 0;
+}
+
+// An event handler that writes down its id (params[0]) and answers params[1].
+std::vector<int> offered;
+int Take(vornAIActor*, vornAIClassInstinct* instinct, vornAIInstinctState*, int, int)
+{
+    offered.push_back(instinct->intParams[0]);
+    return instinct->intParams[1];
+}
+} // namespace
+
+// The timer pass: an instinct due at this very millisecond runs; the next think is the earliest next
+// run of an eligible instinct, never later than 5000 ms on, also when none is eligible.
+TEST_F(vornAITest, TheNextThinkIsTheEarliestDueInstinctAndNeverMoreThanFiveSecondsOn)
+{
+    vornAI_RegisterInstinct("schedule", Schedule, VORNAI_MODE_SEARCHING, 0, 0);
+    const struct
+    {
+        uint32_t mode;     // the actor's mode: the instinct runs only while searching
+        uint32_t dueIn;    // its next run, from now
+        int32_t asks;      // the next run the handler asks for (0: the think's period)
+        bool runs;
+        uint32_t nextThink; // from now
+    } cases[] = {
+        {VORNAI_MODE_SEARCHING, 0, 0, true, 1000},     {VORNAI_MODE_SEARCHING, 0, 300, true, 300},
+        {VORNAI_MODE_SEARCHING, 0, 20000, true, 5000}, {VORNAI_MODE_SEARCHING, 1, 0, false, 1},
+        {VORNAI_MODE_SEARCHING, 4999, 0, false, 4999}, {VORNAI_MODE_SEARCHING, 7000, 0, false, 5000},
+        {VORNAI_MODE_ATTACKING, 0, 0, false, 5000},    {VORNAI_MODE_ATTACKING, 100, 0, false, 5000},
+    };
+    vornAIClassRecord* cls = Class({"schedule"});
+    vornAIActor* actor = Actor(cls, {1, 1, 0.25f})->aiActor;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " due in " << c.dueIn << " asks " << c.asks);
+        ranAt.clear();
+        vornTime_gameTimeMs = 40000;
+        actor->mode = c.mode;
+        cls->instincts[0].intParams[0] = c.asks;
+        actor->states[0].nextRunMs = vornTime_gameTimeMs + c.dueIn;
+        vornAI_Think(actor);
+        EXPECT_EQ(c.runs, ranAt.size() == 1);
+        EXPECT_EQ(40000u + c.nextThink, actor->nextThinkMs);
+    }
+}
+
+// The event pass offers an event in class order to the instincts whose mask has its bit and which are
+// not switched off; the first that takes it ends the offer.
+TEST_F(vornAITest, TheFirstInstinctThatTakesAnEventEndsTheOffer)
+{
+    vornAI_RegisterInstinct("take", Take, 0, 0, VORNAI_EVENT_DAMAGED);
+    vornAIClassRecord* cls = Class({"take", "take", "take", "take"});
+    for (int i = 0; i < 4; ++i) cls->instincts[i].intParams[0] = i;
+    vornAIActor* actor = Actor(cls, {1, 1, 0.25f})->aiActor;
+    actor->mode = VORNAI_MODE_SEARCHING;
+    const struct
+    {
+        std::array<int, 4> answers;
+        std::array<uint32_t, 4> masks;
+        std::array<uint32_t, 4> off;
+        std::vector<int> offered;
+    } cases[] = {
+        {{0, 0, 0, 0}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 1, 2, 3}},
+        {{0, 1, 1, 0}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 1}},
+        {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0}},
+        {{1, 1, 0, 1}, {0, 2, 1, 1}, {0, 0, 0, 0}, {2, 3}},
+        {{1, 1, 0, 1}, {1, 1, 1, 1}, {1, 1, 0, 0}, {2, 3}},
+        {{0, 0, 0, 0}, {2, 4, 0, 0x100}, {0, 0, 0, 0}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            cls->instincts[i].intParams[1] = c.answers[i];
+            cls->instincts[i].eventMask = c.masks[i];
+            actor->states[i].flags = c.off[i];
+        }
+        offered.clear();
+        vornAI_SendEvent(actor, VORNAI_EVENT_DAMAGED, 0);
+        EXPECT_EQ(c.offered, offered) << c.answers[0] << c.answers[1] << c.answers[2] << c.answers[3];
+    }
+}
+
+// Turning: toward a direction off to the side the look vector swings to it; once the side part is
+// no more than 0.01 the turn ends when the look vector faces it (a right angle counts), and goes on
+// round the right when it faces away.
+TEST_F(vornAITest, ATurnEndsOnlyWhenTheSidePartIsSmallAndTheLookFacesTheDirection)
+{
+    vornThing* thing = Actor(Class(), {1, 2, 0.5f});
+    vornAIActor* actor = thing->aiActor;
+    actor->mode = VORNAI_MODE_SEARCHING;
+    const struct
+    {
+        tsVector3 direction;
+        bool ends;
+        float lookX; // the look vector's x after one frame: toward the right (>0), left (<0) or none
+    } cases[] = {
+        {{0, 1, 0}, true, 0.0f},         {{0.01f, 0.99995f, 0}, true, 0.0f}, {{0, 0, 1}, true, 0.0f},
+        {{0.02f, 0.9998f, 0}, false, 1}, {{-1, 0, 0}, false, -1},            {{0, -1, 0}, false, 1},
+        {{0.01f, -0.99995f, 0}, false, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.direction.x << "," << c.direction.y << "," << c.direction.z);
+        tsMatrix_Identity34(&thing->orientation);
+        actor->lookDirection = c.direction;
+        actor->mode |= VORNAI_MODE_TURNING;
+        vornAI_Turn(actor, 0.1f);
+        EXPECT_EQ(c.ends, (actor->mode & VORNAI_MODE_TURNING) == 0);
+        const float x = thing->orientation.forward.x;
+        if (c.lookX == 0.0f) { EXPECT_EQ(0.0f, x); }
+        else { EXPECT_GT(x * c.lookX, 0.0f); }
+    }
+}
+
+// A walker's push toward a goal above it stays level on dry ground; in a water sector, or flying, it
+// rises toward the goal.
+TEST_F(vornAITest, AWalkRisesTowardAGoalAboveOnlyInWaterOrFlying)
+{
+    const struct
+    {
+        bool water, flies;
+        bool rises;
+    } cases[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "water " << c.water << " flies " << c.flies);
+        vornThing* thing = Actor(Class(), {1, 2, 0.5f});
+        vornAIActor* actor = thing->aiActor;
+        actor->mode = VORNAI_MODE_SEARCHING | VORNAI_MODE_NOSTEPCHECK;
+        world->sectors[0].flags = c.water ? (world->sectors[0].flags | VORNSECTOR_UNDERWATER)
+                                          : (world->sectors[0].flags & ~VORNSECTOR_UNDERWATER);
+        thing->physics.flags = c.flies ? VORNAI_PHYS_FLYING : 0;
+        thing->actor.typeFlags |= VORNAI_ACTOR_FLY_IN_WATER;
+        thing->physics.velocity = {};
+        const tsVector3 goal{2, 2, 2.0f};
+        vornAI_SetMovePos(actor, &goal, 1.0f);
+        vornAI_Walk(actor, 0.1f);
+        EXPECT_GT(thing->physics.velocity.x, 0.0f);
+        if (c.rises) { EXPECT_GT(thing->physics.velocity.z, 0.0f); }
+        else { EXPECT_EQ(0.0f, thing->physics.velocity.z); }
+        vornThing_FreeNow(thing);
+    }
+    world->sectors[0].flags &= ~VORNSECTOR_UNDERWATER;
+}
+
+// The view search visits at most 128 sectors: along a row of rooms straight ahead it finds a thing in
+// the 128th and none in the 129th.
+TEST_F(vornAITest, TheViewSearchStopsAfterOneHundredTwentyEightSectors)
+{
+    levelKit::Level level;
+    level.rooms = levelKit::Row(VORNAI_VIEW_MAX_SECTORS + 3, 1.0f, 4.0f, 3.0f);
+    level.thingCapacity = 300;
+    Build(level);
+    tsMatrix34 view{};
+    const tsVector3 east{0, -90, 0};
+    tsMatrix_BuildRotate34(&view, &east);
+    view.pos = {0.5f, 2, 1.5f};
+    for (const int sector : {0, VORNAI_VIEW_MAX_SECTORS - 2, VORNAI_VIEW_MAX_SECTORS - 1, VORNAI_VIEW_MAX_SECTORS,
+                             VORNAI_VIEW_MAX_SECTORS + 2})
+    {
+        vornThing* target = Player({sector + 0.5f, 2, 1.5f}, sector);
+        ASSERT_EQ(&world->sectors[sector], target->sector);
+        vornThing* found[4] = {};
+        const int count = vornAI_FindThingsInView(&world->sectors[0], &view, 30.0f, 30.0f, 4, found,
+                                                  1u << VORNTHING_PLAYER, 1000.0f);
+        EXPECT_EQ(sector < VORNAI_VIEW_MAX_SECTORS ? 1 : 0, count) << sector;
+        vornThing_FreeNow(target);
+    }
 }

@@ -7,10 +7,13 @@
 #include "vornPlayer.h"
 
 #include "stdDisplay.h"
+#include "tsCamera.h"
 #include "tsCanvas.h"
+#include "tsRender.h"
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace
 {
@@ -263,4 +266,161 @@ TEST_F(vornAutomapTest, NothingIsDrawnWhileHiddenOrClosed)
     EXPECT_EQ(0, vornAutomap_IsShown());
     vornAutomap_DrawOverlay(canvas);
     EXPECT_EQ(0, Count(0, SIZE, NEAR_COLOUR));
+}
+
+// The map screen: a camera straight above the rooms looks down on their floors (only the floors have a
+// face to draw), so that a floor at height 0 is drawn at a fixed number of pixels a unit, and the row
+// of rooms runs across the picture, room k over its own band of columns.
+class vornAutomapScreenTest : public vornAutomapTest
+{
+protected:
+    static constexpr int WIDTH = 520, HEIGHT = 120;
+    static constexpr float UNITS = 3.0f; // pixels a unit at floor height
+    tVBuffer* picture = nullptr;
+    tsCanvas pictureCanvas{};
+    tsCamera* camera = nullptr;
+    float middle = 0.0f; // the x of the world drawn at the picture's centre
+    vornAutomapScreenSettings screen{};
+    const float farLimit[1] = {1000.0f};
+    const uint32_t farColour[1] = {NEAR_COLOUR};
+
+    vornAutomapScreenTest()
+    {
+        tsRender_Startup(&host.table);
+        tVideoFormat format{};
+        format.width = WIDTH;
+        format.height = HEIGHT;
+        format.bytesPerRow = format.pixelsPerRow = WIDTH;
+        format.size = WIDTH * HEIGHT;
+        format.colorFormat.bitsPerPixel = 8;
+        picture = stdDisplay_VBufferNew(&format, 0, 0, nullptr);
+        tsCanvas_Init(&pictureCanvas, 0, picture, nullptr, 0, 0, 0, 0, 0);
+        camera = tsCamera_New(90.0f, 0, 0.2f, 1000.0f, 1.0f);
+        tsCamera_SetCanvas(camera, &pictureCanvas);
+        tsCamera_SetCurrent(camera);
+        tsMatrix34 eye{};
+        tsMatrix_Identity34(&eye);
+        tsCamera_Update(&eye);
+        screen.bands = {1, farLimit, farColour};
+        screen.playerColour = PLAYER;
+    }
+    ~vornAutomapScreenTest() override
+    {
+        vornAutomap_CloseScreenMap();
+        tsCamera_SetCurrent(nullptr);
+        tsCamera_Free(camera);
+        stdDisplay_VBufferFree(picture);
+        tsRender_Shutdown();
+    }
+
+    // The rooms with drawable floors, the player in room `at`.
+    void Rooms(std::vector<levelKit::Room> rooms, int at)
+    {
+        Build(rooms);
+        for (uint32_t i = 0; i < world->sectorCount; ++i)
+        {
+            vornSector& sector = world->sectors[i];
+            sector.flags |= VORNSECTOR_SEEN;
+            for (uint32_t k = 0; k < sector.surfaceCount; ++k)
+            {
+                vornSurface& surface = sector.firstSurface[k];
+                surface.face.geometryMode = (surface.flags & VORNSURFACE_FLOOR) && !surface.adjoin ? 4 : 0;
+            }
+        }
+        const levelKit::Room& room = rooms[static_cast<size_t>(at)];
+        player = Make(levelKit::Player(), {(room.x0 + room.x1) / 2.0f, 2.0f, room.floor0 + 0.5f}, at);
+        world->localPlayer = player;
+        middle = (rooms.front().x0 + rooms.back().x1) / 2.0f;
+    }
+
+    // The world turned so that up faces the camera, which sits high enough above the floors that they
+    // are drawn at UNITS pixels a unit; y = 2 (the rooms' middle) on the picture's middle row.
+    void Draw()
+    {
+        const float height = camera->focalLength / UNITS;
+        const tsMatrix34 placement{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {-middle, height, -2.0f}};
+        ASSERT_EQ(1, vornAutomap_OpenScreenMap(&screen));
+        stdDisplay_VBufferFill(picture, 0, nullptr);
+        vornAutomap_DrawScreenMap(camera, &placement);
+    }
+
+    int Column(float x) const { return static_cast<int>(std::lround(pictureCanvas.centreX + UNITS * (x - middle))); }
+    // Band-coloured pixels in the columns from world x0 to x1 (both inside), over the whole height or
+    // only between the floors' long sides (y = 0 and 4, 6 pixels either side of the middle row).
+    int Lines(float x0, float x1, bool between = false) const
+    {
+        int n = 0;
+        const int middleRow = static_cast<int>(pictureCanvas.centreY);
+        for (int y = between ? middleRow - 4 : 0; y < (between ? middleRow + 5 : HEIGHT); ++y)
+            for (int x = Column(x0); x <= Column(x1); ++x)
+                n += picture->pixels[y * WIDTH + x] == NEAR_COLOUR;
+        return n;
+    }
+    // The rooms whose floor outline shows inside their own columns.
+    std::set<int> DrawnRooms(const std::vector<levelKit::Room>& rooms) const
+    {
+        std::set<int> drawn;
+        for (size_t k = 0; k < rooms.size(); ++k)
+            if (Lines(rooms[k].x0 + 1.0f, rooms[k].x1 - 1.0f) > 0) drawn.insert(static_cast<int>(k));
+        return drawn;
+    }
+};
+
+TEST_F(vornAutomapScreenTest, TwentySectorsOnTheWalksPathAreDrawnAndTheCountFallsAsTheWalkReturns)
+{
+    struct Case
+    {
+        int rooms, at, first, last; // the rooms drawn are first..last
+    };
+    const Case cases[] = {
+        {25, 0, 0, 19},  // along one path: the twentieth is the last
+        {41, 20, 1, 39}, // back from the left end, the right side starts from one again
+        {19, 0, 0, 18},  // fewer than twenty: all
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<levelKit::Room> rooms = levelKit::Row(c.rooms);
+        Rooms(rooms, c.at);
+        Draw();
+        std::set<int> want;
+        for (int k = c.first; k <= c.last; ++k)
+            want.insert(k);
+        EXPECT_EQ(want, DrawnRooms(rooms)) << c.rooms << " rooms from room " << c.at;
+    }
+}
+
+TEST_F(vornAutomapScreenTest, AnEdgeBetweenNearlyCoplanarFloorsIsLeftOut)
+{
+    // Room 1's floor rises from room 0's towards room 2, which goes on at its top; the edges at x = 4
+    // and x = 8 are drawn only when the faces' normals differ by more than the 0.98 their dot product
+    // allows. The rise over the room's 4 units whose normal has the dot product d with the flat floor's
+    // is 4 tan(acos(d)).
+    auto rise = [](double dot) { return static_cast<float>(4.0 * std::tan(std::acos(dot))); };
+    struct Case
+    {
+        float rise;
+        float split; // room 0's floor made of two faces meeting at this x (0: one face)
+        int edges;   // of x = 4 and x = 8, how many are drawn
+        bool splitDrawn;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0, false},
+        {rise(0.985), 0.0f, 0, false},
+        {rise(0.975), 0.0f, 2, false},
+        {rise(0.5), 0.0f, 2, false},
+        {0.0f, 2.0f, 0, false}, // two faces of one sector meet on a line that is no edge of the map
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<levelKit::Room> rooms = levelKit::Row(3);
+        rooms[1].floor1 = rooms[2].floor0 = rooms[2].floor1 = c.rise;
+        rooms[0].floorSplit = c.split;
+        Rooms(rooms, 0);
+        Draw();
+        // The floors at 0 and at the rise are drawn at slightly different sizes: a band of columns.
+        const int edges = (Lines(3.5f, 4.5f, true) > 0) + (Lines(7.5f, 8.8f, true) > 0);
+        EXPECT_EQ(c.edges, edges) << "rise " << c.rise;
+        EXPECT_EQ(c.splitDrawn, Lines(1.5f, 2.5f, true) > 0) << "split " << c.split;
+        EXPECT_GT(Lines(-0.4f, 0.4f, true), 0); // the outer edge is always there
+    }
 }

@@ -8,6 +8,10 @@
 #include "vornTemplate.h"
 
 #include "stdConffile.h"
+#include "stdControl.h"
+
+#include "platEvents.h"
+#include "platTest.h"
 
 #include <cmath>
 #include <functional>
@@ -387,3 +391,51 @@ TEST_F(InventoryTest, DamagedBinsDecideWhatAPlayerTakesAndATeammatesBlowTakesNot
     vornPlayer_slots[0].team = vornPlayer_slots[1].team = 0;
 }
 } // namespace
+
+// A hot key's release tells its bin "deactivated" only while the bin is still the current item (an
+// item bin) or the current power (a power bin): a key held while another bin was taken up releases
+// quietly.
+TEST_F(InventoryTest, AHotKeysReleaseDeactivatesItsBinOnlyWhileItIsCurrent)
+{
+    Define(30, 0.0f, 5.0f, VORNBIN_ITEM | VORNBIN_HOTKEY);
+    Define(31, 0.0f, 5.0f, VORNBIN_POWER | VORNBIN_HOTKEY);
+    Define(32, 0.0f, 5.0f, VORNBIN_ITEM);
+    Define(33, 0.0f, 5.0f, VORNBIN_POWER);
+    for (int bin : {30, 31, 32, 33}) vornInventory_SetAmount(player, bin, 1.0f);
+    ASSERT_EQ(1, vornControl_Open());
+    vornControl_ClearBindings();
+    ASSERT_EQ(2, vornInventory_AssignHotkeys());
+    ASSERT_NE(nullptr, vornControl_BindKey(VORNCONTROL_ACTIVATE0, STDKEY_F, 0));
+    ASSERT_NE(nullptr, vornControl_BindKey(VORNCONTROL_ACTIVATE0 + 1, STDKEY_G, 0));
+    const auto frame = [&](int key, int down)
+    {
+        if (key) platTest_InjectKey(nullptr, key, down);
+        stdControl_ReadAll();
+        vornInventory_ControlHandler(player, 0.02f);
+    };
+    const struct
+    {
+        int key;
+        bool power;
+        int takenMeanwhile; // the bin made current while the key is held, -1 none
+        const char* released;
+    } cases[] = {
+        {STDKEY_F, false, -1, "deactivated"}, {STDKEY_F, false, 32, ""}, {STDKEY_F, false, 33, "deactivated"},
+        {STDKEY_G, true, -1, "deactivated"},  {STDKEY_G, true, 33, ""},  {STDKEY_G, true, 32, "deactivated"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.key << " meanwhile " << c.takenMeanwhile);
+        frame(c.key, 1);
+        EXPECT_EQ(c.power ? 31 : 30, c.power ? vornInventory_GetCurPower(player) : vornInventory_GetCurItem(player));
+        if (c.takenMeanwhile == 32) vornInventory_SelectItem(player, 32);
+        if (c.takenMeanwhile == 33) vornInventory_SelectPower(player, 33);
+        Heard();
+        frame(c.key, 0);
+        EXPECT_EQ(c.released, Heard());
+        EXPECT_EQ(0, vornInventory_GetHotkey(c.power ? 1 : 0)->pressed);
+        vornPlayer_slots[0].currentItem = vornPlayer_slots[0].currentPower = -1;
+    }
+    vornControl_Close();
+    platEvents_Clear();
+}

@@ -102,3 +102,47 @@ TEST_F(WeaponSelect, AssignWeaponTakesNoBinZeroAndTheWeaponHearsWhichVerbChoseIt
     }
 }
 } // namespace
+
+namespace
+{
+// The fire and mount waits are the local player's: the verbs change them for no other thing, and take
+// no wait below -1 (off).
+TEST_F(WeaponSelect, TheScriptsWaitsActOnlyForTheLocalPlayer)
+{
+    vornThing* other = MakeThing(0, {2, 1, 0.2f}, 0); // a second player thing, not the local one
+    ASSERT_NE(nullptr, other);
+    const struct
+    {
+        const char* verb;
+        bool local;
+        float seconds;
+        float nextFire, mountWait, interval; // -1: unset
+    } cases[] = {
+        {"setfirewait", true, 0.5f, 10.5f, 0.0f, 0.5f},   {"setfirewait", false, 0.5f, -1.0f, 0.0f, 0.0f},
+        {"setfirewait", true, -1.0f, -1.0f, 0.0f, 0.0f},  {"setfirewait", true, -2.0f, -1.0f, 0.0f, 0.0f},
+        {"setfirewait", true, 0.0f, 10.0f, 0.0f, 0.0f},   {"setmountwait", true, 0.25f, -1.0f, 10.25f, 0.0f},
+        {"setmountwait", false, 0.25f, -1.0f, 0.0f, 0.0f}, {"setmountwait", true, -1.0f, -1.0f, 9.0f, 0.0f},
+        {"setmountwait", true, -1.5f, -1.0f, 0.0f, 0.0f}, {"changefirerate", true, 0.3f, -1.0f, 0.0f, 0.3f},
+        {"changefirerate", false, 0.3f, -1.0f, 0.0f, 0.0f}, {"changefirerate", true, 0.0f, -1.0f, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.verb << " local " << c.local << " " << c.seconds);
+        vornWeapon_ResetState();
+        vornThing* thing = c.local ? player : other;
+        Run(std::string(c.verb) + "(" + std::to_string(thing->index) + ", " + std::to_string(c.seconds) + ");");
+        vornWeaponSyncState state{};
+        vornWeapon_GetSyncState(&state);
+        EXPECT_FLOAT_EQ(c.nextFire, state.nextFire);
+        EXPECT_FLOAT_EQ(c.mountWait, state.mountWait);
+        EXPECT_FLOAT_EQ(c.interval, state.interval);
+    }
+    // A fire rate of no time, or another thing's, leaves the repeat interval as it was.
+    vornWeapon_ResetState();
+    const std::string local = std::to_string(player->index), second = std::to_string(other->index);
+    Run("setfirewait(" + local + ", 0.5); changefirerate(" + local + ", 0.0); changefirerate(" + second + ", 0.25);");
+    vornWeaponSyncState state{};
+    vornWeapon_GetSyncState(&state);
+    EXPECT_FLOAT_EQ(0.5f, state.interval);
+}
+} // namespace

@@ -7,6 +7,10 @@
 
 #include "vornTime.h"
 
+#include "vornAI.h"
+#include "vornCamera.h"
+#include "vornMode.h"
+
 #include "vornTemplate.h"
 
 #include "stdConffile.h"
@@ -18,6 +22,7 @@
 
 #include "support/testFolder.h"
 
+#include <cmath>
 #include <fstream>
 
 namespace
@@ -467,6 +472,221 @@ TEST_F(WeaponTest, WeaponKeywordsRefuseNegativeAndNonFiniteAmounts)
     EXPECT_FLOAT_EQ(0.5f, t.weapon.elementSize);
     EXPECT_FLOAT_EQ(-3.0f, t.weapon.force);
     EXPECT_EQ(nullptr, t.weapon.explode);
+}
+
+// Auto-aim turns the shot toward the target nearest the middle of a cone whose angles the skill widens
+// (1.5 at easy) or narrows (0.5 at hard), doubled again from the external camera (slot 1); a target
+// outside the scaled cone leaves the aim as it was.
+TEST_F(WeaponTest, AutoAimsConeFollowsTheSkillAndTheExternalCamera)
+{
+    Build(levelKit::Row(1));
+    vornThing* shooter = Actor(100.0f, {0.5f, 2, 1.5f});
+    const tsVector3 east{1, 0, 0};
+    tsMatrix34 view;
+    tsMatrix_BuildFromLook34(&view, &east);
+    view.pos = {};
+    const struct
+    {
+        int difficulty;
+        bool external;
+        float yaw, pitch; // the target's angles off the view, degrees
+        bool aimed;
+    } cases[] = {
+        {1, false, 15, 0, true},  {1, false, 25, 0, false}, {0, false, 25, 0, true},  {0, false, 35, 0, false},
+        {2, false, 8, 0, true},   {2, false, 15, 0, false}, {1, true, 35, 0, true},   {1, true, 45, 0, false},
+        {0, true, 55, 0, true},   {2, true, 15, 0, true},   {2, true, 25, 0, false},  {1, false, 0, 15, true},
+        {1, false, 0, 25, false}, {0, false, 0, 25, true},  {2, false, 0, 15, false}, {1, true, 0, 35, true},
+    };
+    const int difficulty = vornMode_block.difficulty;
+    vornCameraRec* const camera = vornCamera_current;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "skill " << c.difficulty << " external " << c.external << " at " << c.yaw
+                                        << "/" << c.pitch);
+        const float yaw = c.yaw * 3.14159265f / 180.0f, pitch = c.pitch * 3.14159265f / 180.0f;
+        const tsVector3 at{0.5f + 2.0f * std::cos(yaw) * std::cos(pitch), 2 + 2.0f * std::sin(yaw),
+                           1.5f + 2.0f * std::sin(pitch)};
+        vornThing* target = Actor(100.0f, at);
+        vornMode_block.difficulty = c.difficulty;
+        vornCamera_current = c.external ? vornCamera_GetSlot(1) : vornCamera_GetSlot(0);
+        tsMatrix34 aimed{};
+        vornWeapon_AutoAim(shooter, &view, &shooter->position, 40.0f, 40.0f, &aimed);
+        if (c.aimed)
+        {
+            tsVector3 toward = tsVector_Sub(at, shooter->position);
+            tsVector_Normalize3(&toward);
+            EXPECT_NEAR(1.0f, tsVector_Dot(aimed.forward, toward), 1e-4f);
+        }
+        else
+            EXPECT_FLOAT_EQ(1.0f, aimed.forward.x);
+        vornThing_FreeNow(target);
+    }
+    // No angles: no search at all.
+    vornThing* ahead = Actor(100.0f, {2.5f, 2.2f, 1.5f});
+    tsMatrix34 aimed{};
+    vornWeapon_AutoAim(shooter, &view, &shooter->position, 0.0f, 0.0f, &aimed);
+    EXPECT_FLOAT_EQ(1.0f, aimed.forward.x);
+    vornThing_FreeNow(ahead);
+    vornMode_block.difficulty = difficulty;
+    vornCamera_current = camera;
+}
+
+// Of the targets in the cone auto-aim takes the one with the largest |direction . forward| (nearest the
+// middle), the first found of equals; the shooter itself, targets flagged 0x100000 and those it cannot
+// see are passed over.
+TEST_F(WeaponTest, AutoAimTakesTheTargetNearestTheMiddleAndTheFirstOfEquals)
+{
+    Build(levelKit::Row(1));
+    vornThing* shooter = Actor(100.0f, {0.5f, 2, 1.5f});
+    const tsVector3 east{1, 0, 0};
+    tsMatrix34 view;
+    tsMatrix_BuildFromLook34(&view, &east);
+    view.pos = {};
+    const int difficulty = vornMode_block.difficulty;
+    vornMode_block.difficulty = 1;
+    const auto aimAt = [&]
+    {
+        tsMatrix34 aimed{};
+        vornWeapon_AutoAim(shooter, &view, &shooter->position, 60.0f, 60.0f, &aimed);
+        return aimed.forward;
+    };
+    const auto toward = [&](const vornThing* t)
+    {
+        tsVector3 d = tsVector_Sub(t->position, shooter->position);
+        tsVector_Normalize3(&d);
+        return d;
+    };
+    // Off the middle and near it, either order of making.
+    for (const bool nearFirst : {true, false})
+    {
+        vornThing* a = Actor(100.0f, nearFirst ? tsVector3{2.5f, 2.3f, 1.5f} : tsVector3{2.5f, 2.9f, 1.5f});
+        vornThing* b = Actor(100.0f, nearFirst ? tsVector3{2.5f, 2.9f, 1.5f} : tsVector3{2.5f, 2.3f, 1.5f});
+        vornThing* middle = nearFirst ? a : b;
+        EXPECT_NEAR(1.0f, tsVector_Dot(aimAt(), toward(middle)), 1e-4f) << nearFirst;
+        // Flagged to be ignored: the other one.
+        middle->actor.typeFlags |= VORNWEAPON_AIM_IGNORED;
+        EXPECT_NEAR(1.0f, tsVector_Dot(aimAt(), toward(nearFirst ? b : a)), 1e-4f) << nearFirst;
+        vornThing_FreeNow(a);
+        vornThing_FreeNow(b);
+    }
+    // Two at the same angle either side: the first the view search finds.
+    vornThing* left = Actor(100.0f, {2.5f, 2.5f, 1.5f});
+    vornThing* right = Actor(100.0f, {2.5f, 1.5f, 1.5f});
+    tsMatrix34 cone = view;
+    cone.pos = shooter->position;
+    vornThing* found[VORNWEAPON_AIM_CANDIDATES] = {};
+    const int count = vornAI_FindThingsInView(shooter->sector, &cone, 60.0f, 60.0f, VORNWEAPON_AIM_CANDIDATES, found,
+                                              (1u << VORNTHING_ACTOR) | (1u << VORNTHING_PLAYER), VORNWEAPON_AIM_DISTANCE);
+    ASSERT_EQ(3, count);
+    vornThing* first = found[0] == shooter ? found[1] : found[0];
+    ASSERT_TRUE(first == left || first == right);
+    EXPECT_NEAR(1.0f, tsVector_Dot(aimAt(), toward(first)), 1e-4f);
+    vornMode_block.difficulty = difficulty;
+}
+
+// A shot with the damage fuse (0x200) goes off within 250 ms once damaged by more than 1: a longer or
+// endless lifetime is cut to 250 ms, a shorter one is kept.
+TEST_F(WeaponTest, ADamagedFuseShotGoesOffWithinAQuarterSecond)
+{
+    Build(levelKit::Row(1));
+    const struct
+    {
+        uint32_t flags;
+        float amount;
+        uint32_t lifetime, after;
+    } cases[] = {
+        {VORNWEAPON_DAMAGE_FUSE, 2.0f, 0, 250},    {VORNWEAPON_DAMAGE_FUSE, 2.0f, 1000, 250},
+        {VORNWEAPON_DAMAGE_FUSE, 2.0f, 251, 250},  {VORNWEAPON_DAMAGE_FUSE, 2.0f, 250, 250},
+        {VORNWEAPON_DAMAGE_FUSE, 2.0f, 100, 100},  {VORNWEAPON_DAMAGE_FUSE, 2.0f, 1, 1},
+        {VORNWEAPON_DAMAGE_FUSE, 1.0f, 1000, 1000}, {VORNWEAPON_DAMAGE_FUSE, 1.01f, 1000, 250},
+        {VORNWEAPON_DAMAGE_FUSE, 1.0f, 0, 0},      {0, 50.0f, 1000, 1000},
+        {0, 50.0f, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        vornThing* w = Make(Shot(c.flags), {1, 2, 1.5f}, 0);
+        w->lifetimeMs = c.lifetime;
+        vornWeapon_Damaged(w, c.amount);
+        EXPECT_EQ(c.after, w->lifetimeMs) << c.flags << " " << c.amount << " " << c.lifetime;
+        // The same through the engine's damage of a thing.
+        w->lifetimeMs = c.lifetime;
+        vornThing_Damage(w, nullptr, c.amount, VORNDAMAGE_ENERGY);
+        EXPECT_EQ(c.after, w->lifetimeMs) << "through the thing's damage";
+        vornThing_FreeNow(w);
+    }
+}
+
+// A flesh-hit shot (0x8) that strikes an actor leaves its flesh-hit template, or its explode template
+// when the actor's type flags have 0x100; what it leaves is another machine's (0x100) when the shot was.
+// Struck elsewhere an exploding shot (0x4) leaves the explode template.
+TEST_F(WeaponTest, AFleshHitShotLeavesTheFleshHitUnlessTheVictimAsksForTheExplosion)
+{
+    Build(levelKit::Row(1));
+    vornThing blast = levelKit::Template(VORNTHING_EXPLOSION, 0.0f);
+    blast.moveType = VORNTHING_MOVE_NONE;
+    blast.lifetimeMs = 10000;
+    templates.push_back(blast);
+    vornThing* const explode = &templates.back();
+    vornThing splash = levelKit::Template(VORNTHING_DEBRIS, 0.0f);
+    splash.moveType = VORNTHING_MOVE_NONE;
+    splash.lifetimeMs = 10000;
+    templates.push_back(splash);
+    vornThing* const flesh = &templates.back();
+    const auto made = [&](uint32_t type, uint32_t* flags)
+    {
+        int n = 0;
+        for (int32_t i = 0; i <= world->highestThing; ++i)
+            if (vornThing* t = vornThing_GetByIndex(i); t && t->type == type && !(t->flags & VORNTHING_REMOVE))
+            {
+                ++n;
+                *flags = t->flags;
+                vornThing_FreeNow(t);
+            }
+        return n;
+    };
+    const struct
+    {
+        uint32_t shotFlags;
+        bool actor;
+        uint32_t victimFlags;
+        bool remote;
+        int explosions, fleshHits;
+    } cases[] = {
+        {VORNWEAPON_FLESH_HIT, true, 0, false, 0, 1},
+        {VORNWEAPON_FLESH_HIT, true, VORNWEAPON_ACTOR_EXPLODE_HIT, false, 1, 0},
+        {VORNWEAPON_FLESH_HIT, true, 0, true, 0, 1},
+        {VORNWEAPON_FLESH_HIT, true, VORNWEAPON_ACTOR_EXPLODE_HIT, true, 1, 0},
+        {VORNWEAPON_EXPLODES, false, 0, false, 1, 0},
+        {VORNWEAPON_EXPLODES, false, 0, true, 1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.shotFlags << " actor " << c.actor << " victim " << c.victimFlags
+                                        << " remote " << c.remote);
+        vornThing* victim = c.actor ? Actor(100.0f, {2, 2, 1.5f})
+                                    : Make(levelKit::Template(VORNTHING_ITEM, 0.2f), {2, 2, 1.5f}, 0);
+        if (c.actor) victim->actor.typeFlags = c.victimFlags;
+        victim->physics.mass = 0.0f; // the shot does not shove it: the hit goes on to the damage
+        vornThing shot = Shot(c.shotFlags);
+        shot.weapon.damage = 5.0f;
+        shot.weapon.explode = explode;
+        shot.weapon.fleshHit = flesh;
+        shot.collideSize = 0.05f;
+        vornThing* w = Make(shot, {1.6f, 2, 1.5f}, 0);
+        if (c.remote) w->flags |= VORNTHING_REMOTE;
+        vornCollideHit hit{};
+        hit.flags = VORNCOLLIDE_HIT_THING;
+        hit.thing = victim;
+        hit.normal = {-1, 0, 0};
+        EXPECT_EQ(1, vornWeapon_HitThing(w, victim, &hit, 0));
+        uint32_t flags = 0;
+        EXPECT_EQ(c.explosions, made(VORNTHING_EXPLOSION, &flags));
+        uint32_t fleshFlags = 0;
+        EXPECT_EQ(c.fleshHits, made(VORNTHING_DEBRIS, &fleshFlags));
+        EXPECT_EQ(c.remote, ((flags | fleshFlags) & VORNTHING_REMOTE) != 0);
+        vornThing_FreeNow(victim);
+        if (vornThing_IsValid(w) && w->type == VORNTHING_WEAPON) vornThing_FreeNow(w);
+    }
 }
 
 // --- fire control ---

@@ -10,7 +10,12 @@
 
 #include "tsPuppet.h"
 
+#include "stdRandom.h"
+
+#include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -192,5 +197,82 @@ TEST_F(SaberInstinctTest, ForcePowersWithEveryChanceZeroNeverAsk)
     Think("forcepowers");
     EXPECT_EQ(physicsTest::heard.size(), 1u);
     EXPECT_EQ(Think("sabermove"), 0);
+}
+// One draw decides: power 1 when the draw is below its chance (P7) and the target distance is within
+// its band (P1..P2, both ends counted), else power 2 (P8, P3..P4), else power 3 (P9, P5..P6); the
+// scripts hear the target and the power, and the next check waits that power's time (I10..I12).
+TEST_F(SaberInstinctTest, ForcePowersPickThePowerByTheDrawAndTheDistance)
+{
+    static std::vector<std::pair<float, float>> asked; // (target index, power)
+    asked.clear();
+    vornWorldHooks hooks = *vornWorld_GetHooks();
+    const vornWorldHooks kept = hooks;
+    hooks.things.thingMessage = [](int m, vornThing*, vornThing*, float a, float b) -> float
+    {
+        if (m == 27) asked.push_back({a, b});
+        return 0.0f;
+    };
+    vornWorld_SetHooks(&hooks);
+    Think("forcepowers");
+    const float d = actor.targetDistance;
+    ASSERT_NEAR(0.7f, d, 1e-4f);
+    // The draw each think makes, and one just above it.
+    const uint32_t seed = 12345;
+    stdRandom_SetState(seed);
+    const float r = stdRandom_NextFloat();
+    const float above = std::nextafter(r, 2.0f);
+    const float far = 10.0f;
+    struct Case
+    {
+        std::array<float, 6> bands; // P1..P6
+        std::array<float, 3> chances; // P7..P9
+        int power;
+    };
+    const Case cases[] = {
+        {{0, far, 0, far, 0, far}, {2, 2, 2}, 1},
+        {{0, far, 0, far, 0, far}, {0, 2, 2}, 2},
+        {{0, far, 0, far, 0, far}, {r, above, 2}, 2},
+        {{0, far, 0, far, 0, far}, {above, 2, 2}, 1},
+        {{0, far, 0, far, 0, far}, {0, r, above}, 3},
+        {{0, far, 0, far, 0, far}, {0, 0, r}, 0},
+        {{d, d, 0, far, 0, far}, {2, 2, 2}, 1},
+        {{std::nextafter(d, far), far, 0, far, 0, far}, {2, 2, 2}, 2},
+        {{0, std::nextafter(d, 0.0f), d, d, 0, far}, {2, 2, 2}, 2},
+        {{0, 0.5f, std::nextafter(d, far), far, d, far}, {2, 2, 2}, 3},
+        {{0, 0.5f, 0, 0.5f, 0, std::nextafter(d, 0.0f)}, {2, 2, 2}, 0},
+        {{0, far, 0, far, 0, far}, {0, 0, 0}, 0},
+    };
+    float* p = instinct.params;
+    int32_t* i = instinct.intParams;
+    i[0] = 500, i[10] = 1000, i[11] = 2000, i[12] = 3000;
+    for (const Case& c : cases)
+    {
+        for (int k = 0; k < 6; ++k) p[1 + k] = c.bands[k];
+        for (int k = 0; k < 3; ++k) p[7 + k] = c.chances[k];
+        asked.clear();
+        stdRandom_SetState(seed);
+        Think("forcepowers");
+        SCOPED_TRACE(testing::Message() << c.bands[0] << ".." << c.bands[1] << " " << c.bands[2] << ".." << c.bands[3]
+                                        << " " << c.bands[4] << ".." << c.bands[5] << " chances " << c.chances[0]
+                                        << " " << c.chances[1] << " " << c.chances[2]);
+        if (c.power == 0)
+        {
+            EXPECT_TRUE(asked.empty());
+            EXPECT_EQ(vornTime_gameTimeMs + 500, state.nextRunMs);
+            continue;
+        }
+        ASSERT_EQ(1u, asked.size());
+        EXPECT_FLOAT_EQ(static_cast<float>(target->index), asked[0].first);
+        EXPECT_FLOAT_EQ(static_cast<float>(c.power), asked[0].second);
+        EXPECT_EQ(vornTime_gameTimeMs + 1000u * c.power, state.nextRunMs);
+    }
+    // A target out of sight is asked about by no power.
+    aiClass.sightDistance = 0.1f;
+    for (int k = 0; k < 3; ++k) p[7 + k] = 2.0f;
+    p[1] = 0, p[2] = far;
+    asked.clear();
+    Think("forcepowers");
+    EXPECT_TRUE(asked.empty());
+    vornWorld_SetHooks(&kept);
 }
 } // namespace

@@ -1,7 +1,11 @@
 // The item definition file: what each line defines, where a bad line stops the read, and the script
-// names that are refused before they reach the resource layer.
+// names that are refused before they reach the resource layer. Then the inventory bar and the active
+// column as a play display shows them.
 
 #include "ozHudInv.h"
+
+#include "ozGame.h"
+#include "support/menuKit.h"
 
 #include "support/testFolder.h"
 #include "support/testHost.h"
@@ -13,8 +17,19 @@
 #include "vornInventory.h"
 #include "vornPlayer.h"
 #include "vornThing.h"
+#include "vornWorld.h"
+
+#include "stdBitmap.h"
+#include "stdDisplay.h"
+#include "stdFont.h"
+#include "stdImage.h"
+#include "tsRender.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
 
 #include <fstream>
 #include <iterator>
@@ -159,5 +174,330 @@ TEST_F(ItemListTest, TheSampleListDefinesTheForceBins)
     EXPECT_EQ(vornInventory_GetAmount(&player, OZPLAYER_BIN_ALIGNMENT), alignment);
     EXPECT_EQ(alignment, 12.5f);
     vornPlayer_local = nullptr;
+}
+} // namespace
+
+// The inventory bar and the active column as drawn on a 640 x 480 8-bit play display: every bitmap
+// is one colour (an icon per bin, the default icon, the brackets) and the count font draws each digit
+// as a one-pixel column, two pixels a character, so a row of the display reads as the bins drawn on it.
+namespace
+{
+constexpr uint8_t DEFAULT_ICON = 200, ITEM_BRACKET = 250, POWER_BRACKET = 252, INK = 7;
+std::string gameRoot;
+stdFile_t (*hostOpen)(const char*, const char*);
+uint32_t clockMs;
+
+stdFile_t GameOpen(const char* name, const char* mode)
+{
+    std::string path = name ? name : "";
+    if (path.empty() || path[0] == '/') return hostOpen(name, mode);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return hostOpen((gameRoot + "/" + path).c_str(), mode);
+}
+
+class InventoryBarTest : public ::testing::Test
+{
+protected:
+    TestHost host;
+    TestFolder folder;
+    vornPlayerInfo info{};
+    vornThing player{};
+    vornWorld world{};
+    uint8_t palette[768]{};
+    // The bins and the letter each shows as.
+    struct Bin
+    {
+        int bin;
+        const char* name;
+        uint32_t flags;
+        char letter; // 0: no icon of its own
+    };
+    static constexpr Bin BINS[] = {
+        {10, "alpha", VORNBIN_ITEM, 'A'},   {11, "bravo", VORNBIN_ITEM, 'B'},  {12, "charl", VORNBIN_ITEM, 'C'},
+        {13, "delta", VORNBIN_ITEM, 'D'},   {14, "echoo", VORNBIN_ITEM, 0},    {20, "power", VORNBIN_POWER, 'P'},
+        {21, "quell", VORNBIN_POWER, 'Q'},
+    };
+    static uint8_t Colour(char letter) { return static_cast<uint8_t>(100 + (letter - 'A')); }
+
+    static void WriteBitmap(const std::string& path, int width, int height, std::initializer_list<int> colours)
+    {
+        tBitmap* bitmap = menuKit::SolidBitmap(width, height, colours);
+        ASSERT_EQ(stdBitmap_Write(path.c_str(), bitmap), 1) << path;
+        stdBitmap_Free(bitmap);
+    }
+
+    void SetUp() override
+    {
+        gameRoot = folder.Path();
+        hostOpen = host.table.fileOpen;
+        host.table.fileOpen = GameOpen;
+        clockMs = 100000;
+        host.table.getTimeMs = [] { return clockMs; };
+        std::filesystem::create_directories(folder.Path("ui/bm"));
+        std::filesystem::create_directories(folder.Path("ui/sft"));
+        WriteBitmap(folder.Path("ui/bm/IcDefau8.bm"), 24, 24, {DEFAULT_ICON});
+        WriteBitmap(folder.Path("ui/bm/icBrack8.bm"), 10, 30, {ITEM_BRACKET, ITEM_BRACKET + 1});
+        WriteBitmap(folder.Path("ui/bm/forceBrack8.bm"), 10, 30, {POWER_BRACKET});
+        for (const Bin& b : BINS)
+            if (b.letter) WriteBitmap(folder.Path("ui/bm/ic" + std::string(b.name) + "8.bm"), 24, 24, {Colour(b.letter)});
+        // Twenty plain items for the column, bins 30..49, letters a..t.
+        for (int i = 0; i < 20; ++i)
+        {
+            const std::string name = "col" + std::string(1, static_cast<char>('a' + i)) + "x";
+            WriteBitmap(folder.Path("ui/bm/ic" + name + "8.bm"), 24, 24, {150 + i});
+        }
+        tFont* font = stdFont_New(1, 2, u'?', u'0', u'9');
+        for (int c = 0; c < 10; ++c)
+            font->range.glyphs[c] = {0, 1};
+        const tColorFormat format = stdImage_IndexedFormat();
+        font->strip = stdImage_NewBitmap("FONTSTRIP", 1, 10, &format, nullptr, 0, 0);
+        font->strip->flags = STDBITMAP_FLAG_COLORKEY;
+        stdDisplay_VBufferFill(font->strip->frames[0], INK, nullptr);
+        ASSERT_EQ(stdFont_Write(folder.Path("ui/sft/HelthNum.sft").c_str(), font), 1);
+        stdFont_Free(font);
+
+        vornControl_Startup();
+        vornInventory_Startup();
+        for (const Bin& b : BINS)
+            vornInventory_DefineBin(b.bin, nullptr, b.name, 0, 5000, b.flags);
+        for (int i = 0; i < 20; ++i)
+            vornInventory_DefineBin(30 + i, nullptr, ("col" + std::string(1, static_cast<char>('a' + i)) + "x").c_str(),
+                                    0, 5000, VORNBIN_ITEM);
+
+        ozGame_SetDefaultSettings();
+        tsRender_Startup(&host.table);
+        ASSERT_EQ(ozGame_Startup(), 1);
+        ASSERT_EQ(stdDisplay_OpenDevice(0), 1);
+        ozDisplaySettings.modeIndex = -1;
+        for (int i = 0; i < stdDisplay_numModes; ++i)
+        {
+            const tVideoFormat& f = stdDisplay_modes[i].format;
+            if (f.width == 640 && f.height == 480 && f.colorFormat.bitsPerPixel == 8) ozDisplaySettings.modeIndex = i;
+        }
+        ASSERT_GE(ozDisplaySettings.modeIndex, 0);
+        static const tOzFrameHooks none{};
+        ozGame_SetFrameHooks(&none);
+        ASSERT_EQ(ozGame_Open(palette), 1);
+        ASSERT_EQ(ozHudInv_Startup(), 1);
+        ASSERT_EQ(ozHudInv_LoadItemList(WriteItems().c_str()), 1);
+        ozHudInv_Open();
+
+        player.type = VORNTHING_PLAYER;
+        player.actor.player = &info;
+        info.thing = &player;
+        world.localPlayer = &player;
+        vornWorld_current = &world;
+    }
+
+    // The list the column walks: the same bins again (the powers' order comes from it).
+    std::string WriteItems() const
+    {
+        std::string text;
+        for (const Bin& b : BINS)
+            text += std::string(b.name) + " " + std::to_string(b.bin) + " 0 5000 " + (b.flags == VORNBIN_ITEM ? "2" : "8") + "\n";
+        for (int i = 0; i < 20; ++i)
+            text += "col" + std::string(1, static_cast<char>('a' + i)) + "x " + std::to_string(30 + i) + " 0 5000 2\n";
+        const std::string path = folder.Path("items.dat");
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    void TearDown() override
+    {
+        vornWorld_current = nullptr;
+        ozHudInv_Close();
+        ozHudInv_Shutdown();
+        if (ozGame_IsOpen()) ozGame_Close();
+        ozGame_SetFrameHooks(nullptr);
+        ozGame_Shutdown();
+        stdDisplay_CloseAll();
+        tsRender_Shutdown();
+        vornInventory_Shutdown();
+        vornControl_Shutdown();
+    }
+
+    void Have(int bin, float amount, bool activated = false)
+    {
+        info.inventory[bin].amount = amount;
+        info.inventory[bin].flags |= VORNINV_AVAILABLE | (activated ? VORNINV_ACTIVATED : 0);
+    }
+
+    // One frame: the screen cleared, the column and the bar drawn.
+    tVBuffer* Frame(uint32_t ms)
+    {
+        clockMs = ms;
+        tVBuffer* screen = ozGame_GetDrawBuffer();
+        stdDisplay_VBufferFill(screen, 0, nullptr);
+        ozHudInv_Draw();
+        return screen;
+    }
+
+    static char Letter(uint8_t p)
+    {
+        if (p == 0) return '.';
+        if (p == INK) return '#';
+        if (p == DEFAULT_ICON) return '*';
+        if (p == ITEM_BRACKET || p == ITEM_BRACKET + 1) return '[';
+        if (p == POWER_BRACKET) return '{';
+        if (p >= 100 && p < 126) return static_cast<char>('A' + (p - 100));
+        if (p >= 150 && p < 170) return static_cast<char>('a' + (p - 150));
+        return '?';
+    }
+    // The bar's five places (x 244..395) through the icons' middle row and through the counts.
+    static std::string BarRow(const tVBuffer* screen, int y)
+    {
+        std::string row;
+        for (int x = 244; x < 396; ++x)
+            row += Letter(screen->pixels[y * screen->format.bytesPerRow + x]);
+        return row;
+    }
+    // What the rule draws there: icons at -64, -32, 0, 32, 64 from x 308, counts from 14 or 18 in.
+    static std::string Bar(const std::string& icons, const std::vector<std::string>& counts = {})
+    {
+        std::string row(152, '.');
+        for (size_t k = 0; k < icons.size(); ++k)
+        {
+            if (icons[k] == ' ') continue;
+            for (int i = 0; i < 24; ++i)
+                row[32 * k + static_cast<size_t>(i)] = icons[k];
+            const std::string count = k < counts.size() ? counts[k] : "";
+            const size_t from = 32 * k + (count.size() >= 2 ? 14 : 18);
+            for (size_t c = 0; c < count.size(); ++c)
+                row[from + 2 * c] = '#';
+        }
+        return row;
+    }
+};
+
+TEST_F(InventoryBarTest, TheBarShowsTheCurrentBinAndItsNeighboursUntilTheSidesMeet)
+{
+    const int ICON_ROW = 444 + 12, COUNT_ROW = 444 + 2 + 5;
+    struct Case
+    {
+        std::vector<int> have;
+        int current;
+        std::string icons;
+        bool bracket; // the bracket shows in the middle
+    };
+    const Case cases[] = {
+        {{10, 11, 12, 13, 14}, 11, "*ABCD", false}, // five: two on each side (14 has only the default icon)
+        {{10, 11, 12, 13}, 11, "DABC ", false},     // four: the left side takes the last, the right meets it
+        {{10, 11, 12}, 11, " ABC ", false},
+        {{10, 11}, 10, " BA  ", false},             // two: the other one left, then the sides meet
+        {{11}, 11, "  B  ", false},                 // alone: no neighbour either side
+        {{10, 11}, -1, " B A ", true},       // no current bin: nothing in the middle, the walk goes on
+        {{10, 11}, 0, "     ", false},       // bin 0 is no item to show: not even the bracket
+    };
+    for (const Case& c : cases)
+    {
+        info = vornPlayerInfo{};
+        info.thing = &player;
+        for (int bin : c.have)
+            Have(bin, 1.0f);
+        info.currentItem = c.current;
+        vornInventory_bar.showItems = 1;
+        const tVBuffer* screen = Frame(100000);
+        std::string want = Bar(c.icons);
+        if (c.bracket) want.replace(315 - 244, 10, 10, '[');
+        EXPECT_EQ(want, BarRow(screen, ICON_ROW)) << c.icons;
+        EXPECT_EQ(want, BarRow(screen, COUNT_ROW)) << "no count for an amount of 1";
+    }
+}
+
+TEST_F(InventoryBarTest, CountsStandFurtherLeftFromTenAndAnEmptyBinTakesTheBarAway)
+{
+    const int ICON_ROW = 444 + 12, COUNT_ROW = 444 + 2 + 5;
+    struct Case
+    {
+        float amounts[3]; // bins 10, 11 (current), 12
+        std::string icons;
+        std::vector<std::string> counts;
+        bool stays; // the bar is still there on the next frame
+    };
+    const Case cases[] = {
+        {{1, 2, 9}, " ABC ", {"", "", "2", "9"}, true},
+        {{10, 1234, 99}, " ABC ", {"", "10", "123", "99"}, true}, // three characters at most
+        {{5, 7, 0}, " AB  ", {"", "5", "7"}, false},              // the right side runs out: the bar goes
+        {{5, 7, 0.5f}, " AB  ", {"", "5", "7"}, false},           // 0.5 counts as 0
+        {{0, 7, 5}, "  B  ", {"", "", "7"}, false},               // the left side runs out
+        {{5, 0, 5}, "     ", {}, false},                          // the current one runs out: the bracket
+        {{5, -3, 5}, "     ", {}, false},                         // drawn before it is all there is
+    };
+    for (const Case& c : cases)
+    {
+        info = vornPlayerInfo{};
+        info.thing = &player;
+        for (int i = 0; i < 3; ++i)
+            Have(10 + i, c.amounts[i]);
+        info.currentItem = 11;
+        vornInventory_bar.showItems = 1;
+        tVBuffer* screen = Frame(100000);
+        // The bracket (x 315..324) shows where no current icon covers it.
+        auto bracketed = [&](std::string row)
+        {
+            if (c.icons[2] == ' ') row.replace(315 - 244, 10, 10, '[');
+            return row;
+        };
+        EXPECT_EQ(bracketed(Bar(c.icons, c.counts)), BarRow(screen, COUNT_ROW)) << c.icons << " " << c.amounts[1];
+        EXPECT_EQ(bracketed(Bar(c.icons)), BarRow(screen, ICON_ROW)) << c.icons;
+        screen = Frame(100100);
+        EXPECT_EQ(c.stays ? Bar(c.icons) : Bar(""), BarRow(screen, ICON_ROW)) << c.icons << " next frame";
+    }
+}
+
+TEST_F(InventoryBarTest, TheBarShowsFiveSecondsInTheBracketOfItsKind)
+{
+    const int ICON_ROW = 444 + 12;
+    Have(10, 1.0f);
+    Have(20, 3.0f);
+    info.currentItem = 10;
+    info.currentPower = 20;
+    vornInventory_bar.showPowers = 1;
+    tVBuffer* screen = Frame(100000);
+    EXPECT_EQ(Bar("  P  "), BarRow(screen, ICON_ROW)); // a power's count is not shown
+    EXPECT_EQ('{', Letter(screen->pixels[441 * 640 + 315]));
+    EXPECT_EQ(Bar("  P  "), BarRow(Frame(105000), ICON_ROW));
+    EXPECT_EQ(Bar(""), BarRow(Frame(105001), ICON_ROW));
+    vornInventory_bar.showItems = 1;
+    screen = Frame(106000);
+    EXPECT_EQ(Bar("  A  "), BarRow(screen, ICON_ROW));
+    EXPECT_EQ('[', Letter(screen->pixels[441 * 640 + 315]));
+    // A hot key closes it at once.
+    vornInventory_bar.close = 1;
+    EXPECT_EQ(Bar(""), BarRow(Frame(106100), ICON_ROW));
+    EXPECT_EQ(0, vornInventory_bar.close);
+}
+
+TEST_F(InventoryBarTest, TheColumnShowsActivePowersThenItemsAsManyAsItsRowsHold)
+{
+    // 480 high: (480 - 76) / 28 = 14 rows, from y 8 every 28 pixels at x 608.
+    ASSERT_EQ(14, ozHudInv_GetLayout()->rows);
+    auto column = [](const tVBuffer* screen)
+    {
+        std::string out;
+        for (int n = 0; n < 16; ++n)
+        {
+            const int y = 8 + 28 * n;
+            if (y + 12 >= 480) break;
+            out += Letter(screen->pixels[(y + 12) * 640 + 608]);
+            // The icon stands in its square: nothing just outside it.
+            EXPECT_EQ('.', Letter(screen->pixels[(y + 12) * 640 + 607])) << n;
+            EXPECT_EQ('.', Letter(screen->pixels[(y + 24) * 640 + 608 + 12])) << n;
+        }
+        return out;
+    };
+    Have(21, 1.0f, true);
+    Have(10, 1.0f, true);
+    Have(14, 1.0f, true); // no icon of its own: not in the column
+    Have(12, 1.0f, false);
+    EXPECT_EQ("QA" + std::string(14, '.'), column(Frame(100000)));
+    EXPECT_EQ(2, ozHudInv_GetLayout()->columnCount);
+    for (int i = 0; i < 20; ++i)
+        Have(30 + i, 1.0f, true);
+    Have(20, 1.0f, true);
+    Have(12, 1.0f, true);
+    // P Q, then the items in bin order: A C and the column's a b c ...; fourteen rows, no more.
+    EXPECT_EQ("PQACabcdefghij..", column(Frame(100000)));
+    EXPECT_EQ(14, ozHudInv_GetLayout()->columnCount);
 }
 } // namespace

@@ -6,6 +6,9 @@
 
 #include "support/testHost.h"
 
+#include "ozPlayer.h"
+
+#include "vornCamera.h"
 #include "vornControl.h"
 #include "vornInventory.h"
 #include "vornMode.h"
@@ -16,8 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include "stdDisplay.h"
+#include "stdFont.h"
+#include "stdImage.h"
+#include "tsCanvas.h"
+
 #include <cmath>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -78,6 +88,79 @@ TEST(HudRules, CrosshairArmsScaleWithTheDisplayWidth)
         EXPECT_EQ(c.want.outer, got.outer) << c.width;
         EXPECT_EQ(c.want.inner, got.inner) << c.width;
     }
+}
+
+// An 8-bit picture of its own, cleared to 0, with a canvas over all of it.
+struct Picture
+{
+    tVBuffer* buffer = nullptr;
+    tsCanvas canvas{};
+    int width, height;
+
+    Picture(int w, int h) : width(w), height(h)
+    {
+        tVideoFormat format{};
+        format.width = w;
+        format.height = h;
+        format.bytesPerRow = format.pixelsPerRow = w;
+        format.size = w * h;
+        format.colorFormat.bitsPerPixel = 8;
+        buffer = stdDisplay_VBufferNew(&format, 0, 0, nullptr);
+        stdDisplay_VBufferFill(buffer, 0, nullptr);
+        tsCanvas_Init(&canvas, 0, buffer, nullptr, 0, 0, 0, 0, 0);
+    }
+    ~Picture() { stdDisplay_VBufferFree(buffer); }
+    uint8_t At(int x, int y) const { return buffer->pixels[y * width + x]; }
+    std::set<std::pair<int, int>> Pixels(uint8_t colour) const
+    {
+        std::set<std::pair<int, int>> out;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (At(x, y) == colour) out.insert({x, y});
+        return out;
+    }
+};
+
+TEST(HudRules, TheCrosshairIsFourArmsAroundAGapOnlyInTheFirstPersonViewOfALivingPlayer)
+{
+    constexpr uint8_t CROSSHAIR = 48;
+    // 640 x 480: the centre (320, 240) moves to (322, 242); the arms run from 6 to 18 pixels out.
+    std::set<std::pair<int, int>> arms;
+    for (int d = 6; d <= 18; ++d)
+        for (const auto& p : {std::pair{322 - d, 242}, {322 + d, 242}, {322, 242 - d}, {322, 242 + d}})
+            arms.insert(p);
+    TestHost host;
+    vornCameraRec camera{};
+    vornThing thing{};
+    const int crosshairBefore = ozPlayer_options.crosshair;
+    struct Case
+    {
+        int option, kind;
+        uint32_t thingFlags;
+        bool withThing, drawn;
+    };
+    const Case cases[] = {
+        {1, 1, 0, true, true},
+        {1, 1, 0, false, true},
+        {0, 1, 0, true, false},                // the option is off
+        {1, 2, 0, true, false},                // another camera than the first-person one
+        {1, 1, VORNTHING_DEAD, true, false},   // the player is dead
+        {1, 1, 0x100 | 0x400, true, true},     // other flags do not hide it
+    };
+    for (const Case& c : cases)
+    {
+        Picture picture(640, 480);
+        ozPlayer_options.crosshair = c.option;
+        camera.kind = c.kind;
+        vornCamera_current = &camera;
+        thing.flags = c.thingFlags;
+        ozHud_DrawCrosshair(&picture.canvas, 640, 480, c.withThing ? &thing : nullptr);
+        const std::set<std::pair<int, int>> want = c.drawn ? arms : std::set<std::pair<int, int>>{};
+        EXPECT_EQ(want, picture.Pixels(CROSSHAIR))
+            << "option " << c.option << ", camera " << c.kind << ", flags " << c.thingFlags;
+    }
+    vornCamera_current = nullptr;
+    ozPlayer_options.crosshair = crosshairBefore;
 }
 
 TEST(HudRules, TargetCirclesPulseAtTwoHundredDegreesASecondATenthApart)
@@ -235,6 +318,170 @@ TEST_F(HudWorld, TheScoreKeyStepsThroughTheTablesEightPlayersAtATime)
     ozHud_StepScores();
     EXPECT_EQ(2, ozHud_GetScoreMode());
     EXPECT_EQ(0, ozHud_GetScoreFirstRow());
+}
+
+// A font of one-pixel glyphs a pixel apart (two pixels a character, spaces too), 10 high: a text's
+// characters land on known columns.
+tFont* ThinFont(uint8_t colour)
+{
+    tFont* font = stdFont_New(1, 2, u'?', 0x21, 0x7E);
+    for (int c = 0x21; c <= 0x7E; ++c)
+        font->range.glyphs[c - 0x21] = {0, 1};
+    const tColorFormat format = stdImage_IndexedFormat();
+    font->strip = stdImage_NewBitmap("FONTSTRIP", 1, 10, &format, nullptr, 0, 0);
+    font->strip->flags = STDBITMAP_FLAG_COLORKEY;
+    stdDisplay_VBufferFill(font->strip->frames[0], colour, nullptr);
+    return font;
+}
+
+// A line of text at y seen through three rows of the picture: the row above it, its middle and the
+// row below it ('#' the font's colour, the digit of a team colour for a swatch, '.' nothing).
+std::string RowAt(const Picture& picture, int y, uint8_t font)
+{
+    std::string rows;
+    for (int at : {y - 1, y + 5, y + 10})
+    {
+        for (int x = 0; x < picture.width; ++x)
+        {
+            const uint8_t p = picture.At(x, at);
+            rows += p == 0 ? '.' : p == font ? '#' : p == 6 ? '1' : p == 105 ? '2' : '?';
+        }
+        rows += '|';
+    }
+    return rows;
+}
+
+// What the rule says a row holds: texts at their columns (a character every two pixels, blanks
+// leaving a hole) and swatches 9 pixels wide.
+struct Expected
+{
+    std::string row;
+    explicit Expected(int width) : row(static_cast<size_t>(width), '.') {}
+    Expected& Text(int x, const std::string& text)
+    {
+        for (size_t k = 0; k < text.size(); ++k)
+            if (text[k] != ' ') row[static_cast<size_t>(x) + 2 * k] = '#';
+        return *this;
+    }
+    Expected& Swatch(int x, char team)
+    {
+        for (int i = 0; i < 9; ++i)
+            row[static_cast<size_t>(x + i)] = team;
+        return *this;
+    }
+    // As RowAt reads it: nothing above or below the line.
+    std::string Rows() const
+    {
+        const std::string blank(row.size(), '.');
+        return blank + "|" + row + "|" + blank + "|";
+    }
+};
+
+TEST_F(HudWorld, TheScoreTablesPutEachColumnAtItsPlace)
+{
+    constexpr uint8_t INK = 9;
+    constexpr int LEFT = 20, WIDTH = 320, STEP = 11; // a line: the font's 10 rows and its spacing
+    tFont* font = ThinFont(INK);
+    const struct
+    {
+        const char16_t* name;
+        int score, team;
+    } people[] = {{u"Ann", 7, 1}, {u"Bartholomew-Longname", 1234, 2}, {u"Cy", 12, 0}};
+    for (int i = 0; i < 3; ++i)
+    {
+        vornPlayerInfo& slot = vornPlayer_slots[i];
+        slot.flags = VORNPLAYER_IN_USE;
+        std::u16string(people[i].name).copy(slot.name, std::u16string(people[i].name).size());
+        slot.score = people[i].score;
+        slot.team = people[i].team;
+    }
+    vornPlayer_count = 3;
+    vornMultiplayer_teamScores[1] = 5;
+    vornMultiplayer_teamScores[2] = 9;
+    vornMode_block.submodeFlags = VORNMODE_SUBMODE_MULTIPLAYER;
+    vornMultiplayer_gameFlags = VORNMULTIPLAYER_TEAMS;
+    while (ozHud_GetScoreMode() != 0) // from whatever an earlier run left
+        ozHud_StepScores();
+
+    // The teams, best first: a swatch, the name, the players and the score.
+    ozHud_StepScores();
+    ASSERT_EQ(1, ozHud_GetScoreMode());
+    {
+        Picture picture(WIDTH, 200);
+        ozHud_DrawScores(picture.buffer, font, LEFT);
+        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 120 - 19, "HUD_TEAMSCORESTITLE").Rows(), RowAt(picture, 60, INK));
+        EXPECT_EQ(Expected(WIDTH)
+                      .Text(LEFT + 40, "HUD_TEAMNAME")
+                      .Text(LEFT + 80, "HUD_TEAMPLAYERS")
+                      .Text(LEFT + 140, "HUD_TEAMSCORE")
+                      .Rows(),
+                  RowAt(picture, 80, INK));
+        EXPECT_EQ(Expected(WIDTH).Swatch(LEFT + 20, '2').Text(LEFT + 40, "GUI_GOLD").Text(LEFT + 90, "   1")
+                      .Text(LEFT + 150, "   9").Rows(),
+                  RowAt(picture, 100, INK));
+        EXPECT_EQ(Expected(WIDTH).Swatch(LEFT + 20, '1').Text(LEFT + 40, "GUI_RED").Text(LEFT + 90, "   1")
+                      .Text(LEFT + 150, "   5").Rows(),
+                  RowAt(picture, 100 + STEP, INK));
+        // Team 0's swatch is in colour 0: nothing shows of it.
+        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 40, "GUI_NONE").Text(LEFT + 90, "   1").Text(LEFT + 150, "   0").Rows(),
+                  RowAt(picture, 100 + 2 * STEP, INK));
+        EXPECT_EQ(Expected(WIDTH).Rows(), RowAt(picture, 100 + 3 * STEP, INK));
+    }
+    // The players, best first: a swatch for a team other than 0, the name (16 characters at most),
+    // the character in brackets (none here) and the score.
+    ozHud_StepScores();
+    ASSERT_EQ(2, ozHud_GetScoreMode());
+    {
+        Picture picture(WIDTH, 200);
+        ozHud_DrawScores(picture.buffer, font, LEFT);
+        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 120 - 16, "HUD_PLAYERSCORES").Rows(), RowAt(picture, 60, INK));
+        EXPECT_EQ(Expected(WIDTH).Swatch(LEFT, '2').Text(LEFT + 10, "Bartholomew-Long").Text(LEFT + 130, "()")
+                      .Text(LEFT + 190, "1234").Rows(),
+                  RowAt(picture, 80, INK));
+        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 10, "Cy").Text(LEFT + 130, "()").Text(LEFT + 190, "  12").Rows(),
+                  RowAt(picture, 80 + STEP, INK));
+        EXPECT_EQ(Expected(WIDTH).Swatch(LEFT, '1').Text(LEFT + 10, "Ann").Text(LEFT + 130, "()")
+                      .Text(LEFT + 190, "   7").Rows(),
+                  RowAt(picture, 80 + 2 * STEP, INK));
+    }
+    // Outside a team game no swatch; at most eight rows, the next eight after a step.
+    vornMultiplayer_gameFlags = 0;
+    for (int i = 3; i < 10; ++i)
+    {
+        vornPlayer_slots[i].flags = VORNPLAYER_IN_USE;
+        vornPlayer_slots[i].name[0] = static_cast<char16_t>(u'a' + i);
+        vornPlayer_slots[i].score = -i;
+        vornPlayer_slots[i].team = 1;
+    }
+    vornPlayer_count = 10;
+    {
+        Picture picture(WIDTH, 200);
+        ozHud_DrawScores(picture.buffer, font, LEFT);
+        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 10, "Ann").Text(LEFT + 130, "()").Text(LEFT + 190, "   7").Rows(),
+                  RowAt(picture, 80 + 2 * STEP, INK));
+        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 10, "h").Text(LEFT + 130, "()").Text(LEFT + 190, "  -7").Rows(),
+                  RowAt(picture, 80 + 7 * STEP, INK));
+        EXPECT_EQ(Expected(WIDTH).Rows(), RowAt(picture, 80 + 8 * STEP, INK)); // the ninth is not shown
+    }
+    ozHud_StepScores();
+    {
+        Picture picture(WIDTH, 200);
+        ozHud_DrawScores(picture.buffer, font, LEFT);
+        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 10, "i").Text(LEFT + 130, "()").Text(LEFT + 190, "  -8").Rows(),
+                  RowAt(picture, 80, INK));
+        EXPECT_EQ(Expected(WIDTH).Text(LEFT + 10, "j").Text(LEFT + 130, "()").Text(LEFT + 190, "  -9").Rows(),
+                  RowAt(picture, 80 + STEP, INK));
+        EXPECT_EQ(Expected(WIDTH).Rows(), RowAt(picture, 80 + 2 * STEP, INK));
+    }
+    ozHud_StepScores();
+    EXPECT_EQ(0, ozHud_GetScoreMode());
+    {
+        Picture picture(WIDTH, 200);
+        ozHud_DrawScores(picture.buffer, font, LEFT);
+        EXPECT_EQ(Expected(WIDTH).Rows(), RowAt(picture, 60, INK));
+    }
+    vornMultiplayer_teamScores[1] = vornMultiplayer_teamScores[2] = 0;
+    stdFont_Free(font);
 }
 
 TEST_F(HudWorld, TheChatLineHoldsAHundredAndTwentySevenCharacters)

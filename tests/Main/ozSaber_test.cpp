@@ -361,4 +361,144 @@ TEST_F(SaberTest, AJointTheModelLacksStopsTheSweep)
     EXPECT_EQ(Damaged(target), 0);
     EXPECT_EQ(attacker->actor.light2Offset.x, -1.0f);
 }
+
+// Which spark a blow throws: a wall spark for a thing with type flag 0x100 or one that is no actor or
+// player (and it still takes the blow), a blood spark for a body that takes it, a saber spark for a
+// parry. The three kinds share the interval, so the wall spark leaves no room for the blood spark.
+TEST_F(SaberTest, EachBlowThrowsTheSparkOfWhatItStruck)
+{
+    templates.push_back(levelKit::Template(VORNTHING_DEBRIS, 0.01f));
+    templates.back().collideType = 0;
+    vornThing* wall = &templates.back();
+    templates.push_back(templates.back());
+    vornThing* blood = &templates.back();
+    templates.push_back(templates.back());
+    vornThing* saber = &templates.back();
+    ozPlayerInfo* rec = ozSaber_GetRecord(attacker);
+    rec->wallSparks = wall;
+    rec->bloodSparks = blood;
+    rec->saberSparks = saber;
+    auto count = [&](const vornThing* kind)
+    {
+        int n = 0;
+        for (int32_t i = 0; i <= world->highestThing; ++i)
+            n += world->things[i].type != VORNTHING_FREE && world->things[i].templ == kind;
+        return n;
+    };
+    struct Case
+    {
+        const char* what;
+        uint32_t type, typeFlags;
+        float chance;
+        int walls, bloods, sabers, blows;
+    };
+    const Case cases[] = {
+        {"an actor", VORNTHING_ACTOR, 0, 0.0f, 0, 1, 0, 1},
+        {"a player", VORNTHING_PLAYER, 0, 0.0f, 0, 1, 0, 1},
+        {"an actor that only sparks", VORNTHING_ACTOR, OZSABER_TYPE_SPARKS_ONLY, 0.0f, 1, 0, 0, 1},
+        {"a weapon thing", VORNTHING_WEAPON, 0, 0.0f, 1, 0, 0, -1}, // (no body: its damage is not counted here)
+        {"a guard that parries", VORNTHING_ACTOR, OZSABER_TYPE_GUARD, 2.0f, 0, 0, 1, 0},
+        {"a guard that misses", VORNTHING_ACTOR, OZSABER_TYPE_GUARD, 0.0f, 0, 1, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        physicsTest::damage.clear();
+        vornThing* target = Target({2.3f, 2.3f, 1.0f}, c.type);
+        target->actor.typeFlags = c.typeFlags;
+        target->actor.fov = -1.0f;
+        target->actor.chance = c.chance;
+        const tsVector3 angles{0.0f, 180.0f, 0.0f};
+        tsMatrix_BuildRotate34(&target->orientation, &angles);
+        const int walls = count(wall), bloods = count(blood), sabers = count(saber);
+        vornTime_gameTimeMs += 1000; // past the spark interval
+        attacker->gameFlags |= OZSABER_RESET_HITS;
+        Swing();
+        Frame();
+        EXPECT_EQ(c.walls, count(wall) - walls) << c.what;
+        EXPECT_EQ(c.bloods, count(blood) - bloods) << c.what;
+        EXPECT_EQ(c.sabers, count(saber) - sabers) << c.what;
+        if (c.blows >= 0)
+        {
+            EXPECT_EQ(c.blows, Damaged(target)) << c.what;
+        }
+        vornThing_FreeNow(target);
+    }
+}
+
+// The blade stops at the end it reaches, also on a frame that takes no time (the game paused): at full
+// length growing is over, at 0 the blade is out.
+TEST_F(SaberTest, ABladeThatIsAtItsEndStopsThereInAFrameOfNoTime)
+{
+    vornTime_frameSeconds = 0.0f;
+    struct Case
+    {
+        uint32_t moving;
+        float length;
+        uint32_t flagsAfter;
+        float light;
+    };
+    const Case cases[] = {
+        {OZSABER_GROWING, 0.12f, OZSABER_LIT, 0.6f},
+        {OZSABER_SHRINKING, 0.0f, 0u, 0.0f},
+        {OZSABER_GROWING, 0.06f, OZSABER_LIT | OZSABER_GROWING, 0.3f},
+        {OZSABER_SHRINKING, 0.06f, OZSABER_LIT | OZSABER_SHRINKING, 0.3f},
+    };
+    for (const Case& c : cases)
+    {
+        attacker->gameFlags = OZSABER_LIT | c.moving;
+        ozSaber_GetRecord(attacker)->bladeBeam.length = c.length;
+        ozSaber_Update(attacker);
+        EXPECT_EQ(c.flagsAfter, attacker->gameFlags & (OZSABER_LIT | OZSABER_GROWING | OZSABER_SHRINKING)) << c.length;
+        EXPECT_FLOAT_EQ(c.length, Length());
+        EXPECT_NEAR(c.light, Light(), 1e-5f) << c.length;
+    }
+}
+
+// Items, explosions and particles do not stop the blade: the thing behind them takes the blow. Any
+// other thing in front (a weapon thing here) stops it.
+TEST_F(SaberTest, ItemsExplosionsAndParticlesLetTheBladeThrough)
+{
+    const std::pair<uint32_t, bool> cases[] = {
+        {VORNTHING_ITEM, true}, {VORNTHING_EXPLOSION, true}, {VORNTHING_PARTICLE, true}, {VORNTHING_WEAPON, false}};
+    for (const auto& [type, through] : cases)
+    {
+        physicsTest::damage.clear();
+        vornThing* front = Target({2.3f, 2.25f, 1.0f}, type);
+        vornThing* behind = Target({2.3f, 2.45f, 1.0f});
+        attacker->gameFlags |= OZSABER_RESET_HITS;
+        Swing();
+        Frame();
+        EXPECT_EQ(0, Damaged(front)) << type;
+        EXPECT_EQ(through ? 1 : 0, Damaged(behind)) << type;
+        vornThing_FreeNow(front);
+        vornThing_FreeNow(behind);
+    }
+}
+
+// The blade hits only while both its flag (the puppet's strike frames) and the sweep are on; a wall's
+// spark stands a thousandth short of the wall, inside the room.
+TEST_F(SaberTest, TheBladeHitsOnlyWithItsFlagAndTheSweepOnAndAWallsSparkStaysInside)
+{
+    vornThing* target = Target({2.3f, 2.3f, 1.0f});
+    Swing();
+    attacker->gameFlags &= ~OZSABER_MAY_HIT;
+    Frame(2);
+    EXPECT_EQ(0, Damaged(target));
+    attacker->gameFlags |= OZSABER_MAY_HIT;
+    Frame();
+    EXPECT_EQ(1, Damaged(target));
+    vornThing_FreeNow(target);
+    for (int32_t i = 0; i <= world->highestThing; ++i)
+        if (world->things[i].type != VORNTHING_FREE && world->things[i].templ == spark)
+            vornThing_FreeNow(&world->things[i]);
+
+    vornThing_SetPosition(attacker, {2.0f, 7.75f, 1.0f}); // the hand 0.25 from the far wall at y = 8
+    vornTime_gameTimeMs += 1000;
+    Frame();
+    const vornThing* thrown = nullptr;
+    for (int32_t i = 0; i <= world->highestThing; ++i)
+        if (world->things[i].type != VORNTHING_FREE && world->things[i].templ == spark) thrown = &world->things[i];
+    ASSERT_NE(nullptr, thrown);
+    EXPECT_NEAR(7.999f, thrown->position.y, 2e-4f);
+}
 } // namespace
