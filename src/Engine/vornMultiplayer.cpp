@@ -1054,6 +1054,11 @@ void vornMultiplayer_NoteRemovedThing(int32_t netId)
     if (removedCount < VORNMULTIPLAYER_REMOVED_MAX) removed[removedCount++] = netId;
 }
 
+int vornMultiplayer_IsJoinInProgress()
+{
+    return joinInProgress ? 1 : 0;
+}
+
 void vornMultiplayer_CommandPing(const char* name)
 {
     int slot = 0;

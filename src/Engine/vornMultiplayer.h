@@ -115,6 +115,7 @@ int vornMultiplayer_SendJoinRequest(int32_t hostId);
 int vornMultiplayer_HandleJoinRequest(vornNetMsg* msg);
 int vornMultiplayer_SendJoinStatus(int32_t target, int32_t status, float progress);
 void vornMultiplayer_NoteRemovedThing(int32_t netId);
+int vornMultiplayer_IsJoinInProgress();
 
 // The console's network commands.
 void vornMultiplayer_CommandPing(const char* name);
