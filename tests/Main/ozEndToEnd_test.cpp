@@ -234,7 +234,7 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 // Our own earlier pictures (renewed on purpose with OZ_PRINT_HASHES=1): the start room; the corridor
 // after the console line; the pool hall; the lift; the yard with the sentry fallen; after the load in
 // the yard; in the court with the duellist close; the vaults' hall, hidden vault and crypt, and the way
-// out. Renewed when the sentries came to step aside from shots.
+// out. Renewed when the sentries came to step aside from shots and every run began the random stream anew.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0x713FE5A4412D9F32ull},
     {"first 10500", 0x0CEDE675D96821E0ull},
@@ -242,11 +242,10 @@ const std::map<std::string, uint64_t> GOLDEN = {
     {"first 31500", 0xE2958B8D20993A62ull},
     {"first 42000", 0x361FC1CB0729EF3Aull},
     {"second 0", 0xD1A38E41F0210CA3ull},
-    {"second 10500", 0x1BCFFF023FCD06C6ull},
+    {"second 10500", 0x2B8BFE2EEB5D9F1Aull},
     {"second 21000", 0x038AD556BA774DBEull},
-    {"second 31500", 0x20DC75D722360550ull},
-    {"second 42000", 0x054FA19FC616F1CAull},
-    {"second 52500", 0xA36A7422371ECD6Aull},
+    {"second 31500", 0xEAB4225D01A2AE58ull},
+    {"second 42000", 0x24E0784B3552A227ull},
 };
 
 TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadingOnTheWay)
