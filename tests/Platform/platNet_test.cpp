@@ -357,11 +357,17 @@ TEST_P(PlatNetFlood, AFloodingMachineIsCutOffAndWhatWaitsFromItIsBounded)
     std::vector<uint8_t> message(messageSize, 0x33);
     size_t mostWaiting = 0;
     bool cut = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (int round = 0; !cut && std::chrono::steady_clock::now() < end; ++round)
+    // The flooder keeps to at least 10,000 messages a second by the clock, however slowly a loaded machine
+    // turns the rounds, so the host always sees more than its rate allows.
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::seconds(20);
+    size_t sent = 0;
+    while (!cut && std::chrono::steady_clock::now() < end)
     {
         platNet_SelectNode(1);
-        for (int i = 0; i < 200; ++i)
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const size_t due = std::max(sent + 200, static_cast<size_t>(ms.count()) * 10);
+        for (; sent < due; ++sent)
             platNet_Send(ids[1], 0, message.data(), message.size());
         platNet_Flush();
         platNet_Service();
