@@ -87,6 +87,9 @@ protected:
         saveAccepted = 1;
         saveOutcome = 1;
         ozHotkeys_SetHooks(&HOOKS);
+        // The play display alone, without the game's panels: a program run earlier in this process
+        // leaves its link step's frame hooks, whose panels need the sample's fonts.
+        ozGame_SetFrameHooks(nullptr);
         game.Write("ui/ozstrings.uni", "MSGS 2\n\"GAME_SCREENSIZE\" 0 \"Size %d\"\n\"GAME_GAMMA\" 0 \"Gamma %d\"\nEND\n");
         ozStrings_Startup();
         ozGame_SetDefaultSettings();
