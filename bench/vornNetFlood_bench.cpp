@@ -11,6 +11,7 @@
 //   Burst:     1900 messages at once every half second, as a flood arrives in the second before
 //              the machine is cut off: what waits is bounded, and one pass takes at most its budget.
 
+#include "benchNetHooks.h"
 #include "vornNetMsg.h"
 #include "vornNetSession.h"
 
@@ -29,23 +30,10 @@ namespace
 constexpr uint16_t FLOOD_ID = 39; // taken from any machine with a slot
 constexpr uint32_t PAYLOAD = 64;
 
-int32_t floodId = 0;
+int32_t& floodId = benchNetClientId;
 int64_t handled = 0;
 float sink = 0;
 
-const vornNetMsgHooks FLOOD_HOOKS = {
-    .playerOfNetId = [](int32_t id) { return id == floodId ? 1 : id ? 0 : -1; },
-    .netIdOfSlot = [](int slot) { return slot == 1 ? floodId : vornNetSession_GetLocalId(); },
-    .slotInUse = [](int) { return 1; },
-    .playerCount = [] { return 2; },
-    .localSlot = [] { return 0; },
-    .heard = nullptr,
-    .isHost = [] { return 1; },
-    .synchronising = [] { return 0; },
-    .hostNetId = vornNetSession_GetLocalId,
-    .eject = nullptr,
-    .now = [] { return 0u; },
-};
 
 int ReadEveryField(vornNetMsg* msg)
 {
@@ -66,7 +54,7 @@ struct tFloodPair
     {
         vornNetMsg_Startup();
         vornNetSession_Startup();
-        vornNetMsg_SetHooks(&FLOOD_HOOKS);
+        vornNetMsg_SetHooks(&BENCH_NET_HOOKS);
         const vornNetMsgTransport transport = {.send = vornNetSession_Send, .receive = vornNetSession_Receive};
         vornNetMsg_SetTransport(&transport);
         vornNetMsg_SetHandler(FLOOD_ID, ReadEveryField);

@@ -3,6 +3,7 @@
 // process. Each round sends 32 messages of 64 payload bytes from the host to the client and takes
 // them off the client's side; a message lost on the way is counted as not processed.
 
+#include "benchNetHooks.h"
 #include "vornNetMsg.h"
 #include "vornNetSession.h"
 
@@ -22,21 +23,8 @@ constexpr int ROUND = 32;
 constexpr uint32_t PAYLOAD = 64;
 constexpr int WAIT_MS = 200;
 
-int32_t clientId = 0;
+int32_t& clientId = benchNetClientId;
 
-const vornNetMsgHooks BENCH_HOOKS = {
-    .playerOfNetId = [](int32_t id) { return id == clientId ? 1 : id ? 0 : -1; },
-    .netIdOfSlot = [](int slot) { return slot == 1 ? clientId : vornNetSession_GetLocalId(); },
-    .slotInUse = [](int) { return 1; },
-    .playerCount = [] { return 2; },
-    .localSlot = [] { return 0; },
-    .heard = nullptr,
-    .isHost = [] { return 1; },
-    .synchronising = [] { return 0; },
-    .hostNetId = vornNetSession_GetLocalId,
-    .eject = nullptr,
-    .now = [] { return 0u; },
-};
 
 // Takes up to `count` waiting messages off the current node, waiting a little for late ones.
 int TakeMessages(int count)
@@ -57,7 +45,7 @@ void StreamAndSession(benchmark::State& state)
 {
     vornNetMsg_Startup();
     vornNetSession_Startup();
-    vornNetMsg_SetHooks(&BENCH_HOOKS);
+    vornNetMsg_SetHooks(&BENCH_NET_HOOKS);
     const vornNetMsgTransport transport = {.send = vornNetSession_Send, .receive = vornNetSession_Receive};
     vornNetMsg_SetTransport(&transport);
     platNet_SelectNode(0);
