@@ -234,18 +234,20 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 // Our own earlier pictures (renewed on purpose with OZ_PRINT_HASHES=1): the start room; the corridor
 // after the console line; the pool hall; the lift; the yard with the sentry fallen; after the load in
 // the yard; in the court with the duellist close; the vaults' hall, hidden vault and crypt, and the way
-// out. Renewed when the sentries came to step aside from shots and every run began the random stream anew.
+// out. Renewed when the sentries came to step aside from shots and every run began the random stream anew,
+// and again when the guards came to walk up to the player (the yard's guard comes toward the lift, so
+// the yard and everything after it changed).
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0x713FE5A4412D9F32ull},
     {"first 10500", 0x0CEDE675D96821E0ull},
     {"first 21000", 0x43165006B1C7ED93ull},
     {"first 31500", 0xE2958B8D20993A62ull},
-    {"first 42000", 0x361FC1CB0729EF3Aull},
-    {"second 0", 0xD1A38E41F0210CA3ull},
-    {"second 10500", 0x2B8BFE2EEB5D9F1Aull},
-    {"second 21000", 0x038AD556BA774DBEull},
-    {"second 31500", 0xEAB4225D01A2AE58ull},
-    {"second 42000", 0x24E0784B3552A227ull},
+    {"first 42000", 0x80CE33C346D7FB5Bull},
+    {"second 0", 0x5F7D38891FB43544ull},
+    {"second 10500", 0xCB0C5AA438695BDAull},
+    {"second 21000", 0x9EE521DC4493C037ull},
+    {"second 31500", 0x4F02F88EF63547F5ull},
+    {"second 42000", 0xC7F80F9E5DA131C7ull},
 };
 
 TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadingOnTheWay)

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,11 @@ TEST_F(VaultsRoute, ThePlayerFightsThroughTheVaultsFindsTheSecretAndLeaves)
     }
     vornThing* door = ThingNamed("door");
     ASSERT_NE(door, nullptr);
+    // The crypt's guard, hostile, leaves its corner to walk up to the player.
+    vornThing* guard = ThingNamed("guard");
+    const uint32_t guardSignature = guard->signature;
+    const float homeX = guard->position.x, homeY = guard->position.y;
+    float guardWalked = 0.0f;
 
     float lowest = player->actor.health;
     float charges = 0.0f, medkits = 0.0f;
@@ -86,6 +92,8 @@ TEST_F(VaultsRoute, ThePlayerFightsThroughTheVaultsFindsTheSecretAndLeaves)
     const auto watch = [&]
     {
         lowest = std::min(lowest, player->actor.health);
+        if (!Fallen(guard, guardSignature))
+            guardWalked = std::max(guardWalked, std::hypot(guard->position.x - homeX, guard->position.y - homeY));
         if (SectorOf(player) != passes.back()) passes.push_back(SectorOf(player));
     };
     for (const route::Step& step : route::STEPS)
@@ -129,6 +137,7 @@ TEST_F(VaultsRoute, ThePlayerFightsThroughTheVaultsFindsTheSecretAndLeaves)
     // Every enemy fell; the player was hurt on the way but lived; the secret was found once.
     for (size_t i = 0; i < enemies.size(); ++i)
         EXPECT_TRUE(Fallen(enemies[i], signatures[i])) << route::ENEMIES[i].name;
+    EXPECT_GT(guardWalked, 3.0f) << "the crypt's guard walked up to the player";
     EXPECT_LT(lowest, 100.0f);
     EXPECT_GT(player->actor.health, 0.0f);
     EXPECT_EQ(vornPlayer_GetBinAmount(OZGUITALLY_BIN_SECRETS_FOUND), 1.0f);

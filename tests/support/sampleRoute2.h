@@ -2,8 +2,8 @@
 // The route through the sample episode's second level, the vaults (data/sample/level/vaults.txt), that
 // the play tests follow: from the player start to the gate's switch, through the gate into the hall,
 // where the sentry is shot down, through the slit into the hidden vault (the secret, an energy cell
-// and a health pack), back and up the stairs into the crypt, whose guard is shot down and whose health
-// pack is taken, through the arch into the sanctum, where the second sentry is shot down, the player
+// and a health pack), back and up the stairs into the crypt, whose guard (come out to meet the player)
+// is shot down and whose health pack is taken, through the arch into the sanctum, where the second sentry is shot down, the player
 // heals with a medkit, and into the exit, which ends the level. One table for every test that plays it.
 //
 // Unlike the first level's timed keys, the route is a list of points of interest that a player steers
@@ -16,6 +16,7 @@
 //   HEAL   makes the medkit (bin MEDKIT_BIN) the current item, as the inventory keys would, and holds
 //          USEINV for one frame;
 //   WAIT   holds nothing.
+//   HURT   holds nothing until the player's health has fallen (an enemy's shot landed).
 // Each step is bounded by its milliseconds; after it the local player stands in the sector given.
 // The keys are set-1 scan codes (the system's key codes), each with the control function the default
 // bindings give it.
@@ -69,7 +70,8 @@ enum eKind : int
     PRESS,
     SHOOT,
     HEAL,
-    WAIT
+    WAIT,
+    HURT
 };
 
 struct Step
@@ -123,6 +125,10 @@ inline constexpr Step STEPS[] = {
     {WALK, "take the crypt's health pack", 20.0f, 5.0f, nullptr, 3000, CRYPT},
     {WALK, "walk to the arch", 26.3f, 3.0f, nullptr, 8000, CRYPT},
     {WALK, "through the arch into the sanctum", 29.0f, 3.0f, nullptr, 3000, SANCTUM},
+    // The crypt's guard walks up to the player and falls wherever it met it, and the sentries step
+    // aside from the player's bolts: the player stands in the sanctum's door until the sentry's bolts
+    // have hurt it, so that it has a use for the medkit.
+    {HURT, "stand in the sanctum's door until the sentry's bolts land", 0, 0, nullptr, 20000, SANCTUM},
     {SHOOT, "shoot the sanctum's sentry down", 0, 0, "sentry2", 15000, SANCTUM},
     {HEAL, "use a medkit: the player heals", 0, 0, nullptr, 200, SANCTUM},
     {WALK, "walk to the way out", 35.5f, 3.0f, nullptr, 8000, SANCTUM},

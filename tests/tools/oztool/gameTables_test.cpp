@@ -25,7 +25,7 @@ TEST_F(GameTablesTest, TheCheckReadsTheGameLayersTablesAndNamesADamagedOne)
 
     ToolRun check = RunTool(scratch, {"game", "check", game.string(), "sample"});
     ASSERT_EQ(0, check.exitCode) << check.out << check.err;
-    for (const char* line : {"items items.dat: reads\n", "ai default.ai: 2 instincts\n", "ai duelist.ai: 3 instincts\n",
+    for (const char* line : {"items items.dat: reads\n", "ai default.ai: 7 instincts\n", "ai duelist.ai: 3 instincts\n",
                              "ai sentry.ai: 5 instincts\n", "strings ui\\cutStrings.uni: ", "strings ui\\credits.uni: ",
                              "strings misc\\cogStrings.uni: ", "characters models.dat: 5 models, sabers.dat: 2 sabers\n"})
         EXPECT_NE(std::string::npos, check.out.find(line)) << line << "\n" << check.out;

@@ -224,8 +224,9 @@ TEST_F(PlayToolTest, APlayerDrownedInThePoolHearsOfNoGuardFalling)
 
 // The yard's sentry sleeps until the player's first footsteps wake it. Awake, it neither attacks nor
 // knows of a target while the player is out of its sight, the whole way through the level and up the
-// lift (it may walk toward a noise it hears: a roll of the dice); once the player comes into the upper
-// room, in its view, it turns hostile, fires and walks closer, stopping within its far distance.
+// lift (it may walk toward a noise it hears: a roll of the dice); once the player stands at the lift's
+// top or in the upper room, in its view, it turns hostile, fires and walks closer, stopping within
+// its far distance.
 TEST_F(PlayToolTest, TheYardsSentryWakesAtFootstepsAndComesForThePlayerOnlyInSight)
 {
     const ToolRun run = Play(ToTheYard(), {"--seconds", "44", "--every", "500"});
@@ -238,7 +239,9 @@ TEST_F(PlayToolTest, TheYardsSentryWakesAtFootstepsAndComesForThePlayerOnlyInSig
     int outOfSight = 0;
     for (const auto& [t, s] : lines.status)
     {
-        if (t < 5000 || s.sector >= 11) continue; // from the upper room on the player is in view
+        // From the lift's top, level with the upper room, the player is in view (the guard's footsteps,
+        // as it walks up to the player, may draw the sentry to where it sees the lift's top).
+        if (t < 5000 || s.sector >= 11 || s.z > 5.0f) continue;
         ++outOfSight;
         EXPECT_EQ(s.sentryMode & ~0x1u, 0x4u) << t; // awake, searching (perhaps walking), no target
     }
