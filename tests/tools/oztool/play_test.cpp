@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -26,8 +27,9 @@ struct Status
     // The sample's one AI actor, the yard's sentry: its mode word and position.
     unsigned sentryMode = 0;
     float sx = 0, sy = 0, sz = 0;
-    // The yard's guard: its mode word.
+    // The yard's guard: its mode word (0 once it is dead), position and health.
     unsigned guardMode = 0;
+    float gx = 0, gy = 0, gz = 0, guardHealth = -1;
 };
 
 // The status lines of a run by their time, and the other lines in order.
@@ -53,7 +55,8 @@ Lines Parse(const std::string& out)
             if (ai != std::string::npos)
                 std::sscanf(line.c_str() + ai, " ai=sentry1:0x%x:(%f/%f/%f)", &s.sentryMode, &s.sx, &s.sy, &s.sz);
             if (const size_t guard = line.find(",guard:"); guard != std::string::npos)
-                std::sscanf(line.c_str() + guard, ",guard:0x%x", &s.guardMode);
+                std::sscanf(line.c_str() + guard, ",guard:0x%x:(%f/%f/%f):%f", &s.guardMode, &s.gx, &s.gy, &s.gz,
+                            &s.guardHealth);
             lines.status[t] = s;
         }
         else
@@ -279,6 +282,44 @@ TEST_F(PlayToolTest, TheYardsGuardStaysHostileWhileThePlayerStandsInItsView)
     ASSERT_GE(firstHostile, 0) << run.out;
     EXPECT_LT(firstHostile, 44000) << "the guard sees the player come into the yard";
     EXPECT_GT(hostile, 50);
+}
+
+// The yard's guard sees the player at the lift's top and walks up to it (it has no weapon). One shot of
+// the blaster leaves it under 40 % of its health: it turns to flight and backs away from the player,
+// alive, while the player stands its ground.
+TEST_F(PlayToolTest, TheYardsGuardWalksUpToThePlayerAndWoundedWithdraws)
+{
+    // Up the lift, where the player stays; turned a little to the right of east, toward the guard come
+    // up to it, it fires one shot.
+    const std::string toTheTop = ToTheYard().substr(0, ToTheYard().find("35600"));
+    const ToolRun run =
+        Play(toTheTop + "40200 mouse 20 0\n40500 press FIRE1\n40520 release FIRE1\n", {"--seconds", "56", "--every", "500"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Lines lines = Parse(run.out);
+    auto apart = [](const Status& s) { return std::hypot(s.gx - s.x, s.gy - s.y); };
+    const Status& before = lines.status.at(40500);
+    ASSERT_NE(before.guardMode, 0u) << run.out;
+    EXPECT_FLOAT_EQ(lines.status.at(0).gx, 51.0f);
+    EXPECT_LT(before.gx, 44.0f) << "out of the yard into the upper room";
+    EXPECT_LT(apart(before), 4.0f) << "walked up to the player";
+    EXPECT_FALSE(before.guardMode & 0x800u) << "not fleeing while whole";
+    int fled = -1;
+    float farthest = 0.0f;
+    for (const auto& [t, s] : lines.status)
+    {
+        if (t <= 40500) continue;
+        ASSERT_NE(s.guardMode, 0u) << t << ": the guard lives: " << run.out;
+        EXPECT_GT(s.guardHealth, 0.0f) << t;
+        if (fled < 0 && (s.guardMode & 0x800u))
+        {
+            fled = t;
+            EXPECT_LT(s.guardHealth, 0.4f * 30.0f) << t;
+        }
+        if (fled >= 0) farthest = std::max(farthest, apart(s));
+    }
+    ASSERT_GE(fled, 0) << "the wounded guard never fled: " << run.out;
+    EXPECT_LT(fled, 46000);
+    EXPECT_GT(farthest, apart(before) + 3.0f) << "it backed away from the player";
 }
 
 TEST_F(PlayToolTest, TheMouseTurnsTheWalk)
