@@ -444,15 +444,15 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     EXPECT_EQ(Run::liveBlocks.size(), 0u);
     PrintHashes(seen.hashes);
     // Our own earlier pictures: the route as before; the yard, where the sentry's bolts wear the player
-    // down five points at a time until it dies.
+    // down five points at a time until it dies (renewed when the guard came to walk up to the player).
     const std::map<std::string, uint64_t> golden = {
         {"killed 0", 0x713FE5A4412D9F32ull},
         {"killed 10500", 0x0CEDE675D96821E0ull},
         {"killed 21000", 0x43165006B1C7ED93ull},
         {"killed 31500", 0x26CE93648A0591DFull},
         {"killed 42000", 0xBF36F1BFFEE4A2A4ull},
-        {"killed 52500", 0x407CB5ED0FCC33BBull},
-        {"killed 63000", 0xF44D289E433908C7ull},
+        {"killed 52500", 0x067D560AFA656C63ull},
+        {"killed 63000", 0x0877DDD6DD6464CEull},
     };
     EXPECT_EQ(seen.hashes, golden);
 }
