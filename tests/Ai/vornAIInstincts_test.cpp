@@ -422,22 +422,32 @@ TEST_F(InstinctTest, FleeLastsItsFlightTimeThenSearchesAgain)
 
 TEST_F(InstinctTest, HitAndRunAndRetreatCountTheirRuns)
 {
-    // hitandrun with P0 2500: 1000, 2000, then 3000 > 2500 runs.
-    vornAIActor* runner = Awake(Make({{"hitandrun", {2500, 1500}}}), {1, 1, 0.5f});
+    // hitandrun counts a second of firing a run and runs once the count passes P0: with 2500 on the third
+    // run (1000, 2000, then 3000 > 2500); with 3000 the third run only reaches it, and the fourth runs.
     vornThing* player = LocalPlayer({1, 3, 0.5f});
-    Hostile(runner, player);
-    runner->mode |= VORNAI_MODE_FIRING;
-    std::vector<bool> fleeing;
-    for (int run = 0; run < 3; ++run)
+    const struct
     {
-        ThinkAt(runner, runner->states[0].nextRunMs + 10000 * (run == 0));
-        fleeing.push_back((runner->mode & VORNAI_MODE_FLEEING) != 0);
+        float firing; // P0
+        std::vector<bool> fleeing;
+    } cases[] = {{2500, {false, false, true}}, {3000, {false, false, false, true}}};
+    for (const auto& c : cases)
+    {
+        vornAIActor* runner = Awake(Make({{"hitandrun", {c.firing, 1500}}}), {1, 1, 0.5f});
+        Hostile(runner, player);
+        runner->mode |= VORNAI_MODE_FIRING;
+        std::vector<bool> fleeing;
+        for (size_t run = 0; run < c.fleeing.size(); ++run)
+        {
+            ThinkAt(runner, runner->states[0].nextRunMs + 10000 * (run == 0));
+            fleeing.push_back((runner->mode & VORNAI_MODE_FLEEING) != 0);
+        }
+        EXPECT_EQ(c.fleeing, fleeing) << c.firing;
+        EXPECT_EQ(player, vornAI_GetThing(runner->fleeFrom));
+        EXPECT_EQ(vornTime_gameTimeMs + 1500, runner->states[0].nextRunMs);
+        ThinkAt(runner, vornTime_gameTimeMs + 1500);
+        EXPECT_EQ(0u, runner->mode & VORNAI_MODE_FLEEING);
+        vornThing_FreeNow(runner->thing);
     }
-    EXPECT_EQ((std::vector<bool>{false, false, true}), fleeing);
-    EXPECT_EQ(player, vornAI_GetThing(runner->fleeFrom));
-    EXPECT_EQ(vornTime_gameTimeMs + 1500, runner->states[0].nextRunMs);
-    ThinkAt(runner, vornTime_gameTimeMs + 1500);
-    EXPECT_EQ(0u, runner->mode & VORNAI_MODE_FLEEING);
 
     // retreat with P3 2: three flights, then it switches itself off.
     vornAIActor* coward = Awake(Make({{"retreat", {1, 1, 500, 2}}}), {5, 1, 0.5f}, 1);
