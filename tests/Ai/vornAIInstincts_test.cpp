@@ -422,22 +422,32 @@ TEST_F(InstinctTest, FleeLastsItsFlightTimeThenSearchesAgain)
 
 TEST_F(InstinctTest, HitAndRunAndRetreatCountTheirRuns)
 {
-    // hitandrun with P0 2500: 1000, 2000, then 3000 > 2500 runs.
-    vornAIActor* runner = Awake(Make({{"hitandrun", {2500, 1500}}}), {1, 1, 0.5f});
+    // hitandrun counts a second of firing a run and runs once the count passes P0: with 2500 on the third
+    // run (1000, 2000, then 3000 > 2500); with 3000 the third run only reaches it, and the fourth runs.
     vornThing* player = LocalPlayer({1, 3, 0.5f});
-    Hostile(runner, player);
-    runner->mode |= VORNAI_MODE_FIRING;
-    std::vector<bool> fleeing;
-    for (int run = 0; run < 3; ++run)
+    const struct
     {
-        ThinkAt(runner, runner->states[0].nextRunMs + 10000 * (run == 0));
-        fleeing.push_back((runner->mode & VORNAI_MODE_FLEEING) != 0);
+        float firing; // P0
+        std::vector<bool> fleeing;
+    } cases[] = {{2500, {false, false, true}}, {3000, {false, false, false, true}}};
+    for (const auto& c : cases)
+    {
+        vornAIActor* runner = Awake(Make({{"hitandrun", {c.firing, 1500}}}), {1, 1, 0.5f});
+        Hostile(runner, player);
+        runner->mode |= VORNAI_MODE_FIRING;
+        std::vector<bool> fleeing;
+        for (size_t run = 0; run < c.fleeing.size(); ++run)
+        {
+            ThinkAt(runner, runner->states[0].nextRunMs + 10000 * (run == 0));
+            fleeing.push_back((runner->mode & VORNAI_MODE_FLEEING) != 0);
+        }
+        EXPECT_EQ(c.fleeing, fleeing) << c.firing;
+        EXPECT_EQ(player, vornAI_GetThing(runner->fleeFrom));
+        EXPECT_EQ(vornTime_gameTimeMs + 1500, runner->states[0].nextRunMs);
+        ThinkAt(runner, vornTime_gameTimeMs + 1500);
+        EXPECT_EQ(0u, runner->mode & VORNAI_MODE_FLEEING);
+        vornThing_FreeNow(runner->thing);
     }
-    EXPECT_EQ((std::vector<bool>{false, false, true}), fleeing);
-    EXPECT_EQ(player, vornAI_GetThing(runner->fleeFrom));
-    EXPECT_EQ(vornTime_gameTimeMs + 1500, runner->states[0].nextRunMs);
-    ThinkAt(runner, vornTime_gameTimeMs + 1500);
-    EXPECT_EQ(0u, runner->mode & VORNAI_MODE_FLEEING);
 
     // retreat with P3 2: three flights, then it switches itself off.
     vornAIActor* coward = Awake(Make({{"retreat", {1, 1, 500, 2}}}), {5, 1, 0.5f}, 1);
@@ -454,31 +464,65 @@ TEST_F(InstinctTest, HitAndRunAndRetreatCountTheirRuns)
     EXPECT_NE(0u, coward->states[0].flags & VORNAI_STATE_OFF);
 }
 
+// dodge, alerted: a hostile actor with P0 set steps P0 straight back from a shot of another's passing
+// its sector, when the shot moves by physics and it sees it within a unit, and holds that walk for a
+// second, sounding curious.
 TEST_F(InstinctTest, DodgeStepsAwayFromShotsButNotFromItsOwn)
 {
-    vornAIActor* actor = Awake(Make({{"dodge", {1.5f, 0}}}), {2, 1, 0.5f});
-    vornThing* player = LocalPlayer({2, 3.5f, 0.5f});
-    Hostile(actor, player);
-    vornThing shotTemplate = levelKit::Template(VORNTHING_WEAPON, 0.05f);
+    const struct
+    {
+        const char* what;
+        bool own, hostile;
+        float step; // P0
+        uint32_t type;
+        int32_t moveType;
+        float y; // where the shot is, the actor standing at y 1 and looking along +y
+        int kind;
+        bool dodges;
+    } cases[] = {
+        {"the player's shot", false, true, 1.5f, VORNTHING_WEAPON, VORNTHING_MOVE_PHYSICS, 1.6f, VORNAIALERT_PROJECTILE, true},
+        {"its own shot", true, true, 1.5f, VORNTHING_WEAPON, VORNTHING_MOVE_PHYSICS, 1.6f, VORNAIALERT_PROJECTILE, false},
+        {"not hostile", false, false, 1.5f, VORNTHING_WEAPON, VORNTHING_MOVE_PHYSICS, 1.6f, VORNAIALERT_PROJECTILE, false},
+        {"no step", false, true, 0, VORNTHING_WEAPON, VORNTHING_MOVE_PHYSICS, 1.6f, VORNAIALERT_PROJECTILE, false},
+        {"an item", false, true, 1.5f, VORNTHING_ITEM, VORNTHING_MOVE_PHYSICS, 1.6f, VORNAIALERT_PROJECTILE, false},
+        {"on a path", false, true, 1.5f, VORNTHING_WEAPON, VORNTHING_MOVE_PATH, 1.6f, VORNAIALERT_PROJECTILE, false},
+        {"beyond a unit", false, true, 1.5f, VORNTHING_WEAPON, VORNTHING_MOVE_PHYSICS, 2.2f, VORNAIALERT_PROJECTILE, false},
+        {"behind it", false, true, 1.5f, VORNTHING_WEAPON, VORNTHING_MOVE_PHYSICS, 0.4f, VORNAIALERT_PROJECTILE, false},
+        {"a noise", false, true, 1.5f, VORNTHING_WEAPON, VORNTHING_MOVE_PHYSICS, 1.6f, VORNAIALERT_NOISE, false},
+    };
     tsMatrix34 identity;
     tsMatrix_Identity34(&identity);
-    const tsVector3 near{2, 1.6f, 0.5f};
-    struct Case
+    for (const auto& c : cases)
     {
-        vornThing* parent;
-        bool dodges;
-    };
-    const Case cases[] = {{actor->thing, false}, {player, true}};
-    for (const Case& c : cases)
-    {
+        SCOPED_TRACE(c.what);
+        vornAIActor* actor = Awake(Make({{"dodge", {c.step, 0}}}), {2, 1, 0.5f});
+        vornThing* player = LocalPlayer({2, 3.5f, 0.5f});
+        Hostile(actor, player);
+        if (!c.hostile) actor->mode &= ~VORNAI_MODE_HOSTILE;
         actor->mode &= ~VORNAI_MODE_MOVING;
-        vornThing* shot = vornThing_CreateFromTemplate(&shotTemplate, &near, &identity, &world->sectors[0], c.parent);
+        actor->moveLockMs = 0;
+        heard.clear();
+        vornThing shotTemplate = levelKit::Template(c.type, 0.05f);
+        shotTemplate.moveType = c.moveType;
+        const tsVector3 at{2, c.y, 0.5f};
+        vornThing* shot = vornThing_CreateFromTemplate(&shotTemplate, &at, &identity, &world->sectors[0],
+                                                       c.own ? actor->thing : player);
         ASSERT_NE(nullptr, shot);
-        ASSERT_EQ(1, vornAIAlert_Add(&world->sectors[0], &near, VORNAIALERT_PROJECTILE, 2.0f, shot));
+        ASSERT_EQ(1, vornAIAlert_Add(&world->sectors[0], &at, c.kind, 2.0f, shot));
         vornAIAlert_Tick();
         EXPECT_EQ(c.dodges, (actor->mode & VORNAI_MODE_MOVING) != 0);
-        if (c.dodges) { EXPECT_NEAR(1 - 1.5f, actor->moveTarget.y, 1e-4f); } // straight back, away from it
+        EXPECT_EQ(c.dodges, HeardMode(VORNAI_SND_CURIOUS));
+        EXPECT_EQ(c.dodges ? vornTime_gameTimeMs + 1000 : 0u, actor->moveLockMs);
+        if (c.dodges)
+        {
+            // Straight back, away from it.
+            EXPECT_NEAR(2.0f, actor->moveTarget.x, 1e-4f);
+            EXPECT_NEAR(1 - 1.5f, actor->moveTarget.y, 1e-4f);
+            EXPECT_FLOAT_EQ(2.5f, actor->moveSpeed);
+        }
         vornThing_FreeNow(shot);
+        vornThing_FreeNow(player);
+        vornThing_FreeNow(actor->thing);
     }
 }
 
@@ -727,6 +771,71 @@ TEST_F(InstinctTest, JumpLeapsAGapOnlyWhenStuckAndNotTooOften)
         EXPECT_EQ(c.answer, Offer(actor, VORNAI_EVENT_BLOCKED));
         EXPECT_EQ(c.jumps, actor->moveLockMs == vornTime_gameTimeMs + VORNAI_JUMP_LOCK_MS);
         if (c.answer) { EXPECT_FLOAT_EQ(static_cast<float>(vornTime_gameTimeMs + 3000), actor->states[0].s0); }
+        vornThing_FreeNow(thing);
+    }
+}
+
+// jump, touched or hitting a surface: it looks P1 above where it stands and a tenth of a unit on along
+// its walk, and leaps there when it finds a floor within its step that is not the one it stands on. On
+// a row of rooms: a floor 0, a step up to 0.3, a slope at 0.3 that is no floor, a drop to -2.
+TEST_F(InstinctTest, JumpStepsUpOntoAFloorAheadThatIsNotItsOwn)
+{
+    vornAIAlert_Close();
+    vornAI_Close();
+    vornWorld_Delete(world);
+    levelKit::Level level;
+    level.rooms = levelKit::Row(4);
+    level.thingCapacity = 300;
+    const float floors[] = {0, 0.3f, 0.3f, -2};
+    for (int i = 0; i < 4; ++i)
+        level.rooms[i].floor0 = level.rooms[i].floor1 = floors[i];
+    level.rooms[2].floorFlags = VORNSURFACE_SOLID;
+    Build(level);
+    const struct
+    {
+        int event;
+        int room;      // where it stands, 0.05 short of the room's high x wall
+        float y;       // across the room (0..4)
+        float along[2]; // its move direction
+        float height;  // P1
+        int answer;
+        bool jumps;
+    } cases[] = {
+        {VORNAI_EVENT_TOUCHED, 0, 2, {1, 0}, 0.5f, 1, true},         // the step up
+        {VORNAI_EVENT_HITSURFACE, 0, 2, {1, 0}, 0.5f, 1, true},
+        {VORNAI_EVENT_TOUCHED, 0, 3.95f, {0.6f, -0.8f}, 0.5f, 1, true}, // slantwise, along the side wall
+        {VORNAI_EVENT_TOUCHED, 0, 2, {-1, 0}, 0.5f, 1, false},        // back over its own floor
+        {VORNAI_EVENT_TOUCHED, 1, 2, {1, 0}, 0.5f, 1, false},         // ground that is no floor
+        {VORNAI_EVENT_TOUCHED, 2, 2, {1, 0}, 0.5f, 1, false},         // the drop: no ground within the step
+        {VORNAI_EVENT_TOUCHED, 3, 2, {1, 0}, 0.5f, 1, false},         // a wall ahead: it looks no further
+        {VORNAI_EVENT_TOUCHED, 0, 2, {1, 0}, 5.0f, 1, false},         // nor higher than the ceiling
+        {VORNAI_EVENT_ARRIVED, 0, 2, {1, 0}, 0.5f, 0, false},         // not its event
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "event " << c.event << " room " << c.room << " y " << c.y << " along "
+                                        << c.along[0] << "," << c.along[1] << " height " << c.height);
+        const tsVector3 at{4.0f * static_cast<float>(c.room) + 3.95f, c.y, floors[c.room] + 0.3f};
+        vornAIActor* actor = Awake(Make({{"jump", {3000, c.height, 1}}}), at, c.room);
+        vornThing* thing = actor->thing;
+        thing->moveSize = 0.1f;
+        thing->attachFlags = VORNTHING_ON_SURFACE;
+        thing->attachedTo = world->sectors[c.room].firstSurface; // its floor
+        const tsVector3 along{c.along[0], c.along[1], 0};
+        const tsVector3 goal{at.x + 2 * along.x, at.y + 2 * along.y, at.z};
+        vornAI_SetMovePos(actor, &goal, 1.0f);
+        actor->moveDirection = along;
+        actor->followDirection = along;
+        thing->physics.velocity = {};
+        actor->moveLockMs = 0;
+        EXPECT_EQ(c.answer, Offer(actor, c.event));
+        EXPECT_EQ(c.jumps, actor->moveLockMs == vornTime_gameTimeMs + VORNAI_JUMP_LOCK_MS);
+        if (c.jumps)
+        {
+            EXPECT_NEAR(at.x + 0.1f * along.x, actor->moveTarget.x, 1e-4f);
+            EXPECT_NEAR(at.y + 0.1f * along.y, actor->moveTarget.y, 1e-4f);
+            EXPECT_NEAR(at.z + c.height, actor->moveTarget.z, 1e-4f);
+        }
         vornThing_FreeNow(thing);
     }
 }

@@ -9,6 +9,7 @@
 
 #include "vornControl.h"
 #include "vornSaveGame.h"
+#include "vornWorld.h"
 
 #include "stdBytes.h"
 #include "stdControl.h"
@@ -260,6 +261,52 @@ TEST_F(SaveLoadScreen, LoadShowsTheChosenSaveAndStartsASaveOfAnotherLevel)
     EXPECT_EQ(Show(0), 0);
     EXPECT_EQ(result, OZGUISAVELOAD_STARTED);
     EXPECT_EQ(loads, (std::vector<std::string>{"start:other,save0000.ozs,court.ozl,alpha"}));
+}
+
+// A save of the level open in the world (episode and level file alike, without regard to case) is
+// loaded into it; any other is started afresh through the saved-game state.
+TEST_F(SaveLoadScreen, ASaveOfTheOpenLevelLoadsInPlaceAndAnyOtherRestarts)
+{
+    static int loadAnswer;
+    services.loadSave = [](const char* file)
+    {
+        loads.push_back(std::string("load:") + file);
+        return loadAnswer;
+    };
+    const struct
+    {
+        const char* episode; // of the open world; none open when null
+        const char* level;
+        int loadAnswer;
+        int result;
+        const char* done;
+    } cases[] = {
+        {"sample", "sample.ozl", 1, 1, "load:quicksave.ozs"},
+        {"SAMPLE", "Sample.OZL", 1, 1, "load:quicksave.ozs"},
+        {"sample", "sample.ozl", 0, -1, "load:quicksave.ozs"}, // the load failed: nothing happened
+        {"sample", "court.ozl", 1, OZGUISAVELOAD_STARTED, "start:sample,quicksave.ozs,sample.ozl,Yard"},
+        {"other", "sample.ozl", 1, OZGUISAVELOAD_STARTED, "start:sample,quicksave.ozs,sample.ozl,Yard"},
+        {nullptr, nullptr, 1, OZGUISAVELOAD_STARTED, "start:sample,quicksave.ozs,sample.ozl,Yard"},
+    };
+    vornWorld world{};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.episode ? c.episode : "no world") << " " << (c.level ? c.level : ""));
+        loads.clear();
+        loadAnswer = c.loadAnswer;
+        if (c.episode)
+        {
+            std::snprintf(world.episodeName, sizeof world.episodeName, "%s", c.episode);
+            std::snprintf(world.fileName, sizeof world.fileName, "%s", c.level);
+        }
+        vornWorld_current = c.episode ? &world : nullptr;
+        Steps({[] { Key(KEY_DOWN); }, // the quick save, of the sample's level
+               [] { Key(KEY_ENTER); }});
+        EXPECT_EQ(Show(0), 0);
+        vornWorld_current = nullptr;
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(loads, std::vector<std::string>{c.done});
+    }
 }
 
 TEST_F(SaveLoadScreen, DamagedNumbersOfAHeaderShowAsZero)

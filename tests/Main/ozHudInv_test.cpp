@@ -5,6 +5,7 @@
 #include "ozHudInv.h"
 
 #include "ozGame.h"
+#include "playDisplayKit.h"
 #include "support/menuKit.h"
 
 #include "support/testFolder.h"
@@ -183,17 +184,7 @@ TEST_F(ItemListTest, TheSampleListDefinesTheForceBins)
 namespace
 {
 constexpr uint8_t DEFAULT_ICON = 200, ITEM_BRACKET = 250, POWER_BRACKET = 252, INK = 7;
-std::string gameRoot;
-stdFile_t (*hostOpen)(const char*, const char*);
 uint32_t clockMs;
-
-stdFile_t GameOpen(const char* name, const char* mode)
-{
-    std::string path = name ? name : "";
-    if (path.empty() || path[0] == '/') return hostOpen(name, mode);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return hostOpen((gameRoot + "/" + path).c_str(), mode);
-}
 
 class InventoryBarTest : public ::testing::Test
 {
@@ -228,9 +219,6 @@ protected:
 
     void SetUp() override
     {
-        gameRoot = folder.Path();
-        hostOpen = host.table.fileOpen;
-        host.table.fileOpen = GameOpen;
         clockMs = 100000;
         host.table.getTimeMs = [] { return clockMs; };
         std::filesystem::create_directories(folder.Path("ui/bm"));
@@ -246,15 +234,7 @@ protected:
             const std::string name = "col" + std::string(1, static_cast<char>('a' + i)) + "x";
             WriteBitmap(folder.Path("ui/bm/ic" + name + "8.bm"), 24, 24, {150 + i});
         }
-        tFont* font = stdFont_New(1, 2, u'?', u'0', u'9');
-        for (int c = 0; c < 10; ++c)
-            font->range.glyphs[c] = {0, 1};
-        const tColorFormat format = stdImage_IndexedFormat();
-        font->strip = stdImage_NewBitmap("FONTSTRIP", 1, 10, &format, nullptr, 0, 0);
-        font->strip->flags = STDBITMAP_FLAG_COLORKEY;
-        stdDisplay_VBufferFill(font->strip->frames[0], INK, nullptr);
-        ASSERT_EQ(stdFont_Write(folder.Path("ui/sft/HelthNum.sft").c_str(), font), 1);
-        stdFont_Free(font);
+        playDisplayKit::WriteThinFont(folder.Path("ui/sft/HelthNum.sft"), INK);
 
         vornControl_Startup();
         vornInventory_Startup();
@@ -264,20 +244,8 @@ protected:
             vornInventory_DefineBin(30 + i, nullptr, ("col" + std::string(1, static_cast<char>('a' + i)) + "x").c_str(),
                                     0, 5000, VORNBIN_ITEM);
 
-        ozGame_SetDefaultSettings();
-        tsRender_Startup(&host.table);
-        ASSERT_EQ(ozGame_Startup(), 1);
-        ASSERT_EQ(stdDisplay_OpenDevice(0), 1);
-        ozDisplaySettings.modeIndex = -1;
-        for (int i = 0; i < stdDisplay_numModes; ++i)
-        {
-            const tVideoFormat& f = stdDisplay_modes[i].format;
-            if (f.width == 640 && f.height == 480 && f.colorFormat.bitsPerPixel == 8) ozDisplaySettings.modeIndex = i;
-        }
-        ASSERT_GE(ozDisplaySettings.modeIndex, 0);
-        static const tOzFrameHooks none{};
-        ozGame_SetFrameHooks(&none);
-        ASSERT_EQ(ozGame_Open(palette), 1);
+        playDisplayKit::Open(host, folder.Path(), palette);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(ozHudInv_Startup(), 1);
         ASSERT_EQ(ozHudInv_LoadItemList(WriteItems().c_str()), 1);
         ozHudInv_Open();
@@ -307,11 +275,7 @@ protected:
         vornWorld_current = nullptr;
         ozHudInv_Close();
         ozHudInv_Shutdown();
-        if (ozGame_IsOpen()) ozGame_Close();
-        ozGame_SetFrameHooks(nullptr);
-        ozGame_Shutdown();
-        stdDisplay_CloseAll();
-        tsRender_Shutdown();
+        playDisplayKit::Close();
         vornInventory_Shutdown();
         vornControl_Shutdown();
     }

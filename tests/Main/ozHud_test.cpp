@@ -1,9 +1,12 @@
-// The head-up display's rules that do not need a screen: gauge frames, the ammunition shown and its
-// text, the crosshair's place and size, the target marker's thing and colours, the score tables' steps
-// and the chat line.
+// The head-up display's rules: gauge frames, the ammunition shown and its text, the crosshair's place
+// and size, the target marker's thing and colours, the score tables' steps and the chat line, and the
+// status panels on a play display.
 
 #include "ozHud.h"
 
+#include "playDisplayKit.h"
+#include "support/menuKit.h"
+#include "support/testFolder.h"
 #include "support/testHost.h"
 
 #include "ozPlayer.h"
@@ -19,12 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include "stdBitmap.h"
 #include "stdDisplay.h"
 #include "stdFont.h"
 #include "stdImage.h"
 #include "tsCanvas.h"
 
 #include <cmath>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -320,20 +325,6 @@ TEST_F(HudWorld, TheScoreKeyStepsThroughTheTablesEightPlayersAtATime)
     EXPECT_EQ(0, ozHud_GetScoreFirstRow());
 }
 
-// A font of one-pixel glyphs a pixel apart (two pixels a character, spaces too), 10 high: a text's
-// characters land on known columns.
-tFont* ThinFont(uint8_t colour)
-{
-    tFont* font = stdFont_New(1, 2, u'?', 0x21, 0x7E);
-    for (int c = 0x21; c <= 0x7E; ++c)
-        font->range.glyphs[c - 0x21] = {0, 1};
-    const tColorFormat format = stdImage_IndexedFormat();
-    font->strip = stdImage_NewBitmap("FONTSTRIP", 1, 10, &format, nullptr, 0, 0);
-    font->strip->flags = STDBITMAP_FLAG_COLORKEY;
-    stdDisplay_VBufferFill(font->strip->frames[0], colour, nullptr);
-    return font;
-}
-
 // A line of text at y seen through three rows of the picture: the row above it, its middle and the
 // row below it ('#' the font's colour, the digit of a team colour for a swatch, '.' nothing).
 std::string RowAt(const Picture& picture, int y, uint8_t font)
@@ -381,7 +372,7 @@ TEST_F(HudWorld, TheScoreTablesPutEachColumnAtItsPlace)
 {
     constexpr uint8_t INK = 9;
     constexpr int LEFT = 20, WIDTH = 320, STEP = 11; // a line: the font's 10 rows and its spacing
-    tFont* font = ThinFont(INK);
+    tFont* font = playDisplayKit::ThinFont(INK);
     const struct
     {
         const char16_t* name;
@@ -508,5 +499,113 @@ TEST_F(HudWorld, TheChatLineHoldsAHundredAndTwentySevenCharacters)
     EXPECT_EQ(OZHUD_CHAT_COMMAND, ozHud_GetChatMode());
     ozHud_ChatKey(u'\r'); // nothing typed: closes without running anything
     EXPECT_EQ(0, ozHud_ChatIsOpen());
+}
+
+// The two status panels on a 640 x 480 8-bit play display. Each panel is one colour, each gauge frame a
+// colour of its own at the gauge's place in its panel, and every number font draws a character as a
+// column of ink: what a panel shows reads as the set of colours in its corner of the screen.
+class HudPanels : public ::testing::Test
+{
+protected:
+    static constexpr uint8_t LEFT = 20, RIGHT = 21, INK = 7;
+    static constexpr int WIDTH = 100, HEIGHT = 60;
+    TestHost host;
+    TestFolder folder;
+    uint8_t palette[768]{};
+    vornPlayerInfo info{};
+    vornThing thing{};
+    vornWorld world{};
+    int viewSizeBefore = 0;
+
+    void Bitmap(const char* name, int width, int height, std::initializer_list<int> colours, int x = 0, int y = 0)
+    {
+        tBitmap* bitmap = menuKit::SolidBitmap(width, height, colours, x, y);
+        EXPECT_EQ(stdBitmap_Write(folder.Path(std::string("ui/bm/") + name).c_str(), bitmap), 1) << name;
+        stdBitmap_Free(bitmap);
+    }
+
+    void SetUp() override
+    {
+        std::filesystem::create_directories(folder.Path("ui/bm"));
+        std::filesystem::create_directories(folder.Path("ui/sft"));
+        for (const char* name :
+             {"HelthNum.sft", "ArmorNum.sft", "ArmorNumsSuper.sft", "AmoNums.sft", "AmoNumsSuper.sft", "msgFont.sft"})
+            playDisplayKit::WriteThinFont(folder.Path(std::string("ui/sft/") + name), INK);
+        Bitmap("statusLeft.bm", WIDTH, HEIGHT, {LEFT});
+        Bitmap("statusRight.bm", WIDTH, HEIGHT, {RIGHT});
+        Bitmap("stShield.bm", 8, 8, {30, 31}, 60, 5);
+        Bitmap("stHealth.bm", 8, 8, {32, 33}, 60, 20);
+        Bitmap("stBat.bm", 8, 8, {34, 35}, 40, 40);
+        Bitmap("stFieldLite.bm", 8, 8, {36, 37}, 55, 40);
+        Bitmap("stFrc.bm", 8, 8, {38, 39}, 70, 40);
+        Bitmap("stFrcSuper.bm", 8, 8, {40}, 70, 40);
+        vornControl_Startup();
+        vornInventory_Startup();
+        playDisplayKit::Open(host, folder.Path(), palette);
+        if (HasFatalFailure()) return;
+        viewSizeBefore = ozDisplaySettings.viewSize;
+        ozDisplaySettings.viewSize = 5;
+        ASSERT_EQ(ozHud_Startup(), 1);
+        thing.actor.player = &info;
+        info.thing = &thing;
+        thing.actor.health = 50.0f;
+        thing.actor.maxHealth = 100.0f;
+        vornWorld_current = &world;
+    }
+
+    void TearDown() override
+    {
+        vornWorld_current = nullptr;
+        ozHud_Close();
+        ozHud_Shutdown();
+        ozDisplaySettings.viewSize = viewSizeBefore;
+        playDisplayKit::Close();
+        vornInventory_Shutdown();
+        vornControl_Shutdown();
+    }
+
+    // The colours of the rectangle of the screen.
+    static std::set<int> Colours(const tVBuffer* screen, int x0, int y0)
+    {
+        std::set<int> out;
+        for (int y = y0; y < y0 + HEIGHT; ++y)
+            for (int x = x0; x < x0 + WIDTH; ++x)
+                out.insert(screen->pixels[y * screen->format.bytesPerRow + x]);
+        return out;
+    }
+};
+
+// The numbers and gauges go into the panels only while the world's player thing is a player: a local
+// thing of another type, or none, leaves both panels as their pictures are.
+TEST_F(HudPanels, TheNumbersAndGaugesAreDrawnOnlyForAPlayerThing)
+{
+    const std::set<int> leftDrawn{LEFT, INK, 31, 32}; // no shields (the last frame), health half full
+    const std::set<int> rightDrawn{RIGHT, INK, 34, 36, 39}; // no battery, light off, no force; ":::"
+    struct Case
+    {
+        const char* what;
+        bool local;
+        uint32_t type;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"a player", true, VORNTHING_PLAYER, true},
+        {"an actor", true, VORNTHING_ACTOR, false},
+        {"a corpse", true, VORNTHING_CORPSE, false},
+        {"no local thing", false, VORNTHING_PLAYER, false},
+    };
+    for (const Case& c : cases)
+    {
+        // Opened afresh: the panels' pictures are clean and nothing counts as shown.
+        ozHud_Close();
+        ASSERT_EQ(ozHud_Open(), 1) << c.what;
+        thing.type = c.type;
+        world.localPlayer = c.local ? &thing : nullptr;
+        tVBuffer* screen = ozGame_GetDrawBuffer();
+        stdDisplay_VBufferFill(screen, 0, nullptr);
+        ozHud_Draw();
+        EXPECT_EQ(c.drawn ? leftDrawn : std::set<int>{LEFT}, Colours(screen, 0, 480 - HEIGHT)) << c.what;
+        EXPECT_EQ(c.drawn ? rightDrawn : std::set<int>{RIGHT}, Colours(screen, 640 - WIDTH, 480 - HEIGHT)) << c.what;
+    }
 }
 } // namespace
