@@ -358,22 +358,27 @@ TEST_P(PlatNetFlood, AFloodingMachineIsCutOffAndWhatWaitsFromItIsBounded)
     size_t mostWaiting = 0;
     bool cut = false;
     // The flooder keeps to at least 10,000 messages a second by the clock, however slowly a loaded machine
-    // turns the rounds, so the host always sees more than its rate allows.
+    // turns the rounds, so the host always sees more than its rate allows. The machines are served after
+    // every 64 messages: a round's whole burst would overflow the host's socket, and a host that hears only
+    // what its socket held would count a slow machine's flood as a trickle.
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + std::chrono::seconds(20);
     size_t sent = 0;
     while (!cut && std::chrono::steady_clock::now() < end)
     {
-        platNet_SelectNode(1);
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         const size_t due = std::max(sent + 200, static_cast<size_t>(ms.count()) * 10);
-        for (; sent < due; ++sent)
-            platNet_Send(ids[1], 0, message.data(), message.size());
-        platNet_Flush();
-        platNet_Service();
-        platNet_SelectNode(0);
-        mostWaiting = std::max(mostWaiting, platNet_GetWaiting());
-        cut = platNet_GetStats()->disconnected > 0;
+        while (!cut && sent < due)
+        {
+            platNet_SelectNode(1);
+            for (const size_t chunkEnd = std::min(due, sent + 64); sent < chunkEnd; ++sent)
+                platNet_Send(ids[1], 0, message.data(), message.size());
+            platNet_Flush();
+            platNet_Service();
+            platNet_SelectNode(0);
+            mostWaiting = std::max(mostWaiting, platNet_GetWaiting());
+            cut = platNet_GetStats()->disconnected > 0;
+        }
     }
     ASSERT_TRUE(cut);
     EXPECT_LE(mostWaiting, std::min(PLATNET_PEER_QUEUE, PLATNET_PEER_QUEUE_BYTES / messageSize));
