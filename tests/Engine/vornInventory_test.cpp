@@ -163,6 +163,10 @@ TEST_F(InventoryTest, CyclingNeverPicksTheCurrentItemAndStopsAfterOneRound)
     EXPECT_EQ(vornInventory_GetCurPower(player), 40);
     vornInventory_NextPower(player); // the only power: no change
     EXPECT_EQ(vornInventory_GetCurPower(player), 40);
+    // From no bin the walk forward starts at the first bin, and the walk backward at the last.
+    Define(0, 0.0f, 5.0f, VORNBIN_ITEM);
+    EXPECT_EQ(vornInventory_NextBin(player, -1, VORNBIN_ITEM), 0);
+    EXPECT_EQ(vornInventory_PrevBin(player, -1, VORNBIN_ITEM), 10);
 }
 
 TEST_F(InventoryTest, ActivationRepeatsFireAndDeactivationReportsTheTimeHeld)

@@ -555,6 +555,18 @@ TEST_F(SaveGameProgram, AFailedWriteLeavesTheOldSaveAndNoTemporaryFile)
     EXPECT_EQ(old, ReadFile(path));
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 
+    // One record of the world state lost while every later write, the end record's too, reaches the
+    // disk: the save still failed.
+    static int writes = 0;
+    ozMain_host->fileWrite = [](stdFile_t f, const void* data, size_t n) -> size_t
+    { return ++writes == 10 ? 0 : write(f, data, n); };
+    writes = 0;
+    EXPECT_EQ(0, vornSaveGame_WriteFile(path.c_str(), 1));
+    ozMain_host->fileWrite = write;
+    EXPECT_GT(writes, 10);
+    EXPECT_EQ(old, ReadFile(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
     // The program killed while it writes: the old save is whole.
     const pid_t child = fork();
     ASSERT_GE(child, 0);

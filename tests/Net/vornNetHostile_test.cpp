@@ -50,6 +50,8 @@ protected:
 
         platNet_SelectNode(0);
         stdComm_SetHostPort(0);
+        // The profile's name and a lobby's name for the same player: the session knows the first.
+        vornPlayer_SetNames(u"Jan", u"Jan of the lobby");
         vornNetSession_OpenConnection(0);
         EXPECT_EQ(vornMultiplayer_Host(u"host", u"pw", "ep", "hostile.ozl", 4, 0, 0, 180, 0), 0);
         vornMultiplayer_StartWorld();
@@ -257,7 +259,9 @@ TEST_F(HostileTest, AWrongPasswordIsRefusedBeforeAnythingIsSent)
     EXPECT_EQ(platNet_GetPlayers(nullptr, 0), 0) << "not even the players' names were told";
     platNet_SelectNode(0);
     Serve();
-    EXPECT_EQ(platNet_GetPlayers(nullptr, 0), 1);
+    platNetPlayer host{};
+    EXPECT_EQ(platNet_GetPlayers(&host, 1), 1);
+    EXPECT_EQ(std::u16string(u"Jan"), std::u16string(host.shortName));
 }
 
 namespace

@@ -4,6 +4,7 @@
 
 #include "vornNetLoop.h"
 #include "vornNetMsg.h"
+#include "vornNetSession.h"
 
 #include "stdBytes.h"
 #include "stdConffile.h"
@@ -386,6 +387,16 @@ TEST_F(NetMsgTest, OutsideFormsWhoseLengthDoesNotFitAreRefused)
     EXPECT_EQ(1, vornNetMsg_ReadNetForm(datagram.data(), datagram.size() - 1, &msg));
     EXPECT_EQ(VORNNETMSG_PAYLOAD_SIZE, msg.length);
     EXPECT_EQ(0, vornNetMsg_ReadNetForm(datagram.data(), 3, &msg));
+    // The session takes a datagram only when its form fits, and counts the others as dropped.
+    const uint32_t dropped = vornNetSession_dropped;
+    vornNetMsg taken{};
+    EXPECT_EQ(0, vornNetSession_TakeDatagram(datagram.data(), datagram.size(), 555, &taken));
+    EXPECT_EQ(0, vornNetSession_TakeDatagram(datagram.data(), 3, 555, &taken));
+    EXPECT_EQ(dropped + 2, vornNetSession_dropped);
+    EXPECT_EQ(0, taken.sender);
+    EXPECT_EQ(1, vornNetSession_TakeDatagram(datagram.data(), datagram.size() - 1, 555, &taken));
+    EXPECT_EQ(555, taken.sender);
+    EXPECT_EQ(dropped + 2, vornNetSession_dropped);
     // A message whose own length is past its payload is never written nor dispatched.
     msg.length = VORNNETMSG_PAYLOAD_SIZE + 1;
     std::vector<uint8_t> out;
@@ -435,4 +446,19 @@ TEST_F(NetMsgTest, OneReceivePassTakesAtMostItsBudgetAndLeavesTheRest)
     EXPECT_EQ(VORNNETMSG_RECEIVE_BUDGET, vornNetMsg_ReceiveAll());
     EXPECT_EQ(static_cast<size_t>(VORNNETMSG_RECEIVE_BUDGET), handled.size());
     EXPECT_EQ(300, vornNetMsg_ReceiveAll());
+}
+
+TEST_F(NetMsgTest, TheLoopHasTwoSidesAndASideOutsideThemChangesNothing)
+{
+    for (int side : {-1, VORNNETLOOP_SIDES, VORNNETLOOP_SIDES + 1})
+        EXPECT_EQ(nullptr, vornNetLoop_Queue(side)) << side;
+    // Acting as the second machine, what it sends waits in the first one's queue under the second's
+    // network id; a side that does not exist leaves it the second machine.
+    vornNetLoop_SetSide(1);
+    for (int side : {-1, VORNNETLOOP_SIDES})
+        vornNetLoop_SetSide(side);
+    EXPECT_EQ(1, Send(7, 5, 100, 0));
+    ASSERT_EQ(1u, Inbox().size());
+    EXPECT_EQ(200, Inbox()[0].sender);
+    EXPECT_TRUE(Outbox().empty());
 }

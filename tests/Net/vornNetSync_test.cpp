@@ -580,6 +580,7 @@ TEST_F(NetSyncTest, DamagedMessagesAreRefusedAndChangeNothing)
         {"cog type change", 13, [&](vornNetMsg& m) { m.payload[40] = VORNCOG_TYPE_STRING; }},
         {"cog unknown type", 13, [&](vornNetMsg& m) { m.payload[40] = 9; }},
         {"cog pulse flag without its words", 13, [&](vornNetMsg& m) { m.payload[8] |= VORNCOG_FLAG_PULSE; }},
+        {"cog cut before its symbol types", 13, [](vornNetMsg& m) { m.length = 40; }},
         {"event short", 23, [](vornNetMsg& m) { --m.length; }},
         {"event slot 0", 23, [&](vornNetMsg& m) { put16(m, 20, 0); }},
         {"event slot 5", 23, [&](vornNetMsg& m) { put16(m, 20, 5); }},
@@ -819,16 +820,44 @@ TEST_F(NetSyncTest, AThingMayNotRideOnWhatItCarries)
 TEST_F(NetSyncTest, TheThingSyncListGoesOutThroughTheStream)
 {
     NewWorld();
+    // One other machine in the game, so that a reliable message waits for its acknowledgement.
+    vornNetMsgHooks twoPlayers{};
+    twoPlayers.slotInUse = [](int) { return 1; };
+    twoPlayers.playerCount = [] { return 2; };
+    vornNetMsg_SetHooks(&twoPlayers);
     vornThing_MarkSync(crate, VORNTHING_SYNC_POSITION);
     vornThing_MarkSync(pack, VORNTHING_SYNC_STATE | VORNTHING_SYNC_POSITION);
     vornThing_MarkSync(actor, VORNTHING_SYNC_FULL | VORNTHING_SYNC_STATE);
     vornThing_SendSync();
+    vornNetMsg_SetHooks(nullptr);
     std::vector<std::string> seen;
     for (const vornNetMsg& m : Sent())
-        seen.push_back(std::to_string(m.id));
+        seen.push_back(std::to_string(m.id) + (m.sequence ? " reliable" : ""));
     // A full record stands for the state as well (an actor's with its limits); a state goes before the
-    // position.
-    EXPECT_EQ((std::vector<std::string>{"1", "11", "1", "12", "44"}), seen);
+    // position, which alone goes plain.
+    EXPECT_EQ((std::vector<std::string>{"1", "11 reliable", "1", "12 reliable", "44 reliable"}), seen);
+}
+
+TEST_F(NetSyncTest, ChangedSectorsGoAsTheirStateOrTheirFlagsAndOnlyAdjoinsSwitchedOffGoPlain)
+{
+    NewWorld();
+    vornNetMsgHooks twoPlayers{};
+    twoPlayers.slotInUse = [](int) { return 1; };
+    twoPlayers.playerCount = [] { return 2; };
+    vornNetMsg_SetHooks(&twoPlayers);
+    vornNetWorld_SetSync(1);
+    vornSector_MarkChanged(&world->sectors[0], VORNSECTOR_SYNC_FULL);
+    vornSector_MarkChanged(&world->sectors[1], 0x2);
+    vornSector_SyncChanged();
+    world->sectors[1].flags |= VORNSECTOR_ADJOINS_OFF;
+    vornSector_MarkChanged(&world->sectors[1], 0x2);
+    vornSector_SyncChanged();
+    vornNetWorld_SetSync(0);
+    vornNetMsg_SetHooks(nullptr);
+    std::vector<std::string> seen;
+    for (const vornNetMsg& m : Sent())
+        seen.push_back(std::to_string(m.id) + (m.sequence ? " reliable" : ""));
+    EXPECT_EQ((std::vector<std::string>{"18 reliable", "3 reliable", "3"}), seen);
 }
 
 TEST_F(NetSyncTest, AWholeRecordSetsDownWhatTheSlotsOldThingCarried)

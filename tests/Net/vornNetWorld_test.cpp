@@ -109,6 +109,15 @@ TEST_F(AIBlockTest, EveryFieldIsWrittenAndReadBack)
     EXPECT_EQ(other, vornAI_GetThing(b.fleeFrom));
     ASSERT_EQ(3u, b.frameCount);
     EXPECT_EQ(8.0f, b.frames[2].y);
+    // A remembered thing that is gone goes as none and comes back as none, never as the first thing.
+    a.fleeFrom = vornAIThingRef{};
+    const std::vector<uint8_t> none = Sent(a);
+    msg.length = static_cast<uint32_t>(none.size());
+    std::memcpy(msg.payload, none.data(), none.size());
+    vornAI_SetThing(b.fleeFrom, other);
+    ASSERT_EQ(1, vornNetWorld_HandleAIBlock(&msg));
+    EXPECT_EQ(nullptr, vornAI_GetThing(b.fleeFrom));
+    EXPECT_EQ(other, vornAI_GetThing(b.target));
     stdCore_host->free(before.frames);
 }
 } // namespace
