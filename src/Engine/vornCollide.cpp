@@ -266,32 +266,55 @@ void CollectEntry(tLevel& level, tSearch& search, const vornSectorThings& things
 }
 
 #if defined(__SSE2__)
-// OffPath of the four entries from `first` (a multiple of four below the capacity) as a bit each, made
-// with the very operations of OffPath in the same order, so that an entry counts as off here exactly
-// when it does there. The length is the search's as it stands: a stop test later only shortens it,
-// which takes no entry back onto the path, and the entries left go through OffPath again.
-unsigned OffPath4(const tSearch& search, const vornSectorThings& things, uint32_t first)
+// OffPath of four entries at a time as a bit each, made with the very operations of OffPath in the
+// same order, so that an entry counts as off here exactly when it does there. What depends on the
+// search alone is set up once for the walk of a sector; the length is the search's as it was then
+// made, and Follow makes it anew when a stop test has shortened it since.
+struct tOffPath4
 {
-    const __m128 wx = _mm_sub_ps(_mm_loadu_ps(things.x + first), _mm_set1_ps(search.from.x));
-    const __m128 wy = _mm_sub_ps(_mm_loadu_ps(things.y + first), _mm_set1_ps(search.from.y));
-    const __m128 wz = _mm_sub_ps(_mm_loadu_ps(things.z + first), _mm_set1_ps(search.from.z));
-    const __m128 length = _mm_set1_ps(search.length);
-    const __m128 r = _mm_add_ps(_mm_set1_ps(search.radius), _mm_loadu_ps(things.size + first));
-    const __m128 end = _mm_mul_ps(_mm_add_ps(r, length), _mm_set1_ps(1.001f));
-    const __m128 dx = _mm_set1_ps(search.dir.x), dy = _mm_set1_ps(search.dir.y), dz = _mm_set1_ps(search.dir.z);
-    const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, dx), _mm_mul_ps(wy, dy)), _mm_mul_ps(wz, dz));
-    __m128 along = _mm_mul_ps(dot, _mm_set1_ps(search.inverseDirSquare));
-    // along > end ? end : along, then along < 0 ? 0 : along; NaN stays.
-    along = _mm_min_ps(end, along);
-    along = _mm_max_ps(_mm_setzero_ps(), along);
-    const __m128 ox = _mm_sub_ps(wx, _mm_mul_ps(dx, along));
-    const __m128 oy = _mm_sub_ps(wy, _mm_mul_ps(dy, along));
-    const __m128 oz = _mm_sub_ps(wz, _mm_mul_ps(dz, along));
-    const __m128 square = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy)), _mm_mul_ps(oz, oz));
-    const __m128 widen = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.0001f), _mm_add_ps(r, length)), _mm_set1_ps(search.dirLength));
-    const __m128 bound = _mm_add_ps(_mm_mul_ps(_mm_add_ps(r, widen), _mm_set1_ps(1.001f)), _mm_set1_ps(2.0f * search.slack));
-    return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(square, _mm_mul_ps(bound, bound))));
-}
+    __m128 fromX, fromY, fromZ, dirX, dirY, dirZ;
+    __m128 radius, length, inverseDirSquare, dirLength, slack2;
+    float lengthUsed;
+
+    explicit tOffPath4(const tSearch& search)
+        : fromX(_mm_set1_ps(search.from.x)), fromY(_mm_set1_ps(search.from.y)), fromZ(_mm_set1_ps(search.from.z)),
+          dirX(_mm_set1_ps(search.dir.x)), dirY(_mm_set1_ps(search.dir.y)), dirZ(_mm_set1_ps(search.dir.z)),
+          radius(_mm_set1_ps(search.radius)), length(_mm_set1_ps(search.length)),
+          inverseDirSquare(_mm_set1_ps(search.inverseDirSquare)), dirLength(_mm_set1_ps(search.dirLength)),
+          slack2(_mm_set1_ps(2.0f * search.slack)), lengthUsed(search.length)
+    {
+    }
+
+    void Follow(const tSearch& search)
+    {
+        if (search.length == lengthUsed) return;
+        lengthUsed = search.length;
+        length = _mm_set1_ps(search.length);
+    }
+
+    // The entries from `first` (a multiple of four below the capacity).
+    unsigned Off(const vornSectorThings& things, uint32_t first) const
+    {
+        const __m128 wx = _mm_sub_ps(_mm_loadu_ps(things.x + first), fromX);
+        const __m128 wy = _mm_sub_ps(_mm_loadu_ps(things.y + first), fromY);
+        const __m128 wz = _mm_sub_ps(_mm_loadu_ps(things.z + first), fromZ);
+        const __m128 r = _mm_add_ps(radius, _mm_loadu_ps(things.size + first));
+        const __m128 thousandth = _mm_set1_ps(1.001f);
+        const __m128 end = _mm_mul_ps(_mm_add_ps(r, length), thousandth);
+        const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, dirX), _mm_mul_ps(wy, dirY)), _mm_mul_ps(wz, dirZ));
+        __m128 along = _mm_mul_ps(dot, inverseDirSquare);
+        // along > end ? end : along, then along < 0 ? 0 : along; NaN stays.
+        along = _mm_min_ps(end, along);
+        along = _mm_max_ps(_mm_setzero_ps(), along);
+        const __m128 ox = _mm_sub_ps(wx, _mm_mul_ps(dirX, along));
+        const __m128 oy = _mm_sub_ps(wy, _mm_mul_ps(dirY, along));
+        const __m128 oz = _mm_sub_ps(wz, _mm_mul_ps(dirZ, along));
+        const __m128 square = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy)), _mm_mul_ps(oz, oz));
+        const __m128 widen = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.0001f), _mm_add_ps(r, length)), dirLength);
+        const __m128 bound = _mm_add_ps(_mm_mul_ps(_mm_add_ps(r, widen), thousandth), slack2);
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(square, _mm_mul_ps(bound, bound))));
+    }
+};
 #endif
 
 // Makes the search's box for entries of at most `size` (see tSearch::boxSize).
@@ -380,6 +403,7 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
             const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
             return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(c, low), c), _mm_cmpeq_epi8(_mm_min_epu8(c, high), c));
         };
+        tOffPath4 path(search);
         for (uint32_t group = (things.count + 15) / 16; group-- > 0;)
         {
             const uint32_t first = 16 * group;
@@ -390,15 +414,27 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
             // Lanes past the last entry hold whatever the block held.
             const uint32_t lanes = things.count - first;
             if (lanes < 16) within &= (1u << lanes) - 1u;
-            if (search.inverseDirSquare != 0.0f)
-                for (unsigned quarter = 0; quarter < 4; ++quarter)
-                    if (within & (0xFu << (4 * quarter)))
-                        within &= ~(OffPath4(search, things, first + 4 * quarter) << (4 * quarter));
+            if (search.inverseDirSquare == 0.0f)
+            {
+                while (within)
+                {
+                    const unsigned lane = 31u - static_cast<unsigned>(__builtin_clz(within));
+                    within &= ~(1u << lane);
+                    CollectEntry(level, search, things, first + lane);
+                }
+                continue;
+            }
+            path.Follow(search);
+            for (unsigned quarter = 0; quarter < 4; ++quarter)
+                if (within & (0xFu << (4 * quarter)))
+                    within &= ~(path.Off(things, first + 4 * quarter) << (4 * quarter));
+            // Those on the path go straight to the rules: a stop test among them only shortens the
+            // path, which may leave one of them off it, and the rules' exact sweep then misses it.
             while (within)
             {
                 const unsigned lane = 31u - static_cast<unsigned>(__builtin_clz(within));
                 within &= ~(1u << lane);
-                CollectEntry(level, search, things, first + lane);
+                CollectThing(level, search, things.owners[first + lane]);
             }
         }
 #else
