@@ -18,6 +18,7 @@
 #include "stdCore.h"
 
 #if defined(__SSE2__)
+#include <xmmintrin.h>
 #include <emmintrin.h>
 #endif
 
@@ -144,17 +145,19 @@ struct tSearch
     float inverseDirSquare = 0.0f;
 
     // The box of places a sector's entries of at most size boxSize must lie in to be met (see
-    // CollectThings), made for the first crowded sector walked and kept for the others of the same
-    // largest size; boxFinite per axis. A new length makes it anew.
+    // CollectThings), made for the first crowded sector walked and kept for the others whose largest
+    // size is no larger; boxFinite per axis. A new length makes it anew.
     float boxSize = std::numeric_limits<float>::quiet_NaN();
     float boxLow[3] = {};
     float boxHigh[3] = {};
     bool boxFinite[3] = {};
+    bool boxGrows = false; // the box grows with the size (see CollectThings)
 
     void SetLength(float newLength)
     {
         boxSize = std::numeric_limits<float>::quiet_NaN();
         length = newLength;
+        boxGrows = length >= 0.0f && radius >= 0.0f;
         reachPerSize = (1.0f + dirLength) * 1.001f;
         reachBase = radius * reachPerSize + length * dirLength * 1.001f + slack;
     }
@@ -252,20 +255,38 @@ void CollectThing(tLevel& level, tSearch& search, vornThing* t)
 // every rule.
 void CollectEntry(tLevel& level, tSearch& search, const vornSectorThings& things, uint32_t k)
 {
-    const tsVector3 w{things.x[k] - search.from.x, things.y[k] - search.from.y, things.z[k] - search.from.z};
+    const vornSectorPlace& place = things.places[k];
+    const tsVector3 w{place.x - search.from.x, place.y - search.from.y, place.z - search.from.z};
     if (search.inverseDirSquare != 0.0f)
     {
-        if (OffPath(search, w, things.size[k])) return;
+        if (OffPath(search, w, place.size)) return;
     }
     else
     {
-        const float reach = search.reachBase + search.reachPerSize * things.size[k];
+        const float reach = search.reachBase + search.reachPerSize * place.size;
         if (tsVector_Dot(w, w) > reach * reach) return;
     }
     CollectThing(level, search, things.owners[k]);
 }
 
 #if defined(__SSE2__)
+// The places and sizes of the four entries from `first` (a multiple of four below the capacity), one
+// register a field.
+struct tPlaces4
+{
+    __m128 x, y, z, size;
+
+    tPlaces4(const vornSectorThings& things, uint32_t first)
+    {
+        const float* const at = &things.places[first].x;
+        x = _mm_loadu_ps(at);
+        y = _mm_loadu_ps(at + 4);
+        z = _mm_loadu_ps(at + 8);
+        size = _mm_loadu_ps(at + 12);
+        _MM_TRANSPOSE4_PS(x, y, z, size);
+    }
+};
+
 // OffPath of four entries at a time as a bit each, made with the very operations of OffPath in the
 // same order, so that an entry counts as off here exactly when it does there. What depends on the
 // search alone is set up once for the walk of a sector; the length is the search's as it was then
@@ -295,10 +316,11 @@ struct tOffPath4
     // The entries from `first` (a multiple of four below the capacity).
     unsigned Off(const vornSectorThings& things, uint32_t first) const
     {
-        const __m128 wx = _mm_sub_ps(_mm_loadu_ps(things.x + first), fromX);
-        const __m128 wy = _mm_sub_ps(_mm_loadu_ps(things.y + first), fromY);
-        const __m128 wz = _mm_sub_ps(_mm_loadu_ps(things.z + first), fromZ);
-        const __m128 r = _mm_add_ps(radius, _mm_loadu_ps(things.size + first));
+        const tPlaces4 places(things, first);
+        const __m128 wx = _mm_sub_ps(places.x, fromX);
+        const __m128 wy = _mm_sub_ps(places.y, fromY);
+        const __m128 wz = _mm_sub_ps(places.z, fromZ);
+        const __m128 r = _mm_add_ps(radius, places.size);
         const __m128 thousandth = _mm_set1_ps(1.001f);
         const __m128 end = _mm_mul_ps(_mm_add_ps(r, length), thousandth);
         const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, dirX), _mm_mul_ps(wy, dirY)), _mm_mul_ps(wz, dirZ));
@@ -380,7 +402,10 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
         // The box around what the largest entry may meet: its reach around `from`, or where there is a
         // path test, the path with the path test's bound on each side, which is narrower. Beyond it
         // every entry is out of reach or off the path, with room for rounding.
-        if (!(things.largestSize == search.boxSize)) SetBox(search, things.largestSize);
+        // With a length and radius of no less than nought, a box made for larger entries holds the one
+        // for these: it is kept.
+        const bool holds = search.boxGrows ? things.largestSize <= search.boxSize : things.largestSize == search.boxSize;
+        if (!holds) SetBox(search, things.largestSize);
         const float* const low = search.boxLow;
         const float* const high = search.boxHigh;
         // A box that misses every entry's place: nothing here to read.
@@ -452,11 +477,12 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
         const uint32_t first = 4 * group;
         // The reach as it stands: a stop test may have shortened it.
         const __m128 base = _mm_set1_ps(search.reachBase), perSize = _mm_set1_ps(search.reachPerSize);
-        const __m128 wx = _mm_sub_ps(_mm_loadu_ps(things.x + first), fx);
-        const __m128 wy = _mm_sub_ps(_mm_loadu_ps(things.y + first), fy);
-        const __m128 wz = _mm_sub_ps(_mm_loadu_ps(things.z + first), fz);
+        const tPlaces4 places(things, first);
+        const __m128 wx = _mm_sub_ps(places.x, fx);
+        const __m128 wy = _mm_sub_ps(places.y, fy);
+        const __m128 wz = _mm_sub_ps(places.z, fz);
         const __m128 square = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, wx), _mm_mul_ps(wy, wy)), _mm_mul_ps(wz, wz));
-        const __m128 reach = _mm_add_ps(base, _mm_mul_ps(perSize, _mm_loadu_ps(things.size + first)));
+        const __m128 reach = _mm_add_ps(base, _mm_mul_ps(perSize, places.size));
         // Not farther than the reach: NaN never counts as far.
         unsigned within = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpngt_ps(square, _mm_mul_ps(reach, reach))));
         // Lanes past the last entry hold whatever the block held.
@@ -472,8 +498,9 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
 #else
     for (uint32_t k = things.count; k-- > 0;)
     {
-        const float wx = things.x[k] - from.x, wy = things.y[k] - from.y, wz = things.z[k] - from.z;
-        const float reach = search.reachBase + search.reachPerSize * things.size[k];
+        const vornSectorPlace& place = things.places[k];
+        const float wx = place.x - from.x, wy = place.y - from.y, wz = place.z - from.z;
+        const float reach = search.reachBase + search.reachPerSize * place.size;
         if (!(wx * wx + wy * wy + wz * wz > reach * reach)) CollectThing(level, search, things.owners[k]);
     }
 #endif
