@@ -373,11 +373,11 @@ void SetBox(tSearch& search, float size)
     search.boxSize = size;
 }
 
-// The things of a sector in list order. The sector's entries (places, sizes and grid cells in arrays of
-// their own, the list read from its tail) let a search pass over the things far from its path without
+// The things of a sector in list order. The sector's entries (places and sizes, and grid cells in arrays
+// of their own, the list read from its tail) let a search pass over the things far from its path without
 // touching their records: the grid's cells sixteen at a time, then the places of the entries in the cells
-// the reach overlaps; those near the path go through every rule, the reach test again among them, as the
-// list walk takes them. While an entry has no cell, the places of all are read, four at a time. A shot,
+// the reach overlaps; those on the path go through every rule (a search without a path test tests the
+// reach again first), as the list walk takes them. While an entry has no cell, the places of all are read, four at a time. A shot,
 // which meets bodies within their models' radii, and a sector without entries walk the list.
 void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
 {
