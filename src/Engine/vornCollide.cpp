@@ -18,6 +18,7 @@
 #include "stdCore.h"
 
 #if defined(__SSE2__)
+#include <xmmintrin.h>
 #include <emmintrin.h>
 #endif
 
@@ -144,17 +145,19 @@ struct tSearch
     float inverseDirSquare = 0.0f;
 
     // The box of places a sector's entries of at most size boxSize must lie in to be met (see
-    // CollectThings), made for the first crowded sector walked and kept for the others of the same
-    // largest size; boxFinite per axis. A new length makes it anew.
+    // CollectThings), made for the first crowded sector walked and kept for the others whose largest
+    // size is no larger; boxFinite per axis. A new length makes it anew.
     float boxSize = std::numeric_limits<float>::quiet_NaN();
     float boxLow[3] = {};
     float boxHigh[3] = {};
     bool boxFinite[3] = {};
+    bool boxGrows = false; // the box grows with the size (see CollectThings)
 
     void SetLength(float newLength)
     {
         boxSize = std::numeric_limits<float>::quiet_NaN();
         length = newLength;
+        boxGrows = length >= 0.0f && radius >= 0.0f;
         reachPerSize = (1.0f + dirLength) * 1.001f;
         reachBase = radius * reachPerSize + length * dirLength * 1.001f + slack;
     }
@@ -252,46 +255,88 @@ void CollectThing(tLevel& level, tSearch& search, vornThing* t)
 // every rule.
 void CollectEntry(tLevel& level, tSearch& search, const vornSectorThings& things, uint32_t k)
 {
-    const tsVector3 w{things.x[k] - search.from.x, things.y[k] - search.from.y, things.z[k] - search.from.z};
+    const vornSectorPlace& place = things.places[k];
+    const tsVector3 w{place.x - search.from.x, place.y - search.from.y, place.z - search.from.z};
     if (search.inverseDirSquare != 0.0f)
     {
-        if (OffPath(search, w, things.size[k])) return;
+        if (OffPath(search, w, place.size)) return;
     }
     else
     {
-        const float reach = search.reachBase + search.reachPerSize * things.size[k];
+        const float reach = search.reachBase + search.reachPerSize * place.size;
         if (tsVector_Dot(w, w) > reach * reach) return;
     }
     CollectThing(level, search, things.owners[k]);
 }
 
 #if defined(__SSE2__)
-// OffPath of the four entries from `first` (a multiple of four below the capacity) as a bit each, made
-// with the very operations of OffPath in the same order, so that an entry counts as off here exactly
-// when it does there. The length is the search's as it stands: a stop test later only shortens it,
-// which takes no entry back onto the path, and the entries left go through OffPath again.
-unsigned OffPath4(const tSearch& search, const vornSectorThings& things, uint32_t first)
+// The places and sizes of the four entries from `first` (a multiple of four below the capacity), one
+// register a field.
+struct tPlaces4
 {
-    const __m128 wx = _mm_sub_ps(_mm_loadu_ps(things.x + first), _mm_set1_ps(search.from.x));
-    const __m128 wy = _mm_sub_ps(_mm_loadu_ps(things.y + first), _mm_set1_ps(search.from.y));
-    const __m128 wz = _mm_sub_ps(_mm_loadu_ps(things.z + first), _mm_set1_ps(search.from.z));
-    const __m128 length = _mm_set1_ps(search.length);
-    const __m128 r = _mm_add_ps(_mm_set1_ps(search.radius), _mm_loadu_ps(things.size + first));
-    const __m128 end = _mm_mul_ps(_mm_add_ps(r, length), _mm_set1_ps(1.001f));
-    const __m128 dx = _mm_set1_ps(search.dir.x), dy = _mm_set1_ps(search.dir.y), dz = _mm_set1_ps(search.dir.z);
-    const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, dx), _mm_mul_ps(wy, dy)), _mm_mul_ps(wz, dz));
-    __m128 along = _mm_mul_ps(dot, _mm_set1_ps(search.inverseDirSquare));
-    // along > end ? end : along, then along < 0 ? 0 : along; NaN stays.
-    along = _mm_min_ps(end, along);
-    along = _mm_max_ps(_mm_setzero_ps(), along);
-    const __m128 ox = _mm_sub_ps(wx, _mm_mul_ps(dx, along));
-    const __m128 oy = _mm_sub_ps(wy, _mm_mul_ps(dy, along));
-    const __m128 oz = _mm_sub_ps(wz, _mm_mul_ps(dz, along));
-    const __m128 square = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy)), _mm_mul_ps(oz, oz));
-    const __m128 widen = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.0001f), _mm_add_ps(r, length)), _mm_set1_ps(search.dirLength));
-    const __m128 bound = _mm_add_ps(_mm_mul_ps(_mm_add_ps(r, widen), _mm_set1_ps(1.001f)), _mm_set1_ps(2.0f * search.slack));
-    return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(square, _mm_mul_ps(bound, bound))));
-}
+    __m128 x, y, z, size;
+
+    tPlaces4(const vornSectorThings& things, uint32_t first)
+    {
+        const float* const at = &things.places[first].x;
+        x = _mm_loadu_ps(at);
+        y = _mm_loadu_ps(at + 4);
+        z = _mm_loadu_ps(at + 8);
+        size = _mm_loadu_ps(at + 12);
+        _MM_TRANSPOSE4_PS(x, y, z, size);
+    }
+};
+
+// OffPath of four entries at a time as a bit each, made with the very operations of OffPath in the
+// same order, so that an entry counts as off here exactly when it does there. What depends on the
+// search alone is set up once for the walk of a sector; the length is the search's as it was then
+// made, and Follow makes it anew when a stop test has shortened it since.
+struct tOffPath4
+{
+    __m128 fromX, fromY, fromZ, dirX, dirY, dirZ;
+    __m128 radius, length, inverseDirSquare, dirLength, slack2;
+    float lengthUsed;
+
+    explicit tOffPath4(const tSearch& search)
+        : fromX(_mm_set1_ps(search.from.x)), fromY(_mm_set1_ps(search.from.y)), fromZ(_mm_set1_ps(search.from.z)),
+          dirX(_mm_set1_ps(search.dir.x)), dirY(_mm_set1_ps(search.dir.y)), dirZ(_mm_set1_ps(search.dir.z)),
+          radius(_mm_set1_ps(search.radius)), length(_mm_set1_ps(search.length)),
+          inverseDirSquare(_mm_set1_ps(search.inverseDirSquare)), dirLength(_mm_set1_ps(search.dirLength)),
+          slack2(_mm_set1_ps(2.0f * search.slack)), lengthUsed(search.length)
+    {
+    }
+
+    void Follow(const tSearch& search)
+    {
+        if (search.length == lengthUsed) return;
+        lengthUsed = search.length;
+        length = _mm_set1_ps(search.length);
+    }
+
+    // The entries from `first` (a multiple of four below the capacity).
+    unsigned Off(const vornSectorThings& things, uint32_t first) const
+    {
+        const tPlaces4 places(things, first);
+        const __m128 wx = _mm_sub_ps(places.x, fromX);
+        const __m128 wy = _mm_sub_ps(places.y, fromY);
+        const __m128 wz = _mm_sub_ps(places.z, fromZ);
+        const __m128 r = _mm_add_ps(radius, places.size);
+        const __m128 thousandth = _mm_set1_ps(1.001f);
+        const __m128 end = _mm_mul_ps(_mm_add_ps(r, length), thousandth);
+        const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, dirX), _mm_mul_ps(wy, dirY)), _mm_mul_ps(wz, dirZ));
+        __m128 along = _mm_mul_ps(dot, inverseDirSquare);
+        // along > end ? end : along, then along < 0 ? 0 : along; NaN stays.
+        along = _mm_min_ps(end, along);
+        along = _mm_max_ps(_mm_setzero_ps(), along);
+        const __m128 ox = _mm_sub_ps(wx, _mm_mul_ps(dirX, along));
+        const __m128 oy = _mm_sub_ps(wy, _mm_mul_ps(dirY, along));
+        const __m128 oz = _mm_sub_ps(wz, _mm_mul_ps(dirZ, along));
+        const __m128 square = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy)), _mm_mul_ps(oz, oz));
+        const __m128 widen = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.0001f), _mm_add_ps(r, length)), dirLength);
+        const __m128 bound = _mm_add_ps(_mm_mul_ps(_mm_add_ps(r, widen), thousandth), slack2);
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(square, _mm_mul_ps(bound, bound))));
+    }
+};
 #endif
 
 // Makes the search's box for entries of at most `size` (see tSearch::boxSize).
@@ -328,11 +373,11 @@ void SetBox(tSearch& search, float size)
     search.boxSize = size;
 }
 
-// The things of a sector in list order. The sector's entries (places, sizes and grid cells in arrays of
-// their own, the list read from its tail) let a search pass over the things far from its path without
+// The things of a sector in list order. The sector's entries (places and sizes, and grid cells in arrays
+// of their own, the list read from its tail) let a search pass over the things far from its path without
 // touching their records: the grid's cells sixteen at a time, then the places of the entries in the cells
-// the reach overlaps; those near the path go through every rule, the reach test again among them, as the
-// list walk takes them. While an entry has no cell, the places of all are read, four at a time. A shot,
+// the reach overlaps; those on the path go through every rule (a search without a path test tests the
+// reach again first), as the list walk takes them. While an entry has no cell, the places of all are read, four at a time. A shot,
 // which meets bodies within their models' radii, and a sector without entries walk the list.
 void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
 {
@@ -357,7 +402,10 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
         // The box around what the largest entry may meet: its reach around `from`, or where there is a
         // path test, the path with the path test's bound on each side, which is narrower. Beyond it
         // every entry is out of reach or off the path, with room for rounding.
-        if (!(things.largestSize == search.boxSize)) SetBox(search, things.largestSize);
+        // With a length and radius of no less than nought, a box made for larger entries holds the one
+        // for these: it is kept.
+        const bool holds = search.boxGrows ? things.largestSize <= search.boxSize : things.largestSize == search.boxSize;
+        if (!holds) SetBox(search, things.largestSize);
         const float* const low = search.boxLow;
         const float* const high = search.boxHigh;
         // A box that misses every entry's place: nothing here to read.
@@ -380,6 +428,7 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
             const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
             return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(c, low), c), _mm_cmpeq_epi8(_mm_min_epu8(c, high), c));
         };
+        tOffPath4 path(search);
         for (uint32_t group = (things.count + 15) / 16; group-- > 0;)
         {
             const uint32_t first = 16 * group;
@@ -390,15 +439,27 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
             // Lanes past the last entry hold whatever the block held.
             const uint32_t lanes = things.count - first;
             if (lanes < 16) within &= (1u << lanes) - 1u;
-            if (search.inverseDirSquare != 0.0f)
-                for (unsigned quarter = 0; quarter < 4; ++quarter)
-                    if (within & (0xFu << (4 * quarter)))
-                        within &= ~(OffPath4(search, things, first + 4 * quarter) << (4 * quarter));
+            if (search.inverseDirSquare == 0.0f)
+            {
+                while (within)
+                {
+                    const unsigned lane = 31u - static_cast<unsigned>(__builtin_clz(within));
+                    within &= ~(1u << lane);
+                    CollectEntry(level, search, things, first + lane);
+                }
+                continue;
+            }
+            path.Follow(search);
+            for (unsigned quarter = 0; quarter < 4; ++quarter)
+                if (within & (0xFu << (4 * quarter)))
+                    within &= ~(path.Off(things, first + 4 * quarter) << (4 * quarter));
+            // Those on the path go straight to the rules: a stop test among them only shortens the
+            // path, which may leave one of them off it, and the rules' exact sweep then misses it.
             while (within)
             {
                 const unsigned lane = 31u - static_cast<unsigned>(__builtin_clz(within));
                 within &= ~(1u << lane);
-                CollectEntry(level, search, things, first + lane);
+                CollectThing(level, search, things.owners[first + lane]);
             }
         }
 #else
@@ -416,11 +477,12 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
         const uint32_t first = 4 * group;
         // The reach as it stands: a stop test may have shortened it.
         const __m128 base = _mm_set1_ps(search.reachBase), perSize = _mm_set1_ps(search.reachPerSize);
-        const __m128 wx = _mm_sub_ps(_mm_loadu_ps(things.x + first), fx);
-        const __m128 wy = _mm_sub_ps(_mm_loadu_ps(things.y + first), fy);
-        const __m128 wz = _mm_sub_ps(_mm_loadu_ps(things.z + first), fz);
+        const tPlaces4 places(things, first);
+        const __m128 wx = _mm_sub_ps(places.x, fx);
+        const __m128 wy = _mm_sub_ps(places.y, fy);
+        const __m128 wz = _mm_sub_ps(places.z, fz);
         const __m128 square = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, wx), _mm_mul_ps(wy, wy)), _mm_mul_ps(wz, wz));
-        const __m128 reach = _mm_add_ps(base, _mm_mul_ps(perSize, _mm_loadu_ps(things.size + first)));
+        const __m128 reach = _mm_add_ps(base, _mm_mul_ps(perSize, places.size));
         // Not farther than the reach: NaN never counts as far.
         unsigned within = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpngt_ps(square, _mm_mul_ps(reach, reach))));
         // Lanes past the last entry hold whatever the block held.
@@ -436,8 +498,9 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
 #else
     for (uint32_t k = things.count; k-- > 0;)
     {
-        const float wx = things.x[k] - from.x, wy = things.y[k] - from.y, wz = things.z[k] - from.z;
-        const float reach = search.reachBase + search.reachPerSize * things.size[k];
+        const vornSectorPlace& place = things.places[k];
+        const float wx = place.x - from.x, wy = place.y - from.y, wz = place.z - from.z;
+        const float reach = search.reachBase + search.reachPerSize * place.size;
         if (!(wx * wx + wy * wy + wz * wz > reach * reach)) CollectThing(level, search, things.owners[k]);
     }
 #endif

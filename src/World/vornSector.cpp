@@ -168,7 +168,7 @@ void vornSector_FreeWorld(vornWorld* world)
 void vornSector_FreeThings(vornSector* sector)
 {
     if (!sector) return;
-    if (sector->things.x) stdCore_host->free(sector->things.x);
+    if (sector->things.placeBlock) stdCore_host->free(sector->things.placeBlock);
     if (sector->things.owners) stdCore_host->free(sector->things.owners);
     sector->things = vornSectorThings{};
 }

@@ -31,9 +31,10 @@ constexpr int VORNSECTOR_MSG_FLAGS = 3;
 constexpr uint32_t VORNSECTOR_SYNC_FULL = 0x1; // mask bit asking for the full state
 
 // What a collision search reads of each thing in a sector before it looks at the thing itself: its
-// place and its collision size, kept in arrays beside the sector's thing list (one array a field, so
-// that a search tests four things at once) and a search passes over a crowded sector without touching
-// the thing records. The arrays keep the order in which the things entered, the reverse of the list's
+// place and its collision size, kept in an array beside the sector's thing list (an entry's four
+// numbers side by side, four entries to a cache line, which a search turns into one register a field to
+// test four things at once), so that a search passes over a crowded sector without touching the thing
+// records. The arrays keep the order in which the things entered, the reverse of the list's
 // (a thing enters at the list's head); every write of a linked thing's place or size goes through the
 // thing module, which keeps its entry in step.
 //
@@ -49,12 +50,15 @@ constexpr int VORNSECTOR_GRID = 16;
 constexpr uint32_t VORNSECTOR_GRID_FROM = 40;
 constexpr uint8_t VORNSECTOR_NO_CELL = 0xFF;
 
+struct vornSectorPlace
+{
+    float x, y, z, size;
+};
+
 struct vornSectorThings
 {
-    float* x; // capacity entries each, in one block from the host allocator (x's address)
-    float* y;
-    float* z;
-    float* size;
+    vornSectorPlace* places; // capacity entries, from a 64-byte boundary of placeBlock
+    void* placeBlock;        // what the host allocator gave
     vornThing** owners; // the thing of each entry; its block (owners' address) holds the cells after it
     uint8_t* cellX;     // capacity entries each, rounded up to 16 so that a search reads 16 at once
     uint8_t* cellY;

@@ -186,7 +186,8 @@ void FreeRender(vornThing* thing)
 // The cells of an entry from its place and size.
 void SetCells(vornSectorThings& things, uint32_t slot)
 {
-    const float entry[4] = {things.x[slot], things.y[slot], things.z[slot], things.size[slot]};
+    const vornSectorPlace& place = things.places[slot];
+    const float entry[4] = {place.x, place.y, place.z, place.size};
     if (std::isfinite(entry[0]) && std::isfinite(entry[1]) && std::isfinite(entry[2]) && std::isfinite(entry[3]))
     {
         things.cellX[slot] = vornSector_GridCell(things, 0, entry[0]);
@@ -209,10 +210,7 @@ void SetCells(vornSectorThings& things, uint32_t slot)
 // Writes an entry from its thing; `fresh` for a slot that held no entry before.
 void SetEntry(vornSectorThings& things, uint32_t slot, const vornThing* thing, bool fresh = false)
 {
-    things.x[slot] = thing->position.x;
-    things.y[slot] = thing->position.y;
-    things.z[slot] = thing->position.z;
-    things.size[slot] = thing->collideSize;
+    things.places[slot] = {thing->position.x, thing->position.y, thing->position.z, thing->collideSize};
     if (!things.gridded) return;
     if (!fresh && things.cellX[slot] == VORNSECTOR_NO_CELL) --things.noCell;
     SetCells(things, slot);
@@ -254,10 +252,7 @@ void RemoveEntry(vornThing* thing)
     if (things.gridded && things.cellX[slot] == VORNSECTOR_NO_CELL) --things.noCell;
     for (uint32_t i = slot + 1; i < things.count; ++i)
     {
-        things.x[i - 1] = things.x[i];
-        things.y[i - 1] = things.y[i];
-        things.z[i - 1] = things.z[i];
-        things.size[i - 1] = things.size[i];
+        things.places[i - 1] = things.places[i];
         things.cellX[i - 1] = things.cellX[i];
         things.cellY[i - 1] = things.cellY[i];
         things.cellZ[i - 1] = things.cellZ[i];
@@ -271,12 +266,11 @@ void RemoveEntry(vornThing* thing)
         // The box of the entries left, so that the places of things long gone or moved on do not
         // keep it wide.
         ClearPlaces(things);
-        const float* const places[3] = {things.x, things.y, things.z};
         for (uint32_t i = 0; i < things.count; ++i)
             if (things.cellX[i] != VORNSECTOR_NO_CELL)
                 for (int axis = 0; axis < 3; ++axis)
                 {
-                    const float place = places[axis][i];
+                    const float place = (&things.places[i].x)[axis];
                     things.placeLow[axis] = std::min(things.placeLow[axis], place);
                     things.placeHigh[axis] = std::max(things.placeHigh[axis], place);
                 }
@@ -307,7 +301,8 @@ void AddEntry(vornThing* thing, vornSector* sector)
         const uint32_t capacity = things.capacity ? 2 * things.capacity : 8;
         // The cells' arrays are read sixteen at a time.
         const size_t cells = (size_t{capacity} + 15) & ~size_t{15};
-        auto* block = static_cast<float*>(stdCore_host->alloc(4 * size_t{capacity} * sizeof(float)));
+        // The places from a cache line's start, so that four entries are one line.
+        void* block = stdCore_host->alloc(size_t{capacity} * sizeof(vornSectorPlace) + 64);
         auto* owners = static_cast<vornThing**>(stdCore_host->alloc(capacity * sizeof(vornThing*) + 3 * cells));
         if (!block || !owners)
         {
@@ -321,10 +316,8 @@ void AddEntry(vornThing* thing, vornSector* sector)
         auto* cellBlock = reinterpret_cast<uint8_t*>(owners + capacity);
         std::memset(cellBlock, 0, 3 * cells);
         vornSectorThings grown = things;
-        grown.x = block;
-        grown.y = block + capacity;
-        grown.z = block + 2 * capacity;
-        grown.size = block + 3 * capacity;
+        grown.placeBlock = block;
+        grown.places = reinterpret_cast<vornSectorPlace*>((reinterpret_cast<uintptr_t>(block) + 63) & ~uintptr_t{63});
         grown.owners = owners;
         grown.cellX = cellBlock;
         grown.cellY = cellBlock + cells;
@@ -333,10 +326,7 @@ void AddEntry(vornThing* thing, vornSector* sector)
         if (things.capacity == 0) SetGrid(grown, sector);
         for (uint32_t i = 0; i < things.count; ++i)
         {
-            grown.x[i] = things.x[i];
-            grown.y[i] = things.y[i];
-            grown.z[i] = things.z[i];
-            grown.size[i] = things.size[i];
+            grown.places[i] = things.places[i];
             grown.cellX[i] = things.cellX[i];
             grown.cellY[i] = things.cellY[i];
             grown.cellZ[i] = things.cellZ[i];
@@ -1301,7 +1291,8 @@ int vornThing_CheckSectorEntries(const vornSector* only)
             if (left == 0) return 0;
             --left;
             if (things.owners[left] != t || t->sectorSlot != left) return 0;
-            const float entry[4] = {things.x[left], things.y[left], things.z[left], things.size[left]};
+            const vornSectorPlace& place = things.places[left];
+            const float entry[4] = {place.x, place.y, place.z, place.size};
             const float own[4] = {t->position.x, t->position.y, t->position.z, t->collideSize};
             if (std::memcmp(entry, own, sizeof entry) != 0) return 0;
             if (!things.gridded) continue;

@@ -328,8 +328,8 @@ TEST_F(vornCollideTest, TheSectorEntriesFollowTheThingListThroughEveryChange)
 }
 
 // The entries only prune: a crowded sector gives every search the same hits in the same order as the
-// walk of its thing list, for spheres and rays, floor searches and searches that take in the things of
-// the neighbouring sectors.
+// walk of its thing list, for spheres and rays, floor searches, searches that take in the things of
+// the neighbouring sectors and searches of a mover whose path a stop test shortens.
 TEST_F(vornCollideTest, TheSectorEntriesPruneOnlyTheSameHitsComeInTheSameOrder)
 {
     levelKit::Level level;
@@ -366,27 +366,43 @@ TEST_F(vornCollideTest, TheSectorEntriesPruneOnlyTheSameHitsComeInTheSameOrder)
         float distance;
         bool operator==(const Found&) const = default;
     };
-    auto search = [&](const tsVector3& from, const tsVector3& dir, float length, float radius, int flags)
+    auto search = [&](vornThing* mover, const tsVector3& from, const tsVector3& dir, float length, float radius, int flags)
     {
         std::vector<Found> hits;
-        vornCollide_Search(&world->sectors[1], nullptr, &from, &dir, length, radius, flags);
+        vornCollide_Search(&world->sectors[1], mover, &from, &dir, length, radius, flags);
         while (vornCollideHit* hit = vornCollide_NextHit())
             hits.push_back({hit->flags, hit->thing ? static_cast<const void*>(hit->thing) : hit->surface, hit->distance});
         vornCollide_EndSearch();
         return hits;
     };
-    int thingHits = 0;
+    // A thing of the middle room searching from its place stops at every other thing it meets, so that
+    // its path shortens while the walk goes on (the entries passed before on the longer path).
+    auto stops = [](vornThing*, vornThing* other) { return static_cast<int>(other->index % 2); };
+    for (uint32_t a : {VORNTHING_DEBRIS, VORNTHING_ACTOR})
+        for (uint32_t b : {VORNTHING_DEBRIS, VORNTHING_ACTOR})
+            vornCollide_SetPairHandler(a, b, vornCollide_BounceThings, stops);
+    int thingHits = 0, shortened = 0;
     for (int n = 0; n < 400; ++n)
     {
-        const tsVector3 from{next(4.1f, 7.9f), next(0.1f, 3.9f), next(0.1f, 3.9f)};
+        tsVector3 from{next(4.1f, 7.9f), next(0.1f, 3.9f), next(0.1f, 3.9f)};
         tsVector3 dir{next(-1, 1), next(-1, 1), next(-1, 1)};
         tsVector_Normalize3(&dir);
         const float length = next(0.0f, 3.0f), radius = n % 4 == 0 ? 0.0f : next(0.01f, 0.5f);
         const int flags = n % 3 == 0 ? VORNCOLLIDE_NEIGHBOUR_THINGS : n % 3 == 1 ? VORNCOLLIDE_FLOORS : 0;
-        const std::vector<Found> pruned = search(from, dir, length, radius, flags);
+        vornThing* mover = nullptr;
+        if (n % 2 == 1)
+        {
+            mover = world->sectors[1].firstThing;
+            for (int k = n % 37; k > 0 && mover->nextInSector; --k)
+                mover = mover->nextInSector;
+            from = mover->position;
+        }
+        const std::vector<Found> pruned = search(mover, from, dir, length, radius, flags);
+        shortened += mover && vornCollide_Search(&world->sectors[1], mover, &from, &dir, length, radius, flags) < length;
+        vornCollide_EndSearch();
         for (int s = 0; s < 3; ++s)
             world->sectors[s].things.listOnly = 1;
-        const std::vector<Found> walked = search(from, dir, length, radius, flags);
+        const std::vector<Found> walked = search(mover, from, dir, length, radius, flags);
         for (int s = 0; s < 3; ++s)
             world->sectors[s].things.listOnly = 0;
         ASSERT_EQ(walked, pruned) << "search " << n;
@@ -403,7 +419,8 @@ TEST_F(vornCollideTest, TheSectorEntriesPruneOnlyTheSameHitsComeInTheSameOrder)
         if (n == 120) vornThing_SetPosition(world->sectors[2].firstThing, {from.x, from.y, from.z});
         if (n == 130) vornThing_MoveToSector(world->sectors[2].firstThing->nextInSector, &world->sectors[1], 1);
     }
-    EXPECT_GT(thingHits, 400);
+    EXPECT_GT(thingHits, 300);
+    EXPECT_GT(shortened, 50);
     EXPECT_EQ(1, world->sectors[1].things.gridded);
 }
 
