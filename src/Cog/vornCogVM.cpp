@@ -523,9 +523,10 @@ enum class Kind : uint8_t
     BinaryAssign,         // op; assign
     PushPushCallVerb,     // push a; push b; pushsymbol x; callverb
     PushFused,            // pushsymbol x; push a; push b; push c; op; op2 (x and a op2 (b op c) pushed)
+    IntVerbAssign,        // push a; push b; pushsymbol x; callverb; op; assign, x an int verb
 };
 
-constexpr size_t KIND_COUNT = static_cast<size_t>(Kind::PushFused) + 1;
+constexpr size_t KIND_COUNT = static_cast<size_t>(Kind::IntVerbAssign) + 1;
 
 // The steps that compute a number run as copies made for each arithmetic operation and comparison, so
 // that the operation is part of the code rather than looked up at every step. The lists below give the
@@ -666,7 +667,8 @@ constexpr uint32_t PushesSaved(Kind kind)
     {
     case Kind::PushFused: return 4;
     case Kind::AssignPushPushBinary:
-    case Kind::PushPushCallVerb: return 3;
+    case Kind::PushPushCallVerb:
+    case Kind::IntVerbAssign: return 3;
     case Kind::PushPushBinary:
     case Kind::PushPushBinaryBranch:
     case Kind::AssignPush: return 2;
@@ -691,6 +693,7 @@ constexpr uint32_t FixedLength(Kind kind)
     case Kind::PushPushBinaryBranch:
     case Kind::PushPushCallVerb: return 7;
     case Kind::AssignPushPushBinary: return 8;
+    case Kind::IntVerbAssign: return 9;
     case Kind::PushFused: return 10;
     default: return 0;
     }
@@ -710,7 +713,8 @@ constexpr uint8_t InstructionCount(Kind kind)
     case Kind::PushPushBinaryBranch:
     case Kind::PushPushCallVerb: return 4;
     case Kind::AssignPushPushBinary: return 5;
-    case Kind::PushFused: return 6;
+    case Kind::PushFused:
+    case Kind::IntVerbAssign: return 6;
     default: return 1;
     }
 }
@@ -810,6 +814,13 @@ tStep Translate(const uint32_t* code, uint32_t codeLength, uint32_t pc)
         {
             step.verb = symbol->value.data0;
             step.compute = verb->compute;
+            // Its result taken at once by an operation and an assignment, as in `x = y + bitset(a, b)`.
+            if (IsFloatBinary(in[4]) && in[5].whole && in[5].op == VORNCOG_OP_ASSIGN)
+            {
+                step.kind = Kind::IntVerbAssign;
+                step.op = static_cast<uint8_t>(in[4].op);
+                step.next = in[5].next;
+            }
         }
     }
     else if (symbolFirst && in[1].whole && in[1].op == VORNCOG_OP_CALLVERB)
@@ -1083,7 +1094,7 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
     static constexpr void* handlers[] = {
         &&generic, &&nop, &&pushValue, &&pushVector, &&callVerb, &&assign, &&binary, &&jz, &&jnz, &&jmp, &&ret,
         &&pushPushBinary, &&pushPushBinaryBranch, &&assignPushPushBinary, &&assignPush, &&callNamedVerb,
-        &&jmpToBranch, &&pushPush, &&binaryAssign, &&pushPushCallVerb, &&pushFused,
+        &&jmpToBranch, &&pushPush, &&binaryAssign, &&pushPushCallVerb, &&pushFused, &&intVerbAssign,
 #define VORNCOG_OP_LABEL(name, OP) &&name##_##OP,
 #define VORNCOG_KIND_LABELS(name) VORNCOG_FLOAT_OPS(VORNCOG_OP_LABEL, name)
         VORNCOG_FLOAT_KINDS(VORNCOG_KIND_LABELS)};
@@ -1145,6 +1156,31 @@ pushPushCallVerb:
             m.Push(vornCogValue_Int(compute(IntOf(m.Resolve(a)), IntOf(m.Resolve(b)))));
             VORNCOG_NEXT;
         }
+        m.step += FixedLength(Kind::PushPushCallVerb);
+        if (!m.CallVerbWith(id, a, b)) return;
+    }
+    VORNCOG_NEXT;
+intVerbAssign:
+    if (m.TooFull(m.OperandA())) VORNCOG_NEXT;
+    {
+        const int32_t id = static_cast<int32_t>(m.step->x);
+        const vornCogValue a = m.OperandA(), b = m.OperandB();
+        const vornCogSymbol* symbol = SymbolOf(instance, id);
+        if (symbol && symbol->value.type == VORNCOG_TYPE_VERB && symbol->value.data0 == m.step->verb) [[likely]]
+        {
+            const float y = static_cast<float>(m.step->compute(IntOf(m.Resolve(a)), IntOf(m.Resolve(b))));
+            const vornCogValue result = FloatBinary(m.step->op, m.PopFloat(), y);
+            m.step += FixedLength(Kind::IntVerbAssign);
+            if (m.depth)
+            {
+                const vornCogValue& target = instance->stack[--m.depth];
+                if (target.type == VORNCOG_TYPE_SYMBOL) m.Store(target.data0, result);
+            }
+            VORNCOG_NEXT;
+        }
+        // The name no longer holds the verb: the call as a verb of two pushed arguments, then the
+        // operation and the assignment as steps of their own.
+        m.run -= InstructionCount(Kind::IntVerbAssign) - InstructionCount(Kind::PushPushCallVerb);
         m.step += FixedLength(Kind::PushPushCallVerb);
         if (!m.CallVerbWith(id, a, b)) return;
     }

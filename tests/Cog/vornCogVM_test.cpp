@@ -136,6 +136,8 @@ TEST_F(CogDisassemblyTest, SymbolOperandsAreNamedThroughTheTables)
 
 namespace
 {
+vornCogValue saved; // a global symbol's value while a test has swapped it
+
 class CogMachineTest : public CogWorldTest
 {
 protected:
@@ -176,7 +178,9 @@ protected:
         }
         EXPECT_NE(instance->script->translation, nullptr);
         if (!translated) vornCogVM_FreeTranslation(instance->script);
+        if (beforeRun) beforeRun();
         vornCog_SendMessage(instance, VORNCOG_MSG_STARTUP, 0, 0, 0, 0, 0);
+        if (afterRun) afterRun();
         tEnd end{Take(), {instance->pc, static_cast<uint32_t>(instance->execState), instance->stackDepth}};
         for (uint32_t i = 0; i < instance->stackDepth; ++i)
             end.words.insert(end.words.end(), {static_cast<uint32_t>(instance->stack[i].type), instance->stack[i].data0,
@@ -189,6 +193,8 @@ protected:
         return end;
     }
     int made = 0;
+    void (*beforeRun)() = nullptr; // after the script is made and translated
+    void (*afterRun)() = nullptr;
 };
 
 TEST_F(CogMachineTest, OperatorsPopsAndFailureValues)
@@ -356,6 +362,34 @@ TEST_F(CogMachineTest, CombinedStepsGiveThePlainStepsResultsAndErrors)
         EXPECT_EQ(ends[1].words, ends[0].words) << c.code;
         EXPECT_EQ(ends[0].output.find(stop) != std::string::npos, c.stopped) << c.code << ": " << ends[0].output;
     }
+}
+
+// A step made for an int verb checks at run time that the name still holds that verb: a global table
+// changed after the script was made (no script can change it) runs what the name then holds.
+TEST_F(CogMachineTest, AnIntVerbsStepRunsWhatItsNameHoldsWhenItRuns)
+{
+    beforeRun = []
+    {
+        vornCogSymbol* bitset = vornCogParse_FindSymbol(vornCog_globalTable, "bitset");
+        saved = bitset->value;
+        bitset->value = vornCogParse_FindSymbol(vornCog_globalTable, "bittest")->value;
+    };
+    afterRun = [] { vornCogParse_FindSymbol(vornCog_globalTable, "bitset")->value = saved; };
+    const char* code = "n = 6; a = 1; a = a + bitset(n, 4); b = b - bitset(n, 1) * 2; printflex(a + b);";
+    const tEnd ends[2] = {End(code, false), End(code, true)};
+    EXPECT_EQ(ends[0].output, "5.000000"); // 1 + bittest(6, 4), less bittest(6, 1) * 2: 1 + 4 - 0
+    EXPECT_EQ(ends[1].output, ends[0].output);
+    EXPECT_EQ(ends[1].words, ends[0].words);
+    beforeRun = []
+    {
+        vornCogSymbol* bitset = vornCogParse_FindSymbol(vornCog_globalTable, "bitset");
+        saved = bitset->value;
+        bitset->value = vornCogValue_Flex(2.0f);
+    };
+    const tEnd none[2] = {End(code, false), End(code, true)};
+    EXPECT_EQ(none[1].output, none[0].output);
+    EXPECT_EQ(none[1].words, none[0].words);
+    beforeRun = afterRun = nullptr;
 }
 
 // A jump whose target lies just past the code (no compiler emits one) leaves the steps: pc goes there
