@@ -543,7 +543,7 @@ constexpr uint32_t FLOAT_OPS[] = {VORNCOG_FLOAT_OPS(VORNCOG_OP_VALUE, _)};
 constexpr Kind FLOAT_KINDS[] = {VORNCOG_FLOAT_KINDS(VORNCOG_KIND_VALUE)};
 #undef VORNCOG_KIND_VALUE
 
-struct tStep
+struct alignas(64) tStep
 {
     Kind kind;
     uint8_t op;        // the opcode of Binary and of the combined operations
@@ -917,6 +917,15 @@ struct tMachine
     VORNCOG_INLINE void Store(uint32_t id, const vornCogValue& value)
     {
         if (IsOwn(id))
+            own[id].value = value;
+        else
+            ::Store(instance, static_cast<int32_t>(id), value);
+    }
+    // A value just computed, which lives in registers: written as two halves (see vornCogVM_Put), not
+    // through a copy in memory that the store would have to wait for.
+    VORNCOG_INLINE void StoreResult(uint32_t id, const vornCogValue& value)
+    {
+        if (IsOwn(id))
             vornCogVM_Put(&own[id].value, value);
         else
             ::Store(instance, static_cast<int32_t>(id), value);
@@ -1008,25 +1017,6 @@ struct tMachine
         verb->handler(instance);
         return TakeBack(1);
     }
-    // The same for a verb whose two arguments a step holds: an int verb computes on them where they
-    // stand, any other call finds them pushed.
-    VORNCOG_INLINE bool CallVerbWith(int32_t id, const vornCogValue& a, const vornCogValue& b)
-    {
-        const vornCogSymbol* symbol = SymbolOf(instance, id);
-        const vornCogVerb* verb =
-            symbol && symbol->value.type == VORNCOG_TYPE_VERB ? vornCog_FindVerb(symbol->value.data0) : nullptr;
-        if (verb && verb->handler && verb->compute)
-        {
-            Push(vornCogValue_Int(verb->compute(IntOf(Resolve(a)), IntOf(Resolve(b)))));
-            return true;
-        }
-        Push(a);
-        Push(b);
-        if (!verb || !verb->handler) return true;
-        HandOver(Pc(), 1);
-        verb->handler(instance);
-        return TakeBack(1);
-    }
 
     // A combined step that would push onto a full stack runs as its instructions: it starts with a push
     // of two words, which goes alone, and the rest follows from the next word's step.
@@ -1060,7 +1050,7 @@ struct tMachine
         if (depth)
         {
             const vornCogValue& target = instance->stack[--depth];
-            if (target.type == VORNCOG_TYPE_SYMBOL) Store(target.data0, result);
+            if (target.type == VORNCOG_TYPE_SYMBOL) StoreResult(target.data0, result);
         }
     }
     template <typename Op> VORNCOG_INLINE void PushPushBinaryStep(Op op)
@@ -1079,7 +1069,7 @@ struct tMachine
     template <typename Op> VORNCOG_INLINE void AssignPushPushBinaryStep(Op op)
     {
         if (TooFull(TargetX())) return;
-        Store(step->x, StepBinary(op));
+        StoreResult(step->x, StepBinary(op));
         step += FixedLength(Kind::AssignPushPushBinary);
     }
 };
@@ -1156,8 +1146,10 @@ pushPushCallVerb:
             m.Push(vornCogValue_Int(compute(IntOf(m.Resolve(a)), IntOf(m.Resolve(b)))));
             VORNCOG_NEXT;
         }
+        m.Push(a);
+        m.Push(b);
         m.step += FixedLength(Kind::PushPushCallVerb);
-        if (!m.CallVerbWith(id, a, b)) return;
+        if (!m.CallVerb(id)) return;
     }
     VORNCOG_NEXT;
 intVerbAssign:
@@ -1174,15 +1166,17 @@ intVerbAssign:
             if (m.depth)
             {
                 const vornCogValue& target = instance->stack[--m.depth];
-                if (target.type == VORNCOG_TYPE_SYMBOL) m.Store(target.data0, result);
+                if (target.type == VORNCOG_TYPE_SYMBOL) m.StoreResult(target.data0, result);
             }
             VORNCOG_NEXT;
         }
         // The name no longer holds the verb: the call as a verb of two pushed arguments, then the
         // operation and the assignment as steps of their own.
         m.run -= InstructionCount(Kind::IntVerbAssign) - InstructionCount(Kind::PushPushCallVerb);
+        m.Push(a);
+        m.Push(b);
         m.step += FixedLength(Kind::PushPushCallVerb);
-        if (!m.CallVerbWith(id, a, b)) return;
+        if (!m.CallVerb(id)) return;
     }
     VORNCOG_NEXT;
 pushFused:
