@@ -543,7 +543,7 @@ constexpr uint32_t FLOAT_OPS[] = {VORNCOG_FLOAT_OPS(VORNCOG_OP_VALUE, _)};
 constexpr Kind FLOAT_KINDS[] = {VORNCOG_FLOAT_KINDS(VORNCOG_KIND_VALUE)};
 #undef VORNCOG_KIND_VALUE
 
-struct alignas(64) tStep
+struct tStep
 {
     Kind kind;
     uint8_t op;        // the opcode of Binary and of the combined operations
@@ -564,7 +564,9 @@ struct alignas(64) tStep
     // and its computation. Verbs are the program's, so the name keeps its verb; the loop still checks.
     uint32_t verb;
     vornCogIntVerbFn compute;
+    uint8_t unused[8]; // a step's place in the table is then a shift of pc
 };
+static_assert(sizeof(tStep) == 64);
 } // namespace
 
 struct vornCogTranslation
@@ -623,7 +625,7 @@ uint8_t PushType(uint32_t op)
 tStep PlainStep(const tInstruction& in, uint32_t last)
 {
     tStep step{Kind::Generic, static_cast<uint8_t>(in.op < 256 ? in.op : 30), 0, 0, in.next, 0, 0, 0, 0, false,
-               0, 1, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, nullptr};
+               0, 1, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, nullptr, {}};
     switch (in.op)
     {
     case VORNCOG_OP_NOP: step.kind = Kind::Nop; break;
