@@ -38,8 +38,8 @@ const char* cogSource = "symbols\n"
                         "end\n";
 
 // The work of a level script: vectors through the vector verbs and a message to a handler, which
-// counts it, every round; a hundred thousand rounds.
-constexpr int LEVEL_ROUNDS = 100000;
+// counts it, every round; eighty thousand rounds (44 instructions each, the handler's included).
+constexpr int LEVEL_ROUNDS = 80000;
 
 const char* cogLevelSource = "symbols\n"
                              "message startup\n"
@@ -53,7 +53,7 @@ const char* cogLevelSource = "symbols\n"
                              "code\n"
                              "startup:\n"
                              "    pos = '0 0 0'; vel = '1 2 0.5'; dist = 0; heard = 0; i = 0;\n"
-                             "    while (i < 100000) {\n"
+                             "    while (i < 80000) {\n"
                              "        pos = VectorAdd(pos, VectorScale(vel, 0.02));\n"
                              "        dist = dist + VectorLen(pos) - VectorDot(pos, vel) * 0.001;\n"
                              "        SendMessage(GetSelfCog(), user0);\n"
@@ -77,7 +77,7 @@ const char* luaLevelSource =
     "local function getselfcog() return self end\n"
     "local function sendmessage(cog, id) local h = handlers[id]; if h then h() end end\n"
     "local pos, vel, dist, i = {0, 0, 0}, {1, 2, 0.5}, 0, 0\n"
-    "while i < 100000 do\n"
+    "while i < 80000 do\n"
     "    pos = vadd(pos, vscale(vel, 0.02))\n"
     "    dist = dist + vlen(pos) - vdot(pos, vel) * 0.001\n"
     "    sendmessage(getselfcog(), 0)\n"

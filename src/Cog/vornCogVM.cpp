@@ -521,9 +521,12 @@ enum class Kind : uint8_t
     JmpToBranch,          // jmp x, where x holds a PushPushBinaryBranch
     PushPush,             // push a; push b
     BinaryAssign,         // op; assign
+    PushPushCallVerb,     // push a; push b; pushsymbol x; callverb
+    PushFused,            // pushsymbol x; push a; push b; push c; op; op2 (x and a op2 (b op c) pushed)
+    IntVerbAssign,        // push a; push b; pushsymbol x; callverb; op; assign, x an int verb
 };
 
-constexpr size_t KIND_COUNT = static_cast<size_t>(Kind::BinaryAssign) + 1;
+constexpr size_t KIND_COUNT = static_cast<size_t>(Kind::IntVerbAssign) + 1;
 
 // The steps that compute a number run as copies made for each arithmetic operation and comparison, so
 // that the operation is part of the code rather than looked up at every step. The lists below give the
@@ -549,11 +552,21 @@ struct tStep
     uint32_t next;     // pc after the step
     uint32_t a, b;     // operand words (a vector's x and y)
     uint32_t x;        // a symbol id, a jump target or a vector's z
-    uint8_t pushes;    // pushes a combined step saves (see RunSteps)
+    uint8_t pushes;    // the most the step's instructions deepen the stack by on their way (see TooFull)
     bool branchIfZero; // of PushPushBinaryBranch
     uint8_t handler;   // where RunSteps runs it: its kind, or its kind's copy for its operation (HandlerOf)
-    float fa, fb;      // what a and b stand for in arithmetic when they are numbers, not symbols
+    uint8_t count;     // instructions the step stands for, as the delivery's budget counts them
+    uint8_t op2;       // PushFused's outer operation
+    uint8_t cType;     // PushFused's third operand
+    uint32_t c;
+    float fa, fb, fc;  // what a, b and c stand for in arithmetic when they are numbers, not symbols
+    // PushPushCallVerb's int verb, when x named one in the global table at load: its verb index there
+    // and its computation. Verbs are the program's, so the name keeps its verb; the loop still checks.
+    uint32_t verb;
+    vornCogIntVerbFn compute;
+    uint8_t unused[8]; // a step's place in the table is then a shift of pc
 };
+static_assert(sizeof(tStep) == 64);
 } // namespace
 
 struct vornCogTranslation
@@ -612,7 +625,7 @@ uint8_t PushType(uint32_t op)
 tStep PlainStep(const tInstruction& in, uint32_t last)
 {
     tStep step{Kind::Generic, static_cast<uint8_t>(in.op < 256 ? in.op : 30), 0, 0, in.next, 0, 0, 0, 0, false,
-               0, 0.0f, 0.0f};
+               0, 1, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, nullptr, {}};
     switch (in.op)
     {
     case VORNCOG_OP_NOP: step.kind = Kind::Nop; break;
@@ -654,7 +667,10 @@ constexpr uint32_t PushesSaved(Kind kind)
 {
     switch (kind)
     {
-    case Kind::AssignPushPushBinary: return 3;
+    case Kind::PushFused: return 4;
+    case Kind::AssignPushPushBinary:
+    case Kind::PushPushCallVerb:
+    case Kind::IntVerbAssign: return 3;
     case Kind::PushPushBinary:
     case Kind::PushPushBinaryBranch:
     case Kind::AssignPush: return 2;
@@ -676,25 +692,60 @@ constexpr uint32_t FixedLength(Kind kind)
     case Kind::PushPush: return 4;
     case Kind::PushPushBinary:
     case Kind::AssignPush: return 5;
-    case Kind::PushPushBinaryBranch: return 7;
+    case Kind::PushPushBinaryBranch:
+    case Kind::PushPushCallVerb: return 7;
     case Kind::AssignPushPushBinary: return 8;
+    case Kind::IntVerbAssign: return 9;
+    case Kind::PushFused: return 10;
     default: return 0;
     }
+}
+
+// The instructions a step stands for: the budget of a delivery counts instructions, whichever way they
+// run. A jump onto a test and branch counts both (see vornCogVM_Translate).
+constexpr uint8_t InstructionCount(Kind kind)
+{
+    switch (kind)
+    {
+    case Kind::BinaryAssign:
+    case Kind::CallNamedVerb:
+    case Kind::PushPush: return 2;
+    case Kind::PushPushBinary:
+    case Kind::AssignPush: return 3;
+    case Kind::PushPushBinaryBranch:
+    case Kind::PushPushCallVerb: return 4;
+    case Kind::AssignPushPushBinary: return 5;
+    case Kind::PushFused:
+    case Kind::IntVerbAssign: return 6;
+    default: return 1;
+    }
+}
+// The most a step counts, a jump onto a test and branch included: the steps run only while the budget
+// has room for it, so that the instruction at which a delivery stops is the same whichever way it runs.
+constexpr uint32_t MOST_INSTRUCTIONS_A_STEP = 6;
+static_assert(InstructionCount(Kind::PushFused) <= MOST_INSTRUCTIONS_A_STEP &&
+              1 + InstructionCount(Kind::PushPushBinaryBranch) <= MOST_INSTRUCTIONS_A_STEP);
+
+// An operation the combined steps compute on floats (arithmetic and comparisons).
+inline bool IsFloatBinary(const tInstruction& in)
+{
+    return in.whole && IsBinary(in.op) && in.op < VORNCOG_OP_AND;
 }
 
 // The combined step beginning at pc, or the plain one.
 tStep Translate(const uint32_t* code, uint32_t codeLength, uint32_t pc)
 {
     const uint32_t last = codeLength - 1;
-    tInstruction in[5];
+    tInstruction in[6];
     in[0] = Decode(code, codeLength, pc);
-    for (int i = 1; i < 5; ++i)
+    for (int i = 1; i < 6; ++i)
         in[i] = Decode(code, codeLength, in[i - 1].next);
     const tStep plain = PlainStep(in[0], last);
     if (plain.kind == Kind::Binary && in[1].whole && in[1].op == VORNCOG_OP_ASSIGN)
     {
         tStep step = plain;
         step.kind = Kind::BinaryAssign;
+        step.count = InstructionCount(step.kind);
         step.next = in[1].next;
         if (step.next == pc + FixedLength(step.kind)) return step;
     }
@@ -709,8 +760,20 @@ tStep Translate(const uint32_t* code, uint32_t codeLength, uint32_t pc)
         step.b = b.operand[0];
     };
     const bool symbolFirst = in[0].op == VORNCOG_OP_PUSHSYMBOL;
-    if (symbolFirst && IsPush(in[1]) && IsPush(in[2]) && in[3].whole && IsBinary(in[3].op) && in[4].whole &&
-        in[4].op == VORNCOG_OP_ASSIGN)
+    if (symbolFirst && IsPush(in[1]) && IsPush(in[2]) && IsPush(in[3]) && IsFloatBinary(in[4]) &&
+        IsFloatBinary(in[5]))
+    {
+        step.kind = Kind::PushFused;
+        step.x = in[0].operand[0];
+        operands(in[1], in[2]);
+        step.cType = PushType(in[3].op);
+        step.c = in[3].operand[0];
+        step.op = static_cast<uint8_t>(in[4].op);
+        step.op2 = static_cast<uint8_t>(in[5].op);
+        step.next = in[5].next;
+    }
+    else if (symbolFirst && IsPush(in[1]) && IsPush(in[2]) && in[3].whole && IsBinary(in[3].op) && in[4].whole &&
+             in[4].op == VORNCOG_OP_ASSIGN)
     {
         step.kind = Kind::AssignPushPushBinary;
         step.x = in[0].operand[0];
@@ -737,6 +800,31 @@ tStep Translate(const uint32_t* code, uint32_t codeLength, uint32_t pc)
         step.x = branch ? in[3].operand[0] : 0;
         step.branchIfZero = branch && in[3].op == VORNCOG_OP_JZ;
     }
+    else if (IsPush(in[1]) && IsPush(in[2]) && in[2].op == VORNCOG_OP_PUSHSYMBOL && in[3].whole &&
+             in[3].op == VORNCOG_OP_CALLVERB)
+    {
+        step.kind = Kind::PushPushCallVerb;
+        operands(in[0], in[1]);
+        step.x = in[2].operand[0];
+        step.next = in[3].next;
+        const vornCogSymbol* symbol = step.x >= static_cast<uint32_t>(VORNCOG_GLOBAL_ID_BASE)
+                                          ? SymbolOf(nullptr, static_cast<int32_t>(step.x))
+                                          : nullptr;
+        const vornCogVerb* verb =
+            symbol && symbol->value.type == VORNCOG_TYPE_VERB ? vornCog_FindVerb(symbol->value.data0) : nullptr;
+        if (verb && verb->handler && verb->compute)
+        {
+            step.verb = symbol->value.data0;
+            step.compute = verb->compute;
+            // Its result taken at once by an operation and an assignment, as in `x = y + bitset(a, b)`.
+            if (IsFloatBinary(in[4]) && in[5].whole && in[5].op == VORNCOG_OP_ASSIGN)
+            {
+                step.kind = Kind::IntVerbAssign;
+                step.op = static_cast<uint8_t>(in[4].op);
+                step.next = in[5].next;
+            }
+        }
+    }
     else if (symbolFirst && in[1].whole && in[1].op == VORNCOG_OP_CALLVERB)
     {
         step.kind = Kind::CallNamedVerb;
@@ -752,6 +840,7 @@ tStep Translate(const uint32_t* code, uint32_t codeLength, uint32_t pc)
         step.next = in[1].next;
     }
     step.pushes = PushesSaved(step.kind);
+    step.count = InstructionCount(step.kind);
     return step.next == pc + FixedLength(step.kind) ? step : plain;
 }
 
@@ -834,6 +923,15 @@ struct tMachine
         else
             ::Store(instance, static_cast<int32_t>(id), value);
     }
+    // A value just computed, which lives in registers: written as two halves (see vornCogVM_Put), not
+    // through a copy in memory that the store would have to wait for.
+    VORNCOG_INLINE void StoreResult(uint32_t id, const vornCogValue& value)
+    {
+        if (IsOwn(id))
+            vornCogVM_Put(&own[id].value, value);
+        else
+            ::Store(instance, static_cast<int32_t>(id), value);
+    }
     // The top value popped and resolved; null for an empty stack.
     VORNCOG_INLINE const vornCogValue* Pop() { return depth ? Resolve(instance->stack[--depth]) : nullptr; }
     // Arithmetic and comparisons read their operands as FloatOf reads what they resolve to; these
@@ -877,19 +975,21 @@ struct tMachine
         return Binary(op, a, b);
     }
 
-    // Hands the instance over at pc `at`.
-    VORNCOG_INLINE void HandOver(uint32_t at) const
+    // Hands the instance over at pc `at`. The count runs ahead by the step's instructions, which the
+    // loop adds before it runs a step; `pending` of them (the call that hands over) are counted only
+    // once they have run, as the word-by-word executor counts them.
+    VORNCOG_INLINE void HandOver(uint32_t at, uint32_t pending = 0) const
     {
         instance->pc = at;
         instance->stackDepth = depth;
-        stepsRun = run;
+        stepsRun = run - pending;
     }
     // Takes it back after a call; true when the loop may go on.
-    VORNCOG_INLINE bool TakeBack()
+    VORNCOG_INLINE bool TakeBack(uint32_t pending = 0)
     {
         const uint32_t at = instance->pc;
         depth = instance->stackDepth;
-        run = stepsRun;
+        run = stepsRun + pending;
         const vornCogSymbolTable* table = instance->symbols;
         own = table ? table->entries : nullptr;
         ownCount = table ? table->count : 0;
@@ -915,9 +1015,9 @@ struct tMachine
             Push(vornCogValue_Int(verb->compute(a, b)));
             return true;
         }
-        HandOver(Pc());
+        HandOver(Pc(), 1);
         verb->handler(instance);
-        return TakeBack();
+        return TakeBack(1);
     }
 
     // A combined step that would push onto a full stack runs as its instructions: it starts with a push
@@ -927,11 +1027,15 @@ struct tMachine
         if (depth + step->pushes <= static_cast<uint32_t>(VORNCOG_STACK_SIZE)) [[likely]]
             return false;
         Push(first);
+        run -= step->count - 1u;
         step += 2;
         return true;
     }
     VORNCOG_INLINE vornCogValue OperandA() const { return Raw(step->aType, step->a); }
     VORNCOG_INLINE vornCogValue OperandB() const { return Raw(step->bType, step->b); }
+    VORNCOG_INLINE float FloatA() const { return OperandFloat(step->aType, step->a, step->fa); }
+    VORNCOG_INLINE float FloatB() const { return OperandFloat(step->bType, step->b, step->fb); }
+    VORNCOG_INLINE float FloatC() const { return OperandFloat(step->cType, step->c, step->fc); }
     VORNCOG_INLINE vornCogValue TargetX() const { return vornCogValue_Symbol(static_cast<int32_t>(step->x)); }
 
     // The steps that compute, for the step's operation or for a constant one (see StepBinary).
@@ -948,7 +1052,7 @@ struct tMachine
         if (depth)
         {
             const vornCogValue& target = instance->stack[--depth];
-            if (target.type == VORNCOG_TYPE_SYMBOL) Store(target.data0, result);
+            if (target.type == VORNCOG_TYPE_SYMBOL) StoreResult(target.data0, result);
         }
     }
     template <typename Op> VORNCOG_INLINE void PushPushBinaryStep(Op op)
@@ -967,7 +1071,7 @@ struct tMachine
     template <typename Op> VORNCOG_INLINE void AssignPushPushBinaryStep(Op op)
     {
         if (TooFull(TargetX())) return;
-        Store(step->x, StepBinary(op));
+        StoreResult(step->x, StepBinary(op));
         step += FixedLength(Kind::AssignPushPushBinary);
     }
 };
@@ -982,7 +1086,7 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
     static constexpr void* handlers[] = {
         &&generic, &&nop, &&pushValue, &&pushVector, &&callVerb, &&assign, &&binary, &&jz, &&jnz, &&jmp, &&ret,
         &&pushPushBinary, &&pushPushBinaryBranch, &&assignPushPushBinary, &&assignPush, &&callNamedVerb,
-        &&jmpToBranch, &&pushPush, &&binaryAssign,
+        &&jmpToBranch, &&pushPush, &&binaryAssign, &&pushPushCallVerb, &&pushFused, &&intVerbAssign,
 #define VORNCOG_OP_LABEL(name, OP) &&name##_##OP,
 #define VORNCOG_KIND_LABELS(name) VORNCOG_FLOAT_OPS(VORNCOG_OP_LABEL, name)
         VORNCOG_FLOAT_KINDS(VORNCOG_KIND_LABELS)};
@@ -992,8 +1096,9 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
 #define VORNCOG_NEXT                                                                                       \
     do                                                                                                     \
     {                                                                                                      \
-        if (++m.run > VORNCOG_RUN_BUDGET) [[unlikely]]                                                     \
+        if ((m.run += m.step->count) > VORNCOG_RUN_BUDGET) [[unlikely]]                                    \
         {                                                                                                  \
+            m.run -= m.step->count;                                                                        \
             m.HandOver(m.Pc());                                                                            \
             return;                                                                                        \
         }                                                                                                  \
@@ -1002,9 +1107,9 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
 
     VORNCOG_NEXT;
 generic:
-    m.HandOver(m.Pc());
+    m.HandOver(m.Pc(), 1);
     Execute(instance, Fetch(instance));
-    if (!m.TakeBack()) return;
+    if (!m.TakeBack(1)) return;
     VORNCOG_NEXT;
 nop:
     m.step = m.steps + m.step->next;
@@ -1029,6 +1134,63 @@ callVerb:
         const vornCogValue raw = instance->stack[--m.depth];
         if (raw.type == VORNCOG_TYPE_SYMBOL && !m.CallVerb(static_cast<int32_t>(raw.data0))) return;
     }
+    VORNCOG_NEXT;
+pushPushCallVerb:
+    if (m.TooFull(m.OperandA())) VORNCOG_NEXT;
+    {
+        const int32_t id = static_cast<int32_t>(m.step->x);
+        const vornCogValue a = m.OperandA(), b = m.OperandB();
+        const vornCogSymbol* symbol = m.step->compute ? SymbolOf(instance, id) : nullptr;
+        if (symbol && symbol->value.type == VORNCOG_TYPE_VERB && symbol->value.data0 == m.step->verb) [[likely]]
+        {
+            const vornCogIntVerbFn compute = m.step->compute;
+            m.step += FixedLength(Kind::PushPushCallVerb);
+            m.Push(vornCogValue_Int(compute(IntOf(m.Resolve(a)), IntOf(m.Resolve(b)))));
+            VORNCOG_NEXT;
+        }
+        m.Push(a);
+        m.Push(b);
+        m.step += FixedLength(Kind::PushPushCallVerb);
+        if (!m.CallVerb(id)) return;
+    }
+    VORNCOG_NEXT;
+intVerbAssign:
+    if (m.TooFull(m.OperandA())) VORNCOG_NEXT;
+    {
+        const int32_t id = static_cast<int32_t>(m.step->x);
+        const vornCogValue a = m.OperandA(), b = m.OperandB();
+        const vornCogSymbol* symbol = SymbolOf(instance, id);
+        if (symbol && symbol->value.type == VORNCOG_TYPE_VERB && symbol->value.data0 == m.step->verb) [[likely]]
+        {
+            const float y = static_cast<float>(m.step->compute(IntOf(m.Resolve(a)), IntOf(m.Resolve(b))));
+            const vornCogValue result = FloatBinary(m.step->op, m.PopFloat(), y);
+            m.step += FixedLength(Kind::IntVerbAssign);
+            if (m.depth)
+            {
+                const vornCogValue& target = instance->stack[--m.depth];
+                if (target.type == VORNCOG_TYPE_SYMBOL) m.StoreResult(target.data0, result);
+            }
+            VORNCOG_NEXT;
+        }
+        // The name no longer holds the verb: the call as a verb of two pushed arguments, then the
+        // operation and the assignment as steps of their own.
+        m.run -= InstructionCount(Kind::IntVerbAssign) - InstructionCount(Kind::PushPushCallVerb);
+        m.Push(a);
+        m.Push(b);
+        m.step += FixedLength(Kind::PushPushCallVerb);
+        if (!m.CallVerb(id)) return;
+    }
+    VORNCOG_NEXT;
+pushFused:
+    if (m.TooFull(m.TargetX())) VORNCOG_NEXT;
+    {
+        // The inner result is a value like any pushed one: a comparison's int reads back as a float.
+        const vornCogValue inner = FloatBinary(m.step->op, m.FloatB(), m.FloatC());
+        const vornCogValue result = FloatBinary(m.step->op2, m.FloatA(), FloatOf(&inner));
+        m.Push(m.TargetX());
+        m.Push(result);
+    }
+    m.step += FixedLength(Kind::PushFused);
     VORNCOG_NEXT;
 callNamedVerb:
     if (m.TooFull(m.TargetX())) VORNCOG_NEXT;
@@ -1119,13 +1281,17 @@ int vornCogVM_Translate(vornCogScript* script)
     for (uint32_t pc = 0; pc < script->codeLength; ++pc)
     {
         tStep& step = steps[pc] = Translate(script->code, script->codeLength, pc);
-        const vornCogValue a = Raw(step.aType, step.a), b = Raw(step.bType, step.b);
+        const vornCogValue a = Raw(step.aType, step.a), b = Raw(step.bType, step.b), c = Raw(step.cType, step.c);
         step.fa = FloatOf(&a);
         step.fb = FloatOf(&b);
+        step.fc = FloatOf(&c);
     }
     for (uint32_t pc = 0; pc < script->codeLength; ++pc)
         if (steps[pc].kind == Kind::Jmp && steps[steps[pc].x].kind == Kind::PushPushBinaryBranch)
+        {
             steps[pc].kind = Kind::JmpToBranch;
+            steps[pc].count = static_cast<uint8_t>(1 + steps[steps[pc].x].count);
+        }
     for (uint32_t pc = 0; pc < script->codeLength; ++pc)
         steps[pc].handler = HandlerOf(steps[pc]);
     script->translation = translation;
@@ -1195,10 +1361,12 @@ int vornCogVM_Run(vornCogInstance* instance)
     instance->execState = VORNCOG_EXEC_RUNNING;
     do
     {
-        // The translated steps while pc lies inside the code they were made from; one plain step
-        // otherwise (a script without them, or pc past the end after a jump out of the code).
+        // The translated steps while pc lies inside the code they were made from and the budget has
+        // room for any step; one plain instruction otherwise (a script without them, pc past the end
+        // after a jump out of the code, or the last few instructions the budget allows).
         const vornCogTranslation* translation = TranslationOf(instance);
-        if (translation && instance->pc < translation->codeLength)
+        if (translation && instance->pc < translation->codeLength &&
+            stepsRun + MOST_INSTRUCTIONS_A_STEP <= VORNCOG_RUN_BUDGET)
             RunSteps(instance, translation);
         else
         {

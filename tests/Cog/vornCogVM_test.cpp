@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,8 @@ TEST_F(CogDisassemblyTest, SymbolOperandsAreNamedThroughTheTables)
 
 namespace
 {
+vornCogValue saved; // a global symbol's value while a test has swapped it
+
 class CogMachineTest : public CogWorldTest
 {
 protected:
@@ -157,14 +160,14 @@ protected:
         std::string output;
         std::vector<uint32_t> words;
     };
-    tEnd End(const std::string& code, bool translated, void (*patch)(vornCogScript*) = nullptr)
+    tEnd End(const std::string& code, bool translated, void (*patch)(vornCogScript*) = nullptr,
+             const std::string& declarations = "")
     {
         Take();
         ResetLevel();
         vornCogInstance* instance =
-            Make(std::string("symbols\nmessage startup\nflex a local\nflex b local\nint n local\nvector v local\n"
-                             "end\ncode\nstartup:\n") +
-                     code + "\nreturn;\nend\n",
+            Make(std::string("symbols\nmessage startup\nflex a local\nflex b local\nint n local\nvector v local\n") +
+                     declarations + "end\ncode\nstartup:\n" + code + "\nreturn;\nend\n",
                  "same" + std::to_string(++made) + ".cog");
         EXPECT_NE(instance, nullptr) << code;
         if (!instance) return {};
@@ -175,7 +178,9 @@ protected:
         }
         EXPECT_NE(instance->script->translation, nullptr);
         if (!translated) vornCogVM_FreeTranslation(instance->script);
+        if (beforeRun) beforeRun();
         vornCog_SendMessage(instance, VORNCOG_MSG_STARTUP, 0, 0, 0, 0, 0);
+        if (afterRun) afterRun();
         tEnd end{Take(), {instance->pc, static_cast<uint32_t>(instance->execState), instance->stackDepth}};
         for (uint32_t i = 0; i < instance->stackDepth; ++i)
             end.words.insert(end.words.end(), {static_cast<uint32_t>(instance->stack[i].type), instance->stack[i].data0,
@@ -188,6 +193,8 @@ protected:
         return end;
     }
     int made = 0;
+    void (*beforeRun)() = nullptr; // after the script is made and translated
+    void (*afterRun)() = nullptr;
 };
 
 TEST_F(CogMachineTest, OperatorsPopsAndFailureValues)
@@ -291,6 +298,98 @@ TEST_F(CogMachineTest, TranslatedStepsEndAsTheWordByWordRun)
         EXPECT_EQ(ends[1].words, ends[0].words) << code;
         EXPECT_FALSE(ends[1].output.empty() && code.find("print") != std::string::npos) << code;
     }
+}
+
+// The longer combined steps (an assignment's target with a three-operand expression; a verb of two
+// pushed arguments) and the delivery's budget: whatever the operands and the stack, and wherever the
+// budget runs out, the run ends as word by word. Each row is run both ways; the budget rows check that
+// the run stopped there.
+TEST_F(CogMachineTest, CombinedStepsGiveThePlainStepsResultsAndErrors)
+{
+    auto fill = [](int count)
+    {
+        std::string values;
+        for (int i = 0; i < count; ++i)
+            values += std::to_string(i) + "; ";
+        return values;
+    };
+    const struct
+    {
+        std::string code;
+        const char* declarations;
+        bool stopped; // by the budget
+    } cases[] = {
+        // Every operation inside and outside, numbers and symbols of each type.
+        {"n = 3; a = 1.5; b = a + n * 2; printflex(b); b = a - n / 4; printflex(b); b = a * b - n;", "", false},
+        {"n = 7; a = 2; b = n - a % 3; a = n / a + a; b = b + (n < a); a = a == n >= 7; printflex(a + b);", "", false},
+        {"n = 5; a = 2.5; b = a <= n + 1; a = n > a - 4; b = b + a != 0; n = n + a * a; printint(n);", "", false},
+        {"v = '1 2 3'; a = v + v * 2; b = 3 + v / 2; printflex(a + b);", "", false},
+        {"global3 = 4; global4 = global3 + global3 * 2; a = global4 - global3 / 8; printflex(a);", "", false},
+        {"user0 = 1 + 2 * 3; sleep = 2 + 1 * 4; printint(user0 + 0 * 1);", "", false},
+        // Division and remainder by zero.
+        {"n = 2; a = n + 1 / 0; b = a - n % 0; printflex(a); printint(b == b);", "", false},
+        {"a = 1 + 0 / 0; b = 0 % 0 + 1; printflex(a); printflex(b);", "", false},
+        // Bad indices: outside the table, nothing is read or written.
+        {"x[-2] = 1 + 2 * 3; x[9] = 4; a = x[90] + x[-9] * 2; b = y + z * 2; printflex(a + b);",
+         "flex x local\nflex y local\nflex z local\n", false},
+        // Int verbs with every kind of argument, another verb of two arguments, and the stack.
+        {"n = 5; a = -2.5; b = 14.75; n = n + bitset(n, 2) + bitclear(b, a) * 100 + bittest(v, 1); printint(n);",
+         "", false},
+        {"v = '1 2 3'; a = VectorDot(v, v); v = VectorScale(v, 2); printflex(a); printvector(v);", "", false},
+        {"printint(bitset(3, 8)); printint(bittest(8, 8) + bitset(1, 2));", "", false},
+        {fill(58) + "a = 1; b = a + 2 * 3; n = n + bitset(n, 4); printflex(b);", "", false},
+        {fill(59) + "a = 1; b = a + 2 * 3; n = n + bitset(n, 4); printflex(b);", "", false},
+        {fill(60) + "a = 1; b = a + 2 * 3; n = n + bitset(n, 4); printflex(b);", "", false},
+        {fill(61) + "a = 1; b = a + 2 * 3; n = n + bitset(n, 4); printflex(b);", "", false},
+        {fill(62) + "n = 1; printint(bitset(n, 6)); a = VectorDot(v, v); b = a - n * 2;", "", false},
+        {fill(63) + "7; a = b + n * 2; n = n + bittest(n, 7);", "", false},
+        // The budget runs out at a different instruction of a combined step in each.
+        {"while (1) { a = a + n * 2; n = n + 1; }", "", true},
+        {"while (1) { b = b + bitset(n, 3) + a * 2; n = n + 1; a = a - 1; }", "", true},
+        {"while (1) { n = bitclear(n, 6) + 1; a = a + b * 0.5; }", "", true},
+        // A nested handler counts on in the same budget.
+        {"while (1) { SendMessage(GetSelfCog(), user0); n = n + 1; } return; user0: a = a + b * 2; b = b + 1;",
+         "message user0\n", true},
+    };
+    const std::string stop =
+        "stopped after " + std::to_string(VORNCOG_RUN_BUDGET) + " instructions without returning.";
+    // The budget's message names the script, whose file differs between the two runs.
+    auto unnamed = [](const std::string& output) { return std::regex_replace(output, std::regex("same[0-9]+"), "same"); };
+    for (const auto& c : cases)
+    {
+        const tEnd ends[2] = {End(c.code, false, nullptr, c.declarations), End(c.code, true, nullptr, c.declarations)};
+        EXPECT_EQ(unnamed(ends[1].output), unnamed(ends[0].output)) << c.code;
+        EXPECT_EQ(ends[1].words, ends[0].words) << c.code;
+        EXPECT_EQ(ends[0].output.find(stop) != std::string::npos, c.stopped) << c.code << ": " << ends[0].output;
+    }
+}
+
+// A step made for an int verb checks at run time that the name still holds that verb: a global table
+// changed after the script was made (no script can change it) runs what the name then holds.
+TEST_F(CogMachineTest, AnIntVerbsStepRunsWhatItsNameHoldsWhenItRuns)
+{
+    beforeRun = []
+    {
+        vornCogSymbol* bitset = vornCogParse_FindSymbol(vornCog_globalTable, "bitset");
+        saved = bitset->value;
+        bitset->value = vornCogParse_FindSymbol(vornCog_globalTable, "bittest")->value;
+    };
+    afterRun = [] { vornCogParse_FindSymbol(vornCog_globalTable, "bitset")->value = saved; };
+    const char* code = "n = 6; a = 1; a = a + bitset(n, 4); b = b - bitset(n, 1) * 2; printflex(a + b);";
+    const tEnd ends[2] = {End(code, false), End(code, true)};
+    EXPECT_EQ(ends[0].output, "5.000000"); // 1 + bittest(6, 4), less bittest(6, 1) * 2: 1 + 4 - 0
+    EXPECT_EQ(ends[1].output, ends[0].output);
+    EXPECT_EQ(ends[1].words, ends[0].words);
+    beforeRun = []
+    {
+        vornCogSymbol* bitset = vornCogParse_FindSymbol(vornCog_globalTable, "bitset");
+        saved = bitset->value;
+        bitset->value = vornCogValue_Flex(2.0f);
+    };
+    const tEnd none[2] = {End(code, false), End(code, true)};
+    EXPECT_EQ(none[1].output, none[0].output);
+    EXPECT_EQ(none[1].words, none[0].words);
+    beforeRun = afterRun = nullptr;
 }
 
 // A jump whose target lies just past the code (no compiler emits one) leaves the steps: pc goes there

@@ -11,6 +11,7 @@
 
 #include "vornCog.h"
 #include "vornCogTypes.h"
+#include "vornCogVM.h"
 #include "vornMultiplayer.h"
 #include "vornPlayer.h"
 
@@ -471,4 +472,54 @@ TEST_F(NetCogTest, AMessageFromAThingReachesItsInstanceOnlyWhileTheThingHasAClas
         EXPECT_FLOAT_EQ(c.heard, Flex("heard") - before) << c.what;
     }
     vornMultiplayer_host = 0;
+}
+
+// A saved game keeps a script's state record (pc, exec state, message context and symbols; what the
+// save writes for each instance). A script saved asleep inside a loop, where its steps are combined,
+// loads into a fresh instance and runs on to the end the script reaches unsaved, whether the loaded
+// instance runs combined steps or word by word.
+TEST_F(NetCogTest, AScriptSavedAsleepInsideALoopLoadsAndRunsOnAsItWouldHave)
+{
+    const char* const source = "symbols\nmessage startup\nflex sum=0\nflex i=0\nint bits=0\nend\ncode\n"
+                               "startup:\n    while (i < 6) {\n        sum = sum + i * 2 + bitset(i, 1);\n"
+                               "        if (i == 3) sleep(0.5);\n        bits = bits + bitset(bits, i) * 2;\n"
+                               "        i = i + 1;\n    }\n    return;\nend\n";
+    auto end = [&]
+    {
+        EXPECT_EQ(VORNCOG_EXEC_STOPPED, instance->execState);
+        return std::vector<float>{Flex("sum"), Flex("i"), static_cast<float>(Int("bits"))};
+    };
+    // Unsaved, word by word: the end every other run must reach.
+    NewWorld(source);
+    vornCogVM_FreeTranslation(instance->script);
+    vornCog_SendMessage(instance, VORNCOG_MSG_STARTUP, 0, 0, 0, 0, 0);
+    ASSERT_EQ(VORNCOG_EXEC_SLEEPING, instance->execState);
+    vornCogVM_Run(instance);
+    const std::vector<float> expected = end();
+    ASSERT_EQ(6.0f, expected[1]);
+
+    for (const bool savedTranslated : {true, false})
+        for (const bool loadedTranslated : {true, false})
+        {
+            SCOPED_TRACE(std::string(savedTranslated ? "saved combined" : "saved word by word") +
+                         (loadedTranslated ? ", loaded combined" : ", loaded word by word"));
+            NewWorld(source);
+            if (!savedTranslated) vornCogVM_FreeTranslation(instance->script);
+            vornCog_SendMessage(instance, VORNCOG_MSG_STARTUP, 0, 0, 0, 0, 0);
+            ASSERT_EQ(VORNCOG_EXEC_SLEEPING, instance->execState);
+            const uint32_t pc = instance->pc;
+            Sent();
+            ASSERT_EQ(1, vornNetCog_SendState(instance, HOST, VORNNETMSG_ALL_CHANNELS));
+            std::vector<vornNetMsg> saved = Sent();
+            ASSERT_EQ(1u, saved.size());
+
+            NewWorld(source);
+            if (!loadedTranslated) vornCogVM_FreeTranslation(instance->script);
+            ASSERT_EQ(1, vornNetCog_HandleState(&saved[0]));
+            EXPECT_EQ(VORNCOG_EXEC_SLEEPING, instance->execState);
+            EXPECT_EQ(pc, instance->pc);
+            EXPECT_EQ(3.0f, Flex("i"));
+            vornCogVM_Run(instance);
+            EXPECT_EQ(expected, end());
+        }
 }
