@@ -426,6 +426,15 @@ TEST_F(vornAITest, WalkingArrivesAndTellsTheInstincts)
     vornTime_gameTimeMs = 12000;
     vornAI_SetMovePos(actor, &other, 1.0f);
     EXPECT_FLOAT_EQ(3.0f, actor->moveTarget.y);
+    // An actor whose thing is gone walks nowhere, nor does one given no point.
+    actor->mode = VORNAI_MODE_SEARCHING;
+    vornThing* const own = actor->thing;
+    actor->thing = nullptr;
+    vornAI_SetMovePos(actor, &goal, 1.0f);
+    actor->thing = own;
+    vornAI_SetMovePos(actor, nullptr, 1.0f);
+    EXPECT_EQ(0u, actor->mode & VORNAI_MODE_MOVING);
+    EXPECT_FLOAT_EQ(3.0f, actor->moveTarget.y);
 }
 
 namespace

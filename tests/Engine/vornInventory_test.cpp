@@ -443,3 +443,36 @@ TEST_F(InventoryTest, AHotKeysReleaseDeactivatesItsBinOnlyWhileItIsCurrent)
     vornControl_Close();
     platEvents_Clear();
 }
+
+// Holding the use key activates the current item once, on the press; every frame it stays held says
+// nothing more, and the release deactivates it.
+TEST_F(InventoryTest, AHeldUseKeyActivatesItsItemOnceAndItsReleaseDeactivatesIt)
+{
+    Define(32, 0.0f, 5.0f, VORNBIN_ITEM);
+    vornInventory_SetAmount(player, 32, 1.0f);
+    vornInventory_SelectItem(player, 32);
+    ASSERT_EQ(1, vornControl_Open());
+    vornControl_ClearBindings();
+    ASSERT_NE(nullptr, vornControl_BindKey(VORNCONTROL_USEINV, STDKEY_T, 0));
+    const auto frame = [&](int down)
+    {
+        if (down >= 0) platTest_InjectKey(nullptr, STDKEY_T, down);
+        stdControl_ReadAll();
+        vornInventory_ControlHandler(player, 0.02f);
+    };
+    Heard();
+    frame(1);
+    EXPECT_EQ(Heard(), "activated");
+    for (int held = 0; held < 3; ++held)
+    {
+        frame(-1);
+        EXPECT_EQ(Heard(), "") << "held frame " << held;
+    }
+    frame(0);
+    EXPECT_EQ(Heard(), "deactivated");
+    frame(-1);
+    EXPECT_EQ(Heard(), "");
+    vornPlayer_slots[0].currentItem = -1;
+    vornControl_Close();
+    platEvents_Clear();
+}
