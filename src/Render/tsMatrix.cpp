@@ -303,17 +303,24 @@ void tsMatrix_ExtractAngles34(const tsMatrix34* m, tsVector3* angles)
     const float rx = m->right.x, ry = m->right.y, rz = m->right.z;
     const float fx = m->forward.x, fy = m->forward.y, fz = m->forward.z;
     const float h = std::sqrt(fx * fx + fy * fy);
+    // Axes built from the sine table are a few millionths short of unit length and of square, and near 0
+    // degrees the arc cosine turns that into a tenth of a degree: there the angle is read from its sine,
+    // which such errors barely move; the axes are made whole first.
+    const float forwardLength = std::sqrt(h * h + fz * fz);
+    const float rightLength = std::sqrt(rx * rx + ry * ry + rz * rz);
     float pitch, yaw, roll;
     if (h >= 0.001f)
     {
         yaw = ArcCos(fy / h);
         if (fx > 0.0f) yaw = -yaw;
-        pitch = h < 1.0f ? ArcCos(h) : 0.0f;
-        const float c = (rx * fy - ry * fx) / h;
-        if (c >= 1.0f)
-            roll = 0.0f;
-        else if (c <= -1.0f)
-            roll = 180.0f;
+        const float cosPitch = std::min(h / forwardLength, 1.0f);
+        pitch = cosPitch > 0.7f ? stdMath_ArcSin(std::fabs(fz) / forwardLength) : ArcCos(cosPitch);
+        const float c = (rx * fy - ry * fx) / (h * (rightLength > 0.0f ? rightLength : 1.0f));
+        const float sinRoll = std::min(std::fabs(rz) / (cosPitch * (rightLength > 0.0f ? rightLength : 1.0f)), 1.0f);
+        if (c > 0.7f)
+            roll = stdMath_ArcSin(sinRoll);
+        else if (c < -0.7f)
+            roll = 180.0f - stdMath_ArcSin(sinRoll);
         else
             roll = ArcCos(c);
         if (rz > 0.0f) roll = -roll;

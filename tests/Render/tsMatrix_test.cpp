@@ -85,6 +85,27 @@ TEST(TsMatrix, ExtractAnglesGivesBackTheTriple)
     }
 }
 
+// A turn about the vertical alone reads back as level, whatever the yaw: the sine table's axes fall a few
+// millionths short of unit length, which the arc cosine would make a tenth of a degree of pitch and roll.
+TEST(TsMatrix, ATurnAboutTheVerticalReadsBackLevelAtEveryYaw)
+{
+    for (int tenths = -1799; tenths < 1800; ++tenths)
+    {
+        const float yaw = static_cast<float>(tenths) / 10.0f;
+        const tsMatrix34 m = Rotation(0.0f, yaw, 0.0f);
+        tsVector3 out;
+        tsMatrix_ExtractAngles34(&m, &out);
+        ASSERT_NEAR(0.0f, out.x, 0.01f) << yaw;
+        ASSERT_NEAR(yaw, out.y, 0.1f) << yaw;
+        ASSERT_NEAR(0.0f, out.z, 0.01f) << yaw;
+        // Small tilts read back as small tilts, each with its sign.
+        const tsMatrix34 tilted = Rotation(0.5f, yaw, -0.3f);
+        tsMatrix_ExtractAngles34(&tilted, &out);
+        ASSERT_NEAR(0.5f, out.x, 0.05f) << yaw;
+        ASSERT_NEAR(-0.3f, out.z, 0.05f) << yaw;
+    }
+}
+
 TEST(TsMatrix, RotateAxisMatchesTheAngleTriple)
 {
     struct Case
