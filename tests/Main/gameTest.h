@@ -210,7 +210,8 @@ protected:
     }
 
     // One step of the second level's route (support/sampleRoute2.h) played by the local player: 1 when
-    // it came to its end (the point reached, the switch pressed, the target fallen; a wait always) within
+    // it came to its end (the point reached, the switch pressed, the target fallen, the player hurt; a wait
+    // always) within
     // its time, 0 when its time ran out. `everyFrame`, when given, runs after each engine frame.
     template <typename EveryFrame>
     static int PlayVaultsStep(const sampleRoute2::Step& step, EveryFrame everyFrame)
@@ -222,8 +223,10 @@ protected:
         if (step.kind == route::SHOOT && !target) return 0;
         const uint32_t signature = target ? target->signature : 0;
         const int key = step.kind == route::SHOOT                               ? route::KEY_LCONTROL
-                        : step.kind == route::WAIT || step.kind == route::HEAL ? 0
-                                                                                : route::KEY_W;
+                        : step.kind == route::WAIT || step.kind == route::HEAL ||
+                                  step.kind == route::STRUCK
+                            ? 0
+                            : route::KEY_W;
         int done = 0, still = 0;
         if (key) Key(key, 1);
         for (uint32_t ms = 0; ms < step.ms && !done; ms += route::FRAME_MS)
@@ -248,6 +251,7 @@ protected:
                 break;
             case route::SHOOT: done = Fallen(target, signature); break;
             case route::WAIT: done = ms + route::FRAME_MS >= step.ms; break;
+            case route::STRUCK: done = player->actor.health < 100.0f; break;
             case route::HEAL:
                 if (ms == 0)
                 {

@@ -234,18 +234,21 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 // Our own earlier pictures (renewed on purpose with OZ_PRINT_HASHES=1): the start room; the corridor
 // after the console line; the pool hall; the lift; the yard with the sentry fallen; after the load in
 // the yard; in the court with the duellist close; the vaults' hall, hidden vault and crypt, and the way
-// out. Renewed when the sentries came to step aside from shots and every run began the random stream anew.
+// out. Renewed when the sentries came to step aside from shots and every run began the random stream anew,
+// and again when the player came to stand lower (its eyes where they were) and the stairs to have steps of
+// 0.125: every picture after the start room moved, and the longer climbs add a picture at 52500.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0x713FE5A4412D9F32ull},
-    {"first 10500", 0x0CEDE675D96821E0ull},
-    {"first 21000", 0x43165006B1C7ED93ull},
-    {"first 31500", 0xE2958B8D20993A62ull},
-    {"first 42000", 0x361FC1CB0729EF3Aull},
-    {"second 0", 0xD1A38E41F0210CA3ull},
-    {"second 10500", 0x2B8BFE2EEB5D9F1Aull},
-    {"second 21000", 0x038AD556BA774DBEull},
-    {"second 31500", 0xEAB4225D01A2AE58ull},
-    {"second 42000", 0x24E0784B3552A227ull},
+    {"first 10500", 0x223210A3AE729623ull},
+    {"first 21000", 0x2DF9D1269A83ABF7ull},
+    {"first 31500", 0x084208BE74766080ull},
+    {"first 42000", 0x5C0A99854899FFB2ull},
+    {"second 0", 0x56AB5A08FBC1D75Dull},
+    {"second 10500", 0x4904A6F9A5DFDF5Cull},
+    {"second 21000", 0x00DAE430B50C62D4ull},
+    {"second 31500", 0xED898740B1CCC7D8ull},
+    {"second 42000", 0x2417784759C1B222ull},
+    {"second 52500", 0xE3110FFEB1A001BAull},
 };
 
 TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadingOnTheWay)

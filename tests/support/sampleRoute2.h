@@ -15,7 +15,8 @@
 //   SHOOT  faces the thing named and holds FIRE1 until it has fallen;
 //   HEAL   makes the medkit (bin MEDKIT_BIN) the current item, as the inventory keys would, and holds
 //          USEINV for one frame;
-//   WAIT   holds nothing.
+//   WAIT   holds nothing;
+//   STRUCK holds nothing until the player has been hurt.
 // Each step is bounded by its milliseconds; after it the local player stands in the sector given.
 // The keys are set-1 scan codes (the system's key codes), each with the control function the default
 // bindings give it.
@@ -39,14 +40,18 @@ enum eSector : int
     VAULT,
     STEP1,
     STEP2,
+    STEP3,
+    STEP4,
+    STEP5,
     CRYPT,
     ARCH,
     SANCTUM,
     EXIT,
     SECTOR_COUNT
 };
-inline constexpr const char* SECTOR_NAMES[SECTOR_COUNT] = {"entry", "gate",  "hall",  "slit",    "vault", "step1",
-                                                           "step2", "crypt", "arch",  "sanctum", "exit"};
+inline constexpr const char* SECTOR_NAMES[SECTOR_COUNT] = {"entry", "gate",  "hall",  "slit",  "vault",   "step1",
+                                                           "step2", "step3", "step4", "step5", "crypt",   "arch",
+                                                           "sanctum", "exit"};
 
 // The secret the tally counts: the first step of the local player into it.
 constexpr int SECRET_SECTOR = VAULT;
@@ -69,7 +74,8 @@ enum eKind : int
     PRESS,
     SHOOT,
     HEAL,
-    WAIT
+    WAIT,
+    STRUCK
 };
 
 struct Step
@@ -123,6 +129,7 @@ inline constexpr Step STEPS[] = {
     {WALK, "take the crypt's health pack", 20.0f, 5.0f, nullptr, 3000, CRYPT},
     {WALK, "walk to the arch", 26.3f, 3.0f, nullptr, 8000, CRYPT},
     {WALK, "through the arch into the sanctum", 29.0f, 3.0f, nullptr, 3000, SANCTUM},
+    {STRUCK, "stand in the sanctum's door until the sentry's bolts hurt the player", 0, 0, nullptr, 20000, SANCTUM},
     {SHOOT, "shoot the sanctum's sentry down", 0, 0, "sentry2", 15000, SANCTUM},
     {HEAL, "use a medkit: the player heals", 0, 0, nullptr, 200, SANCTUM},
     {WALK, "walk to the way out", 35.5f, 3.0f, nullptr, 8000, SANCTUM},
