@@ -66,13 +66,14 @@ bool LevelRunning()
     return ozGameState_GetState() == OZGAMESTATE_PLAY && ozGameState_LevelRunning();
 }
 
+// The map pictures renewed on purpose when the stairs came to have eight steps of 0.125 (more edges).
 const std::map<std::string, uint64_t> GOLDEN = {
     {"hud", 0xAA9C87D41B7757D6ull},
     {"hud super", 0x3F092321DC9880C3ull},
-    {"map screen", 0x9B12EC594243ABE4ull},
-    {"map zoomed", 0x2820638B40739E48ull},
+    {"map screen", 0x24F5A972C33EBB6Eull},
+    {"map zoomed", 0xD816AA1FF3B83912ull},
     {"overlay", 0x4B3932C0FF137BB4ull},
-    {"overlay zoomed", 0x88895B935C50038Eull},
+    {"overlay zoomed", 0xAC1BEC3E12D8F23Eull},
 };
 
 TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel)

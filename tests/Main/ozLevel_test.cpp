@@ -338,10 +338,11 @@ TEST_F(Level, TheHotKeysShowTheirMessageLinesAndTheLinesGoAgain)
     if (std::getenv("OZ_PRINT_HASHES"))
         for (const auto& [what, hash] : hashes)
             std::printf("        {\"%s\", 0x%016" PRIX64 "ull},\n", what.c_str(), hash);
+    // Renewed on purpose when the player came to stand lower with its first-person hilt raised to its eyes.
     const std::map<std::string, uint64_t> golden = {
-        {"gamma", 0x6139CBCB38E17529ull},      {"gone", 0xA56C44375D5011D6ull},
-        {"screenshot", 0xB87C398BCDE25EBCull}, {"smaller", 0xA7FBC24B1ABFB3B3ull},
-        {"smaller again", 0x04F458088505213Eull},
+        {"gamma", 0xFAA0B7D795BE14FEull},      {"gone", 0x8F19DB32B5D90FADull},
+        {"screenshot", 0xD525513911BEA9B7ull}, {"smaller", 0xA7FBC24B1ABFB3B3ull},
+        {"smaller again", 0x9D86CAE7D93099D5ull},
     };
     EXPECT_EQ(hashes, golden);
     ozMain_Shutdown();

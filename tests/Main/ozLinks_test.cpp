@@ -243,7 +243,8 @@ TEST_F(Mends, ThePlayerInThePoolSeesThePoolsTint)
                vornSector* pool = &vornWorld_current->sectors[sampleRoute::POOL];
                poolTint = pool->tint;
                vornThing* player = Player();
-               vornThing_SetPosition(player, pool->center);
+               // Half a unit below the pool's middle, so that the eyes are under its surface too.
+               vornThing_SetPosition(player, {pool->center.x, pool->center.y, pool->center.z - 0.5f});
                vornThing_MoveToSector(player, pool, 1);
            }},
           {10, [&] { inPool = tint(); }}});

@@ -111,12 +111,14 @@ std::vector<HeldKeys> SharedRoute()
 // Frames hashed at these virtual times after the level started (multiples of the program's tick): at
 // the start, facing the switch shut and open, the door open, in the corridor, in the pool hall, falling
 // towards the pool, under water at the end (the pool's tint on the view).
-const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 800, 21 * 900, 21 * 1070};
-// Every frame shows the player's hand on its hilt in the lower right, swaying as it walks.
+const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 876, 21 * 976, 21 * 1146};
+// Every frame shows the player's hand on its hilt in the lower right, swaying as it walks. Renewed on
+// purpose when the player came to stand lower and the stairs to have eight steps, which take longer to
+// climb: the pictures from the door on, the last three 1.6 s later than before.
 const std::map<uint32_t, uint64_t> GOLDEN = {
     {0, 0x713FE5A4412D9F32ull},     {5040, 0xFC493308C66715F6ull},  {5670, 0xDEEE48F59DDAF7C6ull},
-    {6930, 0xCBEB1ECAE482A3B5ull},  {9450, 0x63FF4516E48FDED7ull},  {16800, 0x9AB6FAB99B9FCC13ull},
-    {18900, 0xBF536253E204D0D2ull}, {22470, 0x3F07D21BF0413DFDull},
+    {6930, 0x5F0F1FBE05A9D2CBull},  {9450, 0x787CB59E68B314E8ull},  {18396, 0x9436B8B147E8E573ull},
+    {20496, 0xCC50CF7FDCC57D9Bull}, {24066, 0x36D0998CA1BF5D72ull},
 };
 
 TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)

@@ -153,7 +153,7 @@ TEST_F(SaberPlay, TheDuellistLightsItsBladeStrikesThePlayerAndParries)
                stdRandom_Seed(7);
                vornThing* player = Player();
                vornWorld* world = vornWorld_current;
-               vornThing_SetPosition(player, {58.6f, 4.0f, 5.9f});
+               vornThing_SetPosition(player, {58.6f, 4.0f, 5.39f});
                const tsVector3 west{0.0f, 90.0f, 0.0f};
                tsMatrix_BuildRotate34(&player->orientation, &west);
                vornThing_MoveToSector(player, &world->sectors[sampleRoute::COURT], 1);

@@ -70,7 +70,7 @@ TEST_F(ProgramTest, ASentrysBoltHurtsThePlayerOnceAndIsSpent)
                   [&]
                   {
                       vornThing* player = vornWorld_current->localPlayer;
-                      vornThing_SetPosition(player, {48.0f, 7.2f, 5.9f});
+                      vornThing_SetPosition(player, {48.0f, 7.2f, 5.39f});
                       vornThing_MoveToSector(player, &vornWorld_current->sectors[sampleRoute::YARD], 1);
                       player->actor.health = 100.0f;
                       // The sentry wakes when struck at: the console's "noaishots" keeps its own shots
@@ -133,7 +133,7 @@ TEST_F(ProgramTest, TheBlasterFiredLevelAtTheDuellistCloseBeforeItHurtsIt)
                   [&]
                   {
                       vornThing* player = vornWorld_current->localPlayer;
-                      vornThing_SetPosition(player, {59.2f, 4.0f, 5.9f});
+                      vornThing_SetPosition(player, {59.2f, 4.0f, 5.39f});
                       const tsVector3 west{0.0f, 90.0f, 0.0f};
                       tsMatrix_BuildRotate34(&player->orientation, &west);
                       vornThing_MoveToSector(player, &vornWorld_current->sectors[sampleRoute::COURT], 1);
@@ -161,26 +161,27 @@ TEST_F(ProgramTest, TheBlasterFiredLevelAtTheDuellistCloseBeforeItHurtsIt)
     EXPECT_LT(after, before) << "no bolt hurt the duellist";
 }
 
-// Auto-aim off, the player fires level at a walker standing a few units away: the shot leaves 0.6 above
-// the player's middle, so where it passes the walker follows from the two floors, the corridor's and
-// the stairs' (a step is 0.25 up). The walker's figure stands from its floor to 1.77 above it, its
-// head from 1.52, its shoulders 0.33 to either side. Both are held in place, facing each other.
+// Auto-aim off, the player fires level at a walker standing a few units away: the shot leaves 1.11 above
+// the player's middle, 1.5 above its floor, so where it passes the walker follows from the two floors,
+// the corridor's and the stairs' (a step is 0.125 up). The walker's figure stands from its floor to 1.77
+// above it, its head from 1.52, its shoulders 0.33 to either side. Both are held in place, facing each
+// other.
 TEST_F(ProgramTest, ShotsFiredLevelWithoutAutoAimHurtAWalkerWhereTheyStrikeItsFigure)
 {
     constexpr int KEY_1 = 0x02, KEY_2 = 0x03, KEY_LCONTROL = 0x1D;
-    // Places on the corridor's floor (0.9 up: a walker's middle stands its height above its floor) and on
-    // the first two steps of the stairs at its east end, each a quarter up.
+    // Places on the corridor's floor and on the stairs at its east end, two steps up (a quarter) and four
+    // (a half); a thing's middle stands its height above its floor (the player's 0.39, a walker's 0.9).
     struct Spot
     {
-        tsVector3 at;
+        tsVector3 floor;
         int sector;
     };
-    const Spot corridor{{14.0f, 4.0f, 0.9f}, sampleRoute::CORRIDOR};
-    const Spot nearTheSteps{{15.0f, 4.0f, 0.9f}, sampleRoute::CORRIDOR};
-    const Spot step1{{17.5f, 4.0f, 1.15f}, sampleRoute::STEP1};
-    const Spot step2{{18.5f, 4.0f, 1.4f}, sampleRoute::STEP2};
-    const Spot southSide{{13.0f, 3.7f, 0.9f}, sampleRoute::CORRIDOR};
-    const Spot northSide{{16.5f, 4.2f, 0.9f}, sampleRoute::CORRIDOR};
+    const Spot corridor{{14.0f, 4.0f, 0.0f}, sampleRoute::CORRIDOR};
+    const Spot nearTheSteps{{15.0f, 4.0f, 0.0f}, sampleRoute::CORRIDOR};
+    const Spot step1{{17.75f, 4.0f, 0.25f}, sampleRoute::STEP2};
+    const Spot step2{{18.75f, 4.0f, 0.5f}, sampleRoute::STEP4};
+    const Spot southSide{{13.0f, 3.7f, 0.0f}, sampleRoute::CORRIDOR};
+    const Spot northSide{{16.5f, 4.2f, 0.0f}, sampleRoute::CORRIDOR};
     struct Case
     {
         const char* what;
@@ -208,7 +209,8 @@ TEST_F(ProgramTest, ShotsFiredLevelWithoutAutoAimHurtAWalkerWhereTheyStrikeItsFi
     int started = -1;
     auto place = [&](vornThing* thing, const Spot& spot, bool facingEast)
     {
-        vornThing_SetPosition(thing, spot.at);
+        const tsVector3 at{spot.floor.x, spot.floor.y, spot.floor.z + thing->physics.height};
+        vornThing_SetPosition(thing, at);
         thing->physics.velocity = {};
         tsMatrix_BuildRotate34(&thing->orientation, facingEast ? &east : &west);
         if (thing->sector != &vornWorld_current->sectors[spot.sector])
@@ -223,7 +225,7 @@ TEST_F(ProgramTest, ShotsFiredLevelWithoutAutoAimHurtAWalkerWhereTheyStrikeItsFi
         vornThing* player = vornWorld_current->localPlayer;
         vornThing* walker = Named("guard");
         if (!player || !walker || walker->type == VORNTHING_FREE) return;
-        const bool eastward = c.walker.at.x > c.player.at.x;
+        const bool eastward = c.walker.floor.x > c.player.floor.x;
         place(player, c.player, eastward);
         place(walker, c.walker, !eastward);
         player->actor.headAngles = {};

@@ -31,6 +31,10 @@ enum eSector : int
     STEP2,
     STEP3,
     STEP4,
+    STEP5,
+    STEP6,
+    STEP7,
+    STEP8,
     LANDING,
     POOLHALL,
     POOL,
@@ -43,10 +47,9 @@ enum eSector : int
     NOOK,
     SECTOR_COUNT
 };
-inline constexpr const char* SECTOR_NAMES[SECTOR_COUNT] = {"start",  "doorway",  "corridor", "step1", "step2",
-                                                           "step3",  "step4",    "landing",  "poolhall", "pool",
-                                                           "shaft",  "upper",    "yard",     "court",    "passage",
-                                                           "nookgap", "nook"};
+inline constexpr const char* SECTOR_NAMES[SECTOR_COUNT] = {
+    "start", "doorway", "corridor", "step1", "step2", "step3", "step4",   "step5",   "step6", "step7",
+    "step8", "landing", "poolhall", "pool",  "shaft", "upper", "yard",    "court",   "passage", "nookgap", "nook"};
 
 // The keys the route presses.
 constexpr int KEY_W = 0x11;     // FORWARD
@@ -76,14 +79,15 @@ inline constexpr Step STEPS[] = {
     {"slide right, in line with the doorway", {KEY_D}, 660, START},
     {"come to a stop", {}, 500, START},
     {"walk through the door into the corridor", {KEY_W}, 1500, CORRIDOR},
-    {"walk along the corridor and up the stairs to the landing", {KEY_W}, 7500, LANDING},
+    {"walk along the corridor and up the stairs to the landing", {KEY_W}, 9100, LANDING},
     {"walk on across the pool hall and into the pool", {KEY_W}, 4000, POOL},
     {"let go and sink", {}, 2000, POOL},
 };
 constexpr int STEP_COUNT = static_cast<int>(sizeof STEPS / sizeof STEPS[0]);
 
 // Every sector the player enters along the whole route, in order, each once.
-inline constexpr int PASSES[] = {START, DOORWAY, CORRIDOR, STEP1, STEP2, STEP3, STEP4, LANDING, POOLHALL, POOL};
+inline constexpr int PASSES[] = {START, DOORWAY, CORRIDOR, STEP1, STEP2,   STEP3,    STEP4, STEP5,
+                                 STEP6, STEP7,   STEP8,    LANDING, POOLHALL, POOL};
 constexpr int PASS_COUNT = static_cast<int>(sizeof PASSES / sizeof PASSES[0]);
 
 // The virtual time the whole route takes.

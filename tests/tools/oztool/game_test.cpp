@@ -109,8 +109,8 @@ TEST_F(GameToolTest, TheSampleEpisodeBuildsIntoArchivesThatTheGameReadsAndTheLev
     EXPECT_NE(std::string::npos, check.out.find("video 02-03a.smk: 640 x 300, 241 frames\n")) << check.out;
     EXPECT_NE(std::string::npos, check.out.find("world static.ozl: 0 sectors")) << check.out;
     // Every script each level lists compiled as the level loaded.
-    EXPECT_NE(std::string::npos, check.out.find("world sample.ozl: 17 sectors")) << check.out;
-    EXPECT_NE(std::string::npos, check.out.find("14 scripts, 14 cogs\nworld vaults.ozl: 11 sectors")) << check.out;
+    EXPECT_NE(std::string::npos, check.out.find("world sample.ozl: 21 sectors")) << check.out;
+    EXPECT_NE(std::string::npos, check.out.find("14 scripts, 14 cogs\nworld vaults.ozl: 14 sectors")) << check.out;
     EXPECT_NE(std::string::npos, check.out.find("9 scripts, 9 cogs\n")) << check.out;
     // Each calls only verbs the script language has (a misspelt one would be named).
     for (const char* script : {"door", "lamps", "lift", "sky", "arms", "guard", "goals", "duelist", "exit", "goals2",
@@ -143,7 +143,7 @@ TEST_F(GameToolTest, TheSampleEpisodeBuildsIntoArchivesThatTheGameReadsAndTheLev
     ToolRun world = RunTool(scratch, {"world", "check", "-path", (scratch / "loose").string(), "sample.ozl"});
     ASSERT_EQ(0, world.exitCode) << world.err;
     EXPECT_EQ("", world.err);
-    EXPECT_NE(std::string::npos, world.out.find("sectors: 17\n")) << world.out;
+    EXPECT_NE(std::string::npos, world.out.find("sectors: 21\n")) << world.out;
     for (const char* mode : {"flat", "depth", "span"})
     {
         const std::string out = Path(std::string(mode) + ".bmp");

@@ -143,41 +143,41 @@ std::string ToTheYard()
 {
     return std::string(TO_THE_CORRIDOR).substr(0, std::string(TO_THE_CORRIDOR).rfind("9500")) +
            "# on along the corridor, up the stairs, over the landing into the pool hall\n"
-           "18000 release FORWARD\n"
+           "19600 release FORWARD\n"
            "# north of the pool, east along the hall's north wall, south to the shaft\n"
-           "18500 press -SLIDE\n20700 release -SLIDE\n"
-           "21000 press FORWARD\n24000 release FORWARD\n"
-           "24300 press SLIDE\n26500 release SLIDE\n"
+           "20100 press -SLIDE\n22300 release -SLIDE\n"
+           "22600 press FORWARD\n25600 release FORWARD\n"
+           "25900 press SLIDE\n28100 release SLIDE\n"
            "# onto the lift, up to the button on the shaft's east wall\n"
-           "26800 press FORWARD\n29000 release FORWARD\n"
-           "29000 press ACTIVATE\n29020 release ACTIVATE\n"
+           "28400 press FORWARD\n30600 release FORWARD\n"
+           "30600 press ACTIVATE\n30620 release ACTIVATE\n"
            "# at the top, east through the upper room into the yard\n"
-           "35600 press FORWARD\n40600 release FORWARD\n";
+           "37200 press FORWARD\n42200 release FORWARD\n";
 }
 
 TEST_F(PlayToolTest, TheRouteThroughTheLevelRidesTheLiftUpToTheSkyYard)
 {
-    const ToolRun run = Play(ToTheYard(), {"--seconds", "44", "--every", "100"});
+    const ToolRun run = Play(ToTheYard(), {"--seconds", "46", "--every", "100"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Lines lines = Parse(run.out);
     std::vector<int> entered;
     for (const auto& [t, s] : lines.status)
         if (entered.empty() || entered.back() != s.sector) entered.push_back(s.sector);
-    // start, doorway, corridor, four steps, landing, pool hall, shaft, upper room, yard.
-    EXPECT_EQ(entered, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12})) << run.out;
+    // start, doorway, corridor, every one of the eight steps, landing, pool hall, shaft, upper room, yard.
+    EXPECT_EQ(entered, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16})) << run.out;
     // Before the button the lift waits at the bottom: the player stands on it at the hall's height.
-    EXPECT_NEAR(lines.status.at(29000).z, 1.9f, 0.01f);
-    EXPECT_EQ(lines.status.at(29000).sector, 10);
+    EXPECT_NEAR(lines.status.at(30600).z, 1.39f, 0.01f);
+    EXPECT_EQ(lines.status.at(30600).sector, 14);
     // The yard's grass, five units up; the sentry's bolts reach the player once it stands in view, and
     // the player is hurt but alive (how many hit is the sentry's aim: a roll of the dice).
-    const Status& yard = lines.status.at(42000);
-    EXPECT_EQ(yard.sector, 12);
+    const Status& yard = lines.status.at(43600);
+    EXPECT_EQ(yard.sector, 16);
     EXPECT_GT(yard.x, 44.5f);
-    EXPECT_NEAR(yard.z, 5.9f, 0.01f);
-    const Status& end = lines.status.at(44000);
+    EXPECT_NEAR(yard.z, 5.39f, 0.01f);
+    const Status& end = lines.status.at(45600);
     EXPECT_LT(end.health, 100.0f);
     EXPECT_GT(end.health, 0.0f);
-    EXPECT_FLOAT_EQ(lines.status.at(29000).health, 100.0f) << "whole while out of the sentry's sight";
+    EXPECT_FLOAT_EQ(lines.status.at(30600).health, 100.0f) << "whole while out of the sentry's sight";
 }
 
 // Straight on from the stairs the walk runs into the pool and sinks to its floor, two units down.
@@ -186,23 +186,23 @@ TEST_F(PlayToolTest, TheRouteThroughTheLevelRidesTheLiftUpToTheSkyYard)
 TEST_F(PlayToolTest, AWalkerInThePoolSwimsUpWithJumpHeldAndClimbsOut)
 {
     const std::string input = std::string(TO_THE_CORRIDOR).substr(0, std::string(TO_THE_CORRIDOR).rfind("9500")) +
-                              "22000 release FORWARD\n"
+                              "23600 release FORWARD\n"
                               "# on the pool's floor\n"
-                              "24000 press JUMP\n24000 press FORWARD\n"
-                              "32000 release JUMP\n32000 release FORWARD\n";
-    const ToolRun run = Play(input, {"--seconds", "33", "--every", "100"});
+                              "25600 press JUMP\n25600 press FORWARD\n"
+                              "33600 release JUMP\n33600 release FORWARD\n";
+    const ToolRun run = Play(input, {"--seconds", "34.6", "--every", "100"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Lines lines = Parse(run.out);
-    const Status& sunk = lines.status.at(24000);
-    EXPECT_EQ(sunk.sector, 9) << run.out;
+    const Status& sunk = lines.status.at(25600);
+    EXPECT_EQ(sunk.sector, 13) << run.out;
     EXPECT_LT(sunk.z, -0.5f) << "resting on the pool's floor";
     bool rose = false;
     for (const auto& [t, s] : lines.status)
-        if (t > 24000 && s.sector == 9 && s.z > 0.0f) rose = true;
+        if (t > 25600 && s.sector == 13 && s.z > 0.0f) rose = true;
     EXPECT_TRUE(rose) << run.out;
-    const Status& out = lines.status.at(33000);
-    EXPECT_NE(out.sector, 9) << run.out;
-    EXPECT_GT(out.z, 1.85f) << "on a floor at the hall's height";
+    const Status& out = lines.status.at(34600);
+    EXPECT_NE(out.sector, 13) << run.out;
+    EXPECT_GT(out.z, 1.35f) << "on a floor at the hall's height";
     EXPECT_GT(out.x, 33.0f) << "beyond the pool's east edge";
     EXPECT_FLOAT_EQ(out.health, 100.0f);
 }
@@ -212,12 +212,12 @@ TEST_F(PlayToolTest, AWalkerInThePoolSwimsUpWithJumpHeldAndClimbsOut)
 TEST_F(PlayToolTest, APlayerDrownedInThePoolHearsOfNoGuardFalling)
 {
     const std::string input = std::string(TO_THE_CORRIDOR).substr(0, std::string(TO_THE_CORRIDOR).rfind("9500")) +
-                              "22000 release FORWARD\n";
+                              "23600 release FORWARD\n";
     const ToolRun run = Play(input, {"--seconds", "70", "--every", "1000"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Lines lines = Parse(run.out);
     const Status& end = lines.status.at(70000);
-    EXPECT_EQ(end.sector, 9) << run.out;
+    EXPECT_EQ(end.sector, 13) << run.out;
     EXPECT_FLOAT_EQ(end.health, 0.0f) << "drowned";
     EXPECT_NE(end.guardMode, 0u);
     EXPECT_NE(run.out.find(",guard:0x4:(51.000/1.000/5.900):30.0,"), std::string::npos) << run.out;
@@ -232,7 +232,7 @@ TEST_F(PlayToolTest, APlayerDrownedInThePoolHearsOfNoGuardFalling)
 // its far distance.
 TEST_F(PlayToolTest, TheYardsSentryWakesAtFootstepsAndComesForThePlayerOnlyInSight)
 {
-    const ToolRun run = Play(ToTheYard(), {"--seconds", "44", "--every", "500"});
+    const ToolRun run = Play(ToTheYard(), {"--seconds", "46", "--every", "500"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Lines lines = Parse(run.out);
     const Status& start = lines.status.at(0);
@@ -244,7 +244,7 @@ TEST_F(PlayToolTest, TheYardsSentryWakesAtFootstepsAndComesForThePlayerOnlyInSig
     {
         // From the lift's top, level with the upper room, the player is in view (the guard's footsteps,
         // as it walks up to the player, may draw the sentry to where it sees the lift's top).
-        if (t < 5000 || s.sector >= 11 || s.z > 5.0f) continue;
+        if (t < 5000 || s.sector >= 15 || s.z > 5.0f) continue;
         ++outOfSight;
         EXPECT_EQ(s.sentryMode & ~0x1u, 0x4u) << t; // awake, searching (perhaps walking), no target
     }
@@ -252,7 +252,7 @@ TEST_F(PlayToolTest, TheYardsSentryWakesAtFootstepsAndComesForThePlayerOnlyInSig
     bool fired = false;
     for (const auto& [t, s] : lines.status) fired = fired || (s.sentryMode & 0x400u);
     EXPECT_TRUE(fired) << run.out;
-    const Status& end = lines.status.at(44000);
+    const Status& end = lines.status.at(45600);
     EXPECT_EQ(end.sentryMode & 0x232u, 0x232u) << run.out; // attacking a target it knows of
     auto distance = [&](const Status& s) { return std::hypot(s.sx - end.x, s.sy - end.y); };
     // The bolts that hit the player push it about, so where it ends varies: the sentry ends within its
@@ -280,7 +280,7 @@ TEST_F(PlayToolTest, TheYardsGuardStaysHostileWhileThePlayerStandsInItsView)
         EXPECT_FALSE(s.guardMode & 0x4u) << t;        // not back to searching
     }
     ASSERT_GE(firstHostile, 0) << run.out;
-    EXPECT_LT(firstHostile, 44000) << "the guard sees the player come into the yard";
+    EXPECT_LT(firstHostile, 45600) << "the guard sees the player come into the yard";
     EXPECT_GT(hostile, 50);
 }
 
