@@ -28,6 +28,8 @@
 #include <initializer_list>
 #include <limits>
 
+static_assert(VORNCOLLIDE_STRIKE == VORNINTERSECT_STRIKE, "a search hands its strike flag to the sweep");
+
 namespace
 {
 struct tPairEntry
@@ -137,7 +139,7 @@ struct tSearch
     // The flag rules of the search as one mask: a thing needs none of `refuse` and all of `need`.
     uint32_t need = 0;
     bool cogsOnly = false;
-    bool shot = false; // the mover is a weapon
+    bool shot = false; // the mover is a weapon, or the search a blade's strike
     // The reach of the distance rejection as reachBase + reachPerSize * the thing's size (see OutOfReach).
     float reachBase = 0.0f;
     float reachPerSize = 0.0f;
@@ -173,7 +175,7 @@ bool OutOfReach(const tSearch& search, const vornThing* t)
 {
     // A shot meets a body within its model's radius, wider than its sphere.
     const float size = search.shot && t->collideType == VORNINTERSECT_COLLIDE_BODY
-                           ? vornIntersect_ReachSize(search.mover, t)
+                           ? vornIntersect_ReachSize(search.mover, t, search.flags)
                            : t->collideSize;
     const float reach = search.reachBase + search.reachPerSize * size;
     const tsVector3 w = tsVector_Sub(t->position, search.from);
@@ -731,7 +733,7 @@ float vornCollide_Search(vornSector* sector, vornThing* mover, const tsVector3* 
     search.need = ((flags & VORNCOLLIDE_THINGFLAG_80) ? VORNTHING_SEARCH_0x80 : 0u) |
                   ((flags & VORNCOLLIDE_FLOORS) ? VORNTHING_SEARCH_0x40 : 0u);
     search.cogsOnly = (flags & VORNCOLLIDE_COG_THINGS) != 0;
-    search.shot = mover && mover->type == VORNTHING_WEAPON;
+    search.shot = (mover && mover->type == VORNTHING_WEAPON) || (flags & VORNCOLLIDE_STRIKE);
     search.SetLength(length);
     const float inverse = 1.0f / square;
     if (std::isfinite(inverse) && std::isfinite(length) && std::isfinite(radius) && square > 1e-12f)

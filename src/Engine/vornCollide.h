@@ -44,6 +44,7 @@ constexpr int VORNCOLLIDE_ANY_SIDE = 0x400;
 constexpr int VORNCOLLIDE_NEIGHBOUR_THINGS = 0x800; // things from sectors across passable adjoins too
 constexpr int VORNCOLLIDE_NEEDS_VISIBLE = 0x1000;   // an adjoin must be visible as well as passable
 constexpr int VORNCOLLIDE_COG_THINGS = 0x2000;      // only things of type cog
+constexpr int VORNCOLLIDE_STRIKE = 0x4000;          // a blade's sweep: it meets bodies at their figures, as a shot does
 
 constexpr int VORNCOLLIDE_LEVELS = 4;
 constexpr int VORNCOLLIDE_MAX_HITS = 128;

@@ -112,9 +112,9 @@ bool IsShot(const vornThing* mover)
     return mover && mover->type == VORNTHING_WEAPON;
 }
 
-const tsModel3* BodyModel(const vornThing* mover, const vornThing* other)
+const tsModel3* BodyModel(const vornThing* mover, const vornThing* other, int flags)
 {
-    if (!IsShot(mover) || !other || other->collideType != VORNINTERSECT_COLLIDE_BODY) return nullptr;
+    if (!(IsShot(mover) || (flags & VORNINTERSECT_STRIKE)) || !other || other->collideType != VORNINTERSECT_COLLIDE_BODY) return nullptr;
     if (other->render.kind != TS_THING_MODEL || !other->render.model) return nullptr;
     const tsModel3* model = other->render.model;
     return Geoset(model) ? model : nullptr;
@@ -409,16 +409,16 @@ const tsModel3* vornIntersect_FaceModel(const vornThing* thing)
     return Geoset(model) ? model : nullptr;
 }
 
-const tsModel3* vornIntersect_OtherModel(const vornThing* mover, const vornThing* other)
+const tsModel3* vornIntersect_OtherModel(const vornThing* mover, const vornThing* other, int flags)
 {
     const tsModel3* model = vornIntersect_FaceModel(other);
-    return model ? model : BodyModel(mover, other);
+    return model ? model : BodyModel(mover, other, flags);
 }
 
-float vornIntersect_ReachSize(const vornThing* mover, const vornThing* other)
+float vornIntersect_ReachSize(const vornThing* mover, const vornThing* other, int flags)
 {
     if (!other) return 0.0f;
-    const tsModel3* body = BodyModel(mover, other);
+    const tsModel3* body = BodyModel(mover, other, flags);
     return body && body->radius > other->collideSize ? body->radius : other->collideSize;
 }
 
@@ -428,11 +428,11 @@ int vornIntersect_SweepModel(const vornThing* mover, const tsVector3* from, cons
 {
     if (!other) return 0;
     // A thing of the face collide type that has no model to collide with keeps its bounding sphere.
-    const tsModel3* otherModel = vornIntersect_OtherModel(mover, other);
+    const tsModel3* otherModel = vornIntersect_OtherModel(mover, other, flags);
     const tsModel3* moverModel = vornIntersect_FaceModel(mover);
     const bool faces = !(flags & VORNINTERSECT_SPHERES_ONLY) && (otherModel || moverModel);
     // A body's sphere is smaller than its model: a shot looks for its faces within the model's radius.
-    const float otherSize = faces ? vornIntersect_ReachSize(mover, other) : other->collideSize;
+    const float otherSize = faces ? vornIntersect_ReachSize(mover, other, flags) : other->collideSize;
     float dist = 0.0f;
     if (!vornIntersect_SweepSphere(from, dir, length, radius, &other->position, otherSize, &dist,
                                    faces ? 1 : 0, flags))

@@ -26,6 +26,8 @@ constexpr int VORNINTERSECT_VERTEX = 0x10;
 
 // The search flags these tests read.
 constexpr int VORNINTERSECT_SPHERES_ONLY = 0x80; // things by bounding sphere, never by model faces
+// A strike that is not a shot (a blade): like a shot, it meets a body at its drawn figure.
+constexpr int VORNINTERSECT_STRIKE = 0x4000;
 constexpr int VORNINTERSECT_ANY_SIDE = 0x400;    // back faces too, overlap distances instead of 0
 
 // The collide type of a thing that collides by its model's faces.
@@ -114,10 +116,11 @@ int vornIntersect_SweepModel(const vornThing* mover, const tsVector3* from, cons
 // else null.
 const tsModel3* vornIntersect_FaceModel(const vornThing* thing);
 
-// The model a mover meets a thing's faces of: the thing's face model, or, for a shot meeting a body
-// (VORNINTERSECT_COLLIDE_BODY), the body's drawn model; else null. mover may be null.
-const tsModel3* vornIntersect_OtherModel(const vornThing* mover, const vornThing* other);
+// The model a mover meets a thing's faces of: the thing's face model, or, for a strike meeting a body
+// (VORNINTERSECT_COLLIDE_BODY), the body's drawn model; else null. A strike is a shot (a weapon mover)
+// or a sweep with VORNINTERSECT_STRIKE in its flags. mover may be null.
+const tsModel3* vornIntersect_OtherModel(const vornThing* mover, const vornThing* other, int flags = 0);
 
 // The radius of the sphere around a thing that a mover cannot meet it outside of: its collision size,
-// or for a shot meeting a body, the larger of that and its model's radius. mover may be null.
-float vornIntersect_ReachSize(const vornThing* mover, const vornThing* other);
+// or for a strike meeting a body, the larger of that and its model's radius. mover may be null.
+float vornIntersect_ReachSize(const vornThing* mover, const vornThing* other, int flags = 0);

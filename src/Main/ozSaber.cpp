@@ -293,7 +293,9 @@ void ozSaber_Sweep(vornThing* thing, int joint)
     vornSector* sector = thing->sector ? vornCollide_TraceToSector(thing->sector, &thing->position, &to, 0.0f) : nullptr;
     if (!sector) return;
     vornSector* sparkSector = sector;
-    vornCollide_Search(sector, thing, &start, &dir, range, 0.0f, 0);
+    // A blade strikes as a shot does: it meets a body at its figure, not only at the sphere about its
+    // middle, so that walkers standing at different heights above their floors meet each other's blades.
+    vornCollide_Search(sector, thing, &start, &dir, range, 0.0f, VORNCOLLIDE_STRIKE);
     while (vornCollideHit* hit = vornCollide_NextHit())
     {
         if (hit->flags & (VORNCOLLIDE_HIT_CROSSING | VORNCOLLIDE_HIT_ADJOIN))

@@ -470,35 +470,44 @@ TEST_F(vornIntersectWorldTest, ModelSweepsMeetEachMeshWhereItsNodePlacesIt)
     }
 }
 
-// A body meets moving things by its sphere and shots by its model's faces, out to the model's radius;
-// a thing of the sphere type shows shots only its sphere.
-TEST_F(vornIntersectWorldTest, ShotsMeetABodyByItsModelAndEverythingElseByItsSphere)
+// A body meets moving things by its sphere and strikes (shots, and blades whose sweep says so) by its
+// model's faces, out to the model's radius; a thing of the sphere type shows strikes only its sphere.
+TEST_F(vornIntersectWorldTest, StrikesMeetABodyByItsModelAndEverythingElseByItsSphere)
 {
     Build(levelKit::Row(1));
     const Figure figure;
     vornThing shot = levelKit::Template(VORNTHING_WEAPON, 0.05f);
     vornThing crate = levelKit::Template(VORNTHING_DEBRIS, 0.05f);
+    vornThing swordsman = levelKit::Template(VORNTHING_ACTOR, 0.05f);
     const tsVector3 along{1, 0, 0};
+    constexpr int STRIKE = VORNINTERSECT_STRIKE;
+    static_assert(VORNCOLLIDE_STRIKE == VORNINTERSECT_STRIKE);
     struct Case
     {
         const char* what;
         const vornThing* mover;
+        int flags;
         int32_t collideType;
         float y, z;
         int code;
         float dist;
     };
     const Case cases[] = {
-        {"a shot at the head", &shot, VORNINTERSECT_COLLIDE_BODY, 2, 1.7f, 4 | 1, 2.0f - 0.1f - 0.05f},
-        {"a shot at the chest", &shot, VORNINTERSECT_COLLIDE_BODY, 2, 1.3f, 4 | 1, 2.0f - 0.1f - 0.05f},
-        {"a shot at the middle", &shot, VORNINTERSECT_COLLIDE_BODY, 2, 1.0f, 4 | 1, 2.0f - 0.1f - 0.05f},
-        {"a shot over the head", &shot, VORNINTERSECT_COLLIDE_BODY, 2, 1.9f, 0, 0},
-        {"a shot beside the chest", &shot, VORNINTERSECT_COLLIDE_BODY, 2.3f, 1.3f, 0, 0},
-        {"a shot beside the middle, inside the sphere", &shot, VORNINTERSECT_COLLIDE_BODY, 2.27f, 1.0f, 0, 0},
-        {"a crate at the head", &crate, VORNINTERSECT_COLLIDE_BODY, 2, 1.7f, 0, 0},
-        {"a crate at the middle", &crate, VORNINTERSECT_COLLIDE_BODY, 2, 1.0f, 1, 2.0f - 0.25f - 0.05f},
-        {"a shot at a sphere's head", &shot, 1, 2, 1.7f, 0, 0},
-        {"a shot at a sphere's middle", &shot, 1, 2, 1.0f, 1, 2.0f - 0.25f - 0.05f},
+        {"a shot at the head", &shot, 0, VORNINTERSECT_COLLIDE_BODY, 2, 1.7f, 4 | 1, 2.0f - 0.1f - 0.05f},
+        {"a shot at the chest", &shot, 0, VORNINTERSECT_COLLIDE_BODY, 2, 1.3f, 4 | 1, 2.0f - 0.1f - 0.05f},
+        {"a shot at the middle", &shot, 0, VORNINTERSECT_COLLIDE_BODY, 2, 1.0f, 4 | 1, 2.0f - 0.1f - 0.05f},
+        {"a shot over the head", &shot, 0, VORNINTERSECT_COLLIDE_BODY, 2, 1.9f, 0, 0},
+        {"a shot beside the chest", &shot, 0, VORNINTERSECT_COLLIDE_BODY, 2.3f, 1.3f, 0, 0},
+        {"a shot beside the middle, inside the sphere", &shot, 0, VORNINTERSECT_COLLIDE_BODY, 2.27f, 1.0f, 0, 0},
+        {"a crate at the head", &crate, 0, VORNINTERSECT_COLLIDE_BODY, 2, 1.7f, 0, 0},
+        {"a crate at the middle", &crate, 0, VORNINTERSECT_COLLIDE_BODY, 2, 1.0f, 1, 2.0f - 0.25f - 0.05f},
+        {"a shot at a sphere's head", &shot, 0, 1, 2, 1.7f, 0, 0},
+        {"a shot at a sphere's middle", &shot, 0, 1, 2, 1.0f, 1, 2.0f - 0.25f - 0.05f},
+        {"a blade at the chest", &swordsman, STRIKE, VORNINTERSECT_COLLIDE_BODY, 2, 1.3f, 4 | 1, 2.0f - 0.1f - 0.05f},
+        {"a blade over the head", &swordsman, STRIKE, VORNINTERSECT_COLLIDE_BODY, 2, 1.9f, 0, 0},
+        {"a blade at a sphere's head", &swordsman, STRIKE, 1, 2, 1.7f, 0, 0},
+        {"a walker's sweep at the head", &swordsman, 0, VORNINTERSECT_COLLIDE_BODY, 2, 1.7f, 0, 0},
+        {"a walker's sweep at the middle", &swordsman, 0, VORNINTERSECT_COLLIDE_BODY, 2, 1.0f, 1, 2.0f - 0.25f - 0.05f},
     };
     for (const Case& c : cases)
     {
@@ -506,13 +515,13 @@ TEST_F(vornIntersectWorldTest, ShotsMeetABodyByItsModelAndEverythingElseByItsSph
         const vornThing body = figure.Thing(c.collideType);
         const tsVector3 from{0, c.y, c.z};
         float dist = -1.0f;
-        EXPECT_EQ(c.code, vornIntersect_SweepModel(c.mover, &from, &along, 4, 0.05f, &body, 0, &dist, nullptr,
+        EXPECT_EQ(c.code, vornIntersect_SweepModel(c.mover, &from, &along, 4, 0.05f, &body, c.flags, &dist, nullptr,
                                                    nullptr, nullptr));
         if (c.code)
         {
             EXPECT_NEAR(c.dist, dist, 1e-4f);
         }
-        // The search finds the body exactly when the sweep meets it: its reach is the model's for shots.
+        // The search finds the body exactly when the sweep meets it: its reach is the model's for strikes.
         vornThing templ = levelKit::Template(VORNTHING_ACTOR, 0.25f);
         templ.collideType = c.collideType;
         vornThing* placed = Make(templ, body.position, 0);
@@ -520,7 +529,7 @@ TEST_F(vornIntersectWorldTest, ShotsMeetABodyByItsModelAndEverythingElseByItsSph
         placed->render.kind = TS_THING_MODEL;
         placed->render.model = body.render.model;
         vornCollide_Search(&world->sectors[0], const_cast<vornThing*>(c.mover), &from, &along, 4, 0.05f,
-                           VORNCOLLIDE_NO_CROSSINGS);
+                           VORNCOLLIDE_NO_CROSSINGS | c.flags);
         int found = 0;
         while (vornCollideHit* hit = vornCollide_NextHit())
             found += (hit->flags & VORNCOLLIDE_HIT_THING) && hit->thing == placed;

@@ -236,18 +236,21 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 // the yard; in the court with the duellist close; the vaults' hall, hidden vault and crypt, and the way
 // out. Renewed when the sentries came to step aside from shots and every run began the random stream anew,
 // and again when the guards came to walk up to the player (the yard's guard comes toward the lift, so
-// the yard and everything after it changed).
+// the yard and everything after it changed), and when the player came to stand lower (its eyes where they
+// were) and the stairs to have steps of 0.125: every picture after the start room moved, and the longer
+// climbs add a picture at 52500.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0x713FE5A4412D9F32ull},
-    {"first 10500", 0x0CEDE675D96821E0ull},
-    {"first 21000", 0x43165006B1C7ED93ull},
-    {"first 31500", 0xE2958B8D20993A62ull},
-    {"first 42000", 0x80CE33C346D7FB5Bull},
-    {"second 0", 0x5F7D38891FB43544ull},
-    {"second 10500", 0xCB0C5AA438695BDAull},
-    {"second 21000", 0x9EE521DC4493C037ull},
-    {"second 31500", 0x4F02F88EF63547F5ull},
-    {"second 42000", 0xC7F80F9E5DA131C7ull},
+    {"first 10500", 0x223210A3AE729623ull},
+    {"first 21000", 0x2DF9D1269A83ABF7ull},
+    {"first 31500", 0x084208BE74766080ull},
+    {"first 42000", 0xA76C13777193ED8Dull},
+    {"second 0", 0xB8770225CFE8221Bull},
+    {"second 10500", 0x3E3DA0584E0CE853ull},
+    {"second 21000", 0x480505C733046897ull},
+    {"second 31500", 0x44CA63A3EF63BD1Aull},
+    {"second 42000", 0x58E0C3B23DB87CA1ull},
+    {"second 52500", 0xD840AD84F5FB6912ull},
 };
 
 TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadingOnTheWay)
@@ -444,15 +447,18 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     EXPECT_EQ(Run::liveBlocks.size(), 0u);
     PrintHashes(seen.hashes);
     // Our own earlier pictures: the route as before; the yard, where the sentry's bolts wear the player
-    // down five points at a time until it dies (renewed when the guard came to walk up to the player).
+    // down five points at a time until it dies (renewed when the guard came to walk up to the player, and
+    // when the player came to stand lower and the stairs to have steps of 0.125: the longer climb adds a
+    // picture at 73500).
     const std::map<std::string, uint64_t> golden = {
         {"killed 0", 0x713FE5A4412D9F32ull},
-        {"killed 10500", 0x0CEDE675D96821E0ull},
-        {"killed 21000", 0x43165006B1C7ED93ull},
-        {"killed 31500", 0x26CE93648A0591DFull},
-        {"killed 42000", 0xBF36F1BFFEE4A2A4ull},
-        {"killed 52500", 0x067D560AFA656C63ull},
-        {"killed 63000", 0x0877DDD6DD6464CEull},
+        {"killed 10500", 0x223210A3AE729623ull},
+        {"killed 21000", 0x2DF9D1269A83ABF7ull},
+        {"killed 31500", 0x25BEF3871473E466ull},
+        {"killed 42000", 0xDB13887E0CE49F71ull},
+        {"killed 52500", 0xDF5B495D80DB19A7ull},
+        {"killed 63000", 0x02651385EB486194ull},
+        {"killed 73500", 0xB2977C6BDEB3E703ull},
     };
     EXPECT_EQ(seen.hashes, golden);
 }

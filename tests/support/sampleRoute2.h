@@ -40,14 +40,18 @@ enum eSector : int
     VAULT,
     STEP1,
     STEP2,
+    STEP3,
+    STEP4,
+    STEP5,
     CRYPT,
     ARCH,
     SANCTUM,
     EXIT,
     SECTOR_COUNT
 };
-inline constexpr const char* SECTOR_NAMES[SECTOR_COUNT] = {"entry", "gate",  "hall",  "slit",    "vault", "step1",
-                                                           "step2", "crypt", "arch",  "sanctum", "exit"};
+inline constexpr const char* SECTOR_NAMES[SECTOR_COUNT] = {"entry", "gate",  "hall",  "slit",  "vault",   "step1",
+                                                           "step2", "step3", "step4", "step5", "crypt",   "arch",
+                                                           "sanctum", "exit"};
 
 // The secret the tally counts: the first step of the local player into it.
 constexpr int SECRET_SECTOR = VAULT;

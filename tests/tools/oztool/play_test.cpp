@@ -252,7 +252,7 @@ TEST_F(PlayToolTest, TheYardsSentryWakesAtFootstepsAndComesForThePlayerOnlyInSig
     bool fired = false;
     for (const auto& [t, s] : lines.status) fired = fired || (s.sentryMode & 0x400u);
     EXPECT_TRUE(fired) << run.out;
-    const Status& end = lines.status.at(45600);
+    const Status& end = lines.status.at(46000);
     EXPECT_EQ(end.sentryMode & 0x232u, 0x232u) << run.out; // attacking a target it knows of
     auto distance = [&](const Status& s) { return std::hypot(s.sx - end.x, s.sy - end.y); };
     // The bolts that hit the player push it about, so where it ends varies: the sentry ends within its
@@ -291,13 +291,13 @@ TEST_F(PlayToolTest, TheYardsGuardWalksUpToThePlayerAndWoundedWithdraws)
 {
     // Up the lift, where the player stays; turned a little to the right of east, toward the guard come
     // up to it, it fires one shot.
-    const std::string toTheTop = ToTheYard().substr(0, ToTheYard().find("35600"));
+    const std::string toTheTop = ToTheYard().substr(0, ToTheYard().find("37200"));
     const ToolRun run =
-        Play(toTheTop + "40200 mouse 20 0\n40500 press FIRE1\n40520 release FIRE1\n", {"--seconds", "56", "--every", "500"});
+        Play(toTheTop + "41800 mouse 20 0\n42000 press FIRE1\n42020 release FIRE1\n", {"--seconds", "57.5", "--every", "500"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Lines lines = Parse(run.out);
     auto apart = [](const Status& s) { return std::hypot(s.gx - s.x, s.gy - s.y); };
-    const Status& before = lines.status.at(40500);
+    const Status& before = lines.status.at(42000);
     ASSERT_NE(before.guardMode, 0u) << run.out;
     EXPECT_FLOAT_EQ(lines.status.at(0).gx, 51.0f);
     EXPECT_LT(before.gx, 44.0f) << "out of the yard into the upper room";
@@ -307,7 +307,7 @@ TEST_F(PlayToolTest, TheYardsGuardWalksUpToThePlayerAndWoundedWithdraws)
     float farthest = 0.0f;
     for (const auto& [t, s] : lines.status)
     {
-        if (t <= 40500) continue;
+        if (t <= 42000) continue;
         ASSERT_NE(s.guardMode, 0u) << t << ": the guard lives: " << run.out;
         EXPECT_GT(s.guardHealth, 0.0f) << t;
         if (fled < 0 && (s.guardMode & 0x800u))
@@ -318,7 +318,7 @@ TEST_F(PlayToolTest, TheYardsGuardWalksUpToThePlayerAndWoundedWithdraws)
         if (fled >= 0) farthest = std::max(farthest, apart(s));
     }
     ASSERT_GE(fled, 0) << "the wounded guard never fled: " << run.out;
-    EXPECT_LT(fled, 46000);
+    EXPECT_LT(fled, 47500);
     EXPECT_GT(farthest, apart(before) + 3.0f) << "it backed away from the player";
 }
 
@@ -433,7 +433,8 @@ TEST_F(PlayToolTest, WalkingOverTheItemsPutsThemIntoTheirBins)
     }
     ASSERT_EQ(bins.size(), 7u) << run.out;
     EXPECT_EQ(bins.at(2000), "-");
-    EXPECT_EQ(bins.at(3000), "40:1");
+    // The items' spheres reach the player's within 0.6 of its middle: the pack at x 3 is taken after 3 s.
+    EXPECT_EQ(bins.at(4000), "40:1") << run.out;
     EXPECT_EQ(bins.at(5000), "40:1,46:1");
     EXPECT_EQ(bins.at(6000), "40:1,46:1");
 }
