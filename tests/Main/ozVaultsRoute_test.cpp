@@ -80,7 +80,11 @@ TEST_F(VaultsRoute, ThePlayerFightsThroughTheVaultsFindsTheSecretAndLeaves)
     }
     vornThing* door = ThingNamed("door");
     ASSERT_NE(door, nullptr);
-    // The crypt's guard, hostile, leaves its corner to walk up to the player.
+    // The crypt's guard keeps its post behind a shut door until the player comes into the crypt; it
+    // comes out, opening the door, and, hostile, walks up to the player.
+    vornThing* postDoor = ThingNamed("postdoor");
+    ASSERT_NE(postDoor, nullptr);
+    EXPECT_EQ(postDoor->path.currentFrame, 0);
     vornThing* guard = ThingNamed("guard");
     const uint32_t guardSignature = guard->signature;
     const float homeX = guard->position.x, homeY = guard->position.y;
@@ -125,6 +129,7 @@ TEST_F(VaultsRoute, ThePlayerFightsThroughTheVaultsFindsTheSecretAndLeaves)
         }
         if (what == "shoot the crypt's guard down")
         {
+            EXPECT_EQ(postDoor->path.currentFrame, 1) << "the guard opened its post's door";
             EXPECT_EQ(vornPlayer_GetBinAmount(101), 3.0f) << "the second goal is done";
         }
         if (step.kind == route::HEAL)

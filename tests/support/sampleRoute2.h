@@ -2,8 +2,8 @@
 // The route through the sample episode's second level, the vaults (data/sample/level/vaults.txt), that
 // the play tests follow: from the player start to the gate's switch, through the gate into the hall,
 // where the sentry is shot down, through the slit into the hidden vault (the secret, an energy cell
-// and a health pack), back and up the stairs into the crypt, whose guard (come out to meet the player)
-// is shot down and whose health pack is taken, through the arch into the sanctum, where the second sentry is shot down, the player
+// and a health pack), back and up the stairs into the crypt, whose guard (come out of its post behind
+// the crypt's south door, which it opens, to meet the player) is shot down and whose health pack is taken, through the arch into the sanctum, where the second sentry is shot down, the player
 // heals with a medkit, and into the exit, which ends the level. One table for every test that plays it.
 //
 // Unlike the first level's timed keys, the route is a list of points of interest that a player steers
@@ -47,11 +47,13 @@ enum eSector : int
     ARCH,
     SANCTUM,
     EXIT,
+    POSTGAP,
+    POST,
     SECTOR_COUNT
 };
-inline constexpr const char* SECTOR_NAMES[SECTOR_COUNT] = {"entry", "gate",  "hall",  "slit",  "vault",   "step1",
-                                                           "step2", "step3", "step4", "step5", "crypt",   "arch",
-                                                           "sanctum", "exit"};
+inline constexpr const char* SECTOR_NAMES[SECTOR_COUNT] = {"entry",   "gate",  "hall",  "slit",  "vault",   "step1",
+                                                           "step2",   "step3", "step4", "step5", "crypt",   "arch",
+                                                           "sanctum", "exit",  "postgap", "post"};
 
 // The secret the tally counts: the first step of the local player into it.
 constexpr int SECRET_SECTOR = VAULT;
@@ -97,7 +99,7 @@ struct Enemy
 };
 inline constexpr Enemy ENEMIES[] = {
     {"sentry1", "sentry.ai", HALL},
-    {"guard", "default.ai", CRYPT},
+    {"guard", "default.ai", POST},
     {"sentry2", "sentry.ai", SANCTUM},
 };
 constexpr int ENEMY_COUNT = static_cast<int>(sizeof ENEMIES / sizeof ENEMIES[0]);

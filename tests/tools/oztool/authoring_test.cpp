@@ -117,6 +117,13 @@ TEST_F(AuthoringTest, TheGuideListsEveryNameTheEngineHasAndNoOther)
         EXPECT_TRUE(ranged || named.count(control)) << control << " is missing from the guide";
     }
     EXPECT_TRUE(named.count("ACTIVATE0") && named.count("ACTIVATE31"));
+
+    // Every file or folder of the sources it sends an author to exists.
+    const std::regex path("`((?:data|docs|tools)/[^` ]*)`");
+    int paths = 0;
+    for (std::sregex_iterator i(guide.begin(), guide.end(), path), end; i != end; ++i, ++paths)
+        EXPECT_TRUE(fs::exists(SOURCE / (*i)[1].str())) << (*i)[1].str() << " does not exist";
+    EXPECT_GT(paths, 10);
 }
 
 TEST_F(AuthoringTest, TheWorkedExampleBuildsChecksAndIsPlayedToItsEnd)

@@ -110,11 +110,11 @@ TEST_F(GameToolTest, TheSampleEpisodeBuildsIntoArchivesThatTheGameReadsAndTheLev
     EXPECT_NE(std::string::npos, check.out.find("world static.ozl: 0 sectors")) << check.out;
     // Every script each level lists compiled as the level loaded.
     EXPECT_NE(std::string::npos, check.out.find("world sample.ozl: 21 sectors")) << check.out;
-    EXPECT_NE(std::string::npos, check.out.find("14 scripts, 14 cogs\nworld vaults.ozl: 14 sectors")) << check.out;
-    EXPECT_NE(std::string::npos, check.out.find("9 scripts, 9 cogs\n")) << check.out;
+    EXPECT_NE(std::string::npos, check.out.find("14 scripts, 14 cogs\nworld vaults.ozl: 16 sectors")) << check.out;
+    EXPECT_NE(std::string::npos, check.out.find("11 scripts, 11 cogs\n")) << check.out;
     // Each calls only verbs the script language has (a misspelt one would be named).
     for (const char* script : {"door", "lamps", "lift", "sky", "arms", "guard", "goals", "duelist", "exit", "goals2",
-                               "secret", "charges"})
+                               "secret", "charges", "postdoor", "alarm"})
         EXPECT_NE(std::string::npos, check.out.find(std::string("script ") + script + ".cog: compiles\n"))
             << check.out;
 

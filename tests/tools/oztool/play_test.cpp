@@ -322,6 +322,68 @@ TEST_F(PlayToolTest, TheYardsGuardWalksUpToThePlayerAndWoundedWithdraws)
     EXPECT_GT(farthest, apart(before) + 3.0f) << "it backed away from the player";
 }
 
+// The vaults' crypt guard keeps its post behind a shut door south of the crypt. The player opens the
+// gate with its switch and walks east through the hall (its sentry's bolts hurt it on the way) and up
+// the stairs into the crypt, where it stops: the guard hears it, walks north, is stopped by the shut
+// door, opens it (its class's opendoors instinct uses what is in front of it) and comes out through
+// the doorway into the crypt.
+TEST_F(PlayToolTest, TheCryptsGuardOpensItsPostsDoorToComeOutToThePlayer)
+{
+    const std::string input = "200 press -SLIDE\n860 release -SLIDE\n"
+                              "1360 press FORWARD\n5360 release FORWARD\n"
+                              "5360 press ACTIVATE\n5380 release ACTIVATE\n"
+                              "6380 press SLIDE\n7040 release SLIDE\n"
+                              "7540 press FORWARD\n16500 release FORWARD\n";
+    const ToolRun run = RunTool(scratch, {"play", sampleGame::Path(), "vaults.ozl", "--input", Put("input.txt", input),
+                                          "--seconds", "26", "--every", "100"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    struct Guard
+    {
+        float x = 0, y = 0;
+    };
+    std::map<int, Guard> guard;
+    std::map<int, int> sector;
+    std::istringstream in(run.out);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        int t = 0, s = -2;
+        Guard g;
+        const size_t at = line.find(",guard:0x");
+        if (std::sscanf(line.c_str(), "t=%d pos=(%*f/%*f/%*f) sector=%d", &t, &s) == 2 && at != std::string::npos &&
+            std::sscanf(line.c_str() + at, ",guard:0x%*x:(%f/%f/", &g.x, &g.y) == 2)
+        {
+            guard[t] = g;
+            sector[t] = s;
+        }
+    }
+    ASSERT_EQ(guard.size(), 261u) << run.out;
+    // At its post, south of the door (the doorway spans y -1 to 0, the door stands at y -0.5).
+    EXPECT_FLOAT_EQ(guard.at(0).x, 25.0f);
+    EXPECT_FLOAT_EQ(guard.at(0).y, -3.0f);
+    int entered = -1, stopped = -1, out = -1;
+    for (const auto& [t, g] : guard)
+    {
+        if (entered < 0 && sector.at(t) == 10) entered = t;
+        // Against the shut door: its body's sphere (0.25) meets the door's face, 0.05 south of y -0.5;
+        // it stands there (not moving) from one status line to the next.
+        if (stopped < 0 && g.y > -0.9f && g.y < -0.7f && guard.count(t + 100) &&
+            std::fabs(guard.at(t + 100).y - g.y) < 0.005f)
+            stopped = t;
+        if (out < 0 && g.y > 0.5f) out = t;
+    }
+    ASSERT_GE(entered, 0) << "the player came into the crypt: " << run.out;
+    for (const auto& [t, g] : guard)
+    {
+        if (t >= entered) break;
+        EXPECT_FLOAT_EQ(g.y, -3.0f) << t << ": the guard keeps its post until it hears the player";
+    }
+    ASSERT_GE(stopped, entered) << "the shut door stopped the guard: " << run.out;
+    ASSERT_GT(out, stopped) << "the guard never came out into the crypt: " << run.out;
+    EXPECT_LT(out - stopped, 3000) << "it opened the door within its instinct's second or so";
+    EXPECT_NEAR(guard.at(out).x, 25.0f, 0.3f) << "straight through the doorway";
+}
+
 TEST_F(PlayToolTest, TheMouseTurnsTheWalk)
 {
     // The default mouse turns left for motion to the left: after the turn a walk heads north of east.
