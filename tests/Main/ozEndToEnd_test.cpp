@@ -238,7 +238,8 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 // and again when the guards came to walk up to the player (the yard's guard comes toward the lift, so
 // the yard and everything after it changed), and when the player came to stand lower (its eyes where they
 // were) and the stairs to have steps of 0.125: every picture after the start room moved, and the longer
-// climbs add a picture at 52500.
+// climbs add a picture at 52500. Renewed when the crypt's guard came to keep a post behind a door south
+// of the crypt, coming out when the player enters: every picture of the vaults moved.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0x713FE5A4412D9F32ull},
     {"first 10500", 0x223210A3AE729623ull},
@@ -247,10 +248,10 @@ const std::map<std::string, uint64_t> GOLDEN = {
     {"first 42000", 0xA76C13777193ED8Dull},
     {"second 0", 0xB8770225CFE8221Bull},
     {"second 10500", 0x3E3DA0584E0CE853ull},
-    {"second 21000", 0x480505C733046897ull},
-    {"second 31500", 0x44CA63A3EF63BD1Aull},
-    {"second 42000", 0x58E0C3B23DB87CA1ull},
-    {"second 52500", 0xD840AD84F5FB6912ull},
+    {"second 21000", 0x897AF6D5FFE68E80ull},
+    {"second 31500", 0x83B97C2353C07567ull},
+    {"second 42000", 0xE57EE0BB446B01E4ull},
+    {"second 52500", 0x898E6191726B70B5ull},
 };
 
 TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadingOnTheWay)
