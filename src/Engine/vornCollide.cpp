@@ -429,6 +429,13 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
             return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(c, low), c), _mm_cmpeq_epi8(_mm_min_epu8(c, high), c));
         };
         tOffPath4 path(search);
+        // The mover's own entry, which the rules pass over first thing, is left out at once (its
+        // place is on its path): ~0 when the mover has none here.
+        const vornThing* const mover = search.mover;
+        const uint32_t moverSlot = mover && mover->sector == sector && mover->sectorSlot < things.count &&
+                                           things.owners[mover->sectorSlot] == mover
+                                       ? mover->sectorSlot
+                                       : ~uint32_t{0};
         // Blocks of 64 entries from the last, each taken in three rounds with few branches whose way
         // depends on the places (the way of a branch per group or per four entries is a coin toss):
         // the cells of its four groups of sixteen into one mask; the path test on every four entries
@@ -452,6 +459,8 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
             // Lanes past the last entry hold whatever the block held.
             const uint32_t lanes = things.count - base;
             if (lanes < 64) within &= (uint64_t{1} << lanes) - 1u;
+            const uint32_t moverLane = moverSlot - base;
+            within &= ~(uint64_t{moverLane < 64} << (moverLane & 63u));
             if (search.inverseDirSquare == 0.0f)
             {
                 while (within)
