@@ -339,6 +339,17 @@ struct tOffPath4
 };
 #endif
 
+// The cell of a box edge along one axis, as vornSector_GridCell gives it, without a branch whose way
+// depends on the place: below the grid (or no number) the first cell, beyond it the last.
+uint8_t BoxCell(const vornSectorThings& things, int axis, float place)
+{
+    float c = (place - things.gridOrigin[axis]) * things.gridScale[axis];
+    c = c > 0.0f ? c : 0.0f;
+    constexpr float LAST = static_cast<float>(VORNSECTOR_GRID - 1);
+    c = c < LAST ? c : LAST;
+    return static_cast<uint8_t>(static_cast<int>(c));
+}
+
 // Makes the search's box for entries of at most `size` (see tSearch::boxSize).
 void SetBox(tSearch& search, float size)
 {
@@ -415,8 +426,8 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
         uint8_t lo[3], hi[3];
         for (int axis = 0; axis < 3; ++axis)
         {
-            lo[axis] = search.boxFinite[axis] ? vornSector_GridCell(things, axis, low[axis]) : 0;
-            hi[axis] = search.boxFinite[axis] ? vornSector_GridCell(things, axis, high[axis]) : VORNSECTOR_GRID - 1;
+            lo[axis] = search.boxFinite[axis] ? BoxCell(things, axis, low[axis]) : 0;
+            hi[axis] = search.boxFinite[axis] ? BoxCell(things, axis, high[axis]) : VORNSECTOR_GRID - 1;
         }
 #if defined(__SSE2__)
         const __m128i loX = _mm_set1_epi8(static_cast<char>(lo[0])), hiX = _mm_set1_epi8(static_cast<char>(hi[0]));
