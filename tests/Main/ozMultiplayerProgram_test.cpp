@@ -83,8 +83,10 @@ pid_t StartHost()
     char self[4096] = {};
     if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return -1;
     std::vector<std::string> environment = {"OZ_MULTIPLAYER_HOST=1"};
+    // The host runs its one test whole: a shard of a split run (GoogleTest's sharding variables) would give it none.
     for (char** e = environ; *e; ++e)
-        environment.emplace_back(*e);
+        if (std::strncmp(*e, "GTEST_SHARD_INDEX=", 18) != 0 && std::strncmp(*e, "GTEST_TOTAL_SHARDS=", 19) != 0)
+            environment.emplace_back(*e);
     std::vector<char*> envp;
     for (std::string& e : environment)
         envp.push_back(e.data());
