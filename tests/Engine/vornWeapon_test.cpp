@@ -103,7 +103,8 @@ TEST_F(WeaponTest, RayDamageDecaysWithDistanceToItsFloor)
     }
 }
 
-// A trail whose element size would never let the walk end makes nothing, and a long one is capped.
+// A trail whose element size would never let the walk end makes nothing, and a long one is capped, the
+// wandering ray's chain (which starts at the muzzle) as the straight trail.
 TEST_F(WeaponTest, TrailsSkipTinyElementsAndCapTheirCount)
 {
     levelKit::Level level;
@@ -116,24 +117,30 @@ TEST_F(WeaponTest, TrailsSkipTinyElementsAndCapTheirCount)
     vornThing* trailThing = &templates.back();
     const struct
     {
+        bool wandering;
         float size;
         int made;
-    } cases[] = {{0.0f, 0}, {-1.0f, 0}, {std::nanf(""), 0}, {1.0f, 14}, {0.01f, VORNWEAPON_MAX_ELEMENTS}};
+    } cases[] = {{false, 0.0f, 0},  {false, -1.0f, 0}, {false, std::nanf(""), 0}, {false, 1.0f, 14},
+                 {false, 0.01f, VORNWEAPON_MAX_ELEMENTS},  {true, 0.0f, 0},   {true, 1.0f, 15},
+                 {true, 0.01f, VORNWEAPON_MAX_ELEMENTS}};
     for (const auto& c : cases)
     {
         vornThing* ray = Ray(0.0f, 0.0f, 0.0f, 15.0f);
         ray->weapon.typeFlags |= VORNWEAPON_TRAIL;
         ray->weapon.trailThing = trailThing;
         ray->weapon.elementSize = c.size;
+        ray->weapon.trailCylRadius = 10.0f; // a wandering chain never heads back: it runs along the ray
+        ray->weapon.trailRandAngle = 0.0f;
         int count = 0;
-        vornWeapon_FireRay(ray);
+        if (c.wandering) vornWeapon_FireWanderingRay(ray);
+        else vornWeapon_FireRay(ray);
         for (int32_t i = 0; i <= world->highestThing; ++i)
             if (vornThing* t = vornThing_GetByIndex(i); t && t->type == VORNTHING_DEBRIS && !(t->flags & VORNTHING_REMOVE))
             {
                 ++count;
                 vornThing_Destroy(t);
             }
-        EXPECT_EQ(c.made, count) << c.size;
+        EXPECT_EQ(c.made, count) << c.size << (c.wandering ? " wandering" : "");
         Run(20, 1);
     }
 }
@@ -772,6 +779,38 @@ TEST_F(FireControlTest, ActivationRepeatsAndReleaseWaitsAnInterval)
     vornTime_gameTimeSeconds += 0.4f;
     vornWeapon_FireKeys(player, 0, 0);
     EXPECT_EQ("", Heard());
+}
+
+// The next- and previous-weapon keys wrap round the weapon bins, the fists in bin 0 among them.
+TEST_F(FireControlTest, NextAndPreviousWeaponKeysReachTheFistsInBinZero)
+{
+    Weapon(0, 1);
+    Weapon(3, 1);
+    ASSERT_EQ(1, vornControl_Open());
+    const struct
+    {
+        int function, current, selected;
+    } cases[] = {{VORNCONTROL_NEXTWEAPON, 3, 0}, {VORNCONTROL_PREVWEAPON, 3, 0}, {VORNCONTROL_NEXTWEAPON, 0, 3}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.function << " from " << c.current);
+        vornWeapon_ResetState();
+        vornInventory_SetCurWeapon(player, c.current);
+        vornControl_ClearBindings();
+        ASSERT_NE(nullptr, vornControl_BindKey(c.function, STDKEY_G, 0));
+        platTest_InjectKey(nullptr, STDKEY_G, 1);
+        platTest_InjectKey(nullptr, STDKEY_G, 0);
+        vornControl_ReadInput();
+        Heard();
+        vornWeapon_ControlHandler(player, 0.02f);
+        EXPECT_EQ("autoselect autoselect deselected -1", Heard());
+        vornWeaponSyncState state{};
+        vornWeapon_GetSyncState(&state);
+        EXPECT_EQ(c.selected, state.pendingBin);
+    }
+    vornControl_ClearBindings();
+    vornControl_ReadInput();
+    vornControl_Close();
 }
 
 TEST_F(FireControlTest, SelectionHandshakeAndItsRefusals)
