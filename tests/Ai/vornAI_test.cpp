@@ -281,6 +281,31 @@ TEST_F(vornAITest, ATargetAtSightDistancePlusTwiceItsSizeIsStillInRange)
     }
 }
 
+// A target that is a place, not a thing, is remembered as last seen only while it is in sight.
+TEST_F(vornAITest, APlaceAimedAtIsLastSeenOnlyWhileInSight)
+{
+    vornThing* thing = Actor(Class(), {0.5f, 0.5f, 0.5f});
+    vornAIActor* actor = thing->aiActor;
+    const tsVector3 earlier{9, 9, 9};
+    const struct
+    {
+        tsVector3 place;
+        bool seen;
+    } cases[] = {{{0.5f, 3.5f, 0.5f}, true}, {{0.5f, 0.1f, 0.5f}, false}}; // ahead; behind the looker
+    for (const auto& c : cases)
+    {
+        actor->targetPosition = c.place;
+        actor->targetLastSeen = earlier;
+        actor->targetLastSeenMs = 0;
+        vornTime_gameTimeMs += 10;
+        ++vornTime_frameCounter;
+        vornAI_CheckTargetSight(actor);
+        EXPECT_EQ(c.seen, actor->targetSight == VORNAI_SIGHT_VISIBLE) << c.place.y;
+        EXPECT_FLOAT_EQ(c.seen ? c.place.y : earlier.y, actor->targetLastSeen.y) << c.place.y;
+        EXPECT_EQ(c.seen ? vornTime_gameTimeMs : 0u, actor->targetLastSeenMs) << c.place.y;
+    }
+}
+
 TEST_F(vornAITest, TheViewConeFollowsTheClassCosine)
 {
     vornThing* thing = Actor(Class(), {2, 2, 0.5f});
