@@ -80,6 +80,34 @@ protected:
 };
 } // namespace
 
+// A projectile in flight loses its rate per second down to its floor only when it decays.
+TEST_F(WeaponTest, AProjectilesDamageDecaysInFlightOnlyWithTheDecayFlag)
+{
+    Build(levelKit::Row(1, 16, 4, 3));
+    const struct
+    {
+        uint32_t flags;
+        float damage, after; // min damage 4, rate 3 per second, one second in flight
+    } cases[] = {{VORNWEAPON_DECAYS, 10.0f, 7.0f}, {VORNWEAPON_DECAYS, 5.0f, 4.0f}, {VORNWEAPON_DECAYS, 3.0f, 3.0f},
+                 {0, 10.0f, 10.0f}};
+    for (const auto& c : cases)
+    {
+        vornThing shot = Shot(c.flags);
+        shot.weapon.damage = c.damage;
+        shot.weapon.rate = 3.0f;
+        shot.weapon.minDamage = 4.0f;
+        templates.push_back(shot);
+        tsMatrix34 identity;
+        tsMatrix_Identity34(&identity);
+        const tsVector3 at{0.5f, 2, 1.5f};
+        vornThing* w = vornThing_CreateFromTemplate(&templates.back(), &at, &identity, &world->sectors[0], nullptr);
+        ASSERT_NE(nullptr, w);
+        vornWeapon_ThingTick(w, 1.0f);
+        EXPECT_FLOAT_EQ(c.after, w->weapon.damage) << c.flags << " " << c.damage;
+        vornThing_Destroy(w);
+    }
+}
+
 // A decaying ray loses its rate per unit of distance down to its floor.
 TEST_F(WeaponTest, RayDamageDecaysWithDistanceToItsFloor)
 {
