@@ -809,16 +809,23 @@ TEST_F(FireControlTest, ActivationRepeatsAndReleaseWaitsAnInterval)
     EXPECT_EQ("", Heard());
 }
 
-// The next- and previous-weapon keys wrap round the weapon bins, the fists in bin 0 among them.
-TEST_F(FireControlTest, NextAndPreviousWeaponKeysReachTheFistsInBinZero)
+// The weapon keys: the next- and previous-weapon keys wrap round the weapon bins, the fists in bin 0
+// among them (asking the weapon found before its selection asks again); a number key selects the
+// n-th weapon bin.
+TEST_F(FireControlTest, WeaponKeysSelectByNumberAndWrapRoundToTheFistsInBinZero)
 {
     Weapon(0, 1);
     Weapon(3, 1);
     ASSERT_EQ(1, vornControl_Open());
+    const char* const searched = "autoselect autoselect deselected -1";
+    const char* const chosen = "autoselect deselected -1";
     const struct
     {
         int function, current, selected;
-    } cases[] = {{VORNCONTROL_NEXTWEAPON, 3, 0}, {VORNCONTROL_PREVWEAPON, 3, 0}, {VORNCONTROL_NEXTWEAPON, 0, 3}};
+        const char* heard;
+    } cases[] = {{VORNCONTROL_NEXTWEAPON, 3, 0, searched}, {VORNCONTROL_PREVWEAPON, 3, 0, searched},
+                 {VORNCONTROL_NEXTWEAPON, 0, 3, searched}, {VORNCONTROL_SELECT1, 3, 0, chosen},
+                 {VORNCONTROL_SELECT1 + 1, 0, 3, chosen}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.function << " from " << c.current);
@@ -831,7 +838,7 @@ TEST_F(FireControlTest, NextAndPreviousWeaponKeysReachTheFistsInBinZero)
         vornControl_ReadInput();
         Heard();
         vornWeapon_ControlHandler(player, 0.02f);
-        EXPECT_EQ("autoselect autoselect deselected -1", Heard());
+        EXPECT_EQ(c.heard, Heard());
         vornWeaponSyncState state{};
         vornWeapon_GetSyncState(&state);
         EXPECT_EQ(c.selected, state.pendingBin);
