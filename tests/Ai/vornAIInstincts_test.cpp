@@ -598,6 +598,25 @@ TEST_F(InstinctTest, ListenMeetsTheFirstBlowWithSurpriseAndTheFirstTouchWithCuri
     }
 }
 
+// primaryfire that cannot fire: a target beyond sight keeps the actor firing (only a target it failed
+// to notice ends the firing), and the burst is refilled.
+TEST_F(InstinctTest, PrimaryFireOutOfSightRangeKeepsFiring)
+{
+    vornAIActor* actor = Awake(Make({{"primaryfire", {1000, 0, 100, 0, 0, 0, 0, 0, 3, 200}}}), {1, 1, 0.5f});
+    vornThing* player = LocalPlayer({1, 3.5f, 0.5f});
+    actor->aiClass->sightDistance = 1.0f;
+    Hostile(actor, player);
+    actor->mode |= VORNAI_MODE_FIRING;
+    actor->states[0].s0 = 1.0f;
+    ++vornTime_frameCounter;
+    EXPECT_EQ(0, Offer(actor, 0));
+    EXPECT_EQ(VORNAI_SIGHT_RANGE, actor->targetSight);
+    EXPECT_TRUE(shots.empty());
+    EXPECT_NE(0u, actor->mode & VORNAI_MODE_FIRING);
+    EXPECT_FLOAT_EQ(3.0f, actor->states[0].s0);
+    EXPECT_EQ(vornTime_gameTimeMs + 250, actor->states[0].nextRunMs);
+}
+
 // What the timer's handlers answer decides whether the think starts again with a mode-changed event:
 // hitandrun answers non-zero while fleeing (ending the flight) or firing, 0 otherwise; turretfire
 // answers 1 when it loses sight of its target and searches again.
