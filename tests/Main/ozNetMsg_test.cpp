@@ -510,21 +510,27 @@ TEST_F(NetMsgGame, EachMessageBringsBackTheStateItCarries)
     vornTime_gameTimeMs = joinedAt;
 
     // The chat line talks to everyone in a multiplayer game (the engine's chat message, with the local
-    // slot as its sender); in single play it runs the line as a command and sends nothing.
-    for (bool multiplayer : {true, false})
+    // slot as its sender); in single play, or after Tab switched it to commands, it runs the line as a
+    // command and sends nothing.
+    struct ChatCase
     {
-        if (multiplayer)
+        bool multiplayer;
+        const char16_t* typed;
+    };
+    for (const ChatCase& c : {ChatCase{true, u"hello\r"}, ChatCase{true, u"\thello\r"}, ChatCase{false, u"hello\r"}})
+    {
+        if (c.multiplayer)
             Multiplayer(false);
         else
             Single();
         ozHud_OpenChat();
-        for (char16_t c : std::u16string(u"hello\r"))
-            ozHud_ChatKey(c);
+        for (char16_t key : std::u16string(c.typed))
+            ozHud_ChatKey(key);
         EXPECT_FALSE(ozHud_ChatIsOpen());
         std::vector<vornNetMsg> said = Sent();
-        if (!multiplayer)
+        if (!c.multiplayer || c.typed[0] == u'\t')
         {
-            EXPECT_TRUE(said.empty());
+            EXPECT_TRUE(said.empty()) << c.multiplayer;
             continue;
         }
         ASSERT_EQ(1u, said.size());
