@@ -152,6 +152,7 @@ struct tPhysicsBench
     int ticks = 0;
     void KeepMoving()
     {
+        if (ticks == 100) stateAt100 = Digest();
         if (ticks++ % 25 != 0) return;
         for (uint32_t i = 0; i < world->thingCapacity; ++i)
         {
@@ -184,10 +185,37 @@ struct tPhysicsBench
             attached += t.type == VORNTHING_ACTOR && t.attachFlags != 0;
         }
         state.counters["things"] = live;
+        state.counters["state@100"] = stateAt100;
         state.counters["moving"] = moving;
         state.counters["attached"] = attached;
         state.counters["s/thing"] =
             benchmark::Counter(live, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    }
+
+    // A digest of the state after the first 100 ticks (every thing's place, velocity, sector and
+    // attachment, bit for bit), 24 bits so that the counter shows it whole (0 for a run of fewer ticks):
+    // a change of the engine that keeps its rules leaves it the same.
+    double stateAt100 = 0.0;
+    double Digest() const
+    {
+        uint32_t digest = 2166136261u;
+        auto mix = [&digest](const void* data, size_t size)
+        {
+            const auto* bytes = static_cast<const unsigned char*>(data);
+            for (size_t i = 0; i < size; ++i)
+                digest = (digest ^ bytes[i]) * 16777619u;
+        };
+        for (uint32_t i = 0; i < world->thingCapacity; ++i)
+        {
+            const vornThing& t = world->things[i];
+            if (t.type == VORNTHING_FREE) continue;
+            const uint32_t sector = t.sector ? t.sector->index : 0xFFFFFFFFu;
+            mix(&t.position, sizeof t.position);
+            mix(&t.physics.velocity, sizeof t.physics.velocity);
+            mix(&sector, sizeof sector);
+            mix(&t.attachFlags, sizeof t.attachFlags);
+        }
+        return static_cast<double>((digest ^ (digest >> 24)) & 0xFFFFFFu);
     }
 
     ~tPhysicsBench()

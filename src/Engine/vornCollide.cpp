@@ -341,6 +341,17 @@ struct tOffPath4
 };
 #endif
 
+// The cell of a box edge along one axis, as vornSector_GridCell gives it, without a branch whose way
+// depends on the place: below the grid (or no number) the first cell, beyond it the last.
+uint8_t BoxCell(const vornSectorThings& things, int axis, float place)
+{
+    float c = (place - things.gridOrigin[axis]) * things.gridScale[axis];
+    c = c > 0.0f ? c : 0.0f;
+    constexpr float LAST = static_cast<float>(VORNSECTOR_GRID - 1);
+    c = c < LAST ? c : LAST;
+    return static_cast<uint8_t>(static_cast<int>(c));
+}
+
 // Makes the search's box for entries of at most `size` (see tSearch::boxSize).
 void SetBox(tSearch& search, float size)
 {
@@ -417,8 +428,8 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
         uint8_t lo[3], hi[3];
         for (int axis = 0; axis < 3; ++axis)
         {
-            lo[axis] = search.boxFinite[axis] ? vornSector_GridCell(things, axis, low[axis]) : 0;
-            hi[axis] = search.boxFinite[axis] ? vornSector_GridCell(things, axis, high[axis]) : VORNSECTOR_GRID - 1;
+            lo[axis] = search.boxFinite[axis] ? BoxCell(things, axis, low[axis]) : 0;
+            hi[axis] = search.boxFinite[axis] ? BoxCell(things, axis, high[axis]) : VORNSECTOR_GRID - 1;
         }
 #if defined(__SSE2__)
         const __m128i loX = _mm_set1_epi8(static_cast<char>(lo[0])), hiX = _mm_set1_epi8(static_cast<char>(hi[0]));
@@ -431,37 +442,64 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
             return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(c, low), c), _mm_cmpeq_epi8(_mm_min_epu8(c, high), c));
         };
         tOffPath4 path(search);
-        for (uint32_t group = (things.count + 15) / 16; group-- > 0;)
+        // The mover's own entry, which the rules pass over first thing, is left out at once (its
+        // place is on its path): ~0 when the mover has none here.
+        const vornThing* const mover = search.mover;
+        const uint32_t moverSlot = mover && mover->sector == sector && mover->sectorSlot < things.count &&
+                                           things.owners[mover->sectorSlot] == mover
+                                       ? mover->sectorSlot
+                                       : ~uint32_t{0};
+        // Blocks of 64 entries from the last, each taken in three rounds with few branches whose way
+        // depends on the places (the way of a branch per group or per four entries is a coin toss):
+        // the cells of its four groups of sixteen into one mask; the path test on every four entries
+        // with a bit in it, as the search's path stands at the block's start; then the entries left,
+        // from the last, through every rule. A stop test among them only shortens the path, which may
+        // leave a later one of them off it, and the rules' exact sweep then misses it.
+        for (uint32_t block = (things.count + 63) / 64; block-- > 0;)
         {
-            const uint32_t first = 16 * group;
-            const __m128i in = _mm_and_si128(_mm_and_si128(inside(things.cellX + first, loX, hiX),
-                                                           inside(things.cellY + first, loY, hiY)),
-                                             inside(things.cellZ + first, loZ, hiZ));
-            unsigned within = static_cast<unsigned>(_mm_movemask_epi8(in));
+            const uint32_t base = 64 * block;
+            uint64_t within = 0;
+            for (uint32_t group = 0; group < 4; ++group)
+            {
+                // The cells' arrays hold whole groups of sixteen up to the capacity.
+                const uint32_t first = base + 16 * group;
+                if (first >= things.count) break;
+                const __m128i in = _mm_and_si128(_mm_and_si128(inside(things.cellX + first, loX, hiX),
+                                                               inside(things.cellY + first, loY, hiY)),
+                                                 inside(things.cellZ + first, loZ, hiZ));
+                within |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(in))} << (16 * group);
+            }
             // Lanes past the last entry hold whatever the block held.
-            const uint32_t lanes = things.count - first;
-            if (lanes < 16) within &= (1u << lanes) - 1u;
+            const uint32_t lanes = things.count - base;
+            if (lanes < 64) within &= (uint64_t{1} << lanes) - 1u;
+            const uint32_t moverLane = moverSlot - base;
+            within &= ~(uint64_t{moverLane < 64} << (moverLane & 63u));
             if (search.inverseDirSquare == 0.0f)
             {
                 while (within)
                 {
-                    const unsigned lane = 31u - static_cast<unsigned>(__builtin_clz(within));
-                    within &= ~(1u << lane);
-                    CollectEntry(level, search, things, first + lane);
+                    const unsigned lane = 63u - static_cast<unsigned>(__builtin_clzll(within));
+                    within &= ~(uint64_t{1} << lane);
+                    CollectEntry(level, search, things, base + lane);
                 }
                 continue;
             }
             path.Follow(search);
-            for (unsigned quarter = 0; quarter < 4; ++quarter)
-                if (within & (0xFu << (4 * quarter)))
-                    within &= ~(path.Off(things, first + 4 * quarter) << (4 * quarter));
-            // Those on the path go straight to the rules: a stop test among them only shortens the
-            // path, which may leave one of them off it, and the rules' exact sweep then misses it.
+            // The fours with an entry in the cells: a bit each.
+            uint64_t nibbles = within | (within >> 1);
+            nibbles |= nibbles >> 2;
+            uint64_t fours = nibbles & 0x1111111111111111ull;
+            while (fours)
+            {
+                const unsigned at = static_cast<unsigned>(__builtin_ctzll(fours));
+                fours &= fours - 1u;
+                within &= ~(uint64_t{path.Off(things, base + at)} << at);
+            }
             while (within)
             {
-                const unsigned lane = 31u - static_cast<unsigned>(__builtin_clz(within));
-                within &= ~(1u << lane);
-                CollectThing(level, search, things.owners[first + lane]);
+                const unsigned lane = 63u - static_cast<unsigned>(__builtin_clzll(within));
+                within &= ~(uint64_t{1} << lane);
+                CollectThing(level, search, things.owners[base + lane]);
             }
         }
 #else

@@ -74,6 +74,7 @@ void platSystem_BreakDebugger()
 
 void platSystem_Exit(int code)
 {
+    code = platTest_ExitCode(code);
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(code);

@@ -16,6 +16,7 @@ bool virtualClock;
 uint32_t virtualNow;
 
 bool fixedLocalTime;
+int (*exitHook)(int code);
 tPlatLocalTime localTime;
 
 bool capturing;
@@ -76,6 +77,16 @@ int platTest_LocalTime(tPlatLocalTime* out)
     if (!fixedLocalTime) return 0;
     *out = localTime;
     return 1;
+}
+
+void platTest_SetExitHook(int (*hook)(int code))
+{
+    exitHook = hook;
+}
+
+int platTest_ExitCode(int code)
+{
+    return exitHook ? exitHook(code) : code;
 }
 
 void platTest_InjectKey(tPlatWindow* window, int keyCode, int down)

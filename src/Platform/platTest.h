@@ -28,6 +28,12 @@ int platTest_VirtualClockOn();
 void platTest_SetLocalTime(const tPlatLocalTime* time);
 int platTest_LocalTime(tPlatLocalTime* out); // 1 with the time set, 0 when none is
 
+// While a hook is set, platSystem_Exit asks it for the code the process ends with (it is given the
+// program's own): a test ends its process with a failure's code when the program it drives quits in
+// the middle of a failed test. Null takes the hook away.
+void platTest_SetExitHook(int (*hook)(int code));
+int platTest_ExitCode(int code); // the hook's code, or `code` with no hook set
+
 // Input as the system would deliver it. Key codes are set-1 scan codes, 0x80 for extended keys.
 void platTest_InjectKey(tPlatWindow* window, int keyCode, int down);
 void platTest_InjectText(tPlatWindow* window, const char* utf8);

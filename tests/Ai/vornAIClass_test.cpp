@@ -77,10 +77,30 @@ TEST_F(vornAIClassTest, TheSeventeenthInstinctLineIsSkipped)
     EXPECT_EQ(15, c->instincts[15].intParams[0]);
 }
 
+// An instinct line takes sixteen numbers; a seventeenth is left out and changes nothing else.
+TEST_F(vornAIClassTest, AnInstinctLineTakesSixteenNumbers)
+{
+    std::string line = "listen";
+    for (int k = 0; k < VORNAICLASS_PARAMS + 1; ++k) line += " " + std::to_string(k + 1) + ".5";
+    WriteClass("long.ai", "rank=1\n" + line + "\n");
+    vornAIClassRecord* c = LoadClass("long.ai");
+    ASSERT_NE(nullptr, c);
+    ASSERT_EQ(1, c->instinctCount);
+    const vornAIClassInstinct& ci = c->instincts[0];
+    for (int k = 0; k < VORNAICLASS_PARAMS; ++k)
+    {
+        EXPECT_FLOAT_EQ(k + 1.5f, ci.params[k]) << k;
+        EXPECT_EQ(k + 1, ci.intParams[k]) << k;
+    }
+    EXPECT_EQ(vornAI_FindInstinct("listen")->handler, ci.handler);
+}
+
 TEST_F(vornAIClassTest, DifficultyVariantDefaultFallbackAndUnsafeNames)
 {
     WriteClass("trooper.ai", "sightdist=10\n");
     WriteClass("trooper.ai1", "sightdist=11\n");
+    WriteClass("scout.ai", "sightdist=8\n");
+    WriteClass("scout.ai0", "sightdist=7\n");
     WriteClass("default.ai", "sightdist=5\n");
     WriteClass("empty.ai", "");
     struct Case
@@ -92,6 +112,8 @@ TEST_F(vornAIClassTest, DifficultyVariantDefaultFallbackAndUnsafeNames)
     };
     const Case cases[] = {
         {1, "trooper.ai", "trooper.ai", 11.0f}, {0, "trooper.ai", "trooper.ai", 10.0f},
+        {2, "trooper.ai", "trooper.ai", 10.0f}, {0, "scout.ai", "scout.ai", 7.0f},
+        {1, "scout.ai", "scout.ai", 8.0f},
         {0, "missing.ai", "default.ai", 5.0f},  {0, "empty.ai", "default.ai", 5.0f},
         {0, "..\\trooper.ai", "default.ai", 5.0f}, {0, "/etc/passwd", "default.ai", 5.0f},
     };

@@ -573,6 +573,82 @@ float Distance(const tsVector3& a, const tsVector3& b)
 }
 } // namespace
 
+// listen, hit or touched: the first blow or touch of a search is met with surprise (hit) or curiosity
+// (touched); later ones in silence. listen never takes the event.
+TEST_F(InstinctTest, ListenMeetsTheFirstBlowWithSurpriseAndTheFirstTouchWithCuriosity)
+{
+    const struct
+    {
+        int event;
+        float s0;
+        int sound; // 0: none
+    } cases[] = {{VORNAI_EVENT_DAMAGED, 0.0f, VORNAI_SND_SURPRISE},
+                 {VORNAI_EVENT_TOUCHED, 0.0f, VORNAI_SND_CURIOUS},
+                 {VORNAI_EVENT_DAMAGED, 0.1f, 0},
+                 {VORNAI_EVENT_TOUCHED, 0.1f, 0}};
+    for (const auto& c : cases)
+    {
+        vornAIActor* actor = Awake(Make({{"listen", {0, 0}}}), {1, 2, 0.5f});
+        actor->states[0].s0 = c.s0;
+        heard.clear();
+        EXPECT_EQ(0, Offer(actor, c.event, -1));
+        EXPECT_EQ(c.sound ? std::vector<int>{c.sound} : std::vector<int>{}, heard) << c.event << " " << c.s0;
+        EXPECT_FLOAT_EQ(0.1f, actor->states[0].s0);
+        vornThing_FreeNow(actor->thing);
+    }
+}
+
+// primaryfire that cannot fire: a target beyond sight keeps the actor firing (only a target it failed
+// to notice ends the firing), and the burst is refilled.
+TEST_F(InstinctTest, PrimaryFireOutOfSightRangeKeepsFiring)
+{
+    vornAIActor* actor = Awake(Make({{"primaryfire", {1000, 0, 100, 0, 0, 0, 0, 0, 3, 200}}}), {1, 1, 0.5f});
+    vornThing* player = LocalPlayer({1, 3.5f, 0.5f});
+    actor->aiClass->sightDistance = 1.0f;
+    Hostile(actor, player);
+    actor->mode |= VORNAI_MODE_FIRING;
+    actor->states[0].s0 = 1.0f;
+    ++vornTime_frameCounter;
+    EXPECT_EQ(0, Offer(actor, 0));
+    EXPECT_EQ(VORNAI_SIGHT_RANGE, actor->targetSight);
+    EXPECT_TRUE(shots.empty());
+    EXPECT_NE(0u, actor->mode & VORNAI_MODE_FIRING);
+    EXPECT_FLOAT_EQ(3.0f, actor->states[0].s0);
+    EXPECT_EQ(vornTime_gameTimeMs + 250, actor->states[0].nextRunMs);
+}
+
+// What the timer's handlers answer decides whether the think starts again with a mode-changed event:
+// hitandrun answers non-zero while fleeing (ending the flight) or firing, 0 otherwise; turretfire
+// answers 1 when it loses sight of its target and searches again.
+TEST_F(InstinctTest, HitAndRunAndTurretFireAnswerTheThinkAsTheyChangeTheMode)
+{
+    vornThing* player = LocalPlayer({1, 3, 0.5f});
+    const struct
+    {
+        uint32_t mode;
+        float s0;
+        int answer;
+        bool fleeing;
+    } cases[] = {{VORNAI_MODE_FLEEING, 0, 1, false}, {VORNAI_MODE_FIRING, 0, 1, false},
+                 {VORNAI_MODE_FIRING, 2000, 1, true}, {0, 2000, 0, false}};
+    for (const auto& c : cases)
+    {
+        vornAIActor* runner = Awake(Make({{"hitandrun", {2500, 1500}}}), {1, 1, 0.5f});
+        Hostile(runner, player);
+        runner->mode = (runner->mode & ~(VORNAI_MODE_FIRING | VORNAI_MODE_FLEEING)) | c.mode;
+        runner->states[0].s0 = c.s0;
+        EXPECT_EQ(c.answer, Offer(runner, 0) != 0) << c.mode << " " << c.s0;
+        EXPECT_EQ(c.fleeing, (runner->mode & VORNAI_MODE_FLEEING) != 0) << c.mode << " " << c.s0;
+        vornThing_FreeNow(runner->thing);
+    }
+    // A turret whose target is behind it.
+    vornAIActor* turret = Awake(Make({{"turretfire", {1000, 90, 30, 10, 0, 0, 200, 1000}}}), {1, 3.5f, 0.5f});
+    Hostile(turret, player);
+    ++vornTime_frameCounter;
+    EXPECT_EQ(1, Offer(turret, 0));
+    EXPECT_NE(0u, turret->mode & VORNAI_MODE_SEARCHING);
+}
+
 // sensedanger acts only while searching and not fleeing: seeing the local player (with P1 set), a blow,
 // or a danger louder than P0 from a source within hearing turns it to flight from that thing.
 TEST_F(InstinctTest, SenseDangerFleesFromWhatItSeesWhatHitsItAndALoudDanger)

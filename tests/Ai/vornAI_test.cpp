@@ -281,6 +281,31 @@ TEST_F(vornAITest, ATargetAtSightDistancePlusTwiceItsSizeIsStillInRange)
     }
 }
 
+// A target that is a place, not a thing, is remembered as last seen only while it is in sight.
+TEST_F(vornAITest, APlaceAimedAtIsLastSeenOnlyWhileInSight)
+{
+    vornThing* thing = Actor(Class(), {0.5f, 0.5f, 0.5f});
+    vornAIActor* actor = thing->aiActor;
+    const tsVector3 earlier{9, 9, 9};
+    const struct
+    {
+        tsVector3 place;
+        bool seen;
+    } cases[] = {{{0.5f, 3.5f, 0.5f}, true}, {{0.5f, 0.1f, 0.5f}, false}}; // ahead; behind the looker
+    for (const auto& c : cases)
+    {
+        actor->targetPosition = c.place;
+        actor->targetLastSeen = earlier;
+        actor->targetLastSeenMs = 0;
+        vornTime_gameTimeMs += 10;
+        ++vornTime_frameCounter;
+        vornAI_CheckTargetSight(actor);
+        EXPECT_EQ(c.seen, actor->targetSight == VORNAI_SIGHT_VISIBLE) << c.place.y;
+        EXPECT_FLOAT_EQ(c.seen ? c.place.y : earlier.y, actor->targetLastSeen.y) << c.place.y;
+        EXPECT_EQ(c.seen ? vornTime_gameTimeMs : 0u, actor->targetLastSeenMs) << c.place.y;
+    }
+}
+
 TEST_F(vornAITest, TheViewConeFollowsTheClassCosine)
 {
     vornThing* thing = Actor(Class(), {2, 2, 0.5f});
@@ -342,6 +367,37 @@ TEST_F(vornAITest, TheViewSeesThroughAGrateButNotThroughAWall)
     face.material = nullptr;
 }
 
+// A field of view of no width still sees what lies exactly ahead; only a negative one sees nothing.
+TEST_F(vornAITest, AViewOfNoWidthSeesStraightAheadAndANegativeOneNothing)
+{
+    vornThing* looker = Actor(Class(), {2, 0.5f, 0.5f});
+    vornThing* player = Player({2, 2.5f, 0.5f});
+    tsMatrix34 view{};
+    tsMatrix_Identity34(&view); // looks along +y
+    view.pos = looker->position;
+    const struct
+    {
+        float horizontal, vertical;
+        int count;
+    } cases[] = {{0.0f, 0.0f, 1}, {10.0f, 10.0f, 1}, {-1.0f, 10.0f, 0}, {10.0f, -1.0f, 0}};
+    for (const auto& c : cases)
+    {
+        vornThing* found[4] = {};
+        EXPECT_EQ(c.count, vornAI_FindThingsInView(&world->sectors[0], &view, c.horizontal, c.vertical, 4, found,
+                                                   1u << VORNTHING_PLAYER, 20.0f))
+            << c.horizontal << " " << c.vertical;
+        if (c.count) { EXPECT_EQ(player, found[0]); }
+    }
+}
+
+// The AI opens once per level, and again only after it was closed.
+TEST_F(vornAITest, TheAIOpensOncePerLevel)
+{
+    EXPECT_EQ(0, vornAI_Open()) << "already open";
+    vornAI_Close();
+    EXPECT_EQ(1, vornAI_Open());
+}
+
 TEST_F(vornAITest, NoticeChanceInADimSectorIsRaisedToTheFloor)
 {
     vornAIActor* actor = Actor(Class(), {0.5f, 2, 0.5f})->aiActor;
@@ -400,6 +456,13 @@ TEST_F(vornAITest, ALobNeedsAForwardSpeedAndAsksForTheSpeedScale)
     vornMode_block.debugFlags |= VORNAI_DEBUG_NO_SHOTS;
     EXPECT_EQ(0, vornAI_Fire(actor, 0, 10, 0, 0, 0, 0));
     vornMode_block.debugFlags = 0;
+    // Before the next fire time no shot is taken; from that time on it is.
+    actor->nextFireMs = vornTime_gameTimeMs + 100;
+    ++vornTime_frameCounter;
+    EXPECT_EQ(0, vornAI_Fire(actor, 0, 10, 0, 0, 0, 0));
+    vornTime_gameTimeMs += 100;
+    ++vornTime_frameCounter;
+    EXPECT_EQ(1, vornAI_Fire(actor, 0, 10, 0, 0, 0, 0));
 }
 
 TEST_F(vornAITest, WalkingArrivesAndTellsTheInstincts)

@@ -424,6 +424,82 @@ TEST_F(vornCollideTest, TheSectorEntriesPruneOnlyTheSameHitsComeInTheSameOrder)
     EXPECT_EQ(1, world->sectors[1].things.gridded);
 }
 
+// A crowded sector's entries are read 64 at a time: at every count around a block's end, a mover at
+// the first and last entry of a block (which the walk leaves out of its own search) and a mover of
+// another sector each get the same hits in the same order as the walk of the thing lists, also when
+// their stop tests shorten the path halfway through a block.
+TEST_F(vornCollideTest, EveryBlockOfSixtyFourEntriesPrunesOnly)
+{
+    auto stops = [](vornThing*, vornThing* other) { return static_cast<int>(other->index % 3 == 0); };
+    for (uint32_t count : {41u, 63u, 64u, 65u, 127u, 128u, 129u})
+    {
+        levelKit::Level level;
+        level.rooms = levelKit::Row(2, 4, 4, 4);
+        level.thingCapacity = 160;
+        Build(level);
+        for (uint32_t a : {VORNTHING_DEBRIS, VORNTHING_ACTOR})
+            for (uint32_t b : {VORNTHING_DEBRIS, VORNTHING_ACTOR})
+                vornCollide_SetPairHandler(a, b, vornCollide_BounceThings, stops);
+        tRandomState random;
+        stdRandom_SeedState(&random, count);
+        auto next = [&](float lo, float hi) { return lo + (hi - lo) * stdRandom_NextFloatState(&random); };
+        // Close together in one corner, so that a search meets many of them.
+        // One more made and the oldest gone, so that the arrays hold a stale entry past the last.
+        std::vector<vornThing*> crowd;
+        for (uint32_t i = 0; i <= count; ++i)
+        {
+            crowd.push_back(Make(levelKit::Template(i % 2 ? VORNTHING_DEBRIS : VORNTHING_ACTOR, next(0.05f, 0.25f)),
+                                 {next(0.5f, 2.0f), next(0.5f, 2.0f), next(0.5f, 2.0f)}, 0));
+            ASSERT_NE(nullptr, crowd.back());
+        }
+        vornThing_LeaveSector(crowd.front());
+        vornThing* stranger = Make(levelKit::Template(VORNTHING_ACTOR, 0.2f), {4.5f, 1.2f, 1.2f}, 1);
+        ASSERT_NE(nullptr, stranger);
+        vornSector* crowded = &world->sectors[0];
+        ASSERT_EQ(count, crowded->things.count);
+        ASSERT_EQ(1, crowded->things.gridded);
+        std::vector<vornThing*> movers{stranger};
+        for (uint32_t slot : {0u, 63u, 64u, 127u, 128u, count - 1})
+            if (slot < count) movers.push_back(crowded->things.owners[slot]);
+        struct Found
+        {
+            uint32_t flags;
+            const void* what;
+            float distance;
+            bool operator==(const Found&) const = default;
+        };
+        auto search = [&](vornThing* mover, const tsVector3& dir, float length, int flags)
+        {
+            std::vector<Found> hits;
+            vornCollide_Search(mover->sector, mover, &mover->position, &dir, length, mover->collideSize, flags);
+            while (vornCollideHit* hit = vornCollide_NextHit())
+                hits.push_back({hit->flags, hit->thing ? static_cast<const void*>(hit->thing) : hit->surface, hit->distance});
+            vornCollide_EndSearch();
+            return hits;
+        };
+        int thingHits = 0;
+        for (vornThing* mover : movers)
+            for (int n = 0; n < 12; ++n)
+            {
+                tsVector3 dir{next(-1, 1), next(-1, 1), next(-1, 1)};
+                if (mover == stranger) dir = {-1.0f, next(-0.2f, 0.2f), next(-0.2f, 0.2f)};
+                tsVector_Normalize3(&dir);
+                const float length = mover == stranger ? 4.0f : next(0.5f, 2.0f);
+                const int flags = n % 2 ? VORNCOLLIDE_NEIGHBOUR_THINGS : 0;
+                const std::vector<Found> pruned = search(mover, dir, length, flags);
+                for (int s = 0; s < 2; ++s)
+                    world->sectors[s].things.listOnly = 1;
+                const std::vector<Found> walked = search(mover, dir, length, flags);
+                for (int s = 0; s < 2; ++s)
+                    world->sectors[s].things.listOnly = 0;
+                ASSERT_EQ(walked, pruned) << count << " entries, mover " << mover->index << ", search " << n;
+                for (const Found& f : walked)
+                    thingHits += (f.flags & VORNCOLLIDE_HIT_THING) != 0;
+            }
+        EXPECT_GT(thingHits, 10 * static_cast<int>(movers.size())) << count << " entries";
+    }
+}
+
 TEST_F(vornCollideTest, AProjectileSparesItsParentAndItsSiblings)
 {
     Build(levelKit::Row(1));

@@ -80,6 +80,34 @@ protected:
 };
 } // namespace
 
+// A projectile in flight loses its rate per second down to its floor only when it decays.
+TEST_F(WeaponTest, AProjectilesDamageDecaysInFlightOnlyWithTheDecayFlag)
+{
+    Build(levelKit::Row(1, 16, 4, 3));
+    const struct
+    {
+        uint32_t flags;
+        float damage, after; // min damage 4, rate 3 per second, one second in flight
+    } cases[] = {{VORNWEAPON_DECAYS, 10.0f, 7.0f}, {VORNWEAPON_DECAYS, 5.0f, 4.0f}, {VORNWEAPON_DECAYS, 3.0f, 3.0f},
+                 {0, 10.0f, 10.0f}};
+    for (const auto& c : cases)
+    {
+        vornThing shot = Shot(c.flags);
+        shot.weapon.damage = c.damage;
+        shot.weapon.rate = 3.0f;
+        shot.weapon.minDamage = 4.0f;
+        templates.push_back(shot);
+        tsMatrix34 identity;
+        tsMatrix_Identity34(&identity);
+        const tsVector3 at{0.5f, 2, 1.5f};
+        vornThing* w = vornThing_CreateFromTemplate(&templates.back(), &at, &identity, &world->sectors[0], nullptr);
+        ASSERT_NE(nullptr, w);
+        vornWeapon_ThingTick(w, 1.0f);
+        EXPECT_FLOAT_EQ(c.after, w->weapon.damage) << c.flags << " " << c.damage;
+        vornThing_Destroy(w);
+    }
+}
+
 // A decaying ray loses its rate per unit of distance down to its floor.
 TEST_F(WeaponTest, RayDamageDecaysWithDistanceToItsFloor)
 {
@@ -103,7 +131,8 @@ TEST_F(WeaponTest, RayDamageDecaysWithDistanceToItsFloor)
     }
 }
 
-// A trail whose element size would never let the walk end makes nothing, and a long one is capped.
+// A trail whose element size would never let the walk end makes nothing, and a long one is capped, the
+// wandering ray's chain (which starts at the muzzle) as the straight trail.
 TEST_F(WeaponTest, TrailsSkipTinyElementsAndCapTheirCount)
 {
     levelKit::Level level;
@@ -116,24 +145,30 @@ TEST_F(WeaponTest, TrailsSkipTinyElementsAndCapTheirCount)
     vornThing* trailThing = &templates.back();
     const struct
     {
+        bool wandering;
         float size;
         int made;
-    } cases[] = {{0.0f, 0}, {-1.0f, 0}, {std::nanf(""), 0}, {1.0f, 14}, {0.01f, VORNWEAPON_MAX_ELEMENTS}};
+    } cases[] = {{false, 0.0f, 0},  {false, -1.0f, 0}, {false, std::nanf(""), 0}, {false, 1.0f, 14},
+                 {false, 0.01f, VORNWEAPON_MAX_ELEMENTS},  {true, 0.0f, 0},   {true, 1.0f, 15},
+                 {true, 0.01f, VORNWEAPON_MAX_ELEMENTS}};
     for (const auto& c : cases)
     {
         vornThing* ray = Ray(0.0f, 0.0f, 0.0f, 15.0f);
         ray->weapon.typeFlags |= VORNWEAPON_TRAIL;
         ray->weapon.trailThing = trailThing;
         ray->weapon.elementSize = c.size;
+        ray->weapon.trailCylRadius = 10.0f; // a wandering chain never heads back: it runs along the ray
+        ray->weapon.trailRandAngle = 0.0f;
         int count = 0;
-        vornWeapon_FireRay(ray);
+        if (c.wandering) vornWeapon_FireWanderingRay(ray);
+        else vornWeapon_FireRay(ray);
         for (int32_t i = 0; i <= world->highestThing; ++i)
             if (vornThing* t = vornThing_GetByIndex(i); t && t->type == VORNTHING_DEBRIS && !(t->flags & VORNTHING_REMOVE))
             {
                 ++count;
                 vornThing_Destroy(t);
             }
-        EXPECT_EQ(c.made, count) << c.size;
+        EXPECT_EQ(c.made, count) << c.size << (c.wandering ? " wandering" : "");
         Run(20, 1);
     }
 }
@@ -772,6 +807,45 @@ TEST_F(FireControlTest, ActivationRepeatsAndReleaseWaitsAnInterval)
     vornTime_gameTimeSeconds += 0.4f;
     vornWeapon_FireKeys(player, 0, 0);
     EXPECT_EQ("", Heard());
+}
+
+// The weapon keys: the next- and previous-weapon keys wrap round the weapon bins, the fists in bin 0
+// among them (asking the weapon found before its selection asks again); a number key selects the
+// n-th weapon bin.
+TEST_F(FireControlTest, WeaponKeysSelectByNumberAndWrapRoundToTheFistsInBinZero)
+{
+    Weapon(0, 1);
+    Weapon(3, 1);
+    ASSERT_EQ(1, vornControl_Open());
+    const char* const searched = "autoselect autoselect deselected -1";
+    const char* const chosen = "autoselect deselected -1";
+    const struct
+    {
+        int function, current, selected;
+        const char* heard;
+    } cases[] = {{VORNCONTROL_NEXTWEAPON, 3, 0, searched}, {VORNCONTROL_PREVWEAPON, 3, 0, searched},
+                 {VORNCONTROL_NEXTWEAPON, 0, 3, searched}, {VORNCONTROL_SELECT1, 3, 0, chosen},
+                 {VORNCONTROL_SELECT1 + 1, 0, 3, chosen}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.function << " from " << c.current);
+        vornWeapon_ResetState();
+        vornInventory_SetCurWeapon(player, c.current);
+        vornControl_ClearBindings();
+        ASSERT_NE(nullptr, vornControl_BindKey(c.function, STDKEY_G, 0));
+        platTest_InjectKey(nullptr, STDKEY_G, 1);
+        platTest_InjectKey(nullptr, STDKEY_G, 0);
+        vornControl_ReadInput();
+        Heard();
+        vornWeapon_ControlHandler(player, 0.02f);
+        EXPECT_EQ(c.heard, Heard());
+        vornWeaponSyncState state{};
+        vornWeapon_GetSyncState(&state);
+        EXPECT_EQ(c.selected, state.pendingBin);
+    }
+    vornControl_ClearBindings();
+    vornControl_ReadInput();
+    vornControl_Close();
 }
 
 TEST_F(FireControlTest, SelectionHandshakeAndItsRefusals)

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "stdBitmap.h"
+#include "stdColor.h"
 #include "stdDisplay.h"
 #include "stdFont.h"
 #include "stdImage.h"
@@ -516,6 +517,7 @@ protected:
     vornThing thing{};
     vornWorld world{};
     int viewSizeBefore = 0;
+    int bits = 8;
 
     void Bitmap(const char* name, int width, int height, std::initializer_list<int> colours, int x = 0, int y = 0)
     {
@@ -524,24 +526,48 @@ protected:
         stdBitmap_Free(bitmap);
     }
 
+    // A one-frame picture of 16-bit pixels, all white.
+    void WhiteBitmap16(const char* name, int width, int height)
+    {
+        tColorFormat format{};
+        stdColor_FormatFromMasks(&format, 16, 0xF800, 0x07E0, 0x001F, 0);
+        tBitmap* bitmap = stdBitmap_New(1, nullptr, 0, 0, &format);
+        tVideoFormat vf{};
+        vf.width = width;
+        vf.height = height;
+        vf.colorFormat = format;
+        tVBuffer* frame = stdDisplay_VBufferNew(&vf, 0, 0, nullptr);
+        stdDisplay_VBufferFill(frame, 0xFFFF, nullptr);
+        stdBitmap_SetFrame(bitmap, 0, frame);
+        EXPECT_EQ(stdBitmap_Write(folder.Path(std::string("ui/bm/") + name).c_str(), bitmap), 1) << name;
+        stdBitmap_Free(bitmap);
+    }
+
     void SetUp() override
     {
         std::filesystem::create_directories(folder.Path("ui/bm"));
         std::filesystem::create_directories(folder.Path("ui/sft"));
-        for (const char* name :
-             {"HelthNum.sft", "ArmorNum.sft", "ArmorNumsSuper.sft", "AmoNums.sft", "AmoNumsSuper.sft", "msgFont.sft"})
-            playDisplayKit::WriteThinFont(folder.Path(std::string("ui/sft/") + name), INK);
-        Bitmap("statusLeft.bm", WIDTH, HEIGHT, {LEFT});
-        Bitmap("statusRight.bm", WIDTH, HEIGHT, {RIGHT});
-        Bitmap("stShield.bm", 8, 8, {30, 31}, 60, 5);
-        Bitmap("stHealth.bm", 8, 8, {32, 33}, 60, 20);
-        Bitmap("stBat.bm", 8, 8, {34, 35}, 40, 40);
-        Bitmap("stFieldLite.bm", 8, 8, {36, 37}, 55, 40);
-        Bitmap("stFrc.bm", 8, 8, {38, 39}, 70, 40);
-        Bitmap("stFrcSuper.bm", 8, 8, {40}, 70, 40);
+        // The files of a display of more than 8 bits end in "16"; their left panel is a white 16-bit picture.
+        for (const char* depth : {"", "16"})
+        {
+            for (const char* name : {"HelthNum", "ArmorNum", "ArmorNumsSuper", "AmoNums", "AmoNumsSuper", "msgFont"})
+                playDisplayKit::WriteThinFont(folder.Path(std::string("ui/sft/") + name + depth + ".sft"), INK);
+            auto named = [&](const char* name) { return std::string(name) + depth + ".bm"; };
+            if (depth[0])
+                WhiteBitmap16(named("statusLeft").c_str(), WIDTH, HEIGHT);
+            else
+                Bitmap(named("statusLeft").c_str(), WIDTH, HEIGHT, {LEFT});
+            Bitmap(named("statusRight").c_str(), WIDTH, HEIGHT, {RIGHT});
+            Bitmap(named("stShield").c_str(), 8, 8, {30, 31}, 60, 5);
+            Bitmap(named("stHealth").c_str(), 8, 8, {32, 33}, 60, 20);
+            Bitmap(named("stBat").c_str(), 8, 8, {34, 35}, 40, 40);
+            Bitmap(named("stFieldLite").c_str(), 8, 8, {36, 37}, 55, 40);
+            Bitmap(named("stFrc").c_str(), 8, 8, {38, 39}, 70, 40);
+            Bitmap(named("stFrcSuper").c_str(), 8, 8, {40}, 70, 40);
+        }
         vornControl_Startup();
         vornInventory_Startup();
-        playDisplayKit::Open(host, folder.Path(), palette);
+        playDisplayKit::Open(host, folder.Path(), palette, bits);
         if (HasFatalFailure()) return;
         viewSizeBefore = ozDisplaySettings.viewSize;
         ozDisplaySettings.viewSize = 5;
@@ -607,5 +633,41 @@ TEST_F(HudPanels, TheNumbersAndGaugesAreDrawnOnlyForAPlayerThing)
         EXPECT_EQ(c.drawn ? leftDrawn : std::set<int>{LEFT}, Colours(screen, 0, 480 - HEIGHT)) << c.what;
         EXPECT_EQ(c.drawn ? rightDrawn : std::set<int>{RIGHT}, Colours(screen, 640 - WIDTH, 480 - HEIGHT)) << c.what;
     }
+    // A closed HUD draws nothing, not even the panels.
+    ozHud_Close();
+    world.localPlayer = &thing;
+    thing.type = VORNTHING_PLAYER;
+    tVBuffer* screen = ozGame_GetDrawBuffer();
+    stdDisplay_VBufferFill(screen, 0, nullptr);
+    ozHud_Draw();
+    EXPECT_EQ(std::set<int>{0}, Colours(screen, 0, 480 - HEIGHT));
+    EXPECT_EQ(std::set<int>{0}, Colours(screen, 640 - WIDTH, 480 - HEIGHT));
+}
+
+class HudPanels16 : public HudPanels
+{
+protected:
+    HudPanels16() { bits = 16; }
+};
+
+// A display of more than 8 bits takes the panels from the files for it: the left panel is the "16"
+// file's white picture, not the 8-bit file's.
+TEST_F(HudPanels16, ADisplayOfMoreThanEightBitsDrawsThePanelsOfItsOwnFiles)
+{
+    ASSERT_EQ(ozHud_Open(), 1);
+    thing.type = VORNTHING_PLAYER;
+    world.localPlayer = &thing;
+    tVBuffer* screen = ozGame_GetDrawBuffer();
+    ASSERT_EQ(16, screen->format.colorFormat.bitsPerPixel);
+    stdDisplay_VBufferFill(screen, 0, nullptr);
+    ozHud_Draw();
+    int lit = 0;
+    for (int y = 480 - HEIGHT; y < 480; ++y)
+        for (int x = 0; x < WIDTH; ++x)
+        {
+            const uint8_t* p = screen->pixels + y * screen->format.bytesPerRow + 2 * x;
+            lit += (p[0] | p[1]) != 0;
+        }
+    EXPECT_GT(lit, WIDTH * HEIGHT / 2);
 }
 } // namespace

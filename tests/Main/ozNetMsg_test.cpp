@@ -29,6 +29,7 @@
 #include "vornSoundClass.h"
 #include "vornTemplate.h"
 #include "vornThing.h"
+#include "vornTime.h"
 #include "vornWorld.h"
 
 #include "stdRandom.h"
@@ -397,6 +398,10 @@ TEST_F(NetMsgGame, EachMessageBringsBackTheStateItCarries)
         t = tsPuppetTrack{};
     EXPECT_EQ(std::vector<int>{1}, Deliver({m}));
     EXPECT_EQ(before, RecordDump(*mine));
+    // From a sender whose model had no mixer only the index and the model come: taken, tracks as they are.
+    m.length = 8;
+    EXPECT_EQ(std::vector<int>{1}, Deliver({m}));
+    EXPECT_EQ(before, RecordDump(*mine));
 
     // 51: a keyframe played on the first-person model (received only).
     for (tsPuppetTrack& t : mine->povMixer->tracks)
@@ -492,23 +497,40 @@ TEST_F(NetMsgGame, EachMessageBringsBackTheStateItCarries)
     Multiplayer(false);
     ozNetMsg_OnPlayerJoined();
     EXPECT_EQ((std::vector<int>{49, 58}), ids(Sent()));
+    // The pending end lasts its ten seconds (the join above started them again): a host joined by a
+    // player once they are over tells it nothing of an end.
+    const uint32_t joinedAt = vornTime_gameTimeMs;
+    Multiplayer(true);
+    vornTime_gameTimeMs = joinedAt + OZNETMSG_END_DELAY_MS - 1;
+    ozNetMsg_OnPlayerJoined();
+    EXPECT_EQ((std::vector<int>{56, 56, 56, 49, 58}), ids(Sent()));
+    vornTime_gameTimeMs += OZNETMSG_END_DELAY_MS;
+    ozNetMsg_OnPlayerJoined();
+    EXPECT_EQ((std::vector<int>{49, 58}), ids(Sent()));
+    vornTime_gameTimeMs = joinedAt;
 
     // The chat line talks to everyone in a multiplayer game (the engine's chat message, with the local
-    // slot as its sender); in single play it runs the line as a command and sends nothing.
-    for (bool multiplayer : {true, false})
+    // slot as its sender); in single play, or after Tab switched it to commands, it runs the line as a
+    // command and sends nothing.
+    struct ChatCase
     {
-        if (multiplayer)
+        bool multiplayer;
+        const char16_t* typed;
+    };
+    for (const ChatCase& c : {ChatCase{true, u"hello\r"}, ChatCase{true, u"\thello\r"}, ChatCase{false, u"hello\r"}})
+    {
+        if (c.multiplayer)
             Multiplayer(false);
         else
             Single();
         ozHud_OpenChat();
-        for (char16_t c : std::u16string(u"hello\r"))
-            ozHud_ChatKey(c);
+        for (char16_t key : std::u16string(c.typed))
+            ozHud_ChatKey(key);
         EXPECT_FALSE(ozHud_ChatIsOpen());
         std::vector<vornNetMsg> said = Sent();
-        if (!multiplayer)
+        if (!c.multiplayer || c.typed[0] == u'\t')
         {
-            EXPECT_TRUE(said.empty());
+            EXPECT_TRUE(said.empty()) << c.multiplayer;
             continue;
         }
         ASSERT_EQ(1u, said.size());
@@ -726,7 +748,8 @@ TEST_F(NetMsgGame, DamagedAndHostileMessagesChangeNothing)
                             stdBytes_WriteI16(w, v);
                     });
     };
-    auto character = [&](uint16_t id, int32_t thing, const char* model, const char* sounds, int32_t sender)
+    auto character = [&](uint16_t id, int32_t thing, const char* model, const char* sounds, int32_t sender,
+                         const char* side = "sabergreen1.mat")
     {
         return Make(id, [=](tByteWriter* w)
                     {
@@ -736,7 +759,10 @@ TEST_F(NetMsgGame, DamagedAndHostileMessagesChangeNothing)
                         else
                             Unterminated(w);
                         Name(w, sounds);
-                        Name(w, "sabergreen1.mat");
+                        if (side)
+                            Name(w, side);
+                        else
+                            Unterminated(w);
                         Name(w, "sabergreen0.mat");
                     },
                     sender);
@@ -831,6 +857,8 @@ TEST_F(NetMsgGame, DamagedAndHostileMessagesChangeNothing)
         {"56 from a client to the host", HOSTING,
          Make(OZNETMSG_END_LEVEL, [](tByteWriter* w) { stdBytes_WriteI32(w, 1); }, CLIENT)},
         {"57 model not terminated", HOSTING, character(OZNETMSG_CHARACTER_REQUEST, myId, nullptr, "", CLIENT)},
+        {"57 side material not terminated", HOSTING,
+         character(OZNETMSG_CHARACTER_REQUEST, myId, "figure.3do", "", CLIENT, nullptr)},
         {"57 model climbs out", HOSTING, character(OZNETMSG_CHARACTER_REQUEST, myId, "../figure.3do", "", CLIENT)},
         {"57 model from the root", HOSTING, character(OZNETMSG_CHARACTER_REQUEST, myId, "/figure.3do", "", CLIENT)},
         {"57 sound class with a folder", HOSTING,

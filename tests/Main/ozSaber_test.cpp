@@ -348,6 +348,22 @@ TEST_F(SaberTest, AWallTakesTheBlowWhenNothingStandsInTheWay)
     Frame(3);
     EXPECT_EQ(physicsTest::damage.size(), 0u);
     EXPECT_EQ(Sparks(), 1);
+    // Struck once: the wall stays in the surface list for the frames after.
+    EXPECT_EQ(ozSaber_GetRecord(attacker)->surfaceHitCount, 1u);
+}
+
+// A sweep starts its spark interval at game time 0: a blow at 180 ms throws no spark, one at 200 ms does.
+TEST_F(SaberTest, TheSparkIntervalOfANewSweepRunsFromGameTimeZero)
+{
+    vornThing* target = Target({2.3f, 2.3f, 1.0f});
+    for (const uint32_t blowAt : {180u, 200u})
+    {
+        vornTime_gameTimeMs = blowAt - 20;
+        Swing();
+        Frame();
+        EXPECT_EQ(Sparks(), blowAt >= OZSABER_SPARK_MS ? 1 : 0) << blowAt;
+    }
+    EXPECT_EQ(Damaged(target), 2);
 }
 
 // An anim class may name a joint the model does not have.

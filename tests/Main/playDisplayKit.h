@@ -53,8 +53,8 @@ inline void WriteThinFont(const std::string& path, uint8_t colour)
     ASSERT_EQ(written, 1) << path;
 }
 
-// Opens the display; the files under `root` must be written first.
-inline void Open(TestHost& host, const std::string& root, const uint8_t* palette)
+// Opens the display (640 x 480 at `bits` per pixel); the files under `root` must be written first.
+inline void Open(TestHost& host, const std::string& root, const uint8_t* palette, int bits = 8)
 {
     gameRoot = root;
     hostOpen = host.table.fileOpen;
@@ -67,7 +67,7 @@ inline void Open(TestHost& host, const std::string& root, const uint8_t* palette
     for (int i = 0; i < stdDisplay_numModes; ++i)
     {
         const tVideoFormat& f = stdDisplay_modes[i].format;
-        if (f.width == 640 && f.height == 480 && f.colorFormat.bitsPerPixel == 8) ozDisplaySettings.modeIndex = i;
+        if (f.width == 640 && f.height == 480 && f.colorFormat.bitsPerPixel == bits) ozDisplaySettings.modeIndex = i;
     }
     ASSERT_GE(ozDisplaySettings.modeIndex, 0);
     static const tOzFrameHooks none{};

@@ -233,9 +233,13 @@ struct Run
         ozMain_adjustHost = AdjustHost;
         platTest_SetHeadless("dummy");
         platTest_CaptureFrames(1);
+        // A program that quits from inside a menu loop ends the process: after a failure (a test that
+        // gave up closes the window) the process must not end with the program's own code 0.
+        platTest_SetExitHook(menuKit::Script::ExitCode);
         stdWindow_SetGame(&program);
         const int code = stdWindow_Run(static_cast<int>(words.size()), argv.data(), "Program test");
         stdWindow_SetGame(nullptr);
+        platTest_SetExitHook(nullptr);
         platTest_CaptureFrames(0);
         ozMain_adjustHost = nullptr;
         stdMenu_abortLoops = 0;

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <random>
@@ -262,6 +263,35 @@ TEST_F(HostileTest, AWrongPasswordIsRefusedBeforeAnythingIsSent)
     platNetPlayer host{};
     EXPECT_EQ(platNet_GetPlayers(&host, 1), 1);
     EXPECT_EQ(std::u16string(u"Jan"), std::u16string(host.shortName));
+}
+
+// The engine of a second machine finds the session by its address and joins it: its session player
+// is a new player of the host's session, and it is no longer the host.
+TEST_F(HostileTest, TheEngineJoinsAListedSessionAsANewPlayerOfIt)
+{
+    const int32_t hostPlayer = vornNetSession_GetLocalId();
+    ASSERT_NE(0, hostPlayer);
+    char address[32];
+    std::snprintf(address, sizeof address, "127.0.0.1:%u", static_cast<unsigned>(port));
+    platNet_SelectNode(1);
+    ASSERT_EQ(1, stdComm_SetAddress(address));
+    ASSERT_EQ(0, vornNetSession_EnumSessions(0, nullptr));
+    ASSERT_EQ(1, stdComm_sessionCount);
+    EXPECT_EQ(0, vornNetSession_Join(0, u"pw"));
+    const int32_t joiner = vornNetSession_GetLocalId();
+    EXPECT_NE(0, joiner);
+    EXPECT_NE(hostPlayer, joiner);
+    EXPECT_EQ(1, vornNetSession_IsJoined());
+    platNet_SelectNode(0);
+    Serve();
+    platNetPlayer players[4]{};
+    const int count = platNet_GetPlayers(players, 4);
+    ASSERT_EQ(2, count);
+    EXPECT_TRUE(players[0].id == joiner || players[1].id == joiner);
+    platNet_SelectNode(1);
+    vornNetSession_LeaveSession();
+    EXPECT_EQ(1, stdComm_SetAddress(""));
+    platNet_SelectNode(0);
 }
 
 namespace

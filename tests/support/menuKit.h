@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <string>
@@ -200,6 +201,17 @@ struct Script
         }
     }
 
+    // The code the process ends with when the program quits from inside a menu loop (that ends the
+    // process): after a failure of the test under way never the program's own code 0.
+    static int ExitCode(int code)
+    {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        if (!test || !test->result()->Failed()) return code;
+        std::fprintf(stderr, "%s.%s failed, and the program it runs ended the process\n", test->test_suite_name(),
+                     test->name());
+        return 1;
+    }
+
     // Runs the program's loop to the end; returns its exit code.
     static int Run()
     {
@@ -210,9 +222,11 @@ struct Script
         idleTicks = 0;
         stdMenu_abortLoops = 0;
         stdWindow_SetGame(&game);
+        platTest_SetExitHook(ExitCode);
         static char name[] = "menutest";
         static char* argv[] = {name, nullptr};
         const int code = stdWindow_Run(1, argv, "Menu test");
+        platTest_SetExitHook(nullptr);
         stdWindow_SetGame(nullptr);
         stdMenu_abortLoops = 0;
         platTest_CaptureFrames(0);

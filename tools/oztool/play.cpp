@@ -24,7 +24,9 @@
 // the "peers" field of a status line gives each other player's slot and position. --loss PCT makes the
 // run lose PCT percent of the game messages it receives and hold back as many behind the next one.
 // A host's run ends after its seconds once no other player is left in its game (a minute later at
-// most), so that a joiner slowed down by a busy machine still finishes its part. A run whose game
+// most), so that a joiner slowed down by a busy machine still finishes its part. A joiner's seconds
+// count from the arrival of its host's world (it waits a minute for it at most), so that a busy machine's
+// slow join still leaves it its seconds in the game. A run whose game
 // ended it (its player was ejected, or its host left) prints "left: the game ended" and ends there.
 // --name NAME is the player's name in the session (as the player's profile names it in the game).
 //
@@ -894,18 +896,22 @@ int Play(const tOptions& o)
         stdControl_Flush();
         size_t next = 0;
         const uint32_t end = static_cast<uint32_t>(std::ceil(o.seconds * 1000.0));
+        uint32_t joinerEnd = end;   // a joiner's end: its seconds after its host's world arrived
         const bool network = o.hostPort || o.join;
         const int pendingAtStart = ozGameState_SwitchPending();
         const auto realStart = std::chrono::steady_clock::now();
         // How long a host waits past its seconds for the other players to leave.
         constexpr auto LINGER = std::chrono::seconds(60);
+        constexpr uint32_t LINGER_MS = 60000;
         std::string dumpText;
         for (uint32_t elapsed = 0;; elapsed += STEP_MS)
         {
             if (elapsed % o.every == 0) PrintStatus(elapsed);
             const bool others = o.hostPort && OthersInGame();
             if (o.dump && others) dumpText = DumpText();
-            if (elapsed >= end || joinRefused)
+            const bool awaitingWorld = o.join && !joined;
+            if (awaitingWorld && !joinRefused && elapsed >= end + LINGER_MS) break;
+            if ((o.join ? elapsed >= joinerEnd && !awaitingWorld : elapsed >= end) || joinRefused)
             {
                 if (!others || std::chrono::steady_clock::now() > realStart + std::chrono::milliseconds(end) + LINGER)
                     break;
@@ -920,7 +926,11 @@ int Play(const tOptions& o)
             if (network)
             {
                 std::this_thread::sleep_until(realStart + std::chrono::milliseconds(elapsed));
-                if (o.join) AskToJoin(elapsed);
+                if (o.join && !joined)
+                {
+                    AskToJoin(elapsed);
+                    if (joined) joinerEnd = elapsed + end;
+                }
             }
             platTest_AdvanceClock(STEP_MS);
             vornMain_Tick();

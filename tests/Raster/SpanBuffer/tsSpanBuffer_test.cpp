@@ -1020,6 +1020,62 @@ TEST(SpanBufferScene, ThingsDrawnLaterHideBehindNearerWalls)
         ....aaaaaaaaaaaaaaaaaaaaaaaa....)",
                                   {{0, '.'}, {1, 'a'}, {2, 't'}, {3, '='}}));
 }
+
+TEST(SpanBufferScene, WallDepthLastsUntilALaterFlushCoversItsPixels)
+{
+    // The game never clears the depth buffer between frames: where a later flush leaves pixels
+    // uncovered, a thing drawn there is tested against the depth an earlier flush wrote, also in rows
+    // that nothing tested in between. First frame: a far wall over the whole canvas and a near one
+    // over its right half; a thing over the top three rows only. Second frame: a wall over the top
+    // four rows alone, then a thing over the bottom six, between the two first walls in depth.
+    SpanScene s(16, 8);
+    tsRasterPolyZ_Startup();
+    rasterKit::Cel farCel(1), nearCel(2), topCel(3), firstCel(4), secondCel(5);
+    const auto farWall = MakePolygon(s.scene, {{0, 0, 8}, {16, 0, 8}, {16, 8, 8}, {0, 8, 8}});
+    const auto nearWall = MakePolygon(s.scene, {{8, 0, 2}, {16, 0, 2}, {16, 8, 2}, {8, 8, 2}});
+    const auto firstThing = MakePolygon(s.scene, {{0, 0, 3}, {16, 0, 3}, {16, 3, 3}, {0, 3, 3}});
+    const auto topWall = MakePolygon(s.scene, {{0, 0, 4}, {16, 0, 4}, {16, 4, 4}, {0, 4, 4}});
+    const auto secondThing = MakePolygon(s.scene, {{0, 2, 3}, {16, 2, 3}, {16, 8, 3}, {0, 8, 3}});
+    s.ClearDepth(0);
+    auto tested = [&](rasterKit::Polygon& thing, tsMaterialCel* cel)
+    {
+        tsRender_SetSpanBufferMode(0);
+        tsRender_SetDepthMode(TS_DEPTH_TEST);
+        s.Queue(thing, cel);
+        s.Flush();
+        tsRender_SetSpanBufferMode(1);
+        tsRender_SetDepthMode(TS_DEPTH_WRITE);
+    };
+    s.Queue(*farWall, farCel.get());
+    s.Queue(*nearWall, nearCel.get());
+    s.Flush();
+    tested(*firstThing, firstCel.get());
+    EXPECT_EQ("", s.scene.Compare(R"(
+        ttttttttbbbbbbbb
+        ttttttttbbbbbbbb
+        ttttttttbbbbbbbb
+        aaaaaaaabbbbbbbb
+        aaaaaaaabbbbbbbb
+        aaaaaaaabbbbbbbb
+        aaaaaaaabbbbbbbb
+        aaaaaaaabbbbbbbb)",
+                                  {{1, 'a'}, {2, 'b'}, {4, 't'}}));
+
+    s.Queue(*topWall, topCel.get());
+    s.Flush();
+    tested(*secondThing, secondCel.get());
+    tsRasterPolyZ_Shutdown();
+    EXPECT_EQ("", s.scene.Compare(R"(
+        cccccccccccccccc
+        cccccccccccccccc
+        uuuuuuuuuuuuuuuu
+        uuuuuuuuuuuuuuuu
+        uuuuuuuubbbbbbbb
+        uuuuuuuubbbbbbbb
+        uuuuuuuubbbbbbbb
+        uuuuuuuubbbbbbbb)",
+                                  {{2, 'b'}, {3, 'c'}, {5, 'u'}}));
+}
 } // namespace
 
 namespace
