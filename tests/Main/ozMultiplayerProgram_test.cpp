@@ -5,6 +5,7 @@
 // the process's own), with a user folder of its own.
 
 #include "programKit.h"
+#include "support/testPort.h"
 
 #include "ozCredits.h"
 #include "ozGUI.h"
@@ -349,7 +350,7 @@ protected:
 
 TEST_F(MultiplayerProgram, TwoProgramsMeetThroughTheMenusPlayTheArenaAndSeeTheScores)
 {
-    const std::string port = std::to_string(30000 + TestPid() % 30000);
+    const std::string port = std::to_string(testPort::Of(TestPid()));
     const std::string marker = Marker();
     const std::string hostFolder = shared.Path("host");
     std::fflush(nullptr);
@@ -434,7 +435,7 @@ TEST_F(MultiplayerProgram, TwoProgramsMeetThroughTheMenusPlayTheArenaAndSeeTheSc
 // with the kill counted and go back to their main menus.
 void MultiplayerProgram::PlayToTheLimit(bool byScore)
 {
-    const std::string port = std::to_string(30000 + (TestPid() + (byScore ? 4057 : 7919)) % 30000);
+    const std::string port = std::to_string(testPort::Of(TestPid(), byScore ? 4057 : 7919));
     const std::string marker = Marker();
     const std::string hostFolder = shared.Path("host");
     std::fflush(nullptr);
@@ -618,7 +619,7 @@ std::vector<Situation> Gated(std::vector<Situation> situations, std::function<bo
 // hosts a second game and the joiner joins it, without a restart.
 TEST_F(MultiplayerProgram, AGameEndedThroughTheScoresAndCreditsIsHostedAndJoinedAgain)
 {
-    const std::string port = std::to_string(30000 + (TestPid() + 2333) % 30000);
+    const std::string port = std::to_string(testPort::Of(TestPid(), 2333));
     const std::string marker = Marker();
     const std::string hostFolder = shared.Path("host");
     std::fflush(nullptr);
@@ -778,7 +779,7 @@ TEST_F(MultiplayerProgram, AGameEndedThroughTheScoresAndCreditsIsHostedAndJoined
 // arena without the main menu and leave it through the scores.
 TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
 {
-    const std::string port = std::to_string(30000 + (TestPid() + 1543) % 30000);
+    const std::string port = std::to_string(testPort::Of(TestPid(), 1543));
     const std::string marker = Marker();
     const std::string hosting = shared.Path("hosting");
     const std::string hostFolder = shared.Path("host");
@@ -941,7 +942,7 @@ TEST_F(ProgramTest, ACommandLineHostAfterARunWithoutOneStillGoesStraightToTheHos
          }},
     };
     Run::giveUpWhen = [=] { return *inMainMenu; };
-    const std::string port = std::to_string(30000 + (getpid() + 3371) % 30000);
+    const std::string port = std::to_string(testPort::Of(getpid(), 3371));
     Run::Program({"-host", "Lobby game", "-port", port});
     EXPECT_TRUE(*hosting);
     EXPECT_FALSE(*inMainMenu) << "the main menu showed instead of the host settings";
@@ -951,7 +952,7 @@ TEST_F(ProgramTest, ACommandLineHostAfterARunWithoutOneStillGoesStraightToTheHos
 // another version, a wrong password, a full game, and an address where nobody hosts.
 TEST_F(MultiplayerProgram, RefusedJoinsShowThePlayerWhy)
 {
-    const uint16_t base = static_cast<uint16_t>(30000 + (getpid() + 2711) % 29000);
+    const uint16_t base = testPort::Of(getpid(), 2711);
     const uint16_t oldPort = base, lockedPort = base + 1, fullPort = base + 2, nobodyPort = base + 3;
     const std::string stop = shared.Path("stop");
     const pid_t hosts[] = {HostBare(oldPort, u"Old", 9, 4, u"", stop),

@@ -7,6 +7,7 @@
 #include "runTool.h"
 
 #include "support/sampleGame.h"
+#include "support/testPort.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ protected:
         const std::string hostInputPath = Put("host.txt", hostInput);
         for (int attempt = 0; attempt < 4; ++attempt)
         {
-            const std::string port = std::to_string(30000 + random() % 30000);
+            const std::string port = std::to_string(testPort::Of(static_cast<uint32_t>(random())));
             auto command = [&](const std::string& role, const std::vector<std::string>& args) {
                 std::string c = ToolQuote(OZTOOL_PATH);
                 for (const std::string& a : args)
