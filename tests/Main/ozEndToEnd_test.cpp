@@ -236,15 +236,16 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 // the yard; in the court with the duellist close; the vaults' hall, hidden vault and crypt, and the way
 // out. Renewed when the sentries came to step aside from shots and every run began the random stream anew,
 // and again when the guards came to walk up to the player (the yard's guard comes toward the lift, so
-// the yard and everything after it changed).
+// the yard and everything after it changed), and when a model face cut by the top or left of the view
+// stopped vanishing (the pool hall's lamp at the left edge, the duellist close in the court).
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0x713FE5A4412D9F32ull},
     {"first 10500", 0x0CEDE675D96821E0ull},
-    {"first 21000", 0x43165006B1C7ED93ull},
+    {"first 21000", 0x994E4909FD050421ull},
     {"first 31500", 0xE2958B8D20993A62ull},
     {"first 42000", 0x80CE33C346D7FB5Bull},
     {"second 0", 0x5F7D38891FB43544ull},
-    {"second 10500", 0xCB0C5AA438695BDAull},
+    {"second 10500", 0x52CDBF5B3939B632ull},
     {"second 21000", 0x9EE521DC4493C037ull},
     {"second 31500", 0x4F02F88EF63547F5ull},
     {"second 42000", 0xC7F80F9E5DA131C7ull},
@@ -444,11 +445,12 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     EXPECT_EQ(Run::liveBlocks.size(), 0u);
     PrintHashes(seen.hashes);
     // Our own earlier pictures: the route as before; the yard, where the sentry's bolts wear the player
-    // down five points at a time until it dies (renewed when the guard came to walk up to the player).
+    // down five points at a time until it dies (renewed when the guard came to walk up to the player, and
+    // when the pool hall's lamp, cut by the left of the view, stopped vanishing).
     const std::map<std::string, uint64_t> golden = {
         {"killed 0", 0x713FE5A4412D9F32ull},
         {"killed 10500", 0x0CEDE675D96821E0ull},
-        {"killed 21000", 0x43165006B1C7ED93ull},
+        {"killed 21000", 0x994E4909FD050421ull},
         {"killed 31500", 0x26CE93648A0591DFull},
         {"killed 42000", 0xBF36F1BFFEE4A2A4ull},
         {"killed 52500", 0x067D560AFA656C63ull},
