@@ -5,6 +5,7 @@
 #include "tsRender.h"
 #include "tsSpanBuffer.h"
 #include "tsCamera.h"
+#include "tsCanvas.h"
 
 #include "std3D.h"
 #include "stdDisplay.h"
@@ -108,10 +109,29 @@ int Choose(tsPolygon* polygon, tChoice* out)
     return 1;
 }
 
+// The filled polygons are clipped with the top and left planes a pixel further out, so that the first
+// row and column are covered; their vertices may then lie up to a pixel above or left of the canvas,
+// where the per-polygon fillers refuse the whole polygon. Pulled onto the border a vertex covers the
+// same pixels (a row or column is covered from the ceiling of an edge's coordinate).
+void KeepOnCanvas(tsPolygon* polygon)
+{
+    const tsCanvas* canvas = tsCamera_current ? tsCamera_current->canvas : nullptr;
+    if (!canvas || !polygon->vertices) return;
+    const float left = static_cast<float>(canvas->x1), right = static_cast<float>(canvas->x2 + 1);
+    const float top = static_cast<float>(canvas->y1), bottom = static_cast<float>(canvas->y2 + 1);
+    for (int32_t i = 0; i < polygon->vertexCount && i < TSCACHE_MAX_VERTICES; ++i)
+    {
+        tsVector3& v = polygon->vertices[i];
+        v.x = std::clamp(v.x, left, right);
+        v.y = std::clamp(v.y, top, bottom);
+    }
+}
+
 int Dispatch(tsPolygon* polygon, const tsRasterFillers* table)
 {
     tChoice c;
     if (!Choose(polygon, &c)) return 0;
+    KeepOnCanvas(polygon);
     // Every filler paints with the cel's colour or texture; without a cel there is nothing to paint.
     if (!c.cel || c.lighting < 0) return 1;
 

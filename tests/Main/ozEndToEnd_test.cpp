@@ -239,7 +239,9 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 // the yard and everything after it changed), and when the player came to stand lower (its eyes where they
 // were) and the stairs to have steps of 0.125: every picture after the start room moved, and the longer
 // climbs add a picture at 52500. Renewed when the crypt's guard came to keep a post behind a door south
-// of the crypt, coming out when the player enters: every picture of the vaults moved.
+// of the crypt, coming out when the player enters: every picture of the vaults moved; and when a model
+// face cut by the top or left of the view stopped vanishing (the pool hall's lamp at the left edge, the
+// duellist close in the court).
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0x713FE5A4412D9F32ull},
     {"first 10500", 0x223210A3AE729623ull},
@@ -450,7 +452,7 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     // Our own earlier pictures: the route as before; the yard, where the sentry's bolts wear the player
     // down five points at a time until it dies (renewed when the guard came to walk up to the player, and
     // when the player came to stand lower and the stairs to have steps of 0.125: the longer climb adds a
-    // picture at 73500).
+    // picture at 73500, and when a model face cut by the top or left of the view stopped vanishing).
     const std::map<std::string, uint64_t> golden = {
         {"killed 0", 0x713FE5A4412D9F32ull},
         {"killed 10500", 0x223210A3AE729623ull},

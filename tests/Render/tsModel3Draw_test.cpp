@@ -503,43 +503,82 @@ int SideHit(float f, float sx, float sy, tsVector3 lo, tsVector3 hi)
     return enter < leave ? side : -1;
 }
 
+// Compares the picture with the ray cast of the box [lo, hi]; counts the pixels the box covers and
+// those checked.
+void CheckPicture(const drawKit::Scene& s, float f, tsVector3 lo, tsVector3 hi, int* covered, int* checked)
+{
+    *covered = *checked = 0;
+    for (int y = 0; y < drawKit::Scene::HEIGHT; ++y)
+        for (int x = 0; x < drawKit::Scene::WIDTH; ++x)
+        {
+            // Only where every sample around the pixel's corner agrees: along the edges the fill
+            // rules, not the box, decide.
+            const int side = SideHit(f, static_cast<float>(x) - 0.1f, static_cast<float>(y) - 0.1f, lo, hi);
+            bool sure = true;
+            for (float dx : {-0.1f, 0.6f})
+                for (float dy : {-0.1f, 0.6f})
+                    sure = sure && SideHit(f, static_cast<float>(x) + dx, static_cast<float>(y) + dy, lo, hi) == side;
+            if (!sure) continue;
+            ++*checked;
+            const int want = side < 0 ? drawKit::Scene::BACKGROUND : SIDE_COLOUR[side];
+            *covered += side >= 0;
+            ASSERT_EQ(want, s.scene.At(x, y)) << "at " << x << "," << y;
+        }
+}
+
+const char* const RASTERISER_NAMES[3] = {"no depth buffer", "depth buffer", "span buffer"};
+
 TEST_F(ModelDrawTest, EachRasteriserShowsTheNearestSideAndCoversTheBox)
 {
     const tsVector3 at{1.5f, 4.0f, 1.2f};
     Box(at);
     const tsVector3 lo{at.x - 1, at.y - 1, at.z - 1}, hi{at.x + 1, at.y + 1, at.z + 1};
     const float f = s.Camera()->focalLength;
-    const char* names[3] = {"no depth buffer", "depth buffer", "span buffer"};
     for (int r = 0; r < 3; ++r)
         for (uint32_t flags : {TS_RENDER_CULL_BACKFACES, 0u})
         {
             // Without a depth buffer the back faces drawn after the front ones would show.
             if (r == 0 && flags == 0) continue;
-            SCOPED_TRACE(std::string(names[r]) + (flags ? ", back faces culled" : ", back faces drawn"));
+            SCOPED_TRACE(std::string(RASTERISER_NAMES[r]) + (flags ? ", back faces culled" : ", back faces drawn"));
             tsRender_SetFlags(flags);
             Draw();
             s.Flush(r);
             int checked = 0, covered = 0;
-            for (int y = 0; y < drawKit::Scene::HEIGHT; ++y)
-                for (int x = 0; x < drawKit::Scene::WIDTH; ++x)
-                {
-                    // Only where every sample around the pixel's corner agrees: along the edges the
-                    // fill rules, not the box, decide.
-                    const int side = SideHit(f, static_cast<float>(x) - 0.1f, static_cast<float>(y) - 0.1f, lo, hi);
-                    bool sure = true;
-                    for (float dx : {-0.1f, 0.6f})
-                        for (float dy : {-0.1f, 0.6f})
-                            sure = sure && SideHit(f, static_cast<float>(x) + dx, static_cast<float>(y) + dy, lo, hi) == side;
-                    if (!sure) continue;
-                    ++checked;
-                    const int want = side < 0 ? drawKit::Scene::BACKGROUND : SIDE_COLOUR[side];
-                    covered += side >= 0;
-                    ASSERT_EQ(want, s.scene.At(x, y)) << "at " << x << "," << y;
-                }
+            CheckPicture(s, f, lo, hi, &covered, &checked);
             EXPECT_GT(covered, 200);
             EXPECT_GT(checked, drawKit::Scene::WIDTH * drawKit::Scene::HEIGHT * 9 / 10);
             EXPECT_TRUE(s.scene.GuardIntact());
         }
+}
+
+TEST_F(ModelDrawTest, ABoxCloseInFrontStaysDrawnDownToTheEye)
+{
+    // A door walked up to: the box's front side, a little right of and above the eye, is cut by the
+    // top of the view from a distance of 1.6 on and fills the whole view from 1.0 on; the player's
+    // collision stops the eye about 0.3 from a door. The near plane is the engine's.
+    s.Camera()->frustum->nearDist = 0.015625f;
+    const tsVector3 centre{0.3f, 0.0f, 0.2f};
+    Box(centre);
+    const float f = s.Camera()->focalLength;
+    const int pixels = drawKit::Scene::WIDTH * drawKit::Scene::HEIGHT;
+    for (float distance : {4.0f, 2.0f, 1.2f, 0.8f, 0.6f, 0.5f, 0.3f, 0.1f})
+    {
+        placement.pos = {centre.x, distance + 1.0f, centre.z};
+        const tsVector3 lo{centre.x - 1, distance, centre.z - 1}, hi{centre.x + 1, distance + 2.0f, centre.z + 1};
+        for (int r = 0; r < 3; ++r)
+        {
+            SCOPED_TRACE(std::string(RASTERISER_NAMES[r]) + " at " + std::to_string(distance));
+            tsRender_SetFlags(TS_RENDER_CULL_BACKFACES);
+            s.Frame();
+            Draw();
+            s.Flush(r);
+            int checked = 0, covered = 0;
+            CheckPicture(s, f, lo, hi, &covered, &checked);
+            EXPECT_GT(covered, distance < 1.0f ? pixels * 9 / 10 : 100);
+            EXPECT_GT(checked, pixels * 9 / 10);
+            EXPECT_TRUE(s.scene.GuardIntact());
+        }
+    }
 }
 
 TEST_F(ModelDrawTest, ALitTexturedFigureIsStableThroughEachRasteriser)
