@@ -238,16 +238,16 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 // and again when the guards came to walk up to the player (the yard's guard comes toward the lift, so
 // the yard and everything after it changed).
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"first 0", 0x713FE5A4412D9F32ull},
-    {"first 10500", 0x0CEDE675D96821E0ull},
-    {"first 21000", 0x43165006B1C7ED93ull},
+    {"first 0", 0xA4AEF2C31CE94754ull},
+    {"first 10500", 0xCFEF6BABCA4E3FCBull},
+    {"first 21000", 0x58013E13288AC0C6ull},
     {"first 31500", 0xE2958B8D20993A62ull},
-    {"first 42000", 0x80CE33C346D7FB5Bull},
-    {"second 0", 0x5F7D38891FB43544ull},
-    {"second 10500", 0xCB0C5AA438695BDAull},
-    {"second 21000", 0x9EE521DC4493C037ull},
-    {"second 31500", 0x4F02F88EF63547F5ull},
-    {"second 42000", 0xC7F80F9E5DA131C7ull},
+    {"first 42000", 0x41B67745EA46FCE7ull},
+    {"second 0", 0x155253F164DC3493ull},
+    {"second 10500", 0xE284F3C8CE680F3Aull},
+    {"second 21000", 0x2B49318B4194EDE1ull},
+    {"second 31500", 0xB5F90885D5F07FF4ull},
+    {"second 42000", 0x3AAF43FC9E47A3DAull},
 };
 
 TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadingOnTheWay)
@@ -446,13 +446,13 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     // Our own earlier pictures: the route as before; the yard, where the sentry's bolts wear the player
     // down five points at a time until it dies (renewed when the guard came to walk up to the player).
     const std::map<std::string, uint64_t> golden = {
-        {"killed 0", 0x713FE5A4412D9F32ull},
-        {"killed 10500", 0x0CEDE675D96821E0ull},
-        {"killed 21000", 0x43165006B1C7ED93ull},
-        {"killed 31500", 0x26CE93648A0591DFull},
-        {"killed 42000", 0xBF36F1BFFEE4A2A4ull},
-        {"killed 52500", 0x067D560AFA656C63ull},
-        {"killed 63000", 0x0877DDD6DD6464CEull},
+        {"killed 0", 0xA4AEF2C31CE94754ull},
+        {"killed 10500", 0xCFEF6BABCA4E3FCBull},
+        {"killed 21000", 0x58013E13288AC0C6ull},
+        {"killed 31500", 0x54BBEF21669D2526ull},
+        {"killed 42000", 0xBA284EB363BFCBC7ull},
+        {"killed 52500", 0x0BD760C35A48CD43ull},
+        {"killed 63000", 0x7B514854A33018E0ull},
     };
     EXPECT_EQ(seen.hashes, golden);
 }

@@ -67,12 +67,12 @@ bool LevelRunning()
 }
 
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"hud", 0xAA9C87D41B7757D6ull},
-    {"hud super", 0x3F092321DC9880C3ull},
+    {"hud", 0xF7C2AF5D169BA368ull},
+    {"hud super", 0x9DFC1DF922FCBE8Dull},
     {"map screen", 0x9B12EC594243ABE4ull},
     {"map zoomed", 0x2820638B40739E48ull},
-    {"overlay", 0x4B3932C0FF137BB4ull},
-    {"overlay zoomed", 0x88895B935C50038Eull},
+    {"overlay", 0xFEB15F218CA39822ull},
+    {"overlay zoomed", 0xB19D7B7EC2447CD0ull},
 };
 
 TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel)

@@ -339,9 +339,9 @@ TEST_F(Level, TheHotKeysShowTheirMessageLinesAndTheLinesGoAgain)
         for (const auto& [what, hash] : hashes)
             std::printf("        {\"%s\", 0x%016" PRIX64 "ull},\n", what.c_str(), hash);
     const std::map<std::string, uint64_t> golden = {
-        {"gamma", 0x6139CBCB38E17529ull},      {"gone", 0xA56C44375D5011D6ull},
-        {"screenshot", 0xB87C398BCDE25EBCull}, {"smaller", 0xA7FBC24B1ABFB3B3ull},
-        {"smaller again", 0x04F458088505213Eull},
+        {"gamma", 0x4FB866E81F818CD9ull},      {"gone", 0x28546AFC229A2852ull},
+        {"screenshot", 0x4343B5220ADFB088ull}, {"smaller", 0x2D28E5CE6443792Cull},
+        {"smaller again", 0x87F5B417B30725FAull},
     };
     EXPECT_EQ(hashes, golden);
     ozMain_Shutdown();

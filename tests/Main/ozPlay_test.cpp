@@ -114,9 +114,9 @@ std::vector<HeldKeys> SharedRoute()
 const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 800, 21 * 900, 21 * 1070};
 // Every frame shows the player's hand on its hilt in the lower right, swaying as it walks.
 const std::map<uint32_t, uint64_t> GOLDEN = {
-    {0, 0x713FE5A4412D9F32ull},     {5040, 0xFC493308C66715F6ull},  {5670, 0xDEEE48F59DDAF7C6ull},
-    {6930, 0xCBEB1ECAE482A3B5ull},  {9450, 0x63FF4516E48FDED7ull},  {16800, 0x9AB6FAB99B9FCC13ull},
-    {18900, 0xBF536253E204D0D2ull}, {22470, 0x3F07D21BF0413DFDull},
+    {0, 0xA4AEF2C31CE94754ull},     {5040, 0xFC493308C66715F6ull},  {5670, 0xDEEE48F59DDAF7C6ull},
+    {6930, 0xE4F236E1616FFFD4ull},  {9450, 0x76198995862AF28Eull},  {16800, 0xA6FDA574CC3824EDull},
+    {18900, 0xBF536253E204D0D2ull}, {22470, 0xC9EEC91C75232C7Dull},
 };
 
 TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
