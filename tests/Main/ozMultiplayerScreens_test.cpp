@@ -28,7 +28,7 @@ constexpr int SELECTED_INK = 255; // small1, a list's chosen row
 const std::map<std::string, uint64_t> GOLDEN = {
     {"multiplayer menu", 0x1EF7266657A268FBull},
     {"new character", 0x39BDCB944FBB58CAull},
-    {"editor", 0x677165835D5D4306ull},
+    {"editor", 0x7DED76BA21C622E5ull},
     {"characters", 0x25A9BE4E133A2115ull},
     {"provider", 0x94C8B80D846FD5F5ull},
     {"game list", 0x04CC154ACF6B752Aull},

@@ -137,7 +137,7 @@ TEST_F(SaberPlay, TheWeaponViewIsDrawnAndSwaysWhileThePlayerWalks)
         std::printf("standing 0x%016llX walking 0x%016llX\n", static_cast<unsigned long long>(seen.standingHash),
                     static_cast<unsigned long long>(seen.walkingHash));
     // Our own earlier picture of the hand on the hilt at the start (renewed on purpose, as the play test's).
-    EXPECT_EQ(seen.standingHash, 0x77DA187933B05DF8ull);
+    EXPECT_EQ(seen.standingHash, 0x799FFBB8CF20A916ull);
     EXPECT_NE(seen.walkingHash, seen.standingHash);
 }
 

@@ -189,84 +189,54 @@ template <Geometry G, bool WithLight, bool Left> int NextEdge(tsRasterEdge* edge
     const float pre = std::ceil(p[cur].y) - p[cur].y;
     const float* in = tsRasterPolyZ_intensities;
 
+    // x on the edge's line at the row, also for an edge one row tall (tsRaster_SetEdgeX); the
+    // attributes prestepped from the upper vertex.
+    tsRaster_SetEdgeX(edge, xc, p[cur].y, p[next].x, p[next].y);
     if constexpr (G != Geometry::Persp)
     {
         const tsVector2* t = tsRasterPolyZ_texVertices;
         const float* invZ = tsRasterPolyZ_invZ;
-        if (rows == 1)
+        const float q = 1.0f / (p[next].y - p[cur].y);
+        edge->oozStep = (invZ[next] - invZ[cur]) * q;
+        edge->ooz = invZ[cur] + pre * edge->oozStep;
+        if constexpr (G == Geometry::Affine)
         {
-            // The edge is left after this one row, so it starts at its upper vertex as it is and
-            // keeps whatever steps it had.
-            edge->x = tsRasterPolyZ_Fixed(xc);
-            edge->ooz = invZ[cur];
-            if constexpr (G == Geometry::Affine)
-            {
-                edge->u = tsRasterPolyZ_Fixed(t[cur].x);
-                edge->v = tsRasterPolyZ_Fixed(t[cur].y);
-            }
-            if constexpr (WithLight) edge->light = tsRasterPolyZ_Fixed(in[cur]);
+            const float su = (t[next].x - t[cur].x) * q;
+            edge->uStep = tsRasterPolyZ_Fixed(su);
+            edge->u = tsRasterPolyZ_Fixed(su * pre + t[cur].x);
+            const float sv = (t[next].y - t[cur].y) * q;
+            edge->vStep = tsRasterPolyZ_Fixed(sv);
+            edge->v = tsRasterPolyZ_Fixed(sv * pre + t[cur].y);
         }
-        else
+        if constexpr (WithLight)
         {
-            const float q = 1.0f / (p[next].y - p[cur].y);
-            const float slope = (p[next].x - xc) * q;
-            edge->xStep = tsRasterPolyZ_Fixed(slope);
-            edge->x = tsRasterPolyZ_Fixed(slope * pre + xc);
-            edge->oozStep = (invZ[next] - invZ[cur]) * q;
-            edge->ooz = invZ[cur] + pre * edge->oozStep;
-            if constexpr (G == Geometry::Affine)
-            {
-                const float su = (t[next].x - t[cur].x) * q;
-                edge->uStep = tsRasterPolyZ_Fixed(su);
-                edge->u = tsRasterPolyZ_Fixed(su * pre + t[cur].x);
-                const float sv = (t[next].y - t[cur].y) * q;
-                edge->vStep = tsRasterPolyZ_Fixed(sv);
-                edge->v = tsRasterPolyZ_Fixed(sv * pre + t[cur].y);
-            }
-            if constexpr (WithLight)
-            {
-                const float sl = (in[next] - in[cur]) * q;
-                edge->lightStep = tsRasterPolyZ_Fixed(sl);
-                edge->light = tsRasterPolyZ_Fixed(sl * pre + in[cur]);
-            }
+            const float sl = (in[next] - in[cur]) * q;
+            edge->lightStep = tsRasterPolyZ_Fixed(sl);
+            edge->light = tsRasterPolyZ_Fixed(sl * pre + in[cur]);
         }
     }
     else
     {
-        float xrow = xc;
-        if (rows == 1)
+        float slope;
+        if constexpr (WithLight)
         {
-            edge->x = tsRasterPolyZ_Fixed(xc);
-            if constexpr (WithLight) edge->light = tsRasterPolyZ_Fixed(in[cur]);
+            const float r = 1.0f / (p[next].y - p[cur].y);
+            slope = (p[next].x - xc) * r;
+            const float sl = (in[next] - in[cur]) * r;
+            edge->lightStep = tsRasterPolyZ_Fixed(sl);
+            edge->light = tsRasterPolyZ_Fixed(sl * pre + in[cur]);
         }
         else
         {
-            float slope;
-            if constexpr (WithLight)
-            {
-                const float r = 1.0f / (p[next].y - p[cur].y);
-                slope = (p[next].x - xc) * r;
-                const float sl = (in[next] - in[cur]) * r;
-                edge->lightStep = tsRasterPolyZ_Fixed(sl);
-                edge->light = tsRasterPolyZ_Fixed(sl * pre + in[cur]);
-            }
-            else
-            {
-                slope = (p[next].x - xc) / (p[next].y - p[cur].y);
-            }
-            edge->xStep = tsRasterPolyZ_Fixed(slope);
-            xrow = slope * pre + xc;
-            edge->x = tsRasterPolyZ_Fixed(xrow);
-            if constexpr (Left)
-            {
-                edge->oozStep = slope * tsRasterPolyZ_dInvZdx + tsRasterPolyZ_dInvZdy;
-                edge->uozStep = slope * tsRasterPolyZ_dUZdx + tsRasterPolyZ_dUZdy;
-                edge->vozStep = slope * tsRasterPolyZ_dVZdx + tsRasterPolyZ_dVZdy;
-            }
+            slope = (p[next].x - xc) / (p[next].y - p[cur].y);
         }
+        const float xrow = slope * pre + xc;
         if constexpr (Left)
         {
-            // The planes at the edge's exact point on its first row, even for an edge of one row.
+            edge->oozStep = slope * tsRasterPolyZ_dInvZdx + tsRasterPolyZ_dInvZdy;
+            edge->uozStep = slope * tsRasterPolyZ_dUZdx + tsRasterPolyZ_dUZdy;
+            edge->vozStep = slope * tsRasterPolyZ_dVZdx + tsRasterPolyZ_dVZdy;
+            // The planes at the edge's point on its first row.
             const float dx = xrow - xc;
             edge->ooz = tsRasterPolyZ_invZ[cur] + pre * tsRasterPolyZ_dInvZdy + dx * tsRasterPolyZ_dInvZdx;
             edge->uoz = tsRasterPolyZ_uOverZ[cur] + pre * tsRasterPolyZ_dUZdy + dx * tsRasterPolyZ_dUZdx;
@@ -280,7 +250,7 @@ template <Geometry G, bool WithLight, bool Left> int NextEdge(tsRasterEdge* edge
 // One row down the current edge.
 template <Geometry G, bool WithLight, bool Left> inline void StepEdge(tsRasterEdge* edge)
 {
-    edge->x += edge->xStep;
+    tsRaster_StepX(edge);
     if constexpr (G != Geometry::Persp || Left) edge->ooz += edge->oozStep;
     if constexpr (G == Geometry::Affine)
     {

@@ -42,8 +42,28 @@ struct tsRasterEdge
     int32_t light; // 16.16 level 0..63: Gouraud groups
     int32_t lightStep;
     int32_t row; // canvas row of the current row
+    // x and xStep with 32 fraction bits: x is taken from xFine on every row (tsRaster_StepX), so that
+    // a truncated step added row after row does not drift it off the edge's line.
+    int64_t xFine;
+    int64_t xStepFine;
 };
-static_assert(sizeof(tsRasterEdge) == 17 * 4);
+static_assert(sizeof(tsRasterEdge) == 18 * 4 + 2 * 8);
+
+// x and its step of an edge standing on its first row `edge->row`, from its upper vertex (xp, yp) and
+// lower vertex (xq, yq), by the span buffer's edge rule.
+inline void tsRaster_SetEdgeX(tsRasterEdge* edge, float xp, float yp, float xq, float yq)
+{
+    tsSpanBuffer_EdgeLine(xp, yp, xq, yq, edge->row, &edge->xFine, &edge->xStepFine);
+    edge->x = tsSpanBuffer_FineToFixed(edge->xFine);
+    edge->xStep = tsSpanBuffer_FineToFixed(edge->xStepFine);
+}
+
+// One row down an edge's line.
+inline void tsRaster_StepX(tsRasterEdge* edge)
+{
+    edge->xFine += edge->xStepFine;
+    edge->x = tsSpanBuffer_FineToFixed(edge->xFine);
+}
 
 // A span drawer fills the row between two edges of the polygon being drawn.
 using tsRasterSpanFn = void (*)(const tsRasterEdge* left, const tsRasterEdge* right);

@@ -228,41 +228,29 @@ void Interpolate(float a, float b, float k, float prestep, int32_t* value, int32
     *value = Fixed(slope * prestep + a);
 }
 
-// The edge walker of the solid and affine groups: x and the group's attributes interpolated linearly
-// from the upper vertex, prestepped to the first row's centre line. An edge of one row starts at the
-// upper vertex's own values and keeps its old steps, which nothing reads before the next walk.
+// The edge walker of the solid and affine groups: x on the edge's line at the first row's centre
+// line (tsRaster_SetEdgeX), the group's attributes interpolated linearly from the upper vertex,
+// prestepped to that row. An edge of one row is cut by its row like any other: taken at its upper
+// vertex, a nearly level edge would end the polygon's row up to its whole width away from the line.
 template <unsigned Attrs, bool Left> int NextEdgeLinear(tsRasterEdge* edge)
 {
     int32_t d = 0;
     const int32_t c = FindEdge(edge, Left ? tsRasterPoly_leftStep : tsRasterPoly_rightStep, &d);
     if (c < 0) return 1;
     const tsVector3* pos = tsRasterPoly_vertices;
-    if (edge->rowsLeft == 1)
+    const float prestep = static_cast<float>(edge->row) - pos[c].y;
+    const float k = 1.0f / (pos[d].y - pos[c].y);
+    tsRaster_SetEdgeX(edge, pos[c].x, pos[c].y, pos[d].x, pos[d].y);
+    if constexpr ((Attrs & ATTR_UV) != 0)
     {
-        edge->x = Fixed(pos[c].x);
-        if constexpr ((Attrs & ATTR_UV) != 0)
-        {
-            edge->u = Fixed(tsRasterPoly_texVertices[c].x);
-            edge->v = Fixed(tsRasterPoly_texVertices[c].y);
-        }
-        if constexpr ((Attrs & ATTR_LIGHT) != 0) edge->light = Fixed(tsRasterPoly_intensities[c]);
+        const tsVector2* tex = tsRasterPoly_texVertices;
+        Interpolate(tex[c].x, tex[d].x, k, prestep, &edge->u, &edge->uStep);
+        Interpolate(tex[c].y, tex[d].y, k, prestep, &edge->v, &edge->vStep);
     }
-    else
+    if constexpr ((Attrs & ATTR_LIGHT) != 0)
     {
-        const float prestep = static_cast<float>(edge->row) - pos[c].y;
-        const float k = 1.0f / (pos[d].y - pos[c].y);
-        Interpolate(pos[c].x, pos[d].x, k, prestep, &edge->x, &edge->xStep);
-        if constexpr ((Attrs & ATTR_UV) != 0)
-        {
-            const tsVector2* tex = tsRasterPoly_texVertices;
-            Interpolate(tex[c].x, tex[d].x, k, prestep, &edge->u, &edge->uStep);
-            Interpolate(tex[c].y, tex[d].y, k, prestep, &edge->v, &edge->vStep);
-        }
-        if constexpr ((Attrs & ATTR_LIGHT) != 0)
-        {
-            const float* level = tsRasterPoly_intensities;
-            Interpolate(level[c], level[d], k, prestep, &edge->light, &edge->lightStep);
-        }
+        const float* level = tsRasterPoly_intensities;
+        Interpolate(level[c], level[d], k, prestep, &edge->light, &edge->lightStep);
     }
     edge->vertex = d;
     return 0;
@@ -270,7 +258,8 @@ template <unsigned Attrs, bool Left> int NextEdgeLinear(tsRasterEdge* edge)
 
 // The edge stepper of the perspective groups. x (and the light) run along the edge; 1/z, u/z and v/z
 // of the left edge are taken from the fitted planes at the edge's point on each row, so both sides of
-// a shared edge agree whatever the vertex values. Everything is single precision, rounded to nearest.
+// a shared edge agree whatever the vertex values. Everything but x is single precision, rounded to
+// nearest.
 template <bool IsGouraud, bool Left> int NextEdgePersp(tsRasterEdge* edge)
 {
     int32_t d = 0;
@@ -278,38 +267,28 @@ template <bool IsGouraud, bool Left> int NextEdgePersp(tsRasterEdge* edge)
     if (c < 0) return 1;
     const tsVector3* pos = tsRasterPoly_vertices;
     const float prestep = static_cast<float>(edge->row) - pos[c].y;
-    float xs = pos[c].x;
-    if (edge->rowsLeft == 1)
+    float slope, r = 0.0f;
+    if constexpr (IsGouraud)
     {
-        edge->x = Fixed(xs);
-        if constexpr (IsGouraud) edge->light = Fixed(tsRasterPoly_intensities[c]);
+        r = 1.0f / (pos[d].y - pos[c].y);
+        slope = (pos[d].x - pos[c].x) * r;
     }
     else
+        slope = (pos[d].x - pos[c].x) / (pos[d].y - pos[c].y);
+    const float xs = slope * prestep + pos[c].x;
+    tsRaster_SetEdgeX(edge, pos[c].x, pos[c].y, pos[d].x, pos[d].y);
+    if constexpr (Left)
     {
-        float slope, r = 0.0f;
-        if constexpr (IsGouraud)
-        {
-            r = 1.0f / (pos[d].y - pos[c].y);
-            slope = (pos[d].x - pos[c].x) * r;
-        }
-        else
-            slope = (pos[d].x - pos[c].x) / (pos[d].y - pos[c].y);
-        edge->xStep = Fixed(slope);
-        xs = slope * prestep + pos[c].x;
-        edge->x = Fixed(xs);
-        if constexpr (Left)
-        {
-            edge->oozStep = slope * tsRasterPoly_dOozDx + tsRasterPoly_dOozDy;
-            edge->uozStep = slope * tsRasterPoly_dUozDx + tsRasterPoly_dUozDy;
-            edge->vozStep = slope * tsRasterPoly_dVozDx + tsRasterPoly_dVozDy;
-        }
-        if constexpr (IsGouraud)
-        {
-            const float* level = tsRasterPoly_intensities;
-            const float dI = (level[d] - level[c]) * r;
-            edge->lightStep = Fixed(dI);
-            edge->light = Fixed(dI * prestep + level[c]);
-        }
+        edge->oozStep = slope * tsRasterPoly_dOozDx + tsRasterPoly_dOozDy;
+        edge->uozStep = slope * tsRasterPoly_dUozDx + tsRasterPoly_dUozDy;
+        edge->vozStep = slope * tsRasterPoly_dVozDx + tsRasterPoly_dVozDy;
+    }
+    if constexpr (IsGouraud)
+    {
+        const float* level = tsRasterPoly_intensities;
+        const float dI = (level[d] - level[c]) * r;
+        edge->lightStep = Fixed(dI);
+        edge->light = Fixed(dI * prestep + level[c]);
     }
     edge->vertex = d;
     if constexpr (Left)
@@ -327,7 +306,7 @@ using NextEdgeFn = int (*)(tsRasterEdge*);
 // One row down the current polygon edge.
 template <unsigned Attrs> void Advance(tsRasterEdge* edge)
 {
-    edge->x += edge->xStep;
+    tsRaster_StepX(edge);
     if constexpr ((Attrs & ATTR_UV) != 0)
     {
         edge->u += edge->uStep;

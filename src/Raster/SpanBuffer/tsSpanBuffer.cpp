@@ -269,26 +269,17 @@ int tsSpanBuffer_SetupEdgeRows(tsSpanEdge* edge, const tsSpanPoly* record, int a
     frame->upper = p;
     frame->lower = q;
     frame->pre = static_cast<float>(first) - yp;
-    // A one-row edge takes its upper vertex's values as they are; one cut at the top still needs its
-    // slope to reach the first row it keeps.
-    const bool oneRow = bottom - top == 1;
-    frame->stepped = oneRow ? 0 : 1;
     frame->divide = divide;
-    if (oneRow)
-    {
-        frame->inv = 0.0f;
-        frame->height = 0.0f;
-        frame->slope = 0.0f;
-        frame->xFirst = xp;
-        edge->x = tsSpanBuffer_Fixed(xp);
-        return 1;
-    }
     frame->height = v[q].y - yp;
     frame->inv = 1.0f / frame->height;
     frame->slope = divide ? (v[q].x - xp) / frame->height : (v[q].x - xp) * frame->inv;
     frame->xFirst = frame->slope * frame->pre + xp;
-    edge->dx = tsSpanBuffer_Fixed(frame->slope);
-    edge->x = tsSpanBuffer_Fixed(frame->xFirst);
+    // An edge of one row too is cut by its row where it crosses it: taken at its upper vertex, a
+    // nearly level edge would end its polygon's row up to the edge's whole width away from the line,
+    // and a neighbour meeting the line along a longer edge would leave that stretch uncovered.
+    tsSpanBuffer_EdgeLine(xp, yp, v[q].x, v[q].y, static_cast<int32_t>(first), &edge->xFine, &edge->dxFine);
+    edge->x = tsSpanBuffer_FineToFixed(edge->xFine);
+    edge->dx = tsSpanBuffer_FineToFixed(edge->dxFine);
     return 1;
 }
 

@@ -9,6 +9,7 @@
 
 #include "stdFloat.h"
 
+#include <cmath>
 #include <cstdint>
 
 struct tsCanvas;
@@ -106,6 +107,12 @@ struct tsSpanEdge
     float dVOverZ;
     int32_t x; // 16.16, as are all the integer attributes below
     int32_t dx;
+    // x and dx with 32 fraction bits, from which x is taken on every row: a 16.16 step truncated and
+    // added row after row drifts left by up to a unit a row, and two polygons meeting along one line
+    // from edges of different lengths would part, leaving pixel centres between them that neither
+    // covers.
+    int64_t xFine;
+    int64_t dxFine;
     int32_t u;
     int32_t du;
     int32_t v;
@@ -165,8 +172,7 @@ extern int32_t tsSpanBuffer_recipFixed[TSSPANBUFFER_RECIP_SIZE];
 
 // What the common edge rule works out for a mode's edge set-up, which adds its own attributes from
 // it: upper vertex p and lower vertex q, the sub-row pre-step from p down to the edge's first row and
-// 1 / (yq - yp). stepped is 0 for an edge of one row that starts at its own upper vertex's row: its
-// attributes are p's, with no pre-step and no steps.
+// 1 / (yq - yp). Every edge, one row tall or more, takes its values where it crosses its first row.
 struct tsSpanEdgeFrame
 {
     int32_t upper;
@@ -176,8 +182,7 @@ struct tsSpanEdgeFrame
     float height; // yq - yp
     int32_t divide; // 1: slopes are differences divided by the height, not times its reciprocal
     float slope;  // dx/dy
-    float xFirst; // x on the first row, before the conversion to 16.16
-    int32_t stepped;
+    float xFirst; // x on the first row, in single precision: the modes' attributes start from it
 };
 
 // A float as 16.16: the product with 65536 rounded to single precision, then its floor.
@@ -221,6 +226,48 @@ void tsSpanBuffer_DrawPendingLists();
 // The rule every mode's edge set-up starts with: rows, side, pre-step and 16.16 x and dx, the rows
 // cut to those of the current flush's canvas. 0 when the edge covers none of them. The perspective
 // modes divide each difference by the edge's height (divide = 1); the others multiply by its
-// reciprocal, which can differ in the last unit.
+// reciprocal, which can differ in the last unit. x itself is the edge's line at the row, worked out
+// in double precision from the two vertices and kept with 32 fraction bits (xFine), so that edges
+// along one line agree on every row whichever vertices they run between: a pixel whose centre lies
+// inside one of two polygons meeting there is drawn by that one, and one whose centre lies on the
+// line by the polygon on its right.
 int tsSpanBuffer_SetupEdgeRows(tsSpanEdge* edge, const tsSpanPoly* record, int a, int b,
                                tsSpanEdgeFrame* frame, int divide = 0);
+// x of an edge: its fine value rounded to the nearest 1/4096 of a pixel, in 16.16. Edges along one
+// line whose vertices were projected apart (a vertex of one polygon lying on another's edge is on it
+// only to single precision) agree within a ten-thousandth of a pixel; rounded, they agree exactly on
+// the rows where the line passes through a pixel centre, which is where the fill rule decides
+// between them.
+constexpr int TSSPANBUFFER_X_SNAP_BITS = 20; // of the 32 fraction bits, those below 1/4096
+inline int32_t tsSpanBuffer_FineToFixed(int64_t fine)
+{
+    const uint64_t half = uint64_t{1} << (TSSPANBUFFER_X_SNAP_BITS - 1);
+    const uint64_t snapped = (static_cast<uint64_t>(fine) + half) >> TSSPANBUFFER_X_SNAP_BITS;
+    return static_cast<int32_t>(snapped << (TSSPANBUFFER_X_SNAP_BITS - 16));
+}
+// A value with 32 fraction bits, rounded toward minus infinity; beyond +-2^30 (no edge of a canvas
+// gets there, but a polygon's own vertices might) it is held there.
+inline int64_t tsSpanBuffer_FineX(double value)
+{
+    constexpr double LIMIT = 1073741824.0 * 4294967296.0;
+    const double v = value * 4294967296.0;
+    if (!(v > -LIMIT)) return static_cast<int64_t>(-LIMIT);
+    if (!(v < LIMIT)) return static_cast<int64_t>(LIMIT);
+    return static_cast<int64_t>(std::floor(v));
+}
+// The edge rule of all three software rasterisers: the x where the line from upper vertex p down to
+// lower vertex q crosses row `row`, and its change per row, with 32 fraction bits, worked out in
+// double precision from the vertices. An edge one row tall is cut by its row like any other.
+inline void tsSpanBuffer_EdgeLine(float xp, float yp, float xq, float yq, int32_t row, int64_t* xFine,
+                                  int64_t* dxFine)
+{
+    const double slope = (static_cast<double>(xq) - xp) / (static_cast<double>(yq) - yp);
+    *xFine = tsSpanBuffer_FineX(slope * (static_cast<double>(row) - yp) + xp);
+    *dxFine = tsSpanBuffer_FineX(slope);
+}
+// One row down an edge set up by the rule above.
+inline void tsSpanBuffer_StepX(tsSpanEdge* edge)
+{
+    edge->xFine += edge->dxFine;
+    edge->x = tsSpanBuffer_FineToFixed(edge->xFine);
+}

@@ -166,15 +166,8 @@ void VertexInvZ(tsSpanPoly* record)
 // row, from its values at the upper and lower vertex.
 inline void Interpolate(const tsSpanEdgeFrame& frame, float upper, float lower, float* start, float* step)
 {
-    if (frame.stepped)
-    {
-        *step = frame.divide ? (lower - upper) / frame.height : (lower - upper) * frame.inv;
-        *start = *step * frame.pre + upper;
-    }
-    else
-    {
-        *start = upper;
-    }
+    *step = frame.divide ? (lower - upper) / frame.height : (lower - upper) * frame.inv;
+    *start = *step * frame.pre + upper;
 }
 
 inline void InterpolateFixed(const tsSpanEdgeFrame& frame, float upper, float lower, int32_t* start,
@@ -183,7 +176,7 @@ inline void InterpolateFixed(const tsSpanEdgeFrame& frame, float upper, float lo
     float s = 0.0f, d = 0.0f;
     Interpolate(frame, upper, lower, &s, &d);
     *start = tsSpanBuffer_Fixed(s);
-    if (frame.stepped) *step = tsSpanBuffer_Fixed(d);
+    *step = tsSpanBuffer_Fixed(d);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -191,14 +184,14 @@ inline void InterpolateFixed(const tsSpanEdgeFrame& frame, float upper, float lo
 
 template <bool Gouraud> void StepEdgeUntextured(tsSpanEdge* edge)
 {
-    Step(edge->x, edge->dx);
+    tsSpanBuffer_StepX(edge);
     edge->invZ += edge->dInvZ;
     if constexpr (Gouraud) Step(edge->light, edge->dLight);
 }
 
 template <bool Gouraud> void StepEdgeAffine(tsSpanEdge* edge)
 {
-    Step(edge->x, edge->dx);
+    tsSpanBuffer_StepX(edge);
     edge->invZ += edge->dInvZ;
     Step(edge->u, edge->du);
     Step(edge->v, edge->dv);
@@ -210,14 +203,14 @@ template <bool Gouraud> void StepEdgePerspLeft(tsSpanEdge* edge)
     edge->invZ += edge->dInvZ;
     edge->uOverZ += edge->dUOverZ;
     edge->vOverZ += edge->dVOverZ;
-    Step(edge->x, edge->dx);
+    tsSpanBuffer_StepX(edge);
     if constexpr (Gouraud) Step(edge->light, edge->dLight);
 }
 
 // The right edge of a perspective polygon only bounds its spans: x, and the light of a Gouraud one.
 template <bool Gouraud> void StepEdgePerspRight(tsSpanEdge* edge)
 {
-    Step(edge->x, edge->dx);
+    tsSpanBuffer_StepX(edge);
     if constexpr (Gouraud) Step(edge->light, edge->dLight);
 }
 
@@ -265,12 +258,9 @@ int SetupEdgePersp(tsSpanEdge* edge, tsSpanPoly* record, int a, int b, tsSpanEdg
     if (edge->isLeft)
     {
         const int p = frame.upper;
-        if (frame.stepped)
-        {
-            edge->dInvZ = record->dInvZdx * frame.slope + record->dInvZdy;
-            edge->dUOverZ = record->dUZdx * frame.slope + record->dUZdy;
-            edge->dVOverZ = record->dVZdx * frame.slope + record->dVZdy;
-        }
+        edge->dInvZ = record->dInvZdx * frame.slope + record->dInvZdy;
+        edge->dUOverZ = record->dUZdx * frame.slope + record->dUZdy;
+        edge->dVOverZ = record->dVZdx * frame.slope + record->dVZdy;
         const float ox = frame.xFirst - record->polygon->vertices[p].x;
         edge->invZ = record->invZ[p] + record->dInvZdy * frame.pre + record->dInvZdx * ox;
         edge->uOverZ = record->uOverZ[p] + record->dUZdy * frame.pre + record->dUZdx * ox;

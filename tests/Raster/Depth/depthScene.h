@@ -120,7 +120,7 @@ inline void DrawRows(Walk walk, bool light, tsRasterSpanFn span)
     }
     auto step = [&](tsRasterEdge& e, bool left)
     {
-        e.x += e.xStep;
+        tsRaster_StepX(&e);
         if (walk != Walk::Persp || left) e.ooz += e.oozStep;
         if (walk == Walk::Affine)
         {

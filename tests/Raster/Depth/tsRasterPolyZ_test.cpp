@@ -73,11 +73,11 @@ TEST(tsRasterPolyZFrame, CoversRowsAndColumnsByTheirCeilings)
             ............
             ............
             ............)"},
-        // A left edge one row tall takes its x from its upper vertex, without the correction to the row:
-        // row 1 starts at column 6, not at 4 where the edge crosses it.
+        // A left edge one row tall is cut by its row like any other: row 1 starts at column 4, where
+        // the edge crosses it, not at 6, its upper vertex.
         {"one-row edge", {{6, 0.5f}, {2, 1.5f}, {8, 4}}, R"(
             ............
-            ......#.....
+            ....###.....
             ....###.....
             ......##....
             ............
@@ -133,8 +133,9 @@ TEST(tsRasterPolyZFrame, WalkerLoadsTheEdgeExactly)
     EXPECT_EQ(6, edge.row);
     EXPECT_EQ(4, edge.rowsLeft);
     EXPECT_EQ(1, edge.vertex);
-    EXPECT_EQ(183500, edge.xStep); // 2.79998779296875
-    EXPECT_EQ(763494, edge.x);     // 11.649993896484375 on row 6
+    // The line's slope 2.8 and its x 11.65 on row 6, each to the nearest 1/4096 of a pixel.
+    EXPECT_EQ(183504, edge.xStep); // 2.800048828125
+    EXPECT_EQ(763488, edge.x);     // 11.64990234375
     const float invDy = 1.0f / 3.75f;
     EXPECT_FLOAT_EQ((0.25f - 0.5f) * invDy, edge.oozStep);
     EXPECT_FLOAT_EQ(0.5f + 0.5f * edge.oozStep, edge.ooz);

@@ -80,12 +80,13 @@ TEST(tsRasterPolyEdges, WalksTheWorkedEdge)
     EXPECT_EQ(6, edge.row);
     EXPECT_EQ(4, edge.rowsLeft);
     EXPECT_EQ(1, edge.vertex);
-    EXPECT_EQ(183500, edge.xStep);                           // 2.79998779296875
-    EXPECT_EQ(763494, edge.x);                               // 11.649993896484375
+    // The line's slope 2.8 and its x 11.65 on row 6, each to the nearest 1/4096 of a pixel.
+    EXPECT_EQ(183504, edge.xStep);                           // 2.800048828125
+    EXPECT_EQ(763488, edge.x);                               // 11.64990234375
     EXPECT_EQ(1, tsRasterPoly_NextEdgeLeftSolidFull(&edge)); // vertex 1 is the bottom one
 }
 
-TEST(tsRasterPolyEdges, AnEdgeOfOneRowStartsAtItsUpperVertex)
+TEST(tsRasterPolyEdges, AnEdgeOfOneRowIsCutByItsRow)
 {
     Scene scene(12, 8);
     rasterKit::Cel cel(7);
@@ -93,13 +94,13 @@ TEST(tsRasterPolyEdges, AnEdgeOfOneRowStartsAtItsUpperVertex)
     tsRasterPoly_FillSolidGouraud(poly.get(), cel.get());
     tsRasterEdge edge{};
     edge.vertex = 0;
-    edge.xStep = 12345; // a one-row edge keeps the old steps
     ASSERT_EQ(0, tsRasterPoly_NextEdgeLeftSolidGouraud(&edge));
     EXPECT_EQ(5, edge.row);
     EXPECT_EQ(1, edge.rowsLeft);
-    EXPECT_EQ(floorToInt(3.7f * 65536.0f), edge.x);
-    EXPECT_EQ(10 << 16, edge.light);
-    EXPECT_EQ(12345, edge.xStep);
+    // Halfway down the edge, not at its upper vertex's 3.7 and 10: x 5.95 to the nearest 1/4096.
+    EXPECT_EQ(24371 * 16, edge.x);
+    EXPECT_EQ(20 << 16, edge.light);
+    EXPECT_EQ(static_cast<int32_t>(4.5 * 65536), edge.xStep);
 }
 
 TEST(tsRasterPolyEdges, CoverageFollowsTheCeilings)

@@ -1177,9 +1177,10 @@ TEST_F(DrawTest, PerspectiveEdgesCarryThePlaneDownTheLeftSide)
 
 TEST(SpanBufferPerspectiveEdges, SlopesDivideByTheHeight)
 {
-    // The perspective edges divide the x and light differences by the edge's height; the other modes
+    // The perspective edges divide the light difference by the edge's height; the other modes
     // multiply by its reciprocal. For these vertices the two differ in the last 16.16 unit of the
-    // step (worked out in single precision).
+    // step (worked out in single precision). x is the line's in every mode, to 1/4096 of a pixel:
+    // slope 1.18320 and 12.98740 on row 1.
     SpanScene s(64, 16);
     const float xp = 12.1f, yp = 0.25f, xq = 22.2399979f, yq = 8.81999969f;
     const float lp = 0.375f, lq = 28.7999992f;
@@ -1197,10 +1198,8 @@ TEST(SpanBufferPerspectiveEdges, SlopesDivideByTheHeight)
         tsSpanEdge edge{};
         ASSERT_EQ(1, r.setupEdge(&edge, &r, 0, 2));
         const float pre = 1.0f - yp;
-        const float slope = (xq - xp) / (yq - yp);
-        EXPECT_EQ(77541, edge.dx) << gouraud;
-        EXPECT_EQ(tsSpanBuffer_Fixed(slope), edge.dx);
-        EXPECT_EQ(tsSpanBuffer_Fixed(slope * pre + xp), edge.x);
+        EXPECT_EQ(4846 * 16, edge.dx) << gouraud;
+        EXPECT_EQ(53196 * 16, edge.x) << gouraud;
         if (gouraud)
         {
             const float dl = (lq - lp) / (yq - yp);
@@ -1215,7 +1214,8 @@ TEST(SpanBufferPerspectiveEdges, SlopesDivideByTheHeight)
     tsSpanBufferDraw_SetupAffineGouraud(&affine, t.get());
     tsSpanEdge edge{};
     ASSERT_EQ(1, affine.setupEdge(&edge, &affine, 0, 2));
-    EXPECT_EQ(77542, edge.dx);
+    EXPECT_EQ(4846 * 16, edge.dx);
+    EXPECT_EQ(53196 * 16, edge.x);
     EXPECT_EQ(217370, edge.dLight);
 }
 

@@ -258,16 +258,16 @@ TEST_F(SweepTest, EdgeSetUpFollowsTheCommonRule)
     EXPECT_EQ(e.x, r.x);
     EXPECT_EQ(tsSpanBufferDraw_StepEdgeRightSolidFull, r.step);
 
-    // 10.2 to 10.8 reaches no row; 10.2 to 11.1 only row 11, at its upper vertex, with no steps.
+    // 10.2 to 10.8 reaches no row; 10.2 to 11.1 only row 11, cut by it like any edge: x 3.88889 (to
+    // the nearest 1/4096), not its upper vertex's 3.
     tsSpanEdge none{};
     EXPECT_EQ(0, tsSpanBufferDraw_SetupEdgeSolidFull(&none, record, 2, 3));
     tsSpanEdge one{};
-    one.dx = 12345;
     ASSERT_EQ(1, tsSpanBufferDraw_SetupEdgeSolidFull(&one, record, 2, 4));
     EXPECT_EQ(11, one.startRow);
     EXPECT_EQ(1, one.rowCount);
-    EXPECT_EQ(3 * 65536, one.x);
-    EXPECT_EQ(12345, one.dx);
+    EXPECT_EQ(15929 * 16, one.x);
+    EXPECT_EQ(4551 * 16, one.dx);
     EXPECT_EQ(record->invZ[2], one.invZ);
 }
 
@@ -1019,6 +1019,154 @@ TEST(SpanBufferScene, ThingsDrawnLaterHideBehindNearerWalls)
         ....aaaaaaaaaaaaaaaaaaaaaaaa==..
         ....aaaaaaaaaaaaaaaaaaaaaaaa....)",
                                   {{0, '.'}, {1, 'a'}, {2, 't'}, {3, '='}}));
+}
+
+// Polygons tiling a region as a level's clipped walls do: some meet another along a line that the
+// other's edge runs on past their own vertex (a vertex on a longer edge, as portal clipping and level
+// geometry make them), at sub-pixel positions. Every pixel whose centre lies in the region belongs to
+// exactly one of them, so each drawer, given the polygons one at a time on a canvas of a marker
+// colour, must cover it exactly once, and nothing outside the region.
+struct SeamCase
+{
+    const char* name;
+    float x0, y0, x1, y1; // the region; no pixel centre lies on its border
+    std::vector<std::vector<tsVector3>> polygons;
+};
+
+// The point of the segment a -> b at fraction t, as single-precision geometry makes it.
+tsVector3 Along(const tsVector3& a, const tsVector3& b, float t)
+{
+    return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+}
+
+// A region split by the line a -> b (top to bottom) into one polygon on one side and pieces cut at
+// `cuts` fractions along it on the other; `wholeOnLeft` puts the one polygon left of the line.
+SeamCase SplitByLine(const char* name, float x0, float y0, float x1, float y1, tsVector3 a, tsVector3 b,
+                     std::vector<float> cuts, bool wholeOnLeft)
+{
+    SeamCase c{name, x0, y0, x1, y1, {}};
+    const float side = wholeOnLeft ? x0 : x1, other = wholeOnLeft ? x1 : x0;
+    c.polygons.push_back({{side, a.y, 2}, a, b, {side, b.y, 2}});
+    std::vector<tsVector3> points{a};
+    for (float t : cuts)
+        points.push_back(Along(a, b, t));
+    points.push_back(b);
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+        c.polygons.push_back({points[i], {other, points[i].y, 2}, {other, points[i + 1].y, 2}, points[i + 1]});
+    return c;
+}
+
+std::vector<SeamCase> SeamCases()
+{
+    std::vector<SeamCase> cases;
+    // A nearly level line: the left piece of the lower side crosses row 11 alone, in one row.
+    {
+        const tsVector3 a{1.5f, 10.6f, 2}, b{60.5f, 12.6f, 2};
+        const tsVector3 t = Along(a, b, 0.3f);
+        cases.push_back({"a level line, a piece one row tall",
+                         1.5f,
+                         1.5f,
+                         60.5f,
+                         20.5f,
+                         {{{1.5f, 1.5f, 2}, {60.5f, 1.5f, 2}, b, a},
+                          {a, t, {t.x, 20.5f, 2}, {1.5f, 20.5f, 2}},
+                          {t, b, {60.5f, 20.5f, 2}, {t.x, 20.5f, 2}}}});
+    }
+    // Long steep lines beside pieces of them, on either side: the long edge is stepped over hundreds
+    // of rows, the pieces start afresh at their own vertices.
+    const std::vector<float> cuts{0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f};
+    for (const bool left : {true, false})
+    {
+        cases.push_back(SplitByLine("a long falling line", 0.5f, 0.5f, 150.5f, 333.9216f, {30.5119f, 0.5f, 2},
+                                    {123.3198f, 333.9216f, 2}, cuts, left));
+        cases.push_back(SplitByLine("a long rising line", 0.5f, 0.5f, 150.5f, 333.9216f, {123.3198f, 0.5f, 2},
+                                    {30.5119f, 333.9216f, 2}, cuts, left));
+        // Through pixel centres every fourth row, cut between them.
+        cases.push_back(SplitByLine("a line through pixel centres", 0.5f, 0.5f, 150.5f, 300.5f, {10.625f, 0.5f, 2},
+                                    {130.625f, 300.5f, 2}, {0.1371f, 0.4113f, 0.77f}, left));
+    }
+    return cases;
+}
+
+TEST(SeamScene, PolygonsMeetingAlongALineCoverEveryPixelOnce)
+{
+    constexpr uint8_t MARKER = 0;
+    SpanScene s(160, 340, MARKER);
+    rasterKit::Cel solid(1);
+    rasterKit::Texture texture(3, 3, 1);
+    struct Drawer
+    {
+        const char* name;
+        bool textured;
+        std::function<void(rasterKit::Polygon&, tsMaterialCel*)> draw;
+    };
+    const auto spanBuffer = [&](rasterKit::Polygon& p, tsMaterialCel* cel)
+    {
+        s.Queue(p, cel);
+        s.Flush();
+    };
+    const Drawer drawers[] = {
+        {"span buffer, solid", false, spanBuffer},
+        {"span buffer, perspective", true, spanBuffer},
+        {"without depth, solid", false,
+         [](rasterKit::Polygon& p, tsMaterialCel* cel) { tsRasterPoly_FillSolidFull(p.get(), cel); }},
+        {"without depth, perspective", true,
+         [](rasterKit::Polygon& p, tsMaterialCel* cel) { tsRasterPoly_FillPerspFull(p.get(), cel); }},
+        {"depth-tested, solid", false,
+         [&](rasterKit::Polygon& p, tsMaterialCel* cel)
+         {
+             s.ClearDepth(0);
+             tsRasterPolyZ_FillSolidFull(p.get(), cel);
+         }},
+        {"depth-tested, perspective", true,
+         [&](rasterKit::Polygon& p, tsMaterialCel* cel)
+         {
+             s.ClearDepth(0);
+             tsRasterPolyZ_FillPerspFull(p.get(), cel);
+         }},
+    };
+    for (const SeamCase& c : SeamCases())
+    {
+        std::vector<std::unique_ptr<rasterKit::Polygon>> polys;
+        for (const std::vector<tsVector3>& vertices : c.polygons)
+        {
+            std::vector<Vertex> v;
+            for (const tsVector3& p : vertices)
+                v.push_back({p.x, p.y, p.z, p.x * 0.37f, p.y * 0.37f});
+            polys.push_back(MakePolygon(s.scene, v));
+        }
+        for (const Drawer& d : drawers)
+        {
+            std::vector<int> covered(160 * 340, 0);
+            for (auto& poly : polys)
+            {
+                tsPolygon* p = poly->get();
+                p->geometryMode = d.textured ? TS_GEOMETRY_TEXTURE : TS_GEOMETRY_SOLID;
+                p->lightingMode = TS_LIGHTING_FULL;
+                p->textureMode = TS_TEXTURE_PERSPECTIVE;
+                s.scene.Fill(MARKER);
+                d.draw(*poly, d.textured ? texture.get() : solid.get());
+                for (int y = 0; y < 340; ++y)
+                    for (int x = 0; x < 160; ++x)
+                        covered[y * 160 + x] += s.scene.At(x, y) != MARKER;
+            }
+            int uncovered = 0, twice = 0, outside = 0;
+            for (int y = 0; y < 340; ++y)
+                for (int x = 0; x < 160; ++x)
+                {
+                    const bool in = x > c.x0 && x < c.x1 && y > c.y0 && y < c.y1;
+                    const int n = covered[y * 160 + x];
+                    uncovered += in && n == 0;
+                    twice += in && n > 1;
+                    outside += !in && n > 0;
+                }
+            EXPECT_EQ(0, uncovered) << c.name << ", " << d.name;
+            EXPECT_EQ(0, twice) << c.name << ", " << d.name;
+            EXPECT_EQ(0, outside) << c.name << ", " << d.name;
+        }
+    }
+    EXPECT_TRUE(s.scene.GuardIntact());
+    EXPECT_TRUE(s.DepthGuardIntact());
 }
 
 TEST(SpanBufferScene, WallDepthLastsUntilALaterFlushCoversItsPixels)
