@@ -72,4 +72,20 @@ TEST_F(vornSaveGameTest, ASaveNameIsAPlainFileOfThePlayersFolder)
     EXPECT_EQ(0, vornSaveGame_MakePath(small, sizeof small, "slot1.ozs"));
     EXPECT_STREQ("", small);
 }
+
+// Where no user folder can be made there is no save path at all, not an empty one.
+TEST_F(vornSaveGameTest, WithoutAUserFolderThereIsNoSavePath)
+{
+    folder.Write("blocked", "a file where the user folder would be made");
+    setenv("XDG_DATA_HOME", folder.Path("blocked").c_str(), 1);
+    Name(u"Jan");
+    for (const char* file : {"slot1.ozs", ""})
+    {
+        char path[512] = "unchanged";
+        EXPECT_EQ(0, vornSaveGame_MakePath(path, sizeof path, file)) << file;
+        EXPECT_STREQ("", path) << file;
+    }
+    EXPECT_EQ(0, vornSaveGame_Save("slot1.ozs", 1, 0, u"nowhere"));
+    EXPECT_EQ(VORNSAVEGAME_NONE, vornSaveGame_GetPending());
+}
 } // namespace
