@@ -16,6 +16,7 @@
 #include "vornPlayer.h"
 #include "vornSoundMixer.h"
 #include "vornTimedTask.h"
+#include "vornValueAnim.h"
 
 #include "vornSector.h"
 #include "vornSound.h"
@@ -678,6 +679,45 @@ TEST_F(NetSyncTest, DamagedMessagesAreRefusedAndChangeNothing)
         EXPECT_EQ(0, vornNetMsg_Dispatch(&m)) << c.what;
         ASSERT_EQ(before, Dump()) << c.what;
     }
+}
+
+// A value animation of a thing's light is taken only as its starter makes it: the thing it names being
+// the right one does not let a kind of two ways of changing, or an option no animation has, through.
+TEST_F(NetSyncTest, AThingsLightAnimationIsTakenOnlyInTheFormItsStarterMakes)
+{
+    NewWorld();
+    vornValueAnimSlot* slot = vornValueAnim_ThingLight(crate, 0.5f, 2.0f, 1);
+    ASSERT_NE(nullptr, slot);
+    const uint32_t id = slot->id;
+    ASSERT_EQ(1, vornNetWorld_SendAnim(slot, 0, VORNNETMSG_ALL_CHANNELS));
+    vornValueAnim_Reset();
+    const std::vector<vornNetMsg> sent = Sent();
+    ASSERT_EQ(1u, sent.size());
+    const struct
+    {
+        const char* what;
+        uint32_t extra; // flag bits added
+        int taken;
+    } cases[] = {
+        {"as sent", 0, 1},
+        {"an option no animation has", 0x10, 0},
+        {"an unknown bit of the low word", 0x8000, 0},
+        {"two ways of changing", VORNVALUEANIM_CEL, 0},
+        {"a sky beside the thing", VORNVALUEANIM_CEILING_SKY, 0},
+    };
+    for (const auto& c : cases)
+    {
+        NewWorld();
+        vornValueAnim_Reset();
+        vornNetMsg m = sent[0];
+        uint32_t flags = m.payload[4] | m.payload[5] << 8 | m.payload[6] << 16 | static_cast<uint32_t>(m.payload[7]) << 24;
+        flags |= c.extra;
+        for (int i = 0; i < 4; ++i)
+            m.payload[4 + i] = static_cast<uint8_t>(flags >> (8 * i));
+        EXPECT_EQ(c.taken, vornNetMsg_Dispatch(&m)) << c.what;
+        EXPECT_EQ(c.taken != 0, vornValueAnim_FindById(id) != nullptr) << c.what;
+    }
+    vornValueAnim_Reset();
 }
 
 TEST_F(NetSyncTest, SectorFlagsSwitchTheAdjoinsOnlyWhenTheBitChanges)
