@@ -720,6 +720,32 @@ TEST_F(NetSyncTest, AThingsLightAnimationIsTakenOnlyInTheFormItsStarterMakes)
     vornValueAnim_Reset();
 }
 
+// The global state ends with the music: a flag, the script's volume, and the track range only while
+// the music plays. Both forms are taken (a save made while the music played loads); a flag of 2 is not.
+TEST_F(NetSyncTest, TheGlobalStateIsTakenWithTheMusicPlayingOrNot)
+{
+    NewWorld();
+    ASSERT_EQ(1, vornNetWorld_SendGlobalState(0, VORNNETMSG_ALL_CHANNELS));
+    const std::vector<vornNetMsg> sent = Sent();
+    ASSERT_EQ(1u, sent.size());
+    const uint32_t flagAt = sent[0].length - 5; // the flag, then the volume's four bytes
+    ASSERT_EQ(0, sent[0].payload[flagAt]) << "nothing plays here";
+    const struct
+    {
+        uint8_t flag;
+        uint32_t tracks; // bytes of the track range that follow
+        int taken;
+    } cases[] = {{0, 0, 1}, {1, 3, 1}, {1, 0, 0}, {0, 3, 0}, {2, 3, 0}};
+    for (const auto& c : cases)
+    {
+        vornNetMsg m = sent[0];
+        m.payload[flagAt] = c.flag;
+        for (uint32_t i = 0; i < c.tracks; ++i)
+            m.payload[m.length++] = static_cast<uint8_t>(2 + i);
+        EXPECT_EQ(c.taken, vornNetMsg_Dispatch(&m)) << int(c.flag) << " with " << c.tracks;
+    }
+}
+
 TEST_F(NetSyncTest, SectorFlagsSwitchTheAdjoinsOnlyWhenTheBitChanges)
 {
     NewWorld();
