@@ -744,6 +744,19 @@ TEST_F(NetSyncTest, TheGlobalStateIsTakenWithTheMusicPlayingOrNot)
             m.payload[m.length++] = static_cast<uint8_t>(2 + i);
         EXPECT_EQ(c.taken, vornNetMsg_Dispatch(&m)) << int(c.flag) << " with " << c.tracks;
     }
+    // The head: no master script (-1) is taken, as above; one that is not there, or a fire start that is
+    // not a number, is not.
+    ASSERT_EQ(nullptr, vornCog_masterCog);
+    const auto put32 = [](vornNetMsg& m, uint32_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            m.payload[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    vornNetMsg m = sent[0];
+    put32(m, 0, 999);
+    EXPECT_EQ(0, vornNetMsg_Dispatch(&m)) << "master script 999";
+    m = sent[0];
+    put32(m, 8, 0x7FC00000);
+    EXPECT_EQ(0, vornNetMsg_Dispatch(&m)) << "fire start not a number";
 }
 
 TEST_F(NetSyncTest, SectorFlagsSwitchTheAdjoinsOnlyWhenTheBitChanges)
