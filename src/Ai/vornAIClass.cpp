@@ -151,11 +151,12 @@ int vornAIClass_Read(const char* path, vornAIClassRecord* record)
 
 vornAIClassRecord* vornAIClass_Load(const char* name)
 {
-    // The default is tried at most once: a second miss ends the search instead of asking again.
+    // The default is tried at most once: a second miss ends the search instead of asking again. An empty
+    // name is a class that cannot be read like any other, so it too gets the default.
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         vornWorld* world = vornWorld_loading;
-        if (!classHash || !name || !*name || !world || !world->aiClasses) return nullptr;
+        if (!classHash || !name || !world || !world->aiClasses) return nullptr;
         char key[VORNAICLASS_NAME_SIZE];
         stdString_SafeCopy(key, name, sizeof key);
         if (auto* hit = static_cast<vornAIClassRecord*>(stdHashTable_Find(classHash, key))) return hit;

@@ -553,8 +553,9 @@ int vornNetWorld_HandleAnim(vornNetMsg* msg)
     {
         vornThing* thing = vornThing_GetByIndex(stdBytes_ReadI32(&r));
         s.thingSignature = stdBytes_ReadU32(&r);
-        // The thing must be the one the slot was started on: its slot and its signature.
-        ok = thing && thing->type != VORNTHING_FREE && thing->signature == s.thingSignature;
+        // The thing must be the one the slot was started on: its slot and its signature. The kind's
+        // check above still stands.
+        ok = ok && thing && thing->type != VORNTHING_FREE && thing->signature == s.thingSignature;
         s.thing = thing;
         if (ok && (f & VORNVALUEANIM_THING_CEL))
         {

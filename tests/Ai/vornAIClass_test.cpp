@@ -116,6 +116,7 @@ TEST_F(vornAIClassTest, DifficultyVariantDefaultFallbackAndUnsafeNames)
         {1, "scout.ai", "scout.ai", 8.0f},
         {0, "missing.ai", "default.ai", 5.0f},  {0, "empty.ai", "default.ai", 5.0f},
         {0, "..\\trooper.ai", "default.ai", 5.0f}, {0, "/etc/passwd", "default.ai", 5.0f},
+        {0, "", "default.ai", 5.0f},
     };
     for (const Case& c : cases)
     {
@@ -131,6 +132,48 @@ TEST_F(vornAIClassTest, DifficultyVariantDefaultFallbackAndUnsafeNames)
         vornAIClass_FreeWorld(world);
     }
     vornMode_block.difficulty = 0;
+}
+
+// A template's aiclass= key, empty or naming a file that is not there, still makes an actor that thinks
+// with the default class; only a class that loads at all gives the thing an actor block.
+TEST_F(vornAIClassTest, AnEmptyOrMissingClassNameOnATemplateGivesAnActorOfTheDefaultClass)
+{
+    WriteClass("default.ai", "sightdist=5\n");
+    WriteClass("trooper.ai", "sightdist=10\n");
+    struct Case
+    {
+        const char* param;
+        const char* loaded;
+    };
+    const Case cases[] = {
+        {"aiclass=", "default.ai"},
+        {"aiclass=missing.ai", "default.ai"},
+        {"aiclass=trooper.ai", "trooper.ai"},
+    };
+    for (const Case& c : cases)
+    {
+        vornWorld_Delete(world);
+        Build(1);
+        ASSERT_NE(nullptr, LoadClass("default.ai")) << c.param; // the level's class array, as its section made it
+        vornThing t = levelKit::Template(VORNTHING_ACTOR, 0.2f);
+        char line[64];
+        std::snprintf(line, sizeof line, "%s", c.param);
+        ASSERT_EQ(1, stdConffile_ParseArgs(line));
+        vornWorld_loading = world;
+        EXPECT_EQ(1, vornThing_ParseParam(&stdConffile_args.args[0], &t)) << c.param;
+        vornWorld_loading = nullptr;
+        ASSERT_NE(nullptr, t.aiClass) << c.param;
+        EXPECT_STREQ(c.loaded, t.aiClass->name) << c.param;
+        templates.push_back(t);
+        tsMatrix34 identity;
+        tsMatrix_Identity34(&identity);
+        const tsVector3 at{1.0f, 1.0f, 0.25f};
+        vornThing* thing = vornThing_CreateFromTemplate(&templates.back(), &at, &identity, &world->sectors[0], nullptr);
+        ASSERT_NE(nullptr, thing) << c.param;
+        EXPECT_EQ(VORNTHING_CONTROL_AI, thing->controlType) << c.param;
+        ASSERT_NE(nullptr, thing->aiActor) << c.param;
+        EXPECT_EQ(t.aiClass, thing->aiActor->aiClass) << c.param;
+    }
 }
 
 TEST_F(vornAIClassTest, WithoutTheDefaultAMissingClassIsNullAfterOneFallback)

@@ -356,6 +356,9 @@ TEST_F(EngineTest, ActorTemplateKeywordsFindTheLevelsTemplatesByName)
 #include "combatKit.h"
 
 #include "vornTime.h"
+#include "vornPuppet.h"
+#include "tsKeyframe.h"
+#include "tsPuppet.h"
 
 using combatKit::Count;
 using combatKit::played;
@@ -508,26 +511,51 @@ TEST_F(CombatTest, PainPicksItsVariantByTheHitAgainstTheHealthLeft)
 TEST_F(CombatTest, DeathSoundAndSubmodeFollowTheHealthTheBlowLeft)
 {
     Build(levelKit::Row(1));
+    // A puppet whose two deaths are keyframes of their own, so the track the death plays tells which.
+    tsKeyframe deaths[2]{};
+    for (tsKeyframe& k : deaths)
+    {
+        k.fps = 15.0f;
+        k.frames = 10;
+    }
+    vornAnimClass puppet{};
+    puppet.modes[0][VORNACTOR_PUPPET_DEATH].keyframe = &deaths[0];
+    puppet.modes[0][VORNACTOR_PUPPET_DEATH2].keyframe = &deaths[1];
     const struct
     {
         float health, blow;
         uint32_t damageClass;
         int sound;
+        int death; // 0: "death", 1: "death2"
     } cases[] = {
-        {10.0f, 25.0f, VORNDAMAGE_IMPACT, VORNACTOR_SND_DEATH2}, {10.0f, 15.0f, VORNDAMAGE_IMPACT, VORNACTOR_SND_DEATH1},
-        {10.0f, 20.0f, VORNDAMAGE_IMPACT, VORNACTOR_SND_DEATH1}, {10.0f, 50.0f, VORNDAMAGE_DROWNING, VORNACTOR_SND_DROWNED},
-        {10.0f, 50.0f, VORNDAMAGE_FALL, VORNACTOR_SND_SPLATTERED},
+        {10.0f, 25.0f, VORNDAMAGE_IMPACT, VORNACTOR_SND_DEATH2, 1},
+        {10.0f, 15.0f, VORNDAMAGE_IMPACT, VORNACTOR_SND_DEATH1, 0},
+        {10.0f, 20.0f, VORNDAMAGE_IMPACT, VORNACTOR_SND_DEATH1, 0}, // exactly -10 is still the first death
+        {10.0f, 20.01f, VORNDAMAGE_IMPACT, VORNACTOR_SND_DEATH2, 1},
+        {10.0f, 50.0f, VORNDAMAGE_DROWNING, VORNACTOR_SND_DROWNED, 1},
+        {10.0f, 50.0f, VORNDAMAGE_FALL, VORNACTOR_SND_SPLATTERED, 1},
     };
     for (const auto& c : cases)
     {
         played.clear();
         vornThing* t = Actor(c.health);
+        t->animClass = &puppet;
+        vornPuppet_NewState(t);
+        tsPuppet mixer{};
+        mixer.thing = &t->render;
+        t->render.puppet = &mixer;
         const float counted = vornActor_Damage(t, nullptr, c.blow, c.damageClass);
         EXPECT_FLOAT_EQ(c.blow, counted) << "the whole blow counts";
         EXPECT_FLOAT_EQ(0.0f, t->actor.health);
         EXPECT_EQ(1, Count(c.sound)) << c.blow;
         EXPECT_EQ(VORNACTOR_DYING_MS, t->lifetimeMs) << "dying, a corpse after a second";
         EXPECT_EQ(VORNTHING_ACTOR, t->type);
+        const int track = t->puppet ? t->puppet->spareTrack : -1;
+        const tsKeyframe* shown = track >= 0 && track < TSPUPPET_MAX_TRACKS ? mixer.tracks[track].keyframe : nullptr;
+        EXPECT_EQ(&deaths[c.death], shown) << c.blow;
+        vornPuppet_FreeState(t);
+        t->animClass = nullptr;
+        t->render.puppet = nullptr;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "vornPlayer.h"
 #include "vornSoundMixer.h"
 #include "vornTimedTask.h"
+#include "vornValueAnim.h"
 
 #include "vornSector.h"
 #include "vornSound.h"
@@ -678,6 +679,84 @@ TEST_F(NetSyncTest, DamagedMessagesAreRefusedAndChangeNothing)
         EXPECT_EQ(0, vornNetMsg_Dispatch(&m)) << c.what;
         ASSERT_EQ(before, Dump()) << c.what;
     }
+}
+
+// A value animation of a thing's light is taken only as its starter makes it: the thing it names being
+// the right one does not let a kind of two ways of changing, or an option no animation has, through.
+TEST_F(NetSyncTest, AThingsLightAnimationIsTakenOnlyInTheFormItsStarterMakes)
+{
+    NewWorld();
+    vornValueAnimSlot* slot = vornValueAnim_ThingLight(crate, 0.5f, 2.0f, 1);
+    ASSERT_NE(nullptr, slot);
+    const uint32_t id = slot->id;
+    ASSERT_EQ(1, vornNetWorld_SendAnim(slot, 0, VORNNETMSG_ALL_CHANNELS));
+    vornValueAnim_Reset();
+    const std::vector<vornNetMsg> sent = Sent();
+    ASSERT_EQ(1u, sent.size());
+    const struct
+    {
+        const char* what;
+        uint32_t extra; // flag bits added
+        int taken;
+    } cases[] = {
+        {"as sent", 0, 1},
+        {"an option no animation has", 0x10, 0},
+        {"an unknown bit of the low word", 0x8000, 0},
+        {"two ways of changing", VORNVALUEANIM_CEL, 0},
+        {"a sky beside the thing", VORNVALUEANIM_CEILING_SKY, 0},
+    };
+    for (const auto& c : cases)
+    {
+        NewWorld();
+        vornValueAnim_Reset();
+        vornNetMsg m = sent[0];
+        uint32_t flags = m.payload[4] | m.payload[5] << 8 | m.payload[6] << 16 | static_cast<uint32_t>(m.payload[7]) << 24;
+        flags |= c.extra;
+        for (int i = 0; i < 4; ++i)
+            m.payload[4 + i] = static_cast<uint8_t>(flags >> (8 * i));
+        EXPECT_EQ(c.taken, vornNetMsg_Dispatch(&m)) << c.what;
+        EXPECT_EQ(c.taken != 0, vornValueAnim_FindById(id) != nullptr) << c.what;
+    }
+    vornValueAnim_Reset();
+}
+
+// The global state ends with the music: a flag, the script's volume, and the track range only while
+// the music plays. Both forms are taken (a save made while the music played loads); a flag of 2 is not.
+TEST_F(NetSyncTest, TheGlobalStateIsTakenWithTheMusicPlayingOrNot)
+{
+    NewWorld();
+    ASSERT_EQ(1, vornNetWorld_SendGlobalState(0, VORNNETMSG_ALL_CHANNELS));
+    const std::vector<vornNetMsg> sent = Sent();
+    ASSERT_EQ(1u, sent.size());
+    const uint32_t flagAt = sent[0].length - 5; // the flag, then the volume's four bytes
+    ASSERT_EQ(0, sent[0].payload[flagAt]) << "nothing plays here";
+    const struct
+    {
+        uint8_t flag;
+        uint32_t tracks; // bytes of the track range that follow
+        int taken;
+    } cases[] = {{0, 0, 1}, {1, 3, 1}, {1, 0, 0}, {0, 3, 0}, {2, 3, 0}};
+    for (const auto& c : cases)
+    {
+        vornNetMsg m = sent[0];
+        m.payload[flagAt] = c.flag;
+        for (uint32_t i = 0; i < c.tracks; ++i)
+            m.payload[m.length++] = static_cast<uint8_t>(2 + i);
+        EXPECT_EQ(c.taken, vornNetMsg_Dispatch(&m)) << int(c.flag) << " with " << c.tracks;
+    }
+    // The head: no master script (-1) is taken, as above; one that is not there, or a fire start that is
+    // not a number, is not.
+    ASSERT_EQ(nullptr, vornCog_masterCog);
+    const auto put32 = [](vornNetMsg& m, uint32_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            m.payload[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    vornNetMsg m = sent[0];
+    put32(m, 0, 999);
+    EXPECT_EQ(0, vornNetMsg_Dispatch(&m)) << "master script 999";
+    m = sent[0];
+    put32(m, 8, 0x7FC00000);
+    EXPECT_EQ(0, vornNetMsg_Dispatch(&m)) << "fire start not a number";
 }
 
 TEST_F(NetSyncTest, SectorFlagsSwitchTheAdjoinsOnlyWhenTheBitChanges)

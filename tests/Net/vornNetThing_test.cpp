@@ -608,6 +608,34 @@ TEST_F(NetThingTest, APlayersThingAnswersToItsOwnMachineAndTheHost)
     EXPECT_EQ(0.0f, actor->actor.health);
 }
 
+// Message 11 about a player that is dead here and alive in the message restarts it: its death's
+// track stops at once. Any other thing takes the flags as they come and nothing more.
+TEST_F(NetThingTest, AStateOfLifeRestartsAPlayerThatDiedHereAndNothingElse)
+{
+    for (const uint32_t type : {VORNTHING_PLAYER, VORNTHING_ACTOR})
+    {
+        NewWorld();
+        Multiplayer(false);
+        actor->type = type;
+        actor->flags |= VORNTHING_REMOTE;
+        ASSERT_EQ(1, vornNetThing_SendState(actor, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS));
+        std::vector<vornNetMsg> sent = Sent();
+        ASSERT_EQ(1u, sent.size());
+        // Here it died: dead, its death playing on the puppet.
+        actor->flags |= VORNTHING_DEAD;
+        const int track = vornPuppet_PlayKeyframe(actor->render.puppet, &keyframes[0], 1, 1, 0, nullptr);
+        ASSERT_GE(track, 0);
+        actor->puppet->spareTrack = track;
+        sent[0].sender = HOST;
+        EXPECT_EQ(1, vornNetMsg_Dispatch(&sent[0])) << type;
+        EXPECT_FALSE(actor->flags & VORNTHING_DEAD) << type;
+        EXPECT_EQ(type, actor->type);
+        const bool restarted = type == VORNTHING_PLAYER;
+        EXPECT_EQ(restarted ? -1 : track, actor->puppet->spareTrack) << type;
+        EXPECT_EQ(restarted ? nullptr : &keyframes[0], actor->render.puppet->tracks[track].keyframe) << type;
+    }
+}
+
 TEST_F(NetThingTest, AnOlderPathCommandOfTheSameMachineIsDropped)
 {
     NewWorld();
