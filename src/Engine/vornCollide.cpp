@@ -149,10 +149,12 @@ struct tSearch
     // The box of places a sector's entries of at most size boxSize must lie in to be met (see
     // CollectThings), made for the first crowded sector walked and kept for the others whose largest
     // size is no larger; boxFinite per axis. A new length makes it anew.
+    // The fourth lane of boxLow and boxHigh is nought, so that the box is one register a side.
     float boxSize = std::numeric_limits<float>::quiet_NaN();
-    float boxLow[3] = {};
-    float boxHigh[3] = {};
+    alignas(16) float boxLow[4] = {};
+    alignas(16) float boxHigh[4] = {};
     bool boxFinite[3] = {};
+    int boxFiniteAxes = 0; // boxFinite as a bit an axis
     bool boxGrows = false; // the box grows with the size (see CollectThings)
 
     void SetLength(float newLength)
@@ -341,6 +343,7 @@ struct tOffPath4
 };
 #endif
 
+#if !defined(__SSE2__)
 // The cell of a box edge along one axis, as vornSector_GridCell gives it, without a branch whose way
 // depends on the place: below the grid (or no number) the first cell, beyond it the last.
 uint8_t BoxCell(const vornSectorThings& things, int axis, float place)
@@ -351,10 +354,46 @@ uint8_t BoxCell(const vornSectorThings& things, int axis, float place)
     c = c < LAST ? c : LAST;
     return static_cast<uint8_t>(static_cast<int>(c));
 }
+#endif
 
 // Makes the search's box for entries of at most `size` (see tSearch::boxSize).
 void SetBox(tSearch& search, float size)
 {
+#if defined(__SSE2__)
+    // The three axes at once, with the very operations of the scalar code below in the same order.
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 at = _mm_setr_ps(search.from.x, search.from.y, search.from.z, 0.0f);
+    __m128 low, high;
+    if (search.inverseDirSquare != 0.0f)
+    {
+        const float r = search.radius + size;
+        const float end = (r + search.length) * 1.001f;
+        const float bound = std::fabs(
+            ((r + 0.0001f * (r + search.length) * search.dirLength) * 1.001f + 2.0f * search.slack) * 1.001f +
+            search.slack);
+        const __m128 step = _mm_mul_ps(_mm_setr_ps(search.dir.x, search.dir.y, search.dir.z, 0.0f), _mm_set1_ps(end));
+        // std::min(step, 0) is 0 < step ? 0 : step, as _mm_min_ps(0, step); a NaN step stays.
+        low = _mm_sub_ps(_mm_add_ps(at, _mm_min_ps(zero, step)), _mm_set1_ps(bound));
+        high = _mm_add_ps(_mm_add_ps(at, _mm_max_ps(zero, step)), _mm_set1_ps(bound));
+    }
+    else
+    {
+        const __m128 reach = _mm_set1_ps(std::fabs(search.reachBase + search.reachPerSize * size) * 1.001f);
+        low = _mm_sub_ps(at, reach);
+        high = _mm_add_ps(at, reach);
+    }
+    // Finite: x - x is nought (infinity and NaN give NaN).
+    const int finite = _mm_movemask_ps(
+        _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(low, low), zero), _mm_cmpeq_ps(_mm_sub_ps(high, high), zero)));
+    // The fourth lane nought.
+    const __m128 three = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    _mm_store_ps(search.boxLow, _mm_and_ps(low, three));
+    _mm_store_ps(search.boxHigh, _mm_and_ps(high, three));
+    search.boxFiniteAxes = finite & 7;
+    for (int axis = 0; axis < 3; ++axis)
+        search.boxFinite[axis] = (finite >> axis) & 1;
+    search.boxSize = size;
+#else
     const float at[3] = {search.from.x, search.from.y, search.from.z};
     float* const low = search.boxLow;
     float* const high = search.boxHigh;
@@ -381,15 +420,20 @@ void SetBox(tSearch& search, float size)
             high[axis] = at[axis] + reach;
         }
     }
+    search.boxFiniteAxes = 0;
     for (int axis = 0; axis < 3; ++axis)
+    {
         search.boxFinite[axis] = std::isfinite(low[axis]) && std::isfinite(high[axis]);
+        search.boxFiniteAxes |= search.boxFinite[axis] << axis;
+    }
     search.boxSize = size;
+#endif
 }
 
 // The things of a sector in list order. The sector's entries (places and sizes, and grid cells in arrays
 // of their own, the list read from its tail) let a search pass over the things far from its path without
-// touching their records: the grid's cells sixteen at a time, then the places of the entries in the cells
-// the reach overlaps; those on the path go through every rule (a search without a path test tests the
+// touching their records: the grid's cell masks 64 entries at a time, then the places of the entries in
+// the cells the reach overlaps; those on the path go through every rule (a search without a path test tests the
 // reach again first), as the list walk takes them. While an entry has no cell, the places of all are read, four at a time. A shot,
 // which meets bodies within their models' radii, and a sector without entries walk the list.
 void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
@@ -421,27 +465,53 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
         if (!holds) SetBox(search, things.largestSize);
         const float* const low = search.boxLow;
         const float* const high = search.boxHigh;
+        // Per axis the cell masks of the entries within the box's cells, as offsets into a block's masks:
+        // mask hi + 1 less mask lo.
+        uint32_t above[3], below[3];
+#if defined(__SSE2__)
+        {
+            // The three axes at once, each as the scalar code below takes it.
+            const __m128 lowV = _mm_load_ps(low), highV = _mm_load_ps(high);
+            auto three = [](const float* v) { return _mm_setr_ps(v[0], v[1], v[2], 0.0f); };
+            // A box that misses every entry's place: nothing here to read.
+            const int misses = _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(highV, three(things.placeLow)),
+                                                         _mm_cmpgt_ps(lowV, three(things.placeHigh))));
+            if (misses & search.boxFiniteAxes) return;
+            // BoxCell: c > 0 ? c : 0 is _mm_max_ps(c, 0), then c < LAST ? c : LAST is _mm_min_ps(c, LAST).
+            const __m128 origin = three(things.gridOrigin), scale = three(things.gridScale);
+            const __m128 zero = _mm_setzero_ps(), last = _mm_set1_ps(static_cast<float>(VORNSECTOR_GRID - 1));
+            auto cells = [&](__m128 place)
+            { return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_sub_ps(place, origin), scale), zero), last)); };
+            // An axis without a finite box takes every cell.
+            const __m128i finite = _mm_cmpgt_epi32(
+                _mm_and_si128(_mm_set1_epi32(search.boxFiniteAxes), _mm_setr_epi32(1, 2, 4, 8)), _mm_setzero_si128());
+            const __m128i axisBase = _mm_setr_epi32(0, VORNSECTOR_CELL_MASKS, 2 * VORNSECTOR_CELL_MASKS, 0);
+            const __m128i lo = _mm_add_epi32(_mm_and_si128(cells(lowV), finite), axisBase);
+            const __m128i hi = _mm_add_epi32(_mm_or_si128(_mm_and_si128(cells(highV), finite),
+                                                          _mm_andnot_si128(finite, _mm_set1_epi32(VORNSECTOR_GRID - 1))),
+                                             _mm_add_epi32(axisBase, _mm_set1_epi32(1)));
+            alignas(16) uint32_t loAt[4], hiAt[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(loAt), lo);
+            _mm_store_si128(reinterpret_cast<__m128i*>(hiAt), hi);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                below[axis] = loAt[axis];
+                above[axis] = hiAt[axis];
+            }
+        }
+#else
         // A box that misses every entry's place: nothing here to read.
         for (int axis = 0; axis < 3; ++axis)
             if (search.boxFinite[axis] && (high[axis] < things.placeLow[axis] || low[axis] > things.placeHigh[axis]))
                 return;
-        uint8_t lo[3], hi[3];
         for (int axis = 0; axis < 3; ++axis)
         {
-            lo[axis] = search.boxFinite[axis] ? BoxCell(things, axis, low[axis]) : 0;
-            hi[axis] = search.boxFinite[axis] ? BoxCell(things, axis, high[axis]) : VORNSECTOR_GRID - 1;
+            const uint32_t lo = search.boxFinite[axis] ? BoxCell(things, axis, low[axis]) : 0;
+            const uint32_t hi = search.boxFinite[axis] ? BoxCell(things, axis, high[axis]) : VORNSECTOR_GRID - 1;
+            below[axis] = static_cast<uint32_t>(axis) * VORNSECTOR_CELL_MASKS + lo;
+            above[axis] = static_cast<uint32_t>(axis) * VORNSECTOR_CELL_MASKS + hi + 1;
         }
-#if defined(__SSE2__)
-        const __m128i loX = _mm_set1_epi8(static_cast<char>(lo[0])), hiX = _mm_set1_epi8(static_cast<char>(hi[0]));
-        const __m128i loY = _mm_set1_epi8(static_cast<char>(lo[1])), hiY = _mm_set1_epi8(static_cast<char>(hi[1]));
-        const __m128i loZ = _mm_set1_epi8(static_cast<char>(lo[2])), hiZ = _mm_set1_epi8(static_cast<char>(hi[2]));
-        // Unsigned bytes within [lo, hi].
-        auto inside = [](const uint8_t* cells, __m128i low, __m128i high)
-        {
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
-            return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(c, low), c), _mm_cmpeq_epi8(_mm_min_epu8(c, high), c));
-        };
-        tOffPath4 path(search);
+#endif
         // The mover's own entry, which the rules pass over first thing, is left out at once (its
         // place is on its path): ~0 when the mover has none here.
         const vornThing* const mover = search.mover;
@@ -449,65 +519,56 @@ void CollectThings(tLevel& level, tSearch& search, vornSector* sector)
                                            things.owners[mover->sectorSlot] == mover
                                        ? mover->sectorSlot
                                        : ~uint32_t{0};
+#if defined(__SSE2__)
+        tOffPath4 path(search);
+#endif
         // Blocks of 64 entries from the last, each taken in three rounds with few branches whose way
         // depends on the places (the way of a branch per group or per four entries is a coin toss):
-        // the cells of its four groups of sixteen into one mask; the path test on every four entries
+        // the entries within the box's cells, from the cell masks; the path test on every four entries
         // with a bit in it, as the search's path stands at the block's start; then the entries left,
         // from the last, through every rule. A stop test among them only shortens the path, which may
         // leave a later one of them off it, and the rules' exact sweep then misses it.
         for (uint32_t block = (things.count + 63) / 64; block-- > 0;)
         {
             const uint32_t base = 64 * block;
-            uint64_t within = 0;
-            for (uint32_t group = 0; group < 4; ++group)
-            {
-                // The cells' arrays hold whole groups of sixteen up to the capacity.
-                const uint32_t first = base + 16 * group;
-                if (first >= things.count) break;
-                const __m128i in = _mm_and_si128(_mm_and_si128(inside(things.cellX + first, loX, hiX),
-                                                               inside(things.cellY + first, loY, hiY)),
-                                                 inside(things.cellZ + first, loZ, hiZ));
-                within |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(in))} << (16 * group);
-            }
+            const uint64_t* const masks = things.cellMasks + size_t{block} * 3 * VORNSECTOR_CELL_MASKS;
+            uint64_t within = (masks[above[0]] & ~masks[below[0]]) & (masks[above[1]] & ~masks[below[1]]) &
+                              (masks[above[2]] & ~masks[below[2]]);
             // Lanes past the last entry hold whatever the block held.
             const uint32_t lanes = things.count - base;
             if (lanes < 64) within &= (uint64_t{1} << lanes) - 1u;
             const uint32_t moverLane = moverSlot - base;
             within &= ~(uint64_t{moverLane < 64} << (moverLane & 63u));
-            if (search.inverseDirSquare == 0.0f)
+#if defined(__SSE2__)
+            if (search.inverseDirSquare != 0.0f)
             {
+                path.Follow(search);
+                // The fours with an entry in the cells: a bit each.
+                uint64_t nibbles = within | (within >> 1);
+                nibbles |= nibbles >> 2;
+                uint64_t fours = nibbles & 0x1111111111111111ull;
+                while (fours)
+                {
+                    const unsigned at = static_cast<unsigned>(__builtin_ctzll(fours));
+                    fours &= fours - 1u;
+                    within &= ~(uint64_t{path.Off(things, base + at)} << at);
+                }
                 while (within)
                 {
                     const unsigned lane = 63u - static_cast<unsigned>(__builtin_clzll(within));
                     within &= ~(uint64_t{1} << lane);
-                    CollectEntry(level, search, things, base + lane);
+                    CollectThing(level, search, things.owners[base + lane]);
                 }
                 continue;
             }
-            path.Follow(search);
-            // The fours with an entry in the cells: a bit each.
-            uint64_t nibbles = within | (within >> 1);
-            nibbles |= nibbles >> 2;
-            uint64_t fours = nibbles & 0x1111111111111111ull;
-            while (fours)
-            {
-                const unsigned at = static_cast<unsigned>(__builtin_ctzll(fours));
-                fours &= fours - 1u;
-                within &= ~(uint64_t{path.Off(things, base + at)} << at);
-            }
+#endif
             while (within)
             {
                 const unsigned lane = 63u - static_cast<unsigned>(__builtin_clzll(within));
                 within &= ~(uint64_t{1} << lane);
-                CollectThing(level, search, things.owners[base + lane]);
+                CollectEntry(level, search, things, base + lane);
             }
         }
-#else
-        for (uint32_t k = things.count; k-- > 0;)
-            if (things.cellX[k] >= lo[0] && things.cellX[k] <= hi[0] && things.cellY[k] >= lo[1] &&
-                things.cellY[k] <= hi[1] && things.cellZ[k] >= lo[2] && things.cellZ[k] <= hi[2])
-                CollectEntry(level, search, things, k);
-#endif
         return;
     }
 #if defined(__SSE2__)

@@ -39,8 +39,10 @@ constexpr uint32_t VORNSECTOR_SYNC_FULL = 0x1; // mask bit asking for the full s
 // thing module, which keeps its entry in step.
 //
 // Each entry also has its cell in a grid of VORNSECTOR_GRID cells a side laid over the sector's bounding
-// box, one byte an axis: a search takes only the entries whose cells its reach overlaps, sixteen at a
-// time, without reading their places. A cell is the place scaled and cut to the grid (places outside the
+// box, one byte an axis, and a bit in the cell masks of its block of 64 entries: per axis, mask k holds
+// the entries whose cell is below k (k from 0 to VORNSECTOR_GRID), so that the entries of a block whose
+// cells lie within lo..hi on an axis are mask hi + 1 less mask lo. A search takes only the entries whose
+// cells its reach overlaps, 64 at a time, without reading their places. A cell is the place scaled and cut to the grid (places outside the
 // box fall in the edge cells), a rounding that never turns the order of two places round, so an entry
 // inside a range of places is inside the range of their cells. A place or size that is not a finite
 // number has no cell (VORNSECTOR_NO_CELL); while the sector holds such an entry its searches read every
@@ -49,6 +51,8 @@ constexpr uint32_t VORNSECTOR_SYNC_FULL = 0x1; // mask bit asking for the full s
 constexpr int VORNSECTOR_GRID = 16;
 constexpr uint32_t VORNSECTOR_GRID_FROM = 40;
 constexpr uint8_t VORNSECTOR_NO_CELL = 0xFF;
+// The cell masks of one axis of a block (see above); an entry without a cell is in none of them.
+constexpr uint32_t VORNSECTOR_CELL_MASKS = VORNSECTOR_GRID + 1;
 
 struct vornSectorPlace
 {
@@ -63,6 +67,9 @@ struct vornSectorThings
     uint8_t* cellX;     // capacity entries each, rounded up to 16 so that a search reads 16 at once
     uint8_t* cellY;
     uint8_t* cellZ;
+    // The cell masks: per block of 64 entries up to the capacity, per axis, VORNSECTOR_CELL_MASKS of them;
+    // in the owners' block after the cells. Kept, as the cells are, while the sector is gridded.
+    uint64_t* cellMasks;
     uint32_t count;
     uint32_t capacity; // a multiple of 4
     // Set when the arrays could not grow: the searches then walk the thing list of this sector.

@@ -183,16 +183,49 @@ void FreeRender(vornThing* thing)
     tsThing_Init(&thing->render, thing);
 }
 
-// The cells of an entry from its place and size.
-void SetCells(vornSectorThings& things, uint32_t slot)
+// The cell masks of one axis of the block that holds `slot` (see vornSectorThings).
+uint64_t* CellMasks(const vornSectorThings& things, uint32_t slot, int axis)
+{
+    return things.cellMasks + (size_t{slot / 64} * 3 + static_cast<size_t>(axis)) * VORNSECTOR_CELL_MASKS;
+}
+
+// An entry's cell along one axis, its bits in the cell masks with it: in every mask above the cell.
+// `fresh` when its bits are not yet its own; else only the masks between the old cell and the new
+// change (an entry without a cell counts as in the cell past the last, in no mask).
+void SetCell(vornSectorThings& things, uint32_t slot, int axis, uint8_t cell, bool fresh)
+{
+    uint8_t* const cells[3] = {things.cellX, things.cellY, things.cellZ};
+    const uint32_t before = std::min<uint32_t>(cells[axis][slot], VORNSECTOR_GRID);
+    const uint32_t after = std::min<uint32_t>(cell, VORNSECTOR_GRID);
+    cells[axis][slot] = cell;
+    uint64_t* const masks = CellMasks(things, slot, axis);
+    const uint64_t bit = uint64_t{1} << (slot % 64);
+    if (fresh)
+    {
+        for (uint32_t k = 0; k < VORNSECTOR_CELL_MASKS; ++k)
+            masks[k] = (masks[k] & ~bit) | (k > after ? bit : 0u);
+        return;
+    }
+    for (uint32_t k = std::min(before, after) + 1; k <= std::max(before, after); ++k)
+        masks[k] ^= bit;
+}
+
+// The cells of an entry from its place and size; `fresh` when its bits in the cell masks are not yet
+// its own (the slot was empty, or the cells were not kept), else only a cell that changed is written.
+void SetCells(vornSectorThings& things, uint32_t slot, bool fresh)
 {
     const vornSectorPlace& place = things.places[slot];
     const float entry[4] = {place.x, place.y, place.z, place.size};
-    if (std::isfinite(entry[0]) && std::isfinite(entry[1]) && std::isfinite(entry[2]) && std::isfinite(entry[3]))
+    const bool finite =
+        std::isfinite(entry[0]) && std::isfinite(entry[1]) && std::isfinite(entry[2]) && std::isfinite(entry[3]);
+    const uint8_t* const old[3] = {things.cellX, things.cellY, things.cellZ};
+    for (int axis = 0; axis < 3; ++axis)
     {
-        things.cellX[slot] = vornSector_GridCell(things, 0, entry[0]);
-        things.cellY[slot] = vornSector_GridCell(things, 1, entry[1]);
-        things.cellZ[slot] = vornSector_GridCell(things, 2, entry[2]);
+        const uint8_t cell = finite ? vornSector_GridCell(things, axis, entry[axis]) : VORNSECTOR_NO_CELL;
+        if (fresh || old[axis][slot] != cell) SetCell(things, slot, axis, cell, fresh);
+    }
+    if (finite)
+    {
         things.largestSize = std::max(things.largestSize, entry[3]);
         for (int axis = 0; axis < 3; ++axis)
         {
@@ -201,10 +234,7 @@ void SetCells(vornSectorThings& things, uint32_t slot)
         }
     }
     else
-    {
-        things.cellX[slot] = things.cellY[slot] = things.cellZ[slot] = VORNSECTOR_NO_CELL;
         ++things.noCell;
-    }
 }
 
 // Writes an entry from its thing; `fresh` for a slot that held no entry before.
@@ -213,7 +243,24 @@ void SetEntry(vornSectorThings& things, uint32_t slot, const vornThing* thing, b
     things.places[slot] = {thing->position.x, thing->position.y, thing->position.z, thing->collideSize};
     if (!things.gridded) return;
     if (!fresh && things.cellX[slot] == VORNSECTOR_NO_CELL) --things.noCell;
-    SetCells(things, slot);
+    SetCells(things, slot, fresh);
+}
+
+// The cell masks after the entry at `slot` left and every later one moved down a place: in each block
+// from the slot's, the bits from the slot's on take the next bit, the block's last the next block's first.
+void CloseMaskGap(vornSectorThings& things, uint32_t slot, uint32_t countBefore)
+{
+    const uint32_t lastBlock = (countBefore - 1) / 64;
+    for (uint32_t block = slot / 64; block <= lastBlock; ++block)
+    {
+        const uint64_t keep = block == slot / 64 ? (uint64_t{1} << (slot % 64)) - 1u : 0u;
+        uint64_t* const masks = things.cellMasks + size_t{block} * 3 * VORNSECTOR_CELL_MASKS;
+        for (uint32_t k = 0; k < 3 * VORNSECTOR_CELL_MASKS; ++k)
+        {
+            const uint64_t carried = block < lastBlock ? (masks[k + 3 * VORNSECTOR_CELL_MASKS] & 1u) << 63 : 0u;
+            masks[k] = (masks[k] & keep) | ((masks[k] >> 1) & ~keep) | carried;
+        }
+    }
 }
 
 // An empty box of places, which the first place written makes its own.
@@ -236,7 +283,7 @@ void UpdateGrid(vornSectorThings& things)
         things.largestSize = 0.0f;
         ClearPlaces(things);
         for (uint32_t i = 0; i < things.count; ++i)
-            SetCells(things, i);
+            SetCells(things, i, true);
     }
     else if (things.gridded && things.count < VORNSECTOR_GRID_FROM / 2)
         things.gridded = 0;
@@ -259,6 +306,7 @@ void RemoveEntry(vornThing* thing)
         things.owners[i - 1] = things.owners[i];
         things.owners[i - 1]->sectorSlot = i - 1;
     }
+    if (things.gridded) CloseMaskGap(things, slot, things.count);
     --things.count;
     UpdateGrid(things);
     if (things.gridded)
@@ -301,9 +349,11 @@ void AddEntry(vornThing* thing, vornSector* sector)
         const uint32_t capacity = things.capacity ? 2 * things.capacity : 8;
         // The cells' arrays are read sixteen at a time.
         const size_t cells = (size_t{capacity} + 15) & ~size_t{15};
+        const size_t masks = (size_t{capacity} + 63) / 64 * 3 * VORNSECTOR_CELL_MASKS;
         // The places from a cache line's start, so that four entries are one line.
         void* block = stdCore_host->alloc(size_t{capacity} * sizeof(vornSectorPlace) + 64);
-        auto* owners = static_cast<vornThing**>(stdCore_host->alloc(capacity * sizeof(vornThing*) + 3 * cells));
+        auto* owners = static_cast<vornThing**>(
+            stdCore_host->alloc(capacity * sizeof(vornThing*) + 3 * cells + masks * sizeof(uint64_t)));
         if (!block || !owners)
         {
             // Without room the sector's searches walk its list, as they always could.
@@ -322,6 +372,12 @@ void AddEntry(vornThing* thing, vornSector* sector)
         grown.cellX = cellBlock;
         grown.cellY = cellBlock + cells;
         grown.cellZ = cellBlock + 2 * cells;
+        // After the cells, whose size is a multiple of 16 bytes, so aligned as the owners are.
+        grown.cellMasks = reinterpret_cast<uint64_t*>(cellBlock + 3 * cells);
+        std::memset(grown.cellMasks, 0, masks * sizeof(uint64_t));
+        if (things.capacity != 0)
+            std::memcpy(grown.cellMasks, things.cellMasks,
+                        size_t{(things.capacity + 63) / 64} * 3 * VORNSECTOR_CELL_MASKS * sizeof(uint64_t));
         grown.capacity = capacity;
         if (things.capacity == 0) SetGrid(grown, sector);
         for (uint32_t i = 0; i < things.count; ++i)
@@ -1300,7 +1356,12 @@ int vornThing_CheckSectorEntries(const vornSector* only)
                                 std::isfinite(own[3]);
             const uint8_t cells[3] = {things.cellX[left], things.cellY[left], things.cellZ[left]};
             for (int axis = 0; axis < 3; ++axis)
+            {
                 if (cells[axis] != (finite ? vornSector_GridCell(things, axis, own[axis]) : VORNSECTOR_NO_CELL)) return 0;
+                const uint64_t* const masks = CellMasks(things, left, axis);
+                for (uint32_t k = 0; k < VORNSECTOR_CELL_MASKS; ++k)
+                    if (((masks[k] >> (left % 64)) & 1u) != (k > cells[axis] ? 1u : 0u)) return 0;
+            }
             noCell += !finite;
             if (finite && own[3] > things.largestSize) return 0;
             for (int axis = 0; axis < 3; ++axis)

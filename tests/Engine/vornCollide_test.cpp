@@ -327,6 +327,123 @@ TEST_F(vornCollideTest, TheSectorEntriesFollowTheThingListThroughEveryChange)
     EXPECT_EQ(0, crowded->things.gridded);
 }
 
+// A crowded sector's searches read, in place of the cells, per block of 64 entries and per axis the masks
+// of the entries below each cell. They follow entries moved by a cell, far, out of the sector's box and
+// to no number and back; entries leaving from the first, a middle and the last block (the later ones
+// moving down across the ends of blocks); the arrays growing; the grid dropped and taken up again.
+TEST_F(vornCollideTest, TheCellMasksFollowEveryEntryThroughBlocksAndCells)
+{
+    levelKit::Level level;
+    level.rooms = levelKit::Row(2, 4, 4, 4);
+    level.thingCapacity = 300;
+    Build(level);
+    vornSector* crowded = &world->sectors[0];
+    tRandomState random;
+    stdRandom_SeedState(&random, 5);
+    auto next = [&](float lo, float hi) { return lo + (hi - lo) * stdRandom_NextFloatState(&random); };
+    auto place = [&] { return tsVector3{next(0.1f, 3.9f), next(0.1f, 3.9f), next(0.1f, 3.9f)}; };
+    for (int i = 0; i < 200; ++i)
+    {
+        ASSERT_NE(nullptr, Make(levelKit::Template(VORNTHING_DEBRIS, next(0.05f, 0.2f)), place(), 0));
+        if (i % 25 == 24)
+        {
+            ASSERT_EQ(1, vornThing_CheckSectorEntries(crowded)) << i + 1 << " entries";
+        }
+    }
+    ASSERT_EQ(1, crowded->things.gridded);
+    ASSERT_GE(crowded->things.capacity, 200u);
+    // Searches through the crowd get what the walk of the list gets; the things they meet.
+    auto prunesOnly = [&]
+    {
+        int met = 0;
+        for (int n = 0; n < 60; ++n)
+        {
+            tsVector3 from = place();
+            tsVector3 dir{next(-1, 1), next(-1, 1), next(-1, 1)};
+            tsVector_Normalize3(&dir);
+            float length = next(0.0f, 2.0f);
+            float radius = next(0.0f, 0.4f);
+            // Without a direction there is no path, only the reach around the place: a small sphere
+            // touching a thing from beside it. Without an end the reach is everything: a search from
+            // the thing farthest along x, in the last cells.
+            const vornSectorThings& entries = crowded->things;
+            if (n % 5 == 0)
+            {
+                const vornThing* near = entries.owners[static_cast<uint32_t>(n * 13) % entries.count];
+                dir = {};
+                length = 0.0f;
+                radius = 0.02f;
+                from = near->position;
+                from.x += 0.9f * (near->collideSize + radius);
+            }
+            if (n % 10 == 1)
+            {
+                length = INFINITY;
+                from = entries.owners[0]->position;
+                for (uint32_t i = 0; i < entries.count; ++i)
+                    if (entries.owners[i]->position.x > from.x) from = entries.owners[i]->position;
+            }
+            std::vector<vornThing*> found[2];
+            for (int walk = 0; walk < 2; ++walk)
+            {
+                crowded->things.listOnly = walk;
+                vornCollide_Search(crowded, nullptr, &from, &dir, length, radius, 0);
+                for (const vornCollideHit& hit : Drain())
+                    if (hit.flags & VORNCOLLIDE_HIT_THING) found[walk].push_back(hit.thing);
+                vornCollide_EndSearch();
+            }
+            crowded->things.listOnly = 0;
+            EXPECT_EQ(found[1], found[0]) << "search " << n << " of " << crowded->things.count << " entries";
+            met += static_cast<int>(found[1].size());
+        }
+        return met;
+    };
+    EXPECT_GT(prunesOnly(), 25);
+    for (int n = 0; n < 400; ++n)
+    {
+        vornThing* t = crowded->things.owners[static_cast<uint32_t>(n * 37) % crowded->things.count];
+        tsVector3 at = t->position;
+        switch (n % 5)
+        {
+        case 0: at.x += 0.26f; break; // a cell is 0.25 a side
+        case 1: at.y -= 0.26f; break;
+        case 2: at = place(); break;
+        case 3: at.z = n % 2 ? -7.0f : 11.0f; break;
+        default: at.x = std::nanf(""); break;
+        }
+        vornThing_SetPosition(t, at);
+        ASSERT_EQ(1, vornThing_CheckSectorEntries(crowded)) << "move " << n;
+        if (n % 5 == 4)
+        {
+            vornThing_SetPosition(t, place());
+            ASSERT_EQ(1, vornThing_CheckSectorEntries(crowded)) << "move " << n;
+        }
+    }
+    EXPECT_EQ(0u, crowded->things.noCell);
+    EXPECT_GT(prunesOnly(), 25);
+    for (uint32_t slot : {0u, 63u, 64u, 100u, 127u, 128u, 62u, 190u})
+    {
+        ASSERT_LT(slot, crowded->things.count);
+        vornThing_LeaveSector(crowded->things.owners[slot]);
+        ASSERT_EQ(1, vornThing_CheckSectorEntries(crowded)) << "slot " << slot;
+    }
+    vornThing_LeaveSector(crowded->things.owners[crowded->things.count - 1]);
+    ASSERT_EQ(1, vornThing_CheckSectorEntries(crowded));
+    EXPECT_GT(prunesOnly(), 25);
+    // Down to the grid's end, moved without it, and crowded again.
+    while (crowded->things.gridded)
+    {
+        vornThing_LeaveSector(crowded->things.owners[crowded->things.count / 3]);
+        ASSERT_EQ(1, vornThing_CheckSectorEntries(crowded)) << crowded->things.count << " entries";
+    }
+    for (uint32_t i = 0; i < crowded->things.count; ++i)
+        vornThing_SetPosition(crowded->things.owners[i], place());
+    while (!crowded->things.gridded)
+        ASSERT_NE(nullptr, Make(levelKit::Template(VORNTHING_DEBRIS, 0.1f), place(), 0));
+    EXPECT_EQ(1, vornThing_CheckSectorEntries(crowded));
+    EXPECT_GT(prunesOnly(), 10);
+}
+
 // The entries only prune: a crowded sector gives every search the same hits in the same order as the
 // walk of its thing list, for spheres and rays, floor searches, searches that take in the things of
 // the neighbouring sectors and searches of a mover whose path a stop test shortens.
@@ -453,6 +570,7 @@ TEST_F(vornCollideTest, EveryBlockOfSixtyFourEntriesPrunesOnly)
             ASSERT_NE(nullptr, crowd.back());
         }
         vornThing_LeaveSector(crowd.front());
+        ASSERT_EQ(1, vornThing_CheckSectorEntries(nullptr));
         vornThing* stranger = Make(levelKit::Template(VORNTHING_ACTOR, 0.2f), {4.5f, 1.2f, 1.2f}, 1);
         ASSERT_NE(nullptr, stranger);
         vornSector* crowded = &world->sectors[0];
