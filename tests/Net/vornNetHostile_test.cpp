@@ -11,11 +11,14 @@
 #include "vornMultiplayer.h"
 #include "vornNetMsg.h"
 #include "vornNetSession.h"
+#include "vornNetWorld.h"
 
 #include "vornPlayer.h"
 #include "vornTime.h"
 
 #include "vornMode.h"
+#include "vornSector.h"
+#include "vornSurface.h"
 #include "vornThing.h"
 #include "vornWorld.h"
 
@@ -490,6 +493,15 @@ TEST_F(SlottedFloodTest, TheJoinAnswersAndTheTransferStepsAsTheJoinerSeesThem)
     const int32_t removedIds[] = {0x1234, 0x2345};
     for (int32_t id : removedIds)
         vornMultiplayer_NoteRemovedThing(id);
+    // The first and last sectors and surfaces changed since the level opened: the transfer sends each.
+    vornWorld* world = vornWorld_current;
+    ASSERT_TRUE(world && world->sectorCount >= 2 && world->surfaceCount >= 2);
+    const int16_t lastSector = static_cast<int16_t>(world->sectorCount - 1);
+    const int16_t lastSurface = static_cast<int16_t>(world->surfaceCount - 1);
+    for (int16_t i : {int16_t{0}, lastSector})
+        world->sectors[i].flags |= VORNSECTOR_CHANGED;
+    for (int16_t i : {int16_t{0}, lastSurface})
+        world->surfaces[i].flags |= VORNSURFACE_CHANGED;
     const int32_t first = JoinAsStranger(1, u"anna");
     const int32_t second = JoinAsStranger(2, u"bob");
     Statuses(1);
@@ -525,7 +537,8 @@ TEST_F(SlottedFloodTest, TheJoinAnswersAndTheTransferStepsAsTheJoinerSeesThem)
     }
     ASSERT_GE(vornPlayer_GetIndexOfNetId(first), 0);
     std::vector<int32_t> removals;
-    for (const auto& [id, payload] : Received(1))
+    const auto received = Received(1);
+    for (const auto& [id, payload] : received)
         if (id == 35 && payload.size() == 4)
         {
             int32_t removedId = 0;
@@ -533,6 +546,17 @@ TEST_F(SlottedFloodTest, TheJoinAnswersAndTheTransferStepsAsTheJoinerSeesThem)
             removals.push_back(removedId);
         }
     EXPECT_EQ(removals, std::vector<int32_t>(std::begin(removedIds), std::end(removedIds)));
+    // Each changed element went once, and only those (whole sectors and surfaces, each message beginning
+    // with the index).
+    std::vector<int16_t> sectors, surfaces;
+    for (const auto& [id, payload] : received)
+        if ((id == VORNNETWORLD_MSG_SECTOR || id == VORNNETWORLD_MSG_SURFACE) && payload.size() >= 2)
+        {
+            const int16_t index = static_cast<int16_t>(payload[0] | payload[1] << 8);
+            (id == VORNNETWORLD_MSG_SECTOR ? sectors : surfaces).push_back(index);
+        }
+    EXPECT_EQ(sectors, (std::vector<int16_t>{0, lastSector}));
+    EXPECT_EQ(surfaces, (std::vector<int16_t>{0, lastSurface}));
 
     // Frames of 59 ms: the remainder carries over, so the same steps take one frame more.
     EXPECT_EQ(ask(2, second), (tAnswers{{VORNMULTIPLAYER_JOIN_OK, 0.25f}}));
