@@ -241,19 +241,20 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 // climbs add a picture at 52500. Renewed when the crypt's guard came to keep a post behind a door south
 // of the crypt, coming out when the player enters: every picture of the vaults moved; and when a model
 // face cut by the top or left of the view stopped vanishing (the pool hall's lamp at the left edge, the
-// duellist close in the court).
+// duellist close in the court), and when polygons meeting along a line came to cover each pixel once (pixels
+// along nearly level edges changed owner).
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"first 0", 0x713FE5A4412D9F32ull},
-    {"first 10500", 0x223210A3AE729623ull},
-    {"first 21000", 0x2DF9D1269A83ABF7ull},
+    {"first 0", 0xA4AEF2C31CE94754ull},
+    {"first 10500", 0x3ED03688BE4D34F6ull},
+    {"first 21000", 0x4579C174A2CCE8C9ull},
     {"first 31500", 0x084208BE74766080ull},
-    {"first 42000", 0xA76C13777193ED8Dull},
-    {"second 0", 0xB8770225CFE8221Bull},
-    {"second 10500", 0x3E3DA0584E0CE853ull},
-    {"second 21000", 0x897AF6D5FFE68E80ull},
-    {"second 31500", 0x83B97C2353C07567ull},
-    {"second 42000", 0xE57EE0BB446B01E4ull},
-    {"second 52500", 0x898E6191726B70B5ull},
+    {"first 42000", 0x5E675D1B6F9F202Bull},
+    {"second 0", 0x03D7EB961B59D9DAull},
+    {"second 10500", 0x1E0EF608C49403B8ull},
+    {"second 21000", 0xA900B5B65E0A9B34ull},
+    {"second 31500", 0xC61E7DA4FDCE8157ull},
+    {"second 42000", 0x683D1ADE4CAAE80Bull},
+    {"second 52500", 0xB159A7F0AD13089Aull},
 };
 
 TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadingOnTheWay)
@@ -452,16 +453,18 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     // Our own earlier pictures: the route as before; the yard, where the sentry's bolts wear the player
     // down five points at a time until it dies (renewed when the guard came to walk up to the player, and
     // when the player came to stand lower and the stairs to have steps of 0.125: the longer climb adds a
-    // picture at 73500, and when a model face cut by the top or left of the view stopped vanishing).
+    // picture at 73500, when a model face cut by the top or left of the view stopped vanishing,
+    // and when polygons meeting along a line came to cover each pixel once (pixels along nearly level edges
+    // changed owner)).
     const std::map<std::string, uint64_t> golden = {
-        {"killed 0", 0x713FE5A4412D9F32ull},
-        {"killed 10500", 0x223210A3AE729623ull},
-        {"killed 21000", 0x2DF9D1269A83ABF7ull},
-        {"killed 31500", 0x25BEF3871473E466ull},
-        {"killed 42000", 0xDB13887E0CE49F71ull},
-        {"killed 52500", 0xDF5B495D80DB19A7ull},
-        {"killed 63000", 0x02651385EB486194ull},
-        {"killed 73500", 0xB2977C6BDEB3E703ull},
+        {"killed 0", 0xA4AEF2C31CE94754ull},
+        {"killed 10500", 0x3ED03688BE4D34F6ull},
+        {"killed 21000", 0x4579C174A2CCE8C9ull},
+        {"killed 31500", 0x510A69442CEDC1F3ull},
+        {"killed 42000", 0xD38E655461E00828ull},
+        {"killed 52500", 0x327E6E96A24FF2A0ull},
+        {"killed 63000", 0x255D7B6DB213452Dull},
+        {"killed 73500", 0x96772CA343DB4CD3ull},
     };
     EXPECT_EQ(seen.hashes, golden);
 }

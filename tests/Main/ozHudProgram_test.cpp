@@ -66,14 +66,16 @@ bool LevelRunning()
     return ozGameState_GetState() == OZGAMESTATE_PLAY && ozGameState_LevelRunning();
 }
 
-// The map pictures renewed on purpose when the stairs came to have eight steps of 0.125 (more edges).
+// The pictures renewed on purpose when the stairs came to have eight steps of 0.125 (more edges),
+// and when polygons meeting along a line came to cover each pixel once (pixels along nearly level edges
+// changed owner).
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"hud", 0xAA9C87D41B7757D6ull},
-    {"hud super", 0x3F092321DC9880C3ull},
+    {"hud", 0xF7C2AF5D169BA368ull},
+    {"hud super", 0x9DFC1DF922FCBE8Dull},
     {"map screen", 0x24F5A972C33EBB6Eull},
     {"map zoomed", 0xD816AA1FF3B83912ull},
-    {"overlay", 0x4B3932C0FF137BB4ull},
-    {"overlay zoomed", 0xAC1BEC3E12D8F23Eull},
+    {"overlay", 0xFEB15F218CA39822ull},
+    {"overlay zoomed", 0x768505B0A99E66A0ull},
 };
 
 TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel)

@@ -338,11 +338,13 @@ TEST_F(Level, TheHotKeysShowTheirMessageLinesAndTheLinesGoAgain)
     if (std::getenv("OZ_PRINT_HASHES"))
         for (const auto& [what, hash] : hashes)
             std::printf("        {\"%s\", 0x%016" PRIX64 "ull},\n", what.c_str(), hash);
-    // Renewed on purpose when the player came to stand lower with its first-person hilt raised to its eyes.
+    // Renewed on purpose when the player came to stand lower with its first-person hilt raised to its eyes,
+    // and when polygons meeting along a line came to cover each pixel once (pixels along nearly level edges
+    // changed owner).
     const std::map<std::string, uint64_t> golden = {
-        {"gamma", 0xFAA0B7D795BE14FEull},      {"gone", 0x8F19DB32B5D90FADull},
-        {"screenshot", 0xD525513911BEA9B7ull}, {"smaller", 0xA7FBC24B1ABFB3B3ull},
-        {"smaller again", 0x9D86CAE7D93099D5ull},
+        {"gamma", 0x76E10F8AE1BC8EBAull},      {"gone", 0x08E770A27B02F57Dull},
+        {"screenshot", 0xD3F5CCEBDE6C6FBFull}, {"smaller", 0x2D28E5CE6443792Cull},
+        {"smaller again", 0xF4E144FB1BD265A5ull},
     };
     EXPECT_EQ(hashes, golden);
     ozMain_Shutdown();

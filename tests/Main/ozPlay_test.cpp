@@ -114,11 +114,12 @@ std::vector<HeldKeys> SharedRoute()
 const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 876, 21 * 976, 21 * 1146};
 // Every frame shows the player's hand on its hilt in the lower right, swaying as it walks. Renewed on
 // purpose when the player came to stand lower and the stairs to have eight steps, which take longer to
-// climb: the pictures from the door on, the last three 1.6 s later than before.
+// climb: the pictures from the door on, the last three 1.6 s later than before; and again when polygons
+// meeting along a line came to cover each pixel once (pixels along nearly level edges changed owner).
 const std::map<uint32_t, uint64_t> GOLDEN = {
-    {0, 0x713FE5A4412D9F32ull},     {5040, 0xFC493308C66715F6ull},  {5670, 0xDEEE48F59DDAF7C6ull},
-    {6930, 0x5F0F1FBE05A9D2CBull},  {9450, 0x787CB59E68B314E8ull},  {18396, 0x9436B8B147E8E573ull},
-    {20496, 0xCC50CF7FDCC57D9Bull}, {24066, 0x36D0998CA1BF5D72ull},
+    {0, 0xA4AEF2C31CE94754ull},     {5040, 0xFC493308C66715F6ull},  {5670, 0xDEEE48F59DDAF7C6ull},
+    {6930, 0x50205733DB876EA8ull},  {9450, 0xCF317D326B950A00ull},  {18396, 0xA11F901FC1B686ACull},
+    {20496, 0xC945936003B44021ull}, {24066, 0x36D0998CA1BF5D72ull},
 };
 
 TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
