@@ -23,6 +23,7 @@
 #include "vornAI.h"
 #include "vornCogTypes.h"
 #include "vornNetMsg.h"
+#include "vornNetThing.h"
 
 #include "vornMode.h"
 #include "vornSector.h"
@@ -696,6 +697,14 @@ TEST_F(SaveGameProgram, TheWorldStateMessagesKeepTheirBytesAndRefuseDamage)
         ASSERT_FALSE(byId[id].empty()) << id;
         EXPECT_EQ(bytes, hex(id == 15 ? *guardBlock : byId[id][0])) << id;
     }
+    // No attachment record (message 22): the things attached at this point are physics bodies standing on
+    // a floor (the player, the crate, the sentry, the guard, the duellist), whose standing comes back with
+    // their own state, and the others are attached to nothing.
+    std::vector<std::string> attached;
+    for (int32_t i = 0; i <= vornWorld_current->highestThing; ++i)
+        if (vornWorld_current->things[i].attachFlags) attached.push_back(vornWorld_current->things[i].name);
+    EXPECT_EQ(attached, (std::vector<std::string>{"player", "crate", "sentry1", "guard", "duelist"}));
+    EXPECT_EQ(byId[VORNNETTHING_MSG_ATTACH].size(), 0u);
 
     auto put16 = [](vornNetMsg& m, uint32_t at, uint16_t v)
     {
