@@ -111,6 +111,9 @@ void TurnAndPitch(vornThing* thing, float dt)
     if (!IsActor(thing) || !(dt > 0.0f)) return;
     uint32_t& typeFlags = thing->actor.typeFlags;
     const bool canPitch = (typeFlags & VORNPLAYER_TYPE_HEAD_PITCH) != 0;
+    // Under mouse look a look this frame moves the head and stops a centring; a frame without one leaves
+    // Centre the view (and a centring under way) working, as without mouse look: a new player's mouse
+    // look is always on, and its Home key must still bring the view level.
     if (canPitch && ((vornControl_flags & VORNCONTROL_ALWAYS_MLOOK) || Held(VORNCONTROL_MLOOK)))
     {
         const float relative = vornControl_ReadRelativeAxis(VORNCONTROL_PITCH);
@@ -119,8 +122,8 @@ void TurnAndPitch(vornThing* thing, float dt)
         {
             vornPlayerControl_SetHeadPitch(thing, thing->actor.headAngles.x + relative + dt * 90.0f * absolute);
             typeFlags &= ~VORNPLAYER_TYPE_CENTERING;
+            return;
         }
-        return;
     }
     if (!Held(VORNCONTROL_CENTER) && !(typeFlags & VORNPLAYER_TYPE_CENTERING)) return;
     if (canPitch)

@@ -417,6 +417,30 @@ TEST_F(vornPlayerTest, LooksUpAndDownAndCentres)
     EXPECT_EQ(0.0f, player->actor.headAngles.x);
     EXPECT_TRUE(player->actor.typeFlags & VORNPLAYER_TYPE_CENTERED);
     EXPECT_FALSE(player->actor.typeFlags & VORNPLAYER_TYPE_CENTERING);
+
+    // With mouse look on, as a new player has it, a frame without a look leaves the centre key working the
+    // same way; a look during the centring takes over and ends it.
+    vornControl_flags |= VORNCONTROL_ALWAYS_MLOOK;
+    Hold({STDKEY_PRIOR}, 100);
+    ASSERT_FLOAT_EQ(-80.0f, player->actor.headAngles.x);
+    Key(STDKEY_HOME, 1);
+    Frame(20);
+    Key(STDKEY_HOME, 0);
+    Frames(20, 10);
+    EXPECT_NEAR(-80.0f + 11 * 20 * 0.18f, player->actor.headAngles.x, 0.5f);
+    EXPECT_TRUE(player->actor.typeFlags & VORNPLAYER_TYPE_CENTERING);
+    const float centring = player->actor.headAngles.x;
+    Hold({STDKEY_PRIOR}, 1);
+    const float looked = player->actor.headAngles.x;
+    EXPECT_LT(looked, centring - 1.0f);
+    EXPECT_FALSE(player->actor.typeFlags & VORNPLAYER_TYPE_CENTERING);
+    Frames(20, 10);
+    EXPECT_EQ(looked, player->actor.headAngles.x);
+    Key(STDKEY_HOME, 1);
+    Frames(20, 40);
+    Key(STDKEY_HOME, 0);
+    Frame(20);
+    EXPECT_EQ(0.0f, player->actor.headAngles.x);
 }
 
 TEST_F(vornPlayerTest, JumpsAndLandsAndTheFloorPicksTheSound)

@@ -145,6 +145,8 @@ struct tLevelDesc
 // Axes of a side: the side's own axis, then the axis along it and the one up it.
 constexpr int ALONG[3] = {1, 0, 0};
 constexpr int UP[3] = {2, 2, 1};
+// How far the player's eyes stay below a ceiling at the least.
+constexpr double EYE_ROOM = 0.1;
 const char* const SIDE_NAMES[6] = {"west", "east", "south", "north", "floor", "ceiling"};
 
 int Error(const tLevelDesc& desc, int line, const std::string& what)
@@ -759,8 +761,64 @@ int Resolve(const tLevelDesc& desc, const std::vector<tLevelPanel>& panels, cons
     return 1;
 }
 
+// A template's value for a key: the thing's own parameters first, then its template and the templates it
+// comes from, nearest first. Empty when none of them gives it.
+std::string ThingValue(const tLevelDesc& desc, const tLevelThing& thing, const std::string& key)
+{
+    std::string k, v;
+    for (const std::string& p : thing.params)
+        if (KeyValue(p, &k, &v) && k == key) return v;
+    std::string name = thing.templ;
+    for (int depth = 0; depth < 16 && name != "none"; ++depth)
+    {
+        const std::string* found = nullptr;
+        for (const std::string& t : desc.templates)
+            if (t.compare(0, name.size() + 1, name + " ") == 0) found = &t;
+        if (!found) break;
+        std::istringstream words(*found);
+        std::string word, parent;
+        words >> word >> parent;
+        while (words >> word)
+            if (KeyValue(word, &k, &v) && k == key) return v;
+        name = parent;
+    }
+    return {};
+}
+
+// The camera sits at the player's eyes, which the collision sphere does not cover: a sector the player's
+// sphere fits into but whose ceiling is below its eyes lets the view out through the ceiling (the level
+// is drawn from outside the sector, walls seen from behind). The player is the first thing of type player.
+int CheckEyeRoom(const tLevelDesc& desc)
+{
+    for (const tLevelThing& t : desc.things)
+    {
+        if (ThingValue(desc, t, "type") != "player") continue;
+        double height = 0, size = 0, eye[3] = {0, 0, 0};
+        std::string eyeText = ThingValue(desc, t, "eyeoffset");
+        if (eyeText.size() >= 2 && eyeText.front() == '(' && eyeText.back() == ')')
+            eyeText = eyeText.substr(1, eyeText.size() - 2);
+        std::replace(eyeText.begin(), eyeText.end(), '/', ',');
+        if (!Number(ThingValue(desc, t, "height"), &height) || !Number(ThingValue(desc, t, "size"), &size) ||
+            !Triple(eyeText, eye))
+            return 1;
+        const double eyes = height + eye[2];
+        for (const tLevelSector& s : desc.sectors)
+        {
+            const double room = s.hi[2] - s.lo[2];
+            if ((s.flags & 0x2) || room <= height + size || room >= eyes + EYE_ROOM - 1e-9) continue;
+            std::ostringstream what;
+            what << "sector '" << s.name << "' is " << room << " high: the player fits in but its eyes, " << eyes
+                 << " above the floor, look out through the ceiling (give it at least " << eyes + EYE_ROOM << ")";
+            return Error(desc, s.line, what.str());
+        }
+        return 1;
+    }
+    return 1;
+}
+
 int Write(tLevelDesc& desc, const char* outPath)
 {
+    if (!CheckEyeRoom(desc)) return 0;
     tCut cut;
     std::vector<tLevelPanel> panels = desc.panels;
     if (!Cut(desc, &cut, &panels)) return 0;

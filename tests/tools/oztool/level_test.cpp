@@ -385,6 +385,38 @@ TEST_F(LevelToolTest, AIClassesOfTemplatesAndThingsJoinTheLevelsList)
     EXPECT_NE(std::string::npos, text.find("aiclass=scout.ai")) << text;
 }
 
+// The room a sector leaves the player's eyes: a sector the player's sphere (its height and size above the
+// floor) fits into needs its ceiling at least a tenth above the eyes (height and the eye offset's z, the
+// thing's own values before its templates'); lower ones, which the player cannot enter, and water, where
+// it swims, are left alone.
+TEST_F(LevelToolTest, ASectorThePlayerFitsLeavesRoomForItsEyes)
+{
+    const struct
+    {
+        const char* gap;   // the second sector's top and words
+        const char* thing; // the player's own parameters
+        bool refused;
+    } cases[] = {
+        {"0.6", "", false},         // under the sphere's top (0.64): the player cannot get in
+        {"0.7", "", true},          // the sphere fits, the eyes do not
+        {"1.74", "", true},         // the eyes a hundredth too close under the ceiling
+        {"1.75", "", false},        // a tenth above the eyes
+        {"1.2 water", "", false},   // a swimmer's eyes go where the water lets them
+        {"1.75", "eyeoffset=(0/0/1.5)", true}, // the thing's own eyes, higher than its template's
+        {"1.2", "height=0.1 eyeoffset=(0/0/0.9)", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.gap) + " " + c.thing);
+        ToolRun run = Make(std::string("sector a 0 0 0 4 4 3\nsector b 4 1 0 5 2 ") + c.gap +
+                           "\ntemplate _w none type=player size=0.25 height=0.39 eyeoffset=(0/0/1.26)\n"
+                           "template player _w\ntemplate guard _w type=actor eyeoffset=(0/0/9)\n"
+                           "thing guard g 3 3 0.39\nthing player p 1 1 0.39 " + c.thing + "\n");
+        EXPECT_EQ(c.refused ? 1 : 0, run.exitCode) << run.err;
+        EXPECT_EQ(c.refused, run.err.find("sector 'b'") != std::string::npos) << run.err;
+    }
+}
+
 TEST_F(LevelToolTest, BadDescriptionsAreRefusedWithTheirLineAndWriteNothing)
 {
     const struct
@@ -409,6 +441,12 @@ TEST_F(LevelToolTest, BadDescriptionsAreRefusedWithTheirLineAndWriteNothing)
         {"sector a 0 0 0 2 2 2\ntemplate t none type=ghost\nthings 1\nthing t x 1 1 1\nthing t y 1 1 1\n",
          "2 things do not fit a capacity of 1"},
         {"wobble\n", "level.txt(1): unknown line 'wobble'"},
+        // The player walks into a gap it fits but its eyes do not: the view would look out through the ceiling.
+        {"sector a 0 0 0 4 4 3\nsector b 4 1 1 5 2 2.2\n"
+         "template _w none type=player size=0.25 height=0.39\ntemplate player _w eyeoffset=(0/0/1.26)\n"
+         "thing player p 1 1 0.39\n",
+         "level.txt(2): sector 'b' is 1.2 high: the player fits in but its eyes, 1.65 above the floor, look out "
+         "through the ceiling (give it at least 1.75)"},
     };
     for (const auto& c : cases)
     {
