@@ -242,11 +242,12 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 // of the crypt, coming out when the player enters: every picture of the vaults moved; and when a model
 // face cut by the top or left of the view stopped vanishing (the pool hall's lamp at the left edge, the
 // duellist close in the court), and when polygons meeting along a line came to cover each pixel once (pixels
-// along nearly level edges changed owner).
+// along nearly level edges changed owner); and when the pool hall's secret nook and its gap came to stand
+// tall enough for the player's eyes (the pool hall's picture shows the taller gap in its north wall).
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0xA4AEF2C31CE94754ull},
     {"first 10500", 0x3ED03688BE4D34F6ull},
-    {"first 21000", 0x4579C174A2CCE8C9ull},
+    {"first 21000", 0xB11FAE8098550A35ull},
     {"first 31500", 0x084208BE74766080ull},
     {"first 42000", 0x5E675D1B6F9F202Bull},
     {"second 0", 0x03D7EB961B59D9DAull},
@@ -455,12 +456,13 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     // when the player came to stand lower and the stairs to have steps of 0.125: the longer climb adds a
     // picture at 73500, when a model face cut by the top or left of the view stopped vanishing,
     // and when polygons meeting along a line came to cover each pixel once (pixels along nearly level edges
-    // changed owner)).
+    // changed owner)); and when the pool hall's secret nook and its gap came to stand tall enough for the
+    // player's eyes (the pool hall's pictures show the taller gap in its north wall)).
     const std::map<std::string, uint64_t> golden = {
         {"killed 0", 0xA4AEF2C31CE94754ull},
         {"killed 10500", 0x3ED03688BE4D34F6ull},
-        {"killed 21000", 0x4579C174A2CCE8C9ull},
-        {"killed 31500", 0x510A69442CEDC1F3ull},
+        {"killed 21000", 0xB11FAE8098550A35ull},
+        {"killed 31500", 0xF7A8B5C5DFF47D1Eull},
         {"killed 42000", 0xD38E655461E00828ull},
         {"killed 52500", 0x327E6E96A24FF2A0ull},
         {"killed 63000", 0x255D7B6DB213452Dull},
