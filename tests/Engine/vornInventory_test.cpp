@@ -323,6 +323,11 @@ TEST_F(InventoryTest, BinsChangedForAnotherMachinesPlayerGoToItOncePerFrame)
     sentBins.clear();
     vornInventory_SendChangedRemoteBins();
     EXPECT_TRUE(sentBins.empty()) << "each change goes once";
+    // A later change of a bin already sent is owed again: the list sent last frame holds nothing.
+    vornInventory_ChangeAmount(player, 41, 1.0f);
+    vornInventory_SendChangedRemoteBins();
+    EXPECT_EQ(sentBins, (std::vector<std::string>{"41:3+"}));
+    sentBins.clear();
 
     // A thing freed before the frame's end is not sent.
     vornInventory_ChangeAmount(player, 40, 1.0f);
@@ -565,4 +570,21 @@ TEST_F(InventoryTest, AFreezeOrALevelStartEndsAUseOnce)
     }
     vornControl_Close();
     platEvents_Clear();
+}
+
+// A player's death is told to the script of every bin it can use, and to no other: a bin it does not
+// carry stays silent, and a bin without a script is passed over.
+TEST_F(InventoryTest, OnlyTheBinsAPlayerCanUseHearOfItsDeath)
+{
+    Define(40, 0.0f, 5.0f, VORNBIN_ITEM);
+    Define(41, 0.0f, 5.0f, VORNBIN_ITEM, false);
+    vornInventory_DefineBin(42, nullptr, "plain", 0.0f, 5.0f, VORNBIN_ITEM);
+    vornInventory_SetAvailable(player, 42, 1);
+    Define(43, 0.0f, 5.0f, VORNBIN_POWER);
+    Heard();
+    vornInventory_NotifyKilled(player, nullptr);
+    EXPECT_EQ("killed killed", Heard());
+    vornInventory_SetAvailable(player, 43, 0);
+    vornInventory_NotifyKilled(player, crate);
+    EXPECT_EQ("killed", Heard());
 }
