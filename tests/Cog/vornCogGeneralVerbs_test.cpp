@@ -46,6 +46,8 @@ TEST_F(GeneralVerbTest, RulesValuesAndTheirChecks)
         // Far beyond what the millisecond count holds: the limit is the largest count, not a wrapped one.
         {"settimelimit(1e30); printint(gettimelimit() > 71582);", "1"},
         {"setscorelimit(20); printint(getscorelimit());", "20"},
+        // A new session starts without the limits and rules an earlier one set.
+        {"printflex(gettimelimit()); printint(getscorelimit()); printint(getmultimodeflags());", "0.000000 0 0"},
         {"setmultimodeflags(0x6); clearmultimodeflags(0x2); printint(getmultimodeflags());", "4"},
         {"printint(getcurrentcamera()); printint(getprimaryfocus(7)); printint(getprimaryfocus(-1));", "-1 -1 -1"},
         {"printflex(getkeylen(-1)); printint(getcurweaponmode()); printint(getcurweapon(0));", "0.000000 -1 -1"},

@@ -323,6 +323,11 @@ TEST_F(InventoryTest, BinsChangedForAnotherMachinesPlayerGoToItOncePerFrame)
     sentBins.clear();
     vornInventory_SendChangedRemoteBins();
     EXPECT_TRUE(sentBins.empty()) << "each change goes once";
+    // A later change of a bin already sent is owed again: the list sent last frame holds nothing.
+    vornInventory_ChangeAmount(player, 41, 1.0f);
+    vornInventory_SendChangedRemoteBins();
+    EXPECT_EQ(sentBins, (std::vector<std::string>{"41:3+"}));
+    sentBins.clear();
 
     // A thing freed before the frame's end is not sent.
     vornInventory_ChangeAmount(player, 40, 1.0f);
@@ -475,4 +480,111 @@ TEST_F(InventoryTest, AHeldUseKeyActivatesItsItemOnceAndItsReleaseDeactivatesIt)
     vornPlayer_slots[0].currentItem = -1;
     vornControl_Close();
     platEvents_Clear();
+}
+
+// Each cycling key shows its own list on the bar: the item keys the items, the power keys the powers.
+TEST_F(InventoryTest, EachCyclingKeyShowsItsOwnListOnTheBar)
+{
+    Define(32, 0.0f, 5.0f, VORNBIN_ITEM);
+    Define(33, 0.0f, 5.0f, VORNBIN_POWER);
+    for (int bin : {32, 33}) vornInventory_SetAmount(player, bin, 1.0f);
+    ASSERT_EQ(1, vornControl_Open());
+    vornControl_ClearBindings();
+    const struct
+    {
+        int function;
+        int key;
+        int items, powers;
+    } cases[] = {
+        {VORNCONTROL_NEXTINV, STDKEY_Q, 1, 0},
+        {VORNCONTROL_PREVINV, STDKEY_W, 1, 0},
+        {VORNCONTROL_NEXTSKILL, STDKEY_E, 0, 1},
+        {VORNCONTROL_PREVSKILL, STDKEY_R, 0, 1},
+    };
+    for (const auto& c : cases) ASSERT_NE(nullptr, vornControl_BindKey(c.function, c.key, 0));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "function " << c.function);
+        vornInventory_bar = vornInventoryBar{};
+        for (int down : {1, 0})
+        {
+            platTest_InjectKey(nullptr, c.key, down);
+            stdControl_ReadAll();
+            vornInventory_ControlHandler(player, 0.02f);
+        }
+        EXPECT_EQ(c.items, vornInventory_bar.showItems);
+        EXPECT_EQ(c.powers, vornInventory_bar.showPowers);
+    }
+    vornPlayer_slots[0].currentItem = vornPlayer_slots[0].currentPower = -1;
+    vornControl_Close();
+    platEvents_Clear();
+}
+
+// A use ends for good when the player is frozen or a level starts: the frozen player's item hears
+// "deactivated" once, not on every frozen frame nor again on the key's release, and after the level
+// start the release of a key held across it deactivates nothing.
+TEST_F(InventoryTest, AFreezeOrALevelStartEndsAUseOnce)
+{
+    Define(0, 0.0f, 5.0f, VORNBIN_ITEM); // the level start makes bin 0 current: it must hear nothing
+    Define(32, 0.0f, 5.0f, VORNBIN_ITEM);
+    vornInventory_SetAmount(player, 32, 1.0f);
+    ASSERT_EQ(1, vornControl_Open());
+    vornControl_ClearBindings();
+    ASSERT_NE(nullptr, vornControl_BindKey(VORNCONTROL_USEINV, STDKEY_T, 0));
+    const auto frame = [&](int down)
+    {
+        if (down >= 0) platTest_InjectKey(nullptr, STDKEY_T, down);
+        stdControl_ReadAll();
+        vornInventory_ControlHandler(player, 0.02f);
+    };
+    const struct
+    {
+        const char* name;
+        bool freeze;
+        const char* atTheEnd; // heard on the frame that ends the use, or at the level start
+    } cases[] = {{"frozen", true, "deactivated"}, {"level start", false, ""}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        vornInventory_SelectItem(player, 32);
+        Heard();
+        frame(1);
+        EXPECT_EQ("activated", Heard());
+        if (c.freeze)
+        {
+            player->actor.typeFlags |= VORNPLAYER_TYPE_FROZEN;
+            frame(-1);
+            EXPECT_EQ(c.atTheEnd, Heard());
+            frame(-1);
+            EXPECT_EQ("", Heard()) << "a second frozen frame";
+            player->actor.typeFlags &= ~VORNPLAYER_TYPE_FROZEN;
+        }
+        else
+        {
+            vornInventory_ResetForLevel(player);
+            EXPECT_EQ(c.atTheEnd, Heard());
+        }
+        frame(0);
+        EXPECT_EQ("", Heard()) << "the release after the use ended";
+        vornPlayer_slots[0].currentItem = -1;
+    }
+    vornControl_Close();
+    platEvents_Clear();
+}
+
+// A player's death is told to the script of every bin it can use, and to no other: a bin it does not
+// carry stays silent, and a bin without a script is passed over.
+TEST_F(InventoryTest, OnlyTheBinsAPlayerCanUseHearOfItsDeath)
+{
+    Define(40, 0.0f, 5.0f, VORNBIN_ITEM);
+    Define(41, 0.0f, 5.0f, VORNBIN_ITEM, false);
+    vornInventory_DefineBin(42, nullptr, "plain", 0.0f, 5.0f, VORNBIN_ITEM);
+    vornInventory_SetAvailable(player, 42, 1);
+    Define(43, 0.0f, 5.0f, VORNBIN_POWER);
+    Heard();
+    vornInventory_NotifyKilled(player, nullptr);
+    EXPECT_EQ("killed killed", Heard());
+    vornInventory_SetAvailable(player, 43, 0);
+    vornInventory_NotifyKilled(player, crate);
+    EXPECT_EQ("killed", Heard());
 }

@@ -54,6 +54,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -402,6 +403,32 @@ TEST_F(SaveGameProgram, ASaveWrittenMidLevelLoadsBackToTheSameWorld)
     EXPECT_EQ(saved, Dump());
     EXPECT_FALSE(vornWorld_current->localPlayer->flags & VORNTHING_DEAD);
     EXPECT_EQ(boxes, "");
+    ozMain_Shutdown();
+}
+
+// A save loaded while another level is open closes that level and opens the save's own: the world
+// that comes back is the saved one, not the other level reset in place.
+TEST_F(SaveGameProgram, ASaveOfAnotherLevelReplacesTheOpenLevel)
+{
+    // A stopped script's last position and wait are not part of its state (a save carries neither):
+    // a freshly opened level holds 0 there. A keyframe opened again lives at another address.
+    const auto played = [](const std::string& dump)
+    {
+        static const std::regex stopped("(cog [0-9]+ exec 0 flags [0-9a-f]+) pc [0-9]+ wait -?[0-9]+");
+        static const std::regex keyframe("(track [0-9]+ [0-9a-f]+) 0x[0-9a-f]+");
+        return std::regex_replace(std::regex_replace(dump, stopped, "$1"), keyframe, "$1");
+    };
+    PlayIntoTheLevel();
+    const std::string before = played(Dump());
+    SaveNow("mid.ozs");
+    ASSERT_EQ(1, vornMain_OpenWorld("vaults.ozl"));
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    ASSERT_STREQ("vaults.ozl", vornWorld_current->fileName);
+    errors.clear();
+    ASSERT_EQ(1, vornSaveGame_LoadFile(SavePath("mid.ozs").c_str())) << errors;
+    EXPECT_STREQ("sample.ozl", vornWorld_current->fileName);
+    EXPECT_EQ(before, played(Dump()));
     ozMain_Shutdown();
 }
 

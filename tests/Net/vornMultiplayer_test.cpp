@@ -225,6 +225,7 @@ TEST_F(MultiplayerTest, PlayerInformationAndTheListComeFromTheHostAndIndicesAreC
     Arrive(THIRD, 33, info(2, THIRD));
     Arrive(HOST, 33, info(32, 555));
     Arrive(HOST, 33, info(-1, 555));
+    Arrive(HOST, 33, info(2, 0)); // a slot in the table, but no machine's id
     vornNetMsg_ReceiveAll();
     EXPECT_TRUE(SameTable(before));
     Arrive(HOST, 33, info(2, THIRD));
@@ -605,4 +606,34 @@ TEST_F(MultiplayerTest, KickAndSession)
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_EQ(printed[0], "0 players in session");
     vornMultiplayer_host = 0;
+}
+
+// On the host the heartbeat asks for the settings to go out again only when the system clock is more
+// than 10 s past the last refresh: 10 s exactly is not enough.
+TEST_F(MultiplayerTest, TheHostRefreshesTheSettingsOnlyMoreThanTenSecondsApart)
+{
+    vornMultiplayer_host = 1;
+    vornMultiplayer_CommandTick("150"); // installs the heartbeat
+    const vornTimedTaskSlot* beat = vornTimedTask_GetSlot(VORNMULTIPLAYER_HEARTBEAT_TASK);
+    ASSERT_TRUE(beat && beat->callback);
+    for (vornPlayerInfo& p : vornPlayer_slots)
+        p.lastHeard = 0; // every peer heard just now: nobody is ejected
+    // Far from any refresh an earlier test may have left: the first beat refreshes.
+    const uint32_t start = 0x40000000u;
+    const struct
+    {
+        uint32_t at;
+        int resend;
+    } beats[] = {{0, 1}, {9999, 0}, {10000, 0}, {10001, 1}, {20001, 0}, {20002, 1}};
+    for (const auto& b : beats)
+    {
+        engineKit::now = start + b.at;
+        vornMultiplayer_settingsResend = 0;
+        beat->callback(0, nullptr);
+        EXPECT_EQ(vornMultiplayer_settingsResend, b.resend) << b.at;
+    }
+    vornMultiplayer_settingsResend = 0;
+    vornTimedTask_Set(VORNMULTIPLAYER_HEARTBEAT_TASK, nullptr, 0, 0);
+    vornMultiplayer_host = 0;
+    engineKit::now = 1000;
 }

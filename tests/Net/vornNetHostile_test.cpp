@@ -526,6 +526,9 @@ TEST_F(SlottedFloodTest, TheJoinAnswersAndTheTransferStepsAsTheJoinerSeesThem)
     EXPECT_EQ(ask(1, first), (tAnswers{{VORNMULTIPLAYER_JOIN_OK, 0.25f}}));
     ASSERT_EQ(vornMultiplayer_IsJoinInProgress(), 1);
     EXPECT_EQ(ask(2, second), (tAnswers{{VORNMULTIPLAYER_JOIN_BUSY, 0.0f}}));
+    // Another machine leaving ends nothing: only the joiner's own leaving ends its join.
+    vornMultiplayer_PlayerLeft(second);
+    EXPECT_EQ(vornMultiplayer_IsJoinInProgress(), 1);
     EXPECT_EQ(ask(1, first), (tAnswers{{VORNMULTIPLAYER_JOIN_OK, 0.5f}}));
 
     // Frames of 60 ms: one step each.
