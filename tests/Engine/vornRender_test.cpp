@@ -232,6 +232,44 @@ TEST_F(vornRenderTest, NoPixelOfAClosedRoomIsLeftUnwritten)
     }
 }
 
+// Every pixel of the frame is written when the view looks through an opening that reaches the top or
+// left edge of the picture: the filled polygons cover the first row and column there (the clip takes
+// the top and left planes a pixel further out), and so must the window the room beyond is drawn
+// through. Each view is drawn twice over frames filled with different values; a pixel that differs
+// between the two is one no polygon wrote: it would show whatever the frame before left there.
+TEST_F(vornRenderTest, AnOpeningAtTheTopOrLeftOfTheViewLeavesNoPixelUnwritten)
+{
+    struct View
+    {
+        tsVector3 at;
+        float yaw, pitch, roll;
+    };
+    const View views[] = {{{0.5f, 0.5f, 0.5f}, -142, 0, 0},   {{0.5f, 0.5f, 0.5f}, -30, -40, 0},
+                          {{0.5f, 1.0f, 0.5f}, -118, 0, 20},  {{0.5f, 3.5f, 0.5f}, -142, -20, 0},
+                          {{1.0f, 1.0f, 0.5f}, -134, -40, 20}, {{1.0f, 2.0f, 0.5f}, -54, -20, 20}};
+    for (const char* mode : {"span", "depth", "flat"})
+    {
+        const bool span = std::string(mode) == "span";
+        renderKit::Canvas canvas(W, H, std::string(mode) != "flat");
+        vornWorld_Delete(vornWorld_current);
+        Box({"--rooms", "3"}, &canvas);
+        vornRender_SetFlags(VORN_RENDER_VERTEX_LIGHTS | (span ? 0u : VORN_RENDER_NO_SPAN_BUFFER));
+        for (const View& v : views)
+        {
+            canvas.Clear(1);
+            Shot(v.at, v.yaw, v.pitch, v.roll);
+            const std::vector<uint8_t> first = canvas.colour;
+            canvas.Clear(254);
+            Shot(v.at, v.yaw, v.pitch, v.roll);
+            int unwritten = 0;
+            for (size_t i = 0; i < first.size(); ++i)
+                unwritten += first[i] != canvas.colour[i];
+            EXPECT_EQ(0, unwritten) << mode << " from " << v.at.x << " " << v.at.y << " " << v.at.z << " yaw "
+                                    << v.yaw << " pitch " << v.pitch << " roll " << v.roll;
+        }
+    }
+}
+
 // The display page and the tools offer only picture sizes that every rasteriser draws: each of them
 // fills the whole frame of a closed room at the classic sizes and at the largest, 2047 x 1024. One
 // pixel wider or one row taller and the span buffer's tables and row lists no longer reach: it would
