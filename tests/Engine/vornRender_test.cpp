@@ -196,7 +196,9 @@ TEST_F(vornRenderTest, NearSectorsBehindTheViewJoinTheThingListButNotTheVisibleO
     renderKit::Canvas canvas(W, H, true);
     Box({"--rooms", "3"}, &canvas);
     // In room 1 looking at the back wall at +y: room 0 and room 2 lie beside, out of view, at distance 0.
-    Shot({6.0f, 2.0f, 1.5f}, 0.0f, 0.0f);
+    // (From the middle of the room the openings' far edges lie on the sides of the view, and the left
+    // one's opening fills the first column, which the filled polygons cover: a step back keeps both out.)
+    Shot({6.0f, 2.5f, 1.5f}, 0.0f, 0.0f);
     EXPECT_EQ((std::set<uint32_t>{1}), VisibleIndices());
     std::set<uint32_t> things;
     for (int i = 0; i < vornRender_GetThingSectorCount(); ++i)
@@ -246,7 +248,8 @@ TEST_F(vornRenderTest, AnOpeningAtTheTopOrLeftOfTheViewLeavesNoPixelUnwritten)
     };
     const View views[] = {{{0.5f, 0.5f, 0.5f}, -142, 0, 0},   {{0.5f, 0.5f, 0.5f}, -30, -40, 0},
                           {{0.5f, 1.0f, 0.5f}, -118, 0, 20},  {{0.5f, 3.5f, 0.5f}, -142, -20, 0},
-                          {{1.0f, 1.0f, 0.5f}, -134, -40, 20}, {{1.0f, 2.0f, 0.5f}, -54, -20, 20}};
+                          {{1.0f, 1.0f, 0.5f}, -134, -40, 20}, {{1.0f, 2.0f, 0.5f}, -54, -20, 20},
+                          {{6.0f, 2.0f, 1.5f}, 0, 0, 0}};
     for (const char* mode : {"span", "depth", "flat"})
     {
         const bool span = std::string(mode) == "span";
@@ -547,7 +550,7 @@ TEST_F(vornRenderTest, NearSectorsGiveTheirThingsOnlyWithinTheThingDistance)
     for (const auto& [distance, listed] : {std::pair{0.75f, true}, std::pair{0.8f, false}, std::pair{1.5f, false}})
     {
         onward->distance = distance;
-        Shot({6.0f, 2.0f, 1.5f}, 0.0f, 0.0f);
+        Shot({6.0f, 2.5f, 1.5f}, 0.0f, 0.0f);
         ASSERT_EQ((std::set<uint32_t>{1}), VisibleIndices());
         std::set<uint32_t> things;
         for (int i = 0; i < vornRender_GetThingSectorCount(); ++i)
@@ -676,6 +679,9 @@ TEST_F(vornRenderTest, SplitSurfacesCoverTheSamePixels)
 // A fixed view of a generated level through each rasteriser against its golden picture, and the three
 // pictures against each other: the same pixels covered, the texels chosen alike but for the few that
 // the span buffer's per-span perspective and the per-polygon fillers round differently.
+// (The goldens were renewed when the window a room beyond an opening is drawn through came to take in
+// the first row and column that the filled polygons cover: four pixels, the top one in every mode, that
+// no polygon wrote before are drawn now; no other pixel changed.)
 TEST_F(vornRenderTest, AFixedViewMatchesItsGoldenPictureInEveryModeAndTheModesAgree)
 {
     std::vector<uint8_t> pictures[3];
