@@ -199,6 +199,17 @@ int32_t BoundHigh(float v)
     return truncToInt(std::ceil(v));
 }
 
+// A portal reaching into the outer view's widened band bounds a frustum whose top and left lie beyond
+// the outer one's: they are held to the outer planes, so that the view beyond covers the same border
+// row and column as the view in front.
+void NoWiderThan(tsClipFrustum* narrowed, const tsClipFrustum* outer)
+{
+    narrowed->left = std::max(narrowed->left, outer->left);
+    narrowed->leftWide = std::max(narrowed->leftWide, outer->leftWide);
+    narrowed->top = std::min(narrowed->top, outer->top);
+    narrowed->topWide = std::min(narrowed->topWide, outer->topWide);
+}
+
 uint32_t PoolMask(const tsPolygon* polygon)
 {
     uint32_t mask = TSCACHE_POOL_VERTICES;
@@ -736,7 +747,9 @@ void vornRender_VisitSector(vornSector* sector, const tsClipFrustum* frustum, fl
         const tsDraw3DFace portal{face->vertexCount, face->vertexIndices, nullptr, world->transformedVertices,
                                   world->texVertices, world->vertexWork2, nullptr};
         tsDraw3DVertices out{0, positions, nullptr, nullptr};
-        const int n = tsDraw3D_ClipFace(frustum, TS_GEOMETRY_WIREFRAME, TS_LIGHTING_NONE, TS_TEXTURE_AFFINE,
+        // Clipped as the filled polygons are, with the top and left planes a pixel further out: the
+        // first row and column that they cover are then inside the portal's bounds too.
+        const int n = tsDraw3D_ClipFace(frustum, TS_GEOMETRY_SOLID, TS_LIGHTING_NONE, TS_TEXTURE_AFFINE,
                                         &portal, &out, &face->textureOffset);
         const uint32_t report = tsClip_report;
         const bool nearCut = (report & (TSCLIP_NEAR | TSCLIP_NEAR_REJECT)) != 0;
@@ -761,6 +774,7 @@ void vornRender_VisitSector(vornSector* sector, const tsClipFrustum* frustum, fl
             if (!tsCamera_BuildClipFrustum(camera, &narrowed, BoundLow(minX), BoundLow(minY), BoundHigh(maxX),
                                            BoundHigh(maxY)))
                 continue;
+            NoWiderThan(&narrowed, frustum);
             next = &narrowed;
         }
         const float farDistance = distance + adjoin->distance + (adjoin->mirror ? adjoin->mirror->distance : 0.0f);

@@ -196,7 +196,9 @@ TEST_F(vornRenderTest, NearSectorsBehindTheViewJoinTheThingListButNotTheVisibleO
     renderKit::Canvas canvas(W, H, true);
     Box({"--rooms", "3"}, &canvas);
     // In room 1 looking at the back wall at +y: room 0 and room 2 lie beside, out of view, at distance 0.
-    Shot({6.0f, 2.0f, 1.5f}, 0.0f, 0.0f);
+    // (From the middle of the room the openings' far edges lie on the sides of the view, and the left
+    // one's opening fills the first column, which the filled polygons cover: a step back keeps both out.)
+    Shot({6.0f, 2.5f, 1.5f}, 0.0f, 0.0f);
     EXPECT_EQ((std::set<uint32_t>{1}), VisibleIndices());
     std::set<uint32_t> things;
     for (int i = 0; i < vornRender_GetThingSectorCount(); ++i)
@@ -228,6 +230,45 @@ TEST_F(vornRenderTest, NoPixelOfAClosedRoomIsLeftUnwritten)
             Shot(v.at, v.yaw, v.pitch, v.roll);
             EXPECT_EQ(0, canvas.Count(UNWRITTEN)) << mode << " from " << v.at.x << " " << v.at.y << " " << v.at.z
                                                   << " yaw " << v.yaw << " pitch " << v.pitch;
+        }
+    }
+}
+
+// Every pixel of the frame is written when the view looks through an opening that reaches the top or
+// left edge of the picture: the filled polygons cover the first row and column there (the clip takes
+// the top and left planes a pixel further out), and so must the window the room beyond is drawn
+// through. Each view is drawn twice over frames filled with different values; a pixel that differs
+// between the two is one no polygon wrote: it would show whatever the frame before left there.
+TEST_F(vornRenderTest, AnOpeningAtTheTopOrLeftOfTheViewLeavesNoPixelUnwritten)
+{
+    struct View
+    {
+        tsVector3 at;
+        float yaw, pitch, roll;
+    };
+    const View views[] = {{{0.5f, 0.5f, 0.5f}, -142, 0, 0},   {{0.5f, 0.5f, 0.5f}, -30, -40, 0},
+                          {{0.5f, 1.0f, 0.5f}, -118, 0, 20},  {{0.5f, 3.5f, 0.5f}, -142, -20, 0},
+                          {{1.0f, 1.0f, 0.5f}, -134, -40, 20}, {{1.0f, 2.0f, 0.5f}, -54, -20, 20},
+                          {{6.0f, 2.0f, 1.5f}, 0, 0, 0}};
+    for (const char* mode : {"span", "depth", "flat"})
+    {
+        const bool span = std::string(mode) == "span";
+        renderKit::Canvas canvas(W, H, std::string(mode) != "flat");
+        vornWorld_Delete(vornWorld_current);
+        Box({"--rooms", "3"}, &canvas);
+        vornRender_SetFlags(VORN_RENDER_VERTEX_LIGHTS | (span ? 0u : VORN_RENDER_NO_SPAN_BUFFER));
+        for (const View& v : views)
+        {
+            canvas.Clear(1);
+            Shot(v.at, v.yaw, v.pitch, v.roll);
+            const std::vector<uint8_t> first = canvas.colour;
+            canvas.Clear(254);
+            Shot(v.at, v.yaw, v.pitch, v.roll);
+            int unwritten = 0;
+            for (size_t i = 0; i < first.size(); ++i)
+                unwritten += first[i] != canvas.colour[i];
+            EXPECT_EQ(0, unwritten) << mode << " from " << v.at.x << " " << v.at.y << " " << v.at.z << " yaw "
+                                    << v.yaw << " pitch " << v.pitch << " roll " << v.roll;
         }
     }
 }
@@ -509,7 +550,7 @@ TEST_F(vornRenderTest, NearSectorsGiveTheirThingsOnlyWithinTheThingDistance)
     for (const auto& [distance, listed] : {std::pair{0.75f, true}, std::pair{0.8f, false}, std::pair{1.5f, false}})
     {
         onward->distance = distance;
-        Shot({6.0f, 2.0f, 1.5f}, 0.0f, 0.0f);
+        Shot({6.0f, 2.5f, 1.5f}, 0.0f, 0.0f);
         ASSERT_EQ((std::set<uint32_t>{1}), VisibleIndices());
         std::set<uint32_t> things;
         for (int i = 0; i < vornRender_GetThingSectorCount(); ++i)
@@ -638,6 +679,9 @@ TEST_F(vornRenderTest, SplitSurfacesCoverTheSamePixels)
 // A fixed view of a generated level through each rasteriser against its golden picture, and the three
 // pictures against each other: the same pixels covered, the texels chosen alike but for the few that
 // the span buffer's per-span perspective and the per-polygon fillers round differently.
+// (The goldens were renewed when the window a room beyond an opening is drawn through came to take in
+// the first row and column that the filled polygons cover: four pixels, the top one in every mode, that
+// no polygon wrote before are drawn now; no other pixel changed.)
 TEST_F(vornRenderTest, AFixedViewMatchesItsGoldenPictureInEveryModeAndTheModesAgree)
 {
     std::vector<uint8_t> pictures[3];
