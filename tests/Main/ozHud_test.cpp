@@ -670,4 +670,23 @@ TEST_F(HudPanels16, ADisplayOfMoreThanEightBitsDrawsThePanelsOfItsOwnFiles)
         }
     EXPECT_GT(lit, WIDTH * HEIGHT / 2);
 }
+
+// Closed, a HUD that was open on a display of more than 8 bits draws in palette indices again: the
+// crosshair on an 8-bit picture is its palette colour, not a 16-bit pixel cut to a byte.
+TEST_F(HudPanels16, ClosedItDrawsInPaletteIndicesAgain)
+{
+    constexpr uint8_t CROSSHAIR = 48;
+    ASSERT_EQ(ozHud_Open(), 1);
+    ozHud_Close();
+    const int crosshairBefore = ozPlayer_options.crosshair;
+    ozPlayer_options.crosshair = 1;
+    vornCameraRec camera{};
+    camera.kind = 1;
+    vornCamera_current = &camera;
+    Picture picture(640, 480);
+    ozHud_DrawCrosshair(&picture.canvas, 640, 480, nullptr);
+    vornCamera_current = nullptr;
+    ozPlayer_options.crosshair = crosshairBefore;
+    EXPECT_EQ(4u * 13u, picture.Pixels(CROSSHAIR).size()); // four arms of 13 pixels
+}
 } // namespace
