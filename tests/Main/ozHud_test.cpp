@@ -382,6 +382,7 @@ TEST_F(HudWorld, TheScoreTablesPutEachColumnAtItsPlace)
     for (int i = 0; i < 3; ++i)
     {
         vornPlayerInfo& slot = vornPlayer_slots[i];
+        slot = vornPlayerInfo{}; // whatever an earlier test left in it, a longer name among it
         slot.flags = VORNPLAYER_IN_USE;
         std::u16string(people[i].name).copy(slot.name, std::u16string(people[i].name).size());
         slot.score = people[i].score;
