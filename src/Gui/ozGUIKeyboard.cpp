@@ -416,9 +416,8 @@ void ScanKeys()
         EndCapture();
         return;
     }
+    // The keyboard stays acquired until the capture ends: a key pressed between two turns must reach it.
     stdControl_PostRead();
-    if (!inputWasOpen) return;
-    stdControl_SetActive(0);
 }
 
 void Idle(tMenuScreen*)

@@ -559,6 +559,10 @@ void ozHud_Close()
     if (Off()) return;
     vornAutomap_CloseOverlay();
     FreeAll();
+    // The pixels of the display it was open on go with it: closed, the HUD draws in palette indices
+    // again until it opens on another display.
+    eightBit = true;
+    ComputeColours();
     opened = 0;
 }
 

@@ -460,7 +460,18 @@ int stdControl_IsIdle()
 
 void stdControl_SuspendKeyboard(int suspended)
 {
+    const bool resumed = keyboardSuspended && !suspended;
     keyboardSuspended = suspended != 0;
+    if (!resumed) return;
+    // What was typed meanwhile belonged to the chat line: its key events are dropped unread, so none of
+    // them acts as a control and none fills the buffer that the keys pressed from now on need. A key
+    // held since before goes on being held until it is let go; one pressed meanwhile (the Enter that
+    // closed the line) counts only when it is pressed again.
+    platInput_FlushKeyboard();
+    uint8_t state[256];
+    platInput_GetKeyboardState(state);
+    for (int code = 0; code < 256; ++code)
+        if (down[code] && !state[code]) LetGo(code);
 }
 
 int stdControl_ShowCursor(int show)

@@ -95,7 +95,8 @@ int stdControl_GetKey(int code, int* presses);
 
 // Set at every read and cleared by any query that finds input: 1 when the last frame saw none.
 int stdControl_IsIdle();
-// The game's chat entry takes the keyboard: keys read as up and its events are left unread.
+// The game's chat entry takes the keyboard: keys read as up and its events are left unread; they are
+// dropped when it gives the keyboard back.
 void stdControl_SuspendKeyboard(int suspended);
 
 int stdControl_ShowCursor(int show);

@@ -121,6 +121,39 @@ TEST_F(KeyboardPage, ACapturedKeyIsBoundAndEscapeBindsNothing)
     EXPECT_NE(KylesProfile().find("bind 5 46 0x2\n"), std::string::npos);
 }
 
+// Opened from the escape menu in play the controls are already open: the page keeps the keyboard
+// between its turns while it waits for the key, so a key pressed then is caught and bound.
+TEST_F(KeyboardPage, AKeyIsCapturedWhenThePageOpensInPlay)
+{
+    Steps({[&]
+           {
+               Select(u"Duck\t--");
+               Centre(At(ADD));
+           },
+           [&]
+           {
+               EXPECT_EQ(ozGUIKeyboard_IsCapturing(), 1);
+               Key(KEY_C);
+           },
+           [&] {},
+           [&]
+           {
+               EXPECT_EQ(ozGUIKeyboard_IsCapturing(), 0);
+               EXPECT_GE(RowOf(u"Duck\tC"), 0);
+               Centre(At(OK));
+           }});
+    RunInMenu(
+        [&]
+        {
+            vornControl_ClearBindings();
+            stdControl_Open(); // as in play
+            ozGUIKeyboard_Show();
+            EXPECT_EQ(stdControl_IsOpen(), 1); // the page leaves them open, as it found them
+            stdControl_Close();
+        });
+    EXPECT_EQ(Bindings(VORNCONTROL_DUCK), (std::vector<std::pair<int, uint32_t>>{{KEY_C, VORNCONTROL_BIND_KEY}}));
+}
+
 TEST_F(KeyboardPage, AKeyBoundElsewhereAsksBeforeMoving)
 {
     Steps({[&]

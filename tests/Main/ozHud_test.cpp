@@ -382,6 +382,7 @@ TEST_F(HudWorld, TheScoreTablesPutEachColumnAtItsPlace)
     for (int i = 0; i < 3; ++i)
     {
         vornPlayerInfo& slot = vornPlayer_slots[i];
+        slot = vornPlayerInfo{}; // whatever an earlier test left in it, a longer name among it
         slot.flags = VORNPLAYER_IN_USE;
         std::u16string(people[i].name).copy(slot.name, std::u16string(people[i].name).size());
         slot.score = people[i].score;
@@ -669,5 +670,24 @@ TEST_F(HudPanels16, ADisplayOfMoreThanEightBitsDrawsThePanelsOfItsOwnFiles)
             lit += (p[0] | p[1]) != 0;
         }
     EXPECT_GT(lit, WIDTH * HEIGHT / 2);
+}
+
+// Closed, a HUD that was open on a display of more than 8 bits draws in palette indices again: the
+// crosshair on an 8-bit picture is its palette colour, not a 16-bit pixel cut to a byte.
+TEST_F(HudPanels16, ClosedItDrawsInPaletteIndicesAgain)
+{
+    constexpr uint8_t CROSSHAIR = 48;
+    ASSERT_EQ(ozHud_Open(), 1);
+    ozHud_Close();
+    const int crosshairBefore = ozPlayer_options.crosshair;
+    ozPlayer_options.crosshair = 1;
+    vornCameraRec camera{};
+    camera.kind = 1;
+    vornCamera_current = &camera;
+    Picture picture(640, 480);
+    ozHud_DrawCrosshair(&picture.canvas, 640, 480, nullptr);
+    vornCamera_current = nullptr;
+    ozPlayer_options.crosshair = crosshairBefore;
+    EXPECT_EQ(4u * 13u, picture.Pixels(CROSSHAIR).size()); // four arms of 13 pixels
 }
 } // namespace

@@ -42,11 +42,16 @@ class CommandLine : public ::testing::Test
 {
 protected:
     TestHost host;
+    // The options are the program's own: what a test parses here (-noHUD among them) must not reach the
+    // tests that run after it in the same process.
+    tOzCommandLine before{};
     void SetUp() override
     {
+        before = ozCommandLine_options;
         ozCommandLine_options = tOzCommandLine{};
         ozCommandLine_options.framesWanted = -1;
     }
+    void TearDown() override { ozCommandLine_options = before; }
     int Parse(std::vector<std::string> words)
     {
         Argv args(std::move(words));

@@ -142,6 +142,36 @@ TEST_F(stdControlTest, ASuspendedKeyboardOrAnUnacquiredModuleReadsNothing)
     EXPECT_EQ(0, stdControl_IsAcquired());
 }
 
+// What is typed into the chat line while it holds the keyboard never reaches the controls, however much
+// it is, and the first key pressed after the line closes counts even when it is let go before the next
+// read; a key held from before the line opened is still held after it.
+TEST_F(stdControlTest, KeysTypedWhileTheKeyboardIsSuspendedAreDroppedAndTheNextPressCounts)
+{
+    Key(STDKEY_W, 1);
+    Frame(20);
+    stdControl_SuspendKeyboard(1);
+    for (int i = 0; i < 20; ++i) // 40 events typed: more than the buffer keeps
+    {
+        Key(STDKEY_Q, 1);
+        Key(STDKEY_Q, 0);
+    }
+    Key(STDKEY_RETURN, 1); // the Enter that closes the line, still held when it closes
+    Frame(20);
+    stdControl_SuspendKeyboard(0);
+    Key(STDKEY_RETURN, 0);
+    Key(STDKEY_SPACE, 1);
+    Key(STDKEY_SPACE, 0);
+    Frame(20);
+    int space = 0, q = 0, enter = 0;
+    EXPECT_EQ(0, stdControl_GetKey(STDKEY_SPACE, &space));
+    EXPECT_EQ(1, space);
+    EXPECT_EQ(0, stdControl_GetKey(STDKEY_Q, &q));
+    EXPECT_EQ(0, q);
+    EXPECT_EQ(0, stdControl_GetKey(STDKEY_RETURN, &enter));
+    EXPECT_EQ(0, enter);
+    EXPECT_EQ(1, stdControl_GetKey(STDKEY_W, nullptr));
+}
+
 TEST_F(stdControlTest, TheIdleFlagIsClearedOnlyByAQueryThatFindsInput)
 {
     Frame(20);

@@ -13,6 +13,8 @@
 //   disc CX CY R C                a filled circle
 //   triangle X0 Y0 X1 Y1 X2 Y2 C  a filled triangle
 //   newframe                      the lines after it draw a further frame, starting from a copy
+//   colour I R G B                palette entry I of the picture becomes R G B (each 0 to 255): a colour
+//                                 the program draws by its index, such as the menus' text caret (225)
 // Everything is clipped to the picture.
 
 #include "oztool.h"
@@ -25,6 +27,7 @@
 #include "stdDisplay.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +44,7 @@ struct tPicture
 {
     int width = 640, height = 480;
     std::vector<std::vector<uint8_t>> frames;
+    std::vector<std::array<int, 4>> colours; // entries of the built-in palette replaced: index, R, G, B
 };
 
 uint32_t Mix(uint32_t a, uint32_t b, uint32_t c)
@@ -172,6 +176,12 @@ int Draw(const char* path, tPicture* pic)
                     if ((a >= 0 && b >= 0 && c >= 0) || (a <= 0 && b <= 0 && c <= 0)) put(x, y, v[6]);
                 }
         }
+        else if (verb == "colour")
+        {
+            if (!Ints(words, v, 4) || !IsColour(v[0]) || !IsColour(v[1]) || !IsColour(v[2]) || !IsColour(v[3]))
+                return ozTool_DescError(path, line, "colour I R G B, each 0 to 255");
+            pic->colours.push_back({v[0], v[1], v[2], v[3]});
+        }
         else if (verb == "newframe")
         {
             std::vector<uint8_t> copy = frame();
@@ -207,6 +217,9 @@ int Write(const tPicture& pic, const char* out)
                         static_cast<size_t>(pic.width));
     uint8_t palette[STDCOLOR_PALETTE_BYTES];
     ozTool_BuiltinPalette(palette);
+    for (const std::array<int, 4>& c : pic.colours)
+        for (int k = 0; k < 3; ++k)
+            palette[3 * c[0] + k] = static_cast<uint8_t>(c[1 + k]);
     tBitmap bitmap{};
     bitmap.flags = STDBITMAP_FLAG_PALETTE;
     bitmap.colorFormat = buffer->format.colorFormat;

@@ -56,11 +56,13 @@ bool Has(const std::vector<std::string>& names, const std::string& name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// The 8-bit .bmp the picture verb writes: width, height and the palette indices, top row first.
+// The 8-bit .bmp the picture verb writes: width, height, the palette (R G B each) and the palette
+// indices, top row first.
 struct Picture
 {
     int width = 0, height = 0;
     std::vector<uint8_t> pixels;
+    uint8_t palette[256][3] = {};
     uint8_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
@@ -76,6 +78,10 @@ Picture ReadBmp(const fs::path& path)
     if (width <= 0 || offset + static_cast<size_t>(stride) * rows > bytes.size()) return p;
     p.width = width;
     p.height = rows;
+    const size_t quads = 14 + Le32(bytes, 14); // the palette's B G R 0 quads follow the info header
+    for (int i = 0; i < 256 && quads + 4 * i + 3 <= offset; ++i)
+        for (int k = 0; k < 3; ++k)
+            p.palette[i][k] = static_cast<uint8_t>(bytes[quads + 4 * i + 2 - k]);
     for (int y = 0; y < rows; ++y)
     {
         const int stored = height < 0 ? y : rows - 1 - y;
@@ -273,7 +279,18 @@ TEST_F(GameToolTest, PicturesDrawTheirShapesInOrderAndFramesSideBySide)
     EXPECT_EQ(7, p.At(8, 0)); // the second frame, clipped fill
     EXPECT_EQ(7, p.At(15, 5));
 
-    for (const char* bad : {"size 0 5\n", "fill 256\n", "rect 1 1 2\n", "wobble\n", "fill 1\nsize 4 4\n"})
+    // A colour line gives one entry of the palette a colour of its own; the others stay the built-in's.
+    ToolRun coloured = RunTool(scratch, {"picture", "make", Put("c.txt", "size 2 2\nfill 225\ncolour 225 250 240 120\n"),
+                                         Path("c.bmp")});
+    ASSERT_EQ(0, coloured.exitCode) << coloured.err;
+    const Picture c = ReadBmp(Path("c.bmp"));
+    EXPECT_EQ(225, c.At(1, 1));
+    EXPECT_EQ((std::vector<int>{250, 240, 120}), (std::vector<int>{c.palette[225][0], c.palette[225][1], c.palette[225][2]}));
+    EXPECT_EQ((std::vector<int>{255, 255, 255}), (std::vector<int>{c.palette[255][0], c.palette[255][1], c.palette[255][2]}));
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), (std::vector<int>{c.palette[0][0], c.palette[0][1], c.palette[0][2]}));
+
+    for (const char* bad : {"size 0 5\n", "fill 256\n", "rect 1 1 2\n", "wobble\n", "fill 1\nsize 4 4\n",
+                            "colour 256 1 2 3\n", "colour 5 1 2\n", "colour 5 1 2 300\n"})
     {
         ToolRun refused = RunTool(scratch, {"picture", "make", Put("bad.txt", bad), Path("bad.bmp")});
         EXPECT_EQ(1, refused.exitCode) << bad;
