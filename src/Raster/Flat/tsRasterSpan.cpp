@@ -1,5 +1,6 @@
 #include "tsRasterSpan.h"
 
+#include "tsRasterWindow.h"
 #include "tsRender.h"
 
 #include "stdFloat.h"
@@ -7,19 +8,9 @@
 #include <utility>
 
 // The rows for processors with the 512-bit vector unit and its byte permutations, chosen at run time.
-// GCC warns of the "undefined" placeholders inside the unmasked 512-bit operations of its own header
-// as maybe uninitialised; the warning is about that header only.
-#if defined(__x86_64__) && defined(__SSE2__) && STDFLOAT_HARDWARE_CHOP && (defined(__GNUC__) || defined(__clang__))
+#if TSRASTERWINDOW && defined(__SSE2__) && STDFLOAT_HARDWARE_CHOP
 #define TSRASTERSPAN_WIDE 1
-#if defined(__clang__)
-#include <immintrin.h>
-#else
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#endif
-#define TSRASTERSPAN_WIDE_TARGET __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
+#define TSRASTERSPAN_WIDE_TARGET TSRASTERWINDOW_TARGET
 #else
 #define TSRASTERSPAN_WIDE 0
 #endif
@@ -240,10 +231,7 @@ namespace wideRows
 
 bool WideSupported()
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-           __builtin_cpu_supports("avx512vbmi");
+    return tsRasterWindow_Supported();
 }
 #else
 bool WideSupported()

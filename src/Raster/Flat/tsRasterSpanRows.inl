@@ -115,55 +115,6 @@ template <tsRasterLight Light>
     return r;
 }
 
-#if TSRASTERSPAN_ROWS_WIDE
-// The bytes of the 256 from p that the bytes of index pick: two permutations of 128 and a blend on
-// the index's top bit.
-[[gnu::always_inline]] TSRASTERSPAN_ROWS_TARGET inline __m512i Pick256(const uint8_t* p, __m512i index)
-{
-    const __m512i low = _mm512_permutex2var_epi8(_mm512_loadu_si512(p), index, _mm512_loadu_si512(p + 64));
-    const __m512i high =
-        _mm512_permutex2var_epi8(_mm512_loadu_si512(p + 128), index, _mm512_loadu_si512(p + 192));
-    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
-}
-
-// A full run c (U, V, dU, dV as lanes) of a 64-wide texture whose sixteen texels lie within four
-// neighbouring texel rows that do not wrap round the texture's foot: the steps, added in 32 bits, do
-// not wrap between its first and last pixel, so v's integer part goes monotonically from one to the
-// other. The window of four rows (256 texels, kept inside the texture) is picked from by each pixel's
-// row in it and column (u's integer part modulo 64), and a light row of 256 (none when row is null)
-// the same way. The pixels are those of the plain run. Any other run draws nothing: false.
-[[gnu::always_inline]] TSRASTERSPAN_ROWS_TARGET inline bool WideRun64(uint8_t* d, __m128i c, const uint8_t* tex,
-                                                                      uint32_t uMask, uint32_t vMask,
-                                                                      const uint8_t* row)
-{
-    const int32_t V = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 0x55));
-    const int32_t dV = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 0xff));
-    const int64_t last = int64_t{V} + int64_t{dV} * (TSRASTER_RUN - 1);
-    const uint32_t rows = (vMask >> 6) + 1; // the texture's height, a power of two
-    if (uMask != (63u << 16) || (vMask & 63u) != 0 || (rows & (rows - 1)) != 0 || rows < 4 ||
-        last < INT32_MIN || last > INT32_MAX)
-        return false;
-    const int32_t a = V >> 16, b = static_cast<int32_t>(last) >> 16;
-    const int32_t top = a < b ? a : b, span = (a < b ? b : a) - top;
-    const uint32_t first = static_cast<uint32_t>(top) & (rows - 1);
-    if (span > 3 || first + static_cast<uint32_t>(span) >= rows) return false;
-    const uint32_t base = first < rows - 4 ? first : rows - 4;
-    const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m512i lu = _mm512_add_epi32(_mm512_set1_epi32(_mm_cvtsi128_si32(c)),
-                                        _mm512_mullo_epi32(iota, _mm512_set1_epi32(_mm_cvtsi128_si32(
-                                                                     _mm_shuffle_epi32(c, 0xaa)))));
-    const __m512i lv = _mm512_add_epi32(_mm512_set1_epi32(V), _mm512_mullo_epi32(iota, _mm512_set1_epi32(dV)));
-    const __m512i within = _mm512_sub_epi32(_mm512_srai_epi32(lv, 16),
-                                            _mm512_set1_epi32(top - static_cast<int32_t>(first - base)));
-    const __m512i at = _mm512_or_si512(_mm512_slli_epi32(within, 6),
-                                       _mm512_and_si512(_mm512_srli_epi32(lu, 16), _mm512_set1_epi32(63)));
-    __m512i t = Pick256(tex + base * 64, _mm512_zextsi128_si512(_mm512_cvtepi32_epi8(at)));
-    if (row) t = Pick256(row, t);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm512_castsi512_si128(t));
-    return true;
-}
-#endif
-
 // Draws a started row (count > 0) and keeps its working values.
 template <tsRasterLight Light, int VShift>
 [[gnu::always_inline]] TSRASTERSPAN_ROWS_TARGET inline void DrawRow(const HardwarePolygon& g, const HardwareRowStart& r)
@@ -248,8 +199,10 @@ template <tsRasterLight Light, int VShift>
             }
             else if constexpr (Light == Flat)
                 row = table;
-            if (oneRow && WideRun64(dest, run, tex, um, vm, row))
+            __m128i colours;
+            if (oneRow && tsRasterWindow_Run64(&colours, run, tex, um, vm, row))
             {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), colours);
                 dest += TSRASTER_RUN;
                 if constexpr (Light == Gouraud) light += TSRASTER_RUN * dlight;
                 drawn = TSRASTER_RUN;
