@@ -613,20 +613,21 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
             bool drawn = false;
             if constexpr (VShift == 10)
             {
-                if (block)
+                if (len >= 2)
                 {
+                    // A block's pixel pairs share a light row; a shorter run's pixels each take their own.
                     const uint8_t* row = nullptr;
                     bool oneRow = true;
                     if constexpr (Light == Gouraud)
                     {
-                        oneRow = tsRaster_OneLightRow(lighting.light, lighting.step, BLOCK - 2);
+                        oneRow = tsRaster_OneLightRow(lighting.light, lighting.step, block ? BLOCK - 2 : len - 1);
                         row = lighting.RowOfPixel(0);
                     }
                     else if constexpr (Light == Flat)
                         row = tsRasterPolyZ_lightRow;
                     __m128i colours;
                     if (oneRow && tsRasterWindow_Run64(&colours, q, tsRasterPolyZ_texels, tsRasterPolyZ_uMask,
-                                                       tsRasterPolyZ_vMask, row))
+                                                       tsRasterPolyZ_vMask, row, len))
                     {
                         _mm_mask_storeu_epi8(out, static_cast<__mmask16>(mask), colours);
                         drawn = true;

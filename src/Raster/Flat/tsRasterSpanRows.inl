@@ -157,6 +157,29 @@ template <tsRasterLight Light, int VShift>
     // n pixels (1 to 16) stepping the light per pixel; their texel offsets are made as a full run's.
     auto drawPartial = [&](int32_t n) __attribute__((always_inline)) TSRASTERSPAN_ROWS_TARGET
     {
+#if TSRASTERSPAN_ROWS_WIDE
+        if constexpr (VShift == 10)
+        {
+            const uint8_t* row = nullptr;
+            bool oneRow = true;
+            if constexpr (Light == Gouraud)
+            {
+                oneRow = tsRaster_OneLightRow(light, dlight, n - 1);
+                row = table + tsRaster_LightRow(light) * 256;
+            }
+            else if constexpr (Light == Flat)
+                row = table;
+            __m128i colours;
+            if (n >= 2 && oneRow && tsRasterWindow_Run64(&colours, run, tex, um, vm, row, n))
+            {
+                _mm_mask_storeu_epi8(dest, static_cast<__mmask16>((1u << n) - 1u), colours);
+                dest += n;
+                if constexpr (Light == Gouraud) light += n * dlight;
+                drawn = n;
+                return;
+            }
+        }
+#endif
         alignas(16) uint32_t at[TSRASTER_RUN];
         RunOffsets<VShift>(at, run, um, vm, vs);
         uint8_t* const d = dest;

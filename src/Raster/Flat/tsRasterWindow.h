@@ -41,20 +41,21 @@ inline bool tsRasterWindow_Supported()
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
 }
 
-// The sixteen colours of a full run c (U, V, dU, dV as lanes, in 16.16 with the mip level and bias
-// applied) of a 64-wide texture whose texels lie within four neighbouring texel rows that do not wrap
-// round the texture's foot: the steps, added in 32 bits, do not wrap between its first and last
+// The colours of the first n pixels (2 to 16; the rest are left undefined) of a run c (U, V, dU, dV as lanes, in 16.16 with the mip level and bias
+// applied) of a 64-wide texture whose n texels lie within four neighbouring texel rows that do not
+// wrap round the texture's foot: the steps, added in 32 bits, do not wrap between its first and nth
 // pixel, so v's integer part goes monotonically from one to the other. The window of four rows (256
 // texels, kept inside the texture) is picked from by each pixel's row in it and column (u's integer
 // part modulo 64), and the light row of 256 (none when row is null) the same way: the colours are
 // those that the texel offsets of tsRaster_RunOffsets give. Any other run gives nothing: false.
 [[gnu::always_inline]] TSRASTERWINDOW_TARGET inline bool tsRasterWindow_Run64(__m128i* colours, __m128i c,
                                                                                const uint8_t* tex, uint32_t uMask,
-                                                                               uint32_t vMask, const uint8_t* row)
+                                                                               uint32_t vMask, const uint8_t* row,
+                                                                               int32_t n = TSRASTER_RUN)
 {
     const int32_t V = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 0x55));
     const int32_t dV = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 0xff));
-    const int64_t last = int64_t{V} + int64_t{dV} * (TSRASTER_RUN - 1);
+    const int64_t last = int64_t{V} + int64_t{dV} * (n - 1);
     const uint32_t rows = (vMask >> 6) + 1; // the texture's height, a power of two
     if (uMask != (63u << 16) || (vMask & 63u) != 0 || (rows & (rows - 1)) != 0 || rows < 4 ||
         last < INT32_MIN || last > INT32_MAX)

@@ -222,19 +222,23 @@ TEST(tsRasterSpan, RowsFamiliesDrawWhatTheirMembersDrawRowByRow)
 }
 
 #if TSRASTERWINDOW
-// The colours of a run by the permuting window, or -1s when the window does not take the run.
+// The colours of the first n pixels of a run by the permuting window, or -1s when the window does not
+// take the run.
 TSRASTERWINDOW_TARGET std::vector<int> WindowRun(int32_t u, int32_t v, int32_t du, int32_t dv, const uint8_t* texels,
-                                                 uint32_t vMask, const uint8_t* row)
+                                                 uint32_t vMask, const uint8_t* row, int n)
 {
     __m128i colours;
-    if (!tsRasterWindow_Run64(&colours, _mm_setr_epi32(u, v, du, dv), texels, 63u << 16, vMask, row))
-        return std::vector<int>(TSRASTER_RUN, -1);
-    alignas(16) uint8_t bytes[TSRASTER_RUN];
-    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), colours);
-    return std::vector<int>(bytes, bytes + TSRASTER_RUN);
+    if (!tsRasterWindow_Run64(&colours, _mm_setr_epi32(u, v, du, dv), texels, 63u << 16, vMask, row, n))
+        return std::vector<int>(n, -1);
+    std::vector<int> out(n);
+    for (int k = 0; k < n; ++k)
+        out[k] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srl_epi64(
+            k < 8 ? colours : _mm_unpackhi_epi64(colours, colours), _mm_cvtsi32_si128(8 * (k & 7)))));
+    return out;
 }
 
-// The permuting window gives the colours of the plain offsets for runs across one to four texel rows,
+// The permuting window gives the colours of the plain offsets for runs (whole, or their first 2 to 15
+// pixels) across one to four texel rows,
 // going up or down the texture, starting anywhere on it (by the foot too, and on rows given as
 // negative or past the foot that wrap round to it), lit or not; it takes every run within four rows
 // that does not wrap round the foot, and reads nothing past the texture's last texel (the texture
@@ -266,20 +270,21 @@ TEST(tsRasterWindow, RunsWithinFourTexelRowsTakeThePlainOffsetsColours)
             const int32_t du = std::uniform_int_distribution<int32_t>(-3 << 16, 3 << 16)(random);
             const int32_t dv = std::uniform_int_distribution<int32_t>(-(1 << 14), 1 << 14)(random);
             const uint8_t* row = i % 2 ? light.data() : nullptr;
+            const int n = i % 3 ? TSRASTER_RUN : std::uniform_int_distribution<int>(2, TSRASTER_RUN - 1)(random);
             alignas(16) uint32_t at[TSRASTER_RUN];
             uint32_t ru = static_cast<uint32_t>(u), rv = static_cast<uint32_t>(v);
             tsRaster_RunOffsets<10>(at, ru, rv, static_cast<uint32_t>(du), static_cast<uint32_t>(dv), 63u << 16, vMask, 10);
-            std::vector<int> plain(TSRASTER_RUN);
-            for (int k = 0; k < TSRASTER_RUN; ++k)
+            std::vector<int> plain(n);
+            for (int k = 0; k < n; ++k)
                 plain[k] = row ? row[texels[at[k]]] : texels[at[k]];
-            const int first = v >> 16, last = (v + 15 * dv) >> 16;
+            const int first = v >> 16, last = (v + (n - 1) * dv) >> 16;
             const int top = std::min(first, last), span = std::max(first, last) - top;
             const bool fits = span <= 3 && (top & (rows - 1)) + span < rows;
-            const std::vector<int> window = WindowRun(u, v, du, dv, texels, vMask, row);
+            const std::vector<int> window = WindowRun(u, v, du, dv, texels, vMask, row, n);
             if (!fits)
             {
                 wrapped += span <= 3;
-                EXPECT_EQ(std::vector<int>(TSRASTER_RUN, -1), window) << "run " << i;
+                EXPECT_EQ(std::vector<int>(n, -1), window) << "run " << i;
                 continue;
             }
             ++taken;
