@@ -626,8 +626,13 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
                     else if constexpr (Light == Flat)
                         row = tsRasterPolyZ_lightRow;
                     __m128i colours;
-                    if (oneRow && tsRasterWindow_Run64(&colours, q, tsRasterPolyZ_texels, tsRasterPolyZ_uMask,
-                                                       tsRasterPolyZ_vMask, row, len))
+                    if (oneRow ? tsRasterWindow_Run64(&colours, q, tsRasterPolyZ_texels, tsRasterPolyZ_uMask,
+                                                      tsRasterPolyZ_vMask, row, len)
+                               : block &&
+                                     tsRasterWindow_Run64(&colours, q, tsRasterPolyZ_texels, tsRasterPolyZ_uMask,
+                                                          tsRasterPolyZ_vMask, nullptr) &&
+                                     tsRasterWindow_LightPairs(&colours, colours, tsRasterPolyZ_lightRow,
+                                                               lighting.light, lighting.step))
                     {
                         _mm_mask_storeu_epi8(out, static_cast<__mmask16>(mask), colours);
                         drawn = true;

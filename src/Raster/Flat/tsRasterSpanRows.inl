@@ -223,7 +223,9 @@ template <tsRasterLight Light, int VShift>
             else if constexpr (Light == Flat)
                 row = table;
             __m128i colours;
-            if (oneRow && tsRasterWindow_Run64(&colours, run, tex, um, vm, row))
+            if (oneRow ? tsRasterWindow_Run64(&colours, run, tex, um, vm, row)
+                       : tsRasterWindow_Run64(&colours, run, tex, um, vm, nullptr) &&
+                             tsRasterWindow_LightPairs(&colours, colours, table, light, dlight))
             {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), colours);
                 dest += TSRASTER_RUN;

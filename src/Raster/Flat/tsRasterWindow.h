@@ -79,6 +79,27 @@ inline bool tsRasterWindow_Supported()
     *colours = _mm512_castsi512_si128(t);
     return true;
 }
+// The sixteen texels t of a full run lit as the Gouraud runs light them, pixels 2k and 2k + 1 through
+// the row of the light at pixel 2k (light + 2k * step, wrapping in 32 bits) of the whole light table,
+// when those rows are at most two: the first pair's and the last pair's. Otherwise nothing: false.
+[[gnu::always_inline]] TSRASTERWINDOW_TARGET inline bool tsRasterWindow_LightPairs(__m128i* colours, __m128i t,
+                                                                                    const uint8_t* table, int32_t light,
+                                                                                    int32_t step)
+{
+    const __m512i pairs = _mm512_setr_epi32(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14);
+    const __m512i lanes = _mm512_add_epi32(_mm512_set1_epi32(light), _mm512_mullo_epi32(pairs, _mm512_set1_epi32(step)));
+    const __m512i rows = _mm512_and_si512(_mm512_srai_epi32(lanes, 16), _mm512_set1_epi32(TSRASTER_LIGHT_ROWS - 1));
+    const uint32_t a = tsRaster_LightRow(light);
+    const uint32_t b = tsRaster_LightRow(static_cast<int32_t>(static_cast<uint32_t>(light) + 14u * static_cast<uint32_t>(step)));
+    const __mmask16 onA = _mm512_cmpeq_epi32_mask(rows, _mm512_set1_epi32(static_cast<int32_t>(a)));
+    const __mmask16 onB = _mm512_cmpeq_epi32_mask(rows, _mm512_set1_epi32(static_cast<int32_t>(b)));
+    if (static_cast<__mmask16>(onA | onB) != 0xFFFF) return false;
+    const __m512i index = _mm512_zextsi128_si512(t);
+    const __m512i byA = tsRasterWindow_Pick256(table + a * 256, index);
+    const __m512i byB = tsRasterWindow_Pick256(table + b * 256, index);
+    *colours = _mm512_castsi512_si128(_mm512_mask_blend_epi8(static_cast<__mmask64>(static_cast<uint16_t>(~onA)), byA, byB));
+    return true;
+}
 #else
 #define TSRASTERWINDOW 0
 #endif
