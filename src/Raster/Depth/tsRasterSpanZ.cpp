@@ -1,6 +1,7 @@
 #include "tsRasterSpanZ.h"
 
 #include "tsRasterPolyZ.h"
+#include "tsRasterWindow.h"
 
 #include "tsSpanBuffer.h"
 
@@ -14,19 +15,10 @@
 #endif
 
 // The sixteen-lane members, for processors with the 512-bit vector unit and its byte and word
-// operations, chosen at run time. GCC 12 warns of the "undefined" placeholders inside the unmasked
-// 512-bit operations of its own header as maybe uninitialised; the warning is about that header only.
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+// operations and byte permutations (tsRasterWindow.h), chosen at run time.
+#if TSRASTERWINDOW
 #define TSRASTERSPANZ_WIDE 1
-#if defined(__clang__)
-#include <immintrin.h>
-#else
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#endif
-#define TSRASTERSPANZ_WIDE_TARGET __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+#define TSRASTERSPANZ_WIDE_TARGET TSRASTERWINDOW_TARGET
 #else
 #define TSRASTERSPANZ_WIDE 0
 #endif
@@ -44,9 +36,7 @@ constexpr int ANY = TSRASTER_ANY_WIDTH;
 #if TSRASTERSPANZ_WIDE
 bool WideSupported()
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    return tsRasterWindow_Supported();
 }
 #else
 bool WideSupported()
@@ -619,13 +609,46 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
             const __m512i lu = _mm512_add_epi32(_mm512_broadcastd_epi32(q), _mm512_mullo_epi32(iota, du));
             const __m512i lv = _mm512_add_epi32(_mm512_broadcastd_epi32(_mm_shuffle_epi32(q, 0x55)),
                                                 _mm512_mullo_epi32(iota, dv));
-            alignas(64) uint32_t at[BLOCK];
-            _mm512_store_si512(at, _mm512_add_epi32(_mm512_and_si512(_mm512_srl_epi32(lv, vShift), vMask),
-                                                    _mm512_srli_epi32(_mm512_and_si512(lu, uMask), 16)));
-            if (block)
-                DrawBlockOffsets<Light>(out, mask, at, lighting);
-            else
-                DrawRunOffsets<Light>(out, mask, len, at, lighting);
+            // A block of a 64-wide texture within four texel rows takes its colours by permutations.
+            bool drawn = false;
+            if constexpr (VShift == 10)
+            {
+                if (len >= 2)
+                {
+                    // A block's pixel pairs share a light row; a shorter run's pixels each take their own.
+                    const uint8_t* row = nullptr;
+                    bool oneRow = true;
+                    if constexpr (Light == Gouraud)
+                    {
+                        oneRow = tsRaster_OneLightRow(lighting.light, lighting.step, block ? BLOCK - 2 : len - 1);
+                        row = lighting.RowOfPixel(0);
+                    }
+                    else if constexpr (Light == Flat)
+                        row = tsRasterPolyZ_lightRow;
+                    __m128i colours;
+                    if (oneRow ? tsRasterWindow_Run64(&colours, q, tsRasterPolyZ_texels, tsRasterPolyZ_uMask,
+                                                      tsRasterPolyZ_vMask, row, len)
+                               : block &&
+                                     tsRasterWindow_Run64(&colours, q, tsRasterPolyZ_texels, tsRasterPolyZ_uMask,
+                                                          tsRasterPolyZ_vMask, nullptr) &&
+                                     tsRasterWindow_LightPairs(&colours, colours, tsRasterPolyZ_lightRow,
+                                                               lighting.light, lighting.step))
+                    {
+                        _mm_mask_storeu_epi8(out, static_cast<__mmask16>(mask), colours);
+                        drawn = true;
+                    }
+                }
+            }
+            if (!drawn)
+            {
+                alignas(64) uint32_t at[BLOCK];
+                _mm512_store_si512(at, _mm512_add_epi32(_mm512_and_si512(_mm512_srl_epi32(lv, vShift), vMask),
+                                                        _mm512_srli_epi32(_mm512_and_si512(lu, uMask), 16)));
+                if (block)
+                    DrawBlockOffsets<Light>(out, mask, at, lighting);
+                else
+                    DrawRunOffsets<Light>(out, mask, len, at, lighting);
+            }
         }
         z += len * zStep;
         lighting.light += len * lighting.step;

@@ -567,18 +567,32 @@ void PerspVariantSpan(const tsRasterEdge* left, const tsRasterEdge* right)
     const int vShift = 16 - tsRasterPoly_texWidthShift;
     const uint8_t* lightTable = tsRasterPoly_lightTable;
     const uint8_t* trans = tsRasterPoly_translucencyTable;
+    // The stepping, the tables and the destination are copied into locals first: the lambda reaches
+    // them through references, and a byte store may alias anything so reached, which would store and
+    // reload them at every pixel.
     auto draw = [&](int32_t n)
     {
+        const uint8_t* const tex = texels;
+        const uint8_t* const table = lightTable;
+        const uint8_t* const blend = trans;
+        const uint32_t um = uMask, vm = vMask;
+        const int vs = vShift;
+        const int32_t du = dU, dv = dV, dl = dlight;
+        int32_t pu = U, pv = V, l = light;
+        uint8_t* d = dest;
         for (int32_t i = 0; i < n; ++i)
         {
-            const uint32_t t = tsRaster_Texel<TSRASTER_ANY_WIDTH>(texels, U, V, uMask, vMask, vShift);
-            if (!tsRaster_Skips<Blend>(t))
-                *dest = tsRaster_Shade<Light, Blend>(t, *dest, light, lightTable, trans);
-            ++dest;
-            U += dU;
-            V += dV;
-            if constexpr (Light == Gouraud) light += dlight;
+            const uint32_t t = tsRaster_Texel<TSRASTER_ANY_WIDTH>(tex, pu, pv, um, vm, vs);
+            if (!tsRaster_Skips<Blend>(t)) *d = tsRaster_Shade<Light, Blend>(t, *d, l, table, blend);
+            ++d;
+            pu += du;
+            pv += dv;
+            if constexpr (Light == Gouraud) l += dl;
         }
+        dest = d;
+        U = pu;
+        V = pv;
+        light = l;
     };
 
     bool stepped = false; // a run has drawn, leaving U and V where its stepping reached

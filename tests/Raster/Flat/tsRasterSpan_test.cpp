@@ -1,6 +1,7 @@
 #include "tsRasterSpan.h"
 
 #include "tsRasterPoly.h"
+#include "tsRasterWindow.h"
 #include "tsRender.h"
 
 #include "support/rasterKit.h"
@@ -11,6 +12,9 @@
 #include <cmath>
 #include <random>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -216,6 +220,85 @@ TEST(tsRasterSpan, RowsFamiliesDrawWhatTheirMembersDrawRowByRow)
             ASSERT_EQ("", byMember.CompareImage(byRows.Image())) << "width " << (1 << log2Width);
         }
 }
+
+#if TSRASTERWINDOW
+// The colours of the first n pixels of a run by the permuting window, or -1s when the window does not
+// take the run.
+TSRASTERWINDOW_TARGET std::vector<int> WindowRun(int32_t u, int32_t v, int32_t du, int32_t dv, const uint8_t* texels,
+                                                 uint32_t vMask, const uint8_t* row, int n)
+{
+    __m128i colours;
+    if (!tsRasterWindow_Run64(&colours, _mm_setr_epi32(u, v, du, dv), texels, 63u << 16, vMask, row, n))
+        return std::vector<int>(n, -1);
+    std::vector<int> out(n);
+    for (int k = 0; k < n; ++k)
+        out[k] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srl_epi64(
+            k < 8 ? colours : _mm_unpackhi_epi64(colours, colours), _mm_cvtsi32_si128(8 * (k & 7)))));
+    return out;
+}
+
+// The permuting window gives the colours of the plain offsets for runs (whole, or their first 2 to 15
+// pixels) across one to four texel rows,
+// going up or down the texture, starting anywhere on it (by the foot too, and on rows given as
+// negative or past the foot that wrap round to it), lit or not; it takes every run within four rows
+// that does not wrap round the foot, and reads nothing past the texture's last texel (the texture
+// ends where an unreadable page begins).
+TEST(tsRasterWindow, RunsWithinFourTexelRowsTakeThePlainOffsetsColours)
+{
+    if (!tsRasterWindow_Supported()) GTEST_SKIP() << "the processor has no 512-bit byte permutations";
+    const long page = sysconf(_SC_PAGESIZE);
+    for (const int rows : {4, 8, 64})
+    {
+        const size_t size = static_cast<size_t>(rows) * 64;
+        uint8_t* const pages = static_cast<uint8_t*>(
+            mmap(nullptr, static_cast<size_t>(page) * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        ASSERT_NE(MAP_FAILED, static_cast<void*>(pages));
+        ASSERT_EQ(0, mprotect(pages + page, static_cast<size_t>(page), PROT_NONE));
+        uint8_t* const texels = pages + page - size;
+        for (size_t i = 0; i < size; ++i)
+            texels[i] = static_cast<uint8_t>(rasterKit::Noise(0, static_cast<int>(i % 64), static_cast<int>(i / 64)));
+        std::vector<uint8_t> light(256);
+        for (int i = 0; i < 256; ++i)
+            light[i] = static_cast<uint8_t>(255 - i * 7);
+        const uint32_t vMask = static_cast<uint32_t>(rows - 1) << 6;
+        std::mt19937 random(20261217);
+        int taken = 0, wrapped = 0;
+        for (int i = 0; i < 4000; ++i)
+        {
+            const int32_t u = std::uniform_int_distribution<int32_t>(-200 << 16, 200 << 16)(random);
+            const int32_t v = std::uniform_int_distribution<int32_t>(-2 * rows << 16, 2 * rows << 16)(random);
+            const int32_t du = std::uniform_int_distribution<int32_t>(-3 << 16, 3 << 16)(random);
+            const int32_t dv = std::uniform_int_distribution<int32_t>(-(1 << 14), 1 << 14)(random);
+            const uint8_t* row = i % 2 ? light.data() : nullptr;
+            const int n = i % 3 ? TSRASTER_RUN : std::uniform_int_distribution<int>(2, TSRASTER_RUN - 1)(random);
+            alignas(16) uint32_t at[TSRASTER_RUN];
+            uint32_t ru = static_cast<uint32_t>(u), rv = static_cast<uint32_t>(v);
+            tsRaster_RunOffsets<10>(at, ru, rv, static_cast<uint32_t>(du), static_cast<uint32_t>(dv), 63u << 16, vMask, 10);
+            std::vector<int> plain(n);
+            for (int k = 0; k < n; ++k)
+                plain[k] = row ? row[texels[at[k]]] : texels[at[k]];
+            const int first = v >> 16, last = (v + (n - 1) * dv) >> 16;
+            const int top = std::min(first, last), span = std::max(first, last) - top;
+            const bool fits = span <= 3 && (top & (rows - 1)) + span < rows;
+            const std::vector<int> window = WindowRun(u, v, du, dv, texels, vMask, row, n);
+            if (!fits)
+            {
+                wrapped += span <= 3;
+                EXPECT_EQ(std::vector<int>(n, -1), window) << "run " << i;
+                continue;
+            }
+            ++taken;
+            ASSERT_EQ(plain, window) << rows << " rows, run " << i << " from row " << first << " to " << last;
+        }
+        EXPECT_GT(taken, 2000) << rows;
+        if (rows < 64)
+        {
+            EXPECT_GT(wrapped, 20) << rows;
+        }
+        munmap(pages, static_cast<size_t>(page) * 2);
+    }
+}
+#endif
 
 TEST(tsRasterSpan, AffineSpansStepFromThePresteppedLeftEdge)
 {

@@ -1,0 +1,105 @@
+// The colours of a full run of sixteen pixels of a 64-wide texture by byte permutations, for
+// processors with the 512-bit vector unit and its byte operations (the callers choose at run time and
+// compile their callers with TSRASTERWINDOW_TARGET).
+#pragma once
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TSRASTERWINDOW 1
+#define TSRASTERWINDOW_TARGET __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+#include "tsRaster.h"
+
+// GCC warns of the "undefined" placeholders inside the unmasked 512-bit operations of its own header
+// as maybe uninitialised; the warning is about that header only.
+#if defined(__clang__)
+#include <immintrin.h>
+#else
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#endif
+
+#include <cstdint>
+
+// Whether the processor has what the window needs.
+inline bool tsRasterWindow_Supported()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512vbmi");
+}
+
+// The bytes of the 256 from p that the bytes of index pick: two permutations of 128 and a blend on
+// the index's top bit.
+[[gnu::always_inline]] TSRASTERWINDOW_TARGET inline __m512i tsRasterWindow_Pick256(const uint8_t* p, __m512i index)
+{
+    const __m512i low = _mm512_permutex2var_epi8(_mm512_loadu_si512(p), index, _mm512_loadu_si512(p + 64));
+    const __m512i high =
+        _mm512_permutex2var_epi8(_mm512_loadu_si512(p + 128), index, _mm512_loadu_si512(p + 192));
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+}
+
+// The colours of the first n pixels (2 to 16; the rest are left undefined) of a run c (U, V, dU, dV as lanes, in 16.16 with the mip level and bias
+// applied) of a 64-wide texture whose n texels lie within four neighbouring texel rows that do not
+// wrap round the texture's foot: the steps, added in 32 bits, do not wrap between its first and nth
+// pixel, so v's integer part goes monotonically from one to the other. The window of four rows (256
+// texels, kept inside the texture) is picked from by each pixel's row in it and column (u's integer
+// part modulo 64), and the light row of 256 (none when row is null) the same way: the colours are
+// those that the texel offsets of tsRaster_RunOffsets give. Any other run gives nothing: false.
+[[gnu::always_inline]] TSRASTERWINDOW_TARGET inline bool tsRasterWindow_Run64(__m128i* colours, __m128i c,
+                                                                               const uint8_t* tex, uint32_t uMask,
+                                                                               uint32_t vMask, const uint8_t* row,
+                                                                               int32_t n = TSRASTER_RUN)
+{
+    const int32_t V = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 0x55));
+    const int32_t dV = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 0xff));
+    const int64_t last = int64_t{V} + int64_t{dV} * (n - 1);
+    const uint32_t rows = (vMask >> 6) + 1; // the texture's height, a power of two
+    if (uMask != (63u << 16) || (vMask & 63u) != 0 || (rows & (rows - 1)) != 0 || rows < 4 ||
+        last < INT32_MIN || last > INT32_MAX)
+        return false;
+    const int32_t a = V >> 16, b = static_cast<int32_t>(last) >> 16;
+    const int32_t top = a < b ? a : b, span = (a < b ? b : a) - top;
+    const uint32_t first = static_cast<uint32_t>(top) & (rows - 1);
+    if (span > 3 || first + static_cast<uint32_t>(span) >= rows) return false;
+    const uint32_t base = first < rows - 4 ? first : rows - 4;
+    const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i lu = _mm512_add_epi32(_mm512_set1_epi32(_mm_cvtsi128_si32(c)),
+                                        _mm512_mullo_epi32(iota, _mm512_set1_epi32(_mm_cvtsi128_si32(
+                                                                     _mm_shuffle_epi32(c, 0xaa)))));
+    const __m512i lv = _mm512_add_epi32(_mm512_set1_epi32(V), _mm512_mullo_epi32(iota, _mm512_set1_epi32(dV)));
+    const __m512i within = _mm512_sub_epi32(_mm512_srai_epi32(lv, 16),
+                                            _mm512_set1_epi32(top - static_cast<int32_t>(first - base)));
+    const __m512i at = _mm512_or_si512(_mm512_slli_epi32(within, 6),
+                                       _mm512_and_si512(_mm512_srli_epi32(lu, 16), _mm512_set1_epi32(63)));
+    __m512i t = tsRasterWindow_Pick256(tex + base * 64, _mm512_zextsi128_si512(_mm512_cvtepi32_epi8(at)));
+    if (row) t = tsRasterWindow_Pick256(row, t);
+    *colours = _mm512_castsi512_si128(t);
+    return true;
+}
+// The sixteen texels t of a full run lit as the Gouraud runs light them, pixels 2k and 2k + 1 through
+// the row of the light at pixel 2k (light + 2k * step, wrapping in 32 bits) of the whole light table,
+// when those rows are at most two: the first pair's and the last pair's. Otherwise nothing: false.
+[[gnu::always_inline]] TSRASTERWINDOW_TARGET inline bool tsRasterWindow_LightPairs(__m128i* colours, __m128i t,
+                                                                                    const uint8_t* table, int32_t light,
+                                                                                    int32_t step)
+{
+    const __m512i pairs = _mm512_setr_epi32(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14);
+    const __m512i lanes = _mm512_add_epi32(_mm512_set1_epi32(light), _mm512_mullo_epi32(pairs, _mm512_set1_epi32(step)));
+    const __m512i rows = _mm512_and_si512(_mm512_srai_epi32(lanes, 16), _mm512_set1_epi32(TSRASTER_LIGHT_ROWS - 1));
+    const uint32_t a = tsRaster_LightRow(light);
+    const uint32_t b = tsRaster_LightRow(static_cast<int32_t>(static_cast<uint32_t>(light) + 14u * static_cast<uint32_t>(step)));
+    const __mmask16 onA = _mm512_cmpeq_epi32_mask(rows, _mm512_set1_epi32(static_cast<int32_t>(a)));
+    const __mmask16 onB = _mm512_cmpeq_epi32_mask(rows, _mm512_set1_epi32(static_cast<int32_t>(b)));
+    if (static_cast<__mmask16>(onA | onB) != 0xFFFF) return false;
+    const __m512i index = _mm512_zextsi128_si512(t);
+    const __m512i byA = tsRasterWindow_Pick256(table + a * 256, index);
+    const __m512i byB = tsRasterWindow_Pick256(table + b * 256, index);
+    *colours = _mm512_castsi512_si128(_mm512_mask_blend_epi8(static_cast<__mmask64>(static_cast<uint16_t>(~onA)), byA, byB));
+    return true;
+}
+#else
+#define TSRASTERWINDOW 0
+#endif
