@@ -16,7 +16,8 @@ using namespace programKit;
 // The outer frame's colour in the dialog's description (ui/dialog/bkDialog.txt) and where it lies.
 constexpr uint8_t FRAME_INK = 188;
 constexpr int LEFT = 110, TOP = 125, WIDTH = 420, HEIGHT = 225;
-constexpr uint64_t GOLDEN = 0x6B1D1D4B92306FA5ull;
+// Renewed on purpose: the menu backgrounds' palettes give entry 225, the text boxes' caret, a pale yellow.
+constexpr uint64_t GOLDEN = 0x4AE0915AD25B921Eull;
 
 TEST_F(ProgramTest, TheQuitQuestionDrawsTheDialogFrameAroundItsElements)
 {

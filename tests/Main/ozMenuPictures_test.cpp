@@ -37,13 +37,14 @@ const tMenuElement* ById(tMenuScreen* screen, int id)
     return nullptr;
 }
 
+// Renewed on purpose: the menu backgrounds' palettes give entry 225, the text boxes' caret, a pale yellow.
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"display", 0x8796706704509628ull},
-    {"gameplay", 0x142323E8C1B8FC69ull},
-    {"general", 0xA4673A83380AEA54ull},
-    {"keyboard", 0x9ACABFF5BBC22EC0ull},
+    {"display", 0x9D1520989D6E3717ull},
+    {"gameplay", 0x11152E864EE66ABAull},
+    {"general", 0x4DF33A8503E51D8Bull},
+    {"keyboard", 0x5269DFEE05BCB7BFull},
     {"objectives", 0x40B8D9C6F7EABFBCull},
-    {"sound", 0xA4149B41C84AD4DCull},
+    {"sound", 0x6785A7251FEEB263ull},
 };
 
 TEST_F(ProgramTest, TheObjectivesAndTheSetupPagesAsDrawn)

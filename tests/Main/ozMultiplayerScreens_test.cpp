@@ -25,15 +25,16 @@ using namespace programKit;
 constexpr int MENU_INK = 12;     // small0 and med0, the sample's plain texts
 constexpr int SELECTED_INK = 255; // small1, a list's chosen row
 
+// Renewed on purpose: the menu backgrounds' palettes give entry 225, the text boxes' caret, a pale yellow.
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"multiplayer menu", 0x1EF7266657A268FBull},
-    {"new character", 0x39BDCB944FBB58CAull},
-    {"editor", 0x7DED76BA21C622E5ull},
-    {"characters", 0x25A9BE4E133A2115ull},
-    {"provider", 0x94C8B80D846FD5F5ull},
-    {"game list", 0x04CC154ACF6B752Aull},
-    {"host settings", 0x8E7CB42430333EB9ull},
-    {"advanced", 0xE5121B3DD27BE658ull},
+    {"multiplayer menu", 0xD86AC759DE41E9A4ull},
+    {"new character", 0xB206AFDC2848EB81ull},
+    {"editor", 0xF4ED3AA455EFA25Eull},
+    {"characters", 0x7574AE4877B3D46Eull},
+    {"provider", 0x21D494D4EB67B18Eull},
+    {"game list", 0x3EF5E816D261A1A1ull},
+    {"host settings", 0x754B6ED5C148AFEAull},
+    {"advanced", 0xD934A179863D18A7ull},
 };
 
 TEST_F(ProgramTest, TheMultiplayerScreensAsTheProgramShowsThem)

@@ -59,10 +59,11 @@ tMenuElement* ControlPageTab()
     return tab && tab->visible ? tab : nullptr;
 }
 
+// Renewed on purpose: the menu backgrounds' palettes give entry 225, the text boxes' caret, a pale yellow.
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"control set screen", 0x5543ED3ACF4096DBull},
-    {"load screen", 0xC68F71A9E4DAE624ull},
-    {"save screen", 0x1A72581868C8974Eull},
+    {"control set screen", 0x3EF008DEA24CCDC4ull},
+    {"load screen", 0x1FE8A35219D4A83Bull},
+    {"save screen", 0x18DA489AA101D1BDull},
 };
 
 TEST_F(ProgramTest, AGameSavedFromTheEscapeMenuLoadsBackAndRestartGoesToTheLevelStart)
