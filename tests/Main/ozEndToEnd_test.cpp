@@ -455,12 +455,13 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     // when the player came to stand lower and the stairs to have steps of 0.125: the longer climb adds a
     // picture at 73500, when a model face cut by the top or left of the view stopped vanishing,
     // and when polygons meeting along a line came to cover each pixel once (pixels along nearly level edges
-    // changed owner)).
+    // changed owner), and when polygons reaching past the top or left of the picture came to be cut along
+    // its border rather than have vertices pulled onto it (the picture at 31500 changed along such edges)).
     const std::map<std::string, uint64_t> golden = {
         {"killed 0", 0xA4AEF2C31CE94754ull},
         {"killed 10500", 0x3ED03688BE4D34F6ull},
         {"killed 21000", 0x4579C174A2CCE8C9ull},
-        {"killed 31500", 0x510A69442CEDC1F3ull},
+        {"killed 31500", 0x13A0E0FC5FBD7014ull},
         {"killed 42000", 0xD38E655461E00828ull},
         {"killed 52500", 0x327E6E96A24FF2A0ull},
         {"killed 63000", 0x255D7B6DB213452Dull},
