@@ -238,23 +238,6 @@ int32_t TestingDepthMode()
     return tsRender_GetDisplayKind() > 0 || HasDepthBuffer() ? TS_DEPTH_TEST : TS_DEPTH_NONE;
 }
 
-// The clip widens the top and left planes by a pixel, so a vertex may land up to a pixel outside the
-// canvas, where the per-polygon rasterisers refuse the whole polygon. Pulled onto the border it covers
-// the same pixels (a pixel is covered from the ceiling of an edge's x).
-void KeepOnCanvas(tsPolygon* polygon, int n)
-{
-    const tsCanvas* canvas = RenderCamera()->canvas;
-    if (!canvas) return;
-    const float left = static_cast<float>(canvas->x1), right = static_cast<float>(canvas->x2 + 1);
-    const float top = static_cast<float>(canvas->y1), bottom = static_cast<float>(canvas->y2 + 1);
-    for (int i = 0; i < n; ++i)
-    {
-        tsVector3& v = polygon->vertices[i];
-        v.x = std::clamp(v.x, left, right);
-        v.y = std::clamp(v.y, top, bottom);
-    }
-}
-
 // One world polygon: clipped against the sector's frustum, projected, lit and fixed up, then queued.
 struct tWorldPolygon
 {
@@ -294,7 +277,6 @@ bool SubmitWorldPolygon(const tWorldPolygon& w)
                           &face->textureOffset);
     if (n < 3) return false;
     camera->projectList(polygon->vertices, positions, n);
-    if (tsRender_GetDisplayKind() == 0 && tsRender_GetSpanBufferMode() == 0) KeepOnCanvas(polygon, n);
     polygon->geometryMode = w.geometry;
     polygon->lightingMode = w.lighting;
     polygon->textureMode = w.texture;

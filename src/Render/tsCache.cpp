@@ -109,29 +109,137 @@ int Choose(tsPolygon* polygon, tChoice* out)
     return 1;
 }
 
-// The filled polygons are clipped with the top and left planes a pixel further out, so that the first
-// row and column are covered; their vertices may then lie up to a pixel above or left of the canvas,
-// where the per-polygon fillers refuse the whole polygon. Pulled onto the border a vertex covers the
-// same pixels (a row or column is covered from the ceiling of an edge's coordinate).
-void KeepOnCanvas(tsPolygon* polygon)
+// The filled polygons are clipped with the top and left planes half a pixel beyond the first row and
+// column, so that their pixel centres are covered; a vertex may then lie up to half a pixel above or
+// left of the canvas, where the per-polygon fillers refuse the whole polygon. The polygon is cut along
+// the canvas border in screen space instead: the new vertices lie on the old edges, so an edge shared
+// with a polygon clipped elsewhere stays one line and no pixel along it is left out (pulling the
+// vertex onto the border would bend its edges). Attributes follow the depth: u, v and depth as seen
+// in perspective, the levels along the screen as the fillers step them.
+struct tCanvasCut
+{
+    tsVector3 vertices[TSCACHE_MAX_VERTICES];
+    tsVector2 texVertices[TSCACHE_MAX_VERTICES];
+    float intensities[TSCACHE_MAX_VERTICES];
+    int32_t count;
+};
+
+// One side: keeps what lies where sign * (coordinate - limit) <= 0.
+void CutSide(const tCanvasCut& in, tCanvasCut* out, bool alongY, float limit, float sign, bool tex,
+             bool light)
+{
+    out->count = 0;
+    for (int32_t i = 0; i < in.count; ++i)
+    {
+        const int32_t j = i + 1 < in.count ? i + 1 : 0;
+        const tsVector3& a = in.vertices[i];
+        const tsVector3& b = in.vertices[j];
+        const float da = sign * ((alongY ? a.y : a.x) - limit);
+        const float db = sign * ((alongY ? b.y : b.x) - limit);
+        if (da <= 0.0f && out->count < TSCACHE_MAX_VERTICES)
+        {
+            out->vertices[out->count] = a;
+            if (tex) out->texVertices[out->count] = in.texVertices[i];
+            if (light) out->intensities[out->count] = in.intensities[i];
+            ++out->count;
+        }
+        if ((da < 0.0f && db > 0.0f) || (da > 0.0f && db < 0.0f))
+        {
+            if (out->count >= TSCACHE_MAX_VERTICES) continue;
+            const float t = da / (da - db);
+            const float wa = (1.0f - t) / a.z, wb = t / b.z, w = wa + wb;
+            tsVector3& v = out->vertices[out->count];
+            v.x = alongY ? a.x + t * (b.x - a.x) : limit;
+            v.y = alongY ? limit : a.y + t * (b.y - a.y);
+            v.z = 1.0f / w;
+            if (tex)
+            {
+                const tsVector2& ta = in.texVertices[i];
+                const tsVector2& tb = in.texVertices[j];
+                out->texVertices[out->count] = {(wa * ta.x + wb * tb.x) / w, (wa * ta.y + wb * tb.y) / w};
+            }
+            if (light)
+                out->intensities[out->count] = in.intensities[i] + t * (in.intensities[j] - in.intensities[i]);
+            ++out->count;
+        }
+    }
+}
+
+// False when nothing of the polygon is left on the canvas. Points at the cut vertices from *polygon
+// when it reached beyond the canvas; the bounds are taken again from them.
+bool CutToCanvas(tsPolygon* polygon, tCanvasCut cut[2])
 {
     const tsCanvas* canvas = tsCamera_current ? tsCamera_current->canvas : nullptr;
-    if (!canvas || !polygon->vertices) return;
+    if (!canvas || !polygon->vertices) return true;
+    const int32_t n = polygon->vertexCount;
+    if (n < 3 || n > TSCACHE_MAX_VERTICES) return true;
     const float left = static_cast<float>(canvas->x1), right = static_cast<float>(canvas->x2 + 1);
     const float top = static_cast<float>(canvas->y1), bottom = static_cast<float>(canvas->y2 + 1);
-    for (int32_t i = 0; i < polygon->vertexCount && i < TSCACHE_MAX_VERTICES; ++i)
+    bool inside = true;
+    for (int32_t i = 0; i < n && inside; ++i)
     {
-        tsVector3& v = polygon->vertices[i];
-        v.x = std::clamp(v.x, left, right);
-        v.y = std::clamp(v.y, top, bottom);
+        const tsVector3& v = polygon->vertices[i];
+        inside = v.x >= left && v.x <= right && v.y >= top && v.y <= bottom;
     }
+    if (inside) return true;
+    const bool tex = polygon->texVertices != nullptr, light = polygon->intensities != nullptr;
+    tCanvasCut* a = &cut[0];
+    tCanvasCut* b = &cut[1];
+    a->count = n;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        a->vertices[i] = polygon->vertices[i];
+        if (tex) a->texVertices[i] = polygon->texVertices[i];
+        if (light) a->intensities[i] = polygon->intensities[i];
+    }
+    CutSide(*a, b, false, left, -1.0f, tex, light);
+    CutSide(*b, a, false, right, 1.0f, tex, light);
+    CutSide(*a, b, true, top, -1.0f, tex, light);
+    CutSide(*b, a, true, bottom, 1.0f, tex, light);
+    if (a->count < 3) return false;
+    float minX = TSCACHE_BOUND_START, maxX = -TSCACHE_BOUND_START;
+    float minY = TSCACHE_BOUND_START, maxY = -TSCACHE_BOUND_START;
+    int32_t topVertex = 0, bottomVertex = 0;
+    for (int32_t i = 0; i < a->count; ++i)
+    {
+        const tsVector3& v = a->vertices[i];
+        minX = std::min(minX, v.x);
+        maxX = std::max(maxX, v.x);
+        if (v.y < minY)
+        {
+            minY = v.y;
+            topVertex = i;
+        }
+        if (v.y > maxY)
+        {
+            maxY = v.y;
+            bottomVertex = i;
+        }
+    }
+    polygon->left = ceilToInt(minX);
+    polygon->right = ceilToInt(maxX);
+    polygon->top = ceilToInt(minY);
+    polygon->bottom = ceilToInt(maxY);
+    if (polygon->left >= polygon->right || polygon->top >= polygon->bottom) return false;
+    polygon->topVertex = topVertex;
+    polygon->bottomVertex = bottomVertex;
+    polygon->vertexCount = a->count;
+    polygon->vertices = a->vertices;
+    if (tex) polygon->texVertices = a->texVertices;
+    if (light) polygon->intensities = a->intensities;
+    return true;
 }
 
 int Dispatch(tsPolygon* polygon, const tsRasterFillers* table)
 {
     tChoice c;
     if (!Choose(polygon, &c)) return 0;
-    KeepOnCanvas(polygon);
+    // A polygon reaching beyond the canvas is drawn from a cut copy: the queued entry keeps its own
+    // vertices.
+    static tCanvasCut cut[2];
+    tsPolygon onCanvas = *polygon;
+    if (!CutToCanvas(&onCanvas, cut)) return 1;
+    if (onCanvas.vertices != polygon->vertices) polygon = &onCanvas;
     // Every filler paints with the cel's colour or texture; without a cel there is nothing to paint.
     if (!c.cel || c.lighting < 0) return 1;
 

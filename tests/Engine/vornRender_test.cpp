@@ -249,7 +249,12 @@ TEST_F(vornRenderTest, AnOpeningAtTheTopOrLeftOfTheViewLeavesNoPixelUnwritten)
     const View views[] = {{{0.5f, 0.5f, 0.5f}, -142, 0, 0},   {{0.5f, 0.5f, 0.5f}, -30, -40, 0},
                           {{0.5f, 1.0f, 0.5f}, -118, 0, 20},  {{0.5f, 3.5f, 0.5f}, -142, -20, 0},
                           {{1.0f, 1.0f, 0.5f}, -134, -40, 20}, {{1.0f, 2.0f, 0.5f}, -54, -20, 20},
-                          {{6.0f, 2.0f, 1.5f}, 0, 0, 0}};
+                          {{6.0f, 2.0f, 1.5f}, 0, 0, 0},
+                          // Looking down or up through an opening whose edge runs out of the top or left
+                          // of the picture: the near room's wall and the far room's wall meet along it, and
+                          // a cut that bends their edges apart leaves a pixel a row between them.
+                          {{3.0f, 3.5f, 0.5f}, -148, -20, 0},  {{6.0f, 2.0f, 1.5f}, -108, -20, 0},
+                          {{6.0f, 2.0f, 0.5f}, -180, 20, 0}};
     for (const char* mode : {"span", "depth", "flat"})
     {
         const bool span = std::string(mode) == "span";
@@ -681,7 +686,10 @@ TEST_F(vornRenderTest, SplitSurfacesCoverTheSamePixels)
 // the span buffer's per-span perspective and the per-polygon fillers round differently.
 // (The goldens were renewed when the window a room beyond an opening is drawn through came to take in
 // the first row and column that the filled polygons cover: four pixels, the top one in every mode, that
-// no polygon wrote before are drawn now; no other pixel changed.)
+// no polygon wrote before are drawn now; no other pixel changed. The flat and depth goldens were
+// renewed again when polygons reaching half a pixel above or left of the picture came to be cut along
+// its border instead of having those vertices pulled onto it: about 250 pixels of the polygons along
+// the top row, whose edges and texture steps were bent by the pull, change owner or texel.)
 TEST_F(vornRenderTest, AFixedViewMatchesItsGoldenPictureInEveryModeAndTheModesAgree)
 {
     std::vector<uint8_t> pictures[3];

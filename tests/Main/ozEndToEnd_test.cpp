@@ -456,13 +456,15 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     // when the player came to stand lower and the stairs to have steps of 0.125: the longer climb adds a
     // picture at 73500, when a model face cut by the top or left of the view stopped vanishing,
     // and when polygons meeting along a line came to cover each pixel once (pixels along nearly level edges
-    // changed owner)); and when the pool hall's secret nook and its gap came to stand tall enough for the
-    // player's eyes (the pool hall's pictures show the taller gap in its north wall)).
+    // changed owner)); when the pool hall's secret nook and its gap came to stand tall enough for the
+    // player's eyes (the pool hall's pictures show the taller gap in its north wall); and when polygons
+    // reaching past the top or left of the picture came to be cut along its border rather than have
+    // vertices pulled onto it (pictures changed along such edges)).
     const std::map<std::string, uint64_t> golden = {
         {"killed 0", 0xA4AEF2C31CE94754ull},
         {"killed 10500", 0x3ED03688BE4D34F6ull},
         {"killed 21000", 0xB11FAE8098550A35ull},
-        {"killed 31500", 0xF7A8B5C5DFF47D1Eull},
+        {"killed 31500", 0xD4B3E1DA8C4B7F7Aull},
         {"killed 42000", 0xD38E655461E00828ull},
         {"killed 52500", 0x327E6E96A24FF2A0ull},
         {"killed 63000", 0x255D7B6DB213452Dull},
