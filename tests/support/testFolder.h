@@ -6,7 +6,8 @@
 // in the folders of the process that started it: each folder made is named in the environment by its
 // place among the test's folders, and the started process, making the same folders in the same order
 // for the same test, takes those and leaves their removal to the process that made them (it may end
-// without running any destructor).
+// without running any destructor). Places count again from 0 once every folder made is gone, so a test
+// run again in the same process (--gtest_repeat) names its folders as its started process will.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ public:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::string test = info ? std::string(info->test_suite_name()) + "_" + info->name() : "test";
         key = "OZ_TEST_FOLDER_" + std::to_string(Place(test));
+        ++Live();
         if (const char* given = std::getenv(key.c_str()))
         {
             const std::string value = given;
@@ -48,6 +50,7 @@ public:
     }
     ~TestFolder()
     {
+        if (--Live() == 0) Place("");
         if (!owner) return;
         unsetenv(key.c_str());
         std::error_code error;
@@ -86,7 +89,15 @@ public:
     }
 
 private:
-    // The folder's place among those made for the test under way (0 for its first).
+    // The folders not yet removed.
+    static int& Live()
+    {
+        static int live = 0;
+        return live;
+    }
+
+    // The folder's place among those made for the test under way (0 for its first); an empty name
+    // forgets the test.
     static int Place(const std::string& test)
     {
         static std::string current;
