@@ -24,6 +24,22 @@ namespace
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
 
+// The controls opened with the use-item control on T alone.
+bool BindUseKeyAlone()
+{
+    if (vornControl_Open() != 1) return false;
+    vornControl_ClearBindings();
+    return vornControl_BindKey(VORNCONTROL_USEINV, STDKEY_T, 0) != nullptr;
+}
+
+// One 20 ms frame of the player's inventory controls, T pressed (1), let go (0) or left as it is (-1).
+void UseKeyFrame(vornThing* player, int down)
+{
+    if (down >= 0) platTest_InjectKey(nullptr, STDKEY_T, down);
+    stdControl_ReadAll();
+    vornInventory_ControlHandler(player, 0.02f);
+}
+
 TEST_F(InventoryTest, AmountsStayWithinTheLimitsAndOnlyARealChangeIsReported)
 {
     Define(40, 0.0f, 100.0f, VORNBIN_ITEM);
@@ -456,15 +472,8 @@ TEST_F(InventoryTest, AHeldUseKeyActivatesItsItemOnceAndItsReleaseDeactivatesIt)
     Define(32, 0.0f, 5.0f, VORNBIN_ITEM);
     vornInventory_SetAmount(player, 32, 1.0f);
     vornInventory_SelectItem(player, 32);
-    ASSERT_EQ(1, vornControl_Open());
-    vornControl_ClearBindings();
-    ASSERT_NE(nullptr, vornControl_BindKey(VORNCONTROL_USEINV, STDKEY_T, 0));
-    const auto frame = [&](int down)
-    {
-        if (down >= 0) platTest_InjectKey(nullptr, STDKEY_T, down);
-        stdControl_ReadAll();
-        vornInventory_ControlHandler(player, 0.02f);
-    };
+    ASSERT_TRUE(BindUseKeyAlone());
+    const auto frame = [&](int down) { UseKeyFrame(player, down); };
     Heard();
     frame(1);
     EXPECT_EQ(Heard(), "activated");
@@ -528,15 +537,8 @@ TEST_F(InventoryTest, AFreezeOrALevelStartEndsAUseOnce)
     Define(0, 0.0f, 5.0f, VORNBIN_ITEM); // the level start makes bin 0 current: it must hear nothing
     Define(32, 0.0f, 5.0f, VORNBIN_ITEM);
     vornInventory_SetAmount(player, 32, 1.0f);
-    ASSERT_EQ(1, vornControl_Open());
-    vornControl_ClearBindings();
-    ASSERT_NE(nullptr, vornControl_BindKey(VORNCONTROL_USEINV, STDKEY_T, 0));
-    const auto frame = [&](int down)
-    {
-        if (down >= 0) platTest_InjectKey(nullptr, STDKEY_T, down);
-        stdControl_ReadAll();
-        vornInventory_ControlHandler(player, 0.02f);
-    };
+    ASSERT_TRUE(BindUseKeyAlone());
+    const auto frame = [&](int down) { UseKeyFrame(player, down); };
     const struct
     {
         const char* name;
