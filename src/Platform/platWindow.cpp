@@ -130,7 +130,9 @@ int platWindow_Startup()
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // SDL catches SIGTERM and SIGINT and reports them as its quit event, which the event pump turns
-    // into a close that ends the program at its next step.
+    // into a close that ends the program at its next step. A signal the program was started with
+    // ignored (a script's background job is started with SIGINT ignored) stays ignored, as its starter
+    // asked.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
     // The mouse's relative motion is the device's counts, whatever the picture's magnification in its
     // window: the library would otherwise scale it to the picture's pixels (a 640 x 480 picture on a

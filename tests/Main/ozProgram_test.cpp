@@ -140,9 +140,24 @@ TEST_F(ProgramTest, EveryRunStartsTheRandomStreamAsANewProcessDoes)
 // runs in a process of its own and says what it saw on its error output. That process is this test
 // program run again (a fork of a process whose earlier runs left threads could hang); it works in this
 // test's folders (support/testFolder.h), which this process removes however the other ended.
+// A signal ignored by whoever started the tests stays ignored in that process (a script's background
+// job is started with SIGINT ignored), and the window system's library leaves an ignored signal alone:
+// the signal raised would be lost and the program run on. Each case gives the program the two signals
+// as a program started from a terminal has them; the cases are started here with both ignored, so that
+// a case that relies on how the tests were started fails wherever they run.
 TEST_F(ProgramTest, ATerminationSignalEndsTheProgramCleanlyInTheMenusAndInPlay)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct IgnoredWhileStarting
+    {
+        void (*interrupt)(int) = std::signal(SIGINT, SIG_IGN);
+        void (*terminate)(int) = std::signal(SIGTERM, SIG_IGN);
+        ~IgnoredWhileStarting()
+        {
+            std::signal(SIGINT, interrupt);
+            std::signal(SIGTERM, terminate);
+        }
+    } ignored;
     const struct
     {
         const char* what;
@@ -154,6 +169,8 @@ TEST_F(ProgramTest, ATerminationSignalEndsTheProgramCleanlyInTheMenusAndInPlay)
         SCOPED_TRACE(c.what);
         const auto run = [&]
         {
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
             // Each case as a first start: user folders of its own inside the test's.
             const std::string own = folder.Path(c.inPlay ? "in play" : "in the menus");
             setenv("XDG_DATA_HOME", (own + "/user").c_str(), 1);
