@@ -869,6 +869,26 @@ inline const vornCogTranslation* TranslationOf(const vornCogInstance* instance)
 
 #define VORNCOG_INLINE [[gnu::always_inline]] inline
 
+// The step loop's rare ways, out of line: every step is inlined into the loop in many copies, and the
+// code a running script goes through then stays in few cache lines.
+[[gnu::noinline, gnu::cold]] float OtherSymbolFloat(const vornCogInstance* instance, uint32_t id)
+{
+    return FloatOf(Resolved(instance, vornCogValue_Symbol(static_cast<int32_t>(id))));
+}
+[[gnu::noinline, gnu::cold]] int32_t OtherSymbolInt(const vornCogInstance* instance, uint32_t id)
+{
+    return IntOf(Resolved(instance, vornCogValue_Symbol(static_cast<int32_t>(id))));
+}
+[[gnu::noinline, gnu::cold]] void StoreOther(vornCogInstance* instance, uint32_t id, vornCogValue value)
+{
+    Store(instance, static_cast<int32_t>(id), value);
+}
+// A push onto a full stack drops the bottom value.
+[[gnu::noinline, gnu::cold]] void DropBottom(vornCogValue* stack)
+{
+    std::memmove(stack, stack + 1, (VORNCOG_STACK_SIZE - 1) * sizeof(vornCogValue));
+}
+
 // What the step loop keeps in locals while it runs an instance: the step at pc, the stack depth, the
 // delivery's count of steps and the instance's own symbol table; everything is written back before
 // any call that may look at the instance (verbs, returns, the plain executor). The loop holds it as
@@ -901,7 +921,7 @@ struct tMachine
         vornCogValue* const stack = instance->stack;
         if (depth >= static_cast<uint32_t>(VORNCOG_STACK_SIZE)) [[unlikely]]
         {
-            std::memmove(stack, stack + 1, (VORNCOG_STACK_SIZE - 1) * sizeof(vornCogValue));
+            DropBottom(stack);
             depth = VORNCOG_STACK_SIZE - 1;
         }
         vornCogVM_Put(&stack[depth++], value);
@@ -921,7 +941,7 @@ struct tMachine
         if (IsOwn(id))
             own[id].value = value;
         else
-            ::Store(instance, static_cast<int32_t>(id), value);
+            StoreOther(instance, id, value);
     }
     // A value just computed, which lives in registers: written as two halves (see vornCogVM_Put), not
     // through a copy in memory that the store would have to wait for.
@@ -930,7 +950,7 @@ struct tMachine
         if (IsOwn(id))
             vornCogVM_Put(&own[id].value, value);
         else
-            ::Store(instance, static_cast<int32_t>(id), value);
+            StoreOther(instance, id, value);
     }
     // The top value popped and resolved; null for an empty stack.
     VORNCOG_INLINE const vornCogValue* Pop() { return depth ? Resolve(instance->stack[--depth]) : nullptr; }
@@ -940,11 +960,18 @@ struct tMachine
     VORNCOG_INLINE float SymbolFloat(uint32_t id) const
     {
         if (IsOwn(id)) return FloatOf(&own[id].value);
-        return FloatOf(Resolved(instance, vornCogValue_Symbol(static_cast<int32_t>(id))));
+        return OtherSymbolFloat(instance, id);
     }
     VORNCOG_INLINE float OperandFloat(uint8_t type, uint32_t data, float number) const
     {
         return type == VORNCOG_TYPE_SYMBOL ? SymbolFloat(data) : number;
+    }
+    // Int verbs read their operands as IntOf reads what they resolve to, without a resolved copy either.
+    VORNCOG_INLINE int32_t OperandInt(uint8_t type, uint32_t data) const
+    {
+        if (type == VORNCOG_TYPE_SYMBOL)
+            return IsOwn(data) ? IntOf(&own[data].value) : OtherSymbolInt(instance, data);
+        return type == VORNCOG_TYPE_INT ? static_cast<int32_t>(data) : vornCogVM_FlexToInt(std::bit_cast<float>(data));
     }
     VORNCOG_INLINE float PopFloat()
     {
@@ -1038,13 +1065,15 @@ struct tMachine
     VORNCOG_INLINE float FloatC() const { return OperandFloat(step->cType, step->c, step->fc); }
     VORNCOG_INLINE vornCogValue TargetX() const { return vornCogValue_Symbol(static_cast<int32_t>(step->x)); }
 
-    // The steps that compute, for the step's operation or for a constant one (see StepBinary).
-    template <typename Op> VORNCOG_INLINE void BinaryStep(Op op)
+    // The steps that compute, for the step's operation or for a constant one (see StepBinary); false when
+    // the loop must stop.
+    template <typename Op> VORNCOG_INLINE bool BinaryStep(Op op)
     {
         Push(PopBinary(op));
         step += FixedLength(Kind::Binary);
+        return true;
     }
-    template <typename Op> VORNCOG_INLINE void BinaryAssignStep(Op op)
+    template <typename Op> VORNCOG_INLINE bool BinaryAssignStep(Op op)
     {
         // The result pushed and at once popped again by the assignment, which then always has a value.
         const vornCogValue result = PopBinary(op);
@@ -1054,25 +1083,55 @@ struct tMachine
             const vornCogValue& target = instance->stack[--depth];
             if (target.type == VORNCOG_TYPE_SYMBOL) StoreResult(target.data0, result);
         }
+        return true;
     }
-    template <typename Op> VORNCOG_INLINE void PushPushBinaryStep(Op op)
+    template <typename Op> VORNCOG_INLINE bool PushPushBinaryStep(Op op)
     {
-        if (TooFull(OperandA())) return;
+        if (TooFull(OperandA())) return true;
         Push(StepBinary(op));
         step += FixedLength(Kind::PushPushBinary);
+        return true;
     }
-    template <typename Op> VORNCOG_INLINE void PushPushBinaryBranchStep(Op op)
+    template <typename Op> VORNCOG_INLINE bool PushPushBinaryBranchStep(Op op)
     {
-        if (TooFull(OperandA())) return;
+        if (TooFull(OperandA())) return true;
         const vornCogValue result = StepBinary(op);
         step = (IntOf(&result) == 0) == step->branchIfZero ? steps + step->x
                                                           : step + FixedLength(Kind::PushPushBinaryBranch);
+        return true;
     }
-    template <typename Op> VORNCOG_INLINE void AssignPushPushBinaryStep(Op op)
+    template <typename Op> VORNCOG_INLINE bool AssignPushPushBinaryStep(Op op)
     {
-        if (TooFull(TargetX())) return;
+        if (TooFull(TargetX())) return true;
         StoreResult(step->x, StepBinary(op));
         step += FixedLength(Kind::AssignPushPushBinary);
+        return true;
+    }
+    template <typename Op> VORNCOG_INLINE bool IntVerbAssignStep(Op op)
+    {
+        if (TooFull(OperandA())) return true;
+        const int32_t id = static_cast<int32_t>(step->x);
+        const vornCogSymbol* symbol = SymbolOf(instance, id);
+        if (symbol && symbol->value.type == VORNCOG_TYPE_VERB && symbol->value.data0 == step->verb) [[likely]]
+        {
+            const float y = static_cast<float>(step->compute(OperandInt(step->aType, step->a),
+                                                             OperandInt(step->bType, step->b)));
+            const vornCogValue result = FloatBinary(op, PopFloat(), y);
+            step += FixedLength(Kind::IntVerbAssign);
+            if (depth)
+            {
+                const vornCogValue& target = instance->stack[--depth];
+                if (target.type == VORNCOG_TYPE_SYMBOL) StoreResult(target.data0, result);
+            }
+            return true;
+        }
+        // The name no longer holds the verb: the call as a verb of two pushed arguments, then the
+        // operation and the assignment as steps of their own.
+        run -= InstructionCount(Kind::IntVerbAssign) - InstructionCount(Kind::PushPushCallVerb);
+        Push(OperandA());
+        Push(OperandB());
+        step += FixedLength(Kind::PushPushCallVerb);
+        return CallVerb(id);
     }
 };
 
@@ -1097,15 +1156,16 @@ void RunSteps(vornCogInstance* instance, const vornCogTranslation* translation)
     do                                                                                                     \
     {                                                                                                      \
         if ((m.run += m.step->count) > VORNCOG_RUN_BUDGET) [[unlikely]]                                    \
-        {                                                                                                  \
-            m.run -= m.step->count;                                                                        \
-            m.HandOver(m.Pc());                                                                            \
-            return;                                                                                        \
-        }                                                                                                  \
+            goto outOfBudget;                                                                              \
         goto* handlers[m.step->handler];                                                                   \
     } while (false)
 
     VORNCOG_NEXT;
+outOfBudget:
+    // The step that would pass the budget is not run: the instance stops before it.
+    m.run -= m.step->count;
+    m.HandOver(m.Pc());
+    return;
 generic:
     m.HandOver(m.Pc(), 1);
     Execute(instance, Fetch(instance));
@@ -1143,9 +1203,10 @@ pushPushCallVerb:
         const vornCogSymbol* symbol = m.step->compute ? SymbolOf(instance, id) : nullptr;
         if (symbol && symbol->value.type == VORNCOG_TYPE_VERB && symbol->value.data0 == m.step->verb) [[likely]]
         {
-            const vornCogIntVerbFn compute = m.step->compute;
+            const int32_t result = m.step->compute(m.OperandInt(m.step->aType, m.step->a),
+                                                   m.OperandInt(m.step->bType, m.step->b));
             m.step += FixedLength(Kind::PushPushCallVerb);
-            m.Push(vornCogValue_Int(compute(IntOf(m.Resolve(a)), IntOf(m.Resolve(b)))));
+            m.Push(vornCogValue_Int(result));
             VORNCOG_NEXT;
         }
         m.Push(a);
@@ -1155,31 +1216,7 @@ pushPushCallVerb:
     }
     VORNCOG_NEXT;
 intVerbAssign:
-    if (m.TooFull(m.OperandA())) VORNCOG_NEXT;
-    {
-        const int32_t id = static_cast<int32_t>(m.step->x);
-        const vornCogValue a = m.OperandA(), b = m.OperandB();
-        const vornCogSymbol* symbol = SymbolOf(instance, id);
-        if (symbol && symbol->value.type == VORNCOG_TYPE_VERB && symbol->value.data0 == m.step->verb) [[likely]]
-        {
-            const float y = static_cast<float>(m.step->compute(IntOf(m.Resolve(a)), IntOf(m.Resolve(b))));
-            const vornCogValue result = FloatBinary(m.step->op, m.PopFloat(), y);
-            m.step += FixedLength(Kind::IntVerbAssign);
-            if (m.depth)
-            {
-                const vornCogValue& target = instance->stack[--m.depth];
-                if (target.type == VORNCOG_TYPE_SYMBOL) m.StoreResult(target.data0, result);
-            }
-            VORNCOG_NEXT;
-        }
-        // The name no longer holds the verb: the call as a verb of two pushed arguments, then the
-        // operation and the assignment as steps of their own.
-        m.run -= InstructionCount(Kind::IntVerbAssign) - InstructionCount(Kind::PushPushCallVerb);
-        m.Push(a);
-        m.Push(b);
-        m.step += FixedLength(Kind::PushPushCallVerb);
-        if (!m.CallVerb(id)) return;
-    }
+    if (!m.IntVerbAssignStep(m.step->op)) return;
     VORNCOG_NEXT;
 pushFused:
     if (m.TooFull(m.TargetX())) VORNCOG_NEXT;
@@ -1236,7 +1273,7 @@ assignPushPushBinary:
     m.AssignPushPushBinaryStep(m.step->op);
     VORNCOG_NEXT;
 #define VORNCOG_OP_STEP(name, OP)                                                                          \
-    name##_##OP : m.name##Step(std::integral_constant<uint32_t, VORNCOG_OP_##OP>{});                       \
+    name##_##OP : if (!m.name##Step(std::integral_constant<uint32_t, VORNCOG_OP_##OP>{})) return;          \
     VORNCOG_NEXT;
 #define VORNCOG_KIND_STEPS(name) VORNCOG_FLOAT_OPS(VORNCOG_OP_STEP, name)
     VORNCOG_FLOAT_KINDS(VORNCOG_KIND_STEPS)
