@@ -165,23 +165,31 @@ void CutSide(const tCanvasCut& in, tCanvasCut* out, bool alongY, float limit, fl
     }
 }
 
-// False when nothing of the polygon is left on the canvas. Points at the cut vertices from *polygon
-// when it reached beyond the canvas; the bounds are taken again from them.
-bool CutToCanvas(tsPolygon* polygon, tCanvasCut cut[2])
+// Whether the polygon must be cut along the canvas border before it is filled: a vertex lies beyond it.
+bool ReachesOffCanvas(const tsPolygon* polygon)
 {
     const tsCanvas* canvas = tsCamera_current ? tsCamera_current->canvas : nullptr;
-    if (!canvas || !polygon->vertices) return true;
+    if (!canvas || !polygon->vertices) return false;
     const int32_t n = polygon->vertexCount;
-    if (n < 3 || n > TSCACHE_MAX_VERTICES) return true;
+    if (n < 3 || n > TSCACHE_MAX_VERTICES) return false;
     const float left = static_cast<float>(canvas->x1), right = static_cast<float>(canvas->x2 + 1);
     const float top = static_cast<float>(canvas->y1), bottom = static_cast<float>(canvas->y2 + 1);
-    bool inside = true;
-    for (int32_t i = 0; i < n && inside; ++i)
+    for (int32_t i = 0; i < n; ++i)
     {
         const tsVector3& v = polygon->vertices[i];
-        inside = v.x >= left && v.x <= right && v.y >= top && v.y <= bottom;
+        if (!(v.x >= left && v.x <= right && v.y >= top && v.y <= bottom)) return true;
     }
-    if (inside) return true;
+    return false;
+}
+
+// For a polygon that reaches off the canvas: false when nothing of it is left on the canvas, else points
+// *polygon at the cut vertices and takes its bounds again from them.
+bool CutToCanvas(tsPolygon* polygon, tCanvasCut cut[2])
+{
+    const tsCanvas* canvas = tsCamera_current->canvas;
+    const int32_t n = polygon->vertexCount;
+    const float left = static_cast<float>(canvas->x1), right = static_cast<float>(canvas->x2 + 1);
+    const float top = static_cast<float>(canvas->y1), bottom = static_cast<float>(canvas->y2 + 1);
     const bool tex = polygon->texVertices != nullptr, light = polygon->intensities != nullptr;
     tCanvasCut* a = &cut[0];
     tCanvasCut* b = &cut[1];
@@ -237,9 +245,13 @@ int Dispatch(tsPolygon* polygon, const tsRasterFillers* table)
     // A polygon reaching beyond the canvas is drawn from a cut copy: the queued entry keeps its own
     // vertices.
     static tCanvasCut cut[2];
-    tsPolygon onCanvas = *polygon;
-    if (!CutToCanvas(&onCanvas, cut)) return 1;
-    if (onCanvas.vertices != polygon->vertices) polygon = &onCanvas;
+    tsPolygon onCanvas;
+    if (ReachesOffCanvas(polygon))
+    {
+        onCanvas = *polygon;
+        if (!CutToCanvas(&onCanvas, cut)) return 1;
+        polygon = &onCanvas;
+    }
     // Every filler paints with the cel's colour or texture; without a cel there is nothing to paint.
     if (!c.cel || c.lighting < 0) return 1;
 

@@ -62,6 +62,22 @@ bool Inside(const tPlane& p, const tsVector3& v)
     return p.insideIsBelow ? c <= limit : c >= limit;
 }
 
+// Inside() of every vertex into in[]; true when all of them are inside.
+bool InsideFlags(const tPlane& p, const tsVector3* v, int n, bool* in)
+{
+    float tsVector3::*const coordinate =
+        p.axis == TSCLIP_X ? &tsVector3::x : (p.axis == TSCLIP_Y ? &tsVector3::y : &tsVector3::z);
+    const bool slope = p.kind == tPlaneKind::Slope;
+    bool all = true;
+    for (int i = 0; i < n; ++i)
+    {
+        const float c = v[i].*coordinate, limit = slope ? p.value * v[i].y : p.value;
+        in[i] = p.insideIsBelow ? c <= limit : c >= limit;
+        all = all && in[i];
+    }
+    return all;
+}
+
 bool OnPlane(const tPlane& p, const tsVector3& v)
 {
     return Get(v, p.axis) == Limit(p, v);
@@ -159,16 +175,20 @@ int ClipPolygon(const tsClipFrustum* frustum, tFrustumKind kind, tsVector3* posi
     tBuffers src = caller, dst = scratch;
     int n = count;
 
+    bool in[TSCLIP_MAX_VERTICES];
     for (int pi = 0; pi < planes.count; ++pi)
     {
         const tPlane& plane = planes.plane[pi];
+        // Most polygons lie wholly inside most planes; such a pass would copy every vertex unchanged, so
+        // it is skipped, and each vertex is tested once rather than as both ends of two edges.
+        if (InsideFlags(plane, src.positions, n, in) && n >= 3) continue;
         int m = 0;
         int prev = n - 1;
         for (int cur = 0; cur < n; ++cur)
         {
             const tsVector3& a = src.positions[prev];
             const tsVector3& b = src.positions[cur];
-            const bool prevIn = Inside(plane, a), curIn = Inside(plane, b);
+            const bool prevIn = in[prev], curIn = in[cur];
             if (prevIn || curIn)
             {
                 if ((!prevIn || !curIn) && !OnPlane(plane, a) && !OnPlane(plane, b))

@@ -255,6 +255,13 @@ TEST_F(ClipTest, PolygonSizesAndBadArguments)
     EXPECT_EQ(0, tsClip_FacePersp(nullptr, v, 3));
     EXPECT_EQ(0, tsClip_FaceTexPersp(&f, v, nullptr, 3));
 
+    // Fewer than three vertices come back as they are after the first plane, whatever lies beyond
+    // the later ones (this pair crosses the near plane), with nothing reported.
+    tsVector3 pair[2] = {{0.0f, 10.0f, 0.0f}, {0.0f, 0.5f, 0.0f}};
+    EXPECT_EQ(2, tsClip_FacePersp(&f, pair, 2));
+    EXPECT_EQ(0u, tsClip_report);
+    ExpectVertices({{0.0f, 10.0f, 0.0f}, {0.0f, 0.5f, 0.0f}}, pair, 2);
+
     // A ring that is not convex could gain a vertex at every crossing; past 32 it is refused rather
     // than written beyond the arrays.
     tsVector3 zigzag[TSCLIP_MAX_VERTICES];
