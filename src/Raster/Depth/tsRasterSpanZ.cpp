@@ -609,9 +609,10 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
             const __m128i rounded =
                 _mm_cvtps_epi32(_mm_setr_ps(u * 65536.0f, v * 65536.0f, (ue - u) * k, (ve - v) * k));
             const __m128i q = _mm_add_epi32(_mm_sra_epi32(rounded, level), bias);
-            // A block of a 64-wide texture within four texel rows takes its colours by permutations.
+            // A run within the window of 256 texels of its texture takes its colours by permutations.
             bool drawn = false;
-            if constexpr (VShift == 10)
+            constexpr int log2Width = tsRasterWindow_Log2Width(VShift);
+            if constexpr (log2Width != 0)
             {
                 if (len >= 2)
                 {
@@ -626,8 +627,8 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
                     else if constexpr (Light == Flat)
                         row = table;
                     __m128i colours;
-                    if (oneRow ? tsRasterWindow_Run64(&colours, q, texels, texUMask, texVMask, row, len)
-                               : block && tsRasterWindow_Run64(&colours, q, texels, texUMask, texVMask, nullptr) &&
+                    if (oneRow ? tsRasterWindow_Run<log2Width>(&colours, q, texels, texUMask, texVMask, row, len)
+                               : block && tsRasterWindow_Run<log2Width>(&colours, q, texels, texUMask, texVMask, nullptr) &&
                                      tsRasterWindow_LightPairs(&colours, colours, table, lighting.light,
                                                                lighting.step))
                     {
