@@ -254,8 +254,8 @@ std::vector<int> WindowRun(int log2Width, int32_t u, int32_t v, int32_t du, int3
 }
 
 // The permuting window gives the colours of the plain offsets for runs (whole, or their first 2 to 15
-// pixels) of textures 8 to 256 texels wide across one to all the texel rows of its 256 texels, going
-// up or down the texture, starting anywhere on it (by the foot too, and on rows given as negative or
+// pixels) of textures 8 to 256 texels wide across one to all the texel rows of its 256 texels (or
+// of 512 where the texture has them), going up or down the texture, starting anywhere on it (by the foot too, and on rows given as negative or
 // past the foot that wrap round to it), lit or not; it takes every run within the window's rows that
 // does not wrap round the foot, none of a texture smaller than the window, and reads nothing past the
 // texture's last texel (the texture ends where an unreadable page begins).
@@ -291,8 +291,8 @@ TEST(tsRasterWindow, RunsWithinTheWindowRowsTakeThePlainOffsetsColours)
                 const int32_t u = std::uniform_int_distribution<int32_t>(-200 << 16, 200 << 16)(random);
                 const int32_t v = std::uniform_int_distribution<int32_t>(-2 * rows << 16, 2 * rows << 16)(random);
                 const int32_t du = std::uniform_int_distribution<int32_t>(-3 << 16, 3 << 16)(random);
-                // Up to a window's height over a run's sixteen pixels.
-                const int32_t dv = std::uniform_int_distribution<int32_t>(-(windowRows << 12), windowRows << 12)(random);
+                // Up to twice a window's height over a run's sixteen pixels.
+                const int32_t dv = std::uniform_int_distribution<int32_t>(-(windowRows << 13), windowRows << 13)(random);
                 const uint8_t* row = i % 2 ? light.data() : nullptr;
                 const int n = i % 3 ? TSRASTER_RUN : std::uniform_int_distribution<int>(2, TSRASTER_RUN - 1)(random);
                 alignas(16) uint32_t at[TSRASTER_RUN];
@@ -304,11 +304,12 @@ TEST(tsRasterWindow, RunsWithinTheWindowRowsTakeThePlainOffsetsColours)
                     plain[k] = row ? row[texels[at[k]]] : texels[at[k]];
                 const int first = v >> 16, last = (v + (n - 1) * dv) >> 16;
                 const int top = std::min(first, last), span = std::max(first, last) - top;
-                const bool fits = rows >= windowRows && span < windowRows && (top & (rows - 1)) + span < rows;
+                const bool within = (rows >= windowRows && span < windowRows) || (rows >= 2 * windowRows && span < 2 * windowRows);
+                const bool fits = within && (top & (rows - 1)) + span < rows;
                 const std::vector<int> window = WindowRun(log2Width, u, v, du, dv, texels, vMask, row, n);
                 if (!fits)
                 {
-                    wrapped += rows >= windowRows && span < windowRows;
+                    wrapped += within;
                     EXPECT_EQ(std::vector<int>(n, -1), window) << what << ", run " << i;
                     continue;
                 }
@@ -318,7 +319,7 @@ TEST(tsRasterWindow, RunsWithinTheWindowRowsTakeThePlainOffsetsColours)
             if (rows < windowRows)
                 EXPECT_EQ(0, taken) << what;
             else
-                EXPECT_GT(taken, 1500) << what;
+                EXPECT_GT(taken, 1000) << what;
             if (rows >= windowRows && rows <= 2 * windowRows && windowRows > 1)
             {
                 EXPECT_GT(wrapped, 20) << what;
