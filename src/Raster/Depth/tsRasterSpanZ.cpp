@@ -628,9 +628,12 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
                         row = table;
                     __m128i colours;
                     if (oneRow ? tsRasterWindow_Run<log2Width>(&colours, q, texels, texUMask, texVMask, row, len)
-                               : block && tsRasterWindow_Run<log2Width>(&colours, q, texels, texUMask, texVMask, nullptr) &&
-                                     tsRasterWindow_LightPairs(&colours, colours, table, lighting.light,
-                                                               lighting.step))
+                        : block ? tsRasterWindow_Run<log2Width>(&colours, q, texels, texUMask, texVMask, nullptr) &&
+                                      tsRasterWindow_LightPairs(&colours, colours, table, lighting.light,
+                                                                lighting.step)
+                                : tsRasterWindow_Run<log2Width>(&colours, q, texels, texUMask, texVMask, nullptr, len) &&
+                                      tsRasterWindow_LightEach(&colours, colours, table, lighting.light,
+                                                               lighting.step, len))
                     {
                         _mm_mask_storeu_epi8(out, static_cast<__mmask16>(mask), colours);
                         drawn = true;

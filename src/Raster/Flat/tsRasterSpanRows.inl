@@ -171,7 +171,9 @@ template <tsRasterLight Light, int VShift>
             else if constexpr (Light == Flat)
                 row = table;
             __m128i colours;
-            if (n >= 2 && oneRow && tsRasterWindow_Run<log2Width>(&colours, run, tex, um, vm, row, n))
+            if (n >= 2 && (oneRow ? tsRasterWindow_Run<log2Width>(&colours, run, tex, um, vm, row, n)
+                                  : tsRasterWindow_Run<log2Width>(&colours, run, tex, um, vm, nullptr, n) &&
+                                        tsRasterWindow_LightEach(&colours, colours, table, light, dlight, n)))
             {
                 _mm_mask_storeu_epi8(dest, static_cast<__mmask16>((1u << n) - 1u), colours);
                 dest += n;

@@ -125,6 +125,30 @@ constexpr int tsRasterWindow_Log2Width(int vShift)
     *colours = _mm512_castsi512_si128(_mm512_mask_blend_epi8(static_cast<__mmask64>(static_cast<uint16_t>(~onA)), byA, byB));
     return true;
 }
+
+// The first n texels t of a run (1 to 16) lit as the short runs light them, pixel i through the row of
+// the light at pixel i (light + i * step, wrapping in 32 bits) of the whole light table, when those
+// rows are at most two: the first pixel's and the nth's. Otherwise nothing: false.
+[[gnu::always_inline]] TSRASTERWINDOW_TARGET inline bool tsRasterWindow_LightEach(__m128i* colours, __m128i t,
+                                                                                   const uint8_t* table, int32_t light,
+                                                                                   int32_t step, int32_t n)
+{
+    const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i lanes = _mm512_add_epi32(_mm512_set1_epi32(light), _mm512_mullo_epi32(iota, _mm512_set1_epi32(step)));
+    const __m512i rows = _mm512_and_si512(_mm512_srai_epi32(lanes, 16), _mm512_set1_epi32(TSRASTER_LIGHT_ROWS - 1));
+    const uint32_t a = tsRaster_LightRow(light);
+    const uint32_t b = tsRaster_LightRow(
+        static_cast<int32_t>(static_cast<uint32_t>(light) + static_cast<uint32_t>(n - 1) * static_cast<uint32_t>(step)));
+    const __mmask16 live = static_cast<__mmask16>(0xFFFFu >> (16 - n));
+    const __mmask16 onA = _mm512_mask_cmpeq_epi32_mask(live, rows, _mm512_set1_epi32(static_cast<int32_t>(a)));
+    const __mmask16 onB = _mm512_mask_cmpeq_epi32_mask(live, rows, _mm512_set1_epi32(static_cast<int32_t>(b)));
+    if (static_cast<__mmask16>(onA | onB) != live) return false;
+    const __m512i index = _mm512_zextsi128_si512(t);
+    const __m512i byA = tsRasterWindow_Pick256(table + a * 256, index);
+    const __m512i byB = tsRasterWindow_Pick256(table + b * 256, index);
+    *colours = _mm512_castsi512_si128(_mm512_mask_blend_epi8(static_cast<__mmask64>(static_cast<uint16_t>(~onA)), byA, byB));
+    return true;
+}
 #else
 #define TSRASTERWINDOW 0
 #endif

@@ -11,6 +11,7 @@
 #include <cfenv>
 #include <cmath>
 #include <random>
+#include <set>
 #include <vector>
 
 #include <sys/mman.h>
@@ -327,6 +328,71 @@ TEST(tsRasterWindow, RunsWithinTheWindowRowsTakeThePlainOffsetsColours)
             munmap(pages, mapped + page);
         }
     }
+}
+
+// The first n texels lit pixel by pixel by the window, or -1s when it does not take them. (GCC warns
+// of the "undefined" placeholders of its own header's unmasked 512-bit shifts inlined here.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+TSRASTERWINDOW_TARGET std::vector<int> LightEachRun(const std::vector<uint8_t>& texels, const uint8_t* table, int32_t light,
+                                                    int32_t step, int n)
+{
+    __m128i colours;
+    if (!tsRasterWindow_LightEach(&colours, _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels.data())), table,
+                                  light, step, n))
+        return std::vector<int>(n, -1);
+    std::vector<int> out(n);
+    for (int k = 0; k < n; ++k)
+        out[k] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srl_epi64(
+            k < 8 ? colours : _mm_unpackhi_epi64(colours, colours), _mm_cvtsi32_si128(8 * (k & 7)))));
+    return out;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+// Lighting each of a run's first 1 to 16 pixels through its own light row by the window gives what
+// the plain per-pixel lookup gives whenever those pixels' rows are at most two, up or down the table
+// and wrapping round its 64 rows (lights below 0 and from 64 on), and takes no run over three rows.
+TEST(tsRasterWindow, EachPixelsLightTakesThePlainRowsOfAtMostTwo)
+{
+    if (!tsRasterWindow_Supported()) GTEST_SKIP() << "the processor has no 512-bit byte permutations";
+    std::vector<uint8_t> table(TSRASTER_LIGHT_ROWS * 256);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<uint8_t>(rasterKit::Noise(1, static_cast<int>(i % 256), static_cast<int>(i / 256)));
+    std::mt19937 random(20261217);
+    int taken = 0, refused = 0;
+    for (int i = 0; i < 6000; ++i)
+    {
+        std::vector<uint8_t> texels(16);
+        for (uint8_t& t : texels)
+            t = static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 255)(random));
+        const int32_t light = std::uniform_int_distribution<int32_t>(-80 << 16, 140 << 16)(random);
+        // Up to three rows over a run's sixteen pixels, either way.
+        const int32_t step = std::uniform_int_distribution<int32_t>(-(3 << 12), 3 << 12)(random);
+        const int n = std::uniform_int_distribution<int>(1, 16)(random);
+        std::vector<int> plain(n);
+        std::set<uint32_t> rows;
+        for (int k = 0; k < n; ++k)
+        {
+            const uint32_t row = tsRaster_LightRow(light + k * step);
+            rows.insert(row);
+            plain[k] = table[row * 256 + texels[k]];
+        }
+        const std::vector<int> window = LightEachRun(texels, table.data(), light, step, n);
+        if (rows.size() > 2)
+        {
+            ++refused;
+            EXPECT_EQ(std::vector<int>(n, -1), window) << "run " << i;
+            continue;
+        }
+        ++taken;
+        ASSERT_EQ(plain, window) << "run " << i << ": light " << light << " step " << step << " over " << n;
+    }
+    EXPECT_GT(taken, 3000);
+    EXPECT_GT(refused, 200);
 }
 #endif
 
