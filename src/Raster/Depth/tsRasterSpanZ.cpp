@@ -581,8 +581,13 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
     const __m128i level = _mm_cvtsi32_si128(tsRasterPolyZ_mipLevel);
     const __m128i bias = _mm_setr_epi32(tsRasterPolyZ_uBias, tsRasterPolyZ_vBias, 0, 0);
     const __m128i vShift = _mm_cvtsi32_si128(VShift == ANY ? 16 - tsRasterPolyZ_log2Width : VShift);
-    const __m512i uMask = _mm512_set1_epi32(static_cast<int32_t>(tsRasterPolyZ_uMask));
-    const __m512i vMask = _mm512_set1_epi32(static_cast<int32_t>(tsRasterPolyZ_vMask));
+    // The module's texture and light table in locals: a byte stored may alias them and would have
+    // them reloaded on every run.
+    const uint8_t* const texels = tsRasterPolyZ_texels;
+    const uint8_t* const table = tsRasterPolyZ_lightRow;
+    const uint32_t texUMask = tsRasterPolyZ_uMask, texVMask = tsRasterPolyZ_vMask;
+    const __m512i uMask = _mm512_set1_epi32(static_cast<int32_t>(texUMask));
+    const __m512i vMask = _mm512_set1_epi32(static_cast<int32_t>(texVMask));
 
     auto run = [&](int32_t len, float ue, float ve, float k, bool block) __attribute__((always_inline))
                    TSRASTERSPANZ_WIDE_TARGET
@@ -604,14 +609,10 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
             const __m128i rounded =
                 _mm_cvtps_epi32(_mm_setr_ps(u * 65536.0f, v * 65536.0f, (ue - u) * k, (ve - v) * k));
             const __m128i q = _mm_add_epi32(_mm_sra_epi32(rounded, level), bias);
-            const __m512i du = _mm512_broadcastd_epi32(_mm_shuffle_epi32(q, 0xAA));
-            const __m512i dv = _mm512_broadcastd_epi32(_mm_shuffle_epi32(q, 0xFF));
-            const __m512i lu = _mm512_add_epi32(_mm512_broadcastd_epi32(q), _mm512_mullo_epi32(iota, du));
-            const __m512i lv = _mm512_add_epi32(_mm512_broadcastd_epi32(_mm_shuffle_epi32(q, 0x55)),
-                                                _mm512_mullo_epi32(iota, dv));
-            // A block of a 64-wide texture within four texel rows takes its colours by permutations.
+            // A run within the window of 256 texels of its texture takes its colours by permutations.
             bool drawn = false;
-            if constexpr (VShift == 10)
+            constexpr int log2Width = tsRasterWindow_Log2Width(VShift);
+            if constexpr (log2Width != 0)
             {
                 if (len >= 2)
                 {
@@ -621,18 +622,18 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
                     if constexpr (Light == Gouraud)
                     {
                         oneRow = tsRaster_OneLightRow(lighting.light, lighting.step, block ? BLOCK - 2 : len - 1);
-                        row = lighting.RowOfPixel(0);
+                        row = table + tsRaster_LightRow(lighting.light) * 256;
                     }
                     else if constexpr (Light == Flat)
-                        row = tsRasterPolyZ_lightRow;
+                        row = table;
                     __m128i colours;
-                    if (oneRow ? tsRasterWindow_Run64(&colours, q, tsRasterPolyZ_texels, tsRasterPolyZ_uMask,
-                                                      tsRasterPolyZ_vMask, row, len)
-                               : block &&
-                                     tsRasterWindow_Run64(&colours, q, tsRasterPolyZ_texels, tsRasterPolyZ_uMask,
-                                                          tsRasterPolyZ_vMask, nullptr) &&
-                                     tsRasterWindow_LightPairs(&colours, colours, tsRasterPolyZ_lightRow,
-                                                               lighting.light, lighting.step))
+                    if (oneRow ? tsRasterWindow_Run<log2Width>(&colours, q, texels, texUMask, texVMask, row, len)
+                        : block ? tsRasterWindow_Run<log2Width>(&colours, q, texels, texUMask, texVMask, nullptr) &&
+                                      tsRasterWindow_LightPairs(&colours, colours, table, lighting.light,
+                                                                lighting.step)
+                                : tsRasterWindow_Run<log2Width>(&colours, q, texels, texUMask, texVMask, nullptr, len) &&
+                                      tsRasterWindow_LightEach(&colours, colours, table, lighting.light,
+                                                               lighting.step, len))
                     {
                         _mm_mask_storeu_epi8(out, static_cast<__mmask16>(mask), colours);
                         drawn = true;
@@ -641,6 +642,11 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
             }
             if (!drawn)
             {
+                const __m512i du = _mm512_broadcastd_epi32(_mm_shuffle_epi32(q, 0xAA));
+                const __m512i dv = _mm512_broadcastd_epi32(_mm_shuffle_epi32(q, 0xFF));
+                const __m512i lu = _mm512_add_epi32(_mm512_broadcastd_epi32(q), _mm512_mullo_epi32(iota, du));
+                const __m512i lv = _mm512_add_epi32(_mm512_broadcastd_epi32(_mm_shuffle_epi32(q, 0x55)),
+                                                    _mm512_mullo_epi32(iota, dv));
                 alignas(64) uint32_t at[BLOCK];
                 _mm512_store_si512(at, _mm512_add_epi32(_mm512_and_si512(_mm512_srl_epi32(lv, vShift), vMask),
                                                         _mm512_srli_epi32(_mm512_and_si512(lu, uMask), 16)));

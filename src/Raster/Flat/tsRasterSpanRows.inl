@@ -1,7 +1,8 @@
 // The rows of the hardware path, included twice by tsRasterSpan.cpp: once plain, and once with
 // TSRASTERSPAN_ROWS_WIDE set, every function and lambda compiled for the 512-bit vector unit
-// (TSRASTERSPAN_ROWS_TARGET), where a full run of a 64-wide texture whose sixteen texels lie on one
-// texel row takes them by one byte permutation of that row, and their light rows by two more.
+// (TSRASTERSPAN_ROWS_TARGET), where a run of a texture 8 to 256 texels wide whose texels lie within a
+// window of 256 texels of it takes them by byte permutations of that window, and their light rows by
+// two more.
 // Its own pixels are the same either way.
 
 // What every row of a polygon shares. Vector lanes: u/z, v/z, 1/z, unused.
@@ -158,7 +159,7 @@ template <tsRasterLight Light, int VShift>
     auto drawPartial = [&](int32_t n) __attribute__((always_inline)) TSRASTERSPAN_ROWS_TARGET
     {
 #if TSRASTERSPAN_ROWS_WIDE
-        if constexpr (VShift == 10)
+        if constexpr (constexpr int log2Width = tsRasterWindow_Log2Width(VShift); log2Width != 0)
         {
             const uint8_t* row = nullptr;
             bool oneRow = true;
@@ -170,7 +171,9 @@ template <tsRasterLight Light, int VShift>
             else if constexpr (Light == Flat)
                 row = table;
             __m128i colours;
-            if (n >= 2 && oneRow && tsRasterWindow_Run64(&colours, run, tex, um, vm, row, n))
+            if (n >= 2 && (oneRow ? tsRasterWindow_Run<log2Width>(&colours, run, tex, um, vm, row, n)
+                                  : tsRasterWindow_Run<log2Width>(&colours, run, tex, um, vm, nullptr, n) &&
+                                        tsRasterWindow_LightEach(&colours, colours, table, light, dlight, n)))
             {
                 _mm_mask_storeu_epi8(dest, static_cast<__mmask16>((1u << n) - 1u), colours);
                 dest += n;
@@ -211,7 +214,7 @@ template <tsRasterLight Light, int VShift>
     auto drawFull = [&]() __attribute__((always_inline)) TSRASTERSPAN_ROWS_TARGET
     {
 #if TSRASTERSPAN_ROWS_WIDE
-        if constexpr (VShift == 10)
+        if constexpr (constexpr int log2Width = tsRasterWindow_Log2Width(VShift); log2Width != 0)
         {
             const uint8_t* row = nullptr;
             bool oneRow = true;
@@ -223,8 +226,8 @@ template <tsRasterLight Light, int VShift>
             else if constexpr (Light == Flat)
                 row = table;
             __m128i colours;
-            if (oneRow ? tsRasterWindow_Run64(&colours, run, tex, um, vm, row)
-                       : tsRasterWindow_Run64(&colours, run, tex, um, vm, nullptr) &&
+            if (oneRow ? tsRasterWindow_Run<log2Width>(&colours, run, tex, um, vm, row)
+                       : tsRasterWindow_Run<log2Width>(&colours, run, tex, um, vm, nullptr) &&
                              tsRasterWindow_LightPairs(&colours, colours, table, light, dlight))
             {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), colours);

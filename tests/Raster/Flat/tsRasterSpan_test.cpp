@@ -11,6 +11,7 @@
 #include <cfenv>
 #include <cmath>
 #include <random>
+#include <set>
 #include <vector>
 
 #include <sys/mman.h>
@@ -222,13 +223,15 @@ TEST(tsRasterSpan, RowsFamiliesDrawWhatTheirMembersDrawRowByRow)
 }
 
 #if TSRASTERWINDOW
-// The colours of the first n pixels of a run by the permuting window, or -1s when the window does not
-// take the run.
-TSRASTERWINDOW_TARGET std::vector<int> WindowRun(int32_t u, int32_t v, int32_t du, int32_t dv, const uint8_t* texels,
-                                                 uint32_t vMask, const uint8_t* row, int n)
+// The colours of the first n pixels of a run by the permuting window of a texture 2^log2Width texels
+// wide, or -1s when the window does not take the run.
+template <int Log2Width>
+TSRASTERWINDOW_TARGET std::vector<int> WindowRunOf(int32_t u, int32_t v, int32_t du, int32_t dv, const uint8_t* texels,
+                                                   uint32_t vMask, const uint8_t* row, int n)
 {
     __m128i colours;
-    if (!tsRasterWindow_Run64(&colours, _mm_setr_epi32(u, v, du, dv), texels, 63u << 16, vMask, row, n))
+    if (!tsRasterWindow_Run<Log2Width>(&colours, _mm_setr_epi32(u, v, du, dv), texels, ((1u << Log2Width) - 1) << 16,
+                                       vMask, row, n))
         return std::vector<int>(n, -1);
     std::vector<int> out(n);
     for (int k = 0; k < n; ++k)
@@ -237,66 +240,159 @@ TSRASTERWINDOW_TARGET std::vector<int> WindowRun(int32_t u, int32_t v, int32_t d
     return out;
 }
 
+std::vector<int> WindowRun(int log2Width, int32_t u, int32_t v, int32_t du, int32_t dv, const uint8_t* texels,
+                           uint32_t vMask, const uint8_t* row, int n)
+{
+    switch (log2Width)
+    {
+    case 3: return WindowRunOf<3>(u, v, du, dv, texels, vMask, row, n);
+    case 4: return WindowRunOf<4>(u, v, du, dv, texels, vMask, row, n);
+    case 5: return WindowRunOf<5>(u, v, du, dv, texels, vMask, row, n);
+    case 6: return WindowRunOf<6>(u, v, du, dv, texels, vMask, row, n);
+    case 7: return WindowRunOf<7>(u, v, du, dv, texels, vMask, row, n);
+    default: return WindowRunOf<8>(u, v, du, dv, texels, vMask, row, n);
+    }
+}
+
 // The permuting window gives the colours of the plain offsets for runs (whole, or their first 2 to 15
-// pixels) across one to four texel rows,
-// going up or down the texture, starting anywhere on it (by the foot too, and on rows given as
-// negative or past the foot that wrap round to it), lit or not; it takes every run within four rows
-// that does not wrap round the foot, and reads nothing past the texture's last texel (the texture
-// ends where an unreadable page begins).
-TEST(tsRasterWindow, RunsWithinFourTexelRowsTakeThePlainOffsetsColours)
+// pixels) of textures 8 to 256 texels wide across one to all the texel rows of its 256 texels (or
+// of 512 where the texture has them), going up or down the texture, starting anywhere on it (by the foot too, and on rows given as negative or
+// past the foot that wrap round to it), lit or not; it takes every run within the window's rows that
+// does not wrap round the foot, none of a texture smaller than the window, and reads nothing past the
+// texture's last texel (the texture ends where an unreadable page begins).
+TEST(tsRasterWindow, RunsWithinTheWindowRowsTakeThePlainOffsetsColours)
 {
     if (!tsRasterWindow_Supported()) GTEST_SKIP() << "the processor has no 512-bit byte permutations";
-    const long page = sysconf(_SC_PAGESIZE);
-    for (const int rows : {4, 8, 64})
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (int log2Width = 3; log2Width <= 8; ++log2Width)
     {
-        const size_t size = static_cast<size_t>(rows) * 64;
-        uint8_t* const pages = static_cast<uint8_t*>(
-            mmap(nullptr, static_cast<size_t>(page) * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        ASSERT_NE(MAP_FAILED, static_cast<void*>(pages));
-        ASSERT_EQ(0, mprotect(pages + page, static_cast<size_t>(page), PROT_NONE));
-        uint8_t* const texels = pages + page - size;
-        for (size_t i = 0; i < size; ++i)
-            texels[i] = static_cast<uint8_t>(rasterKit::Noise(0, static_cast<int>(i % 64), static_cast<int>(i / 64)));
-        std::vector<uint8_t> light(256);
-        for (int i = 0; i < 256; ++i)
-            light[i] = static_cast<uint8_t>(255 - i * 7);
-        const uint32_t vMask = static_cast<uint32_t>(rows - 1) << 6;
-        std::mt19937 random(20261217);
-        int taken = 0, wrapped = 0;
-        for (int i = 0; i < 4000; ++i)
+        const int width = 1 << log2Width, windowRows = 256 >> log2Width;
+        for (const int rows : {windowRows / 2, windowRows, 2 * windowRows, 64})
         {
-            const int32_t u = std::uniform_int_distribution<int32_t>(-200 << 16, 200 << 16)(random);
-            const int32_t v = std::uniform_int_distribution<int32_t>(-2 * rows << 16, 2 * rows << 16)(random);
-            const int32_t du = std::uniform_int_distribution<int32_t>(-3 << 16, 3 << 16)(random);
-            const int32_t dv = std::uniform_int_distribution<int32_t>(-(1 << 14), 1 << 14)(random);
-            const uint8_t* row = i % 2 ? light.data() : nullptr;
-            const int n = i % 3 ? TSRASTER_RUN : std::uniform_int_distribution<int>(2, TSRASTER_RUN - 1)(random);
-            alignas(16) uint32_t at[TSRASTER_RUN];
-            uint32_t ru = static_cast<uint32_t>(u), rv = static_cast<uint32_t>(v);
-            tsRaster_RunOffsets<10>(at, ru, rv, static_cast<uint32_t>(du), static_cast<uint32_t>(dv), 63u << 16, vMask, 10);
-            std::vector<int> plain(n);
-            for (int k = 0; k < n; ++k)
-                plain[k] = row ? row[texels[at[k]]] : texels[at[k]];
-            const int first = v >> 16, last = (v + (n - 1) * dv) >> 16;
-            const int top = std::min(first, last), span = std::max(first, last) - top;
-            const bool fits = span <= 3 && (top & (rows - 1)) + span < rows;
-            const std::vector<int> window = WindowRun(u, v, du, dv, texels, vMask, row, n);
-            if (!fits)
+            if (rows < 1) continue;
+            const std::string what = std::to_string(width) + " wide, " + std::to_string(rows) + " rows";
+            const size_t size = static_cast<size_t>(rows) * static_cast<size_t>(width);
+            const size_t mapped = (size + page - 1) / page * page;
+            uint8_t* const pages = static_cast<uint8_t*>(
+                mmap(nullptr, mapped + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+            ASSERT_NE(MAP_FAILED, static_cast<void*>(pages));
+            ASSERT_EQ(0, mprotect(pages + mapped, page, PROT_NONE));
+            uint8_t* const texels = pages + mapped - size;
+            for (size_t i = 0; i < size; ++i)
+                texels[i] = static_cast<uint8_t>(
+                    rasterKit::Noise(0, static_cast<int>(i % static_cast<size_t>(width)), static_cast<int>(i / static_cast<size_t>(width))));
+            std::vector<uint8_t> light(256);
+            for (int i = 0; i < 256; ++i)
+                light[i] = static_cast<uint8_t>(255 - i * 7);
+            const uint32_t vMask = static_cast<uint32_t>(rows - 1) << log2Width;
+            std::mt19937 random(20261217);
+            int taken = 0, wrapped = 0;
+            for (int i = 0; i < 4000; ++i)
             {
-                wrapped += span <= 3;
-                EXPECT_EQ(std::vector<int>(n, -1), window) << "run " << i;
-                continue;
+                const int32_t u = std::uniform_int_distribution<int32_t>(-200 << 16, 200 << 16)(random);
+                const int32_t v = std::uniform_int_distribution<int32_t>(-2 * rows << 16, 2 * rows << 16)(random);
+                const int32_t du = std::uniform_int_distribution<int32_t>(-3 << 16, 3 << 16)(random);
+                // Up to twice a window's height over a run's sixteen pixels.
+                const int32_t dv = std::uniform_int_distribution<int32_t>(-(windowRows << 13), windowRows << 13)(random);
+                const uint8_t* row = i % 2 ? light.data() : nullptr;
+                const int n = i % 3 ? TSRASTER_RUN : std::uniform_int_distribution<int>(2, TSRASTER_RUN - 1)(random);
+                alignas(16) uint32_t at[TSRASTER_RUN];
+                uint32_t ru = static_cast<uint32_t>(u), rv = static_cast<uint32_t>(v);
+                tsRaster_RunOffsets<TSRASTER_ANY_WIDTH>(at, ru, rv, static_cast<uint32_t>(du), static_cast<uint32_t>(dv),
+                                                        static_cast<uint32_t>(width - 1) << 16, vMask, 16 - log2Width);
+                std::vector<int> plain(n);
+                for (int k = 0; k < n; ++k)
+                    plain[k] = row ? row[texels[at[k]]] : texels[at[k]];
+                const int first = v >> 16, last = (v + (n - 1) * dv) >> 16;
+                const int top = std::min(first, last), span = std::max(first, last) - top;
+                const bool within = (rows >= windowRows && span < windowRows) || (rows >= 2 * windowRows && span < 2 * windowRows);
+                const bool fits = within && (top & (rows - 1)) + span < rows;
+                const std::vector<int> window = WindowRun(log2Width, u, v, du, dv, texels, vMask, row, n);
+                if (!fits)
+                {
+                    wrapped += within;
+                    EXPECT_EQ(std::vector<int>(n, -1), window) << what << ", run " << i;
+                    continue;
+                }
+                ++taken;
+                ASSERT_EQ(plain, window) << what << ", run " << i << " from row " << first << " to " << last;
             }
-            ++taken;
-            ASSERT_EQ(plain, window) << rows << " rows, run " << i << " from row " << first << " to " << last;
+            if (rows < windowRows)
+                EXPECT_EQ(0, taken) << what;
+            else
+                EXPECT_GT(taken, 1000) << what;
+            if (rows >= windowRows && rows <= 2 * windowRows && windowRows > 1)
+            {
+                EXPECT_GT(wrapped, 20) << what;
+            }
+            munmap(pages, mapped + page);
         }
-        EXPECT_GT(taken, 2000) << rows;
-        if (rows < 64)
-        {
-            EXPECT_GT(wrapped, 20) << rows;
-        }
-        munmap(pages, static_cast<size_t>(page) * 2);
     }
+}
+
+// The first n texels lit pixel by pixel by the window, or -1s when it does not take them. (GCC warns
+// of the "undefined" placeholders of its own header's unmasked 512-bit shifts inlined here.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+TSRASTERWINDOW_TARGET std::vector<int> LightEachRun(const std::vector<uint8_t>& texels, const uint8_t* table, int32_t light,
+                                                    int32_t step, int n)
+{
+    __m128i colours;
+    if (!tsRasterWindow_LightEach(&colours, _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels.data())), table,
+                                  light, step, n))
+        return std::vector<int>(n, -1);
+    std::vector<int> out(n);
+    for (int k = 0; k < n; ++k)
+        out[k] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srl_epi64(
+            k < 8 ? colours : _mm_unpackhi_epi64(colours, colours), _mm_cvtsi32_si128(8 * (k & 7)))));
+    return out;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+// Lighting each of a run's first 1 to 16 pixels through its own light row by the window gives what
+// the plain per-pixel lookup gives whenever those pixels' rows are at most two, up or down the table
+// and wrapping round its 64 rows (lights below 0 and from 64 on), and takes no run over three rows.
+TEST(tsRasterWindow, EachPixelsLightTakesThePlainRowsOfAtMostTwo)
+{
+    if (!tsRasterWindow_Supported()) GTEST_SKIP() << "the processor has no 512-bit byte permutations";
+    std::vector<uint8_t> table(TSRASTER_LIGHT_ROWS * 256);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<uint8_t>(rasterKit::Noise(1, static_cast<int>(i % 256), static_cast<int>(i / 256)));
+    std::mt19937 random(20261217);
+    int taken = 0, refused = 0;
+    for (int i = 0; i < 6000; ++i)
+    {
+        std::vector<uint8_t> texels(16);
+        for (uint8_t& t : texels)
+            t = static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 255)(random));
+        const int32_t light = std::uniform_int_distribution<int32_t>(-80 << 16, 140 << 16)(random);
+        // Up to three rows over a run's sixteen pixels, either way.
+        const int32_t step = std::uniform_int_distribution<int32_t>(-(3 << 12), 3 << 12)(random);
+        const int n = std::uniform_int_distribution<int>(1, 16)(random);
+        std::vector<int> plain(n);
+        std::set<uint32_t> rows;
+        for (int k = 0; k < n; ++k)
+        {
+            const uint32_t row = tsRaster_LightRow(light + k * step);
+            rows.insert(row);
+            plain[k] = table[row * 256 + texels[k]];
+        }
+        const std::vector<int> window = LightEachRun(texels, table.data(), light, step, n);
+        if (rows.size() > 2)
+        {
+            ++refused;
+            EXPECT_EQ(std::vector<int>(n, -1), window) << "run " << i;
+            continue;
+        }
+        ++taken;
+        ASSERT_EQ(plain, window) << "run " << i << ": light " << light << " step " << step << " over " << n;
+    }
+    EXPECT_GT(taken, 3000);
+    EXPECT_GT(refused, 200);
 }
 #endif
 
