@@ -148,9 +148,15 @@ void CutSide(const tCanvasCut& in, tCanvasCut* out, bool alongY, float limit, fl
             if (out->count >= TSCACHE_MAX_VERTICES) continue;
             const float t = da / (da - db);
             const float wa = (1.0f - t) / a.z, wb = t / b.z, w = wa + wb;
+            // The polygon on the edge's other side walks it the other way; the cut is placed from the
+            // edge's ends in one order either way, so both get the same point and keep one line.
+            const bool backward = alongY ? b.y < a.y : b.x < a.x;
+            const tsVector3& first = backward ? b : a;
+            const tsVector3& last = backward ? a : b;
+            const float tFirst = backward ? db / (db - da) : t;
             tsVector3& v = out->vertices[out->count];
-            v.x = alongY ? a.x + t * (b.x - a.x) : limit;
-            v.y = alongY ? limit : a.y + t * (b.y - a.y);
+            v.x = alongY ? first.x + tFirst * (last.x - first.x) : limit;
+            v.y = alongY ? limit : first.y + tFirst * (last.y - first.y);
             v.z = 1.0f / w;
             if (tex)
             {

@@ -83,30 +83,55 @@ bool OnPlane(const tPlane& p, const tsVector3& v)
     return Get(v, p.axis) == Limit(p, v);
 }
 
+// The polygons on both sides of an edge walk it in opposite directions. Where the edge meets a plane
+// the point is worked out from its ends in one order whichever way it is walked, so both polygons get
+// the same point to the last bit and their shared edge stays one line on the screen.
+bool WalkedBackward(const tsVector3& a, const tsVector3& b)
+{
+    if (a.x != b.x) return b.x < a.x;
+    if (a.y != b.y) return b.y < a.y;
+    return b.z < a.z;
+}
+
+// The parameter along the edge a -> b of the point at depth y on a slope plane: taken along whichever
+// coordinate changes more, for precision.
+float SlopeT(const tPlane& p, const tsVector3& a, const tsVector3& b, float y)
+{
+    const float c0 = Get(a, p.axis), c1 = Get(b, p.axis);
+    const float dy = b.y - a.y, dc = c1 - c0;
+    return std::fabs(dy) > std::fabs(dc) ? (y - a.y) / dy : (p.value * y - c0) / dc;
+}
+
 // The point where the edge a -> b meets the plane; returns the parameter t along the edge with which
 // the carried attributes are interpolated.
 float Cross(const tPlane& p, const tsVector3& a, const tsVector3& b, tsVector3* out)
 {
+    const bool backward = WalkedBackward(a, b);
+    const tsVector3& first = backward ? b : a;
+    const tsVector3& last = backward ? a : b;
     const float c0 = Get(a, p.axis), c1 = Get(b, p.axis);
     if (p.kind == tPlaneKind::Slope)
     {
         // The depth comes from the edge's own line equation, so the crossing lies exactly on the
-        // plane; t is taken along whichever coordinate changes more, for precision.
+        // plane; it is the same for either direction.
         const int other = TSCLIP_Z - p.axis; // x <-> z
         const float k = p.value;
         const float dy = b.y - a.y, dc = c1 - c0;
         float y = c0 * b.y - a.y * c1;
         const float denom = k * dy - dc;
         if (denom != 0.0f) y /= denom;
-        const float t = std::fabs(dy) > std::fabs(dc) ? (y - a.y) / dy : (k * y - c0) / dc;
-        const float q0 = Get(a, other), q1 = Get(b, other);
+        const float t = SlopeT(p, a, b, y);
+        const float tFirst = backward ? SlopeT(p, first, last, y) : t;
+        const float q0 = Get(first, other), q1 = Get(last, other);
         out->y = y;
         Set(*out, p.axis, k * y);
-        Set(*out, other, q0 + t * (q1 - q0));
+        Set(*out, other, q0 + tFirst * (q1 - q0));
         return t;
     }
     const float t = (p.value - c0) / (c1 - c0);
-    *out = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+    const float tFirst = backward ? (p.value - c1) / (c0 - c1) : t;
+    *out = {first.x + tFirst * (last.x - first.x), first.y + tFirst * (last.y - first.y),
+            first.z + tFirst * (last.z - first.z)};
     Set(*out, p.axis, p.value);
     return t;
 }

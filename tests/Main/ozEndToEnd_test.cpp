@@ -243,18 +243,21 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 // face cut by the top or left of the view stopped vanishing (the pool hall's lamp at the left edge, the
 // duellist close in the court), and when polygons meeting along a line came to cover each pixel once (pixels
 // along nearly level edges changed owner); and when the pool hall's secret nook and its gap came to stand
-// tall enough for the player's eyes (the pool hall's picture shows the taller gap in its north wall).
+// tall enough for the player's eyes (the pool hall's picture shows the taller gap in its north wall);
+// and when surfaces meeting along a line came to hold the same vertices along it (a corner of one on
+// the other's edge is a corner of both): pixels along such lines are drawn where none was or change
+// owner, and a surface's smooth light passes through the light at that corner.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0xA4AEF2C31CE94754ull},
     {"first 10500", 0x3ED03688BE4D34F6ull},
-    {"first 21000", 0xB11FAE8098550A35ull},
+    {"first 21000", 0x3FA4DCF0ED14DC62ull},
     {"first 31500", 0x084208BE74766080ull},
-    {"first 42000", 0x5E675D1B6F9F202Bull},
-    {"second 0", 0x03D7EB961B59D9DAull},
+    {"first 42000", 0x5C231D208441D1FBull},
+    {"second 0", 0xBDDF7FEBACF0D6A5ull},
     {"second 10500", 0x1E0EF608C49403B8ull},
     {"second 21000", 0xA900B5B65E0A9B34ull},
     {"second 31500", 0xC61E7DA4FDCE8157ull},
-    {"second 42000", 0x683D1ADE4CAAE80Bull},
+    {"second 42000", 0xDE9A8DB3B27E777Eull},
     {"second 52500", 0xB159A7F0AD13089Aull},
 };
 
@@ -459,16 +462,18 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     // changed owner)); when the pool hall's secret nook and its gap came to stand tall enough for the
     // player's eyes (the pool hall's pictures show the taller gap in its north wall); and when polygons
     // reaching past the top or left of the picture came to be cut along its border rather than have
-    // vertices pulled onto it (pictures changed along such edges)).
+    // vertices pulled onto it (pictures changed along such edges)); and when surfaces meeting along a
+    // line came to hold the same vertices along it (pixels along such lines drawn where none was or
+    // changing owner, smooth light passing through the light at such a corner).
     const std::map<std::string, uint64_t> golden = {
         {"killed 0", 0xA4AEF2C31CE94754ull},
         {"killed 10500", 0x3ED03688BE4D34F6ull},
-        {"killed 21000", 0xB11FAE8098550A35ull},
+        {"killed 21000", 0x3FA4DCF0ED14DC62ull},
         {"killed 31500", 0xD4B3E1DA8C4B7F7Aull},
-        {"killed 42000", 0xD38E655461E00828ull},
-        {"killed 52500", 0x327E6E96A24FF2A0ull},
-        {"killed 63000", 0x255D7B6DB213452Dull},
-        {"killed 73500", 0x96772CA343DB4CD3ull},
+        {"killed 42000", 0x9B6FB4FD2BE31341ull},
+        {"killed 52500", 0x66F38A0C010C9A3Cull},
+        {"killed 63000", 0x42FD6185B53A4FC4ull},
+        {"killed 73500", 0x717290493F3221D7ull},
     };
     EXPECT_EQ(seen.hashes, golden);
 }

@@ -68,14 +68,15 @@ bool LevelRunning()
 
 // The pictures renewed on purpose when the stairs came to have eight steps of 0.125 (more edges),
 // and when polygons meeting along a line came to cover each pixel once (pixels along nearly level edges
-// changed owner).
+// changed owner); and when surfaces meeting along a line came to hold the same vertices along it: the
+// zoomed-out overlay draws a floor edge that a step or a wall meets partway as two lines.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"hud", 0xF7C2AF5D169BA368ull},
     {"hud super", 0x9DFC1DF922FCBE8Dull},
     {"map screen", 0x24F5A972C33EBB6Eull},
     {"map zoomed", 0xD816AA1FF3B83912ull},
     {"overlay", 0xFEB15F218CA39822ull},
-    {"overlay zoomed", 0x768505B0A99E66A0ull},
+    {"overlay zoomed", 0x02B2A77CE8EC9543ull},
 };
 
 TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel)

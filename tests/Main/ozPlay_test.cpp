@@ -117,10 +117,13 @@ const uint32_t HASH_TIMES[] = {0, 21 * 240, 21 * 270, 21 * 330, 21 * 450, 21 * 8
 // climb: the pictures from the door on, the last three 1.6 s later than before; and again when polygons
 // meeting along a line came to cover each pixel once (pixels along nearly level edges changed owner); and
 // when the pool hall's secret nook and its gap came to stand tall enough for the player's eyes: the two
-// pool hall pictures show the taller gap in its north wall.
+// pool hall pictures show the taller gap in its north wall; and when surfaces meeting along a line came
+// to hold the same vertices along it (a corner of one on the other's edge is a corner of both): pixels
+// along such lines are drawn where none was or change owner, and a surface's smooth light passes
+// through the light at that corner (the picture in the corridor).
 const std::map<uint32_t, uint64_t> GOLDEN = {
     {0, 0xA4AEF2C31CE94754ull},     {5040, 0xFC493308C66715F6ull},  {5670, 0xDEEE48F59DDAF7C6ull},
-    {6930, 0x50205733DB876EA8ull},  {9450, 0xCF317D326B950A00ull},  {18396, 0x23DE0AB4FAFC940Full},
+    {6930, 0x53947F7F6C289676ull},  {9450, 0xCF317D326B950A00ull},  {18396, 0x23DE0AB4FAFC940Full},
     {20496, 0x2C0B2191C93CE924ull}, {24066, 0x36D0998CA1BF5D72ull},
 };
 

@@ -1,6 +1,8 @@
 #include "tsCache.h"
 
 #include "support/testHost.h"
+#include "tsCamera.h"
+#include "tsCanvas.h"
 #include "tsColormap.h"
 #include "tsMaterial.h"
 #include "tsRender.h"
@@ -735,3 +737,64 @@ TEST_F(CacheTest, SetFillersReturnsThePreviousTable)
     EXPECT_EQ(&recordingPaths, tsCache_SetPaths(&recordingPaths));
 }
 } // namespace
+
+// The polygons on both sides of an edge that reaches past the left or top of the canvas walk it in
+// opposite directions, and each is cut along the border for the per-polygon fillers: both must be cut
+// at the same point to the last bit, or their shared edge becomes two lines and a pixel centre between
+// them is drawn by neither. Edges of awkward slopes from just beyond the border into the canvas, each
+// shared by a triangle on either side of it.
+TEST_F(CacheTest, AnEdgeCutAtTheCanvasBorderIsCutAtOnePointWhicheverWayItIsWalked)
+{
+    tsCanvas canvas{};
+    tsCanvas_Init(&canvas, TSCANVAS_EXPLICIT_RECT, nullptr, nullptr, 0, 0, 639, 479, 6);
+    tsCamera* camera = tsCamera_New(90.0f, 1, 1.0f, 100.0f, 1.0f);
+    ASSERT_NE(nullptr, camera);
+    tsCamera_SetCanvas(camera, &canvas);
+    tsCamera_SetCurrent(camera);
+    static std::vector<std::vector<tsVector3>> seen;
+    tsRasterFillers keeping = recordingFillers;
+    keeping.solidFull[0] = [](tsPolygon* p, tsMaterialCel*)
+    { seen.emplace_back(p->vertices, p->vertices + p->vertexCount); };
+    tsCache_SetFillers(&keeping);
+    uint32_t seed = 777;
+    auto next = [&seed](float lo, float hi)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (const bool top : {false, true})
+    {
+        int differing = 0;
+        for (int i = 0; i < 300; ++i)
+        {
+            const float beyond = next(-0.49f, -0.01f), along = next(5, 470);
+            const tsVector3 a = top ? tsVector3{along, beyond, 5} : tsVector3{beyond, along, 5};
+            const tsVector3 b{next(20, 600), next(20, 460), 6};
+            const tsVector3 sides[2] = {{next(1, 600), next(1, 460), 7}, {next(1, 600), next(1, 460), 7}};
+            seen.clear();
+            for (int k = 0; k < 2; ++k)
+            {
+                tsPolygon* p = tsCache_AllocPolygon();
+                ASSERT_NE(nullptr, p);
+                p->vertices[0] = k == 0 ? a : b;
+                p->vertices[1] = k == 0 ? b : a;
+                p->vertices[2] = sides[k];
+                p->geometryMode = TS_GEOMETRY_SOLID;
+                p->lightingMode = TS_LIGHTING_FULL;
+                p->material = &material;
+                ASSERT_EQ(1, tsCache_SubmitPolygon(0, 3, TSCACHE_POOL_VERTICES));
+            }
+            tsCache_Flush();
+            ASSERT_EQ(2u, seen.size());
+            // The cut of the shared edge is a point on the border that both polygons hold.
+            bool shared = false;
+            for (const tsVector3& u : seen[0])
+                for (const tsVector3& v : seen[1])
+                    shared = shared || ((top ? u.y == 0 : u.x == 0) && u.x == v.x && u.y == v.y);
+            differing += !shared;
+        }
+        EXPECT_EQ(0, differing) << (top ? "top" : "left");
+    }
+    tsCamera_SetCurrent(nullptr);
+    tsCamera_Free(camera);
+}

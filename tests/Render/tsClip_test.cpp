@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 
 #include <cmath>
@@ -202,6 +204,83 @@ TEST_F(ClipTest, AttributesFollowTheCrossings)
     tsVector3 o2[TSCLIP_MAX_VERTICES] = {{0, 5, 0}, {4, 5, 0}, {0, 5, 10}};
     ASSERT_EQ(4, tsClip_FaceIntensityOrtho(&f, o2, ol, 3));
     EXPECT_FLOAT_EQ(0.5f, ol[0]);
+}
+
+// The polygons on both sides of an edge walk it in opposite directions; where it crosses a plane both
+// must get the same point to the last bit, or their shared edge becomes two lines on the screen and a
+// pixel centre between them is drawn by neither. A triangle and the same triangle wound the other way
+// walk each of its edges both ways: clipped, they must give the same points. Triangles of awkward
+// sizes reach out of each plane.
+TEST_F(ClipTest, AnEdgeCrossingAPlaneIsCutAtOnePointWhicheverWayItIsWalked)
+{
+    const tsClipFrustum f = RoundFrustum();
+    uint32_t seed = 12345;
+    auto next = [&seed](float lo, float hi)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    // A point outside one plane from a: how far beyond it, b: where along it.
+    struct Plane
+    {
+        const char* name;
+        uint32_t bit;
+        tsVector3 (*outside)(float y, float a, float b);
+    };
+    const Plane planes[] = {
+        {"left", TSCLIP_LEFT,
+         [](float y, float a, float b) {
+             return tsVector3{-y * (1 + a), y, y * (b - 0.5f)};
+         }},
+        {"right", TSCLIP_RIGHT,
+         [](float y, float a, float b) {
+             return tsVector3{y * (1 + a), y, y * (b - 0.5f)};
+         }},
+        {"top", TSCLIP_TOP,
+         [](float y, float a, float b) {
+             return tsVector3{y * (b - 0.5f), y, y * (1 + a)};
+         }},
+        {"bottom", TSCLIP_BOTTOM,
+         [](float y, float a, float b) {
+             return tsVector3{y * (b - 0.5f), y, -y * (1 + a)};
+         }},
+        {"near", TSCLIP_NEAR,
+         [](float, float a, float b) {
+             return tsVector3{0.04f * a, 0.1f + 0.8f * b, -0.05f * b};
+         }},
+        {"far", TSCLIP_FAR,
+         [](float y, float a, float b) {
+             return tsVector3{y * (a - 1), 100 + y, y * (b - 0.5f)};
+         }},
+    };
+    auto sorted = [](const tsVector3* v, int n)
+    {
+        std::vector<std::array<float, 3>> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back({v[i].x, v[i].y, v[i].z});
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const Plane& plane : planes)
+    {
+        int differing = 0;
+        for (int i = 0; i < 300; ++i)
+        {
+            const tsVector3 p = plane.outside(next(2, 60), next(0.1f, 2), next(0, 1));
+            const float qy = next(2, 60), ry = next(2, 60);
+            const tsVector3 q{qy * next(-0.9f, 0.9f), qy, qy * next(-0.9f, 0.9f)};
+            const tsVector3 r{ry * next(-0.9f, 0.9f), ry, ry * next(-0.9f, 0.9f)};
+            tsVector3 forward[TSCLIP_MAX_VERTICES] = {p, q, r};
+            tsVector3 backward[TSCLIP_MAX_VERTICES] = {r, q, p};
+            const int n = tsClip_FacePersp(&f, forward, 3);
+            ASSERT_EQ(plane.bit, tsClip_report) << plane.name;
+            const int m = tsClip_FacePersp(&f, backward, 3);
+            ASSERT_EQ(4, n) << plane.name;
+            ASSERT_EQ(4, m) << plane.name;
+            differing += sorted(forward, n) != sorted(backward, m);
+        }
+        EXPECT_EQ(0, differing) << plane.name;
+    }
 }
 
 TEST_F(ClipTest, WidenedPlanesKeepHalfAPixelOutside)

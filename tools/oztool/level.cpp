@@ -1,7 +1,8 @@
 // oztool level: turns a small level description into a world file. A level author writes sectors as
 // axis-aligned boxes; the tool finds where boxes touch and joins them by mirrored adjoins, cuts the
-// walls around the openings, lights the vertices, places things in the sectors that hold them and
-// writes every section the world loader reads.
+// walls around the openings, gives every surface the corners of others that lie along its edges, lights
+// the vertices, places things in the sectors that hold them and writes every section the world loader
+// reads.
 //
 // A description is a text file of lines ('#' starts a comment, a line may go on after a trailing '\'):
 //   header KEY=VALUE...       gravity, skyz, horizon, pixelsperrev (the header's numbers)
@@ -38,6 +39,7 @@
 #include "oztool.h"
 #include "toolWorldFile.h"
 
+#include "vornSurface.h"
 #include "vornThing.h"
 #include "vornWorld.h"
 
@@ -692,6 +694,44 @@ int Cut(const tLevelDesc& desc, tCut* cut, std::vector<tLevelPanel>* panels)
     return 1;
 }
 
+// Where two surfaces meet along a line, each must hold the same vertices along it: a corner of one
+// that lies inside an edge of the other (a T-junction: the top of a low wall along a longer one, a
+// step's riser along the floor beyond) would otherwise make their shared line two lines, projected
+// from different ends, which the renderer brings together only to its float precision, and a pixel
+// centre lying between them would be drawn by neither. Each edge of a surface takes, in order, every
+// corner of the level that lies strictly inside it; the boxes are axis-aligned, so the test is exact.
+struct tRingPoint
+{
+    tLevelVec at;
+    int edge; // the surface's edge from corner `edge` to the next
+    double f; // how far along it: 0 at the corner itself
+};
+
+std::vector<tRingPoint> Ring(const tCutSurface& s, const std::vector<tLevelVec>& corners)
+{
+    std::vector<tRingPoint> ring;
+    for (int k = 0; k < 4; ++k)
+    {
+        const tLevelVec& a = s.corners[k];
+        const tLevelVec& b = s.corners[(k + 1) % 4];
+        ring.push_back({a, k, 0.0});
+        const int along = a[0] != b[0] ? 0 : a[1] != b[1] ? 1 : 2;
+        const double lo = std::min(a[along], b[along]), hi = std::max(a[along], b[along]);
+        std::vector<tRingPoint> inside;
+        for (const tLevelVec& p : corners)
+        {
+            bool on = p[along] > lo && p[along] < hi;
+            for (int c = 0; c < 3 && on; ++c)
+                on = c == along || p[c] == a[c];
+            if (on) inside.push_back({p, k, (p[along] - a[along]) / (b[along] - a[along])});
+        }
+        std::sort(inside.begin(), inside.end(),
+                  [](const tRingPoint& p, const tRingPoint& q) { return p.f < q.f; });
+        ring.insert(ring.end(), inside.begin(), inside.end());
+    }
+    return ring;
+}
+
 // ---- writing ----
 
 struct tVertexKey
@@ -884,6 +924,13 @@ int Write(tLevelDesc& desc, const char* outPath)
     };
     for (const tCutAdjoin& a : cut.adjoins)
         geometry.adjoins.push_back({a.flags, a.mirror});
+    std::vector<tLevelVec> corners;
+    {
+        std::map<tVertexKey, int> seen;
+        for (const tCutSurface& s : cut.surfaces)
+            for (const tLevelVec& p : s.corners)
+                if (seen.emplace(KeyOf(p), 0).second) corners.push_back(p);
+    }
     for (size_t i = 0; i < cut.surfaces.size(); ++i)
     {
         const tCutSurface& s = cut.surfaces[i];
@@ -896,13 +943,28 @@ int Write(tLevelDesc& desc, const char* outPath)
                                 .adjoin = s.adjoin,
                                 .extra = s.extra,
                                 .normal = {s.normal[0], s.normal[1], s.normal[2]}};
-        for (int k = 0; k < 4; ++k)
+        const std::vector<tRingPoint> ring = Ring(s, corners);
+        if (ring.size() > static_cast<size_t>(VORNSURFACE_MAX_VERTICES))
         {
-            const tLevelVec& p = s.corners[k];
-            out.vertex[k] = vertexOf(p);
+            std::fprintf(stderr,
+                         "oztool: %s: a surface of sector '%s' has %d corners of other surfaces along its "
+                         "edges (at most %d)\n",
+                         desc.path.c_str(), desc.sectors[s.sector].name.c_str(),
+                         static_cast<int>(ring.size()) - 4, VORNSURFACE_MAX_VERTICES - 4);
+            return 0;
+        }
+        double cornerLight[4];
+        for (int k = 0; k < 4; ++k)
+            cornerLight[k] = LightAt(desc, desc.sectors[s.sector], s.corners[k]);
+        for (const tRingPoint& p : ring)
+        {
+            out.vertex.push_back(vertexOf(p.at));
             // Texture v runs down the walls, so pictures stand the right way up.
-            out.tex[k] = texOf(p[ALONG[axis]] * desc.texels, -p[UP[axis]] * desc.texels);
-            out.light[k] = LightAt(desc, desc.sectors[s.sector], p);
+            out.tex.push_back(texOf(p.at[ALONG[axis]] * desc.texels, -p.at[UP[axis]] * desc.texels));
+            // A corner of another surface takes the light of its place along the edge, so the surface is
+            // lit as its own four corners light it.
+            const double a = cornerLight[p.edge], b = cornerLight[(p.edge + 1) % 4];
+            out.light.push_back(p.f == 0.0 ? a : a + p.f * (b - a));
         }
         geometry.surfaces.push_back(out);
     }
@@ -913,8 +975,8 @@ int Write(tLevelDesc& desc, const char* outPath)
         const tLevelSector& s = desc.sectors[i];
         tOzToolWorldSector out;
         for (int k = cut.firstSurface[i]; k < cut.firstSurface[i] + cut.surfaceCount[i]; ++k)
-            out.vertices.insert(out.vertices.end(), geometry.surfaces[k].vertex,
-                                geometry.surfaces[k].vertex + 4);
+            out.vertices.insert(out.vertices.end(), geometry.surfaces[k].vertex.begin(),
+                                geometry.surfaces[k].vertex.end());
         std::sort(out.vertices.begin(), out.vertices.end());
         out.vertices.erase(std::unique(out.vertices.begin(), out.vertices.end()), out.vertices.end());
         out.flags = s.flags;

@@ -120,11 +120,13 @@ void ozTool_WorldGeometry(tOzToolWorldFile* file, const tOzToolWorldGeometry& ge
     for (size_t i = 0; i < geometry.surfaces.size(); ++i)
     {
         const tOzToolWorldSurface& s = geometry.surfaces[i];
-        std::string text = Fmt("%d: %d 0x%x 0x%x %d 3 1 %d %s 4", static_cast<int>(i), s.material, s.flags,
-                               s.faceFlags, s.geometry, s.adjoin, ozTool_WorldNumber(s.extra).c_str());
-        for (int k = 0; k < 4; ++k)
+        const int corners = static_cast<int>(s.vertex.size());
+        std::string text =
+            Fmt("%d: %d 0x%x 0x%x %d 3 1 %d %s %d", static_cast<int>(i), s.material, s.flags, s.faceFlags,
+                s.geometry, s.adjoin, ozTool_WorldNumber(s.extra).c_str(), corners);
+        for (int k = 0; k < corners; ++k)
             text += Fmt(" %d,%d", s.vertex[k], s.tex[k]);
-        line(text + " " + Numbers(s.light, 4));
+        line(text + " " + Numbers(s.light.data(), corners));
     }
     for (size_t i = 0; i < geometry.surfaces.size(); ++i)
         line(Fmt("%d: ", static_cast<int>(i)) + Numbers(geometry.surfaces[i].normal.data(), 3));

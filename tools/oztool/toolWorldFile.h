@@ -31,11 +31,11 @@ struct tOzToolWorldSurface
 {
     int material = -1; // -1: none
     uint32_t flags = 0, faceFlags = 0;
-    int geometry = 4;                // how the face is drawn: 4 textured, 0 not at all
-    int adjoin = -1;                 // -1: none
-    double extra = 0.0;              // extra light
-    int vertex[4] = {}, tex[4] = {}; // corners, wound counter-clockwise about the normal
-    double light[4] = {};            // at each corner
+    int geometry = 4;                 // how the face is drawn: 4 textured, 0 not at all
+    int adjoin = -1;                  // -1: none
+    double extra = 0.0;               // extra light
+    std::vector<int> vertex{}, tex{}; // corners, wound counter-clockwise about the normal
+    std::vector<double> light{};      // at each corner
     std::array<double, 3> normal{};
 };
 

@@ -167,12 +167,25 @@ WorldText ReadWorld(const std::string& text)
     return world;
 }
 
+// Twice the area along the normal the corners wind about (Newell's sum): a corner lying on an edge
+// between two others adds nothing.
+V3 Winding(const WorldText& world, const WorldText::Surface& s)
+{
+    V3 n;
+    for (size_t k = 0; k < s.corners.size(); ++k)
+    {
+        const V3 a = world.vertices[s.corners[k]], b = world.vertices[s.corners[(k + 1) % s.corners.size()]];
+        n.x += (a.y - b.y) * (a.z + b.z);
+        n.y += (a.z - b.z) * (a.x + b.x);
+        n.z += (a.x - b.x) * (a.y + b.y);
+    }
+    return n;
+}
+
 double Area(const WorldText& world, const WorldText::Surface& s)
 {
-    const V3 a = world.vertices[s.corners[0]], b = world.vertices[s.corners[1]],
-             c = world.vertices[s.corners[2]];
-    const V3 n = Cross(Sub(b, a), Sub(c, a));
-    return std::sqrt(Dot(n, n));
+    const V3 n = Winding(world, s);
+    return std::sqrt(Dot(n, n)) / 2;
 }
 
 class LevelToolTest : public ToolTest
@@ -217,12 +230,11 @@ TEST_F(LevelToolTest, TouchingBoxesBecomeMirroredOpeningsAndEverySurfaceFacesIts
     {
         const WorldText::Surface& s = world.surfaces[i];
         SCOPED_TRACE("surface " + std::to_string(i));
-        ASSERT_EQ(4u, s.corners.size());
+        ASSERT_GE(s.corners.size(), 4u);
         ASSERT_GE(s.sector, 0);
         const WorldText::Sector& sector = world.sectors[s.sector];
-        const V3 a = world.vertices[s.corners[0]], b = world.vertices[s.corners[1]],
-                 c = world.vertices[s.corners[2]];
-        EXPECT_GT(Dot(Cross(Sub(b, a), Sub(c, a)), s.normal), 0.0) << "winds clockwise";
+        const V3 a = world.vertices[s.corners[0]];
+        EXPECT_GT(Dot(Winding(world, s), s.normal), 0.0) << "winds clockwise";
         const V3 centre{(sector.lo.x + sector.hi.x) / 2, (sector.lo.y + sector.hi.y) / 2,
                         (sector.lo.z + sector.hi.z) / 2};
         EXPECT_GT(Dot(Sub(centre, a), s.normal), 0.0) << "faces outward";
@@ -310,6 +322,42 @@ TEST_F(LevelToolTest, TouchingBoxesBecomeMirroredOpeningsAndEverySurfaceFacesIts
     ASSERT_EQ(2u, world.thingLines.size());
     EXPECT_EQ("0: lamp one 2 3.5 0 0 0 0 0", world.thingLines[0]);
     EXPECT_EQ("1: lamp two 1.5 1.5 -0.5 0 0 0 2", world.thingLines[1]); // in the pool below the hall
+}
+
+// Where a corner of one surface lies inside an edge of another (the doorway's top along the hall's
+// wall, a step's riser along the floor beyond it), the other surface has it for a corner too: two
+// surfaces meeting along a line then hold the same vertices along it, so the renderer projects one line
+// for both and leaves no pixel between them.
+TEST_F(LevelToolTest, ACornerLyingOnAnotherSurfacesEdgeIsACornerOfThatSurfaceToo)
+{
+    ToolRun run = Make(ROOMS);
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    const WorldText world = ReadWorld(ToolReadFile(scratch / "ozl" / "test.ozl"));
+    std::set<int> used;
+    for (const WorldText::Surface& s : world.surfaces)
+        used.insert(s.corners.begin(), s.corners.end());
+    int joined = 0;
+    for (size_t i = 0; i < world.surfaces.size(); ++i)
+    {
+        const WorldText::Surface& s = world.surfaces[i];
+        SCOPED_TRACE("surface " + std::to_string(i));
+        const size_t n = s.corners.size();
+        joined += n > 4 ? 1 : 0;
+        for (size_t k = 0; k < n; ++k)
+        {
+            const V3 a = world.vertices[s.corners[k]], b = world.vertices[s.corners[(k + 1) % n]];
+            const V3 ab = Sub(b, a);
+            for (int v : used)
+            {
+                const V3 ap = Sub(world.vertices[v], a);
+                const V3 off = Cross(ab, ap);
+                const double along = Dot(ap, ab);
+                EXPECT_FALSE(Dot(off, off) == 0.0 && along > 0.0 && along < Dot(ab, ab))
+                    << "vertex " << v << " lies inside the edge from corner " << k;
+            }
+        }
+    }
+    EXPECT_GT(joined, 0); // the description has such corners
 }
 
 TEST_F(LevelToolTest, TheEngineLoadsTheLevelAndItsCounts)
