@@ -771,24 +771,31 @@ struct tRunDepth
 
 // The texel offsets of the four runs of a batch, pixel k of run r at at[4 * k + r]: the lanes are the
 // runs, each stepping as its pixels do, so a run's sixteen offsets cost a quarter of the vector work
-// of making them run by run.
+// of making them run by run. Two pixels of each run go side by side in eight lanes, written as the
+// compiler's own vectors: the list drawers compiled for processors with 256-bit integer vectors make
+// each step one operation, the others two.
+using tLanes4 = uint32_t __attribute__((vector_size(16)));
+using tLanes8 = uint32_t __attribute__((vector_size(32)));
 template <int VShift> [[gnu::always_inline]] inline void BatchOffsets(uint32_t* at, const tRunBatch& b, const tTexture& tx)
 {
     const int shift = VShift == TSSPANBUFFERDRAW_ANY_WIDTH ? tx.vShift : VShift;
-    const __m128i count = _mm_cvtsi32_si128(shift);
-    const __m128i um = _mm_set1_epi32(static_cast<int32_t>(tx.uMask));
-    const __m128i vm = _mm_set1_epi32(static_cast<int32_t>(tx.vMask));
-    const __m128i du = _mm_load_si128(reinterpret_cast<const __m128i*>(b.du));
-    const __m128i dv = _mm_load_si128(reinterpret_cast<const __m128i*>(b.dv));
-    __m128i u = _mm_load_si128(reinterpret_cast<const __m128i*>(b.u));
-    __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(b.v));
-    for (int k = 0; k < TSSPANBUFFERDRAW_RUN; ++k)
+    tLanes4 u4, v4, du4, dv4;
+    std::memcpy(&u4, b.u, sizeof u4);
+    std::memcpy(&v4, b.v, sizeof v4);
+    std::memcpy(&du4, b.du, sizeof du4);
+    std::memcpy(&dv4, b.dv, sizeof dv4);
+    // Lanes 0..3: the runs at pixel k; lanes 4..7: at pixel k + 1.
+    tLanes8 u = __builtin_shufflevector(u4, u4 + du4, 0, 1, 2, 3, 4, 5, 6, 7);
+    tLanes8 v = __builtin_shufflevector(v4, v4 + dv4, 0, 1, 2, 3, 4, 5, 6, 7);
+    const tLanes8 du = __builtin_shufflevector(du4 + du4, du4 + du4, 0, 1, 2, 3, 4, 5, 6, 7);
+    const tLanes8 dv = __builtin_shufflevector(dv4 + dv4, dv4 + dv4, 0, 1, 2, 3, 4, 5, 6, 7);
+    const uint32_t um = tx.uMask, vm = tx.vMask;
+    for (int k = 0; k < TSSPANBUFFERDRAW_RUN; k += 2)
     {
-        const __m128i row = _mm_and_si128(_mm_srl_epi32(v, count), vm);
-        const __m128i col = _mm_srli_epi32(_mm_and_si128(u, um), 16);
-        _mm_store_si128(reinterpret_cast<__m128i*>(at + 4 * k), _mm_add_epi32(row, col));
-        u = _mm_add_epi32(u, du);
-        v = _mm_add_epi32(v, dv);
+        const tLanes8 offsets = ((v >> shift) & vm) + ((u & um) >> 16);
+        std::memcpy(at + 4 * k, &offsets, sizeof offsets);
+        u += du;
+        v += dv;
     }
 }
 
