@@ -156,7 +156,7 @@ bool Occupied(const vornPlayerInfo& start, vornThing* thing)
 
 void Restart(vornThing* thing)
 {
-    if (Multiplayer() || (vornMode_block.debugFlags & VORNPLAYER_DEBUG_RESPAWN))
+    if (vornPlayer_RestartRespawns())
         vornPlayer_Respawn(thing);
     else
     {
@@ -524,6 +524,11 @@ void vornPlayer_FinishDeath(vornThing* thing)
     StopAndDisarm(thing);
     if (Multiplayer() && hooks.multiplayerDied) hooks.multiplayerDied(thing->actor.player, thing, thing);
     if (local) Restart(thing);
+}
+
+int vornPlayer_RestartRespawns()
+{
+    return Multiplayer() || (vornMode_block.debugFlags & VORNPLAYER_DEBUG_RESPAWN) ? 1 : 0;
 }
 
 void vornPlayer_RestartAfterDeath(vornThing* thing)

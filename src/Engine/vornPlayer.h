@@ -164,6 +164,9 @@ void vornPlayer_Tick(vornPlayerInfo* player, float frameSeconds);
 void vornPlayer_Killed(vornThing* thing, vornThing* killer);
 void vornPlayer_FinishDeath(vornThing* thing);
 void vornPlayer_RestartAfterDeath(vornThing* thing);
+// 1 when the restart after a death puts the player back into the running level (multiplayer, or single
+// play under debug flag VORNPLAYER_DEBUG_RESPAWN), 0 when it loads a save; the death prompt says which.
+int vornPlayer_RestartRespawns();
 void vornPlayer_Respawn(vornThing* thing);
 // The start slot chosen for a respawn.
 int vornMultiplayer_PickStartPoint(vornThing* thing);

@@ -91,7 +91,9 @@ void Dead(vornThing* thing)
     if (vornControl_respawnPromptTime)
     {
         if (vornTime_gameTimeMs < vornControl_respawnPromptTime) return;
-        const char* key = (vornMode_block.submodeFlags & VORNMODE_SUBMODE_MULTIPLAYER) ? "PRESS_ACTIVATE_TO_RESPAWN"
+        // The prompt names what the restart will do: a respawn in place (multiplayer, or the developer's
+        // respawn flag in single play), the level-start save, or the last save.
+        const char* key = vornPlayer_RestartRespawns() ? "PRESS_ACTIVATE_TO_RESPAWN"
                           : std::strncmp(vornPlayer_lastSave, VORNPLAYER_AUTOSAVE_PREFIX,
                                          std::strlen(VORNPLAYER_AUTOSAVE_PREFIX)) == 0
                               ? "PRESS_ACTIVATE_TO_RESTART"

@@ -73,6 +73,7 @@ tMenuElement elements[] = {
     {.kind = STDMENU_END},
 };
 tMenuScreen screen;
+ozGUIEpisode scanned[OZRES_MAX_EPISODES]; // the scan's own copy; the details read the resource layer's list
 
 // One showing's state.
 tMenuList list;
@@ -444,6 +445,12 @@ void ozGUISaveLoad_FreeList(tMenuList* saves)
 int ozGUISaveLoad_Show(int save)
 {
     saveMode = save ? 1 : 0;
+    // The details name a save's episode by its title from the resource layer's list of available
+    // episodes. Play always began from a scan, but the main menu may not have made one yet: scan here
+    // when no level is open (with one open, a scan would remount episodes under the running level).
+    if (!vornWorld_current)
+        if (const ozGUIGameServices* services = ozGUI_GetGameServices(); services && services->scanEpisodes)
+            services->scanEpisodes(scanned, OZRES_MAX_EPISODES);
     list = tMenuList{};
     listed = 0;
     Rebuild();

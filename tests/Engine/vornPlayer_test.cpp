@@ -605,6 +605,9 @@ TEST_F(vornPlayerTest, InSinglePlayADeathRestoresTheLastSaveElseTheLevelStartSav
     EXPECT_EQ(static_cast<uint32_t>(VORNTHING_PLAYER), player->type);
 }
 
+// The prompt waits for its time, then says what the restart will do, and Fire does just that: the
+// last save, the level-start save, or a respawn in place (multiplayer, or the developer's respawn flag
+// in single play, which must not promise a save it will not load).
 TEST_F(vornPlayerTest, TheDeadPlayerIsPromptedThenRestartsWithActivateOrFire)
 {
     vornPlayer_Killed(player, nullptr);
@@ -613,20 +616,46 @@ TEST_F(vornPlayerTest, TheDeadPlayerIsPromptedThenRestartsWithActivateOrFire)
     EXPECT_TRUE(shown.empty());
     Frames(20, 5);
     ASSERT_EQ(1u, shown.size());
-    EXPECT_EQ(u"PRESS_ACTIVATE_TO_RESTORE", shown[0]); // no string table: the key itself
     EXPECT_EQ(0u, vornControl_respawnPromptTime);
-    EXPECT_TRUE(loads.empty());
-    Tap(STDKEY_RCONTROL);
-    EXPECT_EQ(1u, loads.size());
 
-    std::snprintf(vornPlayer_lastSave, sizeof vornPlayer_lastSave, "%s", "_OZAUTO_hall.ozs");
-    vornControl_respawnPromptTime = vornTime_gameTimeMs;
-    Frame(20);
-    EXPECT_EQ(u"PRESS_ACTIVATE_TO_RESTART", shown.back());
-    vornMode_block.submodeFlags |= VORNMODE_SUBMODE_MULTIPLAYER;
-    vornControl_respawnPromptTime = vornTime_gameTimeMs;
-    Frame(20);
-    EXPECT_EQ(u"PRESS_ACTIVATE_TO_RESPAWN", shown.back());
+    const struct
+    {
+        bool multiplayer;
+        uint32_t debugFlags;
+        const char* lastSave;
+        const char16_t* prompt; // no string table: the key itself
+        const char* loaded;     // the first save the restart loads; null for a respawn
+    } cases[] = {
+        {false, 0, "save0003.ozs", u"PRESS_ACTIVATE_TO_RESTORE", "save0003.ozs"},
+        {false, 0, "_OZAUTO_hall.ozs", u"PRESS_ACTIVATE_TO_RESTART", "_OZAUTO_hall.ozs"},
+        {false, VORNPLAYER_DEBUG_RESPAWN, "save0003.ozs", u"PRESS_ACTIVATE_TO_RESPAWN", nullptr},
+        {false, VORNPLAYER_DEBUG_RESPAWN, "_OZAUTO_hall.ozs", u"PRESS_ACTIVATE_TO_RESPAWN", nullptr},
+        {true, 0, "save0003.ozs", u"PRESS_ACTIVATE_TO_RESPAWN", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.multiplayer << " " << c.debugFlags << " " << c.lastSave);
+        vornMode_block.submodeFlags = c.multiplayer ? VORNMODE_SUBMODE_MULTIPLAYER : 0;
+        vornMode_block.debugFlags = c.debugFlags;
+        std::snprintf(vornPlayer_lastSave, sizeof vornPlayer_lastSave, "%s", c.lastSave);
+        if (!(player->flags & VORNTHING_DEAD)) vornPlayer_Killed(player, nullptr);
+        vornControl_respawnPromptTime = vornTime_gameTimeMs;
+        loads.clear();
+        Frame(20);
+        EXPECT_EQ(c.prompt, shown.back());
+        EXPECT_TRUE(loads.empty());
+        Tap(STDKEY_RCONTROL);
+        if (c.loaded)
+        {
+            ASSERT_FALSE(loads.empty());
+            EXPECT_EQ(c.loaded, loads.front());
+        }
+        else
+        {
+            EXPECT_TRUE(loads.empty());
+            EXPECT_FALSE(player->flags & VORNTHING_DEAD);
+        }
+    }
 }
 
 TEST_F(vornPlayerTest, TheStartIsDrawnAtRandomAndTheNextFreeOneIsTaken)

@@ -13,6 +13,7 @@
 #include "ozGUISingle.h"
 #include "ozGUITitle.h"
 #include "ozPlayer.h"
+#include "ozRes.h"
 
 #include "stdDisplay.h"
 #include "stdWide.h"
@@ -89,11 +90,23 @@ inline void PlayViewerCutscene(const char* path)
 {
     calls.push_back(std::string("play:") + path);
 }
+// As the game's scan: the resource layer's list of available episodes is filled too.
 inline int ScanEpisodes(ozGUIEpisode* episodes, int capacity)
 {
     int n = 0;
+    ozRes_numEpisodes = 0;
     for (const ozGUIEpisode& e : installed)
+    {
         if (n < capacity) episodes[n++] = e;
+        if (ozRes_numEpisodes < OZRES_MAX_EPISODES)
+        {
+            ozEpisodeInfo& info = ozRes_episodes[ozRes_numEpisodes++];
+            info = ozEpisodeInfo{};
+            std::snprintf(info.name, sizeof info.name, "%s", e.name);
+            stdWide_SafeCopy(info.title, e.title, OZRES_TITLE_SIZE);
+            info.type = e.type;
+        }
+    }
     return n;
 }
 inline int MountEpisode(const char* name)
@@ -248,6 +261,7 @@ protected:
         Script::Reset();
         calls.clear();
         installed = {Episode("ep1", u"The First", 1)};
+        ozRes_numEpisodes = 0; // nothing scanned yet, as at the program's start
         sequence.clear();
         newGameResult = 1;
         texts = {{"GUI_OK", u"OK"},         {"GUI_YES", u"Yes"},  {"GUI_NO", u"No"},

@@ -240,8 +240,9 @@ TEST_F(SaveLoadScreen, LoadShowsTheChosenSaveAndStartsASaveOfAnotherLevel)
                EXPECT_EQ(El(Screen(), NAME)->visible, 0);
                EXPECT_EQ(El(Screen(), SELECT)->visible, 1);
                EXPECT_EQ(Rows(El(Screen(), LIST)), (std::vector<std::u16string>{u"alpha", u"Yard"}));
-               // Row 0: another episode's save, shown by the episode's title; health cut toward zero.
-               EXPECT_EQ(Shown(El(Screen(), EPISODE)), u"other");
+               // Row 0: another episode's save, shown by the episode's title although nothing in the
+               // main menu has listed the episodes yet; health cut toward zero.
+               EXPECT_EQ(Shown(El(Screen(), EPISODE)), u"The Other Episode");
                EXPECT_EQ(Shown(El(Screen(), LEVEL)), u"Court");
                EXPECT_EQ(Shown(El(Screen(), HEALTH)), u"H 10/50");
                EXPECT_EQ(Shown(El(Screen(), SHIELDS)), u"S 3");
@@ -307,6 +308,33 @@ TEST_F(SaveLoadScreen, ASaveOfTheOpenLevelLoadsInPlaceAndAnyOtherRestarts)
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(loads, std::vector<std::string>{c.done});
     }
+}
+
+// Opened in play, the screen names the episode by the list the game already has and does not list the
+// episodes again (that would remount them under the open level); an episode not installed shows its name.
+TEST_F(SaveLoadScreen, InPlayTheEpisodeTitleComesFromTheListTheGameAlreadyHas)
+{
+    installed = {Episode("sample", u"The Sample Episode", 1)};
+    ozGUIEpisode scanned[4];
+    ASSERT_EQ(ScanEpisodes(scanned, 4), 1);
+    installed = {Episode("sample", u"Renamed since", 1), Episode("other", u"The Other Episode", 1)};
+    vornWorld world{};
+    std::snprintf(world.episodeName, sizeof world.episodeName, "%s", "sample");
+    std::snprintf(world.fileName, sizeof world.fileName, "%s", "court.ozl");
+    vornWorld_current = &world;
+    Steps({[&]
+           {
+               EXPECT_EQ(Shown(El(Screen(), EPISODE)), u"other");
+               Key(KEY_DOWN);
+           },
+           [&]
+           {
+               EXPECT_EQ(Shown(El(Screen(), EPISODE)), u"The Sample Episode");
+               Key(KEY_ESCAPE);
+           }});
+    EXPECT_EQ(Show(0), 0);
+    vornWorld_current = nullptr;
+    EXPECT_EQ(result, -1);
 }
 
 TEST_F(SaveLoadScreen, DamagedNumbersOfAHeaderShowAsZero)

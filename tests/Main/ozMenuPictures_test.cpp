@@ -16,10 +16,15 @@
 #include "ozGUITally.h"
 #include "ozCutscene.h"
 
+#include "stdFont.h"
+#include "stdWide.h"
+
 #include <cinttypes>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -37,10 +42,28 @@ const tMenuElement* ById(tMenuScreen* screen, int id)
     return nullptr;
 }
 
+// The texts of a screen wider than their boxes: a word too wide for its box runs over its neighbours.
+std::vector<std::string> Overflows(const tMenuScreen* screen)
+{
+    std::vector<std::string> wide;
+    for (const tMenuElement* e = screen->elements; e && e->kind != STDMENU_END; ++e)
+    {
+        if (!e->visible || !e->text || (e->kind != STDMENU_TEXT && e->kind != STDMENU_TEXTBUTTON)) continue;
+        const tFont* font = screen->fonts && e->font >= 0 ? screen->fonts[e->font] : nullptr;
+        const int width = font ? stdFont_MeasureWrappedWidth(font, e->text, &e->rect) : 0;
+        if (width > e->rect.width)
+            wide.push_back(stdWide_ToUtf8(e->text) + " " + std::to_string(width) + " > " +
+                           std::to_string(e->rect.width));
+    }
+    return wide;
+}
+
 // Renewed on purpose: the menu backgrounds' palettes give entry 225, the text boxes' caret, a pale yellow.
+// The gameplay page renewed on purpose: its multiplayer column heading reads "Multi", which fits the
+// column, where "Multiplayer" ran into the single-player heading.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"display", 0x9D1520989D6E3717ull},
-    {"gameplay", 0x11152E864EE66ABAull},
+    {"gameplay", 0x822362F15E8312AFull},
     {"general", 0x4DF33A8503E51D8Bull},
     {"keyboard", 0x5269DFEE05BCB7BFull},
     {"objectives", 0x40B8D9C6F7EABFBCull},
@@ -67,12 +90,14 @@ TEST_F(ProgramTest, TheObjectivesAndTheSetupPagesAsDrawn)
     tMenuScreen* controls = ozGUISetup_GetControlsScreen();
     tMenuScreen* keyboard = ozGUIKeyboard_GetScreen();
     // A page is kept the tick after it came up (its picture has been shown), then the next tab.
+    auto wide = std::make_shared<std::map<std::string, std::vector<std::string>>>();
     auto page = [=](const char* name, tMenuScreen* screen, int nextTab)
     {
         return Situation{name, [=] { return On(screen); },
                          [=]
                          {
                              keep(name);
+                             if (std::vector<std::string> w = Overflows(screen); !w.empty()) (*wide)[name] = w;
                              if (nextTab) Centre(ById(screen, nextTab));
                              else
                                  Key(KEY_ESCAPE);
@@ -123,6 +148,8 @@ TEST_F(ProgramTest, TheObjectivesAndTheSetupPagesAsDrawn)
         for (const auto& [name, hash] : *hashes)
             std::printf("    {\"%s\", 0x%016" PRIX64 "ull},\n", name.c_str(), hash);
     EXPECT_EQ(*hashes, GOLDEN);
+    // Every heading, label and button of the setup pages fits its box with the sample's own texts.
+    EXPECT_EQ(*wide, (std::map<std::string, std::vector<std::string>>{}));
     EXPECT_EQ(Run::liveBlocks.size(), 0u) << "blocks taken through the host table and never given back";
 }
 
