@@ -223,6 +223,16 @@ TEST(tsRasterSpan, RowsFamiliesDrawWhatTheirMembersDrawRowByRow)
 }
 
 #if TSRASTERWINDOW
+// The first n bytes of a window's result, one pixel each.
+TSRASTERWINDOW_TARGET std::vector<int> FirstBytes(__m128i colours, int n)
+{
+    std::vector<int> out(n);
+    for (int k = 0; k < n; ++k)
+        out[k] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srl_epi64(
+            k < 8 ? colours : _mm_unpackhi_epi64(colours, colours), _mm_cvtsi32_si128(8 * (k & 7)))));
+    return out;
+}
+
 // The colours of the first n pixels of a run by the permuting window of a texture 2^log2Width texels
 // wide, or -1s when the window does not take the run.
 template <int Log2Width>
@@ -233,11 +243,7 @@ TSRASTERWINDOW_TARGET std::vector<int> WindowRunOf(int32_t u, int32_t v, int32_t
     if (!tsRasterWindow_Run<Log2Width>(&colours, _mm_setr_epi32(u, v, du, dv), texels, ((1u << Log2Width) - 1) << 16,
                                        vMask, row, n))
         return std::vector<int>(n, -1);
-    std::vector<int> out(n);
-    for (int k = 0; k < n; ++k)
-        out[k] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srl_epi64(
-            k < 8 ? colours : _mm_unpackhi_epi64(colours, colours), _mm_cvtsi32_si128(8 * (k & 7)))));
-    return out;
+    return FirstBytes(colours, n);
 }
 
 std::vector<int> WindowRun(int log2Width, int32_t u, int32_t v, int32_t du, int32_t dv, const uint8_t* texels,
@@ -343,11 +349,7 @@ TSRASTERWINDOW_TARGET std::vector<int> LightEachRun(const std::vector<uint8_t>& 
     if (!tsRasterWindow_LightEach(&colours, _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels.data())), table,
                                   light, step, n))
         return std::vector<int>(n, -1);
-    std::vector<int> out(n);
-    for (int k = 0; k < n; ++k)
-        out[k] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srl_epi64(
-            k < 8 ? colours : _mm_unpackhi_epi64(colours, colours), _mm_cvtsi32_si128(8 * (k & 7)))));
-    return out;
+    return FirstBytes(colours, n);
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
