@@ -911,8 +911,8 @@ struct tMachine
     VORNCOG_INLINE static uint32_t OwnCount(const vornCogSymbolTable* table)
     {
         const uint32_t count = table ? table->count : 0;
-        return count < static_cast<uint32_t>(VORNCOG_GLOBAL_ID_BASE) ? count
-                                                                     : static_cast<uint32_t>(VORNCOG_GLOBAL_ID_BASE);
+        constexpr uint32_t firstGlobal = static_cast<uint32_t>(VORNCOG_GLOBAL_ID_BASE);
+        return count < firstGlobal ? count : firstGlobal;
     }
 
     VORNCOG_INLINE tMachine(vornCogInstance* runner, const vornCogTranslation* steps_)
@@ -979,7 +979,8 @@ struct tMachine
     {
         if (type == VORNCOG_TYPE_SYMBOL)
             return IsOwn(data) ? IntOf(&own[data].value) : OtherSymbolInt(instance, data);
-        return type == VORNCOG_TYPE_INT ? static_cast<int32_t>(data) : vornCogVM_FlexToInt(std::bit_cast<float>(data));
+        return type == VORNCOG_TYPE_INT ? static_cast<int32_t>(data)
+                                        : vornCogVM_FlexToInt(std::bit_cast<float>(data));
     }
     VORNCOG_INLINE float PopFloat()
     {
