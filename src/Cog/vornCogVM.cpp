@@ -903,14 +903,22 @@ struct tMachine
     const tStep* step;
     uint32_t depth;
     uint32_t run; // handed over with pc (nested handlers count on)
-    // The instance's own table, read on every reference: refreshed after each call.
+    // The instance's own table, read on every reference: refreshed after each call. Ids below ownCount
+    // are its own: its count, and never past where the global ids begin.
     vornCogSymbol* own;
     uint32_t ownCount;
+
+    VORNCOG_INLINE static uint32_t OwnCount(const vornCogSymbolTable* table)
+    {
+        const uint32_t count = table ? table->count : 0;
+        constexpr uint32_t firstGlobal = static_cast<uint32_t>(VORNCOG_GLOBAL_ID_BASE);
+        return count < firstGlobal ? count : firstGlobal;
+    }
 
     VORNCOG_INLINE tMachine(vornCogInstance* runner, const vornCogTranslation* steps_)
         : instance(runner), translation(steps_), steps(steps_->steps), step(steps + runner->pc),
           depth(runner->stackDepth), run(stepsRun), own(runner->symbols ? runner->symbols->entries : nullptr),
-          ownCount(runner->symbols ? runner->symbols->count : 0)
+          ownCount(OwnCount(runner->symbols))
     {
     }
 
@@ -928,7 +936,7 @@ struct tMachine
     }
     VORNCOG_INLINE bool IsOwn(uint32_t id) const
     {
-        return id < ownCount && id < static_cast<uint32_t>(VORNCOG_GLOBAL_ID_BASE);
+        return id < ownCount;
     }
     VORNCOG_INLINE const vornCogValue* Resolve(const vornCogValue& raw) const
     {
@@ -971,7 +979,8 @@ struct tMachine
     {
         if (type == VORNCOG_TYPE_SYMBOL)
             return IsOwn(data) ? IntOf(&own[data].value) : OtherSymbolInt(instance, data);
-        return type == VORNCOG_TYPE_INT ? static_cast<int32_t>(data) : vornCogVM_FlexToInt(std::bit_cast<float>(data));
+        return type == VORNCOG_TYPE_INT ? static_cast<int32_t>(data)
+                                        : vornCogVM_FlexToInt(std::bit_cast<float>(data));
     }
     VORNCOG_INLINE float PopFloat()
     {
@@ -1019,7 +1028,7 @@ struct tMachine
         run = stepsRun + pending;
         const vornCogSymbolTable* table = instance->symbols;
         own = table ? table->entries : nullptr;
-        ownCount = table ? table->count : 0;
+        ownCount = OwnCount(table);
         if (instance->execState != VORNCOG_EXEC_RUNNING || at >= translation->codeLength ||
             TranslationOf(instance) != translation)
             return false;

@@ -337,6 +337,8 @@ TEST_F(CogMachineTest, CombinedStepsGiveThePlainStepsResultsAndErrors)
          "", false},
         {"v = '1 2 3'; a = VectorDot(v, v); v = VectorScale(v, 2); printflex(a); printvector(v);", "", false},
         {"printint(bitset(3, 8)); printint(bittest(8, 8) + bitset(1, 2));", "", false},
+        {"global3 = 13.5; n = 2; n = n + bitset(global3, 2); printint(n); printint(bitset(global3, 16));", "",
+         false},
         {fill(58) + "a = 1; b = a + 2 * 3; n = n + bitset(n, 4); printflex(b);", "", false},
         {fill(59) + "a = 1; b = a + 2 * 3; n = n + bitset(n, 4); printflex(b);", "", false},
         {fill(60) + "a = 1; b = a + 2 * 3; n = n + bitset(n, 4); printflex(b);", "", false},
