@@ -7,6 +7,7 @@
 
 #include "stdRandom.h"
 #include "stdStrTable.h"
+#include "stdString.h"
 #include "vornMain.h"
 #include "vornWorld.h"
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -64,6 +66,29 @@ TEST(SampleStrings, HoldTheKeysTheGameLooksUpWithTheirArguments)
     for (const char* key :
          {"ERR_CANNOT_LOAD_FILE", "ERR_CANNOT_SET_PLAYER", "ERR_INVALID_EPISODE", "ERR_BAD_EPISODE_FILE"})
         EXPECT_EQ(stdStrTable_GetString(&table, key), nullptr) << key;
+    stdStrTable_Free(&table);
+}
+
+// The cutscene viewer lists each seen cutscene by the text its video's name (lower case) finds in the
+// game's strings, and by the bare name ("01-03a") when there is none: every video of the sample has a
+// title of its own.
+TEST(SampleStrings, TitleEveryCutsceneForTheViewer)
+{
+    TestHost host;
+    tStrTable table{};
+    ASSERT_EQ(stdStrTable_Load(&table, OZ_SAMPLE_DIR "/ui/ozstrings.uni"), 1);
+    int videos = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(OZ_SAMPLE_DIR "/video"))
+    {
+        std::string name = entry.path().stem().string();
+        for (char& c : name)
+            c = stdString_LowerChar(c);
+        ++videos;
+        const char16_t* title = stdStrTable_GetString(&table, name.c_str());
+        ASSERT_NE(title, nullptr) << name;
+        EXPECT_GT(std::char_traits<char16_t>::length(title), name.size()) << name << ": a title, not the name again";
+    }
+    EXPECT_EQ(videos, 3);
     stdStrTable_Free(&table);
 }
 

@@ -168,9 +168,9 @@ TEST_F(ProgramTest, TheViewerPlaysASeenCutsceneAndTheCreditsScrollBackToTheMainM
                                                   "viewer again", "main menu again", "credits over",
                                                   "quit confirmed"}));
     EXPECT_EQ(Run::errors, "");
-    // A new player has seen the intro, and only that.
+    // A new player has seen the intro, and only that, listed by its title from the game's strings.
     EXPECT_EQ(seen->rows, 1);
-    EXPECT_EQ(seen->listed, u"01-02a");
+    EXPECT_EQ(seen->listed, u"The last gate");
     // The credits ran by themselves to their end: their entries and a screen of blank rows at 40
     // pixels a second, with their text on the screen on the way.
     EXPECT_GT(seen->creditTicks, 480 * 1000 / 40 / static_cast<int>(TICK_MS));
