@@ -839,8 +839,7 @@ struct tRunBatch8
     std::memcpy(b->ve, &ve, sizeof ve);
 }
 
-template <int VShift, int Rows = TSSPANBUFFERDRAW_RUN>
-[[gnu::always_inline]] inline void BatchOffsets8(uint32_t* at, const tRunBatch8& b, const tTexture& tx)
+template <int VShift> [[gnu::always_inline]] inline void BatchOffsets8(uint32_t* at, const tRunBatch8& b, const tTexture& tx)
 {
     const int shift = VShift == TSSPANBUFFERDRAW_ANY_WIDTH ? tx.vShift : VShift;
     tLanes8 u, v, du, dv;
@@ -849,157 +848,13 @@ template <int VShift, int Rows = TSSPANBUFFERDRAW_RUN>
     std::memcpy(&du, b.du, sizeof du);
     std::memcpy(&dv, b.dv, sizeof dv);
     const uint32_t um = tx.uMask, vm = tx.vMask;
-    for (int k = 0; k < Rows; ++k)
+    for (int k = 0; k < TSSPANBUFFERDRAW_RUN; ++k)
     {
         const tLanes8 offsets = ((v >> shift) & vm) + ((u & um) >> 16);
         std::memcpy(at + 8 * k, &offsets, sizeof offsets);
         u += du;
         v += dv;
     }
-}
-
-// A whole span of up to five full runs set up in one batch of eight lanes: lane 0 its first pixel,
-// lane 1 its alignment run, lanes 2..6 its full runs and lane 7 its last run. Each lane divides at its
-// run's end as the walk does, from the walk's own sums, and starts where the lane before it in the walk
-// ends (prev), so that the span takes one vector division and no single one; the alignment and last runs
-// draw from their lanes' offsets as DrawPartial would from its own. An empty alignment run's lane
-// repeats lane 0, so that the runs after it start where the span does.
-[[gnu::always_inline]] inline void SetupLanes8(tRunBatch8* b, tFloats8 o, tFloats8 ou, tFloats8 ov, tInts8 prev,
-                                               tFloats8 scale, int mip, int32_t uBias, int32_t vBias)
-{
-    const tFloats8 one = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    const tFloats8 z = one / o;
-    const tFloats8 ue = ou * z;
-    const tFloats8 ve = ov * z;
-    const tFloats8 u0 = __builtin_shuffle(ue, prev);
-    const tFloats8 v0 = __builtin_shuffle(ve, prev);
-    const tInts8 iu = (__builtin_convertvector(u0 * 65536.0f, tInts8) >> mip) + uBias;
-    const tInts8 iv = (__builtin_convertvector(v0 * 65536.0f, tInts8) >> mip) + vBias;
-    const tInts8 idu = __builtin_convertvector((ue - u0) * scale, tInts8) >> mip;
-    const tInts8 idv = __builtin_convertvector((ve - v0) * scale, tInts8) >> mip;
-    std::memcpy(b->u, &iu, sizeof iu);
-    std::memcpy(b->v, &iv, sizeof iv);
-    std::memcpy(b->du, &idu, sizeof idu);
-    std::memcpy(b->dv, &idv, sizeof idv);
-}
-
-// n pixels, 1..16, from offsets pixel i's at at[Stride * i], each with its own light row: what
-// DrawPartial draws once it has its offsets.
-template <Light L, int Stride>
-[[gnu::always_inline]] inline uint8_t* DrawPartialFrom(uint8_t* dst, int32_t n, const uint32_t* at, uint32_t* light,
-                                                       uint32_t dLight, const tTexture& tx)
-{
-    const uint8_t* const texels = tx.texels;
-    uint32_t l = *light;
-    if constexpr (L == Light::Gouraud)
-    {
-        if (tsRaster_OneLightRow(static_cast<int32_t>(l), static_cast<int32_t>(dLight), n - 1))
-        {
-            const uint8_t* const row = tx.lightRow + ((l >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
-            for (int32_t i = 0; i < n; ++i)
-                dst[i] = row[texels[at[Stride * i]]];
-            *light = l + static_cast<uint32_t>(n) * dLight;
-            return dst + n;
-        }
-    }
-    for (int32_t i = 0; i < n; ++i)
-    {
-        dst[i] = Shade<L>(tx, texels[at[Stride * i]], l);
-        if constexpr (L == Light::Gouraud) l += dLight;
-    }
-    *light = l;
-    return dst + n;
-}
-
-constexpr int32_t TSSPANBUFFERDRAW_WHOLE_RUNS = 5; // the most full runs SpanPerspWhole takes
-
-template <Light L, int VShift>
-[[gnu::always_inline]] inline void SpanPerspWhole(const tsSpan* span, const tPerspState& st, const tDepthTarget* target,
-                                                  const tsRasterRuns& runs)
-{
-    const tTexture& tx = st.tx;
-    uint8_t* dst = st.colour + static_cast<ptrdiff_t>(span->y) * st.bytesPerRow + span->x;
-    uint32_t light = 0, dLight = 0, reach = 0;
-    if constexpr (L == Light::Gouraud)
-    {
-        light = static_cast<uint32_t>(span->light);
-        dLight = static_cast<uint32_t>(span->dLight);
-        reach = RowReach(dLight);
-    }
-    // The walk's sums with 1/z, u/z and v/z side by side, as SpanPerspBatched makes them.
-    const __m128 s0 = _mm_setr_ps(span->invZ, span->uOverZ, span->vOverZ, 0.0f);
-    const __m128 gd = _mm_setr_ps(st.dO, st.dU, st.dV, 0.0f);
-    const __m128 g = _mm_setr_ps(st.dO16, st.dU16, st.dV16, 0.0f);
-    __m128 s1 = s0;
-    if (runs.lead > 0) s1 = _mm_add_ps(s0, _mm_mul_ps(_mm_set1_ps(static_cast<float>(runs.lead)), gd));
-    __m128 sums[TSSPANBUFFERDRAW_WHOLE_RUNS + 1];
-    sums[0] = _mm_add_ps(s1, g);
-    for (int k = 1; k <= TSSPANBUFFERDRAW_WHOLE_RUNS; ++k)
-        sums[k] = _mm_add_ps(sums[k - 1], g);
-    const int32_t lastSteps = runs.last > 1 ? runs.last - 1 : 0;
-    const __m128 sl =
-        _mm_add_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(static_cast<float>(lastSteps)), gd), g), sums[runs.full]);
-    const __m128 lo01 = _mm_unpacklo_ps(s0, s1), lo23 = _mm_unpacklo_ps(sums[0], sums[1]);
-    const __m128 hi01 = _mm_unpackhi_ps(s0, s1), hi23 = _mm_unpackhi_ps(sums[0], sums[1]);
-    const __m128 lo45 = _mm_unpacklo_ps(sums[2], sums[3]), lo67 = _mm_unpacklo_ps(sums[4], sl);
-    const __m128 hi45 = _mm_unpackhi_ps(sums[2], sums[3]), hi67 = _mm_unpackhi_ps(sums[4], sl);
-    const __m128 o0 = _mm_movelh_ps(lo01, lo23), ou0 = _mm_movehl_ps(lo23, lo01), ov0 = _mm_movelh_ps(hi01, hi23);
-    const __m128 o1 = _mm_movelh_ps(lo45, lo67), ou1 = _mm_movehl_ps(lo67, lo45), ov1 = _mm_movelh_ps(hi45, hi67);
-    const tInts8 prev = {0, 0, 1, 2, 3, 4, 5, 1 + runs.full};
-    const float rs = st.runScale;
-    const tFloats8 scale = {rs, Scale16(tsSpanBuffer_recipFloat[runs.lead]), rs, rs, rs, rs, rs,
-                            Scale16(tsSpanBuffer_recipFloat[lastSteps])};
-    tRunBatch8 b;
-    SetupLanes8(&b, __builtin_shufflevector(o0, o1, 0, 1, 2, 3, 4, 5, 6, 7),
-                __builtin_shufflevector(ou0, ou1, 0, 1, 2, 3, 4, 5, 6, 7),
-                __builtin_shufflevector(ov0, ov1, 0, 1, 2, 3, 4, 5, 6, 7), prev, scale, st.mip, st.uBias, st.vBias);
-    // One row more than a run: where a full run's stepping reaches, for a last pixel carrying on from it.
-    alignas(32) uint32_t at[(TSSPANBUFFERDRAW_RUN + 1) * 8];
-    BatchOffsets8<VShift, TSSPANBUFFERDRAW_RUN + 1>(at, b, tx);
-
-    const tRunDepth depth = PlanDepth(target, span);
-    if (depth.row)
-    {
-        const int32_t n = span->count;
-        depth.Store8(0);
-        depth.Store8((runs.lead > 8 ? runs.lead : 8) - 8);
-        depth.Store8(n - 8);
-        depth.Store8(n - runs.last < n - 8 ? n - runs.last : n - 8);
-    }
-    bool stepped = false;
-    if (runs.lead > 0)
-    {
-        dst = DrawPartialFrom<L, 8>(dst, runs.lead, at + 1, &light, dLight, tx);
-        stepped = true;
-    }
-    if (runs.full > 0)
-    {
-        int32_t first = runs.lead;
-        __m128i lanes = depth.row ? depth.Lanes(first) : _mm_setzero_si128();
-        for (int32_t k = 0; k < runs.full; ++k)
-        {
-            if (depth.row)
-            {
-                depth.Store8From(first, lanes);
-                lanes = _mm_add_epi32(lanes, depth.eight);
-                depth.Store8From(first + 8, lanes);
-                lanes = _mm_add_epi32(lanes, depth.eight);
-                first += TSSPANBUFFERDRAW_RUN;
-            }
-            dst = DrawRunFrom<L, 8>(dst, at + 2 + k, &light, dLight, reach, tx);
-        }
-        stepped = true;
-    }
-    if (runs.last >= 2 || (runs.last == 1 && !stepped))
-        dst = DrawPartialFrom<L, 8>(dst, runs.last, at + 7, &light, dLight, tx);
-    else if (runs.last == 1)
-    {
-        // The pixel carries on from the run before it.
-        const int32_t lane = runs.full > 0 ? 1 + runs.full : 1;
-        const int32_t pixel = runs.full > 0 ? TSSPANBUFFERDRAW_RUN : runs.lead;
-        dst = DrawPartialFrom<L, 8>(dst, 1, at + 8 * pixel + lane, &light, dLight, tx);
-    }
-    if (target && target->pixels && !depth.row) WriteSpanDepth(*target, span);
 }
 
 // The plain perspective span in the processor's toward-zero rounding: the walk of SpanPersp with its
@@ -1009,15 +864,6 @@ template <Light L, int VShift, bool Wide = false>
 [[gnu::always_inline]] inline void SpanPerspBatched(const tsSpan* span, const tPerspState& st,
                                                     const tDepthTarget* target)
 {
-    if constexpr (Wide)
-    {
-        const tsRasterRuns whole = tsRaster_PlanRuns(span->x, span->count);
-        if (whole.full <= TSSPANBUFFERDRAW_WHOLE_RUNS)
-        {
-            SpanPerspWhole<L, VShift>(span, st, target, whole);
-            return;
-        }
-    }
     using A = ChopFast;
     const tTexture& tx = st.tx;
     const int mip = st.mip;
@@ -1271,9 +1117,8 @@ constexpr tListFn LIST_PERSP[TSSPANBUFFERDRAW_FAMILY_SIZE] = {
 // The same list drawers in the three-operand encoding of the same operations, for processors that
 // have it: each vector operation may write a register other than its operands, so the copies that the
 // two-operand forms need before nearly every operation go (about a tenth of the drawers'
-// instructions). They also use 256-bit vectors for eight runs at a time: a span of up to five full
-// runs is set up whole in one batch (SpanPerspWhole), its first pixel, alignment and last runs included,
-// and a longer one eight full runs a batch. The operations of each run, and so every value, are the
+// instructions). They also set a span's runs up eight at a time where it has more than four (one
+// set-up instead of two, in 256-bit vectors). The operations of each run, and so every value, are the
 // same.
 template <Light L, int VShift> [[gnu::noinline, gnu::target("avx2")]] void ListPerspVex(const tsSpan* head,
                                                                                      const tDepthTarget& target)
