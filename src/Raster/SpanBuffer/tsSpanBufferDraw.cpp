@@ -799,10 +799,68 @@ template <int VShift> [[gnu::always_inline]] inline void BatchOffsets(uint32_t* 
     }
 }
 
+// Eight runs at once, for the list drawers compiled for processors with 256-bit vectors: SetupRuns and
+// BatchOffsets over eight lanes, written as the compiler's own vectors. Each lane makes the operations
+// of SetupRuns's lanes (a division, products, a difference, truncating conversions and arithmetic
+// shifts), so every value is the same; a batch of eight costs one set-up where two batches of four cost
+// two, and the runs' offsets take one pixel of the eight runs a step, pixel k of run r at at[8 * k + r].
+using tFloats8 = float __attribute__((vector_size(32)));
+using tInts8 = int32_t __attribute__((vector_size(32)));
+
+struct tRunBatch8
+{
+    alignas(32) uint32_t u[8];
+    alignas(32) uint32_t v[8];
+    alignas(32) uint32_t du[8];
+    alignas(32) uint32_t dv[8];
+    alignas(32) float ue[8];
+    alignas(32) float ve[8];
+};
+
+[[gnu::always_inline]] inline void SetupRuns8(tRunBatch8* b, tFloats8 o, tFloats8 ou, tFloats8 ov, float u, float v,
+                                              float scale, int mip, int32_t uBias, int32_t vBias)
+{
+    const tFloats8 one = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    const tFloats8 z = one / o;
+    const tFloats8 ue = ou * z;
+    const tFloats8 ve = ov * z;
+    const tFloats8 firstU = {u}, firstV = {v};
+    const tFloats8 u0 = __builtin_shufflevector(ue, firstU, 8, 0, 1, 2, 3, 4, 5, 6);
+    const tFloats8 v0 = __builtin_shufflevector(ve, firstV, 8, 0, 1, 2, 3, 4, 5, 6);
+    const tInts8 iu = (__builtin_convertvector(u0 * 65536.0f, tInts8) >> mip) + uBias;
+    const tInts8 iv = (__builtin_convertvector(v0 * 65536.0f, tInts8) >> mip) + vBias;
+    const tInts8 idu = __builtin_convertvector((ue - u0) * scale, tInts8) >> mip;
+    const tInts8 idv = __builtin_convertvector((ve - v0) * scale, tInts8) >> mip;
+    std::memcpy(b->u, &iu, sizeof iu);
+    std::memcpy(b->v, &iv, sizeof iv);
+    std::memcpy(b->du, &idu, sizeof idu);
+    std::memcpy(b->dv, &idv, sizeof idv);
+    std::memcpy(b->ue, &ue, sizeof ue);
+    std::memcpy(b->ve, &ve, sizeof ve);
+}
+
+template <int VShift> [[gnu::always_inline]] inline void BatchOffsets8(uint32_t* at, const tRunBatch8& b, const tTexture& tx)
+{
+    const int shift = VShift == TSSPANBUFFERDRAW_ANY_WIDTH ? tx.vShift : VShift;
+    tLanes8 u, v, du, dv;
+    std::memcpy(&u, b.u, sizeof u);
+    std::memcpy(&v, b.v, sizeof v);
+    std::memcpy(&du, b.du, sizeof du);
+    std::memcpy(&dv, b.dv, sizeof dv);
+    const uint32_t um = tx.uMask, vm = tx.vMask;
+    for (int k = 0; k < TSSPANBUFFERDRAW_RUN; ++k)
+    {
+        const tLanes8 offsets = ((v >> shift) & vm) + ((u & um) >> 16);
+        std::memcpy(at + 8 * k, &offsets, sizeof offsets);
+        u += du;
+        v += dv;
+    }
+}
+
 // The plain perspective span in the processor's toward-zero rounding: the walk of SpanPersp with its
 // full runs set up four at a time. With a depth target the span's depth is written too, as its runs
 // draw where it can be (tRunDepth), else after it.
-template <Light L, int VShift>
+template <Light L, int VShift, bool Wide = false>
 [[gnu::always_inline]] inline void SpanPerspBatched(const tsSpan* span, const tPerspState& st,
                                                     const tDepthTarget* target)
 {
@@ -928,9 +986,61 @@ template <Light L, int VShift>
             v = b.ve[last];
         };
         int32_t run = 0;
-        for (; runs.full - run > 4; run += 4)
-            batch(run, 4);
-        batch(run, runs.full - run);
+        if constexpr (Wide)
+        {
+            // Eight runs a batch, and four or fewer in a batch of four.
+            auto batch8 = [&](int32_t run, int32_t n) __attribute__((always_inline))
+            {
+                __m128 sums[9];
+                sums[0] = ahead;
+                for (int k = 1; k < 9; ++k)
+                    sums[k] = _mm_add_ps(sums[k - 1], g);
+                ahead = sums[n];
+                const __m128 lo01 = _mm_unpacklo_ps(sums[0], sums[1]), lo23 = _mm_unpacklo_ps(sums[2], sums[3]);
+                const __m128 hi01 = _mm_unpackhi_ps(sums[0], sums[1]), hi23 = _mm_unpackhi_ps(sums[2], sums[3]);
+                const __m128 lo45 = _mm_unpacklo_ps(sums[4], sums[5]), lo67 = _mm_unpacklo_ps(sums[6], sums[7]);
+                const __m128 hi45 = _mm_unpackhi_ps(sums[4], sums[5]), hi67 = _mm_unpackhi_ps(sums[6], sums[7]);
+                const __m128 o0 = _mm_movelh_ps(lo01, lo23), ou0 = _mm_movehl_ps(lo23, lo01), ov0 = _mm_movelh_ps(hi01, hi23);
+                const __m128 o1 = _mm_movelh_ps(lo45, lo67), ou1 = _mm_movehl_ps(lo67, lo45), ov1 = _mm_movelh_ps(hi45, hi67);
+                tRunBatch8 b;
+                SetupRuns8(&b, __builtin_shufflevector(o0, o1, 0, 1, 2, 3, 4, 5, 6, 7),
+                           __builtin_shufflevector(ou0, ou1, 0, 1, 2, 3, 4, 5, 6, 7),
+                           __builtin_shufflevector(ov0, ov1, 0, 1, 2, 3, 4, 5, 6, 7), u, v, runScale, mip, uBias, vBias);
+                alignas(32) uint32_t at[TSSPANBUFFERDRAW_RUN * 8];
+                BatchOffsets8<VShift>(at, b, tx);
+                int32_t first = runs.lead + TSSPANBUFFERDRAW_RUN * run;
+                __m128i lanes = depth.row ? depth.Lanes(first) : _mm_setzero_si128();
+                for (int32_t k = 0; k < n; ++k)
+                {
+                    if (depth.row)
+                    {
+                        depth.Store8From(first, lanes);
+                        lanes = _mm_add_epi32(lanes, depth.eight);
+                        depth.Store8From(first + 8, lanes);
+                        lanes = _mm_add_epi32(lanes, depth.eight);
+                        first += TSSPANBUFFERDRAW_RUN;
+                    }
+                    dst = DrawRunFrom<L, 8>(dst, at + k, &light, dLight, reach, tx);
+                }
+                const int32_t last = n - 1;
+                f = {b.u[last] + TSSPANBUFFERDRAW_RUN * b.du[last], b.v[last] + TSSPANBUFFERDRAW_RUN * b.dv[last],
+                     b.du[last], b.dv[last]};
+                u = b.ue[last];
+                v = b.ve[last];
+            };
+            for (; runs.full - run > 8; run += 8)
+                batch8(run, 8);
+            if (runs.full - run > 4)
+                batch8(run, runs.full - run);
+            else
+                batch(run, runs.full - run);
+        }
+        else
+        {
+            for (; runs.full - run > 4; run += 4)
+                batch(run, 4);
+            batch(run, runs.full - run);
+        }
         stepped = true;
         alignas(16) float after[4];
         _mm_store_ps(after, ahead);
@@ -963,7 +1073,8 @@ template <Light L, int VShift> [[gnu::noinline]] void SpanPerspOne(const tsSpan*
 
 // A record's plain perspective spans and their depths, in the rounding its list drawer set a function
 // away.
-template <Light L, int VShift> [[gnu::always_inline]] inline void ListPerspBody(const tsSpan* head, const tDepthTarget& target)
+template <Light L, int VShift, bool Wide = false>
+[[gnu::always_inline]] inline void ListPerspBody(const tsSpan* head, const tDepthTarget& target)
 {
     const tPerspState st = PerspState();
     if constexpr (L == Light::Gouraud)
@@ -978,16 +1089,16 @@ template <Light L, int VShift> [[gnu::always_inline]] inline void ListPerspBody(
             {
                 oneRow.tx.lightRow =
                     st.tx.lightRow + ((static_cast<uint32_t>(s->light) >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
-                SpanPerspBatched<Light::Flat, VShift>(s, oneRow, &target);
+                SpanPerspBatched<Light::Flat, VShift, Wide>(s, oneRow, &target);
             }
             else
-                SpanPerspBatched<L, VShift>(s, st, &target);
+                SpanPerspBatched<L, VShift, Wide>(s, st, &target);
         }
     }
     else
     {
         for (const tsSpan* s = head; s; s = s->next)
-            SpanPerspBatched<L, VShift>(s, st, &target);
+            SpanPerspBatched<L, VShift, Wide>(s, st, &target);
     }
 }
 
@@ -1006,11 +1117,13 @@ constexpr tListFn LIST_PERSP[TSSPANBUFFERDRAW_FAMILY_SIZE] = {
 // The same list drawers in the three-operand encoding of the same operations, for processors that
 // have it: each vector operation may write a register other than its operands, so the copies that the
 // two-operand forms need before nearly every operation go (about a tenth of the drawers'
-// instructions). The operations, and so every value, are the same.
+// instructions). They also set a span's runs up eight at a time where it has more than four (one
+// set-up instead of two, in 256-bit vectors). The operations of each run, and so every value, are the
+// same.
 template <Light L, int VShift> [[gnu::noinline, gnu::target("avx2")]] void ListPerspVex(const tsSpan* head,
                                                                                      const tDepthTarget& target)
 {
-    ListPerspBody<L, VShift>(head, target);
+    ListPerspBody<L, VShift, true>(head, target);
 }
 
 template <Light L>
