@@ -944,6 +944,33 @@ template <Light L, int VShift, bool Wide = false>
         // are set up but not drawn.
         const __m128 g = _mm_setr_ps(dO16, dU16, dV16, 0.0f);
         __m128 ahead = _mm_setr_ps(aheadO, aheadU, aheadV, 0.0f);
+        // The n runs of a set-up batch of Lanes runs (the offsets of run r's pixel k at at[Lanes * k + r]),
+        // their depth stepped from their first pixel's lanes by eight pixels a store; then where the last
+        // drawn run's stepping reached, for a last pixel that carries on from it, and its end, which the
+        // next run starts from.
+        auto draw = [&]<int Lanes>(const auto& b, const uint32_t* at, int32_t run, int32_t n)
+                        __attribute__((always_inline))
+        {
+            int32_t first = runs.lead + TSSPANBUFFERDRAW_RUN * run;
+            __m128i lanes = depth.row ? depth.Lanes(first) : _mm_setzero_si128();
+            for (int32_t k = 0; k < n; ++k)
+            {
+                if (depth.row)
+                {
+                    depth.Store8From(first, lanes);
+                    lanes = _mm_add_epi32(lanes, depth.eight);
+                    depth.Store8From(first + 8, lanes);
+                    lanes = _mm_add_epi32(lanes, depth.eight);
+                    first += TSSPANBUFFERDRAW_RUN;
+                }
+                dst = DrawRunFrom<L, Lanes>(dst, at + k, &light, dLight, reach, tx);
+            }
+            const int32_t last = n - 1;
+            f = {b.u[last] + TSSPANBUFFERDRAW_RUN * b.du[last], b.v[last] + TSSPANBUFFERDRAW_RUN * b.dv[last],
+                 b.du[last], b.dv[last]};
+            u = b.ue[last];
+            v = b.ve[last];
+        };
         // A batch of n runs from run `run`; the batches before the last have four, which the calls
         // below give as a constant.
         auto batch = [&](int32_t run, int32_t n) __attribute__((always_inline))
@@ -961,29 +988,7 @@ template <Light L, int VShift, bool Wide = false>
                       runScale, mip, uBias, vBias);
             alignas(16) uint32_t at[TSSPANBUFFERDRAW_RUN * 4];
             BatchOffsets<VShift>(at, b, tx);
-            // The depth of the batch's runs, stepped from their first pixel's lanes by eight pixels a
-            // store.
-            int32_t first = runs.lead + TSSPANBUFFERDRAW_RUN * run;
-            __m128i lanes = depth.row ? depth.Lanes(first) : _mm_setzero_si128();
-            for (int32_t k = 0; k < n; ++k)
-            {
-                if (depth.row)
-                {
-                    depth.Store8From(first, lanes);
-                    lanes = _mm_add_epi32(lanes, depth.eight);
-                    depth.Store8From(first + 8, lanes);
-                    lanes = _mm_add_epi32(lanes, depth.eight);
-                    first += TSSPANBUFFERDRAW_RUN;
-                }
-                dst = DrawRunFrom<L, 4>(dst, at + k, &light, dLight, reach, tx);
-            }
-            // Where the last drawn run's stepping reached, for a last pixel that carries on from it, and
-            // its end, which the next run starts from.
-            const int32_t last = n - 1;
-            f = {b.u[last] + TSSPANBUFFERDRAW_RUN * b.du[last], b.v[last] + TSSPANBUFFERDRAW_RUN * b.dv[last],
-                 b.du[last], b.dv[last]};
-            u = b.ue[last];
-            v = b.ve[last];
+            draw.template operator()<4>(b, at, run, n);
         };
         int32_t run = 0;
         if constexpr (Wide)
@@ -1008,25 +1013,7 @@ template <Light L, int VShift, bool Wide = false>
                            __builtin_shufflevector(ov0, ov1, 0, 1, 2, 3, 4, 5, 6, 7), u, v, runScale, mip, uBias, vBias);
                 alignas(32) uint32_t at[TSSPANBUFFERDRAW_RUN * 8];
                 BatchOffsets8<VShift>(at, b, tx);
-                int32_t first = runs.lead + TSSPANBUFFERDRAW_RUN * run;
-                __m128i lanes = depth.row ? depth.Lanes(first) : _mm_setzero_si128();
-                for (int32_t k = 0; k < n; ++k)
-                {
-                    if (depth.row)
-                    {
-                        depth.Store8From(first, lanes);
-                        lanes = _mm_add_epi32(lanes, depth.eight);
-                        depth.Store8From(first + 8, lanes);
-                        lanes = _mm_add_epi32(lanes, depth.eight);
-                        first += TSSPANBUFFERDRAW_RUN;
-                    }
-                    dst = DrawRunFrom<L, 8>(dst, at + k, &light, dLight, reach, tx);
-                }
-                const int32_t last = n - 1;
-                f = {b.u[last] + TSSPANBUFFERDRAW_RUN * b.du[last], b.v[last] + TSSPANBUFFERDRAW_RUN * b.dv[last],
-                     b.du[last], b.dv[last]};
-                u = b.ue[last];
-                v = b.ve[last];
+                draw.template operator()<8>(b, at, run, n);
             };
             for (; runs.full - run > 8; run += 8)
                 batch8(run, 8);
