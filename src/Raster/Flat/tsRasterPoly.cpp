@@ -518,6 +518,33 @@ struct VariantArithmetic
     }
 };
 
+// The 16.16 start and steps of a run once a variant span rounds to nearest: floorToInt of u, v, su
+// and sv times TSRASTER_ONE_F, shifted down by the mip level; what VariantArithmetic's Mul and Floor
+// give after the span's first conversion, four at once.
+struct VariantRun
+{
+    int32_t u, v, du, dv;
+};
+
+inline VariantRun VariantRunStart(float u, float v, float su, float sv, int32_t mip)
+{
+#if defined(__SSE2__)
+    const __m128 x = _mm_mul_ps(_mm_setr_ps(u, v, su, sv), _mm_set1_ps(TSRASTER_ONE_F));
+    // Truncated, then one less where that went up; out of range (and NaN) the conversion gives the
+    // indefinite value as floorToInt does, and keeps it.
+    const __m128i t = _mm_cvttps_epi32(x);
+    const __m128i up = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), x));
+    const __m128i indefinite = _mm_cmpeq_epi32(t, _mm_set1_epi32(STDFLOAT_INDEFINITE));
+    const __m128i floored = _mm_add_epi32(t, _mm_andnot_si128(indefinite, up));
+    alignas(16) int32_t out[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_sra_epi32(floored, _mm_cvtsi32_si128(mip)));
+    return VariantRun{out[0], out[1], out[2], out[3]};
+#else
+    return VariantRun{floorToInt(u * TSRASTER_ONE_F) >> mip, floorToInt(v * TSRASTER_ONE_F) >> mip,
+                      floorToInt(su * TSRASTER_ONE_F) >> mip, floorToInt(sv * TSRASTER_ONE_F) >> mip};
+#endif
+}
+
 // The row of a translucent or keyed perspective polygon: exact u and v at the row's start and at the
 // end of each run (runs aligned to columns that are multiples of 16), stepped linearly in 16.16 in
 // between. The last run divides at its last pixel, so the row ends on exact coordinates.
@@ -556,6 +583,15 @@ void PerspVariantSpan(const tsRasterEdge* left, const tsRasterEdge* right)
     };
     auto startRun = [&](float uEnd, float vEnd, float k)
     {
+        if (!f.chop)
+        {
+            const VariantRun run = VariantRunStart(u, v, (uEnd - u) * k, (vEnd - v) * k, mip);
+            U = run.u + tsRasterPoly_uBias;
+            V = run.v + tsRasterPoly_vBias;
+            dU = run.du;
+            dV = run.dv;
+            return;
+        }
         startCoordinates();
         dU = f.Floor(f.Mul(f.Mul(f.Sub(uEnd, u), k), TSRASTER_ONE_F)) >> mip;
         dV = f.Floor(f.Mul(f.Mul(f.Sub(vEnd, v), k), TSRASTER_ONE_F)) >> mip;
@@ -567,18 +603,27 @@ void PerspVariantSpan(const tsRasterEdge* left, const tsRasterEdge* right)
     const int vShift = 16 - tsRasterPoly_texWidthShift;
     const uint8_t* lightTable = tsRasterPoly_lightTable;
     const uint8_t* trans = tsRasterPoly_translucencyTable;
+    // A run is drawn only once the next run's start and steps are made (or the row ends): those come
+    // at the end of a chain of divisions and conversions, and made ahead they are no longer waited for
+    // before the pixels.
+    struct Run
+    {
+        int32_t u, v, du, dv, pixels;
+    };
+    Run pending{};
+    bool queued = false;
     // The stepping, the tables and the destination are copied into locals first: the lambda reaches
     // them through references, and a byte store may alias anything so reached, which would store and
     // reload them at every pixel.
-    auto draw = [&](int32_t n)
+    auto draw = [&](const Run& run)
     {
         const uint8_t* const tex = texels;
         const uint8_t* const table = lightTable;
         const uint8_t* const blend = trans;
         const uint32_t um = uMask, vm = vMask;
         const int vs = vShift;
-        const int32_t du = dU, dv = dV, dl = dlight;
-        int32_t pu = U, pv = V, l = light;
+        const int32_t du = run.du, dv = run.dv, dl = dlight, n = run.pixels;
+        int32_t pu = run.u, pv = run.v, l = light;
         uint8_t* d = dest;
         for (int32_t i = 0; i < n; ++i)
         {
@@ -590,12 +635,16 @@ void PerspVariantSpan(const tsRasterEdge* left, const tsRasterEdge* right)
             if constexpr (Light == Gouraud) l += dl;
         }
         dest = d;
-        U = pu;
-        V = pv;
         light = l;
     };
+    // Queues a run of the given pixels from U and V stepping by dU and dV, drawing the one before.
+    auto queue = [&](int32_t pixels)
+    {
+        if (queued) draw(pending);
+        pending = Run{U, V, dU, dV, pixels};
+        queued = true;
+    };
 
-    bool stepped = false; // a run has drawn, leaving U and V where its stepping reached
     const tsRasterPerspPlane plane{
         gO, gU, gV, tsRasterPoly_dOozDx16, tsRasterPoly_dUozDx16, tsRasterPoly_dVozDx16};
     tsRaster_WalkPersp<tsRasterTail::StepsFirst>(
@@ -614,18 +663,24 @@ void PerspVariantSpan(const tsRasterEdge* left, const tsRasterEdge* right)
                     startCoordinates();
                     dU = f.Floor(f.Mul(f.Div(f.Sub(u1, u), j), TSRASTER_ONE_F)) >> mip;
                     dV = f.Floor(f.Mul(f.Div(f.Sub(v1, v), j), TSRASTER_ONE_F)) >> mip;
-                    draw(pixels);
-                    stepped = true;
+                    queue(pixels);
                     return;
                 }
             }
             if (steps > 0)
                 startRun(u1, v1, tsRaster_recipFloat[steps]);
-            else if (!stepped)
+            else if (!queued)
                 startCoordinates();
-            draw(pixels);
-            stepped = true;
+            else
+            {
+                // A last pixel on its own carries on from where the run before it steps to.
+                const uint32_t n = static_cast<uint32_t>(pending.pixels);
+                U = static_cast<int32_t>(static_cast<uint32_t>(pending.u) + n * static_cast<uint32_t>(pending.du));
+                V = static_cast<int32_t>(static_cast<uint32_t>(pending.v) + n * static_cast<uint32_t>(pending.dv));
+            }
+            queue(pixels);
         });
+    if (queued) draw(pending);
 }
 
 template <tsRasterLight Light> constexpr NextEdgeFn PerspLeft()
