@@ -518,33 +518,6 @@ struct VariantArithmetic
     }
 };
 
-// The 16.16 start and steps of a run once a variant span rounds to nearest: floorToInt of u, v, su
-// and sv times TSRASTER_ONE_F, shifted down by the mip level; what VariantArithmetic's Mul and Floor
-// give after the span's first conversion, four at once.
-struct VariantRun
-{
-    int32_t u, v, du, dv;
-};
-
-inline VariantRun VariantRunStart(float u, float v, float su, float sv, int32_t mip)
-{
-#if defined(__SSE2__)
-    const __m128 x = _mm_mul_ps(_mm_setr_ps(u, v, su, sv), _mm_set1_ps(TSRASTER_ONE_F));
-    // Truncated, then one less where that went up; out of range (and NaN) the conversion gives the
-    // indefinite value as floorToInt does, and keeps it.
-    const __m128i t = _mm_cvttps_epi32(x);
-    const __m128i up = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), x));
-    const __m128i indefinite = _mm_cmpeq_epi32(t, _mm_set1_epi32(STDFLOAT_INDEFINITE));
-    const __m128i floored = _mm_add_epi32(t, _mm_andnot_si128(indefinite, up));
-    alignas(16) int32_t out[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_sra_epi32(floored, _mm_cvtsi32_si128(mip)));
-    return VariantRun{out[0], out[1], out[2], out[3]};
-#else
-    return VariantRun{floorToInt(u * TSRASTER_ONE_F) >> mip, floorToInt(v * TSRASTER_ONE_F) >> mip,
-                      floorToInt(su * TSRASTER_ONE_F) >> mip, floorToInt(sv * TSRASTER_ONE_F) >> mip};
-#endif
-}
-
 // The row of a translucent or keyed perspective polygon: exact u and v at the row's start and at the
 // end of each run (runs aligned to columns that are multiples of 16), stepped linearly in 16.16 in
 // between. The last run divides at its last pixel, so the row ends on exact coordinates.
@@ -585,7 +558,7 @@ void PerspVariantSpan(const tsRasterEdge* left, const tsRasterEdge* right)
     {
         if (!f.chop)
         {
-            const VariantRun run = VariantRunStart(u, v, (uEnd - u) * k, (vEnd - v) * k, mip);
+            const tsRasterRunStart run = tsRaster_RunStart(u, v, (uEnd - u) * k, (vEnd - v) * k, mip);
             U = run.u + tsRasterPoly_uBias;
             V = run.v + tsRasterPoly_vBias;
             dU = run.du;
