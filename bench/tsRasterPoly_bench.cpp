@@ -119,9 +119,13 @@ struct Setup
     }
 };
 
-void Span(benchmark::State& state, tsRasterSpanFn span, bool gouraud)
+void Span(benchmark::State& state, tsRasterSpanFn span, bool gouraud, int colours = 0)
 {
     Setup setup;
+    // A texture of few colours, as a translucent surface's often is: texel i one of colours from 100.
+    if (colours > 0)
+        for (size_t i = 0; i < setup.texels.size(); ++i)
+            setup.texels[i] = static_cast<uint8_t>(100 + (i * 2654435761u >> 7) % static_cast<uint32_t>(colours));
     tsRasterPoly_lightTable = gouraud ? setup.light : setup.light + 40 * 256;
     std::vector<tsRasterEdge> lefts(HEIGHT), rights(HEIGHT);
     for (int y = 0; y < HEIGHT; ++y)
@@ -170,6 +174,9 @@ BENCHMARK_CAPTURE(Span, PerspFullW64, tsRasterSpan_PerspFullW64, false);
 BENCHMARK_CAPTURE(Span, PerspFlatW64, tsRasterSpan_PerspFlatW64, false);
 BENCHMARK_CAPTURE(Span, PerspGouraudW64, tsRasterSpan_PerspGouraudW64, true);
 BENCHMARK_CAPTURE(Span, PerspFlatTranslucent, tsRasterPoly_SpanPerspFlatTranslucent, false);
+BENCHMARK_CAPTURE(Span, PerspGouraudTranslucent, tsRasterPoly_SpanPerspGouraudTranslucent, true);
+BENCHMARK_CAPTURE(Span, PerspFlatTranslucent4Colours, tsRasterPoly_SpanPerspFlatTranslucent, false, 4);
+BENCHMARK_CAPTURE(Span, PerspGouraudTranslucent4Colours, tsRasterPoly_SpanPerspGouraudTranslucent, true, 4);
 
 // Solid fills: the whole screen as one polygon, beside memset of the same bytes.
 void SolidFull(benchmark::State& state)

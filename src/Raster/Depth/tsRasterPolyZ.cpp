@@ -433,27 +433,37 @@ template <tsRasterLight Light, int Blend> void SpanPersp(const tsRasterEdge* lef
     // u and v at the run's start, stepping towards ub, vb over 1 / k pixels.
     auto convert = [&](float ub, float vb, float k)
     {
-        u = (tsRasterPolyZ_Fixed(ua) >> level) + tsRasterPolyZ_uBias;
-        v = (tsRasterPolyZ_Fixed(va) >> level) + tsRasterPolyZ_vBias;
-        uStep = tsRasterPolyZ_Fixed((ub - ua) * k) >> level;
-        vStep = tsRasterPolyZ_Fixed((vb - va) * k) >> level;
+        const tsRasterRunStart run = tsRaster_RunStart(ua, va, (ub - ua) * k, (vb - va) * k, level);
+        u = run.u + tsRasterPolyZ_uBias;
+        v = run.v + tsRasterPolyZ_vBias;
+        uStep = run.du;
+        vStep = run.dv;
     };
+    // A run is drawn only once the next run's start and steps are made (or the row ends): those come
+    // at the end of a chain of divisions and conversions, and made ahead they are no longer waited for
+    // before the pixels.
+    struct Run
+    {
+        int32_t u, v, du, dv, pixels;
+    };
+    Run pending{};
+    bool queued = false;
     uint8_t* colour = r.colour;
     uint16_t* depth = r.depth;
-    auto draw = [&](int32_t len)
+    auto draw = [&](const Run& run)
     {
-        for (int32_t i = 0; i < len; ++i)
+        int32_t pu = run.u, pv = run.v;
+        for (int32_t i = 0; i < run.pixels; ++i)
         {
-            TexturedPixel<Light, Blend>(colour++, depth++, tsRasterPolyZ_DepthValue(z, shift), u, v, light,
+            TexturedPixel<Light, Blend>(colour++, depth++, tsRasterPolyZ_DepthValue(z, shift), pu, pv, light,
                                         vShift);
             z += zStep;
-            u += uStep;
-            v += vStep;
+            pu += run.du;
+            pv += run.dv;
             light += lightStep;
         }
     };
 
-    bool stepped = false; // a run has drawn, leaving u and v where its stepping reached
     tsRasterNearest a;
     tsRaster_WalkPersp<tsRasterTail::StepsFirst>(
         a, r.x0, r.count, iz, uz, vz, ua, va, tsRasterPerspPlane{gz, gu, gv, gz16, gu16, gv16},
@@ -465,14 +475,22 @@ template <tsRasterLight Light, int Blend> void SpanPersp(const tsRasterEdge* lef
             // takes the row's start when it is the whole row.
             if (steps > 0)
                 convert(u1, v1, tsSpanBuffer_recipFloat[steps]);
-            else if (!stepped)
+            else if (!queued)
             {
                 u = (tsRasterPolyZ_Fixed(ua) >> level) + tsRasterPolyZ_uBias;
                 v = (tsRasterPolyZ_Fixed(va) >> level) + tsRasterPolyZ_vBias;
             }
-            draw(pixels);
-            stepped = true;
+            else
+            {
+                const uint32_t n = static_cast<uint32_t>(pending.pixels);
+                u = static_cast<int32_t>(static_cast<uint32_t>(pending.u) + n * static_cast<uint32_t>(pending.du));
+                v = static_cast<int32_t>(static_cast<uint32_t>(pending.v) + n * static_cast<uint32_t>(pending.dv));
+            }
+            if (queued) draw(pending);
+            pending = Run{u, v, uStep, vStep, pixels};
+            queued = true;
         });
+    if (queued) draw(pending);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -217,6 +217,33 @@ template <int VShift>
 #endif
 }
 
+// The 16.16 start and steps of a perspective run from u, v and the steps su, sv in texels (rounded to
+// nearest by whoever made them): floorToInt of each times TSRASTER_ONE_F, shifted down by the mip
+// level, four at once.
+struct tsRasterRunStart
+{
+    int32_t u, v, du, dv;
+};
+
+inline tsRasterRunStart tsRaster_RunStart(float u, float v, float su, float sv, int32_t mip)
+{
+#if defined(__SSE2__)
+    const __m128 x = _mm_mul_ps(_mm_setr_ps(u, v, su, sv), _mm_set1_ps(TSRASTER_ONE_F));
+    // Truncated, then one less where that went up; out of range (and NaN) the conversion gives the
+    // indefinite value as floorToInt does, and keeps it.
+    const __m128i t = _mm_cvttps_epi32(x);
+    const __m128i up = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), x));
+    const __m128i indefinite = _mm_cmpeq_epi32(t, _mm_set1_epi32(STDFLOAT_INDEFINITE));
+    const __m128i floored = _mm_add_epi32(t, _mm_andnot_si128(indefinite, up));
+    alignas(16) int32_t out[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_sra_epi32(floored, _mm_cvtsi32_si128(mip)));
+    return tsRasterRunStart{out[0], out[1], out[2], out[3]};
+#else
+    return tsRasterRunStart{floorToInt(u * TSRASTER_ONE_F) >> mip, floorToInt(v * TSRASTER_ONE_F) >> mip,
+                            floorToInt(su * TSRASTER_ONE_F) >> mip, floorToInt(sv * TSRASTER_ONE_F) >> mip};
+#endif
+}
+
 // Whether a keyed variant skips texel t.
 template <int Blend> inline bool tsRaster_Skips(uint32_t t)
 {

@@ -556,6 +556,15 @@ void PerspVariantSpan(const tsRasterEdge* left, const tsRasterEdge* right)
     };
     auto startRun = [&](float uEnd, float vEnd, float k)
     {
+        if (!f.chop)
+        {
+            const tsRasterRunStart run = tsRaster_RunStart(u, v, (uEnd - u) * k, (vEnd - v) * k, mip);
+            U = run.u + tsRasterPoly_uBias;
+            V = run.v + tsRasterPoly_vBias;
+            dU = run.du;
+            dV = run.dv;
+            return;
+        }
         startCoordinates();
         dU = f.Floor(f.Mul(f.Mul(f.Sub(uEnd, u), k), TSRASTER_ONE_F)) >> mip;
         dV = f.Floor(f.Mul(f.Mul(f.Sub(vEnd, v), k), TSRASTER_ONE_F)) >> mip;
@@ -567,18 +576,27 @@ void PerspVariantSpan(const tsRasterEdge* left, const tsRasterEdge* right)
     const int vShift = 16 - tsRasterPoly_texWidthShift;
     const uint8_t* lightTable = tsRasterPoly_lightTable;
     const uint8_t* trans = tsRasterPoly_translucencyTable;
+    // A run is drawn only once the next run's start and steps are made (or the row ends): those come
+    // at the end of a chain of divisions and conversions, and made ahead they are no longer waited for
+    // before the pixels.
+    struct Run
+    {
+        int32_t u, v, du, dv, pixels;
+    };
+    Run pending{};
+    bool queued = false;
     // The stepping, the tables and the destination are copied into locals first: the lambda reaches
     // them through references, and a byte store may alias anything so reached, which would store and
     // reload them at every pixel.
-    auto draw = [&](int32_t n)
+    auto draw = [&](const Run& run)
     {
         const uint8_t* const tex = texels;
         const uint8_t* const table = lightTable;
         const uint8_t* const blend = trans;
         const uint32_t um = uMask, vm = vMask;
         const int vs = vShift;
-        const int32_t du = dU, dv = dV, dl = dlight;
-        int32_t pu = U, pv = V, l = light;
+        const int32_t du = run.du, dv = run.dv, dl = dlight, n = run.pixels;
+        int32_t pu = run.u, pv = run.v, l = light;
         uint8_t* d = dest;
         for (int32_t i = 0; i < n; ++i)
         {
@@ -590,12 +608,16 @@ void PerspVariantSpan(const tsRasterEdge* left, const tsRasterEdge* right)
             if constexpr (Light == Gouraud) l += dl;
         }
         dest = d;
-        U = pu;
-        V = pv;
         light = l;
     };
+    // Queues a run of the given pixels from U and V stepping by dU and dV, drawing the one before.
+    auto queue = [&](int32_t pixels)
+    {
+        if (queued) draw(pending);
+        pending = Run{U, V, dU, dV, pixels};
+        queued = true;
+    };
 
-    bool stepped = false; // a run has drawn, leaving U and V where its stepping reached
     const tsRasterPerspPlane plane{
         gO, gU, gV, tsRasterPoly_dOozDx16, tsRasterPoly_dUozDx16, tsRasterPoly_dVozDx16};
     tsRaster_WalkPersp<tsRasterTail::StepsFirst>(
@@ -614,18 +636,24 @@ void PerspVariantSpan(const tsRasterEdge* left, const tsRasterEdge* right)
                     startCoordinates();
                     dU = f.Floor(f.Mul(f.Div(f.Sub(u1, u), j), TSRASTER_ONE_F)) >> mip;
                     dV = f.Floor(f.Mul(f.Div(f.Sub(v1, v), j), TSRASTER_ONE_F)) >> mip;
-                    draw(pixels);
-                    stepped = true;
+                    queue(pixels);
                     return;
                 }
             }
             if (steps > 0)
                 startRun(u1, v1, tsRaster_recipFloat[steps]);
-            else if (!stepped)
+            else if (!queued)
                 startCoordinates();
-            draw(pixels);
-            stepped = true;
+            else
+            {
+                // A last pixel on its own carries on from where the run before it steps to.
+                const uint32_t n = static_cast<uint32_t>(pending.pixels);
+                U = static_cast<int32_t>(static_cast<uint32_t>(pending.u) + n * static_cast<uint32_t>(pending.du));
+                V = static_cast<int32_t>(static_cast<uint32_t>(pending.v) + n * static_cast<uint32_t>(pending.dv));
+            }
+            queue(pixels);
         });
+    if (queued) draw(pending);
 }
 
 template <tsRasterLight Light> constexpr NextEdgeFn PerspLeft()

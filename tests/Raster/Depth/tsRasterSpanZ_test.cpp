@@ -552,6 +552,23 @@ TEST(tsRasterSpanZFamily, AOnePixelRowTakesTheTexelAtItsStart)
         }
 }
 
+TEST(tsRasterSpanZFamily, ALastPixelOnItsOwnCarriesOnFromTheRunBefore)
+{
+    // u = 0.3 x: the run over columns 0 to 15 steps by the rounded-down 0.3 in 16.16 (19660), and
+    // column 16, a last run of one pixel, carries on sixteen such steps from the run's start at the
+    // half: column 5 of the texture, where its start would be column 0.
+    DepthScene scene(40, 1);
+    Texture texture(3, 3, 1);
+    UseState(scene, texture);
+    tsRasterPolyZ_dUZdx = 0.3f;
+    tsRasterPolyZ_dUZdx16 = 4.8f;
+    tsRasterEdge left, right;
+    Row(&left, &right, 0, 17);
+    tsRasterPolyZ_SpanPerspFull(&left, &right);
+    EXPECT_EQ(Texel(0, (0x8000 + 16 * 19660) >> 16, 0), scene.At(16, 0));
+    EXPECT_EQ(Texel(0, 0, 0), scene.At(0, 0));
+}
+
 TEST(tsRasterSpanZFamily, TheTailReachesItsLastPixelBackFromTheRunningValuesThenOnByItsSteps)
 {
     // The tail's last pixel is divided from (running - 16 g) + (tail - 1) g: back one run from the

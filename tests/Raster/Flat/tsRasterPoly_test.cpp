@@ -861,6 +861,34 @@ TEST(tsRasterPolyPersp, TexelsStayWithinOneOfTheExactPerspectiveMapping)
     }
 }
 
+TEST(tsRasterPolyPersp, VariantRunsRoundTheirCoordinatesDown)
+{
+    // u = -4 - 2^-17 + x / 4 at depth 1, all exact, no bias: every run's start rounds down in 16.16,
+    // so the second run starts at -2^-17, which is -1 (the last column), not 0. The first run starts
+    // before the span's first conversion and the others after it, and a row of 40 pixels has an
+    // exact last run too.
+    Scene scene(40, 1);
+    Texture texture(3, 0, 1, false, [](int, int u, int) { return static_cast<uint8_t>(u + 1); });
+    UseTexture(texture, 0, 0, 0);
+    tsRasterPoly_dOozDx = 0.0f;
+    tsRasterPoly_dUozDx = 0.25f;
+    tsRasterPoly_dVozDx = 0.0f;
+    tsRasterPoly_dOozDx16 = 0.0f;
+    tsRasterPoly_dUozDx16 = 4.0f;
+    tsRasterPoly_dVozDx16 = 0.0f;
+    tsRasterEdge left{}, right{};
+    right.x = 40 << 16;
+    left.ooz = 1.0f;
+    left.uoz = -4.0f - 1.0f / 131072.0f;
+    tsRasterPoly_SpanPerspFullKeyed(&left, &right);
+    for (int x = 0; x < 40; ++x)
+    {
+        const int64_t u = -4 * 65536 - 1 + x * 16384; // 16.16, rounded down from the half
+        EXPECT_EQ(((u >> 16) & 7) + 1, scene.At(x, 0)) << x;
+    }
+    EXPECT_EQ(8, scene.At(16, 0));
+}
+
 TEST(tsRasterPolyPersp, ThePerspectivePictureIsStable)
 {
     // Our own earlier output: guards the exact rounding of the set-up, the edges and the spans.
@@ -869,13 +897,18 @@ TEST(tsRasterPolyPersp, ThePerspectivePictureIsStable)
         const char* name;
         tsFillFn fill;
         tsFillLevelFn fillLevel;
+        float shift = 0.0f; // added to every texture coordinate
     };
+    // The shifted cases put the texture coordinates below zero, where rounding down and toward zero
+    // part.
     const Case cases[] = {
         {"persp_full", tsRasterPoly_FillPerspFull, nullptr},
         {"persp_flat_keyed", nullptr, tsRasterPoly_FillPerspFlatKeyed},
         {"persp_gouraud", tsRasterPoly_FillPerspGouraud, nullptr},
         {"persp_gouraud_translucent", tsRasterPoly_FillPerspGouraudTranslucent, nullptr},
         {"affine_gouraud", tsRasterPoly_FillAffineGouraud, nullptr},
+        {"persp_gouraud_translucent_below_zero", tsRasterPoly_FillPerspGouraudTranslucent, nullptr, -60.3f},
+        {"persp_full_translucent_keyed_below_zero", tsRasterPoly_FillPerspFullTranslucentKeyed, nullptr, -60.3f},
     };
     auto texel = [](int level, int u, int v)
     { return (u * 7 + v * 3) % 11 == 0 ? uint8_t(0) : Coordinates(level, u, v); };
@@ -886,10 +919,11 @@ TEST(tsRasterPolyPersp, ThePerspectivePictureIsStable)
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 64; ++x)
                 scene.At(x, y) = Background(x, y);
-        Polygon poly(scene, {{2.5f, 1.25f, 1.5f, 0, 0, 5},
-                             {61.75f, 8.5f, 6.0f, 40, 2, 60},
-                             {50.2f, 38.6f, 4.0f, 33, 21, 40},
-                             {6.1f, 30.3f, 1.2f, 1, 18, 12}});
+        const float k = c.shift;
+        Polygon poly(scene, {{2.5f, 1.25f, 1.5f, k, k, 5},
+                             {61.75f, 8.5f, 6.0f, 40 + k, 2 + k, 60},
+                             {50.2f, 38.6f, 4.0f, 33 + k, 21 + k, 40},
+                             {6.1f, 30.3f, 1.2f, 1 + k, 18 + k, 12}});
         if (c.fill)
             c.fill(poly.get(), texture.get());
         else
