@@ -139,6 +139,49 @@ void Span(benchmark::State& state, tsRasterSpanFn span, bool gouraud, int colour
     state.SetItemsProcessed(state.iterations() * PIXELS);
 }
 
+// The many-row perspective drawers (as the opaque polygons reach them) on rows of range(0) pixels, in
+// batches of 32 rows, each row starting at a column of its own so that the lead and last runs take every
+// length (or, when range(2) is 1, at columns that are multiples of a run, so that no row has a lead run);
+// range(1) is 0 for flat light, 1 for Gouraud. Times at several row lengths separate the cost
+// of a row from that of a pixel.
+void PerspRows(benchmark::State& state)
+{
+    Setup setup;
+    const int32_t length = static_cast<int32_t>(state.range(0));
+    const bool gouraud = state.range(1) != 0;
+    tsRasterPoly_lightTable = gouraud ? setup.light : setup.light + 40 * 256;
+    const int member = tsRasterSpan_FamilyIndex(TEXTURE);
+    const tsRasterSpanRowsFn draw = gouraud ? tsRasterSpan_perspGouraudRows[member] : tsRasterSpan_perspFlatRows[member];
+    // The same number of rows at every length, few enough for their edges to stay in the cache.
+    const int32_t rows = 2048;
+    std::vector<tsRasterSpanRow> all(static_cast<size_t>((rows + 31) / 32 * 32));
+    uint32_t seed = 12345;
+    for (int32_t i = 0; i < rows; ++i)
+    {
+        const int y = i % HEIGHT;
+        Setup::Row(y, &all[i].left, &all[i].right);
+        seed = seed * 1664525u + 1013904223u;
+        int32_t x0 = static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(WIDTH - length + 1));
+        if (state.range(2) != 0) x0 &= ~(TSRASTER_RUN - 1);
+        const float p = static_cast<float>(x0);
+        all[i].left.x = x0 << 16;
+        all[i].right.x = (x0 + length) << 16;
+        all[i].left.ooz += p * tsRasterPoly_dOozDx;
+        all[i].left.uoz += p * tsRasterPoly_dUozDx;
+        all[i].left.voz += p * tsRasterPoly_dVozDx;
+    }
+    for (auto _ : state)
+    {
+        for (int32_t i = 0; i < rows; i += 32)
+            draw(&all[i], rows - i < 32 ? rows - i : 32);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * rows * length);
+    state.counters["ns_per_row"] =
+        benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(PerspRows)->ArgsProduct({{4, 8, 16, 32, 64, 128}, {0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
 // The reference of the textured spans: a texel load, a light-table load and a store per pixel, u and
 // v stepped in 16.16, nothing else.
 void ReferenceTexelGather(benchmark::State& state)

@@ -116,9 +116,20 @@ template <tsRasterLight Light>
     return r;
 }
 
-// Draws a started row (count > 0) and keeps its working values.
+// Where a drawn row left its working values: the stepping of its last run (U, V, dU, dV) and the pixels
+// drawn with it, its light and step and its destination. They are made into KeepWorkingValues' values
+// once, after a call's last row.
+struct HardwareRowEnd
+{
+    __m128i run;
+    int32_t drawn;
+    int32_t light, dlight;
+    uint8_t* dest;
+};
+
+// Draws a started row (count > 0) and gives its working values.
 template <tsRasterLight Light, int VShift>
-[[gnu::always_inline]] TSRASTERSPAN_ROWS_TARGET inline void DrawRow(const HardwarePolygon& g, const HardwareRowStart& r)
+[[gnu::always_inline]] TSRASTERSPAN_ROWS_TARGET inline HardwareRowEnd DrawRow(const HardwarePolygon& g, const HardwareRowStart& r)
 {
     const __m128 fixedOne = _mm_set1_ps(TSRASTER_ONE_F);
     __m128 uv = r.uv;
@@ -311,10 +322,16 @@ template <tsRasterLight Light, int VShift>
             take(reached());
         drawPartial(1);
     }
-    const __m128i end = reached();
-    KeepWorkingValues(_mm_cvtsi128_si32(end), _mm_cvtsi128_si32(_mm_shuffle_epi32(end, 0x55)),
-                      _mm_cvtsi128_si32(_mm_shuffle_epi32(end, 0xaa)), _mm_cvtsi128_si32(_mm_shuffle_epi32(end, 0xff)),
-                      light, dlight, dest);
+    return HardwareRowEnd{run, drawn, light, dlight, dest};
+}
+
+// Keeps the working values where a row left them: U and V where its last run's stepping reached.
+TSRASTERSPAN_ROWS_TARGET inline void KeepRowEnd(const HardwareRowEnd& e)
+{
+    const int32_t dU = _mm_cvtsi128_si32(_mm_shuffle_epi32(e.run, 0xaa));
+    const int32_t dV = _mm_cvtsi128_si32(_mm_shuffle_epi32(e.run, 0xff));
+    KeepWorkingValues(_mm_cvtsi128_si32(e.run) + e.drawn * dU, _mm_cvtsi128_si32(_mm_shuffle_epi32(e.run, 0x55)) + e.drawn * dV,
+                      dU, dV, e.light, e.dlight, e.dest);
 }
 
 // count rows, edges(i) giving row i's left and right edge.
@@ -328,10 +345,17 @@ template <tsRasterLight Light, int VShift, class Edges>
         return StartRow<Light>(g, left, right);
     };
     HardwareRowStart next = start(0);
+    HardwareRowEnd end{};
+    bool drew = false;
     for (int32_t i = 0; i < count; ++i)
     {
         const HardwareRowStart row = next;
         if (i + 1 < count) next = start(i + 1);
-        if (row.count > 0) DrawRow<Light, VShift>(g, row);
+        if (row.count > 0)
+        {
+            end = DrawRow<Light, VShift>(g, row);
+            drew = true;
+        }
     }
+    if (drew) KeepRowEnd(end);
 }

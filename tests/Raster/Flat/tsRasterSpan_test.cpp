@@ -186,7 +186,8 @@ TEST(tsRasterSpan, RowsFamiliesDrawWhatTheirMembersDrawRowByRow)
     } groups[] = {{tsRasterSpan_perspFull, tsRasterSpan_perspFullRows, false},
                   {tsRasterSpan_perspFlat, tsRasterSpan_perspFlatRows, false},
                   {tsRasterSpan_perspGouraud, tsRasterSpan_perspGouraudRows, true}};
-    constexpr int ROWS = 40;
+    // The last row is empty: the working values are those of the last row drawn.
+    constexpr int ROWS = 41;
     std::mt19937 random(20261215);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
     Scene byMember(320, ROWS), byRows(320, ROWS);
@@ -212,13 +213,22 @@ TEST(tsRasterSpan, RowsFamiliesDrawWhatTheirMembersDrawRowByRow)
             const int index = tsRasterSpan_FamilyIndex(1 << log2Width);
             byMember.Fill(0);
             byRows.Fill(0);
+            // The working values, the destination as a distance from the scene's first pixel.
+            auto working = [](Scene& scene)
+            {
+                return std::vector<int64_t>{tsRasterSpan_u,     tsRasterSpan_v,      tsRasterSpan_du,
+                                            tsRasterSpan_dv,    tsRasterSpan_light,  tsRasterSpan_dlight,
+                                            tsRasterSpan_count, tsRasterSpan_dest - &scene.At(0, 0)};
+            };
             byMember.MakeCurrent();
             for (const tsRasterSpanRow& row : batch)
                 g.members[index](&row.left, &row.right);
+            const std::vector<int64_t> memberValues = working(byMember);
             byRows.MakeCurrent();
             g.rows[index](batch.data(), ROWS);
             ASSERT_EQ(FE_TONEAREST, std::fegetround());
             ASSERT_EQ("", byMember.CompareImage(byRows.Image())) << "width " << (1 << log2Width);
+            EXPECT_EQ(memberValues, working(byRows)) << "width " << (1 << log2Width);
         }
 }
 
