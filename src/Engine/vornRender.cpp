@@ -212,7 +212,8 @@ void NoWiderThan(tsClipFrustum* narrowed, const tsClipFrustum* outer)
 
 uint32_t PoolMask(const tsPolygon* polygon)
 {
-    uint32_t mask = TSCACHE_POOL_VERTICES;
+    uint32_t mask =
+        polygon->edgeLines ? TSCACHE_POOL_VERTICES | TSCACHE_POOL_EDGE_LINES : TSCACHE_POOL_VERTICES;
     if (polygon->geometryMode >= TS_GEOMETRY_TEXTURE) mask |= TSCACHE_POOL_TEXVERTICES;
     if (polygon->lightingMode >= TS_LIGHTING_GOURAUD) mask |= TSCACHE_POOL_INTENSITIES;
     return mask;
@@ -256,6 +257,45 @@ struct tWorldPolygon
     bool sky;
 };
 
+bool SameSides(const tsClipFrustum* a, const tsClipFrustum* b)
+{
+    return a->left == b->left && a->right == b->right && a->top == b->top && a->bottom == b->bottom &&
+           a->leftWide == b->leftWide && a->topWide == b->topWide;
+}
+
+tsEdgeLine LineThrough(const tsVector3& a, const tsVector3& b)
+{
+    return b.y < a.y ? tsEdgeLine{b.x, b.y, a.x, a.y} : tsEdgeLine{a.x, a.y, b.x, b.y};
+}
+
+// A polygon seen through an opening is cut by the opening's narrower frustum, and an edge it shares
+// with a polygon cut by another frustum (or by none) then runs between other ends, on the same line
+// only to single precision: a pixel centre next to the line could be drawn by neither. Every edge left
+// of one of the face's edges is given that edge as the whole view cuts it, the line each polygon
+// sharing the edge is drawn along; an edge along a clip plane keeps its own ends.
+void GiveEdgeLines(tsPolygon* polygon, const tWorldPolygon& w, int n, tsCamera* camera)
+{
+    const vornWorld* world = vornWorld_current;
+    tsEdgeLine* lines = &tsCache_edgeLinePool[tsCache_edgeLinePoolUsed];
+    for (int i = 0; i < n; ++i)
+    {
+        const int j = i + 1 < n ? i + 1 : 0;
+        lines[i] = LineThrough(polygon->vertices[i], polygon->vertices[j]);
+        const int source = tsClip_edgeSource[i];
+        if (source < 0 || source >= w.count) continue;
+        tsVector3 ends[2] = {
+            world->transformedVertices[w.vertexIndices[source]],
+            world->transformedVertices[w.vertexIndices[source + 1 < w.count ? source + 1 : 0]]};
+        if (!tsClip_EdgePersp(camera->frustum, &ends[0], &ends[1])) continue;
+        tsVector3 projected[2];
+        camera->projectList(projected, ends, 2);
+        // A level line gives no x to step along; a number that is not one is no line at all.
+        if (!(std::fabs(projected[1].y - projected[0].y) > 0.0f)) continue;
+        lines[i] = LineThrough(projected[0], projected[1]);
+    }
+    polygon->edgeLines = lines;
+}
+
 bool SubmitWorldPolygon(const tWorldPolygon& w)
 {
     vornWorld* world = vornWorld_current;
@@ -271,12 +311,13 @@ bool SubmitWorldPolygon(const tWorldPolygon& w)
                               world->texVertices,
                               world->vertexWork2,
                               w.intensities};
+    const tsClipFrustum* frustum = SectorFrustum(w.sector);
     tsDraw3DVertices out{0, positions, polygon->texVertices, polygon->intensities};
     const int n =
-        tsDraw3D_ClipFace(SectorFrustum(w.sector), w.geometry, w.lighting, w.texture, &source, &out,
-                          &face->textureOffset);
+        tsDraw3D_ClipFace(frustum, w.geometry, w.lighting, w.texture, &source, &out, &face->textureOffset);
     if (n < 3) return false;
     camera->projectList(polygon->vertices, positions, n);
+    if (tsClip_report != 0 && !SameSides(frustum, camera->frustum)) GiveEdgeLines(polygon, w, n, camera);
     polygon->geometryMode = w.geometry;
     polygon->lightingMode = w.lighting;
     polygon->textureMode = w.texture;
