@@ -339,6 +339,14 @@ bool ToScreen(const tsVector3& projected, tsScreenPoint* out)
 int tsClip_EdgePersp(const tsClipFrustum* frustum, tsVector3* p0, tsVector3* p1)
 {
     if (!frustum || !p0 || !p1) return 0;
+    // Most edges lie wholly inside: the tests of Inside() on the widened planes, written out.
+    const auto inside = [frustum](const tsVector3& v)
+    {
+        return v.x >= frustum->leftWide * v.y && v.x <= frustum->right * v.y && v.z <= frustum->topWide * v.y &&
+               v.z >= frustum->bottom * v.y && v.y >= frustum->nearDist &&
+               (!frustum->farPlane || v.y <= frustum->farDist);
+    };
+    if (inside(*p0) && inside(*p1)) return 1;
     const tPlanes planes = PolygonPlanes(frustum, tFrustumKind::Wide);
     for (int pi = 0; pi < planes.count; ++pi)
     {

@@ -222,14 +222,6 @@ int32_t FindEdge(tsRasterEdge* edge, int32_t step, int32_t* lower)
     }
 }
 
-// x on the edge from vertex c down to d.
-void SetEdgeX(tsRasterEdge* edge, int32_t c, int32_t d)
-{
-    const tsEdgeLine line =
-        tsCache_EdgeEnds(tsRasterPoly_vertices, tsRasterPoly_edgeLines, tsRasterPoly_numVertices, c, d);
-    tsRaster_SetEdgeX(edge, line.x0, line.y0, line.x1, line.y1);
-}
-
 // One attribute of a linear edge: its 16.16 value on the first row and its step per row.
 void Interpolate(float a, float b, float k, float prestep, int32_t* value, int32_t* step)
 {
@@ -250,7 +242,8 @@ template <unsigned Attrs, bool Left> int NextEdgeLinear(tsRasterEdge* edge)
     const tsVector3* pos = tsRasterPoly_vertices;
     const float prestep = static_cast<float>(edge->row) - pos[c].y;
     const float k = 1.0f / (pos[d].y - pos[c].y);
-    SetEdgeX(edge, c, d);
+    const tsEdgeLine line = tsCache_EdgeEnds(pos, tsRasterPoly_edgeLines, tsRasterPoly_numVertices, c, d);
+    tsRaster_SetEdgeX(edge, line.x0, line.y0, line.x1, line.y1);
     if constexpr ((Attrs & ATTR_UV) != 0)
     {
         const tsVector2* tex = tsRasterPoly_texVertices;
@@ -286,7 +279,8 @@ template <bool IsGouraud, bool Left> int NextEdgePersp(tsRasterEdge* edge)
     else
         slope = (pos[d].x - pos[c].x) / (pos[d].y - pos[c].y);
     const float xs = slope * prestep + pos[c].x;
-    SetEdgeX(edge, c, d);
+    const tsEdgeLine line = tsCache_EdgeEnds(pos, tsRasterPoly_edgeLines, tsRasterPoly_numVertices, c, d);
+    tsRaster_SetEdgeX(edge, line.x0, line.y0, line.x1, line.y1);
     if constexpr (Left)
     {
         edge->oozStep = slope * tsRasterPoly_dOozDx + tsRasterPoly_dOozDy;
