@@ -202,8 +202,7 @@ int ClipPolygon(const tsClipFrustum* frustum, tFrustumKind kind, tsVector3* posi
                            intensities ? scratchIntensities : nullptr, scratchSources};
     tBuffers src = caller, dst = scratch;
     int n = count;
-    for (int i = 0; i < n; ++i)
-        tsClip_edgeSource[i] = static_cast<int8_t>(i);
+    bool sourcesSet = false;
 
     bool in[TSCLIP_MAX_VERTICES];
     for (int pi = 0; pi < planes.count; ++pi)
@@ -212,6 +211,13 @@ int ClipPolygon(const tsClipFrustum* frustum, tFrustumKind kind, tsVector3* posi
         // Most polygons lie wholly inside most planes; such a pass would copy every vertex unchanged, so
         // it is skipped, and each vertex is tested once rather than as both ends of two edges.
         if (InsideFlags(plane, src.positions, n, in) && n >= 3) continue;
+        if (!sourcesSet)
+        {
+            // Named only once a plane may cut: a polygon wholly inside keeps its edges.
+            for (int i = 0; i < n; ++i)
+                src.sources[i] = static_cast<int8_t>(i);
+            sourcesSet = true;
+        }
         int m = 0;
         int prev = n - 1;
         // Set when the edge leaving the last vertex leaves the plane at that vertex: from there the

@@ -48,8 +48,8 @@ struct tsScreenPoint
 };
 
 extern uint32_t tsClip_report;
-// After a polygon clip: for each vertex left, the input edge (from input vertex i to i + 1) that the
-// edge leaving it lies on, or -1 where it runs along a clip plane.
+// After a polygon clip that cut it (tsClip_report not 0): for each vertex left, the input edge (from
+// input vertex i to i + 1) that the edge leaving it lies on, or -1 where it runs along a clip plane.
 extern int8_t tsClip_edgeSource[TSCLIP_MAX_VERTICES];
 
 // Polygon clips: in place on the caller's arrays (each with room for TSCLIP_MAX_VERTICES), returning

@@ -329,7 +329,7 @@ TEST_F(ClipTest, EveryEdgeLeftNamesTheEdgeItLiesOnAndTheSegmentClipGivesItsEnds)
         tsVector3 v[TSCLIP_MAX_VERTICES];
         std::copy(input.begin(), input.end(), v);
         const int n = tsClip_FacePerspAlt(&f, v, count);
-        if (n < 3) continue;
+        if (n < 3 || tsClip_report == 0) continue;
         for (int i = 0; i < n; ++i)
         {
             SCOPED_TRACE(testing::Message() << "polygon " << p << " edge " << i);
