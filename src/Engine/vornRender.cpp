@@ -212,7 +212,8 @@ void NoWiderThan(tsClipFrustum* narrowed, const tsClipFrustum* outer)
 
 uint32_t PoolMask(const tsPolygon* polygon)
 {
-    uint32_t mask = TSCACHE_POOL_VERTICES;
+    uint32_t mask =
+        polygon->edgeLines ? TSCACHE_POOL_VERTICES | TSCACHE_POOL_EDGE_LINES : TSCACHE_POOL_VERTICES;
     if (polygon->geometryMode >= TS_GEOMETRY_TEXTURE) mask |= TSCACHE_POOL_TEXVERTICES;
     if (polygon->lightingMode >= TS_LIGHTING_GOURAUD) mask |= TSCACHE_POOL_INTENSITIES;
     return mask;
@@ -256,6 +257,58 @@ struct tWorldPolygon
     bool sky;
 };
 
+// The side planes of a sector's frustum that lie elsewhere than the whole view's, as clip report bits.
+uint32_t NarrowedSides(const tsClipFrustum* f, const tsClipFrustum* view)
+{
+    return (f->left != view->left || f->leftWide != view->leftWide ? TSCLIP_LEFT : 0u) |
+           (f->right != view->right ? TSCLIP_RIGHT : 0u) |
+           (f->top != view->top || f->topWide != view->topWide ? TSCLIP_TOP : 0u) |
+           (f->bottom != view->bottom ? TSCLIP_BOTTOM : 0u);
+}
+
+bool Same(const tsVector3& a, const tsVector3& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+tsEdgeLine LineThrough(const tsVector3& a, const tsVector3& b)
+{
+    return b.y < a.y ? tsEdgeLine{b.x, b.y, a.x, a.y} : tsEdgeLine{a.x, a.y, b.x, b.y};
+}
+
+// A polygon seen through an opening is cut by the opening's narrower frustum, and an edge it shares
+// with a polygon cut by another frustum (or by none) then runs between other ends, on the same line
+// only to single precision: a pixel centre next to the line could be drawn by neither. Every edge that
+// the clip shortened is given the face's edge it lies on as the whole view cuts it, the line each
+// polygon sharing the edge is drawn along; an edge left whole or running along a clip plane keeps its
+// own ends. The polygon takes lines only when some edge needs one.
+void GiveEdgeLines(tsPolygon* polygon, const tWorldPolygon& w, const tsVector3* positions, int n,
+                   tsCamera* camera)
+{
+    const vornWorld* world = vornWorld_current;
+    tsEdgeLine* lines = &tsCache_edgeLinePool[tsCache_edgeLinePoolUsed];
+    bool given = false;
+    for (int i = 0; i < n; ++i)
+    {
+        const int j = i + 1 < n ? i + 1 : 0;
+        lines[i] = LineThrough(polygon->vertices[i], polygon->vertices[j]);
+        const int source = tsClip_edgeSource[i];
+        if (source < 0 || source >= w.count) continue;
+        tsVector3 ends[2] = {
+            world->transformedVertices[w.vertexIndices[source]],
+            world->transformedVertices[w.vertexIndices[source + 1 < w.count ? source + 1 : 0]]};
+        if (Same(positions[i], ends[0]) && Same(positions[j], ends[1])) continue;
+        if (!tsClip_EdgePersp(camera->frustum, &ends[0], &ends[1])) continue;
+        tsVector3 projected[2];
+        camera->projectList(projected, ends, 2);
+        // A level line gives no x to step along; a number that is not one is no line at all.
+        if (!(std::fabs(projected[1].y - projected[0].y) > 0.0f)) continue;
+        lines[i] = LineThrough(projected[0], projected[1]);
+        given = true;
+    }
+    if (given) polygon->edgeLines = lines;
+}
+
 bool SubmitWorldPolygon(const tWorldPolygon& w)
 {
     vornWorld* world = vornWorld_current;
@@ -271,12 +324,15 @@ bool SubmitWorldPolygon(const tWorldPolygon& w)
                               world->texVertices,
                               world->vertexWork2,
                               w.intensities};
+    const tsClipFrustum* frustum = SectorFrustum(w.sector);
     tsDraw3DVertices out{0, positions, polygon->texVertices, polygon->intensities};
     const int n =
-        tsDraw3D_ClipFace(SectorFrustum(w.sector), w.geometry, w.lighting, w.texture, &source, &out,
-                          &face->textureOffset);
+        tsDraw3D_ClipFace(frustum, w.geometry, w.lighting, w.texture, &source, &out, &face->textureOffset);
     if (n < 3) return false;
     camera->projectList(polygon->vertices, positions, n);
+    // Planes of the whole view cut every polygon alike; only a narrower one leaves an edge its
+    // neighbour does not share.
+    if (tsClip_report & NarrowedSides(frustum, camera->frustum)) GiveEdgeLines(polygon, w, positions, n, camera);
     polygon->geometryMode = w.geometry;
     polygon->lightingMode = w.lighting;
     polygon->textureMode = w.texture;

@@ -25,6 +25,8 @@ float tsCache_intensityPool[TSCACHE_POOL_SIZE];
 uint32_t tsCache_vertexPoolUsed;
 uint32_t tsCache_texVertexPoolUsed;
 uint32_t tsCache_intensityPoolUsed;
+tsEdgeLine tsCache_edgeLinePool[TSCACHE_POOL_SIZE];
+uint32_t tsCache_edgeLinePoolUsed;
 
 namespace
 {
@@ -115,14 +117,22 @@ int Choose(tsPolygon* polygon, tChoice* out)
 // the canvas border in screen space instead: the new vertices lie on the old edges, so an edge shared
 // with a polygon clipped elsewhere stays one line and no pixel along it is left out (pulling the
 // vertex onto the border would bend its edges). Attributes follow the depth: u, v and depth as seen
-// in perspective, the levels along the screen as the fillers step them.
+// in perspective, the levels along the screen as the fillers step them. Every edge the cut shortens
+// keeps the line it lay on (tsEdgeLine), as its neighbour draws it.
 struct tCanvasCut
 {
     tsVector3 vertices[TSCACHE_MAX_VERTICES];
     tsVector2 texVertices[TSCACHE_MAX_VERTICES];
     float intensities[TSCACHE_MAX_VERTICES];
+    tsEdgeLine lines[TSCACHE_MAX_VERTICES];
+    bool alongBorder[TSCACHE_MAX_VERTICES]; // the edge leaving the vertex runs along a border: no line yet
     int32_t count;
 };
+
+tsEdgeLine LineThrough(const tsVector3& a, const tsVector3& b)
+{
+    return b.y < a.y ? tsEdgeLine{b.x, b.y, a.x, a.y} : tsEdgeLine{a.x, a.y, b.x, b.y};
+}
 
 // One side: keeps what lies where sign * (coordinate - limit) <= 0.
 void CutSide(const tCanvasCut& in, tCanvasCut* out, bool alongY, float limit, float sign, bool tex,
@@ -141,11 +151,17 @@ void CutSide(const tCanvasCut& in, tCanvasCut* out, bool alongY, float limit, fl
             out->vertices[out->count] = a;
             if (tex) out->texVertices[out->count] = in.texVertices[i];
             if (light) out->intensities[out->count] = in.intensities[i];
+            out->lines[out->count] = in.lines[i];
+            out->alongBorder[out->count] = in.alongBorder[i] || (da == 0.0f && db > 0.0f);
             ++out->count;
         }
         if ((da < 0.0f && db > 0.0f) || (da > 0.0f && db < 0.0f))
         {
             if (out->count >= TSCACHE_MAX_VERTICES) continue;
+            // Coming in, the new vertex starts what is left of the edge; going out, the run along the
+            // border.
+            out->lines[out->count] = in.lines[i];
+            out->alongBorder[out->count] = da < 0.0f || in.alongBorder[i];
             const float t = da / (da - db);
             const float wa = (1.0f - t) / a.z, wb = t / b.z, w = wa + wb;
             // The polygon on the edge's other side walks it the other way; the cut is placed from the
@@ -205,12 +221,17 @@ bool CutToCanvas(tsPolygon* polygon, tCanvasCut cut[2])
         a->vertices[i] = polygon->vertices[i];
         if (tex) a->texVertices[i] = polygon->texVertices[i];
         if (light) a->intensities[i] = polygon->intensities[i];
+        a->lines[i] = polygon->edgeLines ? polygon->edgeLines[i]
+                                         : LineThrough(polygon->vertices[i], polygon->vertices[i + 1 < n ? i + 1 : 0]);
+        a->alongBorder[i] = false;
     }
     CutSide(*a, b, false, left, -1.0f, tex, light);
     CutSide(*b, a, false, right, 1.0f, tex, light);
     CutSide(*a, b, true, top, -1.0f, tex, light);
     CutSide(*b, a, true, bottom, 1.0f, tex, light);
     if (a->count < 3) return false;
+    for (int32_t i = 0; i < a->count; ++i)
+        if (a->alongBorder[i]) a->lines[i] = LineThrough(a->vertices[i], a->vertices[i + 1 < a->count ? i + 1 : 0]);
     float minX = TSCACHE_BOUND_START, maxX = -TSCACHE_BOUND_START;
     float minY = TSCACHE_BOUND_START, maxY = -TSCACHE_BOUND_START;
     int32_t topVertex = 0, bottomVertex = 0;
@@ -241,6 +262,7 @@ bool CutToCanvas(tsPolygon* polygon, tCanvasCut cut[2])
     polygon->vertices = a->vertices;
     if (tex) polygon->texVertices = a->texVertices;
     if (light) polygon->intensities = a->intensities;
+    polygon->edgeLines = a->lines;
     return true;
 }
 
@@ -319,7 +341,8 @@ tsPolygon* tsCache_AllocPolygon()
     if (tsCache_polygonCount >= TSCACHE_MAX_POLYGONS) tsCache_Flush();
     if (FreeEntries(tsCache_vertexPoolUsed) < TSCACHE_MAX_VERTICES ||
         FreeEntries(tsCache_texVertexPoolUsed) < TSCACHE_MAX_VERTICES ||
-        FreeEntries(tsCache_intensityPoolUsed) < TSCACHE_MAX_VERTICES)
+        FreeEntries(tsCache_intensityPoolUsed) < TSCACHE_MAX_VERTICES ||
+        FreeEntries(tsCache_edgeLinePoolUsed) < TSCACHE_MAX_VERTICES)
         return nullptr;
     // Cleared, so a field the caller's modes do not need never carries an earlier polygon's value
     // into a drawing path that reads it anyway.
@@ -389,6 +412,7 @@ int tsCache_SubmitPolygon(uint32_t flags, int32_t vertexCount, uint32_t poolMask
     if (poolMask & TSCACHE_POOL_VERTICES) tsCache_vertexPoolUsed += n;
     if (poolMask & TSCACHE_POOL_TEXVERTICES) tsCache_texVertexPoolUsed += n;
     if (poolMask & TSCACHE_POOL_INTENSITIES) tsCache_intensityPoolUsed += n;
+    if (poolMask & TSCACHE_POOL_EDGE_LINES) tsCache_edgeLinePoolUsed += n;
     polygon->colormap = tsColormap_current;
     ++tsCache_polygonCount;
     return 1;
@@ -447,6 +471,7 @@ void tsCache_Reset()
     tsCache_vertexPoolUsed = 0;
     tsCache_texVertexPoolUsed = 0;
     tsCache_intensityPoolUsed = 0;
+    tsCache_edgeLinePoolUsed = 0;
 }
 
 int tsCache_DrawPolygon(tsPolygon* polygon)

@@ -40,6 +40,25 @@ constexpr uint32_t TSPOLYGON_TRANSLUCENT = 0x2;
 constexpr uint32_t TSCACHE_POOL_VERTICES = 0x1;
 constexpr uint32_t TSCACHE_POOL_TEXVERTICES = 0x2;
 constexpr uint32_t TSCACHE_POOL_INTENSITIES = 0x4;
+constexpr uint32_t TSCACHE_POOL_EDGE_LINES = 0x8;
+
+// The line a polygon's edge lies on, upper end first (y0 <= y1). Where a clip shortened the edge, the
+// rasterisers take its x on each row from the ends of the edge as every polygon sharing it sees it,
+// not from the clipped ends, which lie on the same line only to single precision: two polygons
+// meeting along the line then split its pixels between them exactly.
+struct tsEdgeLine
+{
+    float x0, y0;
+    float x1, y1;
+};
+// The ends of the line the rasterisers step an edge along, from its upper vertex down to the lower one
+// (neighbours in a ring of count vertices): the polygon's line for that edge, or the two vertices.
+inline tsEdgeLine tsCache_EdgeEnds(const tsVector3* vertices, const tsEdgeLine* lines, int32_t count,
+                                   int32_t upper, int32_t lower)
+{
+    if (lines) return lines[lower == (upper + 1 == count ? 0 : upper + 1) ? upper : lower];
+    return {vertices[upper].x, vertices[upper].y, vertices[lower].x, vertices[lower].y};
+}
 
 struct tsPolygon;
 
@@ -63,6 +82,7 @@ struct tsPolygon
     tsVector3* vertices;              // screen x, screen y (down) in pixels, camera depth (> 0)
     tsVector2* texVertices;           // u, v in texels of the cel's full-size texture
     float* intensities;               // 0..1 as submitted; the dispatch rewrites them as levels 0..63
+    const tsEdgeLine* edgeLines;      // per edge (vertex i to i + 1), or null: the vertices' own lines
     tsMaterial* material;             // or null
     int32_t celIndex;                 // -1: the material's current cel
     float ambient;                    // the light floor 0..1, with TS_RENDER_AMBIENT_FLOOR
@@ -88,11 +108,15 @@ extern uint32_t tsCache_polygonCount;
 extern tsVector3 tsCache_vertexPool[TSCACHE_POOL_SIZE];
 extern tsVector2 tsCache_texVertexPool[TSCACHE_POOL_SIZE];
 extern float tsCache_intensityPool[TSCACHE_POOL_SIZE];
+extern tsEdgeLine tsCache_edgeLinePool[TSCACHE_POOL_SIZE];
+extern uint32_t tsCache_edgeLinePoolUsed;
 extern uint32_t tsCache_vertexPoolUsed;
 extern uint32_t tsCache_texVertexPoolUsed;
 extern uint32_t tsCache_intensityPoolUsed;
 
-// Reserves the next entry, cleared, with its pool pointers set; flushes first when the queue is full.
+// Reserves the next entry, cleared, with its pool pointers set (but edgeLines: a caller that gives its
+// edges lines points it at the next free entries of the edge-line pool); flushes first when the queue
+// is full.
 // Null when any pool has fewer than TSCACHE_MAX_VERTICES free entries. The entry is not queued until
 // it is submitted, so the caller may abandon it.
 tsPolygon* tsCache_AllocPolygon();

@@ -10,6 +10,7 @@
 #include <cstring>
 
 uint32_t tsClip_report;
+int8_t tsClip_edgeSource[TSCLIP_MAX_VERTICES];
 
 namespace
 {
@@ -180,12 +181,14 @@ tPlanes PolygonPlanes(const tsClipFrustum* f, tFrustumKind kind)
 tsVector3 scratchPositions[TSCLIP_MAX_VERTICES];
 tsVector2 scratchTex[TSCLIP_MAX_VERTICES];
 float scratchIntensities[TSCLIP_MAX_VERTICES];
+int8_t scratchSources[TSCLIP_MAX_VERTICES];
 
 struct tBuffers
 {
     tsVector3* positions;
     tsVector2* tex;     // null when not carried
     float* intensities; // null when not carried
+    int8_t* sources;
 };
 
 int ClipPolygon(const tsClipFrustum* frustum, tFrustumKind kind, tsVector3* positions, tsVector2* tex,
@@ -194,11 +197,12 @@ int ClipPolygon(const tsClipFrustum* frustum, tFrustumKind kind, tsVector3* posi
     tsClip_report = 0;
     if (!frustum || !positions || count <= 0 || count > TSCLIP_MAX_VERTICES) return 0;
     const tPlanes planes = PolygonPlanes(frustum, kind);
-    const tBuffers caller{positions, tex, intensities};
+    const tBuffers caller{positions, tex, intensities, tsClip_edgeSource};
     const tBuffers scratch{scratchPositions, tex ? scratchTex : nullptr,
-                           intensities ? scratchIntensities : nullptr};
+                           intensities ? scratchIntensities : nullptr, scratchSources};
     tBuffers src = caller, dst = scratch;
     int n = count;
+    bool sourcesSet = false;
 
     bool in[TSCLIP_MAX_VERTICES];
     for (int pi = 0; pi < planes.count; ++pi)
@@ -207,19 +211,39 @@ int ClipPolygon(const tsClipFrustum* frustum, tFrustumKind kind, tsVector3* posi
         // Most polygons lie wholly inside most planes; such a pass would copy every vertex unchanged, so
         // it is skipped, and each vertex is tested once rather than as both ends of two edges.
         if (InsideFlags(plane, src.positions, n, in) && n >= 3) continue;
+        if (!sourcesSet)
+        {
+            // Named only once a plane may cut: a polygon wholly inside keeps its edges.
+            for (int i = 0; i < n; ++i)
+                src.sources[i] = static_cast<int8_t>(i);
+            sourcesSet = true;
+        }
         int m = 0;
         int prev = n - 1;
+        // Set when the edge leaving the last vertex leaves the plane at that vertex: from there the
+        // polygon runs along the plane.
+        bool lastLeavesOnPlane = false;
         for (int cur = 0; cur < n; ++cur)
         {
             const tsVector3& a = src.positions[prev];
             const tsVector3& b = src.positions[cur];
             const bool prevIn = in[prev], curIn = in[cur];
+            if (prevIn && !curIn && OnPlane(plane, a))
+            {
+                if (cur == 0)
+                    lastLeavesOnPlane = true;
+                else if (m > 0)
+                    dst.sources[m - 1] = -1;
+            }
             if (prevIn || curIn)
             {
                 if ((!prevIn || !curIn) && !OnPlane(plane, a) && !OnPlane(plane, b))
                 {
                     // Only a polygon that was not convex, or larger than any face, gets here.
                     if (m == TSCLIP_MAX_VERTICES) return 0;
+                    // Coming in, the new vertex starts what is left of the edge; going out, it starts
+                    // the run along the plane.
+                    dst.sources[m] = curIn ? src.sources[prev] : -1;
                     const float t = Cross(plane, a, b, &dst.positions[m]);
                     if (dst.tex)
                     {
@@ -241,11 +265,13 @@ int ClipPolygon(const tsClipFrustum* frustum, tFrustumKind kind, tsVector3* posi
                     dst.positions[m] = b;
                     if (dst.tex) dst.tex[m] = src.tex[cur];
                     if (dst.intensities) dst.intensities[m] = src.intensities[cur];
+                    dst.sources[m] = src.sources[cur];
                     ++m;
                 }
             }
             prev = cur;
         }
+        if (lastLeavesOnPlane && m > 0) dst.sources[m - 1] = -1;
         n = m;
         const tBuffers swap = src;
         src = dst;
@@ -262,6 +288,7 @@ int ClipPolygon(const tsClipFrustum* frustum, tFrustumKind kind, tsVector3* posi
         std::memcpy(positions, src.positions, sizeof(tsVector3) * static_cast<size_t>(n));
         if (tex) std::memcpy(tex, src.tex, sizeof(tsVector2) * static_cast<size_t>(n));
         if (intensities) std::memcpy(intensities, src.intensities, sizeof(float) * static_cast<size_t>(n));
+        std::memcpy(tsClip_edgeSource, src.sources, static_cast<size_t>(n));
     }
     return n;
 }
@@ -314,6 +341,34 @@ bool ToScreen(const tsVector3& projected, tsScreenPoint* out)
     return true;
 }
 } // namespace
+
+int tsClip_EdgePersp(const tsClipFrustum* frustum, tsVector3* p0, tsVector3* p1)
+{
+    if (!frustum || !p0 || !p1) return 0;
+    // Most edges lie wholly inside: the tests of Inside() on the widened planes, written out.
+    const auto inside = [frustum](const tsVector3& v)
+    {
+        return v.x >= frustum->leftWide * v.y && v.x <= frustum->right * v.y && v.z <= frustum->topWide * v.y &&
+               v.z >= frustum->bottom * v.y && v.y >= frustum->nearDist &&
+               (!frustum->farPlane || v.y <= frustum->farDist);
+    };
+    if (inside(*p0) && inside(*p1)) return 1;
+    const tPlanes planes = PolygonPlanes(frustum, tFrustumKind::Wide);
+    for (int pi = 0; pi < planes.count; ++pi)
+    {
+        const tPlane& plane = planes.plane[pi];
+        const bool in0 = Inside(plane, *p0), in1 = Inside(plane, *p1);
+        if (!in0 && !in1) return 0;
+        if (in0 && in1) continue;
+        // An end on the plane with the other beyond it leaves a point, which the polygon clip keeps
+        // without a crossing.
+        if (OnPlane(plane, in0 ? *p0 : *p1)) return 0;
+        tsVector3 c;
+        Cross(plane, *p0, *p1, &c);
+        (in0 ? *p1 : *p0) = c;
+    }
+    return 1;
+}
 
 int tsClip_FacePersp(const tsClipFrustum* frustum, tsVector3* positions, int count)
 {

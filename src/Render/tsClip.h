@@ -48,6 +48,9 @@ struct tsScreenPoint
 };
 
 extern uint32_t tsClip_report;
+// After a polygon clip that cut it (tsClip_report not 0): for each vertex left, the input edge (from
+// input vertex i to i + 1) that the edge leaving it lies on, or -1 where it runs along a clip plane.
+extern int8_t tsClip_edgeSource[TSCLIP_MAX_VERTICES];
 
 // Polygon clips: in place on the caller's arrays (each with room for TSCLIP_MAX_VERTICES), returning
 // the vertices left; below 3 the polygon is not drawn and the arrays hold nothing usable. The
@@ -68,6 +71,11 @@ int tsClip_FaceTexIntensityPersp(const tsClipFrustum* frustum, tsVector3* positi
                                  float* intensities, int count);
 int tsClip_FaceTexIntensityOrtho(const tsClipFrustum* frustum, tsVector3* positions, tsVector2* texVertices,
                                  float* intensities, int count);
+
+// A camera-space segment cut in place as the filled polygons' perspective clips cut an edge of
+// theirs: the same planes in the same order, each crossing at the same point to the last bit. 0 when
+// no length of it is left.
+int tsClip_EdgePersp(const tsClipFrustum* frustum, tsVector3* p0, tsVector3* p1);
 
 uint32_t tsClip_OutCode(const tsCanvas* canvas, int32_t x, int32_t y);
 // Cohen-Sutherland against the canvas's clip rectangle. 1 with the end points replaced by the

@@ -246,15 +246,17 @@ void PrintHashes(const std::map<std::string, uint64_t>& hashes)
 // tall enough for the player's eyes (the pool hall's picture shows the taller gap in its north wall);
 // and when surfaces meeting along a line came to hold the same vertices along it (a corner of one on
 // the other's edge is a corner of both): pixels along such lines are drawn where none was or change
-// owner, and a surface's smooth light passes through the light at that corner.
+// owner, and a surface's smooth light passes through the light at that corner. Renewed when an edge
+// that the frustum of an opening shortened came to be drawn along the whole edge's line (the corridor
+// after the console line: one pixel on such a line, drawn before, changes owner).
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0xA4AEF2C31CE94754ull},
-    {"first 10500", 0x3ED03688BE4D34F6ull},
+    {"first 10500", 0x15B5C104B1E8DDE0ull},
     {"first 21000", 0x3FA4DCF0ED14DC62ull},
     {"first 31500", 0x084208BE74766080ull},
     {"first 42000", 0x5C231D208441D1FBull},
     {"second 0", 0xBDDF7FEBACF0D6A5ull},
-    {"second 10500", 0x1E0EF608C49403B8ull},
+    {"second 10500", 0x4D05517B3F4E8D5Cull},
     {"second 21000", 0xA900B5B65E0A9B34ull},
     {"second 31500", 0xC61E7DA4FDCE8157ull},
     {"second 42000", 0xDE9A8DB3B27E777Eull},
@@ -464,10 +466,12 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     // reaching past the top or left of the picture came to be cut along its border rather than have
     // vertices pulled onto it (pictures changed along such edges)); and when surfaces meeting along a
     // line came to hold the same vertices along it (pixels along such lines drawn where none was or
-    // changing owner, smooth light passing through the light at such a corner).
+    // changing owner, smooth light passing through the light at such a corner); and when an edge that
+    // an opening's frustum shortened came to be drawn along the whole edge's line (one pixel of the
+    // corridor changes owner).
     const std::map<std::string, uint64_t> golden = {
         {"killed 0", 0xA4AEF2C31CE94754ull},
-        {"killed 10500", 0x3ED03688BE4D34F6ull},
+        {"killed 10500", 0x15B5C104B1E8DDE0ull},
         {"killed 21000", 0x3FA4DCF0ED14DC62ull},
         {"killed 31500", 0xD4B3E1DA8C4B7F7Aull},
         {"killed 42000", 0x9B6FB4FD2BE31341ull},

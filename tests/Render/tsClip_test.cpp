@@ -12,6 +12,7 @@
 #include <functional>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -281,6 +282,80 @@ TEST_F(ClipTest, AnEdgeCrossingAPlaneIsCutAtOnePointWhicheverWayItIsWalked)
         }
         EXPECT_EQ(0, differing) << plane.name;
     }
+}
+
+// After a clip every edge left either lies on one of the input edges, which it names, or runs along a
+// plane (-1). An edge left of an input edge has the ends the segment clip gives that whole edge, to the
+// last bit: a polygon sharing the edge but clipped by other planes can draw it along the same line.
+TEST_F(ClipTest, EveryEdgeLeftNamesTheEdgeItLiesOnAndTheSegmentClipGivesItsEnds)
+{
+    const tsClipFrustum f = RoundFrustum();
+    uint32_t seed = 777;
+    auto next = [&seed](float lo, float hi)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    // On some plane of the widened frustum, to a few parts in a million.
+    auto onAPlane = [&f](const tsVector3& v)
+    {
+        const float e = 1e-5f * (std::fabs(v.y) + 1.0f);
+        return std::fabs(v.x - f.leftWide * v.y) < e || std::fabs(v.x - f.right * v.y) < e ||
+               std::fabs(v.z - f.topWide * v.y) < e || std::fabs(v.z - f.bottom * v.y) < e ||
+               std::fabs(v.y - f.nearDist) < e || std::fabs(v.y - f.farDist) < e;
+    };
+    std::vector<std::vector<tsVector3>> polygons;
+    // A vertex on the right plane whose next lies beyond it: the polygon leaves the plane there, and
+    // the edge from it runs along the plane, not along the edge to the vertex beyond.
+    polygons.push_back({{0, 5, 0}, {5, 5, 0}, {9, 5, -1}, {0, 5, -4}});
+    polygons.push_back({{0, 5, 0}, {0, 5, -4}, {9, 5, -1}, {5, 5, 0}});
+    for (int i = 0; i < 400; ++i)
+    {
+        std::vector<tsVector3> polygon;
+        const int n = 3 + i % 4;
+        const float cx = next(-40, 40), cy = next(-5, 110), cz = next(-40, 40), r = next(1, 60);
+        for (int k = 0; k < n; ++k)
+        {
+            const float a = 6.2831853f * (static_cast<float>(k) + next(0.0f, 0.8f)) / static_cast<float>(n);
+            polygon.push_back({cx + r * std::cos(a), cy + next(-r, r) * 0.5f, cz + r * std::sin(a)});
+        }
+        polygons.push_back(polygon);
+    }
+    int checked = 0;
+    for (size_t p = 0; p < polygons.size(); ++p)
+    {
+        const std::vector<tsVector3>& input = polygons[p];
+        const int count = static_cast<int>(input.size());
+        tsVector3 v[TSCLIP_MAX_VERTICES];
+        std::copy(input.begin(), input.end(), v);
+        const int n = tsClip_FacePerspAlt(&f, v, count);
+        if (n < 3 || tsClip_report == 0) continue;
+        for (int i = 0; i < n; ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "polygon " << p << " edge " << i);
+            const int source = tsClip_edgeSource[i];
+            const tsVector3& a = v[i];
+            const tsVector3& b = v[i + 1 < n ? i + 1 : 0];
+            ASSERT_GE(source, -1);
+            ASSERT_LT(source, count);
+            if (source < 0)
+            {
+                EXPECT_TRUE(onAPlane(a) && onAPlane(b));
+                continue;
+            }
+            tsVector3 e0 = input[source], e1 = input[source + 1 < count ? source + 1 : 0];
+            ASSERT_EQ(1, tsClip_EdgePersp(&f, &e0, &e1));
+            EXPECT_TRUE(std::memcmp(&a, &e0, sizeof a) == 0);
+            EXPECT_TRUE(std::memcmp(&b, &e1, sizeof b) == 0);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 300);
+    // A segment wholly beyond a plane, or touching it at one end only, leaves nothing.
+    tsVector3 a{20, 5, 0}, b{30, 5, 0};
+    EXPECT_EQ(0, tsClip_EdgePersp(&f, &a, &b));
+    a = {5, 5, 0};
+    EXPECT_EQ(0, tsClip_EdgePersp(&f, &a, &b));
 }
 
 TEST_F(ClipTest, WidenedPlanesKeepHalfAPixelOutside)

@@ -19,6 +19,7 @@
 
 int32_t tsRasterPolyZ_vertexCount;
 const tsVector3* tsRasterPolyZ_vertices;
+const tsEdgeLine* tsRasterPolyZ_edgeLines;
 const tsVector2* tsRasterPolyZ_texVertices;
 const float* tsRasterPolyZ_intensities;
 int32_t tsRasterPolyZ_topVertex;
@@ -117,6 +118,7 @@ bool LoadFrame(const tsPolygon* polygon)
 
     tsRasterPolyZ_vertexCount = n;
     tsRasterPolyZ_vertices = polygon->vertices;
+    tsRasterPolyZ_edgeLines = polygon->edgeLines;
     tsRasterPolyZ_topVertex = polygon->topVertex;
     tsRasterPolyZ_bottomVertex = polygon->bottomVertex;
     tsRasterPolyZ_depthShift = canvas->depthShift;
@@ -191,7 +193,9 @@ template <Geometry G, bool WithLight, bool Left> int NextEdge(tsRasterEdge* edge
 
     // x on the edge's line at the row, also for an edge one row tall (tsRaster_SetEdgeX); the
     // attributes prestepped from the upper vertex.
-    tsRaster_SetEdgeX(edge, xc, p[cur].y, p[next].x, p[next].y);
+    const tsEdgeLine line =
+        tsCache_EdgeEnds(p, tsRasterPolyZ_edgeLines, tsRasterPolyZ_vertexCount, cur, next);
+    tsRaster_SetEdgeX(edge, line.x0, line.y0, line.x1, line.y1);
     if constexpr (G != Geometry::Persp)
     {
         const tsVector2* t = tsRasterPolyZ_texVertices;
@@ -712,6 +716,7 @@ bool OutlineTarget(const tsPolygon* polygon, const tsMaterialCel* cel, tsCanvas*
     *y2 = area.y2;
     tsRasterPolyZ_colour = static_cast<uint8_t>(cel->colour);
     tsRasterPolyZ_vertices = polygon->vertices;
+    tsRasterPolyZ_edgeLines = polygon->edgeLines;
     tsRasterPolyZ_vertexCount = polygon->vertexCount;
     return true;
 }

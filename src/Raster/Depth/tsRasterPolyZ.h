@@ -43,6 +43,7 @@ constexpr uint32_t TSRASTERPOLYZ_DEPTH_NEAREST = 0xFFFF;
 // Polygon state, loaded by every filler on entry.
 extern int32_t tsRasterPolyZ_vertexCount;
 extern const tsVector3* tsRasterPolyZ_vertices;    // screen x, y and depth
+extern const tsEdgeLine* tsRasterPolyZ_edgeLines;  // the polygon's, or null
 extern const tsVector2* tsRasterPolyZ_texVertices; // u, v in texels of mip level 0
 extern const float* tsRasterPolyZ_intensities;     // light levels 0..63 (Gouraud)
 extern int32_t tsRasterPolyZ_topVertex;

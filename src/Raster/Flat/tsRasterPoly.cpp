@@ -20,6 +20,7 @@
 
 int32_t tsRasterPoly_numVertices;
 const tsVector3* tsRasterPoly_vertices;
+const tsEdgeLine* tsRasterPoly_edgeLines;
 const tsVector2* tsRasterPoly_texVertices;
 const float* tsRasterPoly_intensities;
 int32_t tsRasterPoly_topVertex;
@@ -115,6 +116,7 @@ bool LoadPolygon(const tsPolygon* polygon, int32_t maxVertices)
 
     tsRasterPoly_numVertices = n;
     tsRasterPoly_vertices = polygon->vertices;
+    tsRasterPoly_edgeLines = polygon->edgeLines;
     tsRasterPoly_topVertex = polygon->topVertex;
     tsRasterPoly_bottomVertex = polygon->bottomVertex;
     tsRasterPoly_leftStep = polygon->reversed ? -1 : 1;
@@ -240,7 +242,8 @@ template <unsigned Attrs, bool Left> int NextEdgeLinear(tsRasterEdge* edge)
     const tsVector3* pos = tsRasterPoly_vertices;
     const float prestep = static_cast<float>(edge->row) - pos[c].y;
     const float k = 1.0f / (pos[d].y - pos[c].y);
-    tsRaster_SetEdgeX(edge, pos[c].x, pos[c].y, pos[d].x, pos[d].y);
+    const tsEdgeLine line = tsCache_EdgeEnds(pos, tsRasterPoly_edgeLines, tsRasterPoly_numVertices, c, d);
+    tsRaster_SetEdgeX(edge, line.x0, line.y0, line.x1, line.y1);
     if constexpr ((Attrs & ATTR_UV) != 0)
     {
         const tsVector2* tex = tsRasterPoly_texVertices;
@@ -276,7 +279,8 @@ template <bool IsGouraud, bool Left> int NextEdgePersp(tsRasterEdge* edge)
     else
         slope = (pos[d].x - pos[c].x) / (pos[d].y - pos[c].y);
     const float xs = slope * prestep + pos[c].x;
-    tsRaster_SetEdgeX(edge, pos[c].x, pos[c].y, pos[d].x, pos[d].y);
+    const tsEdgeLine line = tsCache_EdgeEnds(pos, tsRasterPoly_edgeLines, tsRasterPoly_numVertices, c, d);
+    tsRaster_SetEdgeX(edge, line.x0, line.y0, line.x1, line.y1);
     if constexpr (Left)
     {
         edge->oozStep = slope * tsRasterPoly_dOozDx + tsRasterPoly_dOozDy;
@@ -778,6 +782,7 @@ bool LoadOutline(const tsPolygon* polygon, const tsMaterialCel* cel)
     if (!polygon || !cel || !polygon->vertices || polygon->vertexCount < 1) return false;
     tsRasterPoly_numVertices = polygon->vertexCount;
     tsRasterPoly_vertices = polygon->vertices;
+    tsRasterPoly_edgeLines = polygon->edgeLines;
     tsRasterPoly_colour = static_cast<uint8_t>(cel->colour & 0xff);
     return true;
 }

@@ -27,6 +27,7 @@ constexpr int TSRASTERPOLY_MAX_VERTICES = 32; // the perspective set-up keeps pe
 // Polygon state, loaded by every filler on entry.
 extern int32_t tsRasterPoly_numVertices;
 extern const tsVector3* tsRasterPoly_vertices;    // screen x, y and depth
+extern const tsEdgeLine* tsRasterPoly_edgeLines;  // the polygon's, or null
 extern const tsVector2* tsRasterPoly_texVertices; // u, v in texels of the largest mip level
 extern const float* tsRasterPoly_intensities;     // light levels 0..63 (Gouraud)
 extern int32_t tsRasterPoly_topVertex;

@@ -277,7 +277,10 @@ int tsSpanBuffer_SetupEdgeRows(tsSpanEdge* edge, const tsSpanPoly* record, int a
     // An edge of one row too is cut by its row where it crosses it: taken at its upper vertex, a
     // nearly level edge would end its polygon's row up to the edge's whole width away from the line,
     // and a neighbour meeting the line along a longer edge would leave that stretch uncovered.
-    tsSpanBuffer_EdgeLine(xp, yp, v[q].x, v[q].y, static_cast<int32_t>(first), &edge->xFine, &edge->dxFine);
+    const tsEdgeLine line =
+        tsCache_EdgeEnds(v, record->polygon->edgeLines, record->polygon->vertexCount, p, q);
+    tsSpanBuffer_EdgeLine(line.x0, line.y0, line.x1, line.y1, static_cast<int32_t>(first), &edge->xFine,
+                          &edge->dxFine);
     edge->x = tsSpanBuffer_FineToFixed(edge->xFine);
     edge->dx = tsSpanBuffer_FineToFixed(edge->dxFine);
     return 1;
