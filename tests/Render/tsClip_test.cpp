@@ -207,6 +207,17 @@ TEST_F(ClipTest, AttributesFollowTheCrossings)
     EXPECT_FLOAT_EQ(0.5f, ol[0]);
 }
 
+// A repeatable stream of floats spread evenly over [lo, hi).
+struct Uniform
+{
+    uint32_t seed;
+    float operator()(float lo, float hi)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    }
+};
+
 // The polygons on both sides of an edge walk it in opposite directions; where it crosses a plane both
 // must get the same point to the last bit, or their shared edge becomes two lines on the screen and a
 // pixel centre between them is drawn by neither. A triangle and the same triangle wound the other way
@@ -215,12 +226,7 @@ TEST_F(ClipTest, AttributesFollowTheCrossings)
 TEST_F(ClipTest, AnEdgeCrossingAPlaneIsCutAtOnePointWhicheverWayItIsWalked)
 {
     const tsClipFrustum f = RoundFrustum();
-    uint32_t seed = 12345;
-    auto next = [&seed](float lo, float hi)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
-    };
+    Uniform next{12345};
     // A point outside one plane from a: how far beyond it, b: where along it.
     struct Plane
     {
@@ -290,12 +296,7 @@ TEST_F(ClipTest, AnEdgeCrossingAPlaneIsCutAtOnePointWhicheverWayItIsWalked)
 TEST_F(ClipTest, EveryEdgeLeftNamesTheEdgeItLiesOnAndTheSegmentClipGivesItsEnds)
 {
     const tsClipFrustum f = RoundFrustum();
-    uint32_t seed = 777;
-    auto next = [&seed](float lo, float hi)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
-    };
+    Uniform next{777};
     // On some plane of the widened frustum, to a few parts in a million.
     auto onAPlane = [&f](const tsVector3& v)
     {
