@@ -817,8 +817,9 @@ struct tRunBatch8
     alignas(32) float ve[8];
 };
 
-[[gnu::always_inline]] inline void SetupRuns8(tRunBatch8* b, tFloats8 o, tFloats8 ou, tFloats8 ov, float u, float v,
-                                              float scale, int mip, int32_t uBias, int32_t vBias)
+// The vectors come by reference: passed by value they would need the wider registers in every caller.
+[[gnu::always_inline]] inline void SetupRuns8(tRunBatch8* b, const tFloats8& o, const tFloats8& ou, const tFloats8& ov,
+                                              float u, float v, float scale, int mip, int32_t uBias, int32_t vBias)
 {
     const tFloats8 one = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     const tFloats8 z = one / o;
