@@ -544,6 +544,27 @@ void PerspFamily(const tsRasterEdge* left, const tsRasterEdge* right)
 }
 
 #if TSRASTERSPANZ_WIDE
+// chopMulAdd3 by the vector unit's own rounding toward zero, set on each operation: the same floats
+// bit for bit (both are the exact results chopped), two operations a lane instead of the emulation's
+// dozens, which every row waits for before its first division.
+[[gnu::always_inline]] TSRASTERSPANZ_WIDE_TARGET inline stdFloat_Three ChopPrestep(float p, float ax, float gx, float ay,
+                                                                                   float gy, float az, float gz)
+{
+    constexpr int chop = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+    auto lane = [p](float a, float g) __attribute__((always_inline)) TSRASTERSPANZ_WIDE_TARGET
+    {
+        const __m128 m = _mm_mul_round_ss(_mm_set_ss(p), _mm_set_ss(g), chop);
+        return _mm_cvtss_f32(_mm_add_round_ss(_mm_set_ss(a), m, chop));
+    };
+    return {lane(ax, gx), lane(ay, gy), lane(az, gz)};
+}
+
+// The same as a call, for tsRasterSpanZ_WidePrestep.
+TSRASTERSPANZ_WIDE_TARGET stdFloat_Three CalledPrestep(float p, float ax, float gx, float ay, float gy, float az, float gz)
+{
+    return ChopPrestep(p, ax, gx, ay, gy, az, gz);
+}
+
 // The perspective family sixteen lanes wide: the same walk, divisions and roundings as PerspFamily,
 // and the same pixels, colours and depths. A run of any length has its depth pass made in one step
 // over its own pixels (the loads and stores masked to them, so no window is needed), and its texel
@@ -557,7 +578,7 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
     const float gz = tsRasterPolyZ_dInvZdx, gu = tsRasterPolyZ_dUZdx, gv = tsRasterPolyZ_dVZdx;
     const float gz16 = tsRasterPolyZ_dInvZdx16, gu16 = tsRasterPolyZ_dUZdx16, gv16 = tsRasterPolyZ_dVZdx16;
     const float pre = static_cast<float>(r.xl - left->x) / 65536.0f;
-    const stdFloat_Three start = chopMulAdd3(pre, left->ooz, gz, left->uoz, gu, left->voz, gv);
+    const stdFloat_Three start = ChopPrestep(pre, left->ooz, gz, left->uoz, gu, left->voz, gv);
     const float iz = start.x, uz = start.y, vz = start.z;
     int32_t z = tsRasterPolyZ_FixedDepth(iz);
     const int32_t zStep = tsRasterPolyZ_dInvZdxFixed;
@@ -722,6 +743,14 @@ int tsRasterSpanZ_WidthIndex(int32_t bytesPerRow)
     // Below 8 the key wraps round to a large unsigned number.
     const uint32_t key = static_cast<uint32_t>(bytesPerRow) - 8u;
     return key < WIDTH_MEMBERS.size() ? WIDTH_MEMBERS[key] : TSRASTERSPANZ_WANY;
+}
+
+stdFloat_Three tsRasterSpanZ_WidePrestep(float p, float ax, float gx, float ay, float gy, float az, float gz)
+{
+#if TSRASTERSPANZ_WIDE
+    if (WideSupported()) return CalledPrestep(p, ax, gx, ay, gy, az, gz);
+#endif
+    return chopMulAdd3(p, ax, gx, ay, gy, az, gz);
 }
 
 int tsRasterSpanZ_UseWide(int on)
