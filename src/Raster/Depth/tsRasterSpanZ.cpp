@@ -736,6 +736,14 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
         segment(1, 0, u, v);
 }
 #endif
+// A perspective member: sixteen lanes wide where they are on, else the narrow family.
+template <tsRasterLight Light, int VShift> void PerspMember(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Light, VShift>(left, right);
+#endif
+    PerspFamily<Light, VShift>(left, right);
+}
 } // namespace
 
 int tsRasterSpanZ_WidthIndex(int32_t bytesPerRow)
@@ -873,170 +881,107 @@ void tsRasterSpanZ_AffineGouraudW256(const tsRasterEdge* left, const tsRasterEdg
 
 void tsRasterSpanZ_PerspFullWAny(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Full, ANY>(left, right);
-#endif
-    PerspFamily<Full, ANY>(left, right);
+    PerspMember<Full, ANY>(left, right);
 }
 
 void tsRasterSpanZ_PerspFullW8(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Full, 13>(left, right);
-#endif
-    PerspFamily<Full, 13>(left, right);
+    PerspMember<Full, 13>(left, right);
 }
 
 void tsRasterSpanZ_PerspFullW16(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Full, 12>(left, right);
-#endif
-    PerspFamily<Full, 12>(left, right);
+    PerspMember<Full, 12>(left, right);
 }
 
 void tsRasterSpanZ_PerspFullW32(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Full, 11>(left, right);
-#endif
-    PerspFamily<Full, 11>(left, right);
+    PerspMember<Full, 11>(left, right);
 }
 
 void tsRasterSpanZ_PerspFullW64(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Full, 10>(left, right);
-#endif
-    PerspFamily<Full, 10>(left, right);
+    PerspMember<Full, 10>(left, right);
 }
 
 void tsRasterSpanZ_PerspFullW128(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Full, 9>(left, right);
-#endif
-    PerspFamily<Full, 9>(left, right);
+    PerspMember<Full, 9>(left, right);
 }
 
 void tsRasterSpanZ_PerspFullW256(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Full, 8>(left, right);
-#endif
-    PerspFamily<Full, 8>(left, right);
+    PerspMember<Full, 8>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatWAny(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Flat, ANY>(left, right);
-#endif
-    PerspFamily<Flat, ANY>(left, right);
+    PerspMember<Flat, ANY>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatW8(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Flat, 13>(left, right);
-#endif
-    PerspFamily<Flat, 13>(left, right);
+    PerspMember<Flat, 13>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatW16(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Flat, 12>(left, right);
-#endif
-    PerspFamily<Flat, 12>(left, right);
+    PerspMember<Flat, 12>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatW32(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Flat, 11>(left, right);
-#endif
-    PerspFamily<Flat, 11>(left, right);
+    PerspMember<Flat, 11>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatW64(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Flat, 10>(left, right);
-#endif
-    PerspFamily<Flat, 10>(left, right);
+    PerspMember<Flat, 10>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatW128(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Flat, 9>(left, right);
-#endif
-    PerspFamily<Flat, 9>(left, right);
+    PerspMember<Flat, 9>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatW256(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Flat, 8>(left, right);
-#endif
-    PerspFamily<Flat, 8>(left, right);
+    PerspMember<Flat, 8>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudWAny(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Gouraud, ANY>(left, right);
-#endif
-    PerspFamily<Gouraud, ANY>(left, right);
+    PerspMember<Gouraud, ANY>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudW8(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Gouraud, 13>(left, right);
-#endif
-    PerspFamily<Gouraud, 13>(left, right);
+    PerspMember<Gouraud, 13>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudW16(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Gouraud, 12>(left, right);
-#endif
-    PerspFamily<Gouraud, 12>(left, right);
+    PerspMember<Gouraud, 12>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudW32(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Gouraud, 11>(left, right);
-#endif
-    PerspFamily<Gouraud, 11>(left, right);
+    PerspMember<Gouraud, 11>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudW64(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Gouraud, 10>(left, right);
-#endif
-    PerspFamily<Gouraud, 10>(left, right);
+    PerspMember<Gouraud, 10>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudW128(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Gouraud, 9>(left, right);
-#endif
-    PerspFamily<Gouraud, 9>(left, right);
+    PerspMember<Gouraud, 9>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudW256(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Gouraud, 8>(left, right);
-#endif
-    PerspFamily<Gouraud, 8>(left, right);
+    PerspMember<Gouraud, 8>(left, right);
 }
 
 const tsRasterSpanFn tsRasterSpanZ_affineFull[TSRASTERSPANZ_FAMILY_SIZE] = {
