@@ -559,6 +559,15 @@ void PerspFamily(const tsRasterEdge* left, const tsRasterEdge* right)
     return {lane(ax, gx), lane(ay, gy), lane(az, gz)};
 }
 
+// tsRasterPolyZ_FixedDepth by one conversion rounding down; the conversion's indefinite value, for a
+// value past the integer range or NaN (or the one that is the least integer), goes the long way.
+[[gnu::always_inline]] TSRASTERSPANZ_WIDE_TARGET inline int32_t FixedDepth(float value)
+{
+    const int32_t z =
+        _mm_cvt_roundss_i32(_mm_set_ss(value * 65536.0f), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    return z != INT32_MIN ? z : tsRasterPolyZ_FixedDepth(value);
+}
+
 // The same as a call, for tsRasterSpanZ_WidePrestep.
 TSRASTERSPANZ_WIDE_TARGET stdFloat_Three CalledPrestep(float p, float ax, float gx, float ay, float gy, float az, float gz)
 {
@@ -580,7 +589,7 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
     const float pre = static_cast<float>(r.xl - left->x) / 65536.0f;
     const stdFloat_Three start = ChopPrestep(pre, left->ooz, gz, left->uoz, gu, left->voz, gv);
     const float iz = start.x, uz = start.y, vz = start.z;
-    int32_t z = tsRasterPolyZ_FixedDepth(iz);
+    int32_t z = FixedDepth(iz);
     const int32_t zStep = tsRasterPolyZ_dInvZdxFixed;
     const float zs = 1.0f / iz;
     float u = zs * uz;

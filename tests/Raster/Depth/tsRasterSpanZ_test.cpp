@@ -462,6 +462,47 @@ TEST(tsRasterSpanZFamily, RowsRunningPastTheEndsOfTheDepthRangeClampEachPixel)
     }
 }
 
+TEST(tsRasterSpanZFamily, ARowsFirstDepthRoundsDownAndHoldsPastTheIntegerRange)
+{
+    // The 16.16 1/z of a row's first pixel, by the narrow and the sixteen-lane members: rounded down
+    // (a far row just behind 0 starts at -7 and first passes 71 pixels on, where rounding toward zero
+    // would pass one pixel sooner), and held at the largest integer past the integer range, so that
+    // the row stays the nearest.
+    struct Case
+    {
+        float invZ;
+        int32_t step;   // of the 16.16 1/z, per pixel
+        int32_t first;  // the 16.16 1/z of the first pixel
+    } cases[] = {{-0.0001f, 1, -7}, {40000.0f, 0, INT32_MAX}};
+    for (const Member& m : EIGHT_WIDE)
+    {
+        if (!m.perspective) continue;
+        for (int wide = 0; wide < 2; ++wide)
+        {
+            if (tsRasterSpanZ_UseWide(wide) != wide) continue;
+            for (const Case& c : cases)
+            {
+                DepthScene scene(84, 1, 3);
+                Texture texture(3, 3, 1);
+                UseState(scene, texture);
+                tsRasterPolyZ_dInvZdxFixed = c.step;
+                tsRasterEdge left, right;
+                Row(&left, &right, 0, 80);
+                left.ooz = right.ooz = c.invZ;
+                m.span(&left, &right);
+                for (int i = 0; i < 80; ++i)
+                {
+                    const int64_t z = int64_t{c.first} + int64_t{c.step} * i;
+                    const int64_t d = std::clamp<int64_t>(z >> 6, 0, 0xFFFF);
+                    ASSERT_EQ(d, scene.Z(i, 0)) << m.name << (wide ? " wide" : "") << " from " << c.invZ << " pixel " << i;
+                    EXPECT_EQ(d > 0, scene.At(i, 0) != 3) << m.name << (wide ? " wide" : "") << " " << i;
+                }
+            }
+        }
+    }
+    tsRasterSpanZ_UseWide(1);
+}
+
 TEST(tsRasterSpanZFamily, GouraudBlocksLightPairsAndTailsLightEachPixel)
 {
     // 18 pixels: one block and a two-pixel tail. The light climbs 40000 / 65536 of a row per pixel, so
