@@ -559,8 +559,9 @@ void PerspFamily(const tsRasterEdge* left, const tsRasterEdge* right)
     return {lane(ax, gx), lane(ay, gy), lane(az, gz)};
 }
 
-// tsRasterPolyZ_FixedDepth by one conversion rounding down; the conversion's indefinite value, for a
-// value past the integer range or NaN (or the one that is the least integer), goes the long way.
+// tsRasterPolyZ_FixedDepth by one conversion rounding down. The conversion gives its indefinite value,
+// the least integer, for a value past the integer range or NaN (and for the least integer itself):
+// that one value goes the long way.
 [[gnu::always_inline]] TSRASTERSPANZ_WIDE_TARGET inline int32_t FixedDepth(float value)
 {
     const int32_t z =
@@ -745,6 +746,7 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
         segment(1, 0, u, v);
 }
 #endif
+
 // A perspective member: sixteen lanes wide where they are on, else the narrow family.
 template <tsRasterLight Light, int VShift> void PerspMember(const tsRasterEdge* left, const tsRasterEdge* right)
 {
