@@ -78,20 +78,30 @@ template <int Log2Width>
     const uint32_t tall = twice ? 2 * windowRows : windowRows;
     const uint32_t base = first < rows - tall ? first : rows - tall;
     const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m512i lu = _mm512_add_epi32(_mm512_set1_epi32(_mm_cvtsi128_si32(c)),
-                                        _mm512_mullo_epi32(iota, _mm512_set1_epi32(_mm_cvtsi128_si32(
-                                                                     _mm_shuffle_epi32(c, 0xaa)))));
-    const __m512i lv = _mm512_add_epi32(_mm512_set1_epi32(V), _mm512_mullo_epi32(iota, _mm512_set1_epi32(dV)));
-    const __m512i within = _mm512_sub_epi32(_mm512_srai_epi32(lv, 16),
-                                            _mm512_set1_epi32(top - static_cast<int32_t>(first - base)));
-    const __m512i at =
-        _mm512_or_si512(_mm512_slli_epi32(within, Log2Width),
-                        _mm512_and_si512(_mm512_srli_epi32(lu, 16), _mm512_set1_epi32(static_cast<int32_t>(width - 1))));
-    const __m512i index = _mm512_zextsi128_si512(_mm512_cvtepi32_epi8(at));
+    // The lanes are spread straight from the run's vector, not from V and dV above, which would send
+    // them through the integer registers and back.
+    const __m512i lu =
+        _mm512_add_epi32(_mm512_broadcastd_epi32(c),
+                         _mm512_mullo_epi32(iota, _mm512_broadcastd_epi32(_mm_shuffle_epi32(c, 0xaa))));
+    const __m512i lv =
+        _mm512_add_epi32(_mm512_broadcastd_epi32(_mm_shuffle_epi32(c, 0x55)),
+                         _mm512_mullo_epi32(iota, _mm512_broadcastd_epi32(_mm_shuffle_epi32(c, 0xff))));
+    // Each pixel's texel as row * width + column, its row as v gives it (not yet wrapped into the
+    // texture): made from the lanes alone. The window's first texel is taken off last, in the bytes of
+    // the index, so that the lanes do not wait for the tests above; only a twice-tall window's blend
+    // needs the ninth bit of the whole difference.
+    const __m512i texel = _mm512_or_si512(
+        _mm512_slli_epi32(_mm512_srai_epi32(lv, 16), Log2Width),
+        _mm512_and_si512(_mm512_srli_epi32(lu, 16), _mm512_set1_epi32(static_cast<int32_t>(width - 1))));
+    const int32_t origin =
+        static_cast<int32_t>(static_cast<uint32_t>(top - static_cast<int32_t>(first - base)) << Log2Width);
+    const __m512i index = _mm512_zextsi128_si512(
+        _mm_sub_epi8(_mm512_cvtepi32_epi8(texel), _mm_set1_epi8(static_cast<char>(origin))));
     __m512i t = tsRasterWindow_Pick256(tex + base * width, index);
     if (twice)
-        t = _mm512_mask_blend_epi8(_mm512_test_epi32_mask(at, _mm512_set1_epi32(256)), t,
-                                   tsRasterWindow_Pick256(tex + base * width + 256, index));
+        t = _mm512_mask_blend_epi8(_mm512_test_epi32_mask(_mm512_sub_epi32(texel, _mm512_set1_epi32(origin)),
+                                                          _mm512_set1_epi32(256)),
+                                   t, tsRasterWindow_Pick256(tex + base * width + 256, index));
     if (row) t = tsRasterWindow_Pick256(row, t);
     *colours = _mm512_castsi512_si128(t);
     return true;
