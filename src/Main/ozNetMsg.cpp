@@ -79,12 +79,6 @@ bool FromHost(const vornNetMsg* msg)
     return net->playerOfNetId && net->playerOfNetId(msg->sender) == 0;
 }
 
-int Send(vornNetMsg* msg, const tByteWriter* w, int32_t target, uint32_t channels, int reliable)
-{
-    if (!vornNetMsg_End(msg, w)) return 0;
-    return vornNetMsg_Send(msg, target, channels, reliable);
-}
-
 int32_t ModelIndex(const tsThing& drawable)
 {
     return drawable.kind == TS_THING_MODEL && drawable.model ? vornModel_GetIndex(drawable.model) : NONE;
@@ -187,7 +181,7 @@ int SendEndLevelRepeated()
         vornNetMsg* msg = &vornNetMsg_buffer;
         tByteWriter w = vornNetMsg_Begin(msg, OZNETMSG_END_LEVEL);
         stdBytes_WriteI32(&w, level);
-        sent = Send(msg, &w, EVERYONE, VORNNETMSG_ALL_CHANNELS, 1) && sent;
+        sent = vornNetMsg_SendWritten(msg, &w, EVERYONE, VORNNETMSG_ALL_CHANNELS, 1) && sent;
     }
     return sent;
 }
@@ -204,7 +198,7 @@ void SaveTarget()
     stdBytes_WriteI16(&w, static_cast<int16_t>(target ? static_cast<int32_t>(target->index) : NONE));
     for (int c : colours)
         stdBytes_WriteI16(&w, static_cast<int16_t>(c));
-    Send(msg, &w, EVERYONE, VORNNETMSG_SAVE, 1);
+    vornNetMsg_SendWritten(msg, &w, EVERYONE, VORNNETMSG_SAVE, 1);
 }
 
 void SaveWaggle()
@@ -215,7 +209,7 @@ void SaveWaggle()
     stdBytes_WriteF32(&w, ozPlayer_waggle.vector.y);
     stdBytes_WriteF32(&w, ozPlayer_waggle.vector.z);
     stdBytes_WriteF32(&w, ozPlayer_waggle.speed);
-    Send(msg, &w, EVERYONE, VORNNETMSG_SAVE, 1);
+    vornNetMsg_SendWritten(msg, &w, EVERYONE, VORNNETMSG_SAVE, 1);
 }
 
 int HandleJoinProgress(vornNetMsg* msg)
@@ -284,7 +278,7 @@ int ozNetMsg_SendSaberFlags(vornThing* thing)
     stdBytes_WriteF32(&w, rec->damage);
     stdBytes_WriteF32(&w, rec->range);
     stdBytes_WriteF32(&w, rec->extra);
-    return Send(msg, &w, EVERYONE, VORNNETMSG_ALL_CHANNELS, 0);
+    return vornNetMsg_SendWritten(msg, &w, EVERYONE, VORNNETMSG_ALL_CHANNELS, 0);
 }
 
 namespace
@@ -320,7 +314,7 @@ int SendSaberInfoTo(vornThing* thing, uint32_t channels)
         stdBytes_WriteI32(&w, vornCodec_TemplateIndex(templ));
     for (int flags : rec->superFlags)
         stdBytes_WriteI16(&w, static_cast<int16_t>(flags));
-    return Send(msg, &w, EVERYONE, channels, 1);
+    return vornNetMsg_SendWritten(msg, &w, EVERYONE, channels, 1);
 }
 
 // The character the thing shows now.
@@ -362,7 +356,7 @@ int SendPovStateTo(ozPlayerInfo* rec, uint32_t channels)
             stdBytes_WriteF32(&w, t.time);
             stdBytes_WriteF32(&w, t.prevTime);
         }
-    return Send(msg, &w, EVERYONE, channels, 1);
+    return vornNetMsg_SendWritten(msg, &w, EVERYONE, channels, 1);
 }
 } // namespace
 
@@ -389,7 +383,7 @@ int ozNetMsg_SendText(int number, int player)
     vornNetMsg* msg = &vornNetMsg_buffer;
     tByteWriter w = vornNetMsg_Begin(msg, OZNETMSG_TEXT);
     stdBytes_WriteI32(&w, number);
-    return Send(msg, &w, target, VORNNETMSG_ALL_CHANNELS, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, VORNNETMSG_ALL_CHANNELS, 1);
 }
 
 int ozNetMsg_SendEndLevel()
@@ -439,7 +433,7 @@ int ozNetMsg_SendWeaponMesh(vornThing* thing)
     stdBytes_WriteI32(&w, ModelIndex(rec->weaponMesh));
     stdBytes_WriteI16(&w, static_cast<int16_t>(rec->twinkleMin));
     stdBytes_WriteI16(&w, static_cast<int16_t>(rec->twinkleMax));
-    return Send(msg, &w, EVERYONE, VORNNETMSG_ALL_CHANNELS, 1);
+    return vornNetMsg_SendWritten(msg, &w, EVERYONE, VORNNETMSG_ALL_CHANNELS, 1);
 }
 
 int ozNetMsg_SendTeamChange(int team)

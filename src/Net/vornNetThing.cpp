@@ -147,8 +147,7 @@ int vornNetThing_SendPosition(vornThing* thing, int32_t target, int reliable)
         if (!thing->attachFlags) vornCodec_WriteVector(&w, thing->physics.angularVelocity);
     }
     if (thing->type == VORNTHING_PLAYER) stdBytes_WriteF32(&w, thing->actor.headAngles.x);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, VORNNETMSG_ALL_CHANNELS, reliable);
+    return vornNetMsg_SendWritten(msg, &w, target, VORNNETMSG_ALL_CHANNELS, reliable);
 }
 
 int vornNetThing_HandlePosition(vornNetMsg* msg)
@@ -220,8 +219,7 @@ int vornNetThing_SendRemove(int32_t thingId, int32_t target)
     vornNetMsg* msg = &vornNetMsg_buffer;
     tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_REMOVE);
     stdBytes_WriteI32(&w, thingId);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, VORNNETMSG_ALL_CHANNELS, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, VORNNETMSG_ALL_CHANNELS, 1);
 }
 
 int vornNetThing_HandleRemove(vornNetMsg* msg)
@@ -530,8 +528,7 @@ int vornNetThing_SendFull(vornThing* thing, int32_t target, uint32_t channelMask
         FullCommonFields(io, f);
         FullBlockFields(io, f, thing->moveType);
     }
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    const int sent = vornNetMsg_Send(msg, target, channelMask, 1);
+    const int sent = vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
     if (!sent || !HasBody(thing->type)) return sent;
     return vornNetThing_SendActorLimits(thing, target, channelMask);
 }
@@ -544,8 +541,7 @@ int vornNetThing_SendActorLimits(const vornThing* thing, int32_t target, uint32_
     stdBytes_WriteI16(&w, static_cast<int16_t>(thing->index));
     stdBytes_WriteU32(&w, thing->signature);
     stdBytes_WriteF32(&w, thing->actor.maxHealth);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetThing_HandleActorLimits(vornNetMsg* msg)
@@ -762,8 +758,7 @@ int vornNetThing_SendState(vornThing* thing, int32_t target, uint32_t channelMas
         }
     }
     if (IsPhysics(thing)) stdBytes_WriteU32(&w, thing->physics.flags);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetThing_HandleState(vornNetMsg* msg)
@@ -841,8 +836,7 @@ int vornNetThing_SendDamage(vornThing* thing, vornThing* attacker, float amount,
     stdBytes_WriteI32(&w, attacker ? static_cast<int32_t>(attacker->netId) : -1);
     stdBytes_WriteF32(&w, amount);
     stdBytes_WriteI16(&w, static_cast<int16_t>(damageClass));
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetThing_HandleDamage(vornNetMsg* msg)
@@ -922,8 +916,7 @@ int vornNetThing_SendAttach(vornThing* thing, int32_t target, uint32_t channelMa
         else
             vornCodec_WriteVector(&w, thing->relativeOffset);
     }
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, reliable);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, reliable);
 }
 
 int vornNetThing_HandleAttach(vornNetMsg* msg)
@@ -1001,8 +994,7 @@ int vornNetThing_SendCreate(vornThing* templ, vornThing* newThing, vornThing* at
         vornCodec_WriteVector(&w, *angles);
     }
     stdBytes_WriteI32(&w, static_cast<int32_t>(newThing->netId));
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, VORNNETMSG_TO_ALL, channelMask, reliable);
+    return vornNetMsg_SendWritten(msg, &w, VORNNETMSG_TO_ALL, channelMask, reliable);
 }
 
 int vornNetThing_HandleCreate(vornNetMsg* msg)
@@ -1109,8 +1101,7 @@ int SendTake(uint16_t id, vornThing* item, vornThing* taker, int32_t target, uin
     tByteWriter w = vornNetMsg_Begin(msg, id);
     stdBytes_WriteI32(&w, static_cast<int32_t>(item->netId));
     stdBytes_WriteI32(&w, static_cast<int32_t>(taker->netId));
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 } // namespace
 
@@ -1137,8 +1128,7 @@ int vornNetThing_SendFire(vornThing* thing, vornThing* templ, const tsVector3* d
     stdBytes_WriteF32(&w, scale);
     stdBytes_WriteF32(&w, lateSeconds);
     stdBytes_WriteI32(&w, static_cast<int32_t>(projectile->netId));
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS, 0);
+    return vornNetMsg_SendWritten(msg, &w, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS, 0);
 }
 
 int vornNetThing_HandleFire(vornNetMsg* msg)
@@ -1180,8 +1170,7 @@ int vornNetThing_SendDeath(vornThing* thing, vornThing* killer, uint8_t code, in
     stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
     stdBytes_WriteI32(&w, killer ? static_cast<int32_t>(killer->netId) : NO_INDEX);
     stdBytes_WriteU8(&w, code);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetThing_HandleDeath(vornNetMsg* msg)
@@ -1213,8 +1202,7 @@ int vornNetThing_SendModel(vornThing* thing, int32_t target)
     tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_MODEL);
     stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
     stdBytes_WriteText(&w, name, MODEL_NAME_BYTES);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, VORNNETMSG_ALL_CHANNELS, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, VORNNETMSG_ALL_CHANNELS, 1);
 }
 
 int vornNetThing_HandleModel(vornNetMsg* msg)
@@ -1246,8 +1234,7 @@ int vornNetThing_SendKeyframe(vornThing* thing, tsKeyframe* keyframe, int32_t pr
     stdBytes_WriteI16(&w, static_cast<int16_t>(priority));
     stdBytes_WriteI32(&w, flags);
     stdBytes_WriteI32(&w, trackHandle);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 0);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 0);
 }
 
 int vornNetThing_HandleKeyframe(vornNetMsg* msg)
@@ -1277,8 +1264,7 @@ int vornNetThing_SendSubmode(vornThing* thing, int32_t submode, int32_t trackHan
     stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
     stdBytes_WriteI32(&w, trackHandle);
     stdBytes_WriteI16(&w, static_cast<int16_t>(submode));
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 0);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 0);
 }
 
 int vornNetThing_HandleSubmode(vornNetMsg* msg)
@@ -1307,8 +1293,7 @@ int vornNetThing_SendStopKeyframe(vornThing* thing, int32_t trackHandle, float f
     stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
     stdBytes_WriteI32(&w, trackHandle);
     stdBytes_WriteF32(&w, fadeSeconds);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetThing_HandleStopKeyframe(vornNetMsg* msg)
@@ -1348,8 +1333,7 @@ int vornNetThing_SendPathMove(vornThing* thing, int32_t frame, float speed, int3
     vornCodec_WriteVector(&w, angles);
     stdBytes_WriteI16(&w, static_cast<int16_t>(frame));
     stdBytes_WriteF32(&w, speed);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetThing_HandlePathMove(vornNetMsg* msg)
@@ -1400,8 +1384,7 @@ int vornNetThing_SendSoundMode(vornThing* thing, int32_t mode, int32_t playHandl
     stdBytes_WriteI32(&w, playHandle);
     stdBytes_WriteF32(&w, fraction);
     stdBytes_WriteI16(&w, static_cast<int16_t>(mode));
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS, 0);
+    return vornNetMsg_SendWritten(msg, &w, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS, 0);
 }
 
 int vornNetThing_HandleSoundMode(vornNetMsg* msg)
@@ -1582,8 +1565,7 @@ int vornNetThing_SendSound(vornThing* thing, const tsVector3* position, vornSoun
     else if (flags & VORNSOUNDMIXER_AT_POSITION)
         vornCodec_WriteVector(&w, *position);
     stdBytes_WriteU32(&w, playHandle);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 0);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 0);
 }
 
 int vornNetThing_HandleSound(vornNetMsg* msg)
@@ -1623,8 +1605,7 @@ int vornNetThing_SendStopSound(const vornSoundChannel* channel, float fadeSecond
     tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_STOP_SOUND);
     stdBytes_WriteU32(&w, channel->handle);
     stdBytes_WriteF32(&w, fadeSeconds);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetThing_HandleStopSound(vornNetMsg* msg)
@@ -1652,8 +1633,7 @@ int vornNetThing_SendSoundVolume(const vornSoundChannel* channel, int32_t target
     tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_SOUND_VOLUME);
     stdBytes_WriteU32(&w, channel->handle);
     stdBytes_WriteF32(&w, channel->volume);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetThing_HandleSoundVolume(vornNetMsg* msg)

@@ -62,12 +62,6 @@ void SetSectorFlags(vornSector* sector, uint32_t flags)
         vornSector_AdjoinsOn(sector);
 }
 
-int Send(vornNetMsg* msg, const tByteWriter* w, int32_t target, uint32_t channelMask, int reliable)
-{
-    if (!vornNetMsg_End(msg, w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, reliable);
-}
-
 // The surface and sector modules hand their changed elements over here.
 void SyncSurface(vornSurface* surface, int)
 {
@@ -120,7 +114,8 @@ int vornNetWorld_SendSectorFlags(vornSector* sector, int32_t target, uint32_t ch
     stdBytes_WriteI16(&w, static_cast<int16_t>(sector->index));
     stdBytes_WriteU32(&w, sector->flags);
     // Switching adjoins off goes plain: a later state message carries it anyway.
-    return Send(msg, &w, target, channelMask, (sector->flags & VORNSECTOR_ADJOINS_OFF) ? 0 : 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask,
+                                  (sector->flags & VORNSECTOR_ADJOINS_OFF) ? 0 : 1);
 }
 
 int vornNetWorld_HandleSectorFlags(vornNetMsg* msg)
@@ -152,7 +147,7 @@ int vornNetWorld_SendSurface(vornSurface* surface, int32_t target, uint32_t chan
     stdBytes_WriteI32(&w, face.lightingMode);
     stdBytes_WriteI32(&w, face.textureMode);
     if (surface->adjoin) stdBytes_WriteU32(&w, surface->adjoin->flags);
-    return Send(msg, &w, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetWorld_HandleSurface(vornNetMsg* msg)
@@ -210,7 +205,7 @@ int vornNetWorld_SendSector(vornSector* sector, int32_t target, uint32_t channel
     stdBytes_WriteF32(&w, sector->extraLight);
     if (sector->flags & VORNSECTOR_THRUST) vornCodec_WriteVector(&w, sector->thrust);
     vornCodec_WriteVector(&w, sector->tint);
-    return Send(msg, &w, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetWorld_HandleSector(vornNetMsg* msg)
@@ -246,7 +241,7 @@ int vornNetWorld_SendTimedEvent(const vornTimedEvent* event, int32_t target, uin
     for (uint32_t word : event->payload)
         stdBytes_WriteU32(&w, word);
     stdBytes_WriteI16(&w, static_cast<int16_t>(event->slot));
-    return Send(msg, &w, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetWorld_HandleTimedEvent(vornNetMsg* msg)
@@ -289,7 +284,7 @@ int vornNetWorld_SendInventoryBin(vornThing* thing, int32_t bin, int32_t target,
     stdBytes_WriteF32(&w, slot.activationTime);
     stdBytes_WriteF32(&w, slot.repeatInterval);
     stdBytes_WriteF32(&w, slot.nextFireTime);
-    return Send(msg, &w, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetWorld_HandleInventoryBin(vornNetMsg* msg)
@@ -457,7 +452,7 @@ int vornNetWorld_SendAIBlock(const vornAIActor* actor, int32_t target, uint32_t 
     stdBytes_WriteI16(&w, static_cast<int16_t>(a.aiClass->index));
     tWriteFields io{&w};
     AIBlockFields(io, a);
-    return Send(msg, &w, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetWorld_HandleAIBlock(vornNetMsg* msg)
@@ -528,7 +523,7 @@ int vornNetWorld_SendAnim(const vornValueAnimSlot* slot, int32_t target, uint32_
         stdBytes_WriteI32(&w, slot->material ? vornMaterial_GetIndex(slot->material) : -1);
     if (f & VORNVALUEANIM_SECTOR)
         stdBytes_WriteI32(&w, vornSector_IsValid(slot->sector) ? static_cast<int32_t>(slot->sector->index) : -1);
-    return Send(msg, &w, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetWorld_HandleAnim(vornNetMsg* msg)
@@ -639,7 +634,7 @@ int vornNetWorld_SendPuppetTracks(vornThing* thing, int32_t target, uint32_t cha
         stdBytes_WriteI32(&w, state->spareTrack);
         stdBytes_WriteI32(&w, state->fidgetTrack);
     }
-    return Send(msg, &w, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetWorld_HandlePuppetTracks(vornNetMsg* msg)
@@ -720,7 +715,7 @@ int vornNetWorld_SendCamera(int32_t target, uint32_t channelMask)
     const vornPlayerInfo* local = vornPlayer_local;
     stdBytes_WriteI16(&w, static_cast<int16_t>(local ? local->tintEffect : -1));
     stdBytes_WriteI16(&w, static_cast<int16_t>(local ? local->sectorTintEffect : -1));
-    return Send(msg, &w, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetWorld_HandleCamera(vornNetMsg* msg)
@@ -794,7 +789,7 @@ int vornNetWorld_SendPalEffects(int32_t target, uint32_t channelMask)
         stdBytes_WriteF32(&w, p->fade);
         stdBytes_WriteI16(&w, static_cast<int16_t>(owner));
     }
-    return Send(msg, &w, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetWorld_HandlePalEffects(vornNetMsg* msg)
@@ -902,7 +897,7 @@ int vornNetWorld_SendGlobalState(int32_t target, uint32_t channelMask)
         stdBytes_WriteU8(&w, static_cast<uint8_t>(music.firstTrack));
         stdBytes_WriteU8(&w, static_cast<uint8_t>(music.lastTrack));
     }
-    return Send(msg, &w, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetWorld_HandleGlobalState(vornNetMsg* msg)
