@@ -4,6 +4,7 @@
 
 #include "Engine/engineKit.h"
 #include "support/levelKit.h"
+#include "support/netKit.h"
 
 #include "vornNetCog.h"
 #include "vornNetLoop.h"
@@ -40,6 +41,8 @@
 
 namespace
 {
+using netKit::Sent;
+using netKit::Hex;
 const char* const SCRIPT = "symbols\nint count\nflex speed=2.5\nvector spot\nmessage startup\nend\ncode\n"
                            "startup:\n    count = 7;\n    spot = VectorSet(1, 2, 3);\n    Sleep(5);\n"
                            "    count = 8;\n    return;\nend\n";
@@ -398,31 +401,6 @@ protected:
         vornNetWorld_SendTimedEvent(vornTimedTask_GetQueue(), 0, VORNNETMSG_ALL_CHANNELS);
         ChangeThings();
         SendThings();
-    }
-
-    // What side 0 sent, decoded from the network form.
-    std::vector<vornNetMsg> Sent()
-    {
-        std::vector<vornNetMsg> out;
-        for (const vornNetLoopDatagram& d : *vornNetLoop_Queue(1))
-        {
-            out.emplace_back();
-            EXPECT_EQ(1, vornNetMsg_ReadNetForm(d.bytes.data(), d.bytes.size(), &out.back()));
-        }
-        vornNetLoop_Queue(1)->clear();
-        return out;
-    }
-
-    static std::string Hex(const vornNetMsg& m)
-    {
-        std::string s;
-        char b[4];
-        for (uint32_t i = 0; i < m.length; ++i)
-        {
-            std::snprintf(b, sizeof b, "%02x", m.payload[i]);
-            s += b;
-        }
-        return s;
     }
 
     vornWorld* world = nullptr;
