@@ -612,14 +612,7 @@ int vornNetWorld_SendPuppetTracks(vornThing* thing, int32_t target, uint32_t cha
     {
         stdBytes_WriteU32(&w, t.keyframe ? t.flags : 0);
         if (!t.flags || !t.keyframe) continue;
-        stdBytes_WriteI32(&w, vornPuppet_GetKeyframeIndex(t.keyframe));
-        stdBytes_WriteI32(&w, t.kept);
-        stdBytes_WriteI16(&w, static_cast<int16_t>(t.lowPriority));
-        stdBytes_WriteI16(&w, static_cast<int16_t>(t.highPriority));
-        stdBytes_WriteF32(&w, t.speed);
-        stdBytes_WriteF32(&w, t.weight);
-        stdBytes_WriteF32(&w, t.time);
-        stdBytes_WriteF32(&w, t.prevTime);
+        vornCodec_WriteTrack(&w, t, vornPuppet_GetKeyframeIndex(t.keyframe));
         // A fade under way and the play handle go on as they were.
         stdBytes_WriteF32(&w, t.fadeSpeed);
         stdBytes_WriteI32(&w, t.callerWord);
@@ -650,13 +643,10 @@ int vornNetWorld_HandlePuppetTracks(vornNetMsg* msg)
     {
         t.flags = stdBytes_ReadU32(&r);
         if (!t.flags) continue;
-        t.keyframe = vornPuppet_GetKeyframeByIndex(stdBytes_ReadI32(&r));
-        t.kept = stdBytes_ReadI32(&r);
-        t.lowPriority = stdBytes_ReadI16(&r);
-        t.highPriority = stdBytes_ReadI16(&r);
-        ok = ok && t.keyframe && !(t.flags & ~KNOWN_TRACK_FLAGS) && ReadFinite(&r, &t.speed) &&
-             ReadFinite(&r, &t.weight) && ReadFinite(&r, &t.time) && ReadFinite(&r, &t.prevTime) &&
-             ReadFinite(&r, &t.fadeSpeed);
+        int32_t keyframe = 0;
+        const bool finite = vornCodec_ReadTrack(&r, &t, &keyframe) && ReadFinite(&r, &t.fadeSpeed);
+        t.keyframe = vornPuppet_GetKeyframeByIndex(keyframe);
+        ok = ok && finite && t.keyframe && !(t.flags & ~KNOWN_TRACK_FLAGS);
         t.callerWord = stdBytes_ReadI32(&r);
         t.callback = vornPuppet_MarkerCallback;
     }

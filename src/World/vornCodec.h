@@ -11,6 +11,7 @@
 #include <cstdint>
 
 struct vornThing;
+struct tsPuppetTrack;
 
 tsVector3 vornCodec_ReadVector(tByteReader* r);
 void vornCodec_WriteVector(tByteWriter* w, const tsVector3& v);
@@ -24,6 +25,13 @@ template <size_t N> int vornCodec_ReadName(tByteReader* r, char (&dest)[N])
 }
 // The name cut to size - 1 bytes and zero-filled to the field's size.
 int vornCodec_WriteName(tByteWriter* w, const char* name, size_t size);
+
+// A playing track's state as the messages carry it, after its flags (which the caller writes and
+// reads, a free track carrying nothing more): its keyframe's index, the kept word, the two priorities
+// in 16 bits each, then speed, weight, time and the time before. The reader reads all of it, leaves
+// the keyframe to the caller (the index in *keyframeIndex) and gives 0 when a number is not finite.
+void vornCodec_WriteTrack(tByteWriter* w, const tsPuppetTrack& t, int32_t keyframeIndex);
+int vornCodec_ReadTrack(tByteReader* r, tsPuppetTrack* t, int32_t* keyframeIndex);
 
 // A template's place in its world's array, with VORNTEMPLATE_STATIC_INDEX for the static world's; -1
 // for none or for one that is no loaded world's.
