@@ -317,15 +317,8 @@ bool FiniteAll(const tsVector3* v, int count)
 
 // The two directions of message 12's field list. The reader checks counts against what the message
 // holds; every value is checked once the whole record is read.
-struct tWriteFull
+struct tWriteFull : vornCodecWriteIo
 {
-    tByteWriter* w;
-    bool U8(uint8_t& v) { return stdBytes_WriteU8(w, v), true; }
-    bool I16(int16_t& v) { return stdBytes_WriteI16(w, v), true; }
-    bool U32(uint32_t& v) { return stdBytes_WriteU32(w, v), true; }
-    bool I32(int32_t& v) { return stdBytes_WriteI32(w, v), true; }
-    bool F32(float& v) { return stdBytes_WriteF32(w, v), true; }
-    bool Vector(tsVector3& v) { return vornCodec_WriteVector(w, v), true; }
     bool Frames(std::vector<vornPathFrame>& frames)
     {
         stdBytes_WriteI16(w, static_cast<int16_t>(frames.size()));
@@ -338,15 +331,8 @@ struct tWriteFull
     }
 };
 
-struct tReadFull
+struct tReadFull : vornCodecReadIo
 {
-    tByteReader* r;
-    bool U8(uint8_t& v) { return v = stdBytes_ReadU8(r), true; }
-    bool I16(int16_t& v) { return v = stdBytes_ReadI16(r), true; }
-    bool U32(uint32_t& v) { return v = stdBytes_ReadU32(r), true; }
-    bool I32(int32_t& v) { return v = stdBytes_ReadI32(r), true; }
-    bool F32(float& v) { return v = stdBytes_ReadF32(r), true; }
-    bool Vector(tsVector3& v) { return v = vornCodec_ReadVector(r), true; }
     bool Frames(std::vector<vornPathFrame>& frames)
     {
         const int16_t count = stdBytes_ReadI16(r);
@@ -524,7 +510,7 @@ int vornNetThing_SendFull(vornThing* thing, int32_t target, uint32_t channelMask
     stdBytes_WriteI16(&w, f.type);
     if (thing->type != VORNTHING_FREE)
     {
-        tWriteFull io{&w};
+        tWriteFull io{{&w}};
         FullCommonFields(io, f);
         FullBlockFields(io, f, thing->moveType);
     }
@@ -585,7 +571,7 @@ int vornNetThing_HandleFull(vornNetMsg* msg)
         ReleaseSlot(slot);
         return 1;
     }
-    tReadFull io{&r};
+    tReadFull io{{&r}};
     FullCommonFields(io, f);
     vornThing* templ = f.templateIndex == -1 ? nullptr : vornTemplate_GetByIndex(static_cast<uint16_t>(f.templateIndex));
     vornSector* sector = vornSector_GetByIndex(f.sector);

@@ -370,13 +370,8 @@ namespace
 {
 // The two directions of the AI block's field list: each field kind is written, or read and checked
 // (non-finite numbers and things not in use are refused).
-struct tWriteFields
+struct tWriteFields : vornCodecWriteIo
 {
-    tByteWriter* w;
-    bool U32(uint32_t& v) { return stdBytes_WriteU32(w, v), true; }
-    bool I32(int32_t& v) { return stdBytes_WriteI32(w, v), true; }
-    bool F32(float& v) { return stdBytes_WriteF32(w, v), true; }
-    bool Vector(tsVector3& v) { return vornCodec_WriteVector(w, v), true; }
     bool Ref(vornAIThingRef& ref) { return WriteRef(w, ref), true; }
     bool Frames(vornAIActor& a)
     {
@@ -388,12 +383,9 @@ struct tWriteFields
     }
 };
 
-struct tReadFields
+struct tReadFields : vornCodecReadIo
 {
-    tByteReader* r;
     std::vector<tsVector3> frames; // the actor's own array is replaced only when the whole block is good
-    bool U32(uint32_t& v) { return v = stdBytes_ReadU32(r), true; }
-    bool I32(int32_t& v) { return v = stdBytes_ReadI32(r), true; }
     bool F32(float& v) { return ReadFinite(r, &v); }
     bool Vector(tsVector3& v) { return ReadFinite(r, &v); }
     bool Ref(vornAIThingRef& ref) { return ReadRef(r, &ref); }
@@ -450,7 +442,7 @@ int vornNetWorld_SendAIBlock(const vornAIActor* actor, int32_t target, uint32_t 
     vornAIActor a = *actor; // the walk takes its fields by reference; the writer leaves them as they are
     stdBytes_WriteI16(&w, static_cast<int16_t>(a.thing->index));
     stdBytes_WriteI16(&w, static_cast<int16_t>(a.aiClass->index));
-    tWriteFields io{&w};
+    tWriteFields io{{&w}};
     AIBlockFields(io, a);
     return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
@@ -468,7 +460,7 @@ int vornNetWorld_HandleAIBlock(vornNetMsg* msg)
     vornAIActor a = *thing->aiActor;
     a.aiClass = aiClass;
     a.instinctCount = static_cast<uint32_t>(std::clamp(aiClass->instinctCount, 0, VORNAICLASS_MAX_INSTINCTS));
-    tReadFields io{&r, {}};
+    tReadFields io{{&r}, {}};
     if (!AIBlockFields(io, a) || !vornNetMsg_ReadAll(&r)) return 0;
     tsVector3* array = nullptr;
     if (!io.frames.empty())
