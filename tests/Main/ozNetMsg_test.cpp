@@ -223,10 +223,8 @@ protected:
     void OpenLoop()
     {
         savedNet = *vornNetMsg_GetHooks();
-        vornNetLoop_Open(HOST, CLIENT);
+        netKit::OpenLoop(HOST, CLIENT);
         vornNetLoop_SetSide(0);
-        vornNetMsg_SetTransport(vornNetLoop_Transport());
-        vornNetMsg_syncMode = VORNNETMSG_NETWORK;
         loopOpen = true;
     }
 
@@ -236,10 +234,7 @@ protected:
         Single();
         if (loopOpen)
         {
-            vornNetMsg_syncMode = 0;
-            vornNetMsg_SetTransport(nullptr);
-            vornNetMsg_ClearPending();
-            vornNetLoop_Close();
+            netKit::CloseLoop();
             loopOpen = false;
         }
         ozMain_Shutdown();

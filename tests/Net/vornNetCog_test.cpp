@@ -72,9 +72,7 @@ protected:
     NetCogTest()
     {
         StartEngine();
-        vornNetLoop_Open(CLIENT, HOST);
-        vornNetMsg_SetTransport(vornNetLoop_Transport());
-        vornNetMsg_syncMode = VORNNETMSG_NETWORK;
+        netKit::OpenLoop(CLIENT, HOST);
         vornMode_block.submodeFlags |= VORNMODE_SUBMODE_MULTIPLAYER;
     }
     ~NetCogTest() override
@@ -82,10 +80,7 @@ protected:
         DropWorld();
         vornMode_block.submodeFlags &= ~VORNMODE_SUBMODE_MULTIPLAYER;
         vornMultiplayer_host = 0;
-        vornNetMsg_syncMode = 0;
-        vornNetMsg_SetTransport(nullptr);
-        vornNetMsg_ClearPending();
-        vornNetLoop_Close();
+        netKit::CloseLoop();
     }
 
     void NewWorld(const char* source = SCRIPT)

@@ -61,17 +61,12 @@ protected:
     NetSyncTest()
     {
         StartEngine();
-        vornNetLoop_Open(100, 200);
-        vornNetMsg_SetTransport(vornNetLoop_Transport());
-        vornNetMsg_syncMode = VORNNETMSG_NETWORK;
+        netKit::OpenLoop(100, 200);
     }
     ~NetSyncTest() override
     {
         DropWorld();
-        vornNetMsg_syncMode = 0;
-        vornNetMsg_SetTransport(nullptr);
-        vornNetMsg_ClearPending();
-        vornNetLoop_Close();
+        netKit::CloseLoop();
         vornTimedTask_Set(2, nullptr, 0, 0);
         ReleasePlayer();
     }

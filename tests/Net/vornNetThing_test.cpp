@@ -72,9 +72,7 @@ protected:
     NetThingTest()
     {
         StartEngine();
-        vornNetLoop_Open(HOST, CLIENT);
-        vornNetMsg_SetTransport(vornNetLoop_Transport());
-        vornNetMsg_syncMode = VORNNETMSG_NETWORK;
+        netKit::OpenLoop(HOST, CLIENT);
         savedPlayer = *vornSoundClass_GetPlayer();
         vornSoundClassPlayer player = savedPlayer;
         player.playOnThing = PlayOnThing;
@@ -102,10 +100,7 @@ protected:
         vornMultiplayer_host = 0;
         vornNetMsg_SetHooks(&savedNet);
         vornSoundClass_SetPlayer(&savedPlayer);
-        vornNetMsg_syncMode = 0;
-        vornNetMsg_SetTransport(nullptr);
-        vornNetMsg_ClearPending();
-        vornNetLoop_Close();
+        netKit::CloseLoop();
         vornPlayer_slots[PLAYER_SLOT].thing = nullptr;
     }
 

@@ -15,6 +15,24 @@
 
 namespace netKit
 {
+// The loopback pair between the transport ids `side0` and `side1` made the message stream's transport,
+// in the network sync mode.
+inline void OpenLoop(int32_t side0, int32_t side1)
+{
+    vornNetLoop_Open(side0, side1);
+    vornNetMsg_SetTransport(vornNetLoop_Transport());
+    vornNetMsg_syncMode = VORNNETMSG_NETWORK;
+}
+
+// And back: no sync mode, no transport, no reliable copies pending, the pair closed.
+inline void CloseLoop()
+{
+    vornNetMsg_syncMode = 0;
+    vornNetMsg_SetTransport(nullptr);
+    vornNetMsg_ClearPending();
+    vornNetLoop_Close();
+}
+
 // The datagrams waiting for `side`, decoded, each with the sender the transport names (and its
 // target into `targets` when given); the queue is emptied.
 inline std::vector<vornNetMsg> Sent(int side = 1, std::vector<int32_t>* targets = nullptr)
