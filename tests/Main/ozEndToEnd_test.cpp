@@ -191,13 +191,6 @@ bool MessageShown(const std::string& start)
     return false;
 }
 
-void PrintHashes(const std::map<std::string, uint64_t>& hashes)
-{
-    if (std::getenv("OZ_PRINT_HASHES"))
-        for (const auto& [name, hash] : hashes)
-            std::printf("    {\"%s\", 0x%016" PRIX64 "ull},\n", name.c_str(), hash);
-}
-
 // Our own earlier pictures (renewed on purpose with OZ_PRINT_HASHES=1): the start room; the corridor
 // after the console line; the pool hall; the lift; the yard with the sentry fallen; after the load in
 // the yard; in the court with the duellist close; the vaults' hall, hidden vault and crypt, and the way
