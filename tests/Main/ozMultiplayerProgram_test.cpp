@@ -150,6 +150,21 @@ bool JoinerGaveUp(const std::string& marker)
     return word == "given up";
 }
 
+// The joiner's run of the program beside the host: it gives up once the host has ended while the
+// joiner has not seen its scores, and then says so in the marker file. Afterwards the host must end
+// well and the joiner must have printed no error. The run's exit code.
+int RunTheJoiner(HostProcess& host, const std::string& marker, std::vector<std::string> words,
+                 std::function<bool()> sawScores)
+{
+    Run::giveUpWhen = [&host, sawScores] { return !sawScores() && host.Ended(); };
+    const int code = Run::Program(std::move(words));
+    ozGUINet_SetAddress("");
+    if (!sawScores()) std::ofstream(marker) << "given up\n";
+    EXPECT_TRUE(host.EndedWell()) << "the host side failed";
+    EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
+    return code;
+}
+
 struct Seen
 {
     bool together = false, scores = false, quitting = false, leaving = false;
@@ -460,17 +475,9 @@ TEST_F(MultiplayerProgram, TwoProgramsMeetThroughTheMenusPlayTheArenaAndSeeTheSc
     std::vector<Situation> wayIn = JoinWayIn("the host's game listed", SessionListed);
     Run::situations = Then(IntoTheArena("Joiny", "Jedi", wayIn), JoinerPlaysToTheScores(seen, marker));
     HostProcess host(child);
-    Run::giveUpWhen = [&host, seen] { return !seen->scores && host.Ended(); };
-    const int code = Run::Program({});
-    ozGUINet_SetAddress("");
-    if (!seen->scores) std::ofstream(marker) << "given up\n";
-
-    const bool hostOk = host.EndedWell();
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(RunTheJoiner(host, marker, {}, [seen] { return seen->scores; }), 0);
     EXPECT_TRUE(seen->together);
     EXPECT_TRUE(seen->scores);
-    EXPECT_TRUE(hostOk) << "the host side failed";
-    EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
 }
 
 // Two programs play the arena through the menus until its limit: the joiner says something that the
@@ -578,13 +585,7 @@ void MultiplayerProgram::PlayToTheLimit(bool byScore)
         game->limitSaid = game->limitSaid || LineShows(u"The time limit has been reached.");
     };
     HostProcess host(child);
-    Run::giveUpWhen = [&host, game] { return !game->scores && host.Ended(); };
-    const int code = Run::Program({});
-    ozGUINet_SetAddress("");
-    if (!game->scores) std::ofstream(marker) << "given up\n";
-
-    const bool hostOk = host.EndedWell();
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(RunTheJoiner(host, marker, {}, [game] { return game->scores; }), 0);
     EXPECT_TRUE(game->together);
     EXPECT_TRUE(game->scores);
     // The game ran its two minutes (from the host's start, before the joiner's arrival, which a loaded
@@ -603,8 +604,6 @@ void MultiplayerProgram::PlayToTheLimit(bool byScore)
     // The host's player with one kill and the joiner's with one death.
     EXPECT_NE(game->rows.find(" 1 1 0 0\n"), std::string::npos) << game->rows;
     EXPECT_NE(game->rows.find(" 0 0 1 0\n"), std::string::npos) << game->rows;
-    EXPECT_TRUE(hostOk) << "the host side failed";
-    EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
     if (byScore) return;
     // The killed player's backpack: its script runs on the host, which makes it for every machine.
     EXPECT_GE(game->backpacks, 1);
@@ -734,19 +733,11 @@ TEST_F(MultiplayerProgram, AGameEndedThroughTheScoresAndCreditsIsHostedAndJoined
     Run::situations = Then(Then(IntoTheArena("Joiny", "Jedi", wayIn), firstGame),
                            Gated(again, [=] { return *firstOver; }));
     HostProcess host(child);
-    Run::giveUpWhen = [&host, second] { return !second->scores && host.Ended(); };
-    const int code = Run::Program({});
-    ozGUINet_SetAddress("");
-    if (!second->scores) std::ofstream(marker) << "given up\n";
-
-    const bool hostOk = host.EndedWell();
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(RunTheJoiner(host, marker, {}, [second] { return second->scores; }), 0);
     EXPECT_TRUE(*firstTogether);
     EXPECT_TRUE(*firstScores);
     EXPECT_TRUE(second->together) << "joined again";
     EXPECT_TRUE(second->scores);
-    EXPECT_TRUE(hostOk) << "the host side failed";
-    EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
 }
 
 // The command line's lobby start: one program started with -host and -port goes from the player's name
@@ -797,7 +788,6 @@ TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
     }
     auto seen = std::make_shared<Seen>();
     Run::situations = Then(IntoTheArena("Joiny", "Jedi", {}, false), JoinerPlaysToTheScores(seen, marker));
-    Run::giveUpWhen = [&host, seen] { return !seen->scores && host.Ended(); };
     // The joiner shows the statistics line; in a network game it ends with the messages and bytes the
     // session sent since the line before ("%d m %d b"), each message with its 4 bytes of id and sequence.
     auto sent = std::make_shared<std::pair<int, int>>(0, 0);
@@ -821,18 +811,13 @@ TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
                 *sent = {messages, bytes};
         }
     };
-    const int code = Run::Program({"-join", "127.0.0.1:" + port, "-dispStats"});
+    const std::vector<std::string> join = {"-join", "127.0.0.1:" + port, "-dispStats"};
+    EXPECT_EQ(RunTheJoiner(host, marker, join, [seen] { return seen->scores; }), 0);
     EXPECT_EQ(*badLines, 0) << "a statistics line in the game without its network part";
     EXPECT_GT(sent->first, 0);
     EXPECT_GE(sent->second, 4 * sent->first);
-    if (!seen->scores) std::ofstream(marker) << "given up\n";
-
-    const bool hostOk = host.EndedWell();
-    EXPECT_EQ(code, 0);
     EXPECT_TRUE(seen->together);
     EXPECT_TRUE(seen->scores);
-    EXPECT_TRUE(hostOk) << "the host side failed";
-    EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
 }
 
 // A session hosted by the session layer alone in a child process, until the stop file appears: the
