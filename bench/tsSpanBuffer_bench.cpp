@@ -275,7 +275,7 @@ BENCHMARK_CAPTURE(Family, PerspFullKeyed, tsSpanBufferDraw_SpanPerspFullKeyed, f
 // a span's fixed cost (its set-up and its partial first and last runs) against its pixels. light 0
 // is flat-lit; 1 Gouraud, its light crossing a light-table row on about one span in four at 64 pixels;
 // 2 Gouraud crossing a row every 32 pixels, as steep as the sample level's lit walls.
-// Items are rows.
+// Items are rows; SpanRowsReference below is the plain gather of the same pixels.
 void SpanRows(benchmark::State& state)
 {
     const int32_t len = static_cast<int32_t>(state.range(0));
@@ -327,6 +327,35 @@ void SpanRows(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * HEIGHT);
 }
 BENCHMARK(SpanRows)->ArgNames({"len", "light", "aligned"})->ArgsProduct({{4, 8, 16, 32, 64, 128}, {0, 1, 2}, {0, 1}});
+
+// SpanRows's reference: the same rows gathered as SpanBufferReferenceTexelGather gathers, a texel
+// load, a light-table load and a store per pixel, with no depth and no division.
+void SpanRowsReference(benchmark::State& state)
+{
+    const int32_t len = static_cast<int32_t>(state.range(0));
+    Screen screen;
+    const uint8_t* row = screen.light + 40 * 256;
+    const uint8_t* texels = screen.texels[0].data();
+    for (auto _ : state)
+    {
+        for (int y = 0; y < HEIGHT; ++y)
+        {
+            uint8_t* dest = screen.colour.data() + y * WIDTH + 37;
+            uint32_t u = 0, v = static_cast<uint32_t>(y) << 15;
+            const uint32_t du = static_cast<uint32_t>(0.7 * 65536), dv = 1 << 14;
+            for (int32_t x = 0; x < len; ++x)
+            {
+                dest[x] =
+                    row[texels[((v >> 10) & ((TEXTURE - 1) << LOG2_TEXTURE)) + ((u >> 16) & (TEXTURE - 1))]];
+                u += du;
+                v += dv;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * HEIGHT);
+}
+BENCHMARK(SpanRowsReference)->ArgName("len")->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Arg(128);
 
 // The depth pass of the plain modes, every row, beside the memset of the same depth bytes above.
 void DepthWrite(benchmark::State& state)
