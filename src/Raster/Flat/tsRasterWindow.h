@@ -44,8 +44,8 @@ inline bool tsRasterWindow_Supported()
 // The colours of the first n pixels (2 to 16; the rest are left undefined) of a run c (U, V, dU, dV
 // as lanes, in 16.16 with the mip level and bias applied) of a texture 2^Log2Width texels wide (8 to
 // 256) whose n texels lie within the window of 256 texels, 256 >> Log2Width neighbouring texel rows
-// (or of 512 texels, twice the rows: in a texture that has them, or the last rows of the texture and
-// its first, round its foot): the steps, added in 32 bits, do not wrap between its first
+// (or of 512 texels, twice the rows, in a texture that has them), and do not wrap round the texture's
+// foot: the steps, added in 32 bits, do not wrap between its first
 // and nth pixel, so v's integer part goes monotonically from one to the other. The window (kept inside
 // the texture) is picked from by each pixel's row in it and column (u's integer part modulo the
 // width), and the light row of 256 (none when row is null) the same way: the colours are those that
@@ -70,26 +70,13 @@ template <int Log2Width>
     const int32_t a = V >> 16, b = static_cast<int32_t>(last) >> 16;
     const int32_t top = a < b ? a : b, span = (a < b ? b : a) - top;
     const uint32_t first = static_cast<uint32_t>(top) & (rows - 1);
-    // A run over more rows than the window holds takes them from two windows, the second the rows
-    // after the first (two picks and a blend on the index's ninth bit): a window twice as tall when
-    // the texture has one, or, for a run that crosses the texture's foot, the window at the foot and
-    // the one at the head.
-    bool twice;
-    uint32_t base;
-    if (first + static_cast<uint32_t>(span) < rows)
-    {
-        twice = span >= static_cast<int32_t>(windowRows);
-        if (twice && (span >= static_cast<int32_t>(2 * windowRows) || rows < 2 * windowRows)) return false;
-        const uint32_t tall = twice ? 2 * windowRows : windowRows;
-        base = first < rows - tall ? first : rows - tall;
-    }
-    else
-    {
-        twice = true;
-        base = rows - windowRows;
-        if (first < base || first + static_cast<uint32_t>(span) >= rows + windowRows) return false;
-    }
-    const uint32_t next = (base + windowRows) & (rows - 1);
+    if (first + static_cast<uint32_t>(span) >= rows) return false;
+    // A run over more rows than the window holds takes them from a window twice as tall when the
+    // texture has one: two picks and a blend on the index's ninth bit.
+    const bool twice = span >= static_cast<int32_t>(windowRows);
+    if (twice && (span >= static_cast<int32_t>(2 * windowRows) || rows < 2 * windowRows)) return false;
+    const uint32_t tall = twice ? 2 * windowRows : windowRows;
+    const uint32_t base = first < rows - tall ? first : rows - tall;
     const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i lu = _mm512_add_epi32(_mm512_set1_epi32(_mm_cvtsi128_si32(c)),
                                         _mm512_mullo_epi32(iota, _mm512_set1_epi32(_mm_cvtsi128_si32(
@@ -104,7 +91,7 @@ template <int Log2Width>
     __m512i t = tsRasterWindow_Pick256(tex + base * width, index);
     if (twice)
         t = _mm512_mask_blend_epi8(_mm512_test_epi32_mask(at, _mm512_set1_epi32(256)), t,
-                                   tsRasterWindow_Pick256(tex + next * width, index));
+                                   tsRasterWindow_Pick256(tex + base * width + 256, index));
     if (row) t = tsRasterWindow_Pick256(row, t);
     *colours = _mm512_castsi512_si128(t);
     return true;

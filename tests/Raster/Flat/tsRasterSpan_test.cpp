@@ -282,10 +282,9 @@ std::vector<int> WindowRun(int log2Width, int32_t u, int32_t v, int32_t du, int3
 // The permuting window gives the colours of the plain offsets for runs (whole, or their first 2 to 15
 // pixels) of textures 8 to 256 texels wide across one to all the texel rows of its 256 texels (or
 // of 512 where the texture has them), going up or down the texture, starting anywhere on it (by the foot too, and on rows given as negative or
-// past the foot that wrap round to it), lit or not; it takes every run within the window's rows, and
-// every run round the foot within the last window's rows and the first's, none of a texture smaller
-// than the window, and reads nothing past the texture's last texel (the texture ends where an
-// unreadable page begins).
+// past the foot that wrap round to it), lit or not; it takes every run within the window's rows that
+// does not wrap round the foot, none of a texture smaller than the window, and reads nothing past the
+// texture's last texel (the texture ends where an unreadable page begins).
 TEST(tsRasterWindow, RunsWithinTheWindowRowsTakeThePlainOffsetsColours)
 {
     if (!tsRasterWindow_Supported()) GTEST_SKIP() << "the processor has no 512-bit byte permutations";
@@ -331,19 +330,16 @@ TEST(tsRasterWindow, RunsWithinTheWindowRowsTakeThePlainOffsetsColours)
                     plain[k] = row ? row[texels[at[k]]] : texels[at[k]];
                 const int first = v >> 16, last = (v + (n - 1) * dv) >> 16;
                 const int top = std::min(first, last), span = std::max(first, last) - top;
-                const int head = top & (rows - 1);
-                const bool roundFoot = head + span >= rows;
-                const bool fits = rows >= windowRows &&
-                                  (roundFoot ? head >= rows - windowRows && head + span < rows + windowRows
-                                             : span < windowRows || (rows >= 2 * windowRows && span < 2 * windowRows));
+                const bool within = (rows >= windowRows && span < windowRows) || (rows >= 2 * windowRows && span < 2 * windowRows);
+                const bool fits = within && (top & (rows - 1)) + span < rows;
                 const std::vector<int> window = WindowRun(log2Width, u, v, du, dv, texels, vMask, row, n);
                 if (!fits)
                 {
+                    wrapped += within;
                     EXPECT_EQ(std::vector<int>(n, -1), window) << what << ", run " << i;
                     continue;
                 }
                 ++taken;
-                wrapped += roundFoot;
                 ASSERT_EQ(plain, window) << what << ", run " << i << " from row " << first << " to " << last;
             }
             if (rows < windowRows)
