@@ -123,11 +123,12 @@ const uint32_t HASH_TIMES[] = {0, 21 * 340, 21 * 390, 21 * 455, 21 * 630, 21 * 1
 // through the light at that corner (the picture in the corridor); and when the player came to walk at
 // 1.3 units a second rather than 2 (so that its run, twice that, meets a wall unhurt): the route takes
 // longer, the pictures after the first are taken later, where the player stands as it stood before, and
-// its hand sways with the slower walk.
+// its hand sways with the slower walk; under water, pulled down by a tenth of gravity rather than a
+// quarter, it has sunk less far by the last picture.
 const std::map<uint32_t, uint64_t> GOLDEN = {
     {0, 0xA4AEF2C31CE94754ull},     {7140, 0x011DA7A565868606ull},  {8190, 0xEB59DA156B59BE70ull},
     {9555, 0x7837A5671C9C10DAull},  {13230, 0x65641A73127CBF9Cull}, {26880, 0xB194CF6CD0D1FFF8ull},
-    {28350, 0xC3F7B5314209B67Aull}, {32676, 0x26FCD37E16B6F72Dull},
+    {28350, 0xC3F7B5314209B67Aull}, {32676, 0x8B0A8A08DDCF5FA6ull},
 };
 
 TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
