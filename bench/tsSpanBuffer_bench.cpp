@@ -270,6 +270,93 @@ BENCHMARK_CAPTURE(Family, PerspFlatWAny, tsSpanBufferDraw_SpanPerspFlatWAny, fal
 BENCHMARK_CAPTURE(Family, PerspGouraudW64, tsSpanBufferDraw_SpanPerspGouraudW64, true);
 BENCHMARK_CAPTURE(Family, PerspFullKeyed, tsSpanBufferDraw_SpanPerspFullKeyed, false);
 
+// A record's plain perspective spans through its list drawer, one span a row on every row of the
+// screen, `len` pixels long, starting on a 16-pixel run boundary (aligned 1) or five pixels past one:
+// a span's fixed cost (its set-up and its partial first and last runs) against its pixels. light 0
+// is flat-lit; 1 Gouraud, its light crossing a light-table row on about one span in four at 64 pixels;
+// 2 Gouraud crossing a row every 32 pixels, as steep as the sample level's lit walls.
+// Items are rows; SpanRowsReference below is the plain gather of the same pixels.
+void SpanRows(benchmark::State& state)
+{
+    const int32_t len = static_cast<int32_t>(state.range(0));
+    const bool gouraud = state.range(1) != 0;
+    const int32_t pixelsPerRow = state.range(1) == 2 ? 32 : 256;
+    const int32_t x0 = state.range(2) != 0 ? 32 : 37;
+    Screen screen;
+    tsSpanPoly record{};
+    record.mipLevel = 0;
+    record.texels = screen.texels[0].data();
+    record.log2Width = LOG2_TEXTURE;
+    record.texWidth = TEXTURE;
+    record.uMask = (TEXTURE - 1) << 16;
+    record.vMask = (TEXTURE - 1) << LOG2_TEXTURE;
+    record.uBias = 0x8000;
+    record.vBias = 0x8000;
+    record.lightRow = gouraud ? screen.light : screen.light + 40 * 256;
+    record.dInvZdxFixed = -44;
+    // Depth from 1 to 3 across the screen, about 0.7 texels a pixel.
+    record.dInvZdx = -1.0f / (WIDTH * 1.5f);
+    record.dUZdx = 0.7f;
+    record.dVZdx = 0.1f;
+    record.dInvZdx16 = 16 * record.dInvZdx;
+    record.dUZdx16 = 16 * record.dUZdx;
+    record.dVZdx16 = 16 * record.dVZdx;
+    std::vector<tsSpan> rows(HEIGHT);
+    for (int y = 0; y < HEIGHT; ++y)
+    {
+        tsSpan& s = rows[y];
+        s = tsSpan{};
+        s.x = x0;
+        s.count = len;
+        s.y = y;
+        s.invZ = 1.0f + static_cast<float>(x0) * record.dInvZdx;
+        s.uOverZ = static_cast<float>(x0) * record.dUZdx;
+        s.vOverZ = static_cast<float>(y) * 0.5f;
+        s.light = (20 << 16) + (y % 16) * 0x4000;
+        s.dLight = 0x10000 / pixelsPerRow;
+        s.next = y + 1 < HEIGHT ? &rows[y + 1] : nullptr;
+    }
+    record.spanHead = rows.data();
+    record.spanTail = &rows.back();
+    const tsSpanDrawListFn draw = gouraud ? tsSpanBufferDraw_DrawListPerspGouraud : tsSpanBufferDraw_DrawListPerspFlat;
+    for (auto _ : state)
+    {
+        draw(&record);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * HEIGHT);
+}
+BENCHMARK(SpanRows)->ArgNames({"len", "light", "aligned"})->ArgsProduct({{4, 8, 16, 32, 64, 128}, {0, 1, 2}, {0, 1}});
+
+// SpanRows's reference: the same rows gathered as SpanBufferReferenceTexelGather gathers, a texel
+// load, a light-table load and a store per pixel, with no depth and no division.
+void SpanRowsReference(benchmark::State& state)
+{
+    const int32_t len = static_cast<int32_t>(state.range(0));
+    Screen screen;
+    const uint8_t* row = screen.light + 40 * 256;
+    const uint8_t* texels = screen.texels[0].data();
+    for (auto _ : state)
+    {
+        for (int y = 0; y < HEIGHT; ++y)
+        {
+            uint8_t* dest = screen.colour.data() + y * WIDTH + 37;
+            uint32_t u = 0, v = static_cast<uint32_t>(y) << 15;
+            const uint32_t du = static_cast<uint32_t>(0.7 * 65536), dv = 1 << 14;
+            for (int32_t x = 0; x < len; ++x)
+            {
+                dest[x] =
+                    row[texels[((v >> 10) & ((TEXTURE - 1) << LOG2_TEXTURE)) + ((u >> 16) & (TEXTURE - 1))]];
+                u += du;
+                v += dv;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * HEIGHT);
+}
+BENCHMARK(SpanRowsReference)->ArgName("len")->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Arg(128);
+
 // The depth pass of the plain modes, every row, beside the memset of the same depth bytes above.
 void DepthWrite(benchmark::State& state)
 {

@@ -145,9 +145,7 @@ TEST_F(ProgramTest, TheObjectivesAndTheSetupPagesAsDrawn)
 
     EXPECT_EQ(Run::Program({}), 0);
     EXPECT_EQ(Run::errors, "");
-    if (std::getenv("OZ_PRINT_HASHES"))
-        for (const auto& [name, hash] : *hashes)
-            std::printf("    {\"%s\", 0x%016" PRIX64 "ull},\n", name.c_str(), hash);
+    PrintHashes(*hashes);
     EXPECT_EQ(*hashes, GOLDEN);
     // Every heading, label and button of the setup pages fits its box with the sample's own texts.
     EXPECT_EQ(*wide, (std::map<std::string, std::vector<std::string>>{}));

@@ -264,9 +264,7 @@ TEST_F(ProgramTest, AGameSavedFromTheEscapeMenuLoadsBackAndRestartGoesToTheLevel
     EXPECT_EQ(loadState, OZGAMESTATE_LOADSAVE);
     EXPECT_LT(Apart(savedAt, startedAt), 1e-3f);
 
-    if (std::getenv("OZ_PRINT_HASHES"))
-        for (const auto& [name, hash] : hashes)
-            std::printf("    {\"%s\", 0x%016" PRIX64 "ull},\n", name.c_str(), hash);
+    PrintHashes(hashes);
     EXPECT_EQ(hashes, GOLDEN);
     EXPECT_EQ(Run::liveBlocks.size(), 0u) << "blocks taken through the host table and never given back";
 }

@@ -740,32 +740,55 @@ struct tRunDepth
     [[gnu::always_inline]] void Store8(int32_t i) const { Store8From(i, Lanes(i)); }
 };
 
-[[gnu::always_inline]] inline tRunDepth PlanDepth(const tDepthTarget* target, const tsSpan* span)
+// What the depth plans of a record's spans share, made once per list rather than once per span: the
+// target (null for none), whether its rows take the stores at all (a depth buffer, a shift of at most
+// 16), the largest stored value moved up by the shift, the record's step, and the plan each span's
+// starts from: no row yet, and the lanes of the step.
+struct tDepthRuns
 {
-    tRunDepth plan{};
-    plan.row = nullptr;
-    if (!target || !target->pixels) return plan;
+    const tDepthTarget* target;
+    bool usable;
+    int up;
+    int64_t top;
+    int32_t d;
+    tRunDepth blank;
+};
+
+[[gnu::always_inline]] inline tDepthRuns DepthRuns(const tDepthTarget* target)
+{
+    tDepthRuns runs{};
+    runs.target = target;
+    runs.blank.row = nullptr;
+    if (!target || !target->pixels || target->shift > 16) return runs;
     const int shift = target->shift;
+    runs.usable = true;
+    runs.up = 16 - shift;
+    runs.top = (int64_t{TSRASTERPOLYZ_DEPTH_NEAREST} << shift) | ((int64_t{1} << shift) - 1);
+    runs.d = tsSpanBufferDraw_dInvZdxFixed;
+    const uint32_t dw = static_cast<uint32_t>(runs.d) << runs.up;
+    runs.blank.dw = dw;
+    runs.blank.ramp = _mm_setr_epi32(0, static_cast<int32_t>(dw), static_cast<int32_t>(2 * dw), static_cast<int32_t>(3 * dw));
+    runs.blank.four = _mm_set1_epi32(static_cast<int32_t>(4 * dw));
+    runs.blank.eight = _mm_set1_epi32(static_cast<int32_t>(8 * dw));
+    return runs;
+}
+
+[[gnu::always_inline]] inline tRunDepth PlanDepth(const tDepthRuns& runs, const tsSpan* span)
+{
+    tRunDepth plan = runs.blank;
     const int32_t n = span->count;
-    if (n < 8 || shift > 16) return plan;
+    if (!runs.usable || n < 8) return plan;
     // tsSpanBuffer_Fixed where it matters: a first value below zero (or not a number, or past 32 bits)
-    // leaves the span to WriteSpanDepth, and for the rest the floor is the truncation.
+    // leaves the span to WriteSpanDepth, and for the rest the floor is the truncation (not negative).
     const float scaled = span->invZ * 65536.0f;
     if (!(scaled >= 0.0f && scaled < 2147483648.0f)) return plan;
     const int32_t z0 = tsRaster_TruncToInt(scaled);
-    const int32_t d = tsSpanBufferDraw_dInvZdxFixed;
-    const int64_t last = int64_t{z0} + int64_t{n - 1} * d;
-    const int64_t top = (int64_t{TSRASTERPOLYZ_DEPTH_NEAREST} << shift) | ((int64_t{1} << shift) - 1);
-    if (!(z0 >= 0 && z0 <= top && last >= 0 && last <= top)) return plan;
+    const int64_t last = int64_t{z0} + int64_t{n - 1} * runs.d;
+    if (!(z0 <= runs.top && last >= 0 && last <= runs.top)) return plan;
+    const tDepthTarget* target = runs.target;
     plan.row = reinterpret_cast<uint16_t*>(target->pixels + static_cast<ptrdiff_t>(span->y) * target->bytesPerRow +
                                            2 * static_cast<ptrdiff_t>(span->x));
-    const int up = 16 - shift;
-    plan.w0 = static_cast<uint32_t>(z0) << up;
-    plan.dw = static_cast<uint32_t>(d) << up;
-    plan.ramp = _mm_setr_epi32(0, static_cast<int32_t>(plan.dw), static_cast<int32_t>(2 * plan.dw),
-                               static_cast<int32_t>(3 * plan.dw));
-    plan.four = _mm_set1_epi32(static_cast<int32_t>(4 * plan.dw));
-    plan.eight = _mm_set1_epi32(static_cast<int32_t>(8 * plan.dw));
+    plan.w0 = static_cast<uint32_t>(z0) << runs.up;
     return plan;
 }
 
@@ -863,7 +886,7 @@ template <int VShift> [[gnu::always_inline]] inline void BatchOffsets8(uint32_t*
 // draw where it can be (tRunDepth), else after it.
 template <Light L, int VShift, bool Wide = false>
 [[gnu::always_inline]] inline void SpanPerspBatched(const tsSpan* span, const tPerspState& st,
-                                                    const tDepthTarget* target)
+                                                    const tDepthRuns& depthRuns)
 {
     using A = ChopFast;
     const tTexture& tx = st.tx;
@@ -906,7 +929,7 @@ template <Light L, int VShift, bool Wide = false>
     };
 
     const tsRasterRuns runs = tsRaster_PlanRuns(span->x, span->count);
-    const tRunDepth depth = PlanDepth(target, span);
+    const tRunDepth depth = PlanDepth(depthRuns, span);
     if (depth.row)
     {
         // The alignment run and the last run (either may be empty).
@@ -1048,6 +1071,7 @@ template <Light L, int VShift, bool Wide = false>
     }
     else if (runs.last == 1)
         segment(1, 0, u, v, u, v);
+    const tDepthTarget* target = depthRuns.target;
     if (target && target->pixels && !depth.row) WriteSpanDepth(*target, span);
 }
 #endif
@@ -1056,7 +1080,7 @@ template <Light L, int VShift, bool Wide = false>
 // One span, a function away from the rounding scope of its caller, as SpanPersp is.
 template <Light L, int VShift> [[gnu::noinline]] void SpanPerspOne(const tsSpan* span)
 {
-    SpanPerspBatched<L, VShift>(span, PerspState(), nullptr);
+    SpanPerspBatched<L, VShift>(span, PerspState(), DepthRuns(nullptr));
 }
 
 // A record's plain perspective spans and their depths, in the rounding its list drawer set a function
@@ -1065,6 +1089,7 @@ template <Light L, int VShift, bool Wide = false>
 [[gnu::always_inline]] inline void ListPerspBody(const tsSpan* head, const tDepthTarget& target)
 {
     const tPerspState st = PerspState();
+    const tDepthRuns depthRuns = DepthRuns(&target);
     if constexpr (L == Light::Gouraud)
     {
         // A span whose light stays on one light-table row from its first pixel to its last (a polygon
@@ -1077,16 +1102,16 @@ template <Light L, int VShift, bool Wide = false>
             {
                 oneRow.tx.lightRow =
                     st.tx.lightRow + ((static_cast<uint32_t>(s->light) >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
-                SpanPerspBatched<Light::Flat, VShift, Wide>(s, oneRow, &target);
+                SpanPerspBatched<Light::Flat, VShift, Wide>(s, oneRow, depthRuns);
             }
             else
-                SpanPerspBatched<L, VShift, Wide>(s, st, &target);
+                SpanPerspBatched<L, VShift, Wide>(s, st, depthRuns);
         }
     }
     else
     {
         for (const tsSpan* s = head; s; s = s->next)
-            SpanPerspBatched<L, VShift, Wide>(s, st, &target);
+            SpanPerspBatched<L, VShift, Wide>(s, st, depthRuns);
     }
 }
 
