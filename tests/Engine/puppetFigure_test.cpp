@@ -347,13 +347,13 @@ TEST_F(PuppetFigureTest, FootstepMarkersOfTheWalkSoundByWhatTheFigureStandsOn)
 {
     vornThing* figure = Figure();
     figure->soundClass = &soundClass;
-    // Sixteen seconds at half a unit a second: eight units, four strides of the sample's walk (two
-    // units each), a footfall every unit, left and right in turn.
+    // Sixteen seconds at half a unit a second: eight units, over six strides of the sample's walk (1.3
+    // units each), a footfall every 0.65 unit, left and right in turn.
     figure->physics.velocity = {0, 0.5f, 0};
     Tick(figure, 0.02f, 800);
     const int footfalls = Heard(VORNPUPPET_SND_STEP_HARD) + Heard(VORNPUPPET_SND_STEP_HARD + 1);
-    EXPECT_GE(footfalls, 7);
-    EXPECT_LE(footfalls, 9);
+    EXPECT_GE(footfalls, 11);
+    EXPECT_LE(footfalls, 13);
     EXPECT_LE(std::abs(Heard(VORNPUPPET_SND_STEP_HARD) - Heard(VORNPUPPET_SND_STEP_HARD + 1)), 1);
     const size_t heardWalking = played.size();
     EXPECT_EQ(heardWalking, static_cast<size_t>(Heard(6) + Heard(7)));

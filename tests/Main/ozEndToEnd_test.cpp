@@ -208,19 +208,25 @@ bool MessageShown(const std::string& start)
 // the other's edge is a corner of both): pixels along such lines are drawn where none was or change
 // owner, and a surface's smooth light passes through the light at that corner. Renewed when an edge
 // that the frustum of an opening shortened came to be drawn along the whole edge's line (the corridor
-// after the console line: one pixel on such a line, drawn before, changes owner).
+// after the console line: one pixel on such a line, drawn before, changes owner). Renewed when the
+// player came to walk at 1.3 units a second rather than 2 (so that its run, twice that, meets a wall
+// unhurt): at each fixed time it stands elsewhere along the same way, its hand sways with the slower
+// walk, and the longer walks add pictures at first 52500 and second 63000 and 73500.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0xA4AEF2C31CE94754ull},
-    {"first 10500", 0x15B5C104B1E8DDE0ull},
-    {"first 21000", 0x3FA4DCF0ED14DC62ull},
-    {"first 31500", 0x084208BE74766080ull},
-    {"first 42000", 0x5C231D208441D1FBull},
-    {"second 0", 0xBDDF7FEBACF0D6A5ull},
-    {"second 10500", 0x4D05517B3F4E8D5Cull},
-    {"second 21000", 0xA900B5B65E0A9B34ull},
-    {"second 31500", 0xC61E7DA4FDCE8157ull},
-    {"second 42000", 0xDE9A8DB3B27E777Eull},
-    {"second 52500", 0xB159A7F0AD13089Aull},
+    {"first 10500", 0xE923033EA09BE18Dull},
+    {"first 21000", 0x7F67C6B29946995Dull},
+    {"first 31500", 0xA0CCEFEA739B7391ull},
+    {"first 42000", 0xBC0F455E00F6752Cull},
+    {"first 52500", 0xCA25CFD307CBAABEull},
+    {"second 0", 0xAD986FA730EACA44ull},
+    {"second 10500", 0x6A0EDBD9C504E0E7ull},
+    {"second 21000", 0x19A394694DEA3330ull},
+    {"second 31500", 0x16C85B67CA286182ull},
+    {"second 42000", 0x8C4EEFC38E9CC948ull},
+    {"second 52500", 0x707325A3B4C93380ull},
+    {"second 63000", 0x29F088BC8BC7DB4Dull},
+    {"second 73500", 0x925F812E3A535876ull},
 };
 
 TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadingOnTheWay)
@@ -428,16 +434,17 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     // line came to hold the same vertices along it (pixels along such lines drawn where none was or
     // changing owner, smooth light passing through the light at such a corner); and when an edge that
     // an opening's frustum shortened came to be drawn along the whole edge's line (one pixel of the
-    // corridor changes owner).
+    // corridor changes owner); and when the player came to walk at 1.3 units a second rather than 2: at
+    // each fixed time it stands elsewhere along the same way, its hand swaying with the slower walk.
     const std::map<std::string, uint64_t> golden = {
         {"killed 0", 0xA4AEF2C31CE94754ull},
-        {"killed 10500", 0x15B5C104B1E8DDE0ull},
-        {"killed 21000", 0x3FA4DCF0ED14DC62ull},
-        {"killed 31500", 0xD4B3E1DA8C4B7F7Aull},
-        {"killed 42000", 0x9B6FB4FD2BE31341ull},
-        {"killed 52500", 0x66F38A0C010C9A3Cull},
-        {"killed 63000", 0x42FD6185B53A4FC4ull},
-        {"killed 73500", 0x717290493F3221D7ull},
+        {"killed 10500", 0xE923033EA09BE18Dull},
+        {"killed 21000", 0x7F67C6B29946995Dull},
+        {"killed 31500", 0xA0CCEFEA739B7391ull},
+        {"killed 42000", 0x6A0CD4A2246BC308ull},
+        {"killed 52500", 0x8FFC64DF85BD2981ull},
+        {"killed 63000", 0xF8A9C4AB97C78193ull},
+        {"killed 73500", 0xB1D4BF6917FA6121ull},
     };
     EXPECT_EQ(seen.hashes, golden);
 }

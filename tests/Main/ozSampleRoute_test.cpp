@@ -274,8 +274,9 @@ TEST_F(SampleRoute, ThePlayerPushesTheCrateAlongTheStartRoomFloor)
     vornThing_SetPosOrient(player, &stand, &east);
     // The closest the two came across the floor while the player pushed: it never walks into the crate.
     float closest = touching + 1.0f;
+    // Walking on until the crate has gone three quarters of a metre (at most 8 s).
     Key(route::KEY_W, 1);
-    for (uint32_t ms = 0; ms < 2000; ms += route::FRAME_MS)
+    for (uint32_t ms = 0; ms < 8000 && crate->position.x - before.x < 0.75f; ms += route::FRAME_MS)
     {
         PlayFrame();
         closest = std::min(closest, std::hypot(crate->position.x - player->position.x,
@@ -285,7 +286,9 @@ TEST_F(SampleRoute, ThePlayerPushesTheCrateAlongTheStartRoomFloor)
     EXPECT_GT(closest, touching - 0.01f);
     // The player walked on behind it.
     EXPECT_GT(player->position.x - stand.x, 0.5f);
-    for (uint32_t ms = 0; ms < 2000; ms += route::FRAME_MS)
+    // Until the crate has come to rest (at most 4 s).
+    PlayFrame();
+    for (uint32_t ms = 0; ms < 4000 && tsVector_Length(crate->physics.velocity) != 0.0f; ms += route::FRAME_MS)
         PlayFrame();
 
     // Pushed east, most of a metre at least, hardly aside, come to rest on the floor of the start room.
@@ -298,6 +301,84 @@ TEST_F(SampleRoute, ThePlayerPushesTheCrateAlongTheStartRoomFloor)
     EXPECT_EQ(SectorOf(player), route::START);
     EXPECT_LT(player->position.x, crate->position.x - touching + 0.01f);
     EXPECT_NEAR(player->position.y, crate->position.y, 0.3f);
+
+    vornMain_RequestEndLevel();
+    Tick(25);
+    Tick(25);
+    EXPECT_EQ(vornMain_IsWorldOpen(), 0);
+    EXPECT_EQ(boxes, "");
+    ozMain_Shutdown();
+}
+
+// Running (Forward with Fast held) from the west side of the start room into what stops the player:
+// the east wall, away from the doorway, and the closed door. A thing meeting a face faster than
+// about 2.65 units a second is hurt as by a fall; the player runs at twice its walking pace, 2.6, so it
+// meets either at full pace and keeps its full health.
+TEST_F(SampleRoute, ARunnerMeetsTheClosedDoorAndTheWallsUnhurt)
+{
+    ASSERT_EQ(StartProgram(), 1);
+    SkipIntro();
+    Tick(30);
+    ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
+    Tick(30);
+    vornThing* player = Player();
+    ASSERT_TRUE(vornMain_IsWorldOpen() && player) << boxes;
+    if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
+    vornThing* door = ThingNamed("door");
+    ASSERT_NE(door, nullptr);
+    const tsVector3 shut = door->position;
+    ASSERT_EQ(player->actor.health, player->actor.maxHealth);
+
+    struct Case
+    {
+        const char* what;
+        float y;     // the line the player runs east along, from x 2
+        float stopX; // where it stands when stopped: what it met less its size
+        int sector;  // where it stands then
+    };
+    // The wall first: a run that hurts there would leave no player for the door.
+    const Case cases[] = {
+        {"the east wall, south of the doorway", 2.7f, 8.0f - player->moveSize, route::START},
+        {"the closed door, into the doorway", 4.0f, shut.x - 0.3f, route::DOORWAY},
+    };
+    const tsMatrix34 east{{0.0f, -1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {}};
+    for (const Case& c : cases)
+    {
+        const tsVector3 stand{2.0f, c.y, player->position.z};
+        vornThing_SetPosOrient(player, &stand, &east);
+        player->physics.velocity = {};
+        PlayFrame();
+        Key(STDKEY_LSHIFT, 1);
+        Key(route::KEY_W, 1);
+        // Until the run has been stopped: up to full pace, then brought to a halt.
+        float fastest = 0.0f;
+        bool stopped = false;
+        for (uint32_t ms = 0; ms < 8000 && !stopped; ms += route::FRAME_MS)
+        {
+            PlayFrame();
+            fastest = std::max(fastest, player->physics.velocity.x);
+            stopped = fastest > 2.0f && player->physics.velocity.x < 0.1f;
+        }
+        for (int i = 0; i < 10; ++i)
+            PlayFrame();
+        Key(route::KEY_W, 0);
+        Key(STDKEY_LSHIFT, 0);
+        for (int i = 0; i < 25; ++i)
+            PlayFrame();
+        EXPECT_TRUE(stopped) << c.what;
+        // It ran at its running pace, twice its walking pace: over the 2.5 where the rule starts, under
+        // the 2.65 where it hurts.
+        EXPECT_GT(fastest, 2.5f) << c.what;
+        EXPECT_LT(fastest, 2.65f) << c.what;
+        EXPECT_NEAR(player->position.x, c.stopX, 0.15f) << c.what;
+        EXPECT_EQ(SectorOf(player), c.sector) << c.what;
+        EXPECT_FALSE(player->flags & VORNTHING_DEAD) << c.what;
+        EXPECT_EQ(player->actor.health, player->actor.maxHealth) << c.what;
+        if (player->flags & VORNTHING_DEAD) break;
+    }
+    // The door took the blow and stayed shut.
+    EXPECT_EQ(door->path.currentFrame, 0);
+    EXPECT_NEAR(door->position.y, shut.y, 1e-3f);
 
     vornMain_RequestEndLevel();
     Tick(25);
@@ -352,8 +433,9 @@ TEST_F(SampleRoute, ThePlayerPicksUpTheItemsAndTheInventoryBarShowsThem)
     const tsVector3 stand{pack->position.x - 1.0f, pack->position.y, player->position.z};
     const tsMatrix34 east{{0.0f, -1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {}};
     vornThing_SetPosOrient(player, &stand, &east);
+    // Walking until past the card (at most 8 s).
     Key(route::KEY_W, 1);
-    for (uint32_t ms = 0; ms < 3000; ms += route::FRAME_MS)
+    for (uint32_t ms = 0; ms < 8000 && player->position.x <= card->position.x + 0.1f; ms += route::FRAME_MS)
         PlayFrame();
     Key(route::KEY_W, 0);
     EXPECT_GT(player->position.x, card->position.x);

@@ -127,8 +127,10 @@ std::string Dump()
     for (uint32_t i = 0; i < world->instanceCount; ++i)
     {
         const vornCogInstance& c = world->instances[i];
+        // A stopped script waits on nothing: what its wait word last held is no part of its state (a save
+        // does not carry it), and shows only while the script runs or waits.
         out += Line("cog %u exec %d flags %x pc %u wait %d pulse %d %u timer %u", i, c.execState, c.flags, c.pc,
-                    c.waitArg, c.pulsePeriod, c.nextPulse, c.timerDue);
+                    c.execState != VORNCOG_EXEC_STOPPED ? c.waitArg : 0, c.pulsePeriod, c.nextPulse, c.timerDue);
         for (uint32_t k = 0; c.symbols && k < c.symbols->count; ++k)
         {
             const vornCogValue& v = c.symbols->entries[k].value;
@@ -664,6 +666,18 @@ TEST_F(SaveGameProgram, AFailedWriteLeavesTheOldSaveAndNoTemporaryFile)
 TEST_F(SaveGameProgram, TheWorldStateMessagesKeepTheirBytesAndRefuseDamage)
 {
     PlayIntoTheLevel();
+    // The lamp by the pool flickers now and then and the pool hall's light with it: saved while the hall's
+    // light changes (at most 8 s on).
+    auto hallLightChanging = []
+    {
+        for (int i = 0; i <= vornValueAnim_GetHighest(); ++i)
+            if (const vornValueAnimSlot* s = vornValueAnim_GetSlot(i); s && (s->flags & VORNVALUEANIM_SECTOR))
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 400 && !hallLightChanging(); ++i)
+        Frame();
+    ASSERT_TRUE(hallLightChanging());
     SaveNow("bytes.ozs");
     const std::vector<uint8_t> file = ReadFile(SavePath("bytes.ozs"));
     std::map<uint16_t, std::vector<vornNetMsg>> byId;
@@ -678,7 +692,9 @@ TEST_F(SaveGameProgram, TheWorldStateMessagesKeepTheirBytesAndRefuseDamage)
     // Our own output for this point of the level: the guard's AI block (hurt, turning to the player, its
     // seven instincts), the ceiling sky's slide, the player's standing track, the cameras (the eye view
     // current, the player in focus), the player's two palette effects and the global state (no weapon
-    // drawn, the fire times unset, the music off).
+    // drawn, the fire times unset, the music off). Renewed when the player came to walk at 1.3 units a
+    // second rather than 2: the route's first steps take longer, the save is written later (at the lamp's
+    // flicker after that), and the guard and the player's track stand where they stand then.
     const vornThing* guard = Named("guard");
     ASSERT_NE(nullptr, guard);
     const vornNetMsg* guardBlock = nullptr;
@@ -686,17 +702,17 @@ TEST_F(SaveGameProgram, TheWorldStateMessagesKeepTheirBytesAndRefuseDamage)
         if ((m.payload[0] | (m.payload[1] << 8)) == int(guard->index)) guardBlock = &m;
     ASSERT_NE(nullptr, guardBlock);
     const std::map<uint16_t, std::string> golden = {
-        {15, "0d000100050000007a1700000000000000400000804014aec73e58ed7dbfb4be783d476ee4bd01000000ffff000000000000"
-         "000000000000000000000000000000000000000000009a994442a9034a4272a9803fa5e5ba4072fc7fbf4ca82a3c00000000"
+        {15, "0d00010004000000322300000000000040400000c03fe27a943e7b3c7ebfa67d293c940defbd01000000ffff000000000000"
+         "000000000000000000000000000000000000000000001d3f3f42a9034a4272a9803fa5e5ba40000080bf0000000000000000"
          "ffff00004c420000803fcdccbc40000080bf00000080000000000000000000000000cdcccc3d000000000000000000000000"
-         "000000007a170000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "0000000032230000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-         "0000000000009ce27dbf0641293c68ec02be9e23ee3e00002040000000000000000000000000140100000000000000000000"
-         "000000000000000000004c420000803fcdccbc40000000000000000000000000000000000000000000000000000000000000"
+         "00000000000041a077bf1514253cafc781bec03c703e00002040000000000000000000000000aa0100000000000000000000"
+         "00000000000000000aec4a42fd5b803fcdccbc40000000000000000000000000000000000000000000000000000000000000"
          "000000000000000000000000000000000000"},
         {17, "0000010000001001000000000000000000000000000080400000c03f"},
-        {21, "0000000003000000000000000000000000000000000020410000803f5b338b415b338b410000204101000100000000000000"
+        {21, "0000000003000000000000000000000000000000000020410000803f8134b3408134b3400000204101000100000000000000"
          "00000000000046000000000000000100000000000000ffffffffffffffff"},
         {24, "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000ffffffff"
          "0000b44200000000ffffffff0000b44200000000000000000000b442ffffffffffffffff0000000000000000000000000000"

@@ -67,20 +67,26 @@ struct Step
     int sector;         // eSector where the player stands after the step
 };
 
+// The times are the player's walking pace, 1.3 units a second (its thrust over its surface drag, which
+// builds up over about a third of a second): the slides and the walks up to the switch and through the
+// door cover what they covered when the player walked at 2 units a second, in times scaled by 2 / 1.3;
+// the walk along the corridor and up the stairs ends in the middle of the landing (x 21..27) at
+// about x 24.4.
+//
 // The player starts at (2, 4) in the start room facing east, towards the door (x 8.5, y 3.5..4.5); the
 // switch is on the same wall to its left (y 4.7..5.1, at eye height).
 inline constexpr Step STEPS[] = {
     {"stand at the start (the controls' first reads after the level opened)", {}, 200, START},
-    {"slide left, in line with the switch", {KEY_A}, 660, START},
+    {"slide left, in line with the switch", {KEY_A}, 1020, START},
     {"come to a stop", {}, 500, START},
-    {"walk up to the switch, to the wall", {KEY_W}, 4000, START},
+    {"walk up to the switch, to the wall", {KEY_W}, 6160, START},
     {"press the switch: the door slides open", {KEY_SPACE}, 20, START},
     {"wait for the door", {}, 1000, START},
-    {"slide right, in line with the doorway", {KEY_D}, 660, START},
+    {"slide right, in line with the doorway", {KEY_D}, 1020, START},
     {"come to a stop", {}, 500, START},
-    {"walk through the door into the corridor", {KEY_W}, 1500, CORRIDOR},
-    {"walk along the corridor and up the stairs to the landing", {KEY_W}, 9100, LANDING},
-    {"walk on across the pool hall and into the pool", {KEY_W}, 4000, POOL},
+    {"walk through the door into the corridor", {KEY_W}, 2140, CORRIDOR},
+    {"walk along the corridor and up the stairs to the landing", {KEY_W}, 12000, LANDING},
+    {"walk on across the pool hall and into the pool", {KEY_W}, 6160, POOL},
     {"let go and sink", {}, 2000, POOL},
 };
 constexpr int STEP_COUNT = static_cast<int>(sizeof STEPS / sizeof STEPS[0]);

@@ -17,7 +17,8 @@
 //          USEINV for one frame;
 //   WAIT   holds nothing.
 //   HURT   holds nothing until the player's health has fallen (an enemy's shot landed).
-// Each step is bounded by its milliseconds; after it the local player stands in the sector given.
+// Each step is bounded by its milliseconds (a walk's bound gives the player's walking pace, 1.3 units a
+// second, room to spare); after it the local player stands in the sector given.
 // The keys are set-1 scan codes (the system's key codes), each with the control function the default
 // bindings give it.
 
@@ -113,32 +114,32 @@ constexpr int ITEM_COUNT = static_cast<int>(sizeof ITEMS / sizeof ITEMS[0]);
 // the switch is on the same wall to its left (y 3.7..4.1, at eye height).
 inline constexpr Step STEPS[] = {
     {WAIT, "stand at the start (the controls' first reads after the level opened)", 0, 0, nullptr, 200, ENTRY},
-    {WALK, "walk toward the switch", 5.0f, 3.9f, nullptr, 4000, ENTRY},
-    {PRESS, "walk up to the switch and press it: the gate slides open", 6.0f, 3.9f, nullptr, 2000, ENTRY},
+    {WALK, "walk toward the switch", 5.0f, 3.9f, nullptr, 6400, ENTRY},
+    {PRESS, "walk up to the switch and press it: the gate slides open", 6.0f, 3.9f, nullptr, 3200, ENTRY},
     {WAIT, "wait for the gate", 0, 0, nullptr, 1000, ENTRY},
-    {WALK, "step back in line with the gate", 5.2f, 3.0f, nullptr, 2000, ENTRY},
-    {WALK, "walk through the gate into the hall", 8.0f, 3.0f, nullptr, 3000, HALL},
+    {WALK, "step back in line with the gate", 5.2f, 3.0f, nullptr, 3200, ENTRY},
+    {WALK, "walk through the gate into the hall", 8.0f, 3.0f, nullptr, 4800, HALL},
     {SHOOT, "shoot the hall's sentry down", 0, 0, "sentry1", 15000, HALL},
-    {WALK, "walk to the slit in the hall's north wall", 12.5f, 5.3f, nullptr, 8000, HALL},
-    {WALK, "through the slit into the hidden vault: the secret", 12.5f, 8.0f, nullptr, 4000, VAULT},
-    {WALK, "take the energy cell", 12.0f, 8.9f, nullptr, 3000, VAULT},
-    {WALK, "take the health pack", 13.0f, 8.9f, nullptr, 3000, VAULT},
-    {WALK, "back to the slit", 12.5f, 7.5f, nullptr, 3000, VAULT},
-    {WALK, "back through the slit into the hall", 12.5f, 4.0f, nullptr, 4000, HALL},
-    {WALK, "walk to the hall's east end, in line with the stairs", 16.3f, 3.0f, nullptr, 6000, HALL},
-    {WALK, "up the stairs into the crypt", 20.0f, 3.0f, nullptr, 4000, CRYPT},
+    {WALK, "walk to the slit in the hall's north wall", 12.5f, 5.3f, nullptr, 12800, HALL},
+    {WALK, "through the slit into the hidden vault: the secret", 12.5f, 8.0f, nullptr, 6400, VAULT},
+    {WALK, "take the energy cell", 12.0f, 8.9f, nullptr, 4800, VAULT},
+    {WALK, "take the health pack", 13.0f, 8.9f, nullptr, 4800, VAULT},
+    {WALK, "back to the slit", 12.5f, 7.5f, nullptr, 4800, VAULT},
+    {WALK, "back through the slit into the hall", 12.5f, 4.0f, nullptr, 6400, HALL},
+    {WALK, "walk to the hall's east end, in line with the stairs", 16.3f, 3.0f, nullptr, 9600, HALL},
+    {WALK, "up the stairs into the crypt", 20.0f, 3.0f, nullptr, 6400, CRYPT},
     {SHOOT, "shoot the crypt's guard down", 0, 0, "guard", 15000, CRYPT},
-    {WALK, "take the crypt's health pack", 20.0f, 5.0f, nullptr, 3000, CRYPT},
-    {WALK, "walk to the arch", 26.3f, 3.0f, nullptr, 8000, CRYPT},
-    {WALK, "through the arch into the sanctum", 29.0f, 3.0f, nullptr, 3000, SANCTUM},
+    {WALK, "take the crypt's health pack", 20.0f, 5.0f, nullptr, 4800, CRYPT},
+    {WALK, "walk to the arch", 26.3f, 3.0f, nullptr, 12800, CRYPT},
+    {WALK, "through the arch into the sanctum", 29.0f, 3.0f, nullptr, 4800, SANCTUM},
     // The crypt's guard walks up to the player and falls wherever it met it, and the sentries step
     // aside from the player's bolts: the player stands in the sanctum's door until the sentry's bolts
     // have hurt it, so that it has a use for the medkit.
     {HURT, "stand in the sanctum's door until the sentry's bolts land", 0, 0, nullptr, 20000, SANCTUM},
     {SHOOT, "shoot the sanctum's sentry down", 0, 0, "sentry2", 15000, SANCTUM},
     {HEAL, "use a medkit: the player heals", 0, 0, nullptr, 200, SANCTUM},
-    {WALK, "walk to the way out", 35.5f, 3.0f, nullptr, 8000, SANCTUM},
-    {WALK, "into the exit: the level ends", 37.0f, 3.0f, nullptr, 3000, EXIT},
+    {WALK, "walk to the way out", 35.5f, 3.0f, nullptr, 12800, SANCTUM},
+    {WALK, "into the exit: the level ends", 37.0f, 3.0f, nullptr, 4800, EXIT},
 };
 constexpr int STEP_COUNT = static_cast<int>(sizeof STEPS / sizeof STEPS[0]);
 } // namespace sampleRoute2

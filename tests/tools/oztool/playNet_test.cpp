@@ -191,20 +191,21 @@ TEST_F(PlayNetTest, AJoinerWithAnotherLevelIsRefusedWithStatusSix)
 // comes back 20 s later), swings its blade and turns; the joiner walks, turns, crosses the passage,
 // swings, walks on and backs up, then both stand. The dumps of the shared state that the two runs
 // write at the end are equal line for line, and each run's view of the other player is where that
-// player stands in its own run.
+// player stands in its own run. Each walk lasts as long as it takes at the players' walking pace, 1.3
+// units a second (2 / 1.3 of its time at 2 units a second), so that it ends where it ended before.
 TEST_F(PlayNetTest, TwoMinutesOverALossyLinkEndWithEqualWorldDumps)
 {
-    constexpr const char* HOST_ROUTE = "3000 press FORWARD\n5250 release FORWARD\n6000 press TURN\n6250 release TURN\n"
-                                       "7000 press FORWARD\n12000 release FORWARD\n13000 press TURN\n"
-                                       "13500 release TURN\n14000 press FORWARD\n15500 release FORWARD\n"
-                                       "17000 press FIRE1\n17300 release FIRE1\n40000 press -TURN\n"
+    constexpr const char* HOST_ROUTE = "3000 press FORWARD\n6460 release FORWARD\n7210 press TURN\n7460 release TURN\n"
+                                       "8210 press FORWARD\n15900 release FORWARD\n16900 press TURN\n"
+                                       "17400 release TURN\n17900 press FORWARD\n20210 release FORWARD\n"
+                                       "21710 press FIRE1\n22010 release FIRE1\n40000 press -TURN\n"
                                        "40500 release -TURN\n";
-    constexpr const char* JOIN_ROUTE = "4000 press FORWARD\n6250 release FORWARD\n7000 press TURN\n7250 release TURN\n"
-                                       "16000 press FORWARD\n22000 release FORWARD\n23000 press FIRE1\n"
-                                       "23300 release FIRE1\n24000 press TURN\n24500 release TURN\n"
-                                       "25000 press FORWARD\n27000 release FORWARD\n30000 press TURN\n"
-                                       "30500 release TURN\n60000 press FORWARD\n62000 release FORWARD\n"
-                                       "90000 press -FORWARD\n91000 release -FORWARD\n";
+    constexpr const char* JOIN_ROUTE = "4000 press FORWARD\n7460 release FORWARD\n8210 press TURN\n8460 release TURN\n"
+                                       "16000 press FORWARD\n25230 release FORWARD\n26230 press FIRE1\n"
+                                       "26530 release FIRE1\n27230 press TURN\n27730 release TURN\n"
+                                       "28230 press FORWARD\n31310 release FORWARD\n32310 press TURN\n"
+                                       "32810 release TURN\n60000 press FORWARD\n63080 release FORWARD\n"
+                                       "90000 press -FORWARD\n91540 release -FORWARD\n";
     const std::string hostDump = (scratch / "host.dump").string(), joinDump = (scratch / "join.dump").string();
     // The host's seconds are the joiner's: it waits for the joiner to leave and dumps as it stood then.
     Meet(120, {"--loss", "10", "--every", "5000", "--dump", hostDump}, "arena.ozl", 120,
@@ -270,15 +271,16 @@ TEST_F(PlayNetTest, TheNetworkConsoleCommandsInATwoPeerGame)
 // is told and carries it too.
 TEST_F(PlayNetTest, AJoinerThatWalksOverTheHealthPackCarriesIt)
 {
-    Meet(16, {"--loss", "10"}, "arena.ozl", 16, {"--loss", "10"},
-         "4000 press FORWARD\n6250 release FORWARD\n7000 press TURN\n7250 release TURN\n8000 press FORWARD\n"
-         "14000 release FORWARD\n");
+    // The walks at the players' walking pace, 1.3 units a second.
+    Meet(21, {"--loss", "10"}, "arena.ozl", 21, {"--loss", "10"},
+         "4000 press FORWARD\n7460 release FORWARD\n8210 press TURN\n8460 release TURN\n9210 press FORWARD\n"
+         "18440 release FORWARD\n");
     ASSERT_EQ(host.exitCode, 0) << host.err;
     ASSERT_EQ(joiner.exitCode, 0) << joiner.err << joiner.out;
-    ASSERT_TRUE(joiner.status.count(16000)) << joiner.out;
-    EXPECT_GT(joiner.status.at(16000).x, 14.0f) << "the joiner crossed the passage\n" << joiner.out;
-    EXPECT_NE(joiner.out.find("t=16000 pos="), std::string::npos);
-    const size_t last = joiner.out.find("t=16000 ");
+    ASSERT_TRUE(joiner.status.count(21000)) << joiner.out;
+    EXPECT_GT(joiner.status.at(21000).x, 14.0f) << "the joiner crossed the passage\n" << joiner.out;
+    EXPECT_NE(joiner.out.find("t=21000 pos="), std::string::npos);
+    const size_t last = joiner.out.find("t=21000 ");
     EXPECT_NE(joiner.out.find(" bins=40:1 ", last), std::string::npos) << joiner.out;
 }
 

@@ -80,27 +80,28 @@ protected:
 };
 
 // The start hall: the player starts at (2, 4) facing east towards the door, in line with it; its
-// switch is on the east wall a little to the north, at eye height.
+// switch is on the east wall a little to the north, at eye height. The player walks 1.3 units a second
+// and slides 0.7 of that.
 constexpr const char* TO_THE_CORRIDOR = "# slide left, in line with the switch\n"
                                         "200 press -SLIDE\n"
-                                        "860 release -SLIDE\n"
-                                        "1360 press FORWARD\n"
-                                        "5360 release FORWARD\n"
-                                        "5360 press ACTIVATE\n"
-                                        "5380 release ACTIVATE\n"
+                                        "1220 release -SLIDE\n"
+                                        "1720 press FORWARD\n"
+                                        "7880 release FORWARD\n"
+                                        "7880 press ACTIVATE\n"
+                                        "7900 release ACTIVATE\n"
                                         "\n"
-                                        "6380 press SLIDE\n"
-                                        "7040 release SLIDE\n"
-                                        "7540 press forward\n"
-                                        "9500 release FORWARD\n";
+                                        "8900 press SLIDE\n"
+                                        "9920 release SLIDE\n"
+                                        "10420 press forward\n"
+                                        "13300 release FORWARD\n";
 
 TEST_F(PlayToolTest, TimedInputWalksThroughTheSwitchedDoorWithAStatusLineEverySecond)
 {
-    const ToolRun run = Play(TO_THE_CORRIDOR, {"--seconds", "10"});
+    const ToolRun run = Play(TO_THE_CORRIDOR, {"--seconds", "14"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const Lines lines = Parse(run.out);
-    ASSERT_EQ(lines.status.size(), 11u) << run.out;
+    ASSERT_EQ(lines.status.size(), 15u) << run.out;
     // Standing at the start until the first key.
     const Status& start = lines.status.at(0);
     EXPECT_FLOAT_EQ(start.x, 2.0f);
@@ -110,22 +111,22 @@ TEST_F(PlayToolTest, TimedInputWalksThroughTheSwitchedDoorWithAStatusLineEverySe
     // Slid north (left of east), then walked east up to the wall beside the door.
     EXPECT_GT(lines.status.at(1000).y, 4.4f);
     EXPECT_NEAR(lines.status.at(1000).x, 2.0f, 1e-3f);
-    EXPECT_NEAR(lines.status.at(6000).x, 8.0f - 0.25f, 0.01f);
+    EXPECT_NEAR(lines.status.at(7000).x, 8.0f - 0.25f, 0.01f);
     // The switch opened the door (its script prints nothing), and the walk went through it into the
     // corridor (sector 2), east of the doorway.
     EXPECT_EQ(lines.other, std::vector<std::string>{});
-    EXPECT_EQ(lines.status.at(10000).sector, 2);
-    EXPECT_GT(lines.status.at(10000).x, 9.5f);
-    EXPECT_FLOAT_EQ(lines.status.at(10000).health, 100.0f);
+    EXPECT_EQ(lines.status.at(14000).sector, 2);
+    EXPECT_GT(lines.status.at(14000).x, 9.5f);
+    EXPECT_FLOAT_EQ(lines.status.at(14000).health, 100.0f);
     // Far from the yard's sentry: the footsteps woke it, and it waits where it stands.
-    EXPECT_EQ(lines.status.at(10000).sentryMode, 0x4u);
-    EXPECT_FLOAT_EQ(lines.status.at(10000).sx, 50.5f);
+    EXPECT_EQ(lines.status.at(14000).sentryMode, 0x4u);
+    EXPECT_FLOAT_EQ(lines.status.at(14000).sx, 50.5f);
 
     // The same input on the same clock, every 20 ms: the same walk, step for step.
-    const ToolRun again = Play(TO_THE_CORRIDOR, {"--seconds", "10", "--every", "20"});
+    const ToolRun again = Play(TO_THE_CORRIDOR, {"--seconds", "14", "--every", "20"});
     ASSERT_EQ(again.exitCode, 0) << again.err;
     const Lines fine = Parse(again.out);
-    EXPECT_EQ(fine.status.size(), 501u);
+    EXPECT_EQ(fine.status.size(), 701u);
     for (const auto& [t, s] : lines.status)
     {
         ASSERT_TRUE(fine.status.count(t)) << t;
@@ -141,23 +142,23 @@ TEST_F(PlayToolTest, TimedInputWalksThroughTheSwitchedDoorWithAStatusLineEverySe
 // into the yard under the sky. Every sector on the way is entered in order.
 std::string ToTheYard()
 {
-    return std::string(TO_THE_CORRIDOR).substr(0, std::string(TO_THE_CORRIDOR).rfind("9500")) +
+    return std::string(TO_THE_CORRIDOR).substr(0, std::string(TO_THE_CORRIDOR).rfind("13300")) +
            "# on along the corridor, up the stairs, over the landing into the pool hall\n"
-           "19600 release FORWARD\n"
+           "26900 release FORWARD\n"
            "# north of the pool, east along the hall's north wall, south to the shaft\n"
-           "20100 press -SLIDE\n22300 release -SLIDE\n"
-           "22600 press FORWARD\n25600 release FORWARD\n"
-           "25900 press SLIDE\n28100 release SLIDE\n"
+           "27400 press -SLIDE\n30780 release -SLIDE\n"
+           "31080 press FORWARD\n35700 release FORWARD\n"
+           "36000 press SLIDE\n39380 release SLIDE\n"
            "# onto the lift, up to the button on the shaft's east wall\n"
-           "28400 press FORWARD\n30600 release FORWARD\n"
-           "30600 press ACTIVATE\n30620 release ACTIVATE\n"
+           "39680 press FORWARD\n43100 release FORWARD\n"
+           "43100 press ACTIVATE\n43120 release ACTIVATE\n"
            "# at the top, east through the upper room into the yard\n"
-           "37200 press FORWARD\n42200 release FORWARD\n";
+           "49700 press FORWARD\n57400 release FORWARD\n";
 }
 
 TEST_F(PlayToolTest, TheRouteThroughTheLevelRidesTheLiftUpToTheSkyYard)
 {
-    const ToolRun run = Play(ToTheYard(), {"--seconds", "46", "--every", "100"});
+    const ToolRun run = Play(ToTheYard(), {"--seconds", "61.5", "--every", "100"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Lines lines = Parse(run.out);
     std::vector<int> entered;
@@ -166,41 +167,42 @@ TEST_F(PlayToolTest, TheRouteThroughTheLevelRidesTheLiftUpToTheSkyYard)
     // start, doorway, corridor, every one of the eight steps, landing, pool hall, shaft, upper room, yard.
     EXPECT_EQ(entered, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16})) << run.out;
     // Before the button the lift waits at the bottom: the player stands on it at the hall's height.
-    EXPECT_NEAR(lines.status.at(30600).z, 1.39f, 0.01f);
-    EXPECT_EQ(lines.status.at(30600).sector, 14);
+    EXPECT_NEAR(lines.status.at(43100).z, 1.39f, 0.01f);
+    EXPECT_EQ(lines.status.at(43100).sector, 14);
     // The yard's grass, five units up; the sentry's bolts reach the player once it stands in view, and
     // the player is hurt but alive (how many hit is the sentry's aim: a roll of the dice).
-    const Status& yard = lines.status.at(43600);
+    const Status& yard = lines.status.at(58800);
     EXPECT_EQ(yard.sector, 16);
     EXPECT_GT(yard.x, 44.5f);
     EXPECT_NEAR(yard.z, 5.39f, 0.01f);
-    const Status& end = lines.status.at(45600);
+    const Status& end = lines.status.at(61000);
     EXPECT_LT(end.health, 100.0f);
     EXPECT_GT(end.health, 0.0f);
-    EXPECT_FLOAT_EQ(lines.status.at(30600).health, 100.0f) << "whole while out of the sentry's sight";
+    EXPECT_FLOAT_EQ(lines.status.at(43100).health, 100.0f) << "whole while out of the sentry's sight";
 }
 
-// Straight on from the stairs the walk runs into the pool and sinks to its floor, two units down.
+// Straight on from the stairs the walk runs into the pool and sinks to its floor, two units down (a
+// tenth of gravity pulls it, some 8 s from the surface).
 // Jump held swims up against the water's pull, and at the surface the same key, with Forward held,
 // climbs out onto the hall's floor beyond it, long before the breath runs out.
 TEST_F(PlayToolTest, AWalkerInThePoolSwimsUpWithJumpHeldAndClimbsOut)
 {
-    const std::string input = std::string(TO_THE_CORRIDOR).substr(0, std::string(TO_THE_CORRIDOR).rfind("9500")) +
-                              "23600 release FORWARD\n"
+    const std::string input = std::string(TO_THE_CORRIDOR).substr(0, std::string(TO_THE_CORRIDOR).rfind("13300")) +
+                              "31000 release FORWARD\n"
                               "# on the pool's floor\n"
-                              "25600 press JUMP\n25600 press FORWARD\n"
-                              "33600 release JUMP\n33600 release FORWARD\n";
-    const ToolRun run = Play(input, {"--seconds", "34.6", "--every", "100"});
+                              "39000 press JUMP\n39000 press FORWARD\n"
+                              "47000 release JUMP\n47000 release FORWARD\n";
+    const ToolRun run = Play(input, {"--seconds", "48", "--every", "100"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Lines lines = Parse(run.out);
-    const Status& sunk = lines.status.at(25600);
+    const Status& sunk = lines.status.at(39000);
     EXPECT_EQ(sunk.sector, 13) << run.out;
     EXPECT_LT(sunk.z, -0.5f) << "resting on the pool's floor";
     bool rose = false;
     for (const auto& [t, s] : lines.status)
-        if (t > 25600 && s.sector == 13 && s.z > 0.0f) rose = true;
+        if (t > 39000 && s.sector == 13 && s.z > 0.0f) rose = true;
     EXPECT_TRUE(rose) << run.out;
-    const Status& out = lines.status.at(34600);
+    const Status& out = lines.status.at(48000);
     EXPECT_NE(out.sector, 13) << run.out;
     EXPECT_GT(out.z, 1.35f) << "on a floor at the hall's height";
     EXPECT_GT(out.x, 33.0f) << "beyond the pool's east edge";
@@ -211,12 +213,12 @@ TEST_F(PlayToolTest, AWalkerInThePoolSwimsUpWithJumpHeldAndClimbsOut)
 // neither falls nor is said to.
 TEST_F(PlayToolTest, APlayerDrownedInThePoolHearsOfNoGuardFalling)
 {
-    const std::string input = std::string(TO_THE_CORRIDOR).substr(0, std::string(TO_THE_CORRIDOR).rfind("9500")) +
-                              "23600 release FORWARD\n";
-    const ToolRun run = Play(input, {"--seconds", "70", "--every", "1000"});
+    const std::string input = std::string(TO_THE_CORRIDOR).substr(0, std::string(TO_THE_CORRIDOR).rfind("13300")) +
+                              "31000 release FORWARD\n";
+    const ToolRun run = Play(input, {"--seconds", "78", "--every", "1000"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Lines lines = Parse(run.out);
-    const Status& end = lines.status.at(70000);
+    const Status& end = lines.status.at(78000);
     EXPECT_EQ(end.sector, 13) << run.out;
     EXPECT_FLOAT_EQ(end.health, 0.0f) << "drowned";
     EXPECT_NE(end.guardMode, 0u);
@@ -232,7 +234,7 @@ TEST_F(PlayToolTest, APlayerDrownedInThePoolHearsOfNoGuardFalling)
 // its far distance.
 TEST_F(PlayToolTest, TheYardsSentryWakesAtFootstepsAndComesForThePlayerOnlyInSight)
 {
-    const ToolRun run = Play(ToTheYard(), {"--seconds", "46", "--every", "500"});
+    const ToolRun run = Play(ToTheYard(), {"--seconds", "61.5", "--every", "500"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Lines lines = Parse(run.out);
     const Status& start = lines.status.at(0);
@@ -252,7 +254,7 @@ TEST_F(PlayToolTest, TheYardsSentryWakesAtFootstepsAndComesForThePlayerOnlyInSig
     bool fired = false;
     for (const auto& [t, s] : lines.status) fired = fired || (s.sentryMode & 0x400u);
     EXPECT_TRUE(fired) << run.out;
-    const Status& end = lines.status.at(46000);
+    const Status& end = lines.status.at(61500);
     EXPECT_EQ(end.sentryMode & 0x232u, 0x232u) << run.out; // attacking a target it knows of
     auto distance = [&](const Status& s) { return std::hypot(s.sx - end.x, s.sy - end.y); };
     // The bolts that hit the player push it about, so where it ends varies: the sentry ends within its
@@ -266,7 +268,7 @@ TEST_F(PlayToolTest, TheYardsSentryWakesAtFootstepsAndComesForThePlayerOnlyInSig
 // searching a few seconds later and turning hostile again at its next look.
 TEST_F(PlayToolTest, TheYardsGuardStaysHostileWhileThePlayerStandsInItsView)
 {
-    const ToolRun run = Play(ToTheYard(), {"--seconds", "70", "--every", "500"});
+    const ToolRun run = Play(ToTheYard(), {"--seconds", "85.5", "--every", "500"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Lines lines = Parse(run.out);
     int firstHostile = -1, hostile = 0;
@@ -280,7 +282,7 @@ TEST_F(PlayToolTest, TheYardsGuardStaysHostileWhileThePlayerStandsInItsView)
         EXPECT_FALSE(s.guardMode & 0x4u) << t;        // not back to searching
     }
     ASSERT_GE(firstHostile, 0) << run.out;
-    EXPECT_LT(firstHostile, 45600) << "the guard sees the player come into the yard";
+    EXPECT_LT(firstHostile, 60800) << "the guard sees the player come into the yard";
     EXPECT_GT(hostile, 50);
 }
 
@@ -290,14 +292,14 @@ TEST_F(PlayToolTest, TheYardsGuardStaysHostileWhileThePlayerStandsInItsView)
 TEST_F(PlayToolTest, TheYardsGuardWalksUpToThePlayerAndWoundedWithdraws)
 {
     // Up the lift, where the player stays; turned a little to the right of east, toward the guard come
-    // up to it, it fires one shot.
-    const std::string toTheTop = ToTheYard().substr(0, ToTheYard().find("37200"));
+    // up to it (some 14 s after the lift's button), it fires one shot.
+    const std::string toTheTop = ToTheYard().substr(0, ToTheYard().find("49700"));
     const ToolRun run =
-        Play(toTheTop + "41800 mouse 20 0\n42000 press FIRE1\n42020 release FIRE1\n", {"--seconds", "57.5", "--every", "500"});
+        Play(toTheTop + "57300 mouse 20 0\n57500 press FIRE1\n57520 release FIRE1\n", {"--seconds", "73", "--every", "500"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Lines lines = Parse(run.out);
     auto apart = [](const Status& s) { return std::hypot(s.gx - s.x, s.gy - s.y); };
-    const Status& before = lines.status.at(42000);
+    const Status& before = lines.status.at(57500);
     ASSERT_NE(before.guardMode, 0u) << run.out;
     EXPECT_FLOAT_EQ(lines.status.at(0).gx, 51.0f);
     EXPECT_LT(before.gx, 44.0f) << "out of the yard into the upper room";
@@ -307,7 +309,7 @@ TEST_F(PlayToolTest, TheYardsGuardWalksUpToThePlayerAndWoundedWithdraws)
     float farthest = 0.0f;
     for (const auto& [t, s] : lines.status)
     {
-        if (t <= 42000) continue;
+        if (t <= 57500) continue;
         ASSERT_NE(s.guardMode, 0u) << t << ": the guard lives: " << run.out;
         EXPECT_GT(s.guardHealth, 0.0f) << t;
         if (fled < 0 && (s.guardMode & 0x800u))
@@ -318,7 +320,7 @@ TEST_F(PlayToolTest, TheYardsGuardWalksUpToThePlayerAndWoundedWithdraws)
         if (fled >= 0) farthest = std::max(farthest, apart(s));
     }
     ASSERT_GE(fled, 0) << "the wounded guard never fled: " << run.out;
-    EXPECT_LT(fled, 47500);
+    EXPECT_LT(fled, 63000);
     EXPECT_GT(farthest, apart(before) + 3.0f) << "it backed away from the player";
 }
 
@@ -329,13 +331,13 @@ TEST_F(PlayToolTest, TheYardsGuardWalksUpToThePlayerAndWoundedWithdraws)
 // the doorway into the crypt.
 TEST_F(PlayToolTest, TheCryptsGuardOpensItsPostsDoorToComeOutToThePlayer)
 {
-    const std::string input = "200 press -SLIDE\n860 release -SLIDE\n"
-                              "1360 press FORWARD\n5360 release FORWARD\n"
-                              "5360 press ACTIVATE\n5380 release ACTIVATE\n"
-                              "6380 press SLIDE\n7040 release SLIDE\n"
-                              "7540 press FORWARD\n16500 release FORWARD\n";
+    const std::string input = "200 press -SLIDE\n1220 release -SLIDE\n"
+                              "1720 press FORWARD\n7880 release FORWARD\n"
+                              "7880 press ACTIVATE\n7900 release ACTIVATE\n"
+                              "8900 press SLIDE\n9920 release SLIDE\n"
+                              "10420 press FORWARD\n24200 release FORWARD\n";
     const ToolRun run = RunTool(scratch, {"play", sampleGame::Path(), "vaults.ozl", "--input", Put("input.txt", input),
-                                          "--seconds", "26", "--every", "100"});
+                                          "--seconds", "34", "--every", "100"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     struct Guard
     {
@@ -357,7 +359,7 @@ TEST_F(PlayToolTest, TheCryptsGuardOpensItsPostsDoorToComeOutToThePlayer)
             sector[t] = s;
         }
     }
-    ASSERT_EQ(guard.size(), 261u) << run.out;
+    ASSERT_EQ(guard.size(), 341u) << run.out;
     // At its post, south of the door (the doorway spans y -1 to 0, the door stands at y -0.5).
     EXPECT_FLOAT_EQ(guard.at(0).x, 25.0f);
     EXPECT_FLOAT_EQ(guard.at(0).y, -3.0f);
@@ -480,8 +482,10 @@ TEST_F(PlayToolTest, TheStatusLineShowsTheWeaponItsChargesAndTheHealth)
 // the item goes.
 TEST_F(PlayToolTest, WalkingOverTheItemsPutsThemIntoTheirBins)
 {
-    const ToolRun run = Play("0 press SLIDE\n1800 release SLIDE\n2600 press FORWARD\n5600 release FORWARD\n",
-                             {"--seconds", "6"});
+    // South along the west side at the walking pace (1.3 units a second, 0.7 of that sideways) to the
+    // line of the pack and the card, then east over them.
+    const ToolRun run = Play("0 press SLIDE\n2770 release SLIDE\n3570 press FORWARD\n8190 release FORWARD\n",
+                             {"--seconds", "9"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::map<int, std::string> bins;
     std::istringstream in(run.out);
@@ -493,12 +497,13 @@ TEST_F(PlayToolTest, WalkingOverTheItemsPutsThemIntoTheirBins)
         if (std::sscanf(line.c_str(), "t=%d", &t) == 1 && at != std::string::npos)
             bins[t] = line.substr(at + 6, line.find(' ', at + 1) - (at + 6));
     }
-    ASSERT_EQ(bins.size(), 7u) << run.out;
-    EXPECT_EQ(bins.at(2000), "-");
-    // The items' spheres reach the player's within 0.6 of its middle: the pack at x 3 is taken after 3 s.
-    EXPECT_EQ(bins.at(4000), "40:1") << run.out;
-    EXPECT_EQ(bins.at(5000), "40:1,46:1");
-    EXPECT_EQ(bins.at(6000), "40:1,46:1");
+    ASSERT_EQ(bins.size(), 10u) << run.out;
+    EXPECT_EQ(bins.at(3000), "-");
+    // The items' spheres reach the player's within 0.6 of its middle: the pack at x 3 is taken early in
+    // the walk east, the card at x 6 after some 3 s of it.
+    EXPECT_EQ(bins.at(5000), "40:1") << run.out;
+    EXPECT_EQ(bins.at(7000), "40:1,46:1");
+    EXPECT_EQ(bins.at(9000), "40:1,46:1");
 }
 
 // Console lines of the input run as typed commands; their output comes with the status lines.

@@ -159,27 +159,29 @@ TEST_F(PlayerJumpTest, AJumpInPlaceRisesAboveAHalfUnitStepAndItsLandingSettlesWi
         EXPECT_GT(s.z, standing - (height - moveSize) - 1e-3f) << "t=" << s.t << ": below the sphere's resting depth";
 }
 
-// Walking east and jumping before the ledge's edge lands the player on the ledge, standing its height
-// above it within 0.3 s of the landing.
+// Walking east and jumping before the ledge's edge (at x 5, a unit short of it, at the walking pace of
+// 1.3 units a second) lands the player on the ledge, standing its height above it within 0.3 s of the
+// landing.
 TEST_F(PlayerJumpTest, AWalkingJumpLandsOnAHalfUnitLedgeAndStandsAgainWithinAThirdOfASecond)
 {
     const std::vector<Sample> trace =
-        Play("200 press FORWARD\n1800 press JUMP\n1820 release JUMP\n3000 release FORWARD\n", "4");
+        Play("200 press FORWARD\n2840 press JUMP\n2860 release JUMP\n4400 release FORWARD\n", "5");
     ASSERT_GT(trace.size(), 150u);
     const Sample& end = trace.back();
     EXPECT_EQ(end.sector, 1) << "on the ledge";
     EXPECT_NEAR(end.z, 0.5f + height, 1e-3f);
     std::vector<Sample> onTheLedge;
     for (const Sample& s : trace)
-        if (s.t >= 1800) onTheLedge.push_back(s); // from the jump on, measured against the ledge's height
+        if (s.t >= 2840) onTheLedge.push_back(s); // from the jump on, measured against the ledge's height
     const Landing landing = Land(onTheLedge, 0.5f + height);
     ASSERT_GE(landing.at, 0);
     ASSERT_GE(landing.settled, 0);
     EXPECT_LT(landing.settled - landing.at, 300) << "landed at " << landing.at << ", stood at " << landing.settled;
 
     // Walking on into the ledge's east wall without a jump leaves the player below it.
-    const std::vector<Sample> walk = Play("200 press FORWARD\n3000 release FORWARD\n", "3.5");
+    const std::vector<Sample> walk = Play("200 press FORWARD\n4400 release FORWARD\n", "5");
     ASSERT_FALSE(walk.empty());
+    EXPECT_NEAR(walk.back().x, 6.0f - moveSize, 0.01f) << "against the ledge's wall";
     EXPECT_EQ(walk.back().sector, 0) << "a 0.5 step is not walked up";
 }
 } // namespace
