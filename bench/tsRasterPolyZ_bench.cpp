@@ -171,6 +171,60 @@ BENCHMARK_CAPTURE(Span, AffineFlatW64, tsRasterSpanZ_AffineFlatW64, false)->Arg(
 BENCHMARK_CAPTURE(Span, AffineGouraudW64, tsRasterSpanZ_AffineGouraudW64, true)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK_CAPTURE(Span, PerspFullW64, tsRasterSpanZ_PerspFullW64, false)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK_CAPTURE(Span, PerspGouraudW64, tsRasterSpanZ_PerspGouraudW64, true)->Arg(0)->Arg(1)->Arg(2);
+
+// The perspective family members of a 64-texel texture (as the world's polygons reach them) on rows of
+// range(0) pixels, each row starting at a column of its own so that the head and tail runs take every
+// length (or, when range(2) is 1, at columns that are multiples of a run); range(1) is 0 for flat light,
+// 1 for Gouraud. Every pixel passes: each pass draws one depth step nearer than the last (the depth
+// buffer is cleared again before the nearest value is reached). Times at several row lengths separate
+// the cost of a row from that of a pixel; PerspRows of the rasteriser without depth buffer is the same
+// work without the depth test.
+void PerspRowsZ(benchmark::State& state)
+{
+    Setup setup(0);
+    setup.RestoreDepth();
+    const int32_t length = static_cast<int32_t>(state.range(0));
+    const bool gouraud = state.range(1) != 0;
+    tsRasterPolyZ_lightRow = gouraud ? setup.light : setup.light + 40 * 256;
+    const int member = tsRasterSpanZ_WidthIndex(TEXTURE);
+    const tsRasterSpanFn draw = gouraud ? tsRasterSpanZ_perspGouraud[member] : tsRasterSpanZ_perspFlat[member];
+    const int32_t rows = 2048;
+    std::vector<tsRasterEdge> lefts(rows), rights(rows);
+    uint32_t seed = 12345;
+    for (int32_t i = 0; i < rows; ++i)
+    {
+        Setup::Row(i % HEIGHT, &lefts[i], &rights[i]);
+        seed = seed * 1664525u + 1013904223u;
+        int32_t x0 = static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(WIDTH - length + 1));
+        if (state.range(2) != 0) x0 &= ~(TSRASTER_RUN - 1);
+        lefts[i].x = x0 << 16;
+        rights[i].x = (x0 + length) << 16;
+        lefts[i].uoz += static_cast<float>(x0) * tsRasterPolyZ_dUZdx;
+        lefts[i].voz += static_cast<float>(x0) * tsRasterPolyZ_dVZdx;
+    }
+    // 1/z = 1 stores 1024; each pass adds one.
+    int32_t pass = 0;
+    for (auto _ : state)
+    {
+        if (++pass == 60000)
+        {
+            setup.RestoreDepth();
+            pass = 1;
+        }
+        const float ooz = 1.0f + static_cast<float>(pass) * (1.0f / 1024.0f);
+        for (int32_t i = 0; i < rows; ++i)
+        {
+            lefts[i].ooz = ooz;
+            draw(&lefts[i], &rights[i]);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * rows * length);
+    state.counters["ns_per_row"] =
+        benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(PerspRowsZ)->ArgsProduct({{4, 8, 16, 32, 64, 128}, {0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
 // The fillers' own per-pixel spans, for the gain of the blocks.
 BENCHMARK_CAPTURE(Span, AffineFullAnyShift, tsRasterPolyZ_SpanAffineFull, false)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK_CAPTURE(Span, PerspFullAnyShift, tsRasterPolyZ_SpanPerspFull, false)->Arg(0)->Arg(1)->Arg(2);

@@ -7,88 +7,38 @@
 // received. Afterwards the world must still hold together (every thing in use in one of the level's
 // sectors, listed there once), every blade's length must be a number, and every thing in use that
 // points at a game record must point into the records' arrays, at the record that names it.
-#include "fuzzSupport.h"
+#include "fuzzGame.h"
 #include "fuzzWorld.h"
 
-#include "ozMain.h"
 #include "ozPlayer.h"
-#include "ozRes.h"
 #include "ozSaber.h"
 
-#include "vornCamera.h"
-#include "vornMain.h"
 #include "vornMode.h"
 #include "vornMultiplayer.h"
 #include "vornNetMsg.h"
 #include "vornThing.h"
 #include "vornWorld.h"
 
-#include "tsRender.h"
-
 #include "stdBytes.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 
 namespace
 {
-constexpr const char* LEVEL = "sample.ozl";
 constexpr int32_t HOST = 100, OTHER = 200;
 constexpr const char* TARGET = "ozNetMsg";
-uint32_t now = 1000;
 vornNetMsgHooks single{};
-
-uint32_t Clock()
-{
-    return now;
-}
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s: %s\n", TARGET, what);
-    std::abort();
-}
-
-void Stop()
-{
-    vornMain_CloseWorld();
-    vornMain_FreeStaticWorld();
-    ozMain_StopGameModules();
-    vornMain_Shutdown();
-    tsRender_Shutdown();
-    ozRes_Close();
-    ozRes_Shutdown();
-}
 
 bool Start()
 {
-    tHostServices* host = Fuzz_Host();
-    host->getTimeMs = Clock;
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    setenv("XDG_DATA_HOME", Fuzz_Path("user").c_str(), 1);
-    if (chdir(OZ_FUZZ_SAMPLE_GAME) != 0) Fail("no sample game folder: run fuzz/seed first");
-    ozRes_Startup(host);
-    ozRes_Open(host);
-    tsRender_Startup(host);
-    vornMain_Startup(host);
-    ozMain_StartGameModules();
-    ozRes_ScanEpisodes();
-    ozRes_MountEpisode("sample");
-    vornMain_SetEpisodeName("sample");
-    vornMain_LoadStaticWorld("static.ozl");
+    FuzzGame_Start(TARGET);
     single = *vornNetMsg_GetHooks();
-    std::atexit(Stop);
     return true;
 }
 
 void OpenLevel()
 {
-    if (vornMain_IsWorldOpen()) return;
-    if (!vornMain_OpenWorld(LEVEL)) Fail("the sample level does not open");
-    vornCamera_ResetForLevel();
-    vornMain_StartLevel();
+    if (!vornMain_IsWorldOpen()) FuzzGame_OpenLevel(TARGET);
 }
 
 // A two-player game: this machine is the host (slot 0) or the other player (slot 1).
@@ -171,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A frame of the whole engine, in single play, with what the messages left behind.
     if (vornWorld_current)
     {
-        now += 20;
+        FuzzGame_now += 20;
         vornMain_Tick();
         if (vornWorld_current) CheckGame(vornWorld_current);
     }

@@ -6,74 +6,28 @@
 // still hold together: every thing in use stands in one of the level's sectors, listed there once, and
 // no sector lists a freed thing. The target makes the game folder its working folder: give libFuzzer
 // absolute corpus paths (scripts/fuzz does).
-#include "fuzzSupport.h"
+#include "fuzzGame.h"
 #include "fuzzWorld.h"
 
 #include "ozEpisode.h"
-#include "ozMain.h"
-#include "ozRes.h"
 #include "ozHudInv.h"
 
-#include "vornCamera.h"
-#include "vornMain.h"
 #include "vornSaveGame.h"
 
 #include "vornThing.h"
 #include "vornWorld.h"
 
-#include "tsRender.h"
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
-constexpr const char* LEVEL = "sample.ozl";
-uint32_t now = 1000;
-uint32_t Clock()
-{
-    return now;
-}
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "vornSaveGame: %s\n", what);
-    std::abort();
-}
-
-void Stop()
-{
-    vornMain_CloseWorld();
-    vornMain_FreeStaticWorld();
-    ozMain_StopGameModules();
-    vornMain_Shutdown();
-    tsRender_Shutdown();
-    ozRes_Close();
-    ozRes_Shutdown();
-}
+constexpr const char* TARGET = "vornSaveGame";
 
 bool Start()
 {
-    tHostServices* host = Fuzz_Host();
-    host->getTimeMs = Clock;
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    // The saves go to a user folder of the target's own; the game folder is the sample's.
-    setenv("XDG_DATA_HOME", Fuzz_Path("user").c_str(), 1);
-    if (chdir(OZ_FUZZ_SAMPLE_GAME) != 0) Fail("no sample game folder: run fuzz/seed first");
-    ozRes_Startup(host);
-    ozRes_Open(host);
-    tsRender_Startup(host);
-    vornMain_Startup(host);
-    ozMain_StartGameModules();
-    ozRes_ScanEpisodes();
-    ozRes_MountEpisode("sample");
-    vornMain_SetEpisodeName("sample");
-    vornMain_LoadStaticWorld("static.ozl");
+    FuzzGame_Start(TARGET);
     ozHudInv_LoadItemList("misc\\items.dat");
-    std::atexit(Stop);
     return true;
 }
 
@@ -89,9 +43,7 @@ void OpenLevel()
         ozEpisode_Load(&ozEpisode_current);
     }
     vornMain_SetEpisodeName("sample");
-    if (!vornMain_OpenWorld(LEVEL)) Fail("the sample level does not open");
-    vornCamera_ResetForLevel();
-    vornMain_StartLevel();
+    FuzzGame_OpenLevel(TARGET);
 }
 
 } // namespace
@@ -102,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)started;
     OpenLevel();
     char path[512];
-    if (!vornSaveGame_MakePath(path, sizeof path, "fuzz.ozs")) Fail("no save path");
+    if (!vornSaveGame_MakePath(path, sizeof path, "fuzz.ozs")) FuzzGame_Fail(TARGET, "no save path");
     std::string folder(path);
     folder.resize(folder.rfind('/'));
     std::string relative = folder.substr(Fuzz_Path("user").size() + 1) + "/fuzz.ozs";
@@ -111,10 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         for (int i = 0; i < 4; ++i)
         {
-            now += 20;
+            FuzzGame_now += 20;
             vornMain_Tick();
         }
-        if (vornWorld_current) FuzzWorld_CheckThings(vornWorld_current, "vornSaveGame");
+        if (vornWorld_current) FuzzWorld_CheckThings(vornWorld_current, TARGET);
     }
     return 0;
 }

@@ -156,21 +156,24 @@ void PlaceExternal(vornCameraRec* camera, vornThing* focus)
     if (IsActor(focus)) tsMatrix_PostTranslate34(&eye, &focus->actor.eyeOffset);
     vornSector* sector = vornCamera_CameraTrace(&focus->position, focus->sector, &eye.pos, VORNCAMERA_TRACE_RADIUS);
 
+    const float scale = vornCamera_FocusScale(focus);
     tsMatrix34 target = eye;
-    const tsVector3 ahead{0.0f, EXTERNAL_LOOK_AHEAD, 0.0f};
+    const tsVector3 ahead{0.0f, EXTERNAL_LOOK_AHEAD * scale, 0.0f};
     tsMatrix_PreTranslate34(&target, &ahead);
     tsMatrix34 place = eye;
-    tsMatrix_PreTranslate34(&place, &camera->offset);
+    const tsVector3 offset = tsVector_Scale(camera->offset, scale);
+    tsMatrix_PreTranslate34(&place, &offset);
     tsMatrix_BuildLookAt34(&camera->matrix, &place.pos, &target.pos, 0.0f);
     camera->eyeSector = vornCamera_CameraTrace(&eye.pos, sector, &camera->matrix.pos, VORNCAMERA_TRACE_RADIUS);
 }
 
 void PlaceOrbit(vornCameraRec* camera, vornThing* focus)
 {
-    const tsVector3 arm{0.0f, ORBIT_DISTANCE, 0.0f};
+    const float scale = vornCamera_FocusScale(focus);
+    const tsVector3 arm{0.0f, ORBIT_DISTANCE * scale, 0.0f};
     tsVector3 offset;
     tsMatrix_TransformVector34(&offset, &arm, &orbitMatrix);
-    const tsVector3 target{focus->position.x, focus->position.y, focus->position.z + ORBIT_HEIGHT};
+    const tsVector3 target{focus->position.x, focus->position.y, focus->position.z + ORBIT_HEIGHT * scale};
     const tsVector3 place{target.x + offset.x, target.y + offset.y, target.z + offset.z};
     tsMatrix_BuildLookAt34(&camera->matrix, &place, &target, 0.0f);
     camera->eyeSector =
@@ -191,8 +194,9 @@ void PlaceFixed(vornCameraRec* camera, vornThing* focus)
     tsVector_Cross3(&m.right, &look, &worldUp);
     tsVector_Cross3(&m.up, &m.right, &look);
     tsMatrix_Orthonormalize34(&m);
-    m.pos = {focus->position.x + FIXED_DISTANCE * u.x, focus->position.y + FIXED_DISTANCE * u.y,
-             focus->position.z + FIXED_DISTANCE * u.z};
+    const float distance = FIXED_DISTANCE * vornCamera_FocusScale(focus);
+    m.pos = {focus->position.x + distance * u.x, focus->position.y + distance * u.y,
+             focus->position.z + distance * u.z};
     camera->eyeSector = vornCamera_CameraTrace(&focus->position, focus->sector, &m.pos, VORNCAMERA_TRACE_RADIUS);
 }
 
@@ -421,6 +425,14 @@ void vornCamera_SetStateFlags(int flags)
 int vornCamera_GetStateFlags()
 {
     return stateFlags;
+}
+
+float vornCamera_FocusScale(const vornThing* focus)
+{
+    // A script may set any size: NaN keeps the base distances, and a size beyond the far plane counts as
+    // the far plane, so no distance overflows.
+    if (!focus || !(focus->collideSize > VORNCAMERA_NOMINAL_SIZE)) return 1.0f;
+    return std::min(focus->collideSize, VORNCAMERA_FAR) / VORNCAMERA_NOMINAL_SIZE;
 }
 
 tsMatrix34* vornCamera_GetFreeMatrix()

@@ -35,6 +35,12 @@ constexpr float VORNCAMERA_MAX_LEAN = 8.0f;   // degrees the eye view leans into
 constexpr float VORNCAMERA_LEAN_FACTOR = 5.0f;
 constexpr float VORNCAMERA_ORBIT_SPEED = 8.0f; // degrees per second
 constexpr uint32_t VORNCAMERA_STATE_NO_IDLE = 0x1; // keeps the idle orbit view from starting
+// The outside views' distances (the external camera's offset and look-ahead, the orbit's radius and
+// height, the fixed view's distance, the free camera's distances) are made for a focus whose collision
+// size is at most this. A larger focus is seen from distances grown in proportion to its size, so the
+// view keeps its shape and the camera stands as far outside the figure as it would around a focus of
+// this size: a walker of collision size 0.25 is seen from ten times the base distances.
+constexpr float VORNCAMERA_NOMINAL_SIZE = 0.025f;
 
 struct vornCameraRec
 {
@@ -104,6 +110,10 @@ void vornCamera_GetPovShakeDecay(float* positionDecay, float* angleDecay);
 int vornCamera_SetCycleIndex(int index);
 void vornCamera_SetStateFlags(int flags);
 int vornCamera_GetStateFlags();
+
+// The factor the outside views' distances of a camera focused on this thing are multiplied by: 1 for a
+// focus of collision size VORNCAMERA_NOMINAL_SIZE or smaller (and for none), else size / nominal size.
+float vornCamera_FocusScale(const vornThing* focus);
 
 // The free camera's matrix (the player control's free camera writes it).
 tsMatrix34* vornCamera_GetFreeMatrix();

@@ -651,8 +651,7 @@ int vornMultiplayer_SendSettings(int32_t target, int reliable)
     if (vornMultiplayer_gameFlags & VORNMULTIPLAYER_TEAMS)
         for (int32_t score : vornMultiplayer_teamScores)
             stdBytes_WriteI16(&w, static_cast<int16_t>(score));
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, VORNNETMSG_NETWORK, reliable);
+    return vornNetMsg_SendWritten(msg, &w, target, VORNNETMSG_NETWORK, reliable);
 }
 
 int vornMultiplayer_HandleSettings(vornNetMsg* msg)
@@ -736,8 +735,7 @@ int vornMultiplayer_SendPlayerInfo(int32_t netId, int slot, int32_t target)
     stdBytes_WriteI32(&w, slot);
     stdBytes_WriteI32(&w, netId);
     stdBytes_WriteWideText(&w, vornPlayer_slots[slot].name, WIDE_NAME_FIELD);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, VORNNETMSG_NETWORK, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, VORNNETMSG_NETWORK, 1);
 }
 
 int vornMultiplayer_HandlePlayerInfo(vornNetMsg* msg)
@@ -788,8 +786,7 @@ int vornMultiplayer_SendChat(const char* text, int32_t recipient, int32_t sender
     stdBytes_WriteI32(&w, senderSlot);
     stdBytes_WriteI32(&w, length);
     stdBytes_WriteBytes(&w, cut, static_cast<size_t>(length));
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, VORNNETMSG_TO_EACH, VORNNETMSG_NETWORK, 1);
+    return vornNetMsg_SendWritten(msg, &w, VORNNETMSG_TO_EACH, VORNNETMSG_NETWORK, 1);
 }
 
 int vornMultiplayer_HandleChat(vornNetMsg* msg)
@@ -824,8 +821,7 @@ int vornMultiplayer_SendPing(int32_t target)
     vornNetMsg* msg = &vornNetMsg_buffer;
     tByteWriter w = vornNetMsg_Begin(msg, VORNMULTIPLAYER_MSG_PING);
     stdBytes_WriteU32(&w, lastPing);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, VORNNETMSG_NETWORK, 0);
+    return vornNetMsg_SendWritten(msg, &w, target, VORNNETMSG_NETWORK, 0);
 }
 
 int vornMultiplayer_HandlePing(vornNetMsg* msg)
@@ -855,8 +851,7 @@ int vornMultiplayer_SendEject(int32_t netId)
     vornNetMsg* msg = &vornNetMsg_buffer;
     tByteWriter w = vornNetMsg_Begin(msg, VORNMULTIPLAYER_MSG_EJECT);
     stdBytes_WriteI32(&w, netId);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, netId, VORNNETMSG_NETWORK, 1);
+    return vornNetMsg_SendWritten(msg, &w, netId, VORNNETMSG_NETWORK, 1);
 }
 
 int vornMultiplayer_HandleEject(vornNetMsg* msg)
@@ -974,8 +969,7 @@ int vornMultiplayer_SendJoinRequest(int32_t hostId)
     stdBytes_WriteWideText(&w, vornPlayer_GetName(0), WIDE_NAME_FIELD);
     stdBytes_WriteWideText(&w, vornPlayer_GetName(1), SECOND_NAME_FIELD);
     stdBytes_WriteU32(&w, vornWorld_current ? vornWorld_Checksum(vornWorld_current, vornNetSession_GetSessionId()) : 0);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, hostId, VORNNETMSG_NETWORK, 0);
+    return vornNetMsg_SendWritten(msg, &w, hostId, VORNNETMSG_NETWORK, 0);
 }
 
 int vornMultiplayer_SendJoinStatus(int32_t target, int32_t status, float progress)
@@ -984,8 +978,7 @@ int vornMultiplayer_SendJoinStatus(int32_t target, int32_t status, float progres
     tByteWriter w = vornNetMsg_Begin(msg, VORNMULTIPLAYER_MSG_JOIN_STATUS);
     stdBytes_WriteI32(&w, status);
     stdBytes_WriteF32(&w, progress);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, VORNNETMSG_NETWORK, 0);
+    return vornNetMsg_SendWritten(msg, &w, target, VORNNETMSG_NETWORK, 0);
 }
 
 int vornMultiplayer_HandleJoinRequest(vornNetMsg* msg)

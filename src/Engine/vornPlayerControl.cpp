@@ -76,12 +76,17 @@ void FreeCamera(vornThing* thing, float dt)
     tsMatrix_BuildRotate34(&rotation, &turn);
     tsMatrix_TransformVector34InPlace(&freeDirection, &rotation);
     tsVector_Normalize3(&freeDirection);
+    // The distance is kept at the base scale and grows with a large focus like the other outside views:
+    // the nearest it comes is still the thing's collision size.
+    const float scale = vornCamera_FocusScale(thing);
     const float forward = vornControl_ReadAxis(VORNCONTROL_FORWARD);
-    if (forward != 0.0f) freeDistance = Clamp(freeDistance - forward * dt * 0.1f, thing->collideSize, 3.0f);
+    if (forward != 0.0f)
+        freeDistance = Clamp(freeDistance - forward * dt * 0.1f, thing->collideSize / scale, 3.0f);
     tsMatrix34* m = vornCamera_GetFreeMatrix();
     const tsVector3 look{-freeDirection.x, -freeDirection.y, -freeDirection.z};
     tsMatrix_BuildFromLook34(m, &look);
-    m->pos = {freeDirection.x * freeDistance, freeDirection.y * freeDistance, freeDirection.z * freeDistance};
+    const float distance = freeDistance * scale;
+    m->pos = {freeDirection.x * distance, freeDirection.y * distance, freeDirection.z * distance};
     if (Pressed(VORNCONTROL_MAP)) vornMode_block.mapModeFlags ^= VORNPLAYERCONTROL_MAP_FLAGS;
 }
 

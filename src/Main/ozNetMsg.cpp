@@ -79,12 +79,6 @@ bool FromHost(const vornNetMsg* msg)
     return net->playerOfNetId && net->playerOfNetId(msg->sender) == 0;
 }
 
-int Send(vornNetMsg* msg, const tByteWriter* w, int32_t target, uint32_t channels, int reliable)
-{
-    if (!vornNetMsg_End(msg, w)) return 0;
-    return vornNetMsg_Send(msg, target, channels, reliable);
-}
-
 int32_t ModelIndex(const tsThing& drawable)
 {
     return drawable.kind == TS_THING_MODEL && drawable.model ? vornModel_GetIndex(drawable.model) : NONE;
@@ -187,7 +181,7 @@ int SendEndLevelRepeated()
         vornNetMsg* msg = &vornNetMsg_buffer;
         tByteWriter w = vornNetMsg_Begin(msg, OZNETMSG_END_LEVEL);
         stdBytes_WriteI32(&w, level);
-        sent = Send(msg, &w, EVERYONE, VORNNETMSG_ALL_CHANNELS, 1) && sent;
+        sent = vornNetMsg_SendWritten(msg, &w, EVERYONE, VORNNETMSG_ALL_CHANNELS, 1) && sent;
     }
     return sent;
 }
@@ -204,7 +198,7 @@ void SaveTarget()
     stdBytes_WriteI16(&w, static_cast<int16_t>(target ? static_cast<int32_t>(target->index) : NONE));
     for (int c : colours)
         stdBytes_WriteI16(&w, static_cast<int16_t>(c));
-    Send(msg, &w, EVERYONE, VORNNETMSG_SAVE, 1);
+    vornNetMsg_SendWritten(msg, &w, EVERYONE, VORNNETMSG_SAVE, 1);
 }
 
 void SaveWaggle()
@@ -215,7 +209,7 @@ void SaveWaggle()
     stdBytes_WriteF32(&w, ozPlayer_waggle.vector.y);
     stdBytes_WriteF32(&w, ozPlayer_waggle.vector.z);
     stdBytes_WriteF32(&w, ozPlayer_waggle.speed);
-    Send(msg, &w, EVERYONE, VORNNETMSG_SAVE, 1);
+    vornNetMsg_SendWritten(msg, &w, EVERYONE, VORNNETMSG_SAVE, 1);
 }
 
 int HandleJoinProgress(vornNetMsg* msg)
@@ -284,7 +278,7 @@ int ozNetMsg_SendSaberFlags(vornThing* thing)
     stdBytes_WriteF32(&w, rec->damage);
     stdBytes_WriteF32(&w, rec->range);
     stdBytes_WriteF32(&w, rec->extra);
-    return Send(msg, &w, EVERYONE, VORNNETMSG_ALL_CHANNELS, 0);
+    return vornNetMsg_SendWritten(msg, &w, EVERYONE, VORNNETMSG_ALL_CHANNELS, 0);
 }
 
 namespace
@@ -320,7 +314,7 @@ int SendSaberInfoTo(vornThing* thing, uint32_t channels)
         stdBytes_WriteI32(&w, vornCodec_TemplateIndex(templ));
     for (int flags : rec->superFlags)
         stdBytes_WriteI16(&w, static_cast<int16_t>(flags));
-    return Send(msg, &w, EVERYONE, channels, 1);
+    return vornNetMsg_SendWritten(msg, &w, EVERYONE, channels, 1);
 }
 
 // The character the thing shows now.
@@ -352,17 +346,10 @@ int SendPovStateTo(ozPlayerInfo* rec, uint32_t channels)
         for (const tsPuppetTrack& t : mixer->tracks)
         {
             stdBytes_WriteU32(&w, t.flags);
-            if (!t.flags) continue;
-            stdBytes_WriteI32(&w, t.keyframe ? vornPuppet_GetKeyframeIndex(t.keyframe) : NONE);
-            stdBytes_WriteI32(&w, t.kept);
-            stdBytes_WriteI16(&w, static_cast<int16_t>(t.lowPriority));
-            stdBytes_WriteI16(&w, static_cast<int16_t>(t.highPriority));
-            stdBytes_WriteF32(&w, t.speed);
-            stdBytes_WriteF32(&w, t.weight);
-            stdBytes_WriteF32(&w, t.time);
-            stdBytes_WriteF32(&w, t.prevTime);
+            if (t.flags)
+                vornCodec_WriteTrack(&w, t, t.keyframe ? vornPuppet_GetKeyframeIndex(t.keyframe) : NONE);
         }
-    return Send(msg, &w, EVERYONE, channels, 1);
+    return vornNetMsg_SendWritten(msg, &w, EVERYONE, channels, 1);
 }
 } // namespace
 
@@ -389,7 +376,7 @@ int ozNetMsg_SendText(int number, int player)
     vornNetMsg* msg = &vornNetMsg_buffer;
     tByteWriter w = vornNetMsg_Begin(msg, OZNETMSG_TEXT);
     stdBytes_WriteI32(&w, number);
-    return Send(msg, &w, target, VORNNETMSG_ALL_CHANNELS, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, VORNNETMSG_ALL_CHANNELS, 1);
 }
 
 int ozNetMsg_SendEndLevel()
@@ -439,7 +426,7 @@ int ozNetMsg_SendWeaponMesh(vornThing* thing)
     stdBytes_WriteI32(&w, ModelIndex(rec->weaponMesh));
     stdBytes_WriteI16(&w, static_cast<int16_t>(rec->twinkleMin));
     stdBytes_WriteI16(&w, static_cast<int16_t>(rec->twinkleMax));
-    return Send(msg, &w, EVERYONE, VORNNETMSG_ALL_CHANNELS, 1);
+    return vornNetMsg_SendWritten(msg, &w, EVERYONE, VORNNETMSG_ALL_CHANNELS, 1);
 }
 
 int ozNetMsg_SendTeamChange(int team)
@@ -543,40 +530,19 @@ int ozNetMsg_HandleSaberInfo(vornNetMsg* msg)
     return 1;
 }
 
-namespace
-{
-struct tTrack
-{
-    uint32_t flags;
-    int32_t keyframe;
-    int32_t kept;
-    int16_t lowPriority, highPriority;
-    float speed, weight, time, prevTime;
-};
-} // namespace
-
 int ozNetMsg_HandlePovState(vornNetMsg* msg)
 {
     tByteReader r = vornNetMsg_Reader(msg);
     const int32_t index = stdBytes_ReadI32(&r);
     const int32_t modelIndex = stdBytes_ReadI32(&r);
     // The four tracks follow only when the sender's model had a mixer.
-    tTrack tracks[TSPUPPET_MAX_TRACKS]{};
+    tsPuppetTrack tracks[TSPUPPET_MAX_TRACKS]{};
+    int32_t keyframes[TSPUPPET_MAX_TRACKS]{};
     const bool withTracks = stdBytes_ReaderOk(&r) && stdBytes_Remaining(&r) > 0;
     for (int i = 0; withTracks && i < TSPUPPET_MAX_TRACKS; ++i)
     {
-        tTrack& t = tracks[i];
-        t.flags = stdBytes_ReadU32(&r);
-        if (!t.flags) continue;
-        t.keyframe = stdBytes_ReadI32(&r);
-        t.kept = stdBytes_ReadI32(&r);
-        t.lowPriority = stdBytes_ReadI16(&r);
-        t.highPriority = stdBytes_ReadI16(&r);
-        t.speed = stdBytes_ReadF32(&r);
-        t.weight = stdBytes_ReadF32(&r);
-        t.time = stdBytes_ReadF32(&r);
-        t.prevTime = stdBytes_ReadF32(&r);
-        if (!Finite(t.speed) || !Finite(t.weight) || !Finite(t.time) || !Finite(t.prevTime)) return 0;
+        tracks[i].flags = stdBytes_ReadU32(&r);
+        if (tracks[i].flags && !vornCodec_ReadTrack(&r, &tracks[i], &keyframes[i])) return 0;
     }
     if (!vornNetMsg_ReadAll(&r) || index < 0 || index >= vornPlayer_count || index >= OZPLAYER_MAX_RECORDS) return 0;
     tsModel3* model = modelIndex == NONE ? nullptr : vornModel_GetByIndex(modelIndex);
@@ -586,21 +552,11 @@ int ozNetMsg_HandlePovState(vornNetMsg* msg)
     if (!withTracks || !rec->povMixer) return 1;
     for (int i = 0; i < TSPUPPET_MAX_TRACKS; ++i)
     {
-        const tTrack& from = tracks[i];
         tsPuppetTrack& t = rec->povMixer->tracks[i];
-        t = tsPuppetTrack{};
         // A used track whose keyframe this machine does not have stays free.
-        tsKeyframe* keyframe = from.flags ? vornPuppet_GetKeyframeByIndex(from.keyframe) : nullptr;
-        if (!keyframe) continue;
-        t.flags = from.flags;
+        tsKeyframe* keyframe = tracks[i].flags ? vornPuppet_GetKeyframeByIndex(keyframes[i]) : nullptr;
+        t = keyframe ? tracks[i] : tsPuppetTrack{};
         t.keyframe = keyframe;
-        t.kept = from.kept;
-        t.lowPriority = from.lowPriority;
-        t.highPriority = from.highPriority;
-        t.speed = from.speed;
-        t.weight = from.weight;
-        t.time = from.time;
-        t.prevTime = from.prevTime;
     }
     return 1;
 }

@@ -93,8 +93,8 @@ int vornNetCog_SendMessage(vornCogInstance* instance, int32_t messageId, int32_t
     stdBytes_WriteI16(&w, static_cast<int16_t>(messageId & 0xFF));
     for (float p : {p0, p1, p2, p3})
         stdBytes_WriteF32(&w, p);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, VORNNETMSG_NETWORK, Reliable(messageId, senderType, sender) ? 1 : 0);
+    return vornNetMsg_SendWritten(msg, &w, target, VORNNETMSG_NETWORK,
+                                  Reliable(messageId, senderType, sender) ? 1 : 0);
 }
 
 int vornNetCog_HandleMessage(vornNetMsg* msg)
@@ -172,8 +172,7 @@ int vornNetCog_SendState(vornCogInstance* instance, int32_t target, uint32_t cha
             stdBytes_WriteU32(&w, v.data2);
         }
     }
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetCog_HandleState(vornNetMsg* msg)

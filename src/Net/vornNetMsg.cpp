@@ -640,6 +640,13 @@ int vornNetMsg_End(vornNetMsg* msg, const tByteWriter* w)
     return stdBytes_WriterOk(w);
 }
 
+int vornNetMsg_SendWritten(vornNetMsg* msg, const tByteWriter* w, int32_t target, uint32_t channelMask,
+                           int reliable)
+{
+    if (!vornNetMsg_End(msg, w)) return 0;
+    return vornNetMsg_Send(msg, target, channelMask, reliable);
+}
+
 tByteReader vornNetMsg_Reader(const vornNetMsg* msg)
 {
     return stdBytes_Reader(msg->payload, msg->length > VORNNETMSG_PAYLOAD_SIZE ? 0 : msg->length);

@@ -192,6 +192,9 @@ int vornNetMsg_ReadRecordForm(tByteReader* r, vornNetMsg* msg);
 // payload; and the test of a handler that read all it needs: nothing failed and nothing is left over.
 tByteWriter vornNetMsg_Begin(vornNetMsg* msg, uint16_t id);
 int vornNetMsg_End(vornNetMsg* msg, const tByteWriter* w);
+// vornNetMsg_End, then vornNetMsg_Send when the writer held: what most builders end with.
+int vornNetMsg_SendWritten(vornNetMsg* msg, const tByteWriter* w, int32_t target, uint32_t channelMask,
+                           int reliable);
 tByteReader vornNetMsg_Reader(const vornNetMsg* msg);
 int vornNetMsg_ReadAll(const tByteReader* r);
 

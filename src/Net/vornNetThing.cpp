@@ -147,8 +147,7 @@ int vornNetThing_SendPosition(vornThing* thing, int32_t target, int reliable)
         if (!thing->attachFlags) vornCodec_WriteVector(&w, thing->physics.angularVelocity);
     }
     if (thing->type == VORNTHING_PLAYER) stdBytes_WriteF32(&w, thing->actor.headAngles.x);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, VORNNETMSG_ALL_CHANNELS, reliable);
+    return vornNetMsg_SendWritten(msg, &w, target, VORNNETMSG_ALL_CHANNELS, reliable);
 }
 
 int vornNetThing_HandlePosition(vornNetMsg* msg)
@@ -220,8 +219,7 @@ int vornNetThing_SendRemove(int32_t thingId, int32_t target)
     vornNetMsg* msg = &vornNetMsg_buffer;
     tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_REMOVE);
     stdBytes_WriteI32(&w, thingId);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, VORNNETMSG_ALL_CHANNELS, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, VORNNETMSG_ALL_CHANNELS, 1);
 }
 
 int vornNetThing_HandleRemove(vornNetMsg* msg)
@@ -319,15 +317,8 @@ bool FiniteAll(const tsVector3* v, int count)
 
 // The two directions of message 12's field list. The reader checks counts against what the message
 // holds; every value is checked once the whole record is read.
-struct tWriteFull
+struct tWriteFull : vornCodecWriteIo
 {
-    tByteWriter* w;
-    bool U8(uint8_t& v) { return stdBytes_WriteU8(w, v), true; }
-    bool I16(int16_t& v) { return stdBytes_WriteI16(w, v), true; }
-    bool U32(uint32_t& v) { return stdBytes_WriteU32(w, v), true; }
-    bool I32(int32_t& v) { return stdBytes_WriteI32(w, v), true; }
-    bool F32(float& v) { return stdBytes_WriteF32(w, v), true; }
-    bool Vector(tsVector3& v) { return vornCodec_WriteVector(w, v), true; }
     bool Frames(std::vector<vornPathFrame>& frames)
     {
         stdBytes_WriteI16(w, static_cast<int16_t>(frames.size()));
@@ -340,15 +331,8 @@ struct tWriteFull
     }
 };
 
-struct tReadFull
+struct tReadFull : vornCodecReadIo
 {
-    tByteReader* r;
-    bool U8(uint8_t& v) { return v = stdBytes_ReadU8(r), true; }
-    bool I16(int16_t& v) { return v = stdBytes_ReadI16(r), true; }
-    bool U32(uint32_t& v) { return v = stdBytes_ReadU32(r), true; }
-    bool I32(int32_t& v) { return v = stdBytes_ReadI32(r), true; }
-    bool F32(float& v) { return v = stdBytes_ReadF32(r), true; }
-    bool Vector(tsVector3& v) { return v = vornCodec_ReadVector(r), true; }
     bool Frames(std::vector<vornPathFrame>& frames)
     {
         const int16_t count = stdBytes_ReadI16(r);
@@ -526,12 +510,11 @@ int vornNetThing_SendFull(vornThing* thing, int32_t target, uint32_t channelMask
     stdBytes_WriteI16(&w, f.type);
     if (thing->type != VORNTHING_FREE)
     {
-        tWriteFull io{&w};
+        tWriteFull io{{&w}};
         FullCommonFields(io, f);
         FullBlockFields(io, f, thing->moveType);
     }
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    const int sent = vornNetMsg_Send(msg, target, channelMask, 1);
+    const int sent = vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
     if (!sent || !HasBody(thing->type)) return sent;
     return vornNetThing_SendActorLimits(thing, target, channelMask);
 }
@@ -544,8 +527,7 @@ int vornNetThing_SendActorLimits(const vornThing* thing, int32_t target, uint32_
     stdBytes_WriteI16(&w, static_cast<int16_t>(thing->index));
     stdBytes_WriteU32(&w, thing->signature);
     stdBytes_WriteF32(&w, thing->actor.maxHealth);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetThing_HandleActorLimits(vornNetMsg* msg)
@@ -589,7 +571,7 @@ int vornNetThing_HandleFull(vornNetMsg* msg)
         ReleaseSlot(slot);
         return 1;
     }
-    tReadFull io{&r};
+    tReadFull io{{&r}};
     FullCommonFields(io, f);
     vornThing* templ = f.templateIndex == -1 ? nullptr : vornTemplate_GetByIndex(static_cast<uint16_t>(f.templateIndex));
     vornSector* sector = vornSector_GetByIndex(f.sector);
@@ -762,8 +744,7 @@ int vornNetThing_SendState(vornThing* thing, int32_t target, uint32_t channelMas
         }
     }
     if (IsPhysics(thing)) stdBytes_WriteU32(&w, thing->physics.flags);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetThing_HandleState(vornNetMsg* msg)
@@ -841,8 +822,7 @@ int vornNetThing_SendDamage(vornThing* thing, vornThing* attacker, float amount,
     stdBytes_WriteI32(&w, attacker ? static_cast<int32_t>(attacker->netId) : -1);
     stdBytes_WriteF32(&w, amount);
     stdBytes_WriteI16(&w, static_cast<int16_t>(damageClass));
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetThing_HandleDamage(vornNetMsg* msg)
@@ -922,8 +902,7 @@ int vornNetThing_SendAttach(vornThing* thing, int32_t target, uint32_t channelMa
         else
             vornCodec_WriteVector(&w, thing->relativeOffset);
     }
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, reliable);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, reliable);
 }
 
 int vornNetThing_HandleAttach(vornNetMsg* msg)
@@ -1001,8 +980,7 @@ int vornNetThing_SendCreate(vornThing* templ, vornThing* newThing, vornThing* at
         vornCodec_WriteVector(&w, *angles);
     }
     stdBytes_WriteI32(&w, static_cast<int32_t>(newThing->netId));
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, VORNNETMSG_TO_ALL, channelMask, reliable);
+    return vornNetMsg_SendWritten(msg, &w, VORNNETMSG_TO_ALL, channelMask, reliable);
 }
 
 int vornNetThing_HandleCreate(vornNetMsg* msg)
@@ -1109,8 +1087,7 @@ int SendTake(uint16_t id, vornThing* item, vornThing* taker, int32_t target, uin
     tByteWriter w = vornNetMsg_Begin(msg, id);
     stdBytes_WriteI32(&w, static_cast<int32_t>(item->netId));
     stdBytes_WriteI32(&w, static_cast<int32_t>(taker->netId));
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 } // namespace
 
@@ -1137,8 +1114,7 @@ int vornNetThing_SendFire(vornThing* thing, vornThing* templ, const tsVector3* d
     stdBytes_WriteF32(&w, scale);
     stdBytes_WriteF32(&w, lateSeconds);
     stdBytes_WriteI32(&w, static_cast<int32_t>(projectile->netId));
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS, 0);
+    return vornNetMsg_SendWritten(msg, &w, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS, 0);
 }
 
 int vornNetThing_HandleFire(vornNetMsg* msg)
@@ -1180,8 +1156,7 @@ int vornNetThing_SendDeath(vornThing* thing, vornThing* killer, uint8_t code, in
     stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
     stdBytes_WriteI32(&w, killer ? static_cast<int32_t>(killer->netId) : NO_INDEX);
     stdBytes_WriteU8(&w, code);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetThing_HandleDeath(vornNetMsg* msg)
@@ -1213,8 +1188,7 @@ int vornNetThing_SendModel(vornThing* thing, int32_t target)
     tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_MODEL);
     stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
     stdBytes_WriteText(&w, name, MODEL_NAME_BYTES);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, VORNNETMSG_ALL_CHANNELS, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, VORNNETMSG_ALL_CHANNELS, 1);
 }
 
 int vornNetThing_HandleModel(vornNetMsg* msg)
@@ -1246,8 +1220,7 @@ int vornNetThing_SendKeyframe(vornThing* thing, tsKeyframe* keyframe, int32_t pr
     stdBytes_WriteI16(&w, static_cast<int16_t>(priority));
     stdBytes_WriteI32(&w, flags);
     stdBytes_WriteI32(&w, trackHandle);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 0);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 0);
 }
 
 int vornNetThing_HandleKeyframe(vornNetMsg* msg)
@@ -1277,8 +1250,7 @@ int vornNetThing_SendSubmode(vornThing* thing, int32_t submode, int32_t trackHan
     stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
     stdBytes_WriteI32(&w, trackHandle);
     stdBytes_WriteI16(&w, static_cast<int16_t>(submode));
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 0);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 0);
 }
 
 int vornNetThing_HandleSubmode(vornNetMsg* msg)
@@ -1307,8 +1279,7 @@ int vornNetThing_SendStopKeyframe(vornThing* thing, int32_t trackHandle, float f
     stdBytes_WriteI32(&w, static_cast<int32_t>(thing->netId));
     stdBytes_WriteI32(&w, trackHandle);
     stdBytes_WriteF32(&w, fadeSeconds);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetThing_HandleStopKeyframe(vornNetMsg* msg)
@@ -1348,8 +1319,7 @@ int vornNetThing_SendPathMove(vornThing* thing, int32_t frame, float speed, int3
     vornCodec_WriteVector(&w, angles);
     stdBytes_WriteI16(&w, static_cast<int16_t>(frame));
     stdBytes_WriteF32(&w, speed);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetThing_HandlePathMove(vornNetMsg* msg)
@@ -1400,8 +1370,7 @@ int vornNetThing_SendSoundMode(vornThing* thing, int32_t mode, int32_t playHandl
     stdBytes_WriteI32(&w, playHandle);
     stdBytes_WriteF32(&w, fraction);
     stdBytes_WriteI16(&w, static_cast<int16_t>(mode));
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS, 0);
+    return vornNetMsg_SendWritten(msg, &w, VORNNETMSG_TO_ALL, VORNNETMSG_ALL_CHANNELS, 0);
 }
 
 int vornNetThing_HandleSoundMode(vornNetMsg* msg)
@@ -1582,8 +1551,7 @@ int vornNetThing_SendSound(vornThing* thing, const tsVector3* position, vornSoun
     else if (flags & VORNSOUNDMIXER_AT_POSITION)
         vornCodec_WriteVector(&w, *position);
     stdBytes_WriteU32(&w, playHandle);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 0);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 0);
 }
 
 int vornNetThing_HandleSound(vornNetMsg* msg)
@@ -1623,8 +1591,7 @@ int vornNetThing_SendStopSound(const vornSoundChannel* channel, float fadeSecond
     tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_STOP_SOUND);
     stdBytes_WriteU32(&w, channel->handle);
     stdBytes_WriteF32(&w, fadeSeconds);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetThing_HandleStopSound(vornNetMsg* msg)
@@ -1652,8 +1619,7 @@ int vornNetThing_SendSoundVolume(const vornSoundChannel* channel, int32_t target
     tByteWriter w = vornNetMsg_Begin(msg, VORNNETTHING_MSG_SOUND_VOLUME);
     stdBytes_WriteU32(&w, channel->handle);
     stdBytes_WriteF32(&w, channel->volume);
-    if (!vornNetMsg_End(msg, &w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetThing_HandleSoundVolume(vornNetMsg* msg)

@@ -62,12 +62,6 @@ void SetSectorFlags(vornSector* sector, uint32_t flags)
         vornSector_AdjoinsOn(sector);
 }
 
-int Send(vornNetMsg* msg, const tByteWriter* w, int32_t target, uint32_t channelMask, int reliable)
-{
-    if (!vornNetMsg_End(msg, w)) return 0;
-    return vornNetMsg_Send(msg, target, channelMask, reliable);
-}
-
 // The surface and sector modules hand their changed elements over here.
 void SyncSurface(vornSurface* surface, int)
 {
@@ -120,7 +114,8 @@ int vornNetWorld_SendSectorFlags(vornSector* sector, int32_t target, uint32_t ch
     stdBytes_WriteI16(&w, static_cast<int16_t>(sector->index));
     stdBytes_WriteU32(&w, sector->flags);
     // Switching adjoins off goes plain: a later state message carries it anyway.
-    return Send(msg, &w, target, channelMask, (sector->flags & VORNSECTOR_ADJOINS_OFF) ? 0 : 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask,
+                                  (sector->flags & VORNSECTOR_ADJOINS_OFF) ? 0 : 1);
 }
 
 int vornNetWorld_HandleSectorFlags(vornNetMsg* msg)
@@ -152,7 +147,7 @@ int vornNetWorld_SendSurface(vornSurface* surface, int32_t target, uint32_t chan
     stdBytes_WriteI32(&w, face.lightingMode);
     stdBytes_WriteI32(&w, face.textureMode);
     if (surface->adjoin) stdBytes_WriteU32(&w, surface->adjoin->flags);
-    return Send(msg, &w, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetWorld_HandleSurface(vornNetMsg* msg)
@@ -210,7 +205,7 @@ int vornNetWorld_SendSector(vornSector* sector, int32_t target, uint32_t channel
     stdBytes_WriteF32(&w, sector->extraLight);
     if (sector->flags & VORNSECTOR_THRUST) vornCodec_WriteVector(&w, sector->thrust);
     vornCodec_WriteVector(&w, sector->tint);
-    return Send(msg, &w, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetWorld_HandleSector(vornNetMsg* msg)
@@ -246,7 +241,7 @@ int vornNetWorld_SendTimedEvent(const vornTimedEvent* event, int32_t target, uin
     for (uint32_t word : event->payload)
         stdBytes_WriteU32(&w, word);
     stdBytes_WriteI16(&w, static_cast<int16_t>(event->slot));
-    return Send(msg, &w, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetWorld_HandleTimedEvent(vornNetMsg* msg)
@@ -289,7 +284,7 @@ int vornNetWorld_SendInventoryBin(vornThing* thing, int32_t bin, int32_t target,
     stdBytes_WriteF32(&w, slot.activationTime);
     stdBytes_WriteF32(&w, slot.repeatInterval);
     stdBytes_WriteF32(&w, slot.nextFireTime);
-    return Send(msg, &w, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetWorld_HandleInventoryBin(vornNetMsg* msg)
@@ -375,13 +370,8 @@ namespace
 {
 // The two directions of the AI block's field list: each field kind is written, or read and checked
 // (non-finite numbers and things not in use are refused).
-struct tWriteFields
+struct tWriteFields : vornCodecWriteIo
 {
-    tByteWriter* w;
-    bool U32(uint32_t& v) { return stdBytes_WriteU32(w, v), true; }
-    bool I32(int32_t& v) { return stdBytes_WriteI32(w, v), true; }
-    bool F32(float& v) { return stdBytes_WriteF32(w, v), true; }
-    bool Vector(tsVector3& v) { return vornCodec_WriteVector(w, v), true; }
     bool Ref(vornAIThingRef& ref) { return WriteRef(w, ref), true; }
     bool Frames(vornAIActor& a)
     {
@@ -393,12 +383,9 @@ struct tWriteFields
     }
 };
 
-struct tReadFields
+struct tReadFields : vornCodecReadIo
 {
-    tByteReader* r;
     std::vector<tsVector3> frames; // the actor's own array is replaced only when the whole block is good
-    bool U32(uint32_t& v) { return v = stdBytes_ReadU32(r), true; }
-    bool I32(int32_t& v) { return v = stdBytes_ReadI32(r), true; }
     bool F32(float& v) { return ReadFinite(r, &v); }
     bool Vector(tsVector3& v) { return ReadFinite(r, &v); }
     bool Ref(vornAIThingRef& ref) { return ReadRef(r, &ref); }
@@ -455,9 +442,9 @@ int vornNetWorld_SendAIBlock(const vornAIActor* actor, int32_t target, uint32_t 
     vornAIActor a = *actor; // the walk takes its fields by reference; the writer leaves them as they are
     stdBytes_WriteI16(&w, static_cast<int16_t>(a.thing->index));
     stdBytes_WriteI16(&w, static_cast<int16_t>(a.aiClass->index));
-    tWriteFields io{&w};
+    tWriteFields io{{&w}};
     AIBlockFields(io, a);
-    return Send(msg, &w, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetWorld_HandleAIBlock(vornNetMsg* msg)
@@ -473,7 +460,7 @@ int vornNetWorld_HandleAIBlock(vornNetMsg* msg)
     vornAIActor a = *thing->aiActor;
     a.aiClass = aiClass;
     a.instinctCount = static_cast<uint32_t>(std::clamp(aiClass->instinctCount, 0, VORNAICLASS_MAX_INSTINCTS));
-    tReadFields io{&r, {}};
+    tReadFields io{{&r}, {}};
     if (!AIBlockFields(io, a) || !vornNetMsg_ReadAll(&r)) return 0;
     tsVector3* array = nullptr;
     if (!io.frames.empty())
@@ -528,7 +515,7 @@ int vornNetWorld_SendAnim(const vornValueAnimSlot* slot, int32_t target, uint32_
         stdBytes_WriteI32(&w, slot->material ? vornMaterial_GetIndex(slot->material) : -1);
     if (f & VORNVALUEANIM_SECTOR)
         stdBytes_WriteI32(&w, vornSector_IsValid(slot->sector) ? static_cast<int32_t>(slot->sector->index) : -1);
-    return Send(msg, &w, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetWorld_HandleAnim(vornNetMsg* msg)
@@ -617,14 +604,7 @@ int vornNetWorld_SendPuppetTracks(vornThing* thing, int32_t target, uint32_t cha
     {
         stdBytes_WriteU32(&w, t.keyframe ? t.flags : 0);
         if (!t.flags || !t.keyframe) continue;
-        stdBytes_WriteI32(&w, vornPuppet_GetKeyframeIndex(t.keyframe));
-        stdBytes_WriteI32(&w, t.kept);
-        stdBytes_WriteI16(&w, static_cast<int16_t>(t.lowPriority));
-        stdBytes_WriteI16(&w, static_cast<int16_t>(t.highPriority));
-        stdBytes_WriteF32(&w, t.speed);
-        stdBytes_WriteF32(&w, t.weight);
-        stdBytes_WriteF32(&w, t.time);
-        stdBytes_WriteF32(&w, t.prevTime);
+        vornCodec_WriteTrack(&w, t, vornPuppet_GetKeyframeIndex(t.keyframe));
         // A fade under way and the play handle go on as they were.
         stdBytes_WriteF32(&w, t.fadeSpeed);
         stdBytes_WriteI32(&w, t.callerWord);
@@ -639,7 +619,7 @@ int vornNetWorld_SendPuppetTracks(vornThing* thing, int32_t target, uint32_t cha
         stdBytes_WriteI32(&w, state->spareTrack);
         stdBytes_WriteI32(&w, state->fidgetTrack);
     }
-    return Send(msg, &w, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetWorld_HandlePuppetTracks(vornNetMsg* msg)
@@ -655,13 +635,10 @@ int vornNetWorld_HandlePuppetTracks(vornNetMsg* msg)
     {
         t.flags = stdBytes_ReadU32(&r);
         if (!t.flags) continue;
-        t.keyframe = vornPuppet_GetKeyframeByIndex(stdBytes_ReadI32(&r));
-        t.kept = stdBytes_ReadI32(&r);
-        t.lowPriority = stdBytes_ReadI16(&r);
-        t.highPriority = stdBytes_ReadI16(&r);
-        ok = ok && t.keyframe && !(t.flags & ~KNOWN_TRACK_FLAGS) && ReadFinite(&r, &t.speed) &&
-             ReadFinite(&r, &t.weight) && ReadFinite(&r, &t.time) && ReadFinite(&r, &t.prevTime) &&
-             ReadFinite(&r, &t.fadeSpeed);
+        int32_t keyframe = 0;
+        const bool finite = vornCodec_ReadTrack(&r, &t, &keyframe) && ReadFinite(&r, &t.fadeSpeed);
+        t.keyframe = vornPuppet_GetKeyframeByIndex(keyframe);
+        ok = ok && finite && t.keyframe && !(t.flags & ~KNOWN_TRACK_FLAGS);
         t.callerWord = stdBytes_ReadI32(&r);
         t.callback = vornPuppet_MarkerCallback;
     }
@@ -720,7 +697,7 @@ int vornNetWorld_SendCamera(int32_t target, uint32_t channelMask)
     const vornPlayerInfo* local = vornPlayer_local;
     stdBytes_WriteI16(&w, static_cast<int16_t>(local ? local->tintEffect : -1));
     stdBytes_WriteI16(&w, static_cast<int16_t>(local ? local->sectorTintEffect : -1));
-    return Send(msg, &w, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetWorld_HandleCamera(vornNetMsg* msg)
@@ -794,7 +771,7 @@ int vornNetWorld_SendPalEffects(int32_t target, uint32_t channelMask)
         stdBytes_WriteF32(&w, p->fade);
         stdBytes_WriteI16(&w, static_cast<int16_t>(owner));
     }
-    return Send(msg, &w, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetWorld_HandlePalEffects(vornNetMsg* msg)
@@ -902,7 +879,7 @@ int vornNetWorld_SendGlobalState(int32_t target, uint32_t channelMask)
         stdBytes_WriteU8(&w, static_cast<uint8_t>(music.firstTrack));
         stdBytes_WriteU8(&w, static_cast<uint8_t>(music.lastTrack));
     }
-    return Send(msg, &w, target, channelMask, 1);
+    return vornNetMsg_SendWritten(msg, &w, target, channelMask, 1);
 }
 
 int vornNetWorld_HandleGlobalState(vornNetMsg* msg)

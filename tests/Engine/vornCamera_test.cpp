@@ -144,6 +144,95 @@ TEST_F(vornCameraTest, OnlyCogThingsInTheWayPullTheExternalViewIn)
     world->sectors[0].firstThing = nullptr;
 }
 
+// The outside views are made for a focus no larger than the nominal size; a larger one, such as a
+// walker of collision size 0.25, is seen from distances grown by its size over the nominal size, so the
+// view keeps its shape and the camera stands outside the figure instead of inside it.
+TEST_F(vornCameraTest, TheOutsideViewsGrowWithAFocusLargerThanTheNominalSize)
+{
+    struct Case
+    {
+        float size;
+        float scale;
+    };
+    vornWorld* world = Box({"--rooms", "1", "--size", "12", "12", "5"}, &canvas);
+    for (const Case& c : {Case{0.0f, 1.0f}, Case{0.02f, 1.0f}, Case{VORNCAMERA_NOMINAL_SIZE, 1.0f},
+                          Case{0.1f, 4.0f}, Case{0.25f, 10.0f}})
+    {
+        SCOPED_TRACE(testing::Message() << "collision size " << c.size);
+        vornThing actor = MakeActor(world, {6.0f, 6.0f, 1.0f});
+        actor.collideSize = c.size;
+        EXPECT_FLOAT_EQ(c.scale, vornCamera_FocusScale(&actor));
+        auto away = [&](const tsVector3& p, const tsVector3& from) {
+            return tsVector3{p.x - from.x, p.y - from.y, p.z - from.z};
+        };
+
+        // External: 0.2 behind and 0.06 above the eye (which is 0.3 above the middle), looking at a point
+        // 0.3 ahead of it, all times the scale: the direction of the look is the same for every size.
+        vornCameraRec* external = Follow(&actor);
+        const tsVector3 eye{6.0f, 6.0f, 1.3f};
+        const tsVector3 back = away(external->position, eye);
+        EXPECT_NEAR(-0.2f * c.scale, back.x, 1e-4f);
+        EXPECT_NEAR(0.0f, back.y, 1e-4f);
+        EXPECT_NEAR(0.06f * c.scale, back.z, 1e-4f);
+        EXPECT_NEAR(-0.06f / std::sqrt(0.5f * 0.5f + 0.06f * 0.06f), external->matrix.forward.z, 1e-4f);
+
+        // Orbit: 0.2 from a point 0.05 above the middle, level with it, times the scale.
+        vornCameraRec* orbit = vornCamera_GetSlot(4);
+        vornCamera_SetFocus(orbit, &actor, nullptr);
+        ASSERT_EQ(1, vornCamera_SetCurrent(orbit));
+        const tsVector3 arm = away(orbit->position, {6.0f, 6.0f, 1.0f + 0.05f * c.scale});
+        EXPECT_NEAR(0.2f * c.scale, tsVector_Length3(&arm), 5e-4f * c.scale);
+        EXPECT_NEAR(0.0f, arm.z, 1e-4f);
+
+        // Fixed direction: 0.2 along (0, 1, 1) from the middle, times the scale.
+        vornCameraRec* fixed = vornCamera_GetSlot(5);
+        vornCamera_SetFocus(fixed, &actor, nullptr);
+        ASSERT_EQ(1, vornCamera_SetCurrent(fixed));
+        const float s = 0.2f * std::sqrt(0.5f) * c.scale;
+        const tsVector3 up = away(fixed->position, actor.position);
+        EXPECT_NEAR(0.0f, up.x, 1e-4f);
+        EXPECT_NEAR(s, up.y, 1e-4f);
+        EXPECT_NEAR(s, up.z, 1e-4f);
+
+        // None of them stands inside the focus's collision sphere.
+        for (const vornCameraRec* camera : {external, orbit, fixed})
+        {
+            const tsVector3 d = away(camera->position, actor.position);
+            EXPECT_GT(tsVector_Length3(&d), c.size) << "slot " << vornCamera_GetSlotIndex(camera);
+        }
+    }
+}
+
+// Grown, the external view is still stopped by a wall behind the focus and still finds the sector it
+// stands in across an opening.
+TEST_F(vornCameraTest, AGrownExternalViewStopsAtAWallAndFindsItsSector)
+{
+    vornWorld* world = Rooms(2);
+    vornThing actor = MakeActor(world, {1.0f, 2.0f, 1.0f});
+    actor.collideSize = 0.25f; // ten times: the camera would stand 2 behind the eye
+    vornCameraRec* external = Follow(&actor);
+    EXPECT_GE(external->position.x, 0.0f);
+    EXPECT_LT(external->position.x, 0.1f) << "stopped at the wall at x = 0";
+    EXPECT_EQ(&world->sectors[0], external->eyeSector);
+
+    vornThing_SetPosition(&actor, {5.0f, 2.0f, 1.0f});
+    actor.sector = &world->sectors[1];
+    vornCamera_Update(external);
+    EXPECT_NEAR(3.0f, external->position.x, 1e-4f);
+    EXPECT_EQ(&world->sectors[0], external->eyeSector) << "found across the opening at x = 4";
+}
+
+// A size a script set beyond reason still gives finite distances.
+TEST_F(vornCameraTest, AFocusOfNoSizeOrAnEndlessOneGivesAFiniteScale)
+{
+    vornThing thing{};
+    EXPECT_EQ(1.0f, vornCamera_FocusScale(nullptr));
+    thing.collideSize = std::nanf("");
+    EXPECT_EQ(1.0f, vornCamera_FocusScale(&thing));
+    thing.collideSize = INFINITY;
+    EXPECT_FLOAT_EQ(VORNCAMERA_FAR / VORNCAMERA_NOMINAL_SIZE, vornCamera_FocusScale(&thing));
+}
+
 TEST_F(vornCameraTest, TheOrbitCirclesTheFocusAt8DegreesASecond)
 {
     vornWorld* world = Rooms(1);

@@ -804,13 +804,16 @@ TEST_F(vornPlayerTest, InDeveloperModeTheDebugKeyFliesAFreeCameraAndOffersStarts
     Tap(STDKEY_SPACE); // ACTIVATE: the free camera
     EXPECT_EQ(vornCamera_GetSlot(VORNPLAYERCONTROL_FREE_CAMERA), vornCamera_current);
     // It starts behind the player at 0.2, looking at it; S takes it away at a tenth of a unit a second,
-    // W brings it back no closer than the player's collision size.
+    // W brings it back no closer than the player's collision size. Those distances grow like the other
+    // outside views' with a focus larger than the nominal size: this player's 0.2 makes them 8 times.
+    const float scale = player->collideSize / VORNCAMERA_NOMINAL_SIZE;
+    ASSERT_FLOAT_EQ(8.0f, scale);
     const tsMatrix34* m = vornCamera_GetFreeMatrix();
-    EXPECT_FLOAT_EQ(-0.2f, m->pos.y);
+    EXPECT_FLOAT_EQ(-0.2f * scale, m->pos.y);
     EXPECT_NEAR(1.0f, m->forward.y, 1e-5f);
     Hold({STDKEY_S}, 100);
-    EXPECT_NEAR(-0.4f, m->pos.y, 1e-4f);
-    Hold({STDKEY_W}, 150);
+    EXPECT_NEAR(-0.4f * scale, m->pos.y, 1e-3f);
+    Hold({STDKEY_W}, 200);
     EXPECT_NEAR(-player->collideSize, m->pos.y, 1e-4f);
     // The turn keys swing it round the player: a quarter turn in half a second.
     Hold({STDKEY_LEFT}, 50);

@@ -40,16 +40,7 @@ constexpr int KEY_NEXT_ITEM = 0x13, KEY_USE_ITEM = 0x1C; // R, Enter
 // corridor, the switch and the door, the stairs, round the pool to the lift and up.
 std::vector<Step> ToTheYard()
 {
-    return {
-        WalkTo("to the health pack", 3.0f, 1.5f, 0.25f),
-        WalkTo("to the key card", 6.0f, 1.5f, 0.25f),
-        WalkTo("before the switch", 7.0f, 4.9f, 0.15f),
-        Face("face the switch", 9.0f, 4.9f),
-        Hold("up to the wall", {KEY_W}, 1000),
-        Press("press the switch", KEY_SPACE),
-        Wait("the door opens", 1200),
-        WalkTo("before the door", 7.3f, 4.0f, 0.15f),
-        WalkTo("into the corridor", 12.0f, 4.0f),
+    const std::vector<Step> console = {
         Press("open the chat line", KEY_T),
         Do("type a console command", [] { return InPlay() && ozHud_ChatIsOpen(); },
            []
@@ -58,18 +49,8 @@ std::vector<Step> ToTheYard()
                Key(KEY_ENTER);
            }),
         Until("the console answers", [] { return !ozHud_ChatIsOpen(); }, 2000),
-        WalkTo("up the stairs", 22.0f, 4.0f),
-        WalkTo("into the pool hall", 28.0f, 4.0f),
-        WalkTo("round the pool", 28.0f, 1.0f),
-        WalkTo("along the south wall", 34.0f, 1.0f),
-        WalkTo("before the shaft", 34.0f, 4.0f),
-        WalkTo("onto the lift", 37.0f, 4.0f, 0.2f),
-        Face("face the lift's button", 39.0f, 4.0f),
-        Hold("up to the button", {KEY_W}, 600),
-        Press("ride up", KEY_SPACE),
-        Wait("the lift rises", 2000),
-        WalkTo("into the upper room", 41.0f, 4.0f),
     };
+    return Joined({StartRoomToTheCorridor(), console, CorridorToTheUpperRoom()});
 }
 
 // In the yard: the sentry (woken by now) and the guard shot down with the blaster, the player sliding
@@ -88,28 +69,7 @@ std::vector<Step> TheYard()
 // sanctum's sentry, a kit used from the inventory bar's item (Enter), and into the exit.
 std::vector<Step> TheVaults()
 {
-    return {
-        Until("the vaults open", [] { return InPlay() && std::string(ozGameState_GetLevelFile()) == "vaults.ozl"; }),
-        WalkTo("before the gate's switch", 5.0f, 3.9f, 0.15f),
-        Face("face the gate's switch", 8.0f, 3.9f),
-        Hold("up to the wall", {KEY_W}, 1000),
-        Press("press the gate's switch", KEY_SPACE),
-        Wait("the gate opens", 1200),
-        WalkTo("in line with the gate", 5.2f, 3.0f, 0.15f),
-        WalkTo("into the hall", 8.0f, 3.0f),
-        ShootDown("shoot the hall's sentry", "sentry1", 700),
-        WalkTo("to the slit", 12.5f, 5.3f, 0.2f),
-        WalkTo("into the hidden vault", 12.5f, 8.0f, 0.2f),
-        WalkTo("take the energy cell", 12.0f, 8.9f, 0.2f),
-        WalkTo("take the vault's health pack", 13.0f, 8.9f, 0.2f),
-        WalkTo("back to the slit", 12.5f, 7.5f, 0.2f),
-        WalkTo("back into the hall", 12.5f, 4.0f),
-        WalkTo("before the stairs", 16.3f, 3.0f),
-        WalkTo("up into the crypt", 20.0f, 3.0f),
-        ShootDown("shoot the crypt's guard", "guard", 700),
-        WalkTo("take the crypt's health pack", 20.0f, 5.0f, 0.25f),
-        WalkTo("to the arch", 26.3f, 3.0f),
-        WalkTo("into the sanctum", 29.0f, 3.0f),
+    const std::vector<Step> sanctum = {
         // The sentries step aside from the player's bolts, which spoils their own aim: the player stands
         // in the sanctum's door until the sentry's bolts have hurt it, so that it has a use for a kit,
         // then shoots it down, standing its ground while the sentry's last bolts land.
@@ -120,6 +80,13 @@ std::vector<Step> TheVaults()
         Press("use the kit", KEY_USE_ITEM),
         Wait("the kit works", 300),
     };
+    return Joined({
+        {Until("the vaults open",
+               [] { return InPlay() && std::string(ozGameState_GetLevelFile()) == "vaults.ozl"; })},
+        VaultsGateToTheHiddenVaultAndBack(),
+        VaultsHallToTheSanctum(),
+        sanctum,
+    });
 }
 
 // The game saved from the escape menu under a typed name, back in play after.
@@ -222,13 +189,6 @@ bool MessageShown(const std::string& start)
     for (int i = 0; i < ozDevConsole_GetLineCount(); ++i)
         if (stdWide_ToUtf8(ozDevConsole_GetLine(i)->text).rfind(start, 0) == 0) return true;
     return false;
-}
-
-void PrintHashes(const std::map<std::string, uint64_t>& hashes)
-{
-    if (std::getenv("OZ_PRINT_HASHES"))
-        for (const auto& [name, hash] : hashes)
-            std::printf("    {\"%s\", 0x%016" PRIX64 "ull},\n", name.c_str(), hash);
 }
 
 // Our own earlier pictures (renewed on purpose with OZ_PRINT_HASHES=1): the start room; the corridor

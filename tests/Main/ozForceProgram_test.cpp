@@ -129,11 +129,6 @@ TEST_F(ProgramTest, TheLevelEndsWithTheTallyAndTheForcePowers)
     EXPECT_EQ(seen->stars, 1.0f);
     for (const auto& [name, count] : seen->counts)
         EXPECT_GT(count, 0) << name;
-    for (const auto& [name, golden] : GOLDEN)
-    {
-        ASSERT_TRUE(seen->hashes.count(name)) << "no picture of the " << name;
-        if (std::getenv("OZ_PRINT_HASHES")) std::printf("    {\"%s\", 0x%016" PRIX64 "ull},\n", name.c_str(), seen->hashes[name]);
-        EXPECT_EQ(seen->hashes[name], golden) << name;
-    }
+    ExpectPictures(seen->hashes, GOLDEN);
 }
 } // namespace

@@ -32,13 +32,6 @@ void Keep(std::map<std::string, uint64_t>* hashes, const std::string& name)
     if (const char* folder = std::getenv("OZ_SAVE_FRAMES")) SaveFrame(std::string(folder) + "/" + name + ".ppm");
 }
 
-void Print(const std::map<std::string, uint64_t>& hashes)
-{
-    if (std::getenv("OZ_PRINT_HASHES"))
-        for (const auto& [name, hash] : hashes)
-            std::printf("    {\"%s\", 0x%016" PRIX64 "ull},\n", name.c_str(), hash);
-}
-
 // The situations of a list that may act only once the flag is up.
 std::vector<Situation> After(std::shared_ptr<bool> flag, std::vector<Situation> situations)
 {
@@ -201,7 +194,7 @@ TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel
     EXPECT_NEAR(cameraAfter - cameraBefore, 0.1f, 1e-4f);
     EXPECT_FALSE(ozGUIMap_GetView()->open);
 
-    Print(hashes);
+    PrintHashes(hashes);
     EXPECT_NE(hashes["hud"], hashes["hud super"]);
     EXPECT_EQ(hashes, GOLDEN);
     EXPECT_EQ(Run::liveBlocks.size(), 0u) << "blocks taken through the host table and never given back";

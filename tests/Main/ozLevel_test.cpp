@@ -335,9 +335,7 @@ TEST_F(Level, TheHotKeysShowTheirMessageLinesAndTheLinesGoAgain)
     EXPECT_EQ(Drawn(0, 0, 639, view->y1 - 1), 0) << "a line outlived its time above the view";
     hashes["gone"] = programKit::FrameHash();
 
-    if (std::getenv("OZ_PRINT_HASHES"))
-        for (const auto& [what, hash] : hashes)
-            std::printf("        {\"%s\", 0x%016" PRIX64 "ull},\n", what.c_str(), hash);
+    programKit::PrintHashes(hashes, "        ");
     // Renewed on purpose when the player came to stand lower with its first-person hilt raised to its eyes,
     // and when polygons meeting along a line came to cover each pixel once (pixels along nearly level edges
     // changed owner).

@@ -60,12 +60,13 @@ std::vector<std::string> Overflows(const tMenuScreen* screen)
 
 // Renewed on purpose: the menu backgrounds' palettes give entry 225, the text boxes' caret, a pale yellow.
 // The gameplay page renewed on purpose: its multiplayer column heading reads "Multi", which fits the
-// column, where "Multiplayer" ran into the single-player heading.
+// column, where "Multiplayer" ran into the single-player heading. The display and keyboard pages renewed
+// on purpose: a list's chosen row (the screen size, the binding) draws yellow instead of white.
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"display", 0x9D1520989D6E3717ull},
+    {"display", 0x99BA7D718E33DBE7ull},
     {"gameplay", 0x822362F15E8312AFull},
     {"general", 0x4DF33A8503E51D8Bull},
-    {"keyboard", 0x5269DFEE05BCB7BFull},
+    {"keyboard", 0xBEF43A9678B6D3C7ull},
     {"objectives", 0x40B8D9C6F7EABFBCull},
     {"sound", 0x6785A7251FEEB263ull},
 };
@@ -144,9 +145,7 @@ TEST_F(ProgramTest, TheObjectivesAndTheSetupPagesAsDrawn)
 
     EXPECT_EQ(Run::Program({}), 0);
     EXPECT_EQ(Run::errors, "");
-    if (std::getenv("OZ_PRINT_HASHES"))
-        for (const auto& [name, hash] : *hashes)
-            std::printf("    {\"%s\", 0x%016" PRIX64 "ull},\n", name.c_str(), hash);
+    PrintHashes(*hashes);
     EXPECT_EQ(*hashes, GOLDEN);
     // Every heading, label and button of the setup pages fits its box with the sample's own texts.
     EXPECT_EQ(*wide, (std::map<std::string, std::vector<std::string>>{}));

@@ -150,10 +150,92 @@ bool JoinerGaveUp(const std::string& marker)
     return word == "given up";
 }
 
+// The joiner's run of the program beside the host: it gives up once the host has ended while the
+// joiner has not seen its scores, and then says so in the marker file. Afterwards the host must end
+// well and the joiner must have printed no error. The run's exit code.
+int RunTheJoiner(HostProcess& host, const std::string& marker, std::vector<std::string> words,
+                 std::function<bool()> sawScores)
+{
+    Run::giveUpWhen = [&host, sawScores] { return !sawScores() && host.Ended(); };
+    const int code = Run::Program(std::move(words));
+    ozGUINet_SetAddress("");
+    if (!sawScores()) std::ofstream(marker) << "given up\n";
+    EXPECT_TRUE(host.EndedWell()) << "the host side failed";
+    EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
+    return code;
+}
+
 struct Seen
 {
     bool together = false, scores = false, quitting = false, leaving = false;
 };
+
+// The started host's own user folder and settings, under the test's shared folder.
+void UseHostFolders(const std::string& hostFolder)
+{
+    setenv("XDG_DATA_HOME", (hostFolder + "/user").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (hostFolder + "/config").c_str(), 1);
+    std::filesystem::create_directories(hostFolder);
+    platWindow_SetInstanceFolder(hostFolder.c_str());
+}
+
+// The started host's end: its verdict is its exit status, which the test process reads.
+[[noreturn]] void EndHost(bool ok)
+{
+    std::fflush(nullptr);
+    _exit(ok ? 0 : 1);
+}
+
+constexpr int NET_JOIN = 1, NET_HOST = 2; // the multiplayer menu's entries
+
+// The multiplayer menu's entry `entry`, then the provider (the one there is); `again` names the
+// situations of a second round.
+std::vector<Situation> ThroughTheNetMenu(int entry, const std::string& again = "")
+{
+    return {
+        {"multiplayer menu" + again, [] { return On(ozGUINet_GetMenuScreen()); },
+         [=] { Centre(&ozGUINet_GetMenuScreen()->elements[entry]); }},
+        {"provider" + again, [] { return On(ozGUINet_GetProviderScreen()); }, [] { Key(KEY_ENTER); }},
+    };
+}
+
+// On the game list: the first session listed, chosen and joined.
+void JoinFirstListed()
+{
+    tMenuScreen* list = ozGUINet_GetGameListScreen();
+    tMenuElement* rows = &list->elements[3];
+    rows->value = 0;
+    stdMenu_ActivateElement(rows, list, rows->rect.x + 1, rows->rect.y + 1, 0);
+    Key(KEY_ENTER);
+}
+
+// The host's way in: the multiplayer menu's Host, the provider, then the host settings screen's
+// elements as `fill` leaves them, confirmed.
+std::vector<Situation> HostWayIn(std::function<void(tMenuElement*)> fill, const std::string& again = "")
+{
+    tMenuScreen* host = ozGUIHost_GetScreen();
+    auto confirm = [=]
+    {
+        fill(host->elements);
+        Key(KEY_ENTER);
+    };
+    return Then(ThroughTheNetMenu(NET_HOST, again),
+                {{"host settings" + again, [=] { return On(host); }, confirm}});
+}
+
+// The joiner's way in: the multiplayer menu's Join, the provider, then the first session of the game
+// list once `listed` holds.
+std::vector<Situation> JoinWayIn(const std::string& what, std::function<bool()> listed,
+                                 const std::string& again = "")
+{
+    return Then(ThroughTheNetMenu(NET_JOIN, again), {{what, listed, JoinFirstListed}});
+}
+
+// Any session on the game list.
+bool SessionListed()
+{
+    return On(ozGUINet_GetGameListScreen()) && stdComm_sessionCount > 0;
+}
 
 // The way from the new player's name to the level: the main menu's Multiplayer, then the way in
 // (hosting or joining), then a character made on the way (none exists yet).
@@ -221,6 +303,21 @@ std::vector<Situation> PlayToTheScores(std::shared_ptr<Seen> seen, std::function
         {"quit confirmed", [=] { return seen->quitting && stdMenu_loopDepth > 0 && !On(mainMenu); },
          [] { Key(KEY_ENTER); }},
     };
+}
+
+// The joiner's side of it: it plays a while (two seconds of the level) before it leaves, and once it
+// has seen its scores it tells the host through the marker file.
+std::vector<Situation> JoinerPlaysToTheScores(std::shared_ptr<Seen> seen, const std::string& marker)
+{
+    auto played = std::make_shared<int>(0);
+    std::vector<Situation> play = PlayToTheScores(seen, [=] { return ++*played > 100; });
+    play[4].act = [=]
+    {
+        seen->scores = true;
+        std::ofstream(marker) << "seen\n";
+        Key(KEY_ENTER);
+    };
+    return play;
 }
 
 // The score screen's rows as "name score kills deaths suicides", one a line.
@@ -358,24 +455,10 @@ TEST_F(MultiplayerProgram, TwoProgramsMeetThroughTheMenusPlayTheArenaAndSeeTheSc
     ASSERT_GE(child, 0);
     if (child == 0)
     {
-        // The host: a user folder and settings of its own.
-        setenv("XDG_DATA_HOME", (hostFolder + "/user").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (hostFolder + "/config").c_str(), 1);
-        std::filesystem::create_directories(hostFolder);
-        platWindow_SetInstanceFolder(hostFolder.c_str());
+        UseHostFolders(hostFolder);
         auto seen = std::make_shared<Seen>();
-        tMenuScreen* host = ozGUIHost_GetScreen();
-        std::vector<Situation> wayIn = {
-            {"multiplayer menu", [] { return On(ozGUINet_GetMenuScreen()); },
-             [] { Centre(&ozGUINet_GetMenuScreen()->elements[2]); }},
-            {"provider", [] { return On(ozGUINet_GetProviderScreen()); }, [] { Key(KEY_ENTER); }},
-            {"host settings", [=] { return On(host); },
-             [=]
-             {
-                 stdWide_SafeCopy(host->elements[3].buffer, u"Duel: arena", 17);
-                 Key(KEY_ENTER);
-             }},
-        };
+        std::vector<Situation> wayIn =
+            HostWayIn([](tMenuElement* e) { stdWide_SafeCopy(e[3].buffer, u"Duel: arena", 17); });
         // The host leaves once the joiner has seen its scores.
         Run::situations = Then(IntoTheArena("Hosty", "Hero", wayIn),
                                PlayToTheScores(seen, [=] { return std::filesystem::exists(marker); }));
@@ -383,50 +466,18 @@ TEST_F(MultiplayerProgram, TwoProgramsMeetThroughTheMenusPlayTheArenaAndSeeTheSc
         const int code = Run::Program({"-port", port});
         const bool ok = code == 0 && seen->together && seen->scores && !::testing::Test::HasFailure();
         if (!ok) std::fprintf(stderr, "host: exit %d, together %d, scores %d\n", code, seen->together, seen->scores);
-        std::fflush(nullptr);
-        _exit(ok ? 0 : 1);
+        EndHost(ok);
     }
 
     // The joiner: sessions are asked for at the host's address on loopback.
     ozGUINet_SetAddress(("127.0.0.1:" + port).c_str());
     auto seen = std::make_shared<Seen>();
-    std::vector<Situation> wayIn = {
-        {"multiplayer menu", [] { return On(ozGUINet_GetMenuScreen()); },
-         [] { Centre(&ozGUINet_GetMenuScreen()->elements[1]); }},
-        {"provider", [] { return On(ozGUINet_GetProviderScreen()); }, [] { Key(KEY_ENTER); }},
-        {"the host's game listed", [] { return On(ozGUINet_GetGameListScreen()) && stdComm_sessionCount > 0; },
-         []
-         {
-             tMenuScreen* list = ozGUINet_GetGameListScreen();
-             tMenuElement* rows = &list->elements[3];
-             rows->value = 0;
-             stdMenu_ActivateElement(rows, list, rows->rect.x + 1, rows->rect.y + 1, 0);
-             Key(KEY_ENTER);
-         }},
-    };
-    // The joiner plays a while (two seconds of the level) before it leaves.
-    auto played = std::make_shared<int>(0);
-    std::vector<Situation> play = PlayToTheScores(seen, [=] { return ++*played > 100; });
-    // Once the joiner has seen its scores it tells the host.
-    play[4].act = [=]
-    {
-        seen->scores = true;
-        std::ofstream(marker) << "seen\n";
-        Key(KEY_ENTER);
-    };
-    Run::situations = Then(IntoTheArena("Joiny", "Jedi", wayIn), play);
+    std::vector<Situation> wayIn = JoinWayIn("the host's game listed", SessionListed);
+    Run::situations = Then(IntoTheArena("Joiny", "Jedi", wayIn), JoinerPlaysToTheScores(seen, marker));
     HostProcess host(child);
-    Run::giveUpWhen = [&host, seen] { return !seen->scores && host.Ended(); };
-    const int code = Run::Program({});
-    ozGUINet_SetAddress("");
-    if (!seen->scores) std::ofstream(marker) << "given up\n";
-
-    const bool hostOk = host.EndedWell();
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(RunTheJoiner(host, marker, {}, [seen] { return seen->scores; }), 0);
     EXPECT_TRUE(seen->together);
     EXPECT_TRUE(seen->scores);
-    EXPECT_TRUE(hostOk) << "the host side failed";
-    EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
 }
 
 // Two programs play the arena through the menus until its limit: the joiner says something that the
@@ -443,29 +494,19 @@ void MultiplayerProgram::PlayToTheLimit(bool byScore)
     ASSERT_GE(child, 0);
     if (child == 0)
     {
-        setenv("XDG_DATA_HOME", (hostFolder + "/user").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (hostFolder + "/config").c_str(), 1);
-        std::filesystem::create_directories(hostFolder);
-        platWindow_SetInstanceFolder(hostFolder.c_str());
+        UseHostFolders(hostFolder);
         auto game = std::make_shared<Game>();
-        tMenuScreen* host = ozGUIHost_GetScreen();
         // A game of the one level, of two minutes or to the first kill.
-        std::vector<Situation> wayIn = {
-            {"multiplayer menu", [] { return On(ozGUINet_GetMenuScreen()); },
-             [] { Centre(&ozGUINet_GetMenuScreen()->elements[2]); }},
-            {"provider", [] { return On(ozGUINet_GetProviderScreen()); }, [] { Key(KEY_ENTER); }},
-            {"host settings", [=] { return On(host); },
-             [=]
-             {
-                 stdWide_SafeCopy(host->elements[3].buffer, u"Timed arena", 17);
-                 host->elements[6].value = byScore ? 1 : 0; // the score limit
-                 stdWide_SafeCopy(host->elements[7].buffer, u"1", 5);
-                 host->elements[8].value = byScore ? 0 : 1; // the time limit
-                 stdWide_SafeCopy(host->elements[9].buffer, u"2", 5);
-                 host->elements[11].value = 1; // the one level
-                 Key(KEY_ENTER);
-             }},
-        };
+        std::vector<Situation> wayIn = HostWayIn(
+            [=](tMenuElement* e)
+            {
+                stdWide_SafeCopy(e[3].buffer, u"Timed arena", 17);
+                e[6].value = byScore ? 1 : 0; // the score limit
+                stdWide_SafeCopy(e[7].buffer, u"1", 5);
+                e[8].value = byScore ? 0 : 1; // the time limit
+                stdWide_SafeCopy(e[9].buffer, u"2", 5);
+                e[11].value = 1; // the one level
+            });
         // Twenty seconds in, the host's player strikes the joiner's a deadly blow: the damage goes out as
         // a weapon's script sends it, and the joiner's machine, which owns that player, takes it.
         std::vector<Situation> during = {
@@ -503,26 +544,12 @@ void MultiplayerProgram::PlayToTheLimit(bool byScore)
                          code, game->killed, game->heard, game->scores, game->scoredAfter, game->hashes.size(),
                          game->backpacks,
                          game->rows.c_str());
-        std::fflush(nullptr);
-        _exit(ok ? 0 : 1);
+        EndHost(ok);
     }
 
     ozGUINet_SetAddress(("127.0.0.1:" + port).c_str());
     auto game = std::make_shared<Game>();
-    std::vector<Situation> wayIn = {
-        {"multiplayer menu", [] { return On(ozGUINet_GetMenuScreen()); },
-         [] { Centre(&ozGUINet_GetMenuScreen()->elements[1]); }},
-        {"provider", [] { return On(ozGUINet_GetProviderScreen()); }, [] { Key(KEY_ENTER); }},
-        {"the host's game listed", [] { return On(ozGUINet_GetGameListScreen()) && stdComm_sessionCount > 0; },
-         []
-         {
-             tMenuScreen* list = ozGUINet_GetGameListScreen();
-             tMenuElement* rows = &list->elements[3];
-             rows->value = 0;
-             stdMenu_ActivateElement(rows, list, rows->rect.x + 1, rows->rect.y + 1, 0);
-             Key(KEY_ENTER);
-         }},
-    };
+    std::vector<Situation> wayIn = JoinWayIn("the host's game listed", SessionListed);
     // Ten seconds in the joiner talks (the talk key, a line typed, Enter); between the first and the
     // second frame hash it turns.
     constexpr int KEY_T = 0x14, KEY_SPACE = 0x39;
@@ -558,13 +585,7 @@ void MultiplayerProgram::PlayToTheLimit(bool byScore)
         game->limitSaid = game->limitSaid || LineShows(u"The time limit has been reached.");
     };
     HostProcess host(child);
-    Run::giveUpWhen = [&host, game] { return !game->scores && host.Ended(); };
-    const int code = Run::Program({});
-    ozGUINet_SetAddress("");
-    if (!game->scores) std::ofstream(marker) << "given up\n";
-
-    const bool hostOk = host.EndedWell();
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(RunTheJoiner(host, marker, {}, [game] { return game->scores; }), 0);
     EXPECT_TRUE(game->together);
     EXPECT_TRUE(game->scores);
     // The game ran its two minutes (from the host's start, before the joiner's arrival, which a loaded
@@ -583,8 +604,6 @@ void MultiplayerProgram::PlayToTheLimit(bool byScore)
     // The host's player with one kill and the joiner's with one death.
     EXPECT_NE(game->rows.find(" 1 1 0 0\n"), std::string::npos) << game->rows;
     EXPECT_NE(game->rows.find(" 0 0 1 0\n"), std::string::npos) << game->rows;
-    EXPECT_TRUE(hostOk) << "the host side failed";
-    EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
     if (byScore) return;
     // The killed player's backpack: its script runs on the host, which makes it for every machine.
     EXPECT_GE(game->backpacks, 1);
@@ -626,33 +645,23 @@ TEST_F(MultiplayerProgram, AGameEndedThroughTheScoresAndCreditsIsHostedAndJoined
     const pid_t child = StartHost();
     ASSERT_GE(child, 0);
     tMenuScreen* mainMenu = ozGUIMain_GetScreen();
-    tMenuScreen* netMenu = ozGUINet_GetMenuScreen();
     tMenuScreen* characters = ozGUICharacters_GetLoadScreen();
     if (child == 0)
     {
-        setenv("XDG_DATA_HOME", (hostFolder + "/user").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (hostFolder + "/config").c_str(), 1);
-        std::filesystem::create_directories(hostFolder);
-        platWindow_SetInstanceFolder(hostFolder.c_str());
-        tMenuScreen* host = ozGUIHost_GetScreen();
+        UseHostFolders(hostFolder);
         auto firstOver = std::make_shared<bool>(false);
         auto firstTogether = std::make_shared<bool>(false), credits = std::make_shared<bool>(false);
         auto second = std::make_shared<Seen>();
-        std::vector<Situation> wayIn = {
-            {"multiplayer menu", [=] { return On(netMenu); }, [=] { Centre(&netMenu->elements[2]); }},
-            {"provider", [] { return On(ozGUINet_GetProviderScreen()); }, [] { Key(KEY_ENTER); }},
-            {"host settings", [=] { return On(host); },
-             [=]
-             {
-                 // One minute of the episode, not of the one level: its end is the episode's.
-                 stdWide_SafeCopy(host->elements[3].buffer, u"Round one", 17);
-                 host->elements[6].value = 0;
-                 host->elements[8].value = 1;
-                 stdWide_SafeCopy(host->elements[9].buffer, u"1", 5);
-                 host->elements[11].value = 0;
-                 Key(KEY_ENTER);
-             }},
-        };
+        std::vector<Situation> wayIn = HostWayIn(
+            [](tMenuElement* e)
+            {
+                // One minute of the episode, not of the one level: its end is the episode's.
+                stdWide_SafeCopy(e[3].buffer, u"Round one", 17);
+                e[6].value = 0;
+                e[8].value = 1;
+                stdWide_SafeCopy(e[9].buffer, u"1", 5);
+                e[11].value = 0;
+            });
         std::vector<Situation> firstGame = {
             {"together", [] { return ozGameState_GetState() == OZGAMESTATE_PLAY && PlayersInUse() >= 2; },
              [=] { *firstTogether = true; }},
@@ -671,18 +680,14 @@ TEST_F(MultiplayerProgram, AGameEndedThroughTheScoresAndCreditsIsHostedAndJoined
                  Centre(&mainMenu->elements[1]);
              }},
         };
-        std::vector<Situation> again = {
-            {"multiplayer menu again", [=] { return On(netMenu); }, [=] { Centre(&netMenu->elements[2]); }},
-            {"provider again", [] { return On(ozGUINet_GetProviderScreen()); }, [] { Key(KEY_ENTER); }},
-            {"host settings again", [=] { return On(host); },
-             [=]
-             {
-                 stdWide_SafeCopy(host->elements[3].buffer, u"Round two", 17);
-                 host->elements[8].value = 0;
-                 Key(KEY_ENTER);
-             }},
-            {"character again", [=] { return On(characters); }, [] { Key(KEY_ENTER); }},
-        };
+        std::vector<Situation> again = HostWayIn(
+            [](tMenuElement* e)
+            {
+                stdWide_SafeCopy(e[3].buffer, u"Round two", 17);
+                e[8].value = 0;
+            },
+            " again");
+        again.push_back({"character again", [=] { return On(characters); }, [] { Key(KEY_ENTER); }});
         again = Then(again, PlayToTheScores(second, [=] { return std::filesystem::exists(marker); }));
         Run::situations = Then(Then(IntoTheArena("Hosty", "Hero", wayIn), firstGame),
                                Gated(again, [=] { return *firstOver; }));
@@ -693,8 +698,7 @@ TEST_F(MultiplayerProgram, AGameEndedThroughTheScoresAndCreditsIsHostedAndJoined
         if (!ok)
             std::fprintf(stderr, "host: exit %d, first game %d, credits %d, second game %d, scores %d\n", code,
                          *firstTogether, *credits, second->together, second->scores);
-        std::fflush(nullptr);
-        _exit(ok ? 0 : 1);
+        EndHost(ok);
     }
 
     ozGUINet_SetAddress(("127.0.0.1:" + port).c_str());
@@ -702,26 +706,8 @@ TEST_F(MultiplayerProgram, AGameEndedThroughTheScoresAndCreditsIsHostedAndJoined
     auto firstOver = std::make_shared<bool>(false);
     auto second = std::make_shared<Seen>();
     auto listed = [](const char16_t* name)
-    {
-        return [=]
-        {
-            return On(ozGUINet_GetGameListScreen()) && stdComm_sessionCount > 0 &&
-                   std::u16string(stdComm_sessions[0].name) == name;
-        };
-    };
-    auto joinFirstRow = []
-    {
-        tMenuScreen* list = ozGUINet_GetGameListScreen();
-        tMenuElement* rows = &list->elements[3];
-        rows->value = 0;
-        stdMenu_ActivateElement(rows, list, rows->rect.x + 1, rows->rect.y + 1, 0);
-        Key(KEY_ENTER);
-    };
-    std::vector<Situation> wayIn = {
-        {"multiplayer menu", [=] { return On(netMenu); }, [=] { Centre(&netMenu->elements[1]); }},
-        {"provider", [] { return On(ozGUINet_GetProviderScreen()); }, [] { Key(KEY_ENTER); }},
-        {"the first game listed", listed(u"Round one"), joinFirstRow},
-    };
+    { return [=] { return SessionListed() && std::u16string(stdComm_sessions[0].name) == name; }; };
+    std::vector<Situation> wayIn = JoinWayIn("the first game listed", listed(u"Round one"));
     std::vector<Situation> firstGame = {
         {"together", [] { return ozGameState_GetState() == OZGAMESTATE_PLAY && PlayersInUse() >= 2; },
          [=] { *firstTogether = true; }},
@@ -741,37 +727,17 @@ TEST_F(MultiplayerProgram, AGameEndedThroughTheScoresAndCreditsIsHostedAndJoined
              Centre(&mainMenu->elements[1]);
          }},
     };
-    auto played = std::make_shared<int>(0);
-    std::vector<Situation> again = {
-        {"multiplayer menu again", [=] { return On(netMenu); }, [=] { Centre(&netMenu->elements[1]); }},
-        {"provider again", [] { return On(ozGUINet_GetProviderScreen()); }, [] { Key(KEY_ENTER); }},
-        {"the second game listed", listed(u"Round two"), joinFirstRow},
-        {"character again", [=] { return On(characters); }, [] { Key(KEY_ENTER); }},
-    };
-    std::vector<Situation> play = PlayToTheScores(second, [=] { return ++*played > 100; });
-    play[4].act = [=]
-    {
-        second->scores = true;
-        std::ofstream(marker) << "seen\n";
-        Key(KEY_ENTER);
-    };
-    again = Then(again, play);
+    std::vector<Situation> again = JoinWayIn("the second game listed", listed(u"Round two"), " again");
+    again.push_back({"character again", [=] { return On(characters); }, [] { Key(KEY_ENTER); }});
+    again = Then(again, JoinerPlaysToTheScores(second, marker));
     Run::situations = Then(Then(IntoTheArena("Joiny", "Jedi", wayIn), firstGame),
                            Gated(again, [=] { return *firstOver; }));
     HostProcess host(child);
-    Run::giveUpWhen = [&host, second] { return !second->scores && host.Ended(); };
-    const int code = Run::Program({});
-    ozGUINet_SetAddress("");
-    if (!second->scores) std::ofstream(marker) << "given up\n";
-
-    const bool hostOk = host.EndedWell();
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(RunTheJoiner(host, marker, {}, [second] { return second->scores; }), 0);
     EXPECT_TRUE(*firstTogether);
     EXPECT_TRUE(*firstScores);
     EXPECT_TRUE(second->together) << "joined again";
     EXPECT_TRUE(second->scores);
-    EXPECT_TRUE(hostOk) << "the host side failed";
-    EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
 }
 
 // The command line's lobby start: one program started with -host and -port goes from the player's name
@@ -788,10 +754,7 @@ TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
     ASSERT_GE(child, 0);
     if (child == 0)
     {
-        setenv("XDG_DATA_HOME", (hostFolder + "/user").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (hostFolder + "/config").c_str(), 1);
-        std::filesystem::create_directories(hostFolder);
-        platWindow_SetInstanceFolder(hostFolder.c_str());
+        UseHostFolders(hostFolder);
         auto seen = std::make_shared<Seen>();
         tMenuScreen* host = ozGUIHost_GetScreen();
         // The session is open by the time the host settings show: the joiner may start.
@@ -811,8 +774,7 @@ TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
         const int code = Run::Program({"-host", "Lobby game", "-port", port});
         const bool ok = code == 0 && seen->together && seen->scores && !::testing::Test::HasFailure();
         if (!ok) std::fprintf(stderr, "host: exit %d, together %d, scores %d\n", code, seen->together, seen->scores);
-        std::fflush(nullptr);
-        _exit(ok ? 0 : 1);
+        EndHost(ok);
     }
 
     HostProcess host(child);
@@ -825,16 +787,7 @@ TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
         FAIL() << "the host never opened its session";
     }
     auto seen = std::make_shared<Seen>();
-    auto played = std::make_shared<int>(0);
-    std::vector<Situation> play = PlayToTheScores(seen, [=] { return ++*played > 100; });
-    play[4].act = [=]
-    {
-        seen->scores = true;
-        std::ofstream(marker) << "seen\n";
-        Key(KEY_ENTER);
-    };
-    Run::situations = Then(IntoTheArena("Joiny", "Jedi", {}, false), play);
-    Run::giveUpWhen = [&host, seen] { return !seen->scores && host.Ended(); };
+    Run::situations = Then(IntoTheArena("Joiny", "Jedi", {}, false), JoinerPlaysToTheScores(seen, marker));
     // The joiner shows the statistics line; in a network game it ends with the messages and bytes the
     // session sent since the line before ("%d m %d b"), each message with its 4 bytes of id and sequence.
     auto sent = std::make_shared<std::pair<int, int>>(0, 0);
@@ -858,18 +811,13 @@ TEST_F(MultiplayerProgram, TheCommandLinesHostAndJoinMeetWithoutTheMainMenu)
                 *sent = {messages, bytes};
         }
     };
-    const int code = Run::Program({"-join", "127.0.0.1:" + port, "-dispStats"});
+    const std::vector<std::string> join = {"-join", "127.0.0.1:" + port, "-dispStats"};
+    EXPECT_EQ(RunTheJoiner(host, marker, join, [seen] { return seen->scores; }), 0);
     EXPECT_EQ(*badLines, 0) << "a statistics line in the game without its network part";
     EXPECT_GT(sent->first, 0);
     EXPECT_GE(sent->second, 4 * sent->first);
-    if (!seen->scores) std::ofstream(marker) << "given up\n";
-
-    const bool hostOk = host.EndedWell();
-    EXPECT_EQ(code, 0);
     EXPECT_TRUE(seen->together);
     EXPECT_TRUE(seen->scores);
-    EXPECT_TRUE(hostOk) << "the host side failed";
-    EXPECT_EQ(Run::errors.find("rror"), std::string::npos) << Run::errors;
 }
 
 // A session hosted by the session layer alone in a child process, until the stop file appears: the
@@ -969,16 +917,7 @@ TEST_F(MultiplayerProgram, RefusedJoinsShowThePlayerWhy)
         stdWide_FromUtf8(box->buffer, box->value + 1, text.c_str());
     };
     auto listed = [=](const char16_t* name)
-    {
-        return On(list) && stdComm_sessionCount > 0 && std::u16string(stdComm_sessions[0].name) == name;
-    };
-    auto choose = [=]
-    {
-        tMenuElement* r = rows();
-        r->value = 0;
-        stdMenu_ActivateElement(r, list, r->rect.x + 1, r->rect.y + 1, 0);
-        Key(KEY_ENTER);
-    };
+    { return On(list) && stdComm_sessionCount > 0 && std::u16string(stdComm_sessions[0].name) == name; };
     // The steps after the game list first shows, strictly one after another.
     auto stage = std::make_shared<int>(0);
     auto step = [stage](std::string name, std::function<bool()> applies, std::function<void()> act) -> Situation
@@ -1004,42 +943,47 @@ TEST_F(MultiplayerProgram, RefusedJoinsShowThePlayerWhy)
     };
     auto waited = std::make_shared<uint32_t>(0);
     std::vector<Situation> steps = {
-        step("the old session listed", [=] { return listed(u"Old"); }, choose),
+        step(
+            "the old session listed", [=] { return listed(u"Old"); }, JoinFirstListed),
         tells("GUINET_WRONGVERSION"),
-        step("to the locked session", [=] { return On(list); },
-             [=]
-             {
-                 address(lockedPort);
-                 tMenuElement* password = &list->elements[5];
-                 stdWide_SafeCopy(password->buffer, u"guess", password->value + 1);
-             }),
-        step("the locked session listed", [=] { return listed(u"Locked"); }, choose),
+        step(
+            "to the locked session", [=] { return On(list); },
+            [=]
+            {
+                address(lockedPort);
+                tMenuElement* password = &list->elements[5];
+                stdWide_SafeCopy(password->buffer, u"guess", password->value + 1);
+            }),
+        step(
+            "the locked session listed", [=] { return listed(u"Locked"); }, JoinFirstListed),
         tells("GUINET_WRONGPASSWORD"),
-        step("to the crowded session", [=] { return On(list); }, [=] { address(fullPort); }),
-        step("the crowded session listed", [=] { return listed(u"Crowded"); }, choose),
+        step(
+            "to the crowded session", [=] { return On(list); }, [=] { address(fullPort); }),
+        step(
+            "the crowded session listed", [=] { return listed(u"Crowded"); }, JoinFirstListed),
         tells("GUINET_GAMEFULL"),
-        step("to nobody", [=] { return On(list); },
-             [=]
-             {
-                 address(nobodyPort);
-                 *waited = platTest_TimeMs();
-             }),
+        step(
+            "to nobody", [=] { return On(list); },
+            [=]
+            {
+                address(nobodyPort);
+                *waited = platTest_TimeMs();
+            }),
         // Two refreshes later the list still says that there is no game to join.
-        step("nobody there", [=] { return On(list) && platTest_TimeMs() - *waited > 11000; },
-             [=, &told]
-             {
-                 if (stdComm_sessionCount == 0 && rows()->disabled) told.push_back("no games");
-                 Key(KEY_ESCAPE);
-             }),
-        step("out of the multiplayer menu", [] { return On(ozGUINet_GetMenuScreen()); }, [] { Key(KEY_ESCAPE); }),
+        step(
+            "nobody there", [=] { return On(list) && platTest_TimeMs() - *waited > 11000; },
+            [=, &told]
+            {
+                if (stdComm_sessionCount == 0 && rows()->disabled) told.push_back("no games");
+                Key(KEY_ESCAPE);
+            }),
+        step(
+            "out of the multiplayer menu", [] { return On(ozGUINet_GetMenuScreen()); },
+            [] { Key(KEY_ESCAPE); }),
     };
     // The steps count from 100 once the game list shows for the first time.
-    std::vector<Situation> wayIn = {
-        {"multiplayer menu", [] { return On(ozGUINet_GetMenuScreen()); },
-         [] { Centre(&ozGUINet_GetMenuScreen()->elements[1]); }},
-        {"provider", [] { return On(ozGUINet_GetProviderScreen()); }, [] { Key(KEY_ENTER); }},
-        {"the game list", [=] { return On(list); }, [=] { *stage = 100; }},
-    };
+    std::vector<Situation> wayIn = Then(ThroughTheNetMenu(NET_JOIN),
+                                        {{"the game list", [=] { return On(list); }, [=] { *stage = 100; }}});
     wayIn.insert(wayIn.end(), steps.begin(), steps.end());
     // A character is made on the first join that gets that far (the way in's own character steps);
     // the last join chooses it again.

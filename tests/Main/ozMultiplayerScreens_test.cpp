@@ -23,17 +23,20 @@ namespace
 using namespace programKit;
 
 constexpr int MENU_INK = 12;     // small0 and med0, the sample's plain texts
-constexpr int SELECTED_INK = 255; // small1, a list's chosen row
+constexpr int SELECTED_INK = 19;  // small1, a list's chosen row: the pressed buttons' yellow
 
-// Renewed on purpose: the menu backgrounds' palettes give entry 225, the text boxes' caret, a pale yellow.
+// Renewed on purpose: the menu backgrounds' palettes give entry 225, the text boxes' caret, a pale yellow;
+// then the small font's second face (a list's chosen row, the character screens' names and values) drawn
+// yellow instead of white, so that a short list's choice shows. The host settings renewed on purpose: the
+// arena's level is listed by its title ("The Arena") where its file's upper-cased name stood.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"multiplayer menu", 0xD86AC759DE41E9A4ull},
-    {"new character", 0xB206AFDC2848EB81ull},
-    {"editor", 0xF4ED3AA455EFA25Eull},
-    {"characters", 0x7574AE4877B3D46Eull},
-    {"provider", 0x21D494D4EB67B18Eull},
-    {"game list", 0x3EF5E816D261A1A1ull},
-    {"host settings", 0x754B6ED5C148AFEAull},
+    {"new character", 0x208E703AE4243201ull},
+    {"editor", 0x5F7CBD3D4860E79Eull},
+    {"characters", 0xF8F6581E48C4C49Aull},
+    {"provider", 0x80EF3EACC82AEFB6ull},
+    {"game list", 0x7BDA0AAF6B36D53Dull},
+    {"host settings", 0x418C656E249BDDD8ull},
     {"advanced", 0xD934A179863D18A7ull},
 };
 
@@ -136,6 +139,9 @@ TEST_F(ProgramTest, TheMultiplayerScreensAsTheProgramShowsThem)
              Next();
              // The arena listed under the multiplayer episodes.
              picture("host settings", {{{310, 175, 320, 30}, SELECTED_INK}, {{20, 125, 270, 20}, MENU_INK}});
+             // The arena's level by its title, not by its file's upper-cased name.
+             const tMenuListItem* levels = host->elements[21].items;
+             EXPECT_EQ(std::u16string(levels && levels[0].text ? levels[0].text : u"(none)"), u"The Arena");
              Centre(&host->elements[22]);
          }},
         {"advanced", [=] { return At(11) && On(advanced); },
@@ -160,11 +166,6 @@ TEST_F(ProgramTest, TheMultiplayerScreensAsTheProgramShowsThem)
     EXPECT_TRUE(seen->done);
     for (const auto& [name, count] : seen->counts)
         EXPECT_GT(count, 0) << name;
-    for (const auto& [name, golden] : GOLDEN)
-    {
-        ASSERT_TRUE(seen->hashes.count(name)) << "no picture of the " << name;
-        if (std::getenv("OZ_PRINT_HASHES")) std::printf("    {\"%s\", 0x%016" PRIX64 "ull},\n", name.c_str(), seen->hashes[name]);
-        EXPECT_EQ(seen->hashes[name], golden) << name;
-    }
+    ExpectPictures(seen->hashes, GOLDEN);
 }
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "gameTest.h"
 #include "support/sampleRoute.h"
+#include "support/netKit.h"
 
 #include "ozCog.h"
 #include "ozDevConsole.h"
@@ -54,6 +55,8 @@
 
 namespace
 {
+using netKit::Sent;
+using netKit::Hex;
 constexpr int32_t HOST = 100;   // the loop's side 0 and the host's network id
 constexpr int32_t CLIENT = 200; // side 1: the other player, slot 1
 
@@ -79,18 +82,6 @@ const char* ModelOf(const tsThing& drawable)
 const char* TemplateName(const vornThing* templ)
 {
     return templ ? templ->name : "-";
-}
-
-std::string Hex(const vornNetMsg& m)
-{
-    std::string s;
-    char b[4];
-    for (uint32_t i = 0; i < m.length; ++i)
-    {
-        std::snprintf(b, sizeof b, "%02x", m.payload[i]);
-        s += b;
-    }
-    return s;
 }
 
 std::string Le16(uint32_t v)
@@ -232,10 +223,8 @@ protected:
     void OpenLoop()
     {
         savedNet = *vornNetMsg_GetHooks();
-        vornNetLoop_Open(HOST, CLIENT);
+        netKit::OpenLoop(HOST, CLIENT);
         vornNetLoop_SetSide(0);
-        vornNetMsg_SetTransport(vornNetLoop_Transport());
-        vornNetMsg_syncMode = VORNNETMSG_NETWORK;
         loopOpen = true;
     }
 
@@ -245,10 +234,7 @@ protected:
         Single();
         if (loopOpen)
         {
-            vornNetMsg_syncMode = 0;
-            vornNetMsg_SetTransport(nullptr);
-            vornNetMsg_ClearPending();
-            vornNetLoop_Close();
+            netKit::CloseLoop();
             loopOpen = false;
         }
         ozMain_Shutdown();
@@ -273,21 +259,6 @@ protected:
         vornMultiplayer_hostId = 0;
         vornMultiplayer_gameFlags = 0;
         if (loopOpen) vornNetMsg_SetHooks(&savedNet);
-    }
-
-    // What went out on the loop, read back from its network form; the queue is emptied.
-    static std::vector<vornNetMsg> Sent(std::vector<int32_t>* targets = nullptr)
-    {
-        std::vector<vornNetMsg> out;
-        for (const vornNetLoopDatagram& d : *vornNetLoop_Queue(1))
-        {
-            out.emplace_back();
-            EXPECT_EQ(1, vornNetMsg_ReadNetForm(d.bytes.data(), d.bytes.size(), &out.back()));
-            out.back().sender = d.sender;
-            if (targets) targets->push_back(d.target);
-        }
-        vornNetLoop_Queue(1)->clear();
-        return out;
     }
 
     // Each message handled as the receiving machine would; the handlers' results, in order.
@@ -559,7 +530,7 @@ TEST_F(NetMsgGame, TheHostDecidesEveryCharacter)
     Multiplayer(false);
     ASSERT_EQ(1, ozNetMsg_RequestCharacter(player, "figure.3do", "walker.snd", "sabergreen1.mat", "sabergreen0.mat"));
     std::vector<int32_t> targets;
-    std::vector<vornNetMsg> sent = Sent(&targets);
+    std::vector<vornNetMsg> sent = Sent(1, &targets);
     ASSERT_EQ(1u, sent.size());
     EXPECT_EQ(OZNETMSG_CHARACTER_REQUEST, sent[0].id);
     EXPECT_EQ(HOST, targets[0]) << "a request goes to the host alone";
@@ -622,7 +593,7 @@ TEST_F(NetMsgGame, TheHostDecidesEveryCharacter)
     Multiplayer(false);
     ASSERT_EQ(1, ozNetMsg_SendTeamChange(2));
     targets.clear();
-    sent = Sent(&targets);
+    sent = Sent(1, &targets);
     ASSERT_EQ(1u, sent.size());
     EXPECT_EQ(HOST, targets[0]);
     EXPECT_EQ(Le16(0) + Le16(2), Hex(sent[0]));

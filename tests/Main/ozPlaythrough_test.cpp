@@ -213,30 +213,12 @@ TEST_F(ProgramTest, ANewPlayerFinishesTheEpisodeWithKeysAndMouseInAWindow)
         WalkTo("to the energy cell", 1.3f, 6.7f, 0.25f),
         Wait("the cell taken", 200),
         read("cell taken"),
-        WalkTo("to the health pack", 3.0f, 1.5f, 0.25f),
-        WalkTo("to the key card", 6.0f, 1.5f, 0.25f),
-        WalkTo("before the switch", 7.0f, 4.9f, 0.15f),
-        Face("face the switch", 9.0f, 4.9f),
-        Hold("up to the wall", {KEY_W}, 1000),
-        Press("press the switch", KEY_SPACE),
-        Wait("the door opens", 1200),
-        WalkTo("before the door", 7.3f, 4.0f, 0.15f),
-        WalkTo("into the corridor", 12.0f, 4.0f),
     };
     auto add = [&plan](const std::vector<Step>& steps) { plan.insert(plan.end(), steps.begin(), steps.end()); };
+    add(StartRoomToTheCorridor());
     add(TheMenus("first", layouts, opened));
+    add(CorridorToTheUpperRoom());
     add({
-        WalkTo("up the stairs", 22.0f, 4.0f),
-        WalkTo("into the pool hall", 28.0f, 4.0f),
-        WalkTo("round the pool", 28.0f, 1.0f),
-        WalkTo("along the south wall", 34.0f, 1.0f),
-        WalkTo("before the shaft", 34.0f, 4.0f),
-        WalkTo("onto the lift", 37.0f, 4.0f, 0.2f),
-        Face("face the lift's button", 39.0f, 4.0f),
-        Hold("up to the button", {KEY_W}, 600),
-        Press("ride up", KEY_SPACE),
-        Wait("the lift rises", 2000),
-        WalkTo("into the upper room", 41.0f, 4.0f),
         WalkTo("into the yard", 45.0f, 4.0f),
         read("before the fight"),
         ShootDown("shoot the sentry", "sentry1", 700),
@@ -258,29 +240,11 @@ TEST_F(ProgramTest, ANewPlayerFinishesTheEpisodeWithKeysAndMouseInAWindow)
         Until("the vaults open", [] { return InPlay() && std::string(ozGameState_GetLevelFile()) == "vaults.ozl"; }, 120000),
         Wait("the vaults' first frames", 300),
         read("vaults start"),
-        WalkTo("before the gate's switch", 5.0f, 3.9f, 0.15f),
-        Face("face the gate's switch", 8.0f, 3.9f),
-        Hold("up to the gate's wall", {KEY_W}, 1000),
-        Press("press the gate's switch", KEY_SPACE),
-        Wait("the gate opens", 1200),
-        WalkTo("in line with the gate", 5.2f, 3.0f, 0.15f),
-        WalkTo("into the hall", 8.0f, 3.0f),
-        ShootDown("shoot the hall's sentry", "sentry1", 700),
-        WalkTo("to the slit", 12.5f, 5.3f, 0.2f),
-        WalkTo("into the hidden vault", 12.5f, 8.0f, 0.2f),
-        WalkTo("take the energy cell", 12.0f, 8.9f, 0.2f),
-        WalkTo("take the vault's health pack", 13.0f, 8.9f, 0.2f),
-        WalkTo("back to the slit", 12.5f, 7.5f, 0.2f),
-        WalkTo("back into the hall", 12.5f, 4.0f),
     });
+    add(VaultsGateToTheHiddenVaultAndBack());
     add(TheMenus("second", layouts, opened));
+    add(VaultsHallToTheSanctum());
     add({
-        WalkTo("before the stairs", 16.3f, 3.0f),
-        WalkTo("up into the crypt", 20.0f, 3.0f),
-        ShootDown("shoot the crypt's guard", "guard", 700),
-        WalkTo("take the crypt's health pack", 20.0f, 5.0f, 0.25f),
-        WalkTo("to the arch", 26.3f, 3.0f),
-        WalkTo("into the sanctum", 29.0f, 3.0f),
         ShootDown("shoot the sanctum's sentry", "sentry2"),
         read("after the sanctum"),
         WalkUntil("into the vaults' exit", 37.5f, 3.0f, [] { return ozGameState_GetState() != OZGAMESTATE_PLAY; }),

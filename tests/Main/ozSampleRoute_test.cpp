@@ -118,6 +118,20 @@ protected:
         return found;
     }
 
+    // The program started and past its intro, in a new game of the sample episode with the default
+    // bindings (until the game gives a new player them); the player, or null when the level did not open.
+    vornThing* IntoANewGame()
+    {
+        if (StartProgram() != 1) return nullptr;
+        SkipIntro();
+        Tick(30);
+        if (ozGameState_NewGame("sample") != 1) return nullptr;
+        Tick(30);
+        if (!vornMain_IsWorldOpen() || !Player()) return nullptr;
+        if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
+        return Player();
+    }
+
     // A new game of the sample episode walked along the route, then ended back to the main menu.
     Walk PlayRound(int round)
     {
@@ -242,14 +256,8 @@ TEST_F(SampleRoute, TheSwitchOpensTheDoorAndTheRouteEndsInThePool)
 // pushes it east along the floor, and the player stays on its own side of it.
 TEST_F(SampleRoute, ThePlayerPushesTheCrateAlongTheStartRoomFloor)
 {
-    ASSERT_EQ(StartProgram(), 1);
-    SkipIntro();
-    Tick(30);
-    ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
-    Tick(30);
-    vornThing* player = Player();
-    ASSERT_TRUE(vornMain_IsWorldOpen() && player) << boxes;
-    if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
+    vornThing* player = IntoANewGame();
+    ASSERT_TRUE(player) << boxes;
     vornThing* crate = ThingNamed("crate");
     ASSERT_NE(crate, nullptr);
     // Let the crate settle on the floor first.
@@ -304,14 +312,8 @@ TEST_F(SampleRoute, ThePlayerPushesTheCrateAlongTheStartRoomFloor)
 // end screens and the cutscene follow, then the second level, and after it the credits.
 TEST_F(SampleRoute, WalkingIntoThePassageBehindTheCourtEndsTheLevel)
 {
-    ASSERT_EQ(StartProgram(), 1);
-    SkipIntro();
-    Tick(30);
-    ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
-    Tick(30);
-    vornThing* player = Player();
-    ASSERT_TRUE(vornMain_IsWorldOpen() && player) << boxes;
-    if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
+    vornThing* player = IntoANewGame();
+    ASSERT_TRUE(player) << boxes;
     // At the court's east end, facing east into the passage.
     const tsVector3 stand{59.3f, 4.0f, 5.9f};
     const tsMatrix34 east{{0.0f, -1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {}};
@@ -335,14 +337,8 @@ TEST_F(SampleRoute, WalkingIntoThePassageBehindTheCourtEndsTheLevel)
 // returns; the item list read at start-up defined the bins, and the inventory bar shows the kit.
 TEST_F(SampleRoute, ThePlayerPicksUpTheItemsAndTheInventoryBarShowsThem)
 {
-    ASSERT_EQ(StartProgram(), 1);
-    SkipIntro();
-    Tick(30);
-    ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
-    Tick(30);
-    vornThing* player = Player();
-    ASSERT_TRUE(vornMain_IsWorldOpen() && player) << boxes;
-    if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
+    vornThing* player = IntoANewGame();
+    ASSERT_TRUE(player) << boxes;
     ASSERT_STREQ(vornInventory_BinAt(40)->name, "medkit");
     EXPECT_NE(vornInventory_BinAt(40)->script, nullptr); // its script, from the resource folders
     EXPECT_EQ(vornInventory_BinAt(46)->flags, VORNBIN_DEFINED | VORNBIN_ITEM | VORNBIN_LEVEL_RESET);
@@ -407,14 +403,8 @@ TEST_F(SampleRoute, ThePlayerPicksUpTheItemsAndTheInventoryBarShowsThem)
 // charge.
 TEST_F(SampleRoute, ThePlayerShootsTheGuardDown)
 {
-    ASSERT_EQ(StartProgram(), 1);
-    SkipIntro();
-    Tick(30);
-    ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
-    Tick(30);
-    vornThing* player = Player();
-    ASSERT_TRUE(vornMain_IsWorldOpen() && player) << boxes;
-    if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
+    vornThing* player = IntoANewGame();
+    ASSERT_TRUE(player) << boxes;
     for (uint32_t ms = 0; ms < 500; ms += route::FRAME_MS)
         PlayFrame();
     EXPECT_EQ(vornInventory_GetCurWeapon(player), 2) << "the blaster is taken up";

@@ -9,6 +9,7 @@
 
 #include "gameTest.h"
 #include "support/sampleRoute.h"
+#include "support/netKit.h"
 #include "support/saveDamage.h"
 
 #include "vornActor.h"
@@ -674,17 +675,6 @@ TEST_F(SaveGameProgram, TheWorldStateMessagesKeepTheirBytesAndRefuseDamage)
         std::memcpy(m.payload, &file[r.at + 8], r.length);
         byId[r.id].push_back(m);
     }
-    auto hex = [](const vornNetMsg& m)
-    {
-        std::string s;
-        char b[4];
-        for (uint32_t i = 0; i < m.length; ++i)
-        {
-            std::snprintf(b, sizeof b, "%02x", m.payload[i]);
-            s += b;
-        }
-        return s;
-    };
     // Our own output for this point of the level: the guard's AI block (hurt, turning to the player, its
     // seven instincts), the ceiling sky's slide, the player's standing track, the cameras (the eye view
     // current, the player in focus), the player's two palette effects and the global state (no weapon
@@ -722,7 +712,7 @@ TEST_F(SaveGameProgram, TheWorldStateMessagesKeepTheirBytesAndRefuseDamage)
     for (const auto& [id, bytes] : golden)
     {
         ASSERT_FALSE(byId[id].empty()) << id;
-        EXPECT_EQ(bytes, hex(id == 15 ? *guardBlock : byId[id][0])) << id;
+        EXPECT_EQ(bytes, netKit::Hex(id == 15 ? *guardBlock : byId[id][0])) << id;
     }
     // No attachment record (message 22): the things attached at this point are physics bodies standing on
     // a floor (the player, the crate, the sentry, the guard, the duellist), whose standing comes back with

@@ -17,10 +17,13 @@
 #include "vornThing.h"
 #include "vornWorld.h"
 
+#include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -59,10 +62,40 @@ tMenuElement* ControlPageTab()
     return tab && tab->visible ? tab : nullptr;
 }
 
-// Renewed on purpose: the menu backgrounds' palettes give entry 225, the text boxes' caret, a pale yellow.
+// How many pixels of the picture's rectangle `a` have a colour that no pixel of rectangle `b` comes near:
+// a colour apart from every one of b's by half the range or more in some channel reads as another hue at
+// a glance, where a lighter shade of the same grey does not.
+int ColoursApart(const tPlatTestFrame& f, const tRect& a, const tRect& b)
+{
+    auto rgb = [&f](int x, int y)
+    {
+        const uint8_t* c = f.palette + 3 * f.pixels[y * f.width + x];
+        return std::array<int, 3>{c[0], c[1], c[2]};
+    };
+    std::set<std::array<int, 3>> others;
+    for (int y = b.y; y < b.y + b.height; ++y)
+        for (int x = b.x; x < b.x + b.width; ++x)
+            others.insert(rgb(x, y));
+    int apart = 0;
+    for (int y = a.y; y < a.y + a.height; ++y)
+        for (int x = a.x; x < a.x + a.width; ++x)
+        {
+            const std::array<int, 3> c = rgb(x, y);
+            apart += std::all_of(others.begin(), others.end(),
+                                 [&c](const std::array<int, 3>& o)
+                                 {
+                                     return std::abs(c[0] - o[0]) >= 128 || std::abs(c[1] - o[1]) >= 128 ||
+                                            std::abs(c[2] - o[2]) >= 128;
+                                 });
+        }
+    return apart;
+}
+
+// Renewed on purpose: the menu backgrounds' palettes give entry 225, the text boxes' caret, a pale yellow;
+// then the small font's second face, a list's chosen row, drawn yellow instead of white.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"control set screen", 0x3EF008DEA24CCDC4ull},
-    {"load screen", 0x1FE8A35219D4A83Bull},
+    {"load screen", 0xFB3F3E8E865488CFull},
     {"save screen", 0x18DA489AA101D1BDull},
 };
 
@@ -79,6 +112,7 @@ TEST_F(ProgramTest, AGameSavedFromTheEscapeMenuLoadsBackAndRestartGoesToTheLevel
     std::vector<std::u16string> rows;
     std::string lastAfterLoad, lastAfterRestart;
     bool saved = false, loaded = false, restarted = false, setSaved = false;
+    int chosenApart = -1;
     auto ticking = [&](int n) { return LevelRunning() && ++playTicks > n; };
 
     Run::situations = Then(
@@ -117,6 +151,11 @@ TEST_F(ProgramTest, AGameSavedFromTheEscapeMenuLoadsBackAndRestartGoesToTheLevel
              [&]
              {
                  Keep(&hashes, "load screen");
+                 // The chosen save's row (the list's first, 3 below its top) against the plain label
+                 // above the list, drawn in the same small font's first face.
+                 tPlatTestFrame f{};
+                 if (platTest_GetFrame(&f) && f.bitsPerPixel == 8 && f.palette)
+                     chosenApart = ColoursApart(f, {42, 133, 200, 10}, {40, 105, 200, 20});
                  for (const tMenuListItem* item = saveLoad->elements[4].items; item && item->text; ++item)
                      rows.emplace_back(item->text);
                  Key(KEY_ENTER);
@@ -175,6 +214,8 @@ TEST_F(ProgramTest, AGameSavedFromTheEscapeMenuLoadsBackAndRestartGoesToTheLevel
         files += entry.path().string().substr(folder.Path().size()) + " ";
     EXPECT_TRUE(std::filesystem::exists(playerFolder + "save0000.ozs")) << files;
     EXPECT_EQ(rows, (std::vector<std::u16string>{u"First"}));
+    // A player tells the chosen save from the rest: its letters are of another colour than plain text.
+    EXPECT_GT(chosenApart, 20) << "the chosen row is only a shade of the plain texts' colour";
     // Walking moved the player; the load put it back where the save was made, in the same level.
     EXPECT_GT(Apart(savedAt, walkedTo), 0.1f);
     EXPECT_LT(Apart(savedAt, loadedAt), 1e-3f);
@@ -223,9 +264,7 @@ TEST_F(ProgramTest, AGameSavedFromTheEscapeMenuLoadsBackAndRestartGoesToTheLevel
     EXPECT_EQ(loadState, OZGAMESTATE_LOADSAVE);
     EXPECT_LT(Apart(savedAt, startedAt), 1e-3f);
 
-    if (std::getenv("OZ_PRINT_HASHES"))
-        for (const auto& [name, hash] : hashes)
-            std::printf("    {\"%s\", 0x%016" PRIX64 "ull},\n", name.c_str(), hash);
+    PrintHashes(hashes);
     EXPECT_EQ(hashes, GOLDEN);
     EXPECT_EQ(Run::liveBlocks.size(), 0u) << "blocks taken through the host table and never given back";
 }

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -376,4 +377,87 @@ private:
     Hands hands;
     std::vector<std::string> done;
 };
+
+// The sample episode's way, in the stretches that every whole-episode plan walks (each plan adds its
+// own steps between them).
+
+// The first level: from the start room's health pack and key card, the switch that opens the door,
+// into the corridor.
+inline std::vector<Step> StartRoomToTheCorridor()
+{
+    return {
+        WalkTo("to the health pack", 3.0f, 1.5f, 0.25f),
+        WalkTo("to the key card", 6.0f, 1.5f, 0.25f),
+        WalkTo("before the switch", 7.0f, 4.9f, 0.15f),
+        Face("face the switch", 9.0f, 4.9f),
+        Hold("up to the wall", {KEY_W}, 1000),
+        Press("press the switch", KEY_SPACE),
+        Wait("the door opens", 1200),
+        WalkTo("before the door", 7.3f, 4.0f, 0.15f),
+        WalkTo("into the corridor", 12.0f, 4.0f),
+    };
+}
+
+// The first level: up the stairs, round the pool to the lift, and up into the room before the yard.
+inline std::vector<Step> CorridorToTheUpperRoom()
+{
+    return {
+        WalkTo("up the stairs", 22.0f, 4.0f),
+        WalkTo("into the pool hall", 28.0f, 4.0f),
+        WalkTo("round the pool", 28.0f, 1.0f),
+        WalkTo("along the south wall", 34.0f, 1.0f),
+        WalkTo("before the shaft", 34.0f, 4.0f),
+        WalkTo("onto the lift", 37.0f, 4.0f, 0.2f),
+        Face("face the lift's button", 39.0f, 4.0f),
+        Hold("up to the button", {KEY_W}, 600),
+        Press("ride up", KEY_SPACE),
+        Wait("the lift rises", 2000),
+        WalkTo("into the upper room", 41.0f, 4.0f),
+    };
+}
+
+// The vaults: the gate's switch, the hall's sentry, the hidden vault's energy cell and health pack
+// (the secret), and back into the hall.
+inline std::vector<Step> VaultsGateToTheHiddenVaultAndBack()
+{
+    return {
+        WalkTo("before the gate's switch", 5.0f, 3.9f, 0.15f),
+        Face("face the gate's switch", 8.0f, 3.9f),
+        Hold("up to the gate's wall", {KEY_W}, 1000),
+        Press("press the gate's switch", KEY_SPACE),
+        Wait("the gate opens", 1200),
+        WalkTo("in line with the gate", 5.2f, 3.0f, 0.15f),
+        WalkTo("into the hall", 8.0f, 3.0f),
+        ShootDown("shoot the hall's sentry", "sentry1", 700),
+        WalkTo("to the slit", 12.5f, 5.3f, 0.2f),
+        WalkTo("into the hidden vault", 12.5f, 8.0f, 0.2f),
+        WalkTo("take the energy cell", 12.0f, 8.9f, 0.2f),
+        WalkTo("take the vault's health pack", 13.0f, 8.9f, 0.2f),
+        WalkTo("back to the slit", 12.5f, 7.5f, 0.2f),
+        WalkTo("back into the hall", 12.5f, 4.0f),
+    };
+}
+
+// The vaults: up the stairs into the crypt, its guard shot down and its health pack taken, through
+// the arch into the sanctum.
+inline std::vector<Step> VaultsHallToTheSanctum()
+{
+    return {
+        WalkTo("before the stairs", 16.3f, 3.0f),
+        WalkTo("up into the crypt", 20.0f, 3.0f),
+        ShootDown("shoot the crypt's guard", "guard", 700),
+        WalkTo("take the crypt's health pack", 20.0f, 5.0f, 0.25f),
+        WalkTo("to the arch", 26.3f, 3.0f),
+        WalkTo("into the sanctum", 29.0f, 3.0f),
+    };
+}
+
+// The steps of all the stretches, in turn.
+inline std::vector<Step> Joined(std::initializer_list<std::vector<Step>> stretches)
+{
+    std::vector<Step> all;
+    for (const std::vector<Step>& stretch : stretches)
+        all.insert(all.end(), stretch.begin(), stretch.end());
+    return all;
+}
 } // namespace pilotKit

@@ -33,11 +33,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cinttypes>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -82,6 +84,28 @@ inline uint64_t FrameHash()
                          static_cast<size_t>(frame.bitsPerPixel / 8));
     if (frame.palette) hash = HashBytes(hash, frame.palette, 768);
     return hash;
+}
+
+// With OZ_PRINT_HASHES=1, the hashes as the rows of a golden table (each line begun with `indent`), to
+// renew one on purpose.
+inline void PrintHashes(const std::map<std::string, uint64_t>& hashes, const char* indent = "    ")
+{
+    if (std::getenv("OZ_PRINT_HASHES"))
+        for (const auto& [name, hash] : hashes)
+            std::printf("%s{\"%s\", 0x%016" PRIX64 "ull},\n", indent, name.c_str(), hash);
+}
+
+// Every golden picture drawn, each as its hash says.
+inline void ExpectPictures(const std::map<std::string, uint64_t>& hashes,
+                           const std::map<std::string, uint64_t>& golden)
+{
+    PrintHashes(hashes);
+    for (const auto& [name, hash] : golden)
+    {
+        const auto drawn = hashes.find(name);
+        ASSERT_NE(drawn, hashes.end()) << "no picture of the " << name;
+        EXPECT_EQ(drawn->second, hash) << name;
+    }
 }
 
 // The pixels of one colour in a part of a captured 8-bit frame.

@@ -7,6 +7,7 @@
 
 #include "Engine/engineKit.h"
 #include "support/levelKit.h"
+#include "support/netKit.h"
 
 #include "vornMultiplayer.h"
 #include "vornNetLoop.h"
@@ -94,9 +95,7 @@ protected:
         shown.clear();
         vornConsole_SetDisplayCallbacks([](const char* t) { printed.emplace_back(t); },
                                         [](const char16_t* t) { shown.emplace_back(t); });
-        vornNetLoop_Open(LOCAL, HOST);
-        vornNetMsg_SetTransport(vornNetLoop_Transport());
-        vornNetMsg_syncMode = VORNNETMSG_NETWORK;
+        netKit::OpenLoop(LOCAL, HOST);
         vornNetMsg_receiveEnabled = VORNNETMSG_RECEIVING;
         vornNetSession_SetHostPlayerId(HOST);
         // A client in a three-player game: slot 0 the host, 1 this machine, 2 another client.
@@ -123,11 +122,8 @@ protected:
         vornPlayer_localSlot = 0;
         vornConsole_SetDisplayCallbacks(nullptr, nullptr);
         vornNetSession_SetHostPlayerId(0);
-        vornNetMsg_syncMode = 0;
         vornNetMsg_receiveEnabled = 0;
-        vornNetMsg_SetTransport(nullptr);
-        vornNetMsg_ClearPending();
-        vornNetLoop_Close();
+        netKit::CloseLoop();
     }
 
     // The other side's sends, as they would reach this machine.

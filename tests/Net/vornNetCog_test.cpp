@@ -4,6 +4,7 @@
 
 #include "Engine/engineKit.h"
 #include "support/levelKit.h"
+#include "support/netKit.h"
 
 #include "vornNetCog.h"
 #include "vornNetLoop.h"
@@ -32,6 +33,7 @@
 
 namespace
 {
+using netKit::Sent;
 // A trigger to every machine at start-up; user0 counts its calls; the trigger keeps what it carried.
 const char* const SCRIPT = "symbols\nmessage startup\nmessage trigger\nmessage user0\nint source=0\n"
                            "flex first=0\nint heard=0\nend\ncode\n"
@@ -70,9 +72,7 @@ protected:
     NetCogTest()
     {
         StartEngine();
-        vornNetLoop_Open(CLIENT, HOST);
-        vornNetMsg_SetTransport(vornNetLoop_Transport());
-        vornNetMsg_syncMode = VORNNETMSG_NETWORK;
+        netKit::OpenLoop(CLIENT, HOST);
         vornMode_block.submodeFlags |= VORNMODE_SUBMODE_MULTIPLAYER;
     }
     ~NetCogTest() override
@@ -80,10 +80,7 @@ protected:
         DropWorld();
         vornMode_block.submodeFlags &= ~VORNMODE_SUBMODE_MULTIPLAYER;
         vornMultiplayer_host = 0;
-        vornNetMsg_syncMode = 0;
-        vornNetMsg_SetTransport(nullptr);
-        vornNetMsg_ClearPending();
-        vornNetLoop_Close();
+        netKit::CloseLoop();
     }
 
     void NewWorld(const char* source = SCRIPT)
@@ -127,21 +124,6 @@ protected:
     int32_t Int(const char* name) const { return static_cast<int32_t>(Symbol(name).data0); }
     float Flex(const char* name) const { return std::bit_cast<float>(Symbol(name).data0); }
 
-    // What the client sent, decoded from the network form, with the targets the transport was given.
-    std::vector<vornNetMsg> Sent(std::vector<int32_t>* targets = nullptr)
-    {
-        std::vector<vornNetMsg> out;
-        for (const vornNetLoopDatagram& d : *vornNetLoop_Queue(1))
-        {
-            out.emplace_back();
-            EXPECT_EQ(1, vornNetMsg_ReadNetForm(d.bytes.data(), d.bytes.size(), &out.back()));
-            out.back().sender = d.sender;
-            if (targets) targets->push_back(d.target);
-        }
-        vornNetLoop_Queue(1)->clear();
-        return out;
-    }
-
     vornWorld* world = nullptr;
     vornCogInstance* instance = nullptr;
 };
@@ -158,7 +140,7 @@ TEST_F(NetCogTest, WhatAClientsScriptSendsRunsOnTheHost)
     EXPECT_EQ(0, Int("source"));
     EXPECT_FLOAT_EQ(0.0f, Flex("heard"));
     std::vector<int32_t> targets;
-    const std::vector<vornNetMsg> sent = Sent(&targets);
+    const std::vector<vornNetMsg> sent = Sent(1, &targets);
     ASSERT_FALSE(sent.empty());
     bool toEveryone = false, toTheHost = false;
     for (size_t i = 0; i < sent.size(); ++i)

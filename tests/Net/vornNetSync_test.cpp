@@ -4,6 +4,7 @@
 
 #include "Engine/engineKit.h"
 #include "support/levelKit.h"
+#include "support/netKit.h"
 
 #include "vornNetCog.h"
 #include "vornNetLoop.h"
@@ -40,6 +41,8 @@
 
 namespace
 {
+using netKit::Sent;
+using netKit::Hex;
 const char* const SCRIPT = "symbols\nint count\nflex speed=2.5\nvector spot\nmessage startup\nend\ncode\n"
                            "startup:\n    count = 7;\n    spot = VectorSet(1, 2, 3);\n    Sleep(5);\n"
                            "    count = 8;\n    return;\nend\n";
@@ -58,17 +61,12 @@ protected:
     NetSyncTest()
     {
         StartEngine();
-        vornNetLoop_Open(100, 200);
-        vornNetMsg_SetTransport(vornNetLoop_Transport());
-        vornNetMsg_syncMode = VORNNETMSG_NETWORK;
+        netKit::OpenLoop(100, 200);
     }
     ~NetSyncTest() override
     {
         DropWorld();
-        vornNetMsg_syncMode = 0;
-        vornNetMsg_SetTransport(nullptr);
-        vornNetMsg_ClearPending();
-        vornNetLoop_Close();
+        netKit::CloseLoop();
         vornTimedTask_Set(2, nullptr, 0, 0);
         ReleasePlayer();
     }
@@ -398,31 +396,6 @@ protected:
         vornNetWorld_SendTimedEvent(vornTimedTask_GetQueue(), 0, VORNNETMSG_ALL_CHANNELS);
         ChangeThings();
         SendThings();
-    }
-
-    // What side 0 sent, decoded from the network form.
-    std::vector<vornNetMsg> Sent()
-    {
-        std::vector<vornNetMsg> out;
-        for (const vornNetLoopDatagram& d : *vornNetLoop_Queue(1))
-        {
-            out.emplace_back();
-            EXPECT_EQ(1, vornNetMsg_ReadNetForm(d.bytes.data(), d.bytes.size(), &out.back()));
-        }
-        vornNetLoop_Queue(1)->clear();
-        return out;
-    }
-
-    static std::string Hex(const vornNetMsg& m)
-    {
-        std::string s;
-        char b[4];
-        for (uint32_t i = 0; i < m.length; ++i)
-        {
-            std::snprintf(b, sizeof b, "%02x", m.payload[i]);
-            s += b;
-        }
-        return s;
     }
 
     vornWorld* world = nullptr;

@@ -6,6 +6,7 @@
 #include "Engine/engineKit.h"
 #include "support/levelKit.h"
 #include "support/neckKit.h"
+#include "support/netKit.h"
 
 #include "vornNetLoop.h"
 #include "vornNetMsg.h"
@@ -42,6 +43,8 @@
 
 namespace
 {
+using netKit::Sent;
+using netKit::Hex;
 constexpr int SUBMODE = 9;
 constexpr int SOUND_MODE = 7;
 constexpr int32_t HOST = 100;   // the loop's side 0
@@ -69,9 +72,7 @@ protected:
     NetThingTest()
     {
         StartEngine();
-        vornNetLoop_Open(HOST, CLIENT);
-        vornNetMsg_SetTransport(vornNetLoop_Transport());
-        vornNetMsg_syncMode = VORNNETMSG_NETWORK;
+        netKit::OpenLoop(HOST, CLIENT);
         savedPlayer = *vornSoundClass_GetPlayer();
         vornSoundClassPlayer player = savedPlayer;
         player.playOnThing = PlayOnThing;
@@ -99,10 +100,7 @@ protected:
         vornMultiplayer_host = 0;
         vornNetMsg_SetHooks(&savedNet);
         vornSoundClass_SetPlayer(&savedPlayer);
-        vornNetMsg_syncMode = 0;
-        vornNetMsg_SetTransport(nullptr);
-        vornNetMsg_ClearPending();
-        vornNetLoop_Close();
+        netKit::CloseLoop();
         vornPlayer_slots[PLAYER_SLOT].thing = nullptr;
     }
 
@@ -195,31 +193,6 @@ protected:
         for (const std::string& h : heard)
             out += "heard " + h + "\n";
         return out;
-    }
-
-    std::vector<vornNetMsg> Sent(int side = 1)
-    {
-        std::vector<vornNetMsg> out;
-        for (const vornNetLoopDatagram& d : *vornNetLoop_Queue(side))
-        {
-            out.emplace_back();
-            EXPECT_EQ(1, vornNetMsg_ReadNetForm(d.bytes.data(), d.bytes.size(), &out.back()));
-            out.back().sender = d.sender;
-        }
-        vornNetLoop_Queue(side)->clear();
-        return out;
-    }
-
-    static std::string Hex(const vornNetMsg& m)
-    {
-        std::string s;
-        char b[4];
-        for (uint32_t i = 0; i < m.length; ++i)
-        {
-            std::snprintf(b, sizeof b, "%02x", m.payload[i]);
-            s += b;
-        }
-        return s;
     }
 
     // A multiplayer game in which the transport's ids map to slots: the host's 100 to 0, 200 to the

@@ -356,18 +356,34 @@ template <tsRasterLight Light, int Blend> void SpanSolid(const tsRasterEdge* lef
     }
 }
 
+// What the textured pixels of the fillers' own spans read, taken into locals once a row: a colour
+// stored through a byte pointer may alias the module's variables, which would be read again for every
+// pixel.
+struct TexturedState
+{
+    const uint8_t* texels;
+    uint32_t uMask, vMask;
+    int vShift; // 16 - log2 width
+    const uint8_t* lightRow;
+    const uint8_t* translucency;
+};
+
+inline TexturedState LoadTexturedState()
+{
+    return TexturedState{tsRasterPolyZ_texels, tsRasterPolyZ_uMask,     tsRasterPolyZ_vMask,
+                         16 - tsRasterPolyZ_log2Width, tsRasterPolyZ_lightRow, tsRasterPolyZ_translucency};
+}
+
 // One textured pixel of the fillers' own spans: depth test, texel fetch (only for a pixel that
 // passed), key test, light and blend, then colour and depth.
 template <tsRasterLight Light, int Blend>
-inline void TexturedPixel(uint8_t* colour, uint16_t* depth, uint32_t d, int32_t u, int32_t v, int32_t light,
-                          int vShift)
+inline void TexturedPixel(const TexturedState& s, uint8_t* colour, uint16_t* depth, uint32_t d, int32_t u,
+                          int32_t v, int32_t light)
 {
     if (d <= *depth) return;
-    const uint32_t t = tsRaster_Texel<TSRASTER_ANY_WIDTH>(tsRasterPolyZ_texels, u, v, tsRasterPolyZ_uMask,
-                                                          tsRasterPolyZ_vMask, vShift);
+    const uint32_t t = tsRaster_Texel<TSRASTER_ANY_WIDTH>(s.texels, u, v, s.uMask, s.vMask, s.vShift);
     if (tsRaster_Skips<Blend>(t)) return;
-    *colour =
-        tsRaster_Shade<Light, Blend>(t, *colour, light, tsRasterPolyZ_lightRow, tsRasterPolyZ_translucency);
+    *colour = tsRaster_Shade<Light, Blend>(t, *colour, light, s.lightRow, s.translucency);
     *depth = static_cast<uint16_t>(d);
 }
 
@@ -394,11 +410,11 @@ template <tsRasterLight Light, int Blend> void SpanAffine(const tsRasterEdge* le
     int32_t z = tsRasterPolyZ_FixedDepth(left->ooz + (static_cast<float>(pre) / 65536.0f) * dz);
 
     const int32_t shift = tsRasterPolyZ_depthShift;
-    const int vShift = 16 - tsRasterPolyZ_log2Width;
+    const TexturedState state = LoadTexturedState();
     for (int32_t i = 0; i < r.count; ++i)
     {
-        TexturedPixel<Light, Blend>(r.colour + i, r.depth + i, tsRasterPolyZ_DepthValue(z, shift), u, v,
-                                    light, vShift);
+        TexturedPixel<Light, Blend>(state, r.colour + i, r.depth + i, tsRasterPolyZ_DepthValue(z, shift), u,
+                                    v, light);
         z += zStep;
         u += uStep;
         v += vStep;
@@ -432,7 +448,7 @@ template <tsRasterLight Light, int Blend> void SpanPersp(const tsRasterEdge* lef
 
     const int32_t level = tsRasterPolyZ_mipLevel;
     const int32_t shift = tsRasterPolyZ_depthShift;
-    const int vShift = 16 - tsRasterPolyZ_log2Width;
+    const TexturedState state = LoadTexturedState();
     int32_t u = 0, v = 0, uStep = 0, vStep = 0;
     // u and v at the run's start, stepping towards ub, vb over 1 / k pixels.
     auto convert = [&](float ub, float vb, float k)
@@ -459,8 +475,8 @@ template <tsRasterLight Light, int Blend> void SpanPersp(const tsRasterEdge* lef
         int32_t pu = run.u, pv = run.v;
         for (int32_t i = 0; i < run.pixels; ++i)
         {
-            TexturedPixel<Light, Blend>(colour++, depth++, tsRasterPolyZ_DepthValue(z, shift), pu, pv, light,
-                                        vShift);
+            TexturedPixel<Light, Blend>(state, colour++, depth++, tsRasterPolyZ_DepthValue(z, shift), pu, pv,
+                                        light);
             z += zStep;
             pu += run.du;
             pv += run.dv;

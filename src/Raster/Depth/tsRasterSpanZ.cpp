@@ -544,6 +544,37 @@ void PerspFamily(const tsRasterEdge* left, const tsRasterEdge* right)
 }
 
 #if TSRASTERSPANZ_WIDE
+// chopMulAdd3 by the vector unit's own rounding toward zero, set on each operation: the same floats
+// bit for bit (both are the exact results chopped), two operations a lane instead of the emulation's
+// dozens, which every row waits for before its first division.
+[[gnu::always_inline]] TSRASTERSPANZ_WIDE_TARGET inline stdFloat_Three ChopPrestep(float p, float ax, float gx, float ay,
+                                                                                   float gy, float az, float gz)
+{
+    constexpr int chop = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+    auto lane = [p](float a, float g) __attribute__((always_inline)) TSRASTERSPANZ_WIDE_TARGET
+    {
+        const __m128 m = _mm_mul_round_ss(_mm_set_ss(p), _mm_set_ss(g), chop);
+        return _mm_cvtss_f32(_mm_add_round_ss(_mm_set_ss(a), m, chop));
+    };
+    return {lane(ax, gx), lane(ay, gy), lane(az, gz)};
+}
+
+// tsRasterPolyZ_FixedDepth by one conversion rounding down. The conversion gives its indefinite value,
+// the least integer, for a value past the integer range or NaN (and for the least integer itself):
+// that one value goes the long way.
+[[gnu::always_inline]] TSRASTERSPANZ_WIDE_TARGET inline int32_t FixedDepth(float value)
+{
+    const int32_t z =
+        _mm_cvt_roundss_i32(_mm_set_ss(value * 65536.0f), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    return z != INT32_MIN ? z : tsRasterPolyZ_FixedDepth(value);
+}
+
+// The same as a call, for tsRasterSpanZ_WidePrestep.
+TSRASTERSPANZ_WIDE_TARGET stdFloat_Three CalledPrestep(float p, float ax, float gx, float ay, float gy, float az, float gz)
+{
+    return ChopPrestep(p, ax, gx, ay, gy, az, gz);
+}
+
 // The perspective family sixteen lanes wide: the same walk, divisions and roundings as PerspFamily,
 // and the same pixels, colours and depths. A run of any length has its depth pass made in one step
 // over its own pixels (the loads and stores masked to them, so no window is needed), and its texel
@@ -557,9 +588,9 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
     const float gz = tsRasterPolyZ_dInvZdx, gu = tsRasterPolyZ_dUZdx, gv = tsRasterPolyZ_dVZdx;
     const float gz16 = tsRasterPolyZ_dInvZdx16, gu16 = tsRasterPolyZ_dUZdx16, gv16 = tsRasterPolyZ_dVZdx16;
     const float pre = static_cast<float>(r.xl - left->x) / 65536.0f;
-    const stdFloat_Three start = chopMulAdd3(pre, left->ooz, gz, left->uoz, gu, left->voz, gv);
+    const stdFloat_Three start = ChopPrestep(pre, left->ooz, gz, left->uoz, gu, left->voz, gv);
     const float iz = start.x, uz = start.y, vz = start.z;
-    int32_t z = tsRasterPolyZ_FixedDepth(iz);
+    int32_t z = FixedDepth(iz);
     const int32_t zStep = tsRasterPolyZ_dInvZdxFixed;
     const float zs = 1.0f / iz;
     float u = zs * uz;
@@ -715,6 +746,15 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
         segment(1, 0, u, v);
 }
 #endif
+
+// A perspective member: sixteen lanes wide where they are on, else the narrow family.
+template <tsRasterLight Light, int VShift> void PerspMember(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspFamilyWide<Light, VShift>(left, right);
+#endif
+    PerspFamily<Light, VShift>(left, right);
+}
 } // namespace
 
 int tsRasterSpanZ_WidthIndex(int32_t bytesPerRow)
@@ -722,6 +762,14 @@ int tsRasterSpanZ_WidthIndex(int32_t bytesPerRow)
     // Below 8 the key wraps round to a large unsigned number.
     const uint32_t key = static_cast<uint32_t>(bytesPerRow) - 8u;
     return key < WIDTH_MEMBERS.size() ? WIDTH_MEMBERS[key] : TSRASTERSPANZ_WANY;
+}
+
+stdFloat_Three tsRasterSpanZ_WidePrestep(float p, float ax, float gx, float ay, float gy, float az, float gz)
+{
+#if TSRASTERSPANZ_WIDE
+    if (WideSupported()) return CalledPrestep(p, ax, gx, ay, gy, az, gz);
+#endif
+    return chopMulAdd3(p, ax, gx, ay, gy, az, gz);
 }
 
 int tsRasterSpanZ_UseWide(int on)
@@ -844,170 +892,107 @@ void tsRasterSpanZ_AffineGouraudW256(const tsRasterEdge* left, const tsRasterEdg
 
 void tsRasterSpanZ_PerspFullWAny(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Full, ANY>(left, right);
-#endif
-    PerspFamily<Full, ANY>(left, right);
+    PerspMember<Full, ANY>(left, right);
 }
 
 void tsRasterSpanZ_PerspFullW8(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Full, 13>(left, right);
-#endif
-    PerspFamily<Full, 13>(left, right);
+    PerspMember<Full, 13>(left, right);
 }
 
 void tsRasterSpanZ_PerspFullW16(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Full, 12>(left, right);
-#endif
-    PerspFamily<Full, 12>(left, right);
+    PerspMember<Full, 12>(left, right);
 }
 
 void tsRasterSpanZ_PerspFullW32(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Full, 11>(left, right);
-#endif
-    PerspFamily<Full, 11>(left, right);
+    PerspMember<Full, 11>(left, right);
 }
 
 void tsRasterSpanZ_PerspFullW64(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Full, 10>(left, right);
-#endif
-    PerspFamily<Full, 10>(left, right);
+    PerspMember<Full, 10>(left, right);
 }
 
 void tsRasterSpanZ_PerspFullW128(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Full, 9>(left, right);
-#endif
-    PerspFamily<Full, 9>(left, right);
+    PerspMember<Full, 9>(left, right);
 }
 
 void tsRasterSpanZ_PerspFullW256(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Full, 8>(left, right);
-#endif
-    PerspFamily<Full, 8>(left, right);
+    PerspMember<Full, 8>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatWAny(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Flat, ANY>(left, right);
-#endif
-    PerspFamily<Flat, ANY>(left, right);
+    PerspMember<Flat, ANY>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatW8(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Flat, 13>(left, right);
-#endif
-    PerspFamily<Flat, 13>(left, right);
+    PerspMember<Flat, 13>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatW16(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Flat, 12>(left, right);
-#endif
-    PerspFamily<Flat, 12>(left, right);
+    PerspMember<Flat, 12>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatW32(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Flat, 11>(left, right);
-#endif
-    PerspFamily<Flat, 11>(left, right);
+    PerspMember<Flat, 11>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatW64(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Flat, 10>(left, right);
-#endif
-    PerspFamily<Flat, 10>(left, right);
+    PerspMember<Flat, 10>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatW128(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Flat, 9>(left, right);
-#endif
-    PerspFamily<Flat, 9>(left, right);
+    PerspMember<Flat, 9>(left, right);
 }
 
 void tsRasterSpanZ_PerspFlatW256(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Flat, 8>(left, right);
-#endif
-    PerspFamily<Flat, 8>(left, right);
+    PerspMember<Flat, 8>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudWAny(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Gouraud, ANY>(left, right);
-#endif
-    PerspFamily<Gouraud, ANY>(left, right);
+    PerspMember<Gouraud, ANY>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudW8(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Gouraud, 13>(left, right);
-#endif
-    PerspFamily<Gouraud, 13>(left, right);
+    PerspMember<Gouraud, 13>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudW16(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Gouraud, 12>(left, right);
-#endif
-    PerspFamily<Gouraud, 12>(left, right);
+    PerspMember<Gouraud, 12>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudW32(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Gouraud, 11>(left, right);
-#endif
-    PerspFamily<Gouraud, 11>(left, right);
+    PerspMember<Gouraud, 11>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudW64(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Gouraud, 10>(left, right);
-#endif
-    PerspFamily<Gouraud, 10>(left, right);
+    PerspMember<Gouraud, 10>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudW128(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Gouraud, 9>(left, right);
-#endif
-    PerspFamily<Gouraud, 9>(left, right);
+    PerspMember<Gouraud, 9>(left, right);
 }
 
 void tsRasterSpanZ_PerspGouraudW256(const tsRasterEdge* left, const tsRasterEdge* right)
 {
-#if TSRASTERSPANZ_WIDE
-    if (wideMembers) return PerspFamilyWide<Gouraud, 8>(left, right);
-#endif
-    PerspFamily<Gouraud, 8>(left, right);
+    PerspMember<Gouraud, 8>(left, right);
 }
 
 const tsRasterSpanFn tsRasterSpanZ_affineFull[TSRASTERSPANZ_FAMILY_SIZE] = {

@@ -12,6 +12,8 @@
 
 #include "tsRaster.h"
 
+#include "stdFloat.h"
+
 #include <cstdint>
 
 // Members in family order: any width, then 8, 16, 32, 64, 128 and 256 texels.
@@ -69,6 +71,10 @@ void tsRasterSpanZ_PerspGouraudW256(const tsRasterEdge* left, const tsRasterEdge
 // processor lacks it leaves it off. Returns 1 when it is on afterwards. The pixels, colours and depths
 // drawn are the same either way.
 int tsRasterSpanZ_UseWide(int on);
+
+// The prestep of the sixteen-lane members' rows, chopMulAdd3(p, ax, gx, ay, gy, az, gz), as they make
+// it: the same floats bit for bit. Where the processor lacks the unit it is chopMulAdd3 itself.
+stdFloat_Three tsRasterSpanZ_WidePrestep(float p, float ax, float gx, float ay, float gy, float az, float gz);
 
 // The families as tables, in family order.
 extern const tsRasterSpanFn tsRasterSpanZ_affineFull[TSRASTERSPANZ_FAMILY_SIZE];

@@ -131,6 +131,18 @@ struct HardwareRowEnd
 template <tsRasterLight Light, int VShift>
 [[gnu::always_inline]] TSRASTERSPAN_ROWS_TARGET inline HardwareRowEnd DrawRow(const HardwarePolygon& g, const HardwareRowStart& r)
 {
+    // A Gouraud row whose light stays in one light row from its first pixel to its last is the flat-lit
+    // row of that light row, which looks the light row up once rather than at every run.
+    if constexpr (Light == Gouraud)
+        if (tsRaster_OneLightRow(r.light, r.dlight, r.count - 1))
+        {
+            HardwarePolygon lit = g;
+            lit.table = g.table + tsRaster_LightRow(r.light) * 256;
+            HardwareRowEnd e = DrawRow<Flat, VShift>(lit, r);
+            e.light = static_cast<int32_t>(static_cast<uint32_t>(r.light) +
+                                           static_cast<uint32_t>(r.count) * static_cast<uint32_t>(r.dlight));
+            return e;
+        }
     const __m128 fixedOne = _mm_set1_ps(TSRASTER_ONE_F);
     __m128 uv = r.uv;
     // U, V, dU, dV of a run from uv to end over the steps whose reciprocal, in 16.16, is F.

@@ -11,7 +11,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 
 namespace
@@ -458,6 +462,47 @@ TEST(tsRasterSpanZFamily, RowsRunningPastTheEndsOfTheDepthRangeClampEachPixel)
     }
 }
 
+TEST(tsRasterSpanZFamily, ARowsFirstDepthRoundsDownAndHoldsPastTheIntegerRange)
+{
+    // The 16.16 1/z of a row's first pixel, by the narrow and the sixteen-lane members: rounded down
+    // (a far row just behind 0 starts at -7 and first passes 71 pixels on, where rounding toward zero
+    // would pass one pixel sooner), and held at the largest integer past the integer range, so that
+    // the row stays the nearest.
+    struct Case
+    {
+        float invZ;
+        int32_t step;   // of the 16.16 1/z, per pixel
+        int32_t first;  // the 16.16 1/z of the first pixel
+    } cases[] = {{-0.0001f, 1, -7}, {40000.0f, 0, INT32_MAX}};
+    for (const Member& m : EIGHT_WIDE)
+    {
+        if (!m.perspective) continue;
+        for (int wide = 0; wide < 2; ++wide)
+        {
+            if (tsRasterSpanZ_UseWide(wide) != wide) continue;
+            for (const Case& c : cases)
+            {
+                DepthScene scene(84, 1, 3);
+                Texture texture(3, 3, 1);
+                UseState(scene, texture);
+                tsRasterPolyZ_dInvZdxFixed = c.step;
+                tsRasterEdge left, right;
+                Row(&left, &right, 0, 80);
+                left.ooz = right.ooz = c.invZ;
+                m.span(&left, &right);
+                for (int i = 0; i < 80; ++i)
+                {
+                    const int64_t z = int64_t{c.first} + int64_t{c.step} * i;
+                    const int64_t d = std::clamp<int64_t>(z >> 6, 0, 0xFFFF);
+                    ASSERT_EQ(d, scene.Z(i, 0)) << m.name << (wide ? " wide" : "") << " from " << c.invZ << " pixel " << i;
+                    EXPECT_EQ(d > 0, scene.At(i, 0) != 3) << m.name << (wide ? " wide" : "") << " " << i;
+                }
+            }
+        }
+    }
+    tsRasterSpanZ_UseWide(1);
+}
+
 TEST(tsRasterSpanZFamily, GouraudBlocksLightPairsAndTailsLightEachPixel)
 {
     // 18 pixels: one block and a two-pixel tail. The light climbs 40000 / 65536 of a row per pixel, so
@@ -636,6 +681,52 @@ TEST(tsRasterSpanZFamily, CoordinatesWrapAndScaleToTheMipLevel)
             EXPECT_EQ(Shade(m.light, texture.At(1, x - 10, -3), 0), scene.At(x, 0)) << m.name << " " << x;
     }
 }
+TEST(tsRasterSpanZFamily, TheSixteenLaneRowPrestepIsTheChoppedOne)
+{
+    // The sixteen-lane members make the prestep of a row by the vector unit's rounding toward zero,
+    // the others by chopMulAdd3's emulation: the same floats (any NaN for a NaN), lane by lane, for
+    // sums that are inexact, products and sums that overflow or fall to subnormals, and infinities.
+    if (!tsRasterSpanZ_UseWide(1)) GTEST_SKIP() << "the processor has no 512-bit vector unit";
+    auto bits = [](float f)
+    {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return std::isnan(f) ? 0x7FC00000u : b;
+    };
+    auto check = [&](float p, const std::array<float, 3>& a, const std::array<float, 3>& g)
+    {
+        const stdFloat_Three want = chopMulAdd3(p, a[0], g[0], a[1], g[1], a[2], g[2]);
+        const stdFloat_Three got = tsRasterSpanZ_WidePrestep(p, a[0], g[0], a[1], g[1], a[2], g[2]);
+        ASSERT_EQ(bits(want.x), bits(got.x)) << std::hexfloat << p << " " << a[0] << " " << g[0];
+        ASSERT_EQ(bits(want.y), bits(got.y)) << std::hexfloat << p << " " << a[1] << " " << g[1];
+        ASSERT_EQ(bits(want.z), bits(got.z)) << std::hexfloat << p << " " << a[2] << " " << g[2];
+    };
+    auto fromBits = [](uint32_t b)
+    {
+        float f;
+        std::memcpy(&f, &b, sizeof f);
+        return f;
+    };
+    const std::vector<float> edges = {0.0f, -0.0f, 1.0f, -1.0f, 0.1f, -1.0f / 3.0f, 16777217.0f, 1e-38f,
+                                      fromBits(1), fromBits(0x807FFFFF), FLT_MAX, -FLT_MAX, 3e38f,
+                                      1.0f - FLT_EPSILON / 2, HUGE_VALF, -HUGE_VALF, NAN};
+    for (size_t i = 0; i < edges.size(); ++i)
+        for (size_t j = 0; j < edges.size(); ++j)
+            for (float p : {0.0f, 0.5f, 0.99998474f, 1e-20f, FLT_MAX})
+                check(p, {edges[i], edges[j], edges[(i + j) % edges.size()]},
+                      {edges[j], edges[(i + 3) % edges.size()], edges[i]});
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    for (int i = 0; i < 20000; ++i)
+    {
+        // Row presteps: a fraction of a pixel, edge values and gradients of many scales.
+        auto any = [&] { return std::ldexp(unit(random), exponent(random)); };
+        const float p = static_cast<float>(random() & 0xFFFF) / 65536.0f;
+        check(p, {any(), any(), any()}, {any(), any(), any()});
+    }
+}
+
 TEST(tsRasterSpanZFamily, TheSixteenLaneMembersDrawWhatTheNarrowOnesDraw)
 {
     // Polygons of every perspective family and width drawn through the member the filler picks and

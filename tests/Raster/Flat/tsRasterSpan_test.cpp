@@ -64,6 +64,14 @@ struct Row
     }
 };
 
+// The working values the last call left, the destination as a distance from the scene's first pixel.
+std::vector<int64_t> WorkingValues(Scene& scene)
+{
+    return std::vector<int64_t>{tsRasterSpan_u,     tsRasterSpan_v,     tsRasterSpan_du,
+                                tsRasterSpan_dv,    tsRasterSpan_light, tsRasterSpan_dlight,
+                                tsRasterSpan_count, tsRasterSpan_dest - &scene.At(0, 0)};
+}
+
 uint8_t Coordinates(int, int u, int v)
 {
     return static_cast<uint8_t>(1 + u + 16 * v);
@@ -155,8 +163,10 @@ TEST(tsRasterSpan, PerspectiveMembersRoundingInHardwareMatchTheExactHelpers)
             tsRasterPoly_vBias = integer(0, 1) ? TSRASTER_BIAS_UP : TSRASTER_BIAS_DOWN;
             Row row(static_cast<int32_t>(uniform(0, 250) * 65536), 0);
             row.right.x = row.left.x + static_cast<int32_t>(uniform(-2, 70) * 65536);
+            // Every third row's light stays within a light row or two.
             row.left.light = static_cast<int32_t>(uniform(0, 63) * 65536);
-            row.right.light = static_cast<int32_t>(uniform(0, 63) * 65536);
+            row.right.light = i % 3 ? static_cast<int32_t>(uniform(0, 63) * 65536)
+                                    : row.left.light + static_cast<int32_t>(uniform(-1, 1) * 65536);
             row.left.ooz = uniform(0.15f, 1.0f);
             row.left.uoz = uniform(-300, 300);
             row.left.voz = uniform(-300, 300);
@@ -166,11 +176,17 @@ TEST(tsRasterSpan, PerspectiveMembersRoundingInHardwareMatchTheExactHelpers)
             reference.Fill(0);
             reference.MakeCurrent();
             tsRasterSpan_PerspReference(&row.left, &row.right, g.lighting);
+            const std::vector<int64_t> referenceValues = WorkingValues(reference);
             member.MakeCurrent();
             g.family[index](&row.left, &row.right);
             ASSERT_EQ(FE_TONEAREST, std::fegetround());
             ASSERT_EQ("", reference.CompareImage(member.Image()))
                 << "row " << i << " lighting " << g.lighting << " level " << level;
+            // An empty row keeps the working values of the call before it.
+            if (tsRaster_Ceil16(row.right.x) > tsRaster_Ceil16(row.left.x))
+            {
+                ASSERT_EQ(referenceValues, WorkingValues(member)) << "row " << i << " lighting " << g.lighting;
+            }
         }
 }
 
@@ -213,22 +229,15 @@ TEST(tsRasterSpan, RowsFamiliesDrawWhatTheirMembersDrawRowByRow)
             const int index = tsRasterSpan_FamilyIndex(1 << log2Width);
             byMember.Fill(0);
             byRows.Fill(0);
-            // The working values, the destination as a distance from the scene's first pixel.
-            auto working = [](Scene& scene)
-            {
-                return std::vector<int64_t>{tsRasterSpan_u,     tsRasterSpan_v,      tsRasterSpan_du,
-                                            tsRasterSpan_dv,    tsRasterSpan_light,  tsRasterSpan_dlight,
-                                            tsRasterSpan_count, tsRasterSpan_dest - &scene.At(0, 0)};
-            };
             byMember.MakeCurrent();
             for (const tsRasterSpanRow& row : batch)
                 g.members[index](&row.left, &row.right);
-            const std::vector<int64_t> memberValues = working(byMember);
+            const std::vector<int64_t> memberValues = WorkingValues(byMember);
             byRows.MakeCurrent();
             g.rows[index](batch.data(), ROWS);
             ASSERT_EQ(FE_TONEAREST, std::fegetround());
             ASSERT_EQ("", byMember.CompareImage(byRows.Image())) << "width " << (1 << log2Width);
-            EXPECT_EQ(memberValues, working(byRows)) << "width " << (1 << log2Width);
+            EXPECT_EQ(memberValues, WorkingValues(byRows)) << "width " << (1 << log2Width);
         }
 }
 

@@ -17,6 +17,44 @@ namespace fs = std::filesystem;
 
 class CogToolTest : public ToolTest
 {
+protected:
+    // The output against the transcript at `expectedPath`, which OZ_REGENERATE=1 rewrites first.
+    static void ExpectTranscript(const fs::path& expectedPath, const std::string& out)
+    {
+        if (std::getenv("OZ_REGENERATE")) std::ofstream(expectedPath, std::ios::binary) << out;
+        std::ifstream in(expectedPath, std::ios::binary);
+        ASSERT_TRUE(in.good()) << "missing " << expectedPath;
+        const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(out, expected);
+    }
+
+    // Each NAME.args of `folder` run as the words after "oztool cog run" (a script named in them is the
+    // folder's), its output against NAME.out; where `quiet`, nothing may go to the error stream. How
+    // many were run.
+    int RunEachArgs(const fs::path& folder, bool quiet)
+    {
+        int compared = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+        {
+            if (entry.path().extension() != ".args") continue;
+            SCOPED_TRACE(entry.path().filename().string());
+            std::ifstream argsFile(entry.path());
+            std::vector<std::string> args = {"cog", "run"};
+            for (std::string word; argsFile >> word;)
+                args.push_back(word.size() > 4 && word.ends_with(".cog") ? (folder / word).string() : word);
+            const ToolRun run = RunTool(scratch, args);
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            if (quiet)
+            {
+                EXPECT_EQ(run.err, "");
+            }
+            fs::path expectedPath = entry.path();
+            expectedPath.replace_extension(".out");
+            ExpectTranscript(expectedPath, run.out);
+            ++compared;
+        }
+        return compared;
+    }
 };
 
 TEST_F(CogToolTest, ListsAFixture)
@@ -116,30 +154,7 @@ TEST_F(CogToolTest, RunTranscripts)
 {
     const char* fixtures = std::getenv("OZ_FIXTURES");
     ASSERT_NE(fixtures, nullptr);
-    const fs::path folder = fs::path(fixtures) / "cog" / "run";
-    const bool regenerate = std::getenv("OZ_REGENERATE") != nullptr;
-    int compared = 0;
-    for (const auto& entry : fs::directory_iterator(folder))
-    {
-        if (entry.path().extension() != ".args") continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        std::ifstream argsFile(entry.path());
-        std::vector<std::string> args = {"cog", "run"};
-        for (std::string word; argsFile >> word;)
-            args.push_back(word.size() > 4 && word.ends_with(".cog") ? (folder / word).string() : word);
-        const ToolRun run = RunTool(scratch, args);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(run.err, "");
-        fs::path expectedPath = entry.path();
-        expectedPath.replace_extension(".out");
-        if (regenerate) std::ofstream(expectedPath, std::ios::binary) << run.out;
-        std::ifstream in(expectedPath, std::ios::binary);
-        ASSERT_TRUE(in.good()) << "missing " << expectedPath;
-        const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(run.out, expected);
-        ++compared;
-    }
-    EXPECT_GE(compared, 5);
+    EXPECT_GE(RunEachArgs(fs::path(fixtures) / "cog" / "run", true), 5);
 }
 // Each NAME.args of tests/fixtures/cog/verbs holds the words after "oztool cog run"; the scripts run
 // beside a generated level of three box rooms (level.ozl) with a crate in room 0 and a lift in room 1,
@@ -151,7 +166,6 @@ TEST_F(CogToolTest, VerbTranscriptsOnABoxLevel)
     const char* fixtures = std::getenv("OZ_FIXTURES");
     ASSERT_NE(fixtures, nullptr);
     const fs::path folder = fs::path(fixtures) / "cog" / "verbs";
-    const bool regenerate = std::getenv("OZ_REGENERATE") != nullptr;
     fs::create_directories(scratch / "misc" / "cmp");
     fs::create_directories(scratch / "cog");
     fs::create_directories(scratch / "mat");
@@ -167,27 +181,7 @@ TEST_F(CogToolTest, VerbTranscriptsOnABoxLevel)
     ASSERT_EQ(box.exitCode, 0) << box.err;
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.path().extension() == ".cog") fs::copy_file(entry.path(), scratch / "cog" / entry.path().filename());
-    int compared = 0;
-    for (const auto& entry : fs::directory_iterator(folder))
-    {
-        if (entry.path().extension() != ".args") continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        std::ifstream argsFile(entry.path());
-        std::vector<std::string> args = {"cog", "run"};
-        for (std::string word; argsFile >> word;)
-            args.push_back(word.size() > 4 && word.ends_with(".cog") ? (folder / word).string() : word);
-        const ToolRun run = RunTool(scratch, args);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        fs::path expectedPath = entry.path();
-        expectedPath.replace_extension(".out");
-        if (regenerate) std::ofstream(expectedPath, std::ios::binary) << run.out;
-        std::ifstream in(expectedPath, std::ios::binary);
-        ASSERT_TRUE(in.good()) << "missing " << expectedPath;
-        const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(run.out, expected);
-        ++compared;
-    }
-    EXPECT_GE(compared, 3);
+    EXPECT_GE(RunEachArgs(folder, false), 3);
 }
 // A door, a switch, a lift and a light ramp, each a script of a generated level (the scripts of
 // tests/fixtures/cog/level): the door opens to frame 1 on "activated" and shuts again, the switch flips
@@ -222,11 +216,6 @@ TEST_F(CogToolTest, DoorSwitchLiftAndLightInAGeneratedLevel)
         if (entry.path().extension() == ".cog") fs::copy_file(entry.path(), scratch / "cog" / entry.path().filename());
     const ToolRun run = RunTool(scratch, {"cog", "run", "-world", "level.ozl", "-msg", "activated", "-time", "4.2"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    const fs::path expectedPath = folder / "scene.out";
-    if (std::getenv("OZ_REGENERATE")) std::ofstream(expectedPath, std::ios::binary) << run.out;
-    std::ifstream in(expectedPath, std::ios::binary);
-    ASSERT_TRUE(in.good()) << "missing " << expectedPath;
-    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(run.out, expected);
+    ExpectTranscript(folder / "scene.out", run.out);
 }
 } // namespace
