@@ -538,35 +538,6 @@ template <Light L, int Stride>
     return dst + TSSPANBUFFERDRAW_RUN;
 }
 
-// A partial run of n pixels, 1..16, from its texel offsets, pixel i's at at[Stride * i], each pixel
-// with its own light row: what DrawPixels draws.
-template <Light L, int Stride>
-[[gnu::always_inline]] inline uint8_t* DrawPartialFrom(uint8_t* dst, const uint32_t* at, int32_t n, uint32_t* light,
-                                                       uint32_t dLight, const tTexture& tx)
-{
-    const uint8_t* const texels = tx.texels;
-    uint32_t l = *light;
-    if constexpr (L == Light::Gouraud)
-    {
-        // Pixels that all take one light row (the usual case) read it as a one-row polygon does.
-        if (tsRaster_OneLightRow(static_cast<int32_t>(l), static_cast<int32_t>(dLight), n - 1))
-        {
-            const uint8_t* const row = tx.lightRow + ((l >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
-            for (int32_t i = 0; i < n; ++i)
-                dst[i] = row[texels[at[Stride * i]]];
-            *light = l + static_cast<uint32_t>(n) * dLight;
-            return dst + n;
-        }
-    }
-    for (int32_t i = 0; i < n; ++i)
-    {
-        dst[i] = Shade<L>(tx, texels[at[Stride * i]], l);
-        if constexpr (L == Light::Gouraud) l += dLight;
-    }
-    *light = l;
-    return dst + n;
-}
-
 // A full run pixel by pixel, each pair of pixels lit by the light at its first: what DrawRunFrom does,
 // written plainly for the reference drawer. f is left where the run's stepping reaches.
 template <Light L, int VShift>
@@ -599,7 +570,27 @@ inline uint8_t* DrawPartial(uint8_t* dst, int32_t n, tPerspFixed* f, uint32_t* l
     tsRaster_RunOffsets<VShift>(at, u, v, f->du, f->dv, tx.uMask, tx.vMask, tx.vShift);
     f->u += static_cast<uint32_t>(n) * f->du;
     f->v += static_cast<uint32_t>(n) * f->dv;
-    return DrawPartialFrom<L, 1>(dst, at, n, light, dLight, tx);
+    const uint8_t* const texels = tx.texels;
+    uint32_t l = *light;
+    if constexpr (L == Light::Gouraud)
+    {
+        // Pixels that all take one light row (the usual case) read it as a one-row polygon does.
+        if (tsRaster_OneLightRow(static_cast<int32_t>(l), static_cast<int32_t>(dLight), n - 1))
+        {
+            const uint8_t* const row = tx.lightRow + ((l >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
+            for (int32_t i = 0; i < n; ++i)
+                dst[i] = row[texels[at[i]]];
+            *light = l + static_cast<uint32_t>(n) * dLight;
+            return dst + n;
+        }
+    }
+    for (int32_t i = 0; i < n; ++i)
+    {
+        dst[i] = Shade<L>(tx, texels[at[i]], l);
+        if constexpr (L == Light::Gouraud) l += dLight;
+    }
+    *light = l;
+    return dst + n;
 }
 
 // Called a function away from the rounding scope its member sets, so that no float operation of it
@@ -665,9 +656,9 @@ struct tRunBatch
 // the integers are those of the run-by-run set-up; only the latencies of four runs now overlap, instead
 // of each run's division, products and conversions standing between its pixels and the next run's.
 // o, ou and ov hold each run's 1/z, u/z and v/z at the pixel after it; u and v are the float
-// coordinates at the first run's first pixel; k holds each run's 65536 / its steps.
+// coordinates at the first run's first pixel.
 [[gnu::always_inline]] inline void SetupRuns(tRunBatch* b, __m128 o, __m128 ou, __m128 ov, float u, float v,
-                                             __m128 k, int mip, int32_t uBias, int32_t vBias)
+                                             float scale, int mip, int32_t uBias, int32_t vBias)
 {
     const __m128 z = _mm_div_ps(_mm_set1_ps(1.0f), o);
     const __m128 ue = _mm_mul_ps(ou, z);
@@ -676,7 +667,7 @@ struct tRunBatch
     auto starts = [](__m128 ends, float first)
     { return _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(ends), 4)), _mm_set_ss(first)); };
     const __m128 u0 = starts(ue, u), v0 = starts(ve, v);
-    const __m128 one = _mm_set1_ps(65536.0f);
+    const __m128 one = _mm_set1_ps(65536.0f), k = _mm_set1_ps(scale);
     const __m128i shift = _mm_cvtsi32_si128(mip);
     _mm_store_si128(reinterpret_cast<__m128i*>(b->u),
                     _mm_add_epi32(_mm_sra_epi32(_mm_cvttps_epi32(_mm_mul_ps(u0, one)), shift), _mm_set1_epi32(uBias)));
@@ -882,8 +873,7 @@ struct tRunBatch8
 
 // The vectors come by reference: passed by value they would need the wider registers in every caller.
 [[gnu::always_inline]] inline void SetupRuns8(tRunBatch8* b, const tFloats8& o, const tFloats8& ou, const tFloats8& ov,
-                                              float u, float v, const tFloats8& scale, int mip, int32_t uBias,
-                                              int32_t vBias)
+                                              float u, float v, float scale, int mip, int32_t uBias, int32_t vBias)
 {
     const tFloats8 one = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     const tFloats8 z = one / o;
@@ -948,8 +938,7 @@ template <Light L, int VShift, bool Wide = false>
     const float z0 = A::Div(1.0f, oz);
     float u = A::Mul(uz, z0), v = A::Mul(vz, z0);
     tPerspFixed f{0, 0, 0, 0};
-    bool stepped = false;   // a segment has drawn, leaving f where its stepping reached
-    bool lastDrawn = false; // the last run has drawn with the full runs
+    bool stepped = false; // a segment has drawn, leaving f where its stepping reached
 
     // A segment as SpanPersp draws it, for the alignment run and the last one.
     auto segment = [&](int32_t pixels, int32_t steps, float u0, float v0, float u1, float v1)
@@ -1026,22 +1015,11 @@ template <Light L, int VShift, bool Wide = false>
         // are set up but not drawn.
         const __m128 g = _mm_setr_ps(dO16, dU16, dV16, 0.0f);
         __m128 ahead = _mm_setr_ps(aheadO, aheadU, aheadV, 0.0f);
-        // A last run of two pixels or more is set up in the lane after the full runs of the last batch
-        // where that batch has one to spare: its start is the end of the run before it as for any lane,
-        // its end the walk's, back one run from where a next full run would end (the sum in that lane)
-        // and on by its steps, and its scale its own. Its offsets come with the batch's.
-        const float lastSteps = static_cast<float>(runs.last - 1);
-        const float lastScale = runs.last >= 2 ? Scale16(tsSpanBuffer_recipFloat[runs.last - 1]) : 0.0f;
-        auto lastEnd = [&](__m128 sum) __attribute__((always_inline))
-        {
-            const __m128 d = _mm_setr_ps(dO, dU, dV, 0.0f);
-            return _mm_add_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(lastSteps), d), g), sum);
-        };
         // The n runs of a set-up batch of Lanes runs (the offsets of run r's pixel k at at[Lanes * k + r]),
-        // their depth stepped from their first pixel's lanes by eight pixels a store, and the last run
-        // where lane n holds it; then where the last drawn full run's stepping reached, for a last pixel
-        // that carries on from it, and its end, which the next run starts from.
-        auto draw = [&]<int Lanes>(const auto& b, const uint32_t* at, int32_t run, int32_t n, bool withLast)
+        // their depth stepped from their first pixel's lanes by eight pixels a store; then where the last
+        // drawn run's stepping reached, for a last pixel that carries on from it, and its end, which the
+        // next run starts from.
+        auto draw = [&]<int Lanes>(const auto& b, const uint32_t* at, int32_t run, int32_t n)
                         __attribute__((always_inline))
         {
             int32_t first = runs.lead + TSSPANBUFFERDRAW_RUN * run;
@@ -1066,11 +1044,6 @@ template <Light L, int VShift, bool Wide = false>
                 }
                 dst = DrawRunFrom<L, Lanes>(dst, at + k, &light, dLight, reach, tx);
             }
-            if (withLast)
-            {
-                dst = DrawPartialFrom<L, Lanes>(dst, at + n, runs.last, &light, dLight, tx);
-                lastDrawn = true;
-            }
             const int32_t last = n - 1;
             f = {b.u[last] + TSSPANBUFFERDRAW_RUN * b.du[last], b.v[last] + TSSPANBUFFERDRAW_RUN * b.dv[last],
                  b.du[last], b.dv[last]};
@@ -1086,24 +1059,15 @@ template <Light L, int VShift, bool Wide = false>
             for (int k = 1; k < 5; ++k)
                 sums[k] = _mm_add_ps(sums[k - 1], g);
             ahead = sums[n];
-            const bool withLast = runs.last >= 2 && n < 4;
-            using tFloats4 = float __attribute__((vector_size(16)));
-            using tInts4 = int32_t __attribute__((vector_size(16)));
-            tFloats4 scale = tFloats4{} + runScale;
-            if (withLast)
-            {
-                sums[n] = lastEnd(sums[n]);
-                scale = tInts4{0, 1, 2, 3} == n ? tFloats4{} + lastScale : scale;
-            }
             // Turned so that each vector holds one quantity for the four runs.
             const __m128 lo01 = _mm_unpacklo_ps(sums[0], sums[1]), lo23 = _mm_unpacklo_ps(sums[2], sums[3]);
             const __m128 hi01 = _mm_unpackhi_ps(sums[0], sums[1]), hi23 = _mm_unpackhi_ps(sums[2], sums[3]);
             tRunBatch b;
             SetupRuns(&b, _mm_movelh_ps(lo01, lo23), _mm_movehl_ps(lo23, lo01), _mm_movelh_ps(hi01, hi23), u, v,
-                      scale, mip, uBias, vBias);
+                      runScale, mip, uBias, vBias);
             alignas(16) uint32_t at[TSSPANBUFFERDRAW_RUN * 4];
             BatchOffsets<VShift>(at, b, tx);
-            draw.template operator()<4>(b, at, run, n, withLast);
+            draw.template operator()<4>(b, at, run, n);
         };
         int32_t run = 0;
         if constexpr (Wide)
@@ -1116,13 +1080,6 @@ template <Light L, int VShift, bool Wide = false>
                 for (int k = 1; k < 9; ++k)
                     sums[k] = _mm_add_ps(sums[k - 1], g);
                 ahead = sums[n];
-                const bool withLast = runs.last >= 2 && n < 8;
-                tFloats8 scale = tFloats8{} + runScale;
-                if (withLast)
-                {
-                    sums[n] = lastEnd(sums[n]);
-                    scale = tInts8{0, 1, 2, 3, 4, 5, 6, 7} == n ? tFloats8{} + lastScale : scale;
-                }
                 const __m128 lo01 = _mm_unpacklo_ps(sums[0], sums[1]), lo23 = _mm_unpacklo_ps(sums[2], sums[3]);
                 const __m128 hi01 = _mm_unpackhi_ps(sums[0], sums[1]), hi23 = _mm_unpackhi_ps(sums[2], sums[3]);
                 const __m128 lo45 = _mm_unpacklo_ps(sums[4], sums[5]), lo67 = _mm_unpacklo_ps(sums[6], sums[7]);
@@ -1132,10 +1089,10 @@ template <Light L, int VShift, bool Wide = false>
                 tRunBatch8 b;
                 SetupRuns8(&b, __builtin_shufflevector(o0, o1, 0, 1, 2, 3, 4, 5, 6, 7),
                            __builtin_shufflevector(ou0, ou1, 0, 1, 2, 3, 4, 5, 6, 7),
-                           __builtin_shufflevector(ov0, ov1, 0, 1, 2, 3, 4, 5, 6, 7), u, v, scale, mip, uBias, vBias);
+                           __builtin_shufflevector(ov0, ov1, 0, 1, 2, 3, 4, 5, 6, 7), u, v, runScale, mip, uBias, vBias);
                 alignas(32) uint32_t at[TSSPANBUFFERDRAW_RUN * 8];
                 BatchOffsets8<VShift>(at, b, tx);
-                draw.template operator()<8>(b, at, run, n, withLast);
+                draw.template operator()<8>(b, at, run, n);
             };
             for (; runs.full - run > 8; run += 8)
                 batch8(run, 8);
@@ -1157,7 +1114,7 @@ template <Light L, int VShift, bool Wide = false>
         aheadU = after[1];
         aheadV = after[2];
     }
-    if (runs.last >= 2 && !lastDrawn)
+    if (runs.last >= 2)
     {
         const int32_t steps = runs.last - 1;
         const float j = static_cast<float>(steps);
