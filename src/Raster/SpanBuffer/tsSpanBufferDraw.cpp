@@ -718,32 +718,62 @@ tPerspState PerspState()
 // before it. A store writes the true values of its eight pixels wherever it falls in the span, so
 // stores may overlap: the alignment run and the last run take two each, placed so that they cover
 // them whatever their length, and each full run two, with no loop or test of its own. row is null
-// for a span the list drawer leaves to WriteSpanDepth.
+// for a span the list drawer leaves to WriteSpanDepth. The list drawers compiled for processors with
+// 256-bit vectors store sixteen pixels at once (Store16): one store for each full run, and for a span
+// of sixteen pixels or more one from its first pixel and one to its last, which cover its alignment
+// run and last run; a span of fewer takes two of eight, which cover it.
+using tInts8 = int32_t __attribute__((vector_size(32)));
+using tWords8 = uint32_t __attribute__((vector_size(32)));
+
+// The step of a record's depth, moved up as the values are, and its multiples in the lanes of the
+// stores: the same for all its spans.
+struct tDepthSteps
+{
+    uint32_t dw;
+    __m128i ramp, four, eight;      // 0..3 steps; 4 and 8 in every lane
+    tWords8 ramp8, eight8, sixteen; // 0..7 steps; 8 and 16 in every lane
+};
+
 struct tRunDepth
 {
     uint16_t* row;
-    uint32_t w0, dw; // pixel 0's value and the step, moved up by 16 - shift bits as in WriteDepth
-    __m128i ramp, four, eight;
+    uint32_t w0; // pixel 0's value, moved up by 16 - shift bits as in WriteDepth
+    const tDepthSteps* steps;
 
     // Pixels i..i+3 moved up: the lanes a store starts from.
     [[gnu::always_inline]] __m128i Lanes(int32_t i) const
     {
-        return _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(w0 + static_cast<uint32_t>(i) * dw)), ramp);
+        return _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(w0 + static_cast<uint32_t>(i) * steps->dw)), steps->ramp);
     }
     // The eight pixels from i, whose first four are lo.
     [[gnu::always_inline]] void Store8From(int32_t i, __m128i lo) const
     {
-        const __m128i hi = _mm_add_epi32(lo, four);
+        const __m128i hi = _mm_add_epi32(lo, steps->four);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i),
                          _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16)));
     }
     [[gnu::always_inline]] void Store8(int32_t i) const { Store8From(i, Lanes(i)); }
+
+    // The sixteen pixels from i, whose first eight are lo (pixels i..i+7 moved up): the upper halves
+    // of their values, as the eight-pixel stores take them.
+    [[gnu::always_inline]] void Store16From(int32_t i, const tWords8& lo) const
+    {
+        using tHalves = uint16_t __attribute__((vector_size(32)));
+        const tHalves a = reinterpret_cast<tHalves>(lo), b = reinterpret_cast<tHalves>(lo + steps->eight8);
+        const tHalves upper = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+        std::memcpy(row + i, &upper, sizeof upper);
+    }
+    [[gnu::always_inline]] void Store16(int32_t i) const
+    {
+        const tWords8 lo = (w0 + static_cast<uint32_t>(i) * steps->dw) + steps->ramp8;
+        Store16From(i, lo);
+    }
 };
 
 // What the depth plans of a record's spans share, made once per list rather than once per span: the
 // target (null for none), whether its rows take the stores at all (a depth buffer, a shift of at most
-// 16), the largest stored value moved up by the shift, the record's step, and the plan each span's
-// starts from: no row yet, and the lanes of the step.
+// 16), the largest stored value moved up by the shift, the record's step, and its lanes, which each
+// span's plan points to rather than copies.
 struct tDepthRuns
 {
     const tDepthTarget* target;
@@ -751,14 +781,13 @@ struct tDepthRuns
     int up;
     int64_t top;
     int32_t d;
-    tRunDepth blank;
+    tDepthSteps steps;
 };
 
 [[gnu::always_inline]] inline tDepthRuns DepthRuns(const tDepthTarget* target)
 {
     tDepthRuns runs{};
     runs.target = target;
-    runs.blank.row = nullptr;
     if (!target || !target->pixels || target->shift > 16) return runs;
     const int shift = target->shift;
     runs.usable = true;
@@ -766,16 +795,19 @@ struct tDepthRuns
     runs.top = (int64_t{TSRASTERPOLYZ_DEPTH_NEAREST} << shift) | ((int64_t{1} << shift) - 1);
     runs.d = tsSpanBufferDraw_dInvZdxFixed;
     const uint32_t dw = static_cast<uint32_t>(runs.d) << runs.up;
-    runs.blank.dw = dw;
-    runs.blank.ramp = _mm_setr_epi32(0, static_cast<int32_t>(dw), static_cast<int32_t>(2 * dw), static_cast<int32_t>(3 * dw));
-    runs.blank.four = _mm_set1_epi32(static_cast<int32_t>(4 * dw));
-    runs.blank.eight = _mm_set1_epi32(static_cast<int32_t>(8 * dw));
+    runs.steps.dw = dw;
+    runs.steps.ramp = _mm_setr_epi32(0, static_cast<int32_t>(dw), static_cast<int32_t>(2 * dw), static_cast<int32_t>(3 * dw));
+    runs.steps.four = _mm_set1_epi32(static_cast<int32_t>(4 * dw));
+    runs.steps.eight = _mm_set1_epi32(static_cast<int32_t>(8 * dw));
+    runs.steps.ramp8 = tWords8{0, 1, 2, 3, 4, 5, 6, 7} * dw;
+    runs.steps.eight8 = tWords8{} + 8 * dw;
+    runs.steps.sixteen = tWords8{} + 16 * dw;
     return runs;
 }
 
 [[gnu::always_inline]] inline tRunDepth PlanDepth(const tDepthRuns& runs, const tsSpan* span)
 {
-    tRunDepth plan = runs.blank;
+    tRunDepth plan{nullptr, 0, &runs.steps};
     const int32_t n = span->count;
     if (!runs.usable || n < 8) return plan;
     // tsSpanBuffer_Fixed where it matters: a first value below zero (or not a number, or past 32 bits)
@@ -828,7 +860,6 @@ template <int VShift> [[gnu::always_inline]] inline void BatchOffsets(uint32_t* 
 // shifts), so every value is the same; a batch of eight costs one set-up where two batches of four cost
 // two, and the runs' offsets take one pixel of the eight runs a step, pixel k of run r at at[8 * k + r].
 using tFloats8 = float __attribute__((vector_size(32)));
-using tInts8 = int32_t __attribute__((vector_size(32)));
 
 struct tRunBatch8
 {
@@ -934,10 +965,26 @@ template <Light L, int VShift, bool Wide = false>
     {
         // The alignment run and the last run (either may be empty).
         const int32_t n = span->count;
-        depth.Store8(0);
-        depth.Store8((runs.lead > 8 ? runs.lead : 8) - 8);
-        depth.Store8(n - 8);
-        depth.Store8(n - runs.last < n - 8 ? n - runs.last : n - 8);
+        if constexpr (Wide)
+        {
+            if (n >= 16)
+            {
+                depth.Store16(0);
+                depth.Store16(n - 16);
+            }
+            else
+            {
+                depth.Store8(0);
+                depth.Store8(n - 8);
+            }
+        }
+        else
+        {
+            depth.Store8(0);
+            depth.Store8((runs.lead > 8 ? runs.lead : 8) - 8);
+            depth.Store8(n - 8);
+            depth.Store8(n - runs.last < n - 8 ? n - runs.last : n - 8);
+        }
     }
     float aheadO, aheadU, aheadV; // at the pixel after the next full run
     if (runs.lead > 0)
@@ -976,15 +1023,23 @@ template <Light L, int VShift, bool Wide = false>
                         __attribute__((always_inline))
         {
             int32_t first = runs.lead + TSSPANBUFFERDRAW_RUN * run;
-            __m128i lanes = depth.row ? depth.Lanes(first) : _mm_setzero_si128();
+            __m128i lanes = depth.row && !Wide ? depth.Lanes(first) : _mm_setzero_si128();
+            const tDepthSteps& steps = *depth.steps;
+            tWords8 lanes16 = depth.row && Wide ? (depth.w0 + static_cast<uint32_t>(first) * steps.dw) + steps.ramp8 : tWords8{};
             for (int32_t k = 0; k < n; ++k)
             {
-                if (depth.row)
+                if (depth.row && Wide)
+                {
+                    depth.Store16From(first, lanes16);
+                    lanes16 += steps.sixteen;
+                    first += TSSPANBUFFERDRAW_RUN;
+                }
+                else if (depth.row)
                 {
                     depth.Store8From(first, lanes);
-                    lanes = _mm_add_epi32(lanes, depth.eight);
+                    lanes = _mm_add_epi32(lanes, steps.eight);
                     depth.Store8From(first + 8, lanes);
-                    lanes = _mm_add_epi32(lanes, depth.eight);
+                    lanes = _mm_add_epi32(lanes, steps.eight);
                     first += TSSPANBUFFERDRAW_RUN;
                 }
                 dst = DrawRunFrom<L, Lanes>(dst, at + k, &light, dLight, reach, tx);

@@ -902,10 +902,11 @@ TEST(SpanBufferPerspective, LongSpansInHardwareMatchTheExactHelpers)
     ExpectMembersMatchTheExactHelpers(s, 20261215, 600);
 }
 
-// The plain perspective list drawers write each span's depth as its runs draw. Whatever a span's
-// length, alignment and depths (inside the 16-bit range, reaching past its ends, or stepping below
-// zero) and whatever the canvas's shift, every pixel of it must hold what the depth writer gives it
-// and no other pixel may change.
+// The plain perspective list drawers write each span's depth as its runs draw, eight pixels a store
+// or (where the processor has 256-bit vectors) sixteen. Whatever a span's length, alignment and
+// depths (inside the 16-bit range, reaching past its ends, or stepping below zero), whatever the
+// canvas's shift and in each encoding, every pixel of it must hold what the depth writer gives it and
+// no other pixel may change.
 TEST(SpanBufferPerspective, ListDrawersWriteTheDepthTheDepthWriterWrites)
 {
     SpanScene s(300, 3);
@@ -928,47 +929,54 @@ TEST(SpanBufferPerspective, ListDrawersWriteTheDepthTheDepthWriterWrites)
                 image.push_back(s.Depth(x, y));
         return image;
     };
-    for (const int shift : {6, 4})
-        for (const auto& d : drawers)
-            for (int i = 0; i < 400; ++i)
-            {
-                s.scene.canvas.depthShift = shift;
-                tsSpanPoly r{};
-                r.mipLevel = 0;
-                r.texels = t.mips[0].pixels;
-                r.log2Width = t.texture.log2Width;
-                r.texWidth = t.mips[0].format.bytesPerRow;
-                r.uMask = static_cast<uint32_t>(t.texture.widthMask) << 16;
-                r.vMask = static_cast<uint32_t>(t.texture.heightMask) << r.log2Width;
-                r.lightRow = s.scene.colormap.lightTable + (d.drawList == tsSpanBufferDraw_DrawListPerspFlat ? 9 * 256 : 0);
-                r.dInvZdx = 0.0001f;
-                r.dInvZdx16 = 16.0f * r.dInvZdx;
-                // Short spans, spans of a few runs, and spans across the whole row, from every alignment.
-                const int count = i % 3 == 0 ? integer(1, 20) : (i % 3 == 1 ? integer(16, 80) : integer(1, width));
-                const int x = integer(0, width - count);
-                tsSpan span = MakeSpan(x, count, integer(0, 2));
-                // Mostly inside the range, some reaching out of it at either end.
-                const int32_t top = (0xFFFF << shift) | ((1 << shift) - 1);
-                const int32_t z0 = i % 4 == 0 ? integer(-2000, top + 2000) : integer(0, top);
-                span.invZ = static_cast<float>(z0) / 65536.0f;
-                r.dInvZdxFixed = i % 5 == 0 ? integer(-40000, 40000) : integer(-300, 300);
-                span.uOverZ = 3.0f;
-                span.vOverZ = -2.0f;
-                span.light = integer(0, 63 * ONE);
-                span.dLight = integer(-ONE / 8, ONE / 8);
+    const int saved = tsSpanBufferDraw_vex;
+    for (const int vex : {0, tsSpanBufferDraw_VexAvailable()})
+        for (const int shift : {6, 4})
+            for (const auto& d : drawers)
+                for (int i = 0; i < 400; ++i)
+                {
+                    tsSpanBufferDraw_vex = vex;
+                    s.scene.canvas.depthShift = shift;
+                    tsSpanPoly r{};
+                    r.mipLevel = 0;
+                    r.texels = t.mips[0].pixels;
+                    r.log2Width = t.texture.log2Width;
+                    r.texWidth = t.mips[0].format.bytesPerRow;
+                    r.uMask = static_cast<uint32_t>(t.texture.widthMask) << 16;
+                    r.vMask = static_cast<uint32_t>(t.texture.heightMask) << r.log2Width;
+                    r.lightRow = s.scene.colormap.lightTable +
+                                 (d.drawList == tsSpanBufferDraw_DrawListPerspFlat ? 9 * 256 : 0);
+                    r.dInvZdx = 0.0001f;
+                    r.dInvZdx16 = 16.0f * r.dInvZdx;
+                    // Short spans, spans of a few runs, and spans across the whole row, from every alignment.
+                    const int count =
+                        i % 3 == 0 ? integer(1, 20) : (i % 3 == 1 ? integer(16, 80) : integer(1, width));
+                    const int x = integer(0, width - count);
+                    tsSpan span = MakeSpan(x, count, integer(0, 2));
+                    // Mostly inside the range, some reaching out of it at either end.
+                    const int32_t top = (0xFFFF << shift) | ((1 << shift) - 1);
+                    const int32_t z0 = i % 4 == 0 ? integer(-2000, top + 2000) : integer(0, top);
+                    span.invZ = static_cast<float>(z0) / 65536.0f;
+                    r.dInvZdxFixed = i % 5 == 0 ? integer(-40000, 40000) : integer(-300, 300);
+                    span.uOverZ = 3.0f;
+                    span.vOverZ = -2.0f;
+                    span.light = integer(0, 63 * ONE);
+                    span.dLight = integer(-ONE / 8, ONE / 8);
 
-                s.ClearDepth(DEPTH_CLEAR);
-                tsSpanBufferDraw_dInvZdxFixed = r.dInvZdxFixed;
-                tsSpanBufferDraw_WriteSpanDepthShift(&span);
-                const std::vector<uint16_t> reference = depthImage();
+                    s.ClearDepth(DEPTH_CLEAR);
+                    tsSpanBufferDraw_dInvZdxFixed = r.dInvZdxFixed;
+                    tsSpanBufferDraw_WriteSpanDepthShift(&span);
+                    const std::vector<uint16_t> reference = depthImage();
 
-                s.ClearDepth(DEPTH_CLEAR);
-                r.spanHead = &span;
-                d.drawList(&r);
-                ASSERT_EQ(reference, depthImage()) << d.name << " span " << i << " at " << span.x << " of "
-                                                   << span.count << " shift " << shift;
-                ASSERT_TRUE(s.DepthGuardIntact());
-            }
+                    s.ClearDepth(DEPTH_CLEAR);
+                    r.spanHead = &span;
+                    d.drawList(&r);
+                    ASSERT_EQ(reference, depthImage())
+                        << d.name << " span " << i << " at " << span.x << " of " << span.count << " shift "
+                        << shift << " vex " << vex;
+                    ASSERT_TRUE(s.DepthGuardIntact());
+                }
+    tsSpanBufferDraw_vex = saved;
 }
 
 // The list drawers draw a record's spans with their own paths: a Gouraud span whose light stays on one
