@@ -142,8 +142,13 @@ void Span(benchmark::State& state, tsRasterSpanFn span, bool gouraud, int colour
 // The many-row perspective drawers (as the opaque polygons reach them) on rows of range(0) pixels, in
 // batches of 32 rows, each row starting at a column of its own so that the lead and last runs take every
 // length (or, when range(2) is 1, at columns that are multiples of a run, so that no row has a lead run);
-// range(1) is 0 for flat light, 1 for Gouraud. Times at several row lengths separate the cost
-// of a row from that of a pixel.
+// range(1) is 0 for flat light, 1 for Gouraud falling from 60 to 10 along every row (each run crosses
+// several light rows), 2 for Gouraud falling about 0.44 of a light level a run from a level of each
+// row's own, as the Gouraud rows of the sample levels' walks do: about half their runs stay in one
+// light row and the rest cross into a second. Times at several row lengths separate the cost of a row
+// from that of a pixel.
+constexpr int32_t LEVEL_LIKE_FALL = 1802; // 16.16 levels a pixel: 0.44 of a level in a run of 16
+
 void PerspRows(benchmark::State& state)
 {
     Setup setup;
@@ -164,6 +169,12 @@ void PerspRows(benchmark::State& state)
         int32_t x0 = static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(WIDTH - length + 1));
         if (state.range(2) != 0) x0 &= ~(TSRASTER_RUN - 1);
         const float p = static_cast<float>(x0);
+        if (state.range(1) == 2)
+        {
+            const int32_t start = (40 << 16) + static_cast<int32_t>(seed >> 16);
+            all[i].left.light = start;
+            all[i].right.light = start - LEVEL_LIKE_FALL * length;
+        }
         all[i].left.x = x0 << 16;
         all[i].right.x = (x0 + length) << 16;
         all[i].left.ooz += p * tsRasterPoly_dOozDx;
@@ -180,7 +191,7 @@ void PerspRows(benchmark::State& state)
     state.counters["ns_per_row"] =
         benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(PerspRows)->ArgsProduct({{4, 8, 16, 32, 64, 128}, {0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(PerspRows)->ArgsProduct({{4, 8, 16, 32, 64, 128}, {0, 1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 // The reference of the textured spans: a texel load, a light-table load and a store per pixel, u and
 // v stepped in 16.16, nothing else.
