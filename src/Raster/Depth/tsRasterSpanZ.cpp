@@ -544,6 +544,15 @@ void PerspFamily(const tsRasterEdge* left, const tsRasterEdge* right)
 }
 
 #if TSRASTERSPANZ_WIDE
+// tsRaster_OneLightRow for a run (steps 1 to 30) with the end in 32 bits, when small says the step is
+// below 2^26 in size: the end then wraps only when the whole distance is past the 32-bit range and lies
+// 2^16 rows off, never on the first pixel's row. A larger step crosses rows before its second pixel.
+inline bool OneLightRowOfRun(int32_t light, int32_t step, bool small, int32_t steps)
+{
+    const uint32_t end = static_cast<uint32_t>(light) + static_cast<uint32_t>(step) * static_cast<uint32_t>(steps);
+    return small && (light >> 16) == (static_cast<int32_t>(end) >> 16);
+}
+
 // chopMulAdd3 by the vector unit's own rounding toward zero, set on each operation: the same floats
 // bit for bit (both are the exact results chopped), two operations a lane instead of the emulation's
 // dozens, which every row waits for before its first division.
@@ -621,6 +630,8 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
     const uint32_t texUMask = tsRasterPolyZ_uMask, texVMask = tsRasterPolyZ_vMask;
     const __m512i uMask = _mm512_set1_epi32(static_cast<int32_t>(texUMask));
     const __m512i vMask = _mm512_set1_epi32(static_cast<int32_t>(texVMask));
+    // Whether the light step is small enough for OneLightRowOfRun's 32-bit test, once for the row.
+    const bool smallLightStep = static_cast<uint32_t>(lighting.step) + (1u << 26) < (1u << 27);
     // Whether the texture is one whose runs the window can take, once for the row.
     constexpr int log2Width = tsRasterWindow_Log2Width(VShift);
     bool windowFits = false;
@@ -656,7 +667,8 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
                     bool oneRow = true;
                     if constexpr (Light == Gouraud)
                     {
-                        oneRow = tsRaster_OneLightRow(lighting.light, lighting.step, block ? BLOCK - 2 : len - 1);
+                        oneRow = OneLightRowOfRun(lighting.light, lighting.step, smallLightStep,
+                                                  block ? BLOCK - 2 : len - 1);
                         row = table + tsRaster_LightRow(lighting.light) * 256;
                     }
                     else if constexpr (Light == Flat)
