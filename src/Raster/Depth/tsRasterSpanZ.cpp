@@ -544,6 +544,15 @@ void PerspFamily(const tsRasterEdge* left, const tsRasterEdge* right)
 }
 
 #if TSRASTERSPANZ_WIDE
+// tsRaster_OneLightRow for a run (steps 1 to 30) with the end in 32 bits, when small says the step is
+// below 2^26 in size: the end then wraps only when the whole distance is past the 32-bit range and lies
+// 2^16 rows off, never on the first pixel's row. A larger step crosses rows before its second pixel.
+inline bool OneLightRowOfRun(int32_t light, int32_t step, bool small, int32_t steps)
+{
+    const uint32_t end = static_cast<uint32_t>(light) + static_cast<uint32_t>(step) * static_cast<uint32_t>(steps);
+    return small && (light >> 16) == (static_cast<int32_t>(end) >> 16);
+}
+
 // chopMulAdd3 by the vector unit's own rounding toward zero, set on each operation: the same floats
 // bit for bit (both are the exact results chopped), two operations a lane instead of the emulation's
 // dozens, which every row waits for before its first division.
@@ -590,7 +599,7 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
     const float pre = static_cast<float>(r.xl - left->x) / 65536.0f;
     const stdFloat_Three start = ChopPrestep(pre, left->ooz, gz, left->uoz, gu, left->voz, gv);
     const float iz = start.x, uz = start.y, vz = start.z;
-    int32_t z = FixedDepth(iz);
+    const int32_t z = FixedDepth(iz);
     const int32_t zStep = tsRasterPolyZ_dInvZdxFixed;
     const float zs = 1.0f / iz;
     float u = zs * uz;
@@ -606,7 +615,9 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
     uint16_t* depth = r.depth;
     // Lane i steps i times; the products wrap as i single steps do.
     const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m512i zLanes = _mm512_mullo_epi32(iota, _mm512_set1_epi32(zStep));
+    // The depth of each of the next run's pixels, lane i at z plus i steps; a run moves them all on by
+    // its length in steps (wrapping as single steps do), so the row's depth stays in the vector unit.
+    __m512i zl = _mm512_add_epi32(_mm512_set1_epi32(z), _mm512_mullo_epi32(iota, _mm512_set1_epi32(zStep)));
     const __m512i depthBias = _mm512_set1_epi32(0x8000);
     const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
     const __m128i level = _mm_cvtsi32_si128(tsRasterPolyZ_mipLevel);
@@ -619,6 +630,12 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
     const uint32_t texUMask = tsRasterPolyZ_uMask, texVMask = tsRasterPolyZ_vMask;
     const __m512i uMask = _mm512_set1_epi32(static_cast<int32_t>(texUMask));
     const __m512i vMask = _mm512_set1_epi32(static_cast<int32_t>(texVMask));
+    // Whether the light step is small enough for OneLightRowOfRun's 32-bit test, once for the row.
+    const bool smallLightStep = static_cast<uint32_t>(lighting.step) + (1u << 26) < (1u << 27);
+    // Whether the texture is one whose runs the window can take, once for the row.
+    constexpr int log2Width = tsRasterWindow_Log2Width(VShift);
+    bool windowFits = false;
+    if constexpr (log2Width != 0) windowFits = tsRasterWindow_Fits<log2Width>(texUMask, texVMask);
 
     auto run = [&](int32_t len, float ue, float ve, float k, bool block) __attribute__((always_inline))
                    TSRASTERSPANZ_WIDE_TARGET
@@ -627,7 +644,6 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
         // clamp of tsRasterPolyZ_DepthValue) and compared as signed values; only the passing pixels
         // are stored, which is what the larger of new and stored leaves.
         const __mmask16 live = static_cast<__mmask16>(0xFFFFu >> (BLOCK - len));
-        const __m512i zl = _mm512_add_epi32(_mm512_set1_epi32(z), zLanes);
         const __m256i fresh =
             _mm512_cvtsepi32_epi16(_mm512_sub_epi32(_mm512_srai_epi32(zl, SHIFT), depthBias));
         const __m256i stored = _mm256_xor_si256(_mm256_maskz_loadu_epi16(live, depth), flip);
@@ -642,27 +658,28 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
             const __m128i q = _mm_add_epi32(_mm_sra_epi32(rounded, level), bias);
             // A run within the window of 256 texels of its texture takes its colours by permutations.
             bool drawn = false;
-            constexpr int log2Width = tsRasterWindow_Log2Width(VShift);
             if constexpr (log2Width != 0)
             {
-                if (len >= 2)
+                if (windowFits && len >= 2)
                 {
                     // A block's pixel pairs share a light row; a shorter run's pixels each take their own.
                     const uint8_t* row = nullptr;
                     bool oneRow = true;
                     if constexpr (Light == Gouraud)
                     {
-                        oneRow = tsRaster_OneLightRow(lighting.light, lighting.step, block ? BLOCK - 2 : len - 1);
+                        oneRow = OneLightRowOfRun(lighting.light, lighting.step, smallLightStep,
+                                                  block ? BLOCK - 2 : len - 1);
                         row = table + tsRaster_LightRow(lighting.light) * 256;
                     }
                     else if constexpr (Light == Flat)
                         row = table;
                     __m128i colours;
-                    if (oneRow ? tsRasterWindow_Run<log2Width>(&colours, q, texels, texUMask, texVMask, row, len)
-                        : block ? tsRasterWindow_Run<log2Width>(&colours, q, texels, texUMask, texVMask, nullptr) &&
+                    if (oneRow ? tsRasterWindow_Run<log2Width, true>(&colours, q, texels, texUMask, texVMask, row, len)
+                        : block ? tsRasterWindow_Run<log2Width, true>(&colours, q, texels, texUMask, texVMask, nullptr) &&
                                       tsRasterWindow_LightPairs(&colours, colours, table, lighting.light,
                                                                 lighting.step)
-                                : tsRasterWindow_Run<log2Width>(&colours, q, texels, texUMask, texVMask, nullptr, len) &&
+                                : tsRasterWindow_Run<log2Width, true>(&colours, q, texels, texUMask, texVMask, nullptr,
+                                                                      len) &&
                                       tsRasterWindow_LightEach(&colours, colours, table, lighting.light,
                                                                lighting.step, len))
                     {
@@ -687,7 +704,7 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
                     DrawRunOffsets<Light>(out, mask, len, at, lighting);
             }
         }
-        z += len * zStep;
+        zl = _mm512_add_epi32(zl, _mm512_set1_epi32(len * zStep));
         lighting.light += len * lighting.step;
         out += len;
         depth += len;
@@ -723,6 +740,9 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
         aheadV = vz + gv16;
     }
     float w = runs.full > 0 ? 1.0f / aheadO : 0.0f;
+    // The full runs' step factor once for the row: a colour stored may alias the table and would have
+    // it read again at every run.
+    const float k16 = 65536.0f * tsSpanBuffer_recipFloat[BLOCK];
     for (int32_t n = 0; n < runs.full; ++n)
     {
         const float ue = aheadU * w, ve = aheadV * w;
@@ -730,7 +750,7 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
         aheadU = aheadU + gu16;
         aheadV = aheadV + gv16;
         if (n + 1 < runs.full) w = 1.0f / aheadO;
-        segment(BLOCK, BLOCK, ue, ve);
+        run(BLOCK, ue, ve, k16, true);
     }
     if (runs.last >= 2)
     {

@@ -41,6 +41,16 @@ inline bool tsRasterWindow_Supported()
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
 }
 
+// Whether the window can take runs of a texture 2^Log2Width texels wide with these masks (see
+// tsRasterWindow_Run): rows of that width, a height that is a power of two and at least the window's.
+template <int Log2Width>
+[[gnu::always_inline]] inline bool tsRasterWindow_Fits(uint32_t uMask, uint32_t vMask)
+{
+    const uint32_t rows = (vMask >> Log2Width) + 1;
+    return uMask == (((1u << Log2Width) - 1) << 16) && (vMask & ((1u << Log2Width) - 1)) == 0 &&
+           (rows & (rows - 1)) == 0 && rows >= (256u >> Log2Width);
+}
+
 // The colours of the first n pixels (2 to 16; the rest are left undefined) of a run c (U, V, dU, dV
 // as lanes, in 16.16 with the mip level and bias applied) of a texture 2^Log2Width texels wide (8 to
 // 256) whose n texels lie within the window of 256 texels, 256 >> Log2Width neighbouring texel rows
@@ -50,8 +60,9 @@ inline bool tsRasterWindow_Supported()
 // the texture) is picked from by each pixel's row in it and column (u's integer part modulo the
 // width), and the light row of 256 (none when row is null) the same way: the colours are those that
 // the texel offsets of tsRaster_RunOffsets give. Any other run, or a texture of fewer than 256
-// texels, gives nothing: false.
-template <int Log2Width>
+// texels, gives nothing: false. A caller that has made sure of tsRasterWindow_Fits for the texture
+// passes Fits to leave that test out of every run.
+template <int Log2Width, bool Fits = false>
 [[gnu::always_inline]] TSRASTERWINDOW_TARGET inline bool tsRasterWindow_Run(__m128i* colours, __m128i c,
                                                                              const uint8_t* tex, uint32_t uMask,
                                                                              uint32_t vMask, const uint8_t* row,
@@ -62,12 +73,15 @@ template <int Log2Width>
     constexpr uint32_t windowRows = 256u >> Log2Width;
     const int32_t V = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 0x55));
     const int32_t dV = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 0xff));
-    const int64_t last = int64_t{V} + int64_t{dV} * (n - 1);
     const uint32_t rows = (vMask >> Log2Width) + 1; // the texture's height, a power of two
-    if (uMask != ((width - 1) << 16) || (vMask & (width - 1)) != 0 || (rows & (rows - 1)) != 0 ||
-        rows < windowRows || last < INT32_MIN || last > INT32_MAX)
-        return false;
-    const int32_t a = V >> 16, b = static_cast<int32_t>(last) >> 16;
+    if (!Fits && !tsRasterWindow_Fits<Log2Width>(uMask, vMask)) return false;
+    // A step of 2^10 rows or more takes the run over far more rows than any window holds; below it the
+    // run's end in 32 bits wraps only when the whole distance is past the 32-bit range, and then the
+    // wrapped end lies 2^16 rows off, far outside the window too.
+    if (static_cast<uint32_t>(dV) + (1u << 26) >= (1u << 27)) return false;
+    const int32_t last =
+        static_cast<int32_t>(static_cast<uint32_t>(V) + static_cast<uint32_t>(dV) * static_cast<uint32_t>(n - 1));
+    const int32_t a = V >> 16, b = last >> 16;
     const int32_t top = a < b ? a : b, span = (a < b ? b : a) - top;
     const uint32_t first = static_cast<uint32_t>(top) & (rows - 1);
     if (first + static_cast<uint32_t>(span) >= rows) return false;

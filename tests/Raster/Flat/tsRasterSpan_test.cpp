@@ -355,6 +355,30 @@ TEST(tsRasterWindow, RunsWithinTheWindowRowsTakeThePlainOffsetsColours)
     }
 }
 
+// A run whose steps carry v past the 32-bit range is not one the window takes, also where the wrapped
+// end comes back onto the run's first rows (fifteen steps of 0x11111111 are 2^32 - 1): its pixels'
+// rows jump round the texture between the ends.
+TEST(tsRasterWindow, RunsWhoseVLeavesThe32BitRangeAreRefused)
+{
+    if (!tsRasterWindow_Supported()) GTEST_SKIP() << "the processor has no 512-bit byte permutations";
+    std::vector<uint8_t> texels(64 * 64, 7);
+    const uint32_t vMask = 63u << 6;
+    const struct
+    {
+        int32_t v, dv;
+        int n;
+    } cases[] = {
+        {0, 0x11111111, 16},
+        {0x00018000, -0x11111111, 16},
+        {0x7FFF0000, 0x00011000, 16},
+        {-0x7FFF0000, -0x00011000, 16},
+        {0x10000, 0x7FFFFFFF, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::vector<int>(c.n, -1), WindowRun(6, 0, c.v, 0x10000, c.dv, texels.data(), vMask, nullptr, c.n))
+            << "v " << c.v << " dv " << c.dv << " over " << c.n;
+}
+
 // The first n texels lit pixel by pixel by the window, or -1s when it does not take them. (GCC warns
 // of the "undefined" placeholders of its own header's unmasked 512-bit shifts inlined here.)
 #if defined(__GNUC__) && !defined(__clang__)
