@@ -106,6 +106,61 @@ TEST_F(ProgramTest, ASentrysBoltHurtsThePlayerOnceAndIsSpent)
     EXPECT_EQ(lowest, 95.0f);
     EXPECT_EQ(last, 95.0f);
 }
+// A bolt shoves what it strikes; one that strikes the player with its back to the yard's north wall,
+// where the shove has nowhere to go, hurts it by its damage alone (a shot does not crush).
+TEST_F(ProgramTest, ASentrysBoltStrikingThePlayerAgainstAWallHurtsItByItsDamageOnly)
+{
+    bool placed = false, fired = false;
+    float lowest = 1000.0f, last = -1.0f;
+    int afterwards = -1;
+    Run::everyTick = [&]
+    {
+        const vornThing* player = vornWorld_current && LevelRunning() ? vornWorld_current->localPlayer : nullptr;
+        if (!placed || !player) return;
+        lowest = std::min(lowest, player->actor.health);
+        last = player->actor.health;
+    };
+    Run::situations = Then(
+        Then(IntoANewGame("Ada"),
+             {
+                 {"level open", [&] { return LevelRunning() && Run::ticks > 5; },
+                  [&]
+                  {
+                      vornThing* player = vornWorld_current->localPlayer;
+                      vornThing_SetPosition(player, {48.0f, 8.0f - player->moveSize - 0.01f, 5.39f});
+                      vornThing_MoveToSector(player, &vornWorld_current->sectors[sampleRoute::YARD], 1);
+                      player->actor.health = 100.0f;
+                      vornMode_block.debugFlags |= VORNAI_DEBUG_NO_SHOTS;
+                      placed = true;
+                  }},
+                 {"standing at the wall", [&] { return placed && !fired && vornWorld_current->localPlayer->attachFlags; },
+                  [&]
+                  {
+                      vornThing* sentry = Named("sentry1");
+                      vornThing* player = vornWorld_current->localPlayer;
+                      const tsVector3 dir{0.0f, 1.0f, 0.0f};
+                      const tsVector3 from{player->position.x, player->position.y - 2.0f, player->position.z};
+                      vornWeapon_FireProjectile(sentry, vornTemplate_GetByName("bolt"), &dir, &from, nullptr, -1,
+                                                1.0f, 0, 0.0f);
+                      fired = ShotsInFlight() == 1;
+                  }},
+                 {"the bolt spent", [&] { return fired && ShotsInFlight() == 0; },
+                  [&]
+                  {
+                      afterwards = ShotsInFlight();
+                      Key(KEY_ESCAPE);
+                  }},
+             }),
+        OutThroughTheMenus());
+    EXPECT_EQ(Run::Program({}), 0);
+    Run::everyTick = nullptr;
+    vornMode_block.debugFlags &= ~VORNAI_DEBUG_NO_SHOTS;
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(afterwards, 0);
+    EXPECT_EQ(lowest, 95.0f);
+    EXPECT_EQ(last, 95.0f);
+}
+
 int ShotsAndBursts()
 {
     vornWorld* world = vornWorld_current;
