@@ -23,6 +23,7 @@
 #include "vornPlayer.h"
 #include "vornPlayerControl.h"
 #include "vornMain.h"
+#include "vornAI.h"
 #include "vornPuppet.h"
 #include "vornSound.h"
 #include "vornSoundClass.h"
@@ -379,6 +380,119 @@ TEST_F(SampleRoute, ARunnerMeetsTheClosedDoorAndTheWallsUnhurt)
     // The door took the blow and stayed shut.
     EXPECT_EQ(door->path.currentFrame, 0);
     EXPECT_NEAR(door->position.y, shut.y, 1e-3f);
+
+    vornMain_RequestEndLevel();
+    Tick(25);
+    Tick(25);
+    EXPECT_EQ(vornMain_IsWorldOpen(), 0);
+    EXPECT_EQ(boxes, "");
+    ozMain_Shutdown();
+}
+
+// Running with a step aside (Forward, Fast and Slide held): the sideways thrust, 0.7 of the forward
+// one, brings the run to some 3.2 units a second, over the speed at which a meeting hurts. Turned so
+// that the run heads straight at it, the player meets the east wall of the start room and its north
+// wall at that pace, and keeps its health: the level gives its walls the surface flag that spares a
+// fall.
+TEST_F(SampleRoute, ARunnerSteppingAsideMeetsTheWallsUnhurt)
+{
+    vornThing* player = IntoANewGame();
+    ASSERT_TRUE(player) << boxes;
+    ASSERT_EQ(player->actor.health, player->actor.maxHealth);
+
+    struct Case
+    {
+        const char* what;
+        tsVector3 from;  // where the run starts
+        float headingX, headingY; // where it heads
+        int slideKey;    // the step aside
+        float stopAt;    // where it stands when stopped, along the heading: what it met less its size
+    };
+    const float z = player->position.z;
+    const Case cases[] = {
+        {"the east wall, south of the doorway", {2.0f, 2.7f, z}, 1, 0, route::KEY_D, 8.0f - player->moveSize},
+        {"the north wall", {1.5f, 1.5f, z}, 0, 1, route::KEY_A, 8.0f - player->moveSize},
+    };
+    // The thrust is (0.7 sideways, 1 forward): the player faces off its heading by atan(0.7), away
+    // from the side it steps to.
+    const float t = std::atan(0.7f);
+    for (const Case& c : cases)
+    {
+        const float turn = c.slideKey == route::KEY_D ? t : -t; // counter-clockwise from the heading
+        const float lx = c.headingX * std::cos(turn) - c.headingY * std::sin(turn);
+        const float ly = c.headingX * std::sin(turn) + c.headingY * std::cos(turn);
+        const tsMatrix34 facing{{ly, -lx, 0.0f}, {lx, ly, 0.0f}, {0.0f, 0.0f, 1.0f}, {}};
+        vornThing_SetPosOrient(player, &c.from, &facing);
+        player->physics.velocity = {};
+        PlayFrame();
+        Key(STDKEY_LSHIFT, 1);
+        Key(route::KEY_W, 1);
+        Key(c.slideKey, 1);
+        // Until the run has been stopped: up to full pace, then brought to a halt.
+        float fastest = 0.0f;
+        bool stopped = false;
+        for (uint32_t ms = 0; ms < 8000 && !stopped; ms += route::FRAME_MS)
+        {
+            PlayFrame();
+            const float along = player->physics.velocity.x * c.headingX + player->physics.velocity.y * c.headingY;
+            fastest = std::max(fastest, along);
+            stopped = fastest > 2.0f && along < 0.1f;
+        }
+        for (int i = 0; i < 10; ++i)
+            PlayFrame();
+        Key(c.slideKey, 0);
+        Key(route::KEY_W, 0);
+        Key(STDKEY_LSHIFT, 0);
+        for (int i = 0; i < 25; ++i)
+            PlayFrame();
+        EXPECT_TRUE(stopped) << c.what;
+        // Straight at it, faster than a fall that hurts: (3.1 - 2.5)^2 x 45 would be 16 health.
+        EXPECT_GT(fastest, 3.1f) << c.what;
+        EXPECT_NEAR(player->position.x * c.headingX + player->position.y * c.headingY, c.stopAt, 0.15f) << c.what;
+        EXPECT_FALSE(player->flags & VORNTHING_DEAD) << c.what;
+        EXPECT_EQ(player->actor.health, player->actor.maxHealth) << c.what;
+        if (player->flags & VORNTHING_DEAD) break;
+    }
+
+    vornMain_RequestEndLevel();
+    Tick(25);
+    Tick(25);
+    EXPECT_EQ(vornMain_IsWorldOpen(), 0);
+    EXPECT_EQ(boxes, "");
+    ozMain_Shutdown();
+}
+
+// An actor sent away at the pace of flight (2.5 times its thrust, as flee and dodge send it) settles
+// near 2.5 x 4.0 / 3, some 3.3 units a second; the guard sent so into the yard's south wall meets it at
+// that pace and keeps its health.
+TEST_F(SampleRoute, AGuardFleeingIntoAWallIsUnhurt)
+{
+    vornThing* player = IntoANewGame();
+    ASSERT_TRUE(player) << boxes;
+    vornThing* guard = ThingNamed("guard");
+    ASSERT_TRUE(guard && guard->aiActor);
+    ASSERT_EQ(SectorOf(guard), route::YARD);
+    ASSERT_EQ(guard->actor.health, guard->actor.maxHealth);
+    const tsVector3 from{48.0f, 5.0f, guard->position.z};
+    const tsMatrix34 south{{-1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {}};
+    vornThing_SetPosOrient(guard, &from, &south);
+    guard->physics.velocity = {};
+    const tsVector3 away{48.0f, -4.0f, guard->position.z};
+    float fastest = 0.0f;
+    bool stopped = false;
+    for (uint32_t ms = 0; ms < 8000 && !stopped; ms += route::FRAME_MS)
+    {
+        // Flight sends it again and again while it lasts.
+        vornAI_SetMovePos(guard->aiActor, &away, 2.5f);
+        PlayFrame();
+        fastest = std::max(fastest, -guard->physics.velocity.y);
+        stopped = fastest > 2.0f && guard->position.y < 0.5f && -guard->physics.velocity.y < 0.1f;
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_GT(fastest, 3.1f);
+    EXPECT_NEAR(guard->position.y, guard->moveSize, 0.15f);
+    EXPECT_FALSE(guard->flags & VORNTHING_DEAD);
+    EXPECT_EQ(guard->actor.health, guard->actor.maxHealth);
 
     vornMain_RequestEndLevel();
     Tick(25);

@@ -106,6 +106,128 @@ TEST_F(ProgramTest, ASentrysBoltHurtsThePlayerOnceAndIsSpent)
     EXPECT_EQ(lowest, 95.0f);
     EXPECT_EQ(last, 95.0f);
 }
+// A bolt shoves what it strikes; one that strikes the player with its back to the yard's north wall,
+// where the shove has nowhere to go, hurts it by its damage alone (a shot does not crush).
+TEST_F(ProgramTest, ASentrysBoltStrikingThePlayerAgainstAWallHurtsItByItsDamageOnly)
+{
+    bool placed = false, fired = false;
+    float lowest = 1000.0f, last = -1.0f;
+    int afterwards = -1;
+    Run::everyTick = [&]
+    {
+        const vornThing* player = vornWorld_current && LevelRunning() ? vornWorld_current->localPlayer : nullptr;
+        if (!placed || !player) return;
+        lowest = std::min(lowest, player->actor.health);
+        last = player->actor.health;
+    };
+    Run::situations = Then(
+        Then(IntoANewGame("Ada"),
+             {
+                 {"level open", [&] { return LevelRunning() && Run::ticks > 5; },
+                  [&]
+                  {
+                      vornThing* player = vornWorld_current->localPlayer;
+                      vornThing_SetPosition(player, {48.0f, 8.0f - player->moveSize - 0.01f, 5.39f});
+                      vornThing_MoveToSector(player, &vornWorld_current->sectors[sampleRoute::YARD], 1);
+                      player->actor.health = 100.0f;
+                      vornMode_block.debugFlags |= VORNAI_DEBUG_NO_SHOTS;
+                      placed = true;
+                  }},
+                 {"standing at the wall", [&] { return placed && !fired && vornWorld_current->localPlayer->attachFlags; },
+                  [&]
+                  {
+                      vornThing* sentry = Named("sentry1");
+                      vornThing* player = vornWorld_current->localPlayer;
+                      const tsVector3 dir{0.0f, 1.0f, 0.0f};
+                      const tsVector3 from{player->position.x, player->position.y - 2.0f, player->position.z};
+                      vornWeapon_FireProjectile(sentry, vornTemplate_GetByName("bolt"), &dir, &from, nullptr, -1,
+                                                1.0f, 0, 0.0f);
+                      fired = ShotsInFlight() == 1;
+                  }},
+                 {"the bolt spent", [&] { return fired && ShotsInFlight() == 0; },
+                  [&]
+                  {
+                      afterwards = ShotsInFlight();
+                      Key(KEY_ESCAPE);
+                  }},
+             }),
+        OutThroughTheMenus());
+    EXPECT_EQ(Run::Program({}), 0);
+    Run::everyTick = nullptr;
+    vornMode_block.debugFlags &= ~VORNAI_DEBUG_NO_SHOTS;
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(afterwards, 0);
+    EXPECT_EQ(lowest, 95.0f);
+    EXPECT_EQ(last, 95.0f);
+}
+
+int ShotsAndBursts()
+{
+    vornWorld* world = vornWorld_current;
+    int count = 0;
+    for (int32_t i = 0; world && i <= world->highestThing; ++i)
+        count += world->things[i].type == VORNTHING_WEAPON || world->things[i].type == VORNTHING_EXPLOSION;
+    return count;
+}
+
+// The blaster's bolt bursts where it lands and the burst reaches 1.2 units: fired at the start room's
+// north wall 0.55 before the player's sphere, every burst has the player within its reach, and spares
+// it, its shooter (a guard fought with the blaster closes to that distance).
+TEST_F(ProgramTest, TheBlastersBurstsSpareThePlayerWhoFiredThem)
+{
+    constexpr int KEY_1 = 0x02, KEY_LCONTROL = 0x1D;
+    constexpr int BLASTER_CHARGES = 11;
+    int firing = -1, started = -1;
+    float charges = -1.0f, lowest = 1000.0f;
+    int left = -1;
+    Run::everyTick = [&]
+    {
+        const vornThing* player = vornWorld_current && LevelRunning() ? vornWorld_current->localPlayer : nullptr;
+        if (firing < 0 || !player) return;
+        lowest = std::min(lowest, player->actor.health);
+        // The trigger pressed again and again while the shots are wanted, a shot a press.
+        if (firing == 1 && (Run::ticks - started) % 10 == 0) platTest_InjectKey(Window(), KEY_LCONTROL, 1);
+        if (firing == 1 && (Run::ticks - started) % 10 == 5) platTest_InjectKey(Window(), KEY_LCONTROL, 0);
+    };
+    Run::situations = Then(
+        Then(IntoANewGame("Ivo"),
+             {
+                 {"level open", [&] { return LevelRunning() && Run::ticks > 5; },
+                  [&]
+                  {
+                      vornThing* player = vornWorld_current->localPlayer;
+                      vornThing_SetPosition(player, {2.0f, 7.2f, 0.39f});
+                      const tsVector3 north{0.0f, 0.0f, 0.0f};
+                      tsMatrix_BuildRotate34(&player->orientation, &north);
+                      vornThing_MoveToSector(player, &vornWorld_current->sectors[sampleRoute::START], 1);
+                      charges = vornInventory_GetAmount(player, BLASTER_CHARGES);
+                      platTest_InjectKey(Window(), KEY_1, 1);
+                      platTest_InjectKey(Window(), KEY_1, 0);
+                      firing = 1;
+                      started = Run::ticks;
+                  }},
+                 {"five shots gone",
+                  [&] { return firing == 1 && vornInventory_GetAmount(vornWorld_current->localPlayer, BLASTER_CHARGES) <= charges - 5.0f; },
+                  [&]
+                  {
+                      platTest_InjectKey(Window(), KEY_LCONTROL, 0);
+                      firing = 2;
+                  }},
+                 {"the bursts over", [&] { return firing == 2 && ShotsAndBursts() == 0; },
+                  [&]
+                  {
+                      left = ShotsAndBursts();
+                      Key(KEY_ESCAPE);
+                  }},
+             }),
+        OutThroughTheMenus());
+    EXPECT_EQ(Run::Program({}), 0);
+    Run::everyTick = nullptr;
+    EXPECT_GT(charges, 5.0f);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(lowest, 100.0f);
+}
+
 // The duellist fights close, its middle well below the line of a shot fired level from the player's
 // shoulder: the blaster's aim takes in what stands ahead within a wide vertical angle, and a shot
 // strikes its figure, so a player who has the duellist in view hurts it.

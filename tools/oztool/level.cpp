@@ -9,8 +9,11 @@
 //   colormap FILE.cmp         the world's colormaps in order; sectors pick one by index (default 0)
 //   texels N                  texels per unit of length on every surface (default 32)
 //   sector NAME X0 Y0 Z0 X1 Y1 Z1 [floor=MAT] [ceiling=MAT] [walls=MAT] [light=L] [extra=E] [colormap=I]
-//          [flags=HEX] [water] [sky=ceiling|horizon] [tint=R,G,B] [sound=FILE.wav,VOLUME]
-//                             a convex room from corner to corner (z is up); boxes must not overlap
+//          [flags=HEX] [water] [sky=ceiling|horizon] [tint=R,G,B] [sound=FILE.wav,VOLUME] [wallflags=HEX]
+//                             a convex room from corner to corner (z is up); boxes must not overlap;
+//                             wallflags are surface flags added to its walls and the panels on them
+//   wallflags HEX             surface flags added to the walls (and wall panels) of every sector, such
+//                             as 0x80: a thing running into a wall is not hurt as by a fall
 //   join A B [flags=HEX] [material=MAT] [translucent]
 //                             how the openings between sectors A and B look and let things pass
 //                             (every pair of touching boxes is joined; flags 0x3 by default)
@@ -76,6 +79,7 @@ struct tLevelSector
     double light = 0.5, extra = 0.0;
     int colormap = 0;
     uint32_t flags = 0;
+    uint32_t wallFlags = 0; // surface flags added to its walls and the panels on them
     uint32_t skyFlags = 0; // 0x400 ceiling sky, 0x200 horizon sky
     bool tinted = false;
     double tint[3] = {0, 0, 0};
@@ -142,6 +146,7 @@ struct tLevelDesc
     std::vector<std::pair<std::string, int>> materialsNamed; // each material with the line naming it
     int headroom = 32;
     int thingCapacity = 0;
+    uint32_t wallFlags = 0; // surface flags added to every sector's walls
 };
 
 // Axes of a side: the side's own axis, then the axis along it and the one up it.
@@ -250,6 +255,8 @@ int ReadSector(tLevelDesc& desc, const std::vector<std::string>& w, int line)
         else if (key == "colormap" && Number(value, &number) && number >= 0 && number == std::floor(number))
             s.colormap = static_cast<int>(number);
         else if (key == "flags" && Hex(value, &s.flags))
+            ;
+        else if (key == "wallflags" && Hex(value, &s.wallFlags))
             ;
         else if (key == "sky" && (value == "ceiling" || value == "horizon"))
             s.skyFlags = value == "ceiling" ? 0x400 : 0x200;
@@ -444,6 +451,10 @@ int ReadDescription(tLevelDesc& desc)
             if (!Number(w[1], &desc.texels) || !(desc.texels > 0))
                 return Error(desc, first, "texels N, N above 0");
         }
+        else if (verb == "wallflags")
+        {
+            if (w.size() != 2 || !Hex(w[1], &desc.wallFlags)) return Error(desc, first, "wallflags HEX");
+        }
         else if ((verb == "headroom" || verb == "things") && w.size() == 2)
         {
             double n = 0;
@@ -632,6 +643,8 @@ int Cut(const tLevelDesc& desc, tCut* cut, std::vector<tLevelPanel>* panels)
             const std::string& wallMat = floor ? s.floorMat : ceiling ? s.ceilingMat : s.wallMat;
             uint32_t wallFlags = floor ? 0x5u : 0x4u;
             if (ceiling || (!floor && s.skyFlags == 0x200)) wallFlags |= s.skyFlags;
+            const uint32_t sideFlags = axis == 2 ? 0u : desc.wallFlags | s.wallFlags;
+            wallFlags |= sideFlags;
 
             // Openings and panels are one surface each; the rest of the side goes in rectangles, each
             // row's neighbouring cells merged.
@@ -651,7 +664,7 @@ int Cut(const tLevelDesc& desc, tCut* cut, std::vector<tLevelPanel>* panels)
             {
                 tCutSurface o = MakeSurface(i, axis, side, plane, {p->b0, p->b1, p->c0, p->c1});
                 o.material = p->material.empty() ? wallMat : p->material;
-                o.flags = p->flags;
+                o.flags = p->flags | sideFlags;
                 o.extra = p->extra;
                 p->surface = static_cast<int>(cut->surfaces.size());
                 cut->surfaces.push_back(o);

@@ -324,6 +324,44 @@ TEST_F(LevelToolTest, TouchingBoxesBecomeMirroredOpeningsAndEverySurfaceFacesIts
     EXPECT_EQ("1: lamp two 1.5 1.5 -0.5 0 0 0 2", world.thingLines[1]); // in the pool below the hall
 }
 
+// Wall flags: the level's go on every wall of every sector and the panels on walls, a sector's own
+// only on its walls; floors, ceilings and openings keep theirs (a floor's 0x80 would also spare a
+// fall onto it).
+TEST_F(LevelToolTest, WallFlagsGoOnWallsAndWallPanelsOnly)
+{
+    std::string rooms = std::string("wallflags 0x80\n") + ROOMS;
+    const std::string door = "sector door   4 1 0   5 2 2   walls=w.mat";
+    rooms.replace(rooms.find(door), door.size(), door + " wallflags=0x1000");
+    ToolRun run = Make(rooms);
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    const WorldText world = ReadWorld(ToolReadFile(scratch / "ozl" / "test.ozl"));
+    ASSERT_EQ(5u, world.sectors.size());
+    int walls = 0, panels = 0;
+    for (size_t i = 0; i < world.surfaces.size(); ++i)
+    {
+        const WorldText::Surface& s = world.surfaces[i];
+        SCOPED_TRACE("surface " + std::to_string(i) + " of sector " + std::to_string(s.sector));
+        const bool wall = s.normal.z == 0 && s.adjoin < 0;
+        const bool panel = s.material >= 0 && world.materials[s.material] == "switch.mat";
+        if (panel)
+        {
+            EXPECT_EQ(0x86u, s.flags);
+            ++panels;
+        }
+        else if (wall)
+        {
+            EXPECT_EQ(s.sector == 1 ? 0x1084u : 0x84u, s.flags);
+            ++walls;
+        }
+        else
+            EXPECT_EQ(0u, s.flags & 0x1080u);
+    }
+    EXPECT_EQ(1, panels);
+    EXPECT_GT(walls, 16);
+    EXPECT_EQ(1, Make("wallflags\n" + std::string(ROOMS)).exitCode);
+    EXPECT_EQ(1, Make("wallflags 0xZ\n" + std::string(ROOMS)).exitCode);
+}
+
 // Where a corner of one surface lies inside an edge of another (the doorway's top along the hall's
 // wall, a step's riser along the floor beyond it), the other surface has it for a corner too: two
 // surfaces meeting along a line then hold the same vertices along it, so the renderer projects one line

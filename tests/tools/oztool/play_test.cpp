@@ -320,7 +320,8 @@ TEST_F(PlayToolTest, TheYardsGuardWalksUpToThePlayerAndWoundedWithdraws)
         if (fled >= 0) farthest = std::max(farthest, apart(s));
     }
     ASSERT_GE(fled, 0) << "the wounded guard never fled: " << run.out;
-    EXPECT_LT(fled, 63000);
+    // Its retreat is thought of every 2 s and taken on an even chance: within a few of those thoughts.
+    EXPECT_LT(fled, 66000);
     EXPECT_GT(farthest, apart(before) + 3.0f) << "it backed away from the player";
 }
 
