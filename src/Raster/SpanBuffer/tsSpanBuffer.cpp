@@ -29,6 +29,7 @@ uint32_t tsSpanBuffer_row;
 tsSpanEdge tsSpanBuffer_head;
 tsSpanEdge tsSpanBuffer_tail;
 uint32_t tsSpanBuffer_statPolys;
+int tsSpanBuffer_noteDepth = 1;
 
 float tsSpanBuffer_recipFloat[TSSPANBUFFER_RECIP_SIZE];
 int32_t tsSpanBuffer_recipFixed[TSSPANBUFFER_RECIP_SIZE];
@@ -295,6 +296,11 @@ bool BeginNotes(const tsCanvas* canvas)
     if (!notedRowsReady) EmptyRows();
     const tVBuffer* buffer = canvas->depthBuffer;
     if (!buffer || !buffer->pixels) return false;
+    if (!tsSpanBuffer_noteDepth)
+    {
+        if (notedLastRow >= 0 && NotedBuffer(canvas)) WriteAllNoted();
+        return false;
+    }
     const tNotedTarget target{buffer, buffer->pixels, buffer->format.bytesPerRow, buffer->format.width,
                               buffer->format.height, canvas->depthShift, colMin, colMax};
     if (notedLastRow >= 0)

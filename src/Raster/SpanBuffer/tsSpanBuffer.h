@@ -236,6 +236,9 @@ void tsSpanBuffer_DrawPendingLists();
 // depth buffer, and the render library's start-up and shut-down, forget those of the one before
 // (it may be gone), as does tsSpanBuffer_ForgetNotedDepth.
 constexpr int TSSPANBUFFER_MAX_NOTES = 32768;
+// 1 unless changed: flushes note the plain drawers' depth. 0: they leave it to the drawers, which write
+// it as they draw (a flush writes the notes still kept for its buffer first).
+extern int tsSpanBuffer_noteDepth;
 // Writes the notes of rows firstRow..lastRow (cut to the noted rows) when the canvas's depth buffer is
 // the noted one; else nothing.
 void tsSpanBuffer_WriteNotedDepth(const tsCanvas* canvas, int32_t firstRow = 0,
