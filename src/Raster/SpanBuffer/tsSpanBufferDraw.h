@@ -7,8 +7,9 @@
 //
 // A span's colour is drawn first and then its depth, written without a test (every pixel of a flush
 // belongs to exactly one span): the plain textured modes do so span by span, the untextured ones
-// record by record. The colour-keyed modes write both in one loop, because a pixel's depth is written
-// only under a drawn texel.
+// record by record; inside a flush, which notes that depth to write it later where it is needed,
+// they draw the colour alone. The colour-keyed modes write both in one loop, because a pixel's depth
+// is written only under a drawn texel.
 //
 // The span drawers read only their span and the module texture state below, which each list drawer
 // loads from its own record before it draws; they draw into the current camera's canvas.
