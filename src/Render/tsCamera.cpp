@@ -3,8 +3,10 @@
 #include "tsCanvas.h"
 #include "tsLight.h"
 #include "tsRender.h"
+#include "tsSpanBuffer.h"
 
 #include "std3D.h"
+
 #include "stdDisplay.h"
 #include "stdMath.h"
 #include "stdRect.h"
@@ -315,11 +317,14 @@ void tsCamera_ClearDepth()
     if (!canvas->depthBuffer) return;
     if (canvas->flags & TSCANVAS_EXPLICIT_RECT)
     {
+        tsSpanBuffer_ClearNotedDepth(canvas, canvas->x1, canvas->y1, canvas->x2, canvas->y2);
         const tRect area{canvas->x1, canvas->y1, canvas->x2 - canvas->x1 + 1, canvas->y2 - canvas->y1 + 1};
         stdDisplay_VBufferFill(canvas->depthBuffer, 0, &area);
     }
     else
     {
+        tsSpanBuffer_ClearNotedDepth(canvas, 0, 0, canvas->depthBuffer->format.width - 1,
+                                     canvas->depthBuffer->format.height - 1);
         stdDisplay_VBufferFill(canvas->depthBuffer, 0, nullptr);
     }
 }

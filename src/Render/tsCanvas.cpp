@@ -1,6 +1,7 @@
 #include "tsCanvas.h"
 
 #include "tsRender.h"
+#include "tsSpanBuffer.h"
 
 #include "stdDisplay.h"
 
@@ -41,6 +42,9 @@ int tsCanvas_Init(tsCanvas* canvas, uint32_t flags, tVBuffer* colourBuffer, tVBu
     canvas->y2 = y2;
     canvas->centreX = static_cast<float>(x1) + static_cast<float>(x2 - x1 + 1) * 0.5f;
     canvas->centreY = static_cast<float>(y1) + static_cast<float>(y2 - y1 + 1) * 0.5f;
+    // A depth buffer a span-buffer flush drew into holds its noted depth before it serves a new canvas,
+    // whose clip rectangle and shift may differ.
+    tsSpanBuffer_WriteNotedDepth(canvas);
     return 1;
 }
 

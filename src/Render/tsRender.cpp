@@ -60,6 +60,7 @@ void tsRender_Shutdown()
 {
     tsRasterPolyZ_Shutdown();
     tsRasterPoly_Shutdown();
+    tsSpanBuffer_Shutdown();
     started = 0;
     opened = 0;
     tsRender_host = nullptr;

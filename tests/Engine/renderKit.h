@@ -22,6 +22,7 @@
 
 #include "tsCanvas.h"
 #include "tsRender.h"
+#include "tsSpanBuffer.h"
 
 #include "stdDisplay.h"
 
@@ -57,7 +58,15 @@ struct Canvas
     void Clear(uint8_t value)
     {
         std::fill(colour.begin(), colour.end(), value);
+        // Depth the span buffer noted but has not written yet is cleared with the rest.
+        tsSpanBuffer_ClearNotedDepth(&canvas, 0, 0, width - 1, height - 1);
         std::fill(depth.begin(), depth.end(), uint16_t{0});
+    }
+    // The depth buffer as a reader finds it: with the depth the span buffer noted written.
+    const std::vector<uint16_t>& Depth()
+    {
+        tsSpanBuffer_WriteNotedDepth(&canvas);
+        return depth;
     }
     int Count(uint8_t value) const { return static_cast<int>(std::count(colour.begin(), colour.end(), value)); }
 

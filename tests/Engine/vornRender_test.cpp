@@ -349,7 +349,7 @@ TEST_F(vornRenderTest, TheNearestSurfaceIsTheOneDrawnOnEveryPixel)
             }
             // Camera depth of that point is t (the ray's forward component is 1).
             const float expected = 65536.0f / t / 64.0f;
-            const float stored = canvas.depth[y * W + x];
+            const float stored = canvas.Depth()[y * W + x];
             EXPECT_NEAR(expected, stored, std::max(2.0f, expected * 0.06f)) << x << ", " << y;
             ++checked;
         }

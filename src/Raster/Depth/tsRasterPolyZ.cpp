@@ -109,12 +109,17 @@ bool LoadFrame(const tsPolygon* polygon)
     if (!canvas) return false;
     const float width = static_cast<float>(area.x2 + 1);
     const float height = static_cast<float>(area.y2 + 1);
+    float top = height, bottom = 0.0f;
     for (int32_t i = 0; i < n; ++i)
     {
         const tsVector3& p = polygon->vertices[i];
         if (!(p.x >= 0.0f && p.x <= width && p.y >= 0.0f && p.y <= height)) return false;
         if (!(p.z > 0.0f && p.z <= 3.4e38f)) return false;
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
     }
+    // The rows the polygon can touch hold what the span buffer's flushes left there.
+    tsSpanBuffer_WriteNotedDepth(canvas, static_cast<int32_t>(top), static_cast<int32_t>(bottom));
 
     tsRasterPolyZ_vertexCount = n;
     tsRasterPolyZ_vertices = polygon->vertices;

@@ -13,6 +13,7 @@
 #include "stdDisplay.h"
 
 #include <algorithm>
+#include <iterator>
 
 tsSpanPoly tsSpanBuffer_polys[TSSPANBUFFER_MAX_POLYS];
 uint32_t tsSpanBuffer_polyCount;
@@ -28,6 +29,7 @@ uint32_t tsSpanBuffer_row;
 tsSpanEdge tsSpanBuffer_head;
 tsSpanEdge tsSpanBuffer_tail;
 uint32_t tsSpanBuffer_statPolys;
+int tsSpanBuffer_noteDepth = 1;
 
 float tsSpanBuffer_recipFloat[TSSPANBUFFER_RECIP_SIZE];
 int32_t tsSpanBuffer_recipFixed[TSSPANBUFFER_RECIP_SIZE];
@@ -168,11 +170,249 @@ void Emit(tsSpanPoly* r, int32_t x)
         r->spanHead = s;
     r->spanTail = s;
 }
+// ---------------------------------------------------------------------------------------------------
+// Noted depth.
+
+// One span's depth to write: columns x..x + count - 1 of its row, from 1/z invZ by dInvZ (16.16).
+struct tNote
+{
+    uint16_t x;
+    uint16_t count;
+    float invZ;
+    int32_t dInvZ;
+    int32_t next; // the row's next note, or NO_NOTE
+};
+static_assert(TSSPANBUFFER_RECIP_SIZE <= 65536, "note columns and counts fit 16 bits");
+constexpr int32_t NO_NOTE = -1;
+
+// A row's notes, oldest first, and the current flush's part of them: where it begins and how many
+// pixels it covers, valid while the row's stamp is the flush's.
+struct tNotedRow
+{
+    int32_t head;
+    int32_t tail;
+    int32_t flushFirst;
+    int32_t flushCovered;
+    uint32_t stamp;
+};
+
+// Two pools: the live notes are compacted from one into the other.
+tNote notePools[2][TSSPANBUFFER_MAX_NOTES];
+tNote* notes = notePools[0];
+bool noting = false; // a flush is noting its plain spans' depth
+uint32_t noteCount; // entries of the pool in use, live or dropped
+tNotedRow notedRows[TSSPANBUFFER_MAX_ROWS];
+uint32_t noteStamp = 1;
+bool notedRowsReady = false; // every row outside notedFirstRow..notedLastRow is empty
+int32_t notedFirstRow = TSSPANBUFFER_MAX_ROWS, notedLastRow = -1;
+
+// The buffer and the drawing rules the notes were made for.
+struct tNotedTarget
+{
+    const tVBuffer* buffer;
+    uint8_t* pixels;
+    int32_t bytesPerRow, width, height;
+    int32_t shift;
+    int32_t colMin, colMax; // the flushes' clip columns
+};
+tNotedTarget noted{};
+
+constexpr tNotedRow EMPTY_ROW{NO_NOTE, NO_NOTE, NO_NOTE, 0, 0};
+
+void EmptyRows()
+{
+    if (!notedRowsReady)
+    {
+        std::fill(std::begin(notedRows), std::end(notedRows), EMPTY_ROW);
+        notedRowsReady = true;
+    }
+    for (int32_t y = std::max(notedFirstRow, 0); y <= notedLastRow; ++y)
+        notedRows[y] = EMPTY_ROW;
+    notedFirstRow = TSSPANBUFFER_MAX_ROWS;
+    notedLastRow = -1;
+    noteCount = 0;
+    // A flush that is noting goes on noting into its rows.
+    if (noting)
+    {
+        notedFirstRow = rowMin;
+        notedLastRow = rowMax;
+    }
+}
+
+bool NotedBuffer(const tsCanvas* canvas)
+{
+    const tVBuffer* buffer = canvas ? canvas->depthBuffer : nullptr;
+    return buffer && buffer == noted.buffer && buffer->pixels == noted.pixels &&
+           buffer->format.bytesPerRow == noted.bytesPerRow && buffer->format.width == noted.width &&
+           buffer->format.height == noted.height;
+}
+
+void WriteNotedRow(int32_t y)
+{
+    uint8_t* row = noted.pixels + static_cast<ptrdiff_t>(y) * noted.bytesPerRow;
+    for (int32_t i = notedRows[y].head; i != NO_NOTE; i = notes[i].next)
+    {
+        const tNote& n = notes[i];
+        tsSpanBufferDraw_WriteDepthRun(row + 2 * static_cast<ptrdiff_t>(n.x), noted.shift, n.count, n.invZ, n.dInvZ);
+    }
+    notedRows[y] = EMPTY_ROW;
+}
+
+void WriteAllNoted()
+{
+    for (int32_t y = std::max(notedFirstRow, 0); y <= notedLastRow; ++y)
+        if (notedRows[y].head != NO_NOTE) WriteNotedRow(y);
+    EmptyRows();
+}
+
+// Copies the live notes into the other pool, row by row; returns how many there are.
+uint32_t CompactNotes()
+{
+    tNote* to = notes == notePools[0] ? notePools[1] : notePools[0];
+    uint32_t n = 0;
+    for (int32_t y = std::max(notedFirstRow, 0); y <= notedLastRow; ++y)
+    {
+        tNotedRow& row = notedRows[y];
+        if (row.head == NO_NOTE) continue;
+        const int32_t head = static_cast<int32_t>(n);
+        for (int32_t i = row.head; i != NO_NOTE; i = notes[i].next)
+        {
+            to[n] = notes[i];
+            to[n].next = static_cast<int32_t>(n + 1);
+            ++n;
+        }
+        to[n - 1].next = NO_NOTE;
+        row = {head, static_cast<int32_t>(n - 1), NO_NOTE, 0, 0};
+    }
+    notes = to;
+    noteCount = n;
+    return n;
+}
+
+// At the start of a flush into the canvas: whether its plain spans' depth is noted, after the notes
+// of another buffer or of other rules are dealt with.
+bool BeginNotes(const tsCanvas* canvas)
+{
+    if (!notedRowsReady) EmptyRows();
+    const tVBuffer* buffer = canvas->depthBuffer;
+    if (!buffer || !buffer->pixels) return false;
+    if (!tsSpanBuffer_noteDepth)
+    {
+        if (notedLastRow >= 0 && NotedBuffer(canvas)) WriteAllNoted();
+        return false;
+    }
+    const tNotedTarget target{buffer, buffer->pixels, buffer->format.bytesPerRow, buffer->format.width,
+                              buffer->format.height, canvas->depthShift, colMin, colMax};
+    if (notedLastRow >= 0)
+    {
+        if (!NotedBuffer(canvas))
+            EmptyRows();
+        else if (noted.shift != target.shift || noted.colMin != target.colMin || noted.colMax != target.colMax)
+            WriteAllNoted();
+        else if (noteCount > TSSPANBUFFER_MAX_NOTES / 2 && CompactNotes() > TSSPANBUFFER_MAX_NOTES / 4)
+            // Notes of rows that no flush covers whole pile up; past a quarter of the pool they are written.
+            WriteAllNoted();
+    }
+    noted = target;
+    ++noteStamp;
+    // The rows this flush may note.
+    notedFirstRow = std::min(notedFirstRow, rowMin);
+    notedLastRow = std::max(notedLastRow, rowMax);
+    return true;
+}
+
+// Notes the depth of a record's spans, each from its first 1/z by dInvZ. The pool's state is kept in
+// locals: the stores into the notes would otherwise make every read of it a reload.
+void NoteList(const tsSpan* s, int32_t dInvZ)
+{
+    tNote* const pool = notes;
+    uint32_t count = noteCount;
+    const uint32_t stamp = noteStamp;
+    const int32_t width = noted.colMax - noted.colMin + 1;
+    for (; s; s = s->next)
+    {
+        if (count >= static_cast<uint32_t>(TSSPANBUFFER_MAX_NOTES))
+        {
+            noteCount = count;
+            WriteAllNoted();
+            count = 0;
+        }
+        const int32_t i = static_cast<int32_t>(count++);
+        pool[i] = {static_cast<uint16_t>(s->x), static_cast<uint16_t>(s->count), s->invZ, dInvZ, NO_NOTE};
+        tNotedRow& row = notedRows[s->y];
+        if (row.stamp != stamp)
+        {
+            row.stamp = stamp;
+            row.flushFirst = i;
+            row.flushCovered = 0;
+        }
+        if (row.tail != NO_NOTE)
+            pool[row.tail].next = i;
+        else
+            row.head = i;
+        row.tail = i;
+        // The spans of one flush never overlap: once this flush's cover the clip columns, the row's older
+        // notes would all be overwritten.
+        row.flushCovered += s->count;
+        if (row.flushCovered == width) row.head = row.flushFirst;
+    }
+    noteCount = count;
+}
 } // namespace
 
 int tsSpanBuffer_Startup()
 {
+    tsSpanBuffer_ForgetNotedDepth();
     return 1;
+}
+
+void tsSpanBuffer_Shutdown()
+{
+    tsSpanBuffer_ForgetNotedDepth();
+}
+
+void tsSpanBuffer_ForgetNotedDepth()
+{
+    notedRowsReady = false;
+    EmptyRows();
+    noted = {};
+}
+
+uint32_t tsSpanBuffer_NotedSpans()
+{
+    uint32_t n = 0;
+    for (int32_t y = std::max(notedFirstRow, 0); y <= notedLastRow; ++y)
+        for (int32_t i = notedRows[y].head; i != NO_NOTE; i = notes[i].next)
+            ++n;
+    return n;
+}
+
+void tsSpanBuffer_WriteNotedDepth(const tsCanvas* canvas, int32_t firstRow, int32_t lastRow)
+{
+    if (notedLastRow < 0 || !NotedBuffer(canvas)) return;
+    if (firstRow <= notedFirstRow && lastRow >= notedLastRow)
+    {
+        WriteAllNoted();
+        return;
+    }
+    const int32_t first = std::max(firstRow, notedFirstRow), last = std::min(lastRow, notedLastRow);
+    for (int32_t y = first; y <= last; ++y)
+        if (notedRows[y].head != NO_NOTE) WriteNotedRow(y);
+}
+
+void tsSpanBuffer_ClearNotedDepth(const tsCanvas* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    if (notedLastRow < 0 || !NotedBuffer(canvas)) return;
+    const bool covers = x1 <= noted.colMin && x2 >= noted.colMax;
+    const int32_t first = std::max(y1, notedFirstRow), last = std::min(y2, notedLastRow);
+    for (int32_t y = first; y <= last; ++y)
+        if (notedRows[y].head != NO_NOTE)
+        {
+            if (covers)
+                notedRows[y] = EMPTY_ROW;
+            else
+                WriteNotedRow(y);
+        }
 }
 
 void tsSpanBuffer_BuildReciprocalTables()
@@ -515,7 +755,26 @@ void tsSpanBuffer_DrawPendingLists()
     {
         tsSpanPoly* record = &tsSpanBuffer_polys[i];
         if (!record->spanHead) continue;
-        if (record->drawList) record->drawList(record);
+        if (record->drawList)
+        {
+            if (!noting)
+                record->drawList(record);
+            else if (tsSpanBufferDraw_WritesListDepth(record->drawList))
+            {
+                // Its depth is noted (the drawer's step, which it takes from the record), its colour drawn.
+                NoteList(record->spanHead, record->dInvZdxFixed);
+                tsSpanBufferDraw_depthNoted = 1;
+                record->drawList(record);
+                tsSpanBufferDraw_depthNoted = 0;
+            }
+            else
+            {
+                // A drawer that writes depth its own way, or reads it, finds its rows as they would be.
+                for (const tsSpan* s = record->spanHead; s; s = s->next)
+                    if (notedRows[s->y].head != NO_NOTE) WriteNotedRow(s->y);
+                record->drawList(record);
+            }
+        }
         record->spanHead = nullptr;
         record->spanTail = nullptr;
     }
@@ -542,6 +801,7 @@ void tsSpanBuffer_Flush()
     colMax = canvas->x2;
 
     tsSpanBuffer_AddQueuedPolygons();
+    noting = BeginNotes(canvas);
 
     for (uint32_t r = tsSpanBuffer_firstRow; r <= tsSpanBuffer_lastRow; ++r)
     {
@@ -598,4 +858,5 @@ void tsSpanBuffer_Flush()
     }
 
     tsSpanBuffer_DrawPendingLists();
+    noting = false;
 }

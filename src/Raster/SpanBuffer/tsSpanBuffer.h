@@ -198,6 +198,7 @@ inline int32_t tsSpanBuffer_MulShift(int32_t a, int32_t b)
 }
 
 int tsSpanBuffer_Startup();
+void tsSpanBuffer_Shutdown();
 void tsSpanBuffer_BuildReciprocalTables();
 // Empties the row lists of the current camera's canvas rows, the active list and the counts.
 void tsSpanBuffer_Reset();
@@ -222,6 +223,32 @@ int tsSpanBuffer_SetupPolygon(tsPolygon* polygon);
 void tsSpanBuffer_ResolveRow();
 // Hands every record with pending spans to its list drawer, empties the lists and the span pool.
 void tsSpanBuffer_DrawPendingLists();
+
+// Depth noted, written when it is needed. The list drawers that write every pixel of their spans
+// untested (tsSpanBufferDraw_WritesListDepth) leave the depth to the flush, which notes each span's
+// row, columns, first 1/z and step instead, by rows; a row's notes are written, oldest first, with the
+// values the drawers would have stored, when something is about to read or write the row: a
+// depth-tested filler (before each polygon, the rows it spans), a depth clear (which drops the notes
+// it covers), a flush into the same buffer with another clip rectangle or shift (all rows first), or
+// the caller of tsSpanBuffer_WriteNotedDepth. A flush that covers a row whole with noted spans drops
+// the row's earlier notes, which its own would overwrite, so a frame that reads only a few rows of
+// depth writes only those. The notes belong to one depth buffer: a flush into another canvas's
+// depth buffer, and the render library's start-up and shut-down, forget those of the one before
+// (it may be gone), as does tsSpanBuffer_ForgetNotedDepth.
+constexpr int TSSPANBUFFER_MAX_NOTES = 32768;
+// 1 unless changed: flushes note the plain drawers' depth. 0: they leave it to the drawers, which write
+// it as they draw (a flush writes the notes still kept for its buffer first).
+extern int tsSpanBuffer_noteDepth;
+// Writes the notes of rows firstRow..lastRow (cut to the noted rows) when the canvas's depth buffer is
+// the noted one; else nothing.
+void tsSpanBuffer_WriteNotedDepth(const tsCanvas* canvas, int32_t firstRow = 0,
+                                  int32_t lastRow = TSSPANBUFFER_MAX_ROWS - 1);
+// Before the canvas's depth buffer is filled over columns x1..x2 of rows y1..y2: the notes of those rows
+// are dropped when the fill covers their columns, else written.
+void tsSpanBuffer_ClearNotedDepth(const tsCanvas* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+void tsSpanBuffer_ForgetNotedDepth();
+// Notes kept (for the tests): those of rows not yet written or dropped, and the pool's use.
+uint32_t tsSpanBuffer_NotedSpans();
 
 // The rule every mode's edge set-up starts with: rows, side, pre-step and 16.16 x and dx, the rows
 // cut to those of the current flush's canvas. 0 when the edge covers none of them. The perspective

@@ -40,6 +40,7 @@ float tsSpanBufferDraw_dUZdx16;
 float tsSpanBufferDraw_dVZdx16;
 tsSpanBufferDrawSpanFn tsSpanBufferDraw_spanFn;
 int tsSpanBufferDraw_vex = 1;
+int tsSpanBufferDraw_depthNoted;
 
 int tsSpanBufferDraw_VexAvailable()
 {
@@ -290,14 +291,13 @@ tDepthTarget DepthTarget()
     return {buffer->pixels, buffer->format.bytesPerRow, canvas->depthShift};
 }
 
-template <int Shift> [[gnu::always_inline]] inline void WriteDepth(const tDepthTarget& target, const tsSpan* span)
+// n pixels of depth from p, the first from 1/z invZ, each next one step d further.
+template <int Shift>
+[[gnu::always_inline]] inline void WriteDepthAt(uint8_t* p, int shiftIn, int32_t n, float invZ, int32_t d)
 {
-    const int shift = Shift < 0 ? target.shift : Shift;
-    const int32_t n = span->count;
-    if (!target.pixels || n <= 0) return;
-    uint8_t* p = target.pixels + static_cast<ptrdiff_t>(span->y) * target.bytesPerRow + 2 * static_cast<ptrdiff_t>(span->x);
-    const int32_t z0 = tsSpanBuffer_Fixed(span->invZ);
-    const int32_t d = tsSpanBufferDraw_dInvZdxFixed;
+    const int shift = Shift < 0 ? shiftIn : Shift;
+    if (n <= 0) return;
+    const int32_t z0 = tsSpanBuffer_Fixed(invZ);
     // 1/z is linear along the span: when both ends lie inside the 16-bit range, so does every pixel
     // between them and no step wraps, and the plain store loop (which the compiler vectorises) writes
     // what the clamped one would.
@@ -356,6 +356,13 @@ template <int Shift> [[gnu::always_inline]] inline void WriteDepth(const tDepthT
         StoreDepth(p + 2 * i, DepthValue(z, shift));
 }
 
+template <int Shift> [[gnu::always_inline]] inline void WriteDepth(const tDepthTarget& target, const tsSpan* span)
+{
+    if (!target.pixels) return;
+    WriteDepthAt<Shift>(target.pixels + static_cast<ptrdiff_t>(span->y) * target.bytesPerRow + 2 * static_cast<ptrdiff_t>(span->x),
+                        target.shift, span->count, span->invZ, tsSpanBufferDraw_dInvZdxFixed);
+}
+
 // The spans' depths of a list, after its colours or as they go.
 void WriteSpanDepth(const tDepthTarget& target, const tsSpan* span)
 {
@@ -367,6 +374,7 @@ void WriteSpanDepth(const tDepthTarget& target, const tsSpan* span)
 
 void WriteListDepth(const tsSpanPoly* record)
 {
+    if (tsSpanBufferDraw_depthNoted) return;
     const tDepthTarget target = DepthTarget();
     if (target.pixels)
         for (const tsSpan* s = record->spanHead; s; s = s->next)
@@ -1423,7 +1431,7 @@ void DrawListPlain(tsSpanPoly* record, Light light, bool persp, const tsSpanBuff
         std::optional<stdFloat_ChopScope> chop;
         if (persp) chop.emplace();
         const tsSpanBufferDrawSpanFn draw = tsSpanBufferDraw_spanFn;
-        const tDepthTarget target = DepthTarget();
+        const tDepthTarget target = tsSpanBufferDraw_depthNoted ? tDepthTarget{nullptr, 0, 0} : DepthTarget();
 #if defined(__SSE2__) && STDFLOAT_HARDWARE_CHOP
         if (persp)
         {
@@ -1644,6 +1652,27 @@ void tsSpanBufferDraw_WriteSpanDepth(const tsSpan* span)
 void tsSpanBufferDraw_WriteSpanDepthShift(const tsSpan* span)
 {
     WriteDepth<-1>(DepthTarget(), span);
+}
+
+void tsSpanBufferDraw_WriteDepthRun(uint8_t* first, int shift, int32_t count, float invZ, int32_t dInvZ)
+{
+    if (shift == TSCANVAS_DEPTH_SHIFT)
+        WriteDepthAt<TSCANVAS_DEPTH_SHIFT>(first, shift, count, invZ, dInvZ);
+    else
+        WriteDepthAt<-1>(first, shift, count, invZ, dInvZ);
+}
+
+bool tsSpanBufferDraw_WritesListDepth(tsSpanDrawListFn drawList)
+{
+    static constexpr tsSpanDrawListFn WHOLE[] = {
+        tsSpanBufferDraw_DrawListSolidFull,   tsSpanBufferDraw_DrawListSolidFlat,
+        tsSpanBufferDraw_DrawListSolidGouraud, tsSpanBufferDraw_DrawListAffineFull,
+        tsSpanBufferDraw_DrawListAffineFlat,  tsSpanBufferDraw_DrawListAffineGouraud,
+        tsSpanBufferDraw_DrawListPerspFull,   tsSpanBufferDraw_DrawListPerspFlat,
+        tsSpanBufferDraw_DrawListPerspGouraud};
+    for (const tsSpanDrawListFn fn : WHOLE)
+        if (fn == drawList) return true;
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------------

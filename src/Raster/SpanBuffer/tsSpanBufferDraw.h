@@ -7,8 +7,9 @@
 //
 // A span's colour is drawn first and then its depth, written without a test (every pixel of a flush
 // belongs to exactly one span): the plain textured modes do so span by span, the untextured ones
-// record by record. The colour-keyed modes write both in one loop, because a pixel's depth is written
-// only under a drawn texel.
+// record by record; inside a flush, which notes that depth to write it later where it is needed,
+// they draw the colour alone. The colour-keyed modes write both in one loop, because a pixel's depth
+// is written only under a drawn texel.
 //
 // The span drawers read only their span and the module texture state below, which each list drawer
 // loads from its own record before it draws; they draw into the current camera's canvas.
@@ -93,6 +94,16 @@ void tsSpanBufferDraw_DrawListSolidGouraud(tsSpanPoly* record);
 // below zero as 0, the farthest.
 void tsSpanBufferDraw_WriteSpanDepth(const tsSpan* span);
 void tsSpanBufferDraw_WriteSpanDepthShift(const tsSpan* span);
+// The same values for count pixels of a depth row from `first`, the first pixel's 1/z invZ and the step
+// dInvZ (16.16), at the given shift: what the writers above store for a span with those values.
+void tsSpanBufferDraw_WriteDepthRun(uint8_t* first, int shift, int32_t count, float invZ, int32_t dInvZ);
+
+// The list drawers that write the depth of every span of their record, untested, from its first 1/z
+// and the record's step (tsSpanPoly::dInvZdxFixed as they draw): the plain textured and the solid
+// ones. While tsSpanBufferDraw_depthNoted is set (the flush sets it while it notes their spans' depth
+// for a later write) they draw colour only; the others are unaffected.
+bool tsSpanBufferDraw_WritesListDepth(tsSpanDrawListFn drawList);
+extern int tsSpanBufferDraw_depthNoted;
 
 // Texture gradients, rounding biases and mip level of a textured record; maxLevel is the texture's
 // mip count - 1.

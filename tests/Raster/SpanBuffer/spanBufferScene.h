@@ -51,7 +51,12 @@ struct SpanScene
     SpanScene(const SpanScene&) = delete;
     SpanScene& operator=(const SpanScene&) = delete;
 
-    uint16_t& Depth(int x, int y) { return depthStore[(y + GUARD) * depthWidth + x + GUARD]; }
+    // The depth buffer as a reader finds it: with the depth the flushes noted written.
+    uint16_t& Depth(int x, int y)
+    {
+        tsSpanBuffer_WriteNotedDepth(&scene.canvas);
+        return depthStore[(y + GUARD) * depthWidth + x + GUARD];
+    }
     void ClearDepth(uint16_t value)
     {
         for (int y = 0; y < scene.Height(); ++y)
@@ -60,6 +65,7 @@ struct SpanScene
     }
     bool DepthGuardIntact() const
     {
+        tsSpanBuffer_WriteNotedDepth(&scene.canvas);
         for (int y = 0; y < scene.Height() + 2 * GUARD; ++y)
             for (int x = 0; x < depthWidth; ++x)
             {

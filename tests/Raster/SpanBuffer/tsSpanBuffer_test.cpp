@@ -1224,6 +1224,144 @@ TEST(SpanBufferScene, WallDepthLastsUntilALaterFlushCoversItsPixels)
         uuuuuuuubbbbbbbb)",
                                   {{2, 'b'}, {3, 'c'}, {5, 'u'}}));
 }
+
+// The depth a flush notes instead of writing reaches every reader as the drawers would have written
+// it. Frames of random polygons in every plain and keyed mode, some covering the canvas and some a few
+// rows or columns of it, each followed by things that test depth (a few rows) and now and then by a
+// depth clear of the whole canvas or of a clip rectangle, are drawn once with the depth noted and once
+// written as the spans draw (frames that cover every column but one keep that column's older depth):
+// every frame's picture and the depth at the end must be the same, in both
+// encodings of the list drawers. A run of many frames that never covers a row whole fills the note
+// pool and makes it compact and write its notes.
+TEST(SpanBufferScene, NotedDepthReachesEveryReaderAsWrittenDepthWould)
+{
+    constexpr int W = 96, H = 40;
+    SpanScene s(W, H);
+    tsRasterPolyZ_Startup();
+    rasterKit::Texture plain(5, 5, 3, false, rasterKit::Noise);
+    rasterKit::Texture keyed(5, 5, 1, true, [](int, int u, int v) { return static_cast<uint8_t>((u + 2 * v) % 3 ? 40 + u : 0); });
+    rasterKit::Cel solid(7), thingCel(9);
+    const int savedVex = tsSpanBufferDraw_vex;
+    struct Run
+    {
+        std::vector<std::vector<uint8_t>> pictures;
+        std::vector<uint16_t> depth;
+        uint32_t noted = 0; // spans whose depth was still noted after a frame's flush
+    };
+    // One sequence of frames from the seed, with the depth noted or not.
+    auto draw = [&](uint32_t seed, int frames, bool narrow, int note)
+    {
+        tsSpanBuffer_noteDepth = note;
+        Run run;
+        s.scene.Fill(0);
+        s.ClearDepth(0);
+        for (int f = 0; f < frames; ++f)
+        {
+            std::vector<std::unique_ptr<rasterKit::Polygon>> polys;
+            const int count = narrow ? 12 : 2 + static_cast<int>(Next(seed) % 6);
+            for (int i = 0; i < count; ++i)
+            {
+                std::vector<Vertex> v;
+                const uint32_t cover = Next(seed) % 4;
+                if (!narrow && i == 0 && cover == 0)
+                    v = {{0, 0, 9}, {W, 0, 9}, {W, H, 9}, {0, H, 9}}; // the whole canvas, far
+                else if (!narrow && i == 0 && cover == 1)
+                    v = {{0, 0, 9}, {W - 1, 0, 9}, {W - 1, H, 9}, {0, H, 9}}; // all but the last column
+                else if (!narrow && i == 0 && cover == 2)
+                    v = {{1, 0, 9}, {W, 0, 9}, {W, H, 9}, {1, H, 9}}; // all but the first
+                else if (narrow)
+                {
+                    // Short stretches of a few rows that never reach the canvas's sides.
+                    const float x = Uniform(seed, 1.0f, W - 20.0f), y = Uniform(seed, 0.0f, H - 4.0f);
+                    v = {{x, y, 3}, {x + 18, y, 5}, {x + 18, y + 3, 5}, {x, y + 3, 3}};
+                }
+                else
+                    v = RandomConvex(seed, 3 + static_cast<int>(Next(seed) % 5), W, H, 1.0f);
+                for (Vertex& p : v)
+                {
+                    if (!narrow) p.z = Uniform(seed, 1.0f, 8.0f);
+                    p.u = p.x * 0.7f;
+                    p.v = p.y * 0.9f;
+                    p.light = Uniform(seed, 0.0f, 63.0f);
+                }
+                polys.push_back(MakePolygon(s.scene, v));
+                const int mode = static_cast<int>(Next(seed) % 7);
+                tsPolygon* q = s.Queue(*polys.back(), mode == 0 ? solid.get() : mode >= 5 ? keyed.get() : plain.get());
+                q->geometryMode = mode == 0 ? TS_GEOMETRY_SOLID : TS_GEOMETRY_TEXTURE;
+                q->lightingMode = mode == 2 || mode == 6 ? TS_LIGHTING_GOURAUD : mode == 3 ? TS_LIGHTING_DIFFUSE : TS_LIGHTING_FULL;
+                q->faceLight = 0.5f;
+                q->textureMode = mode == 4 || mode == 5 ? TS_TEXTURE_AFFINE : TS_TEXTURE_PERSPECTIVE;
+            }
+            s.Flush();
+            run.noted += tsSpanBuffer_NotedSpans();
+            // Things tested against the depth, over a few rows.
+            tsRender_SetSpanBufferMode(0);
+            tsRender_SetDepthMode(TS_DEPTH_TEST);
+            const int things = static_cast<int>(Next(seed) % 3);
+            for (int i = 0; i < things; ++i)
+            {
+                const float x = Uniform(seed, 0.0f, W - 30.0f), y = Uniform(seed, 0.0f, H - 6.0f);
+                polys.push_back(MakePolygon(s.scene, {{x, y, 2, 0, 0}, {x + 30, y, 6, 20, 0}, {x + 30, y + 5, 6, 20, 5}, {x, y + 5, 2, 0, 5}}));
+                s.Queue(*polys.back(), thingCel.get());
+            }
+            s.Flush();
+            tsRender_SetSpanBufferMode(1);
+            tsRender_SetDepthMode(TS_DEPTH_WRITE);
+            // Now and then a clear, of the whole canvas or of a clip rectangle inside it.
+            if (Next(seed) % 8 == 0)
+            {
+                const bool rect = Next(seed) % 2;
+                const tsCanvas saved = s.scene.canvas;
+                if (rect)
+                {
+                    s.scene.canvas.flags |= TSCANVAS_EXPLICIT_RECT;
+                    s.scene.canvas.x1 = 10;
+                    s.scene.canvas.y1 = 5;
+                    s.scene.canvas.x2 = W - 11;
+                    s.scene.canvas.y2 = H - 6;
+                }
+                const uint32_t flags = tsRender_GetFlags();
+                tsRender_SetFlags(flags | TS_RENDER_CLEAR_DEPTH);
+                tsCamera_ClearDepth();
+                tsRender_SetFlags(flags);
+                s.scene.canvas = saved;
+                // A thing across the whole width finds the cleared depth inside the rectangle and the
+                // frame's outside it.
+                const float y = Uniform(seed, 0.0f, H - 8.0f);
+                polys.push_back(MakePolygon(s.scene, {{0, y, 2}, {W, y, 6}, {W, y + 8, 6}, {0, y + 8, 2}}));
+                tsRender_SetSpanBufferMode(0);
+                tsRender_SetDepthMode(TS_DEPTH_TEST);
+                s.Queue(*polys.back(), thingCel.get());
+                s.Flush();
+                tsRender_SetSpanBufferMode(1);
+                tsRender_SetDepthMode(TS_DEPTH_WRITE);
+            }
+            run.pictures.push_back(s.scene.Image());
+        }
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                run.depth.push_back(s.Depth(x, y));
+        return run;
+    };
+    for (const int vex : {0, tsSpanBufferDraw_VexAvailable()})
+        for (uint32_t trial = 0; trial < 24; ++trial)
+        {
+            tsSpanBufferDraw_vex = vex;
+            const bool narrow = trial == 0;
+            const int frames = narrow ? 900 : 12;
+            const Run written = draw(trial * 7919u + 1, frames, narrow, 0);
+            const Run noted = draw(trial * 7919u + 1, frames, narrow, 1);
+            EXPECT_EQ(0u, written.noted);
+            EXPECT_GT(noted.noted, 0u) << "trial " << trial;
+            for (int f = 0; f < frames; ++f)
+                ASSERT_EQ(written.pictures[f], noted.pictures[f]) << "trial " << trial << " frame " << f << " vex " << vex;
+            ASSERT_EQ(written.depth, noted.depth) << "trial " << trial << " vex " << vex;
+        }
+    tsSpanBufferDraw_vex = savedVex;
+    tsSpanBuffer_noteDepth = 1;
+    tsRasterPolyZ_Shutdown();
+    EXPECT_TRUE(s.DepthGuardIntact());
+}
 } // namespace
 
 namespace
