@@ -133,6 +133,17 @@ protected:
         return Player();
     }
 
+    // Ends the level back to the menus, which show no message box, and shuts the program down.
+    void EndTheLevelAndShutDown()
+    {
+        vornMain_RequestEndLevel();
+        Tick(25);
+        Tick(25);
+        EXPECT_EQ(vornMain_IsWorldOpen(), 0);
+        EXPECT_EQ(boxes, "");
+        ozMain_Shutdown();
+    }
+
     // A new game of the sample episode walked along the route, then ended back to the main menu.
     Walk PlayRound(int round)
     {
@@ -303,12 +314,7 @@ TEST_F(SampleRoute, ThePlayerPushesTheCrateAlongTheStartRoomFloor)
     EXPECT_LT(player->position.x, crate->position.x - touching + 0.01f);
     EXPECT_NEAR(player->position.y, crate->position.y, 0.3f);
 
-    vornMain_RequestEndLevel();
-    Tick(25);
-    Tick(25);
-    EXPECT_EQ(vornMain_IsWorldOpen(), 0);
-    EXPECT_EQ(boxes, "");
-    ozMain_Shutdown();
+    EndTheLevelAndShutDown();
 }
 
 // Running (Forward with Fast held) from the west side of the start room into what stops the player:
@@ -381,12 +387,7 @@ TEST_F(SampleRoute, ARunnerMeetsTheClosedDoorAndTheWallsUnhurt)
     EXPECT_EQ(door->path.currentFrame, 0);
     EXPECT_NEAR(door->position.y, shut.y, 1e-3f);
 
-    vornMain_RequestEndLevel();
-    Tick(25);
-    Tick(25);
-    EXPECT_EQ(vornMain_IsWorldOpen(), 0);
-    EXPECT_EQ(boxes, "");
-    ozMain_Shutdown();
+    EndTheLevelAndShutDown();
 }
 
 // Running with a step aside (Forward, Fast and Slide held): the sideways thrust, 0.7 of the forward
@@ -454,12 +455,7 @@ TEST_F(SampleRoute, ARunnerSteppingAsideMeetsTheWallsUnhurt)
         if (player->flags & VORNTHING_DEAD) break;
     }
 
-    vornMain_RequestEndLevel();
-    Tick(25);
-    Tick(25);
-    EXPECT_EQ(vornMain_IsWorldOpen(), 0);
-    EXPECT_EQ(boxes, "");
-    ozMain_Shutdown();
+    EndTheLevelAndShutDown();
 }
 
 // An actor sent away at the pace of flight (2.5 times its thrust, as flee and dodge send it) settles
@@ -494,12 +490,7 @@ TEST_F(SampleRoute, AGuardFleeingIntoAWallIsUnhurt)
     EXPECT_FALSE(guard->flags & VORNTHING_DEAD);
     EXPECT_EQ(guard->actor.health, guard->actor.maxHealth);
 
-    vornMain_RequestEndLevel();
-    Tick(25);
-    Tick(25);
-    EXPECT_EQ(vornMain_IsWorldOpen(), 0);
-    EXPECT_EQ(boxes, "");
-    ozMain_Shutdown();
+    EndTheLevelAndShutDown();
 }
 } // namespace
 

@@ -50,6 +50,16 @@ bool LevelRunning()
     return ozGameState_GetState() == OZGAMESTATE_PLAY && ozGameState_LevelRunning();
 }
 
+// The local player moved to a place in a sector of the sample level, turned to the angles when given.
+vornThing* PlacePlayer(const tsVector3& at, int sector, const tsVector3* angles = nullptr)
+{
+    vornThing* player = vornWorld_current->localPlayer;
+    vornThing_SetPosition(player, at);
+    if (angles) tsMatrix_BuildRotate34(&player->orientation, angles);
+    vornThing_MoveToSector(player, &vornWorld_current->sectors[sector], 1);
+    return player;
+}
+
 // The player stands in the yard before the sleeping sentry, which is made to fire one bolt at it.
 TEST_F(ProgramTest, ASentrysBoltHurtsThePlayerOnceAndIsSpent)
 {
@@ -69,9 +79,7 @@ TEST_F(ProgramTest, ASentrysBoltHurtsThePlayerOnceAndIsSpent)
                  {"level open", [&] { return LevelRunning() && Run::ticks > 5; },
                   [&]
                   {
-                      vornThing* player = vornWorld_current->localPlayer;
-                      vornThing_SetPosition(player, {48.0f, 7.2f, 5.39f});
-                      vornThing_MoveToSector(player, &vornWorld_current->sectors[sampleRoute::YARD], 1);
+                      vornThing* player = PlacePlayer({48.0f, 7.2f, 5.39f}, sampleRoute::YARD);
                       player->actor.health = 100.0f;
                       // The sentry wakes when struck at: the console's "noaishots" keeps its own shots
                       // out of the count.
@@ -126,9 +134,8 @@ TEST_F(ProgramTest, ASentrysBoltStrikingThePlayerAgainstAWallHurtsItByItsDamageO
                  {"level open", [&] { return LevelRunning() && Run::ticks > 5; },
                   [&]
                   {
-                      vornThing* player = vornWorld_current->localPlayer;
-                      vornThing_SetPosition(player, {48.0f, 8.0f - player->moveSize - 0.01f, 5.39f});
-                      vornThing_MoveToSector(player, &vornWorld_current->sectors[sampleRoute::YARD], 1);
+                      const float size = vornWorld_current->localPlayer->moveSize;
+                      vornThing* player = PlacePlayer({48.0f, 8.0f - size - 0.01f, 5.39f}, sampleRoute::YARD);
                       player->actor.health = 100.0f;
                       vornMode_block.debugFlags |= VORNAI_DEBUG_NO_SHOTS;
                       placed = true;
@@ -195,11 +202,8 @@ TEST_F(ProgramTest, TheBlastersBurstsSpareThePlayerWhoFiredThem)
                  {"level open", [&] { return LevelRunning() && Run::ticks > 5; },
                   [&]
                   {
-                      vornThing* player = vornWorld_current->localPlayer;
-                      vornThing_SetPosition(player, {2.0f, 7.2f, 0.39f});
                       const tsVector3 north{0.0f, 0.0f, 0.0f};
-                      tsMatrix_BuildRotate34(&player->orientation, &north);
-                      vornThing_MoveToSector(player, &vornWorld_current->sectors[sampleRoute::START], 1);
+                      vornThing* player = PlacePlayer({2.0f, 7.2f, 0.39f}, sampleRoute::START, &north);
                       charges = vornInventory_GetAmount(player, BLASTER_CHARGES);
                       platTest_InjectKey(Window(), KEY_1, 1);
                       platTest_InjectKey(Window(), KEY_1, 0);
@@ -254,11 +258,8 @@ TEST_F(ProgramTest, TheBlasterFiredLevelAtTheDuellistCloseBeforeItHurtsIt)
                  {"level open", [&] { return LevelRunning() && Run::ticks > 5; },
                   [&]
                   {
-                      vornThing* player = vornWorld_current->localPlayer;
-                      vornThing_SetPosition(player, {59.2f, 4.0f, 5.39f});
                       const tsVector3 west{0.0f, 90.0f, 0.0f};
-                      tsMatrix_BuildRotate34(&player->orientation, &west);
-                      vornThing_MoveToSector(player, &vornWorld_current->sectors[sampleRoute::COURT], 1);
+                      PlacePlayer({59.2f, 4.0f, 5.39f}, sampleRoute::COURT, &west);
                       platTest_InjectKey(Window(), KEY_1, 1);
                       placed = Run::ticks;
                   }},
