@@ -81,8 +81,8 @@ constexpr tsSetupFn SETUP_TEXTURE_GOURAUD[2][2] = {
 // Whether record r, entering at edge e, is in front of record q of the covering stack.
 bool InFront(const tsSpanPoly* r, const tsSpanEdge* e, const tsSpanPoly* q)
 {
-    const uint32_t kr = r->polygon->sortKey;
-    const uint32_t kq = q->polygon->sortKey;
+    const uint32_t kr = r->sortKey;
+    const uint32_t kq = q->sortKey;
     if ((kr & 0xFFFF) == (kq & 0xFFFF))
     {
         // Polygons of one group are layered by the high halves of their keys, whatever their depth.
@@ -98,9 +98,16 @@ bool InFront(const tsSpanPoly* r, const tsSpanEdge* e, const tsSpanPoly* q)
     return false;
 }
 
+// The pool is full: its lists are drawn and it starts again.
+[[gnu::noinline]] void DrainSpans()
+{
+    tsSpanBuffer_DrawPendingLists();
+}
+
 // Makes the stretch of record r from its visibleFrom up to pixel column x (16.16, whole) a span of
-// its list, with the attributes its drawer needs at the span's first pixel.
-void Emit(tsSpanPoly* r, int32_t x)
+// its list on row y, with the attributes its drawer needs at the span's first pixel. Inlined into the
+// row sweep, which calls it for every span.
+[[gnu::always_inline]] inline void Emit(tsSpanPoly* r, int32_t x, uint32_t y)
 {
     // Columns as 64-bit values so that no edge, however far off the canvas, wraps them.
     int64_t first = r->visibleFrom >> 16;
@@ -109,19 +116,21 @@ void Emit(tsSpanPoly* r, int32_t x)
     end = std::min<int64_t>(end, static_cast<int64_t>(colMax) + 1);
     if (end <= first) return;
 
-    if (tsSpanBuffer_spanCount >= static_cast<uint32_t>(TSSPANBUFFER_MAX_SPANS))
-        tsSpanBuffer_DrawPendingLists();
+    if (tsSpanBuffer_spanCount >= static_cast<uint32_t>(TSSPANBUFFER_MAX_SPANS)) [[unlikely]]
+        DrainSpans();
     tsSpan* s = &tsSpanBuffer_spans[tsSpanBuffer_spanCount++];
     s->x = static_cast<int32_t>(first);
     s->count = static_cast<int32_t>(end - first);
-    s->y = static_cast<int32_t>(tsSpanBuffer_row);
+    s->y = static_cast<int32_t>(y);
     s->next = nullptr;
 
     const tsSpanEdge* left = r->leftEdge;
     // From the exact edge to the first pixel's centre, in 16.16.
     const int32_t d =
         static_cast<int32_t>(static_cast<uint32_t>(s->x) * 65536u - static_cast<uint32_t>(left->x));
-    const float fd = static_cast<float>(static_cast<double>(d) * (1.0 / 65536.0));
+    // d / 65536 rounded once to single precision: scaling by a power of two after the rounding of d
+    // gives the same float as rounding the exact quotient, whatever the rounding mode.
+    const float fd = static_cast<float>(d) * (1.0f / 65536.0f);
     s->invZ = r->dInvZdx * fd + left->invZ;
 
     if (r->attributes & (TSSPANPOLY_AFFINE | TSSPANPOLY_GOURAUD))
@@ -566,6 +575,7 @@ int tsSpanBuffer_SetupPolygon(tsPolygon* polygon)
 
     tsSpanPoly* record = &tsSpanBuffer_polys[tsSpanBuffer_polyCount];
     record->polygon = polygon;
+    record->sortKey = polygon->sortKey;
     record->spanHead = nullptr;
     record->spanTail = nullptr;
     record->leftEdge = nullptr;
@@ -673,13 +683,14 @@ void tsSpanBuffer_ResolveRow()
 {
     if (tsSpanBuffer_edgeCount == 0 || tsSpanBuffer_head.next == &tsSpanBuffer_tail) return;
 
+    const uint32_t row = tsSpanBuffer_row;
     tsSpanPoly* front = nullptr;
     for (tsSpanEdge* e = tsSpanBuffer_head.next; e != &tsSpanBuffer_tail; e = e->next)
     {
         tsSpanPoly* r = e->poly;
-        if (r->rowStamp != tsSpanBuffer_row)
+        if (r->rowStamp != row)
         {
-            r->rowStamp = tsSpanBuffer_row;
+            r->rowStamp = row;
             r->insideCount = 0;
             r->nearer = nullptr;
             r->farther = nullptr;
@@ -704,7 +715,7 @@ void tsSpanBuffer_ResolveRow()
             }
             else if (InFront(r, e, front))
             {
-                Emit(front, x);
+                Emit(front, x, row);
                 r->farther = front;
                 front->nearer = r;
                 r->nearer = nullptr;
@@ -732,7 +743,7 @@ void tsSpanBuffer_ResolveRow()
             const int32_t x = CeilX(e->x);
             if (r == front)
             {
-                Emit(r, x);
+                Emit(r, x, row);
                 front = r->farther;
                 if (front)
                 {

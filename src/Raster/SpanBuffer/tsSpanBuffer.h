@@ -51,28 +51,42 @@ using tsSpanDrawListFn = void (*)(tsSpanPoly* record);
 using tsSpanSetupEdgeFn = int (*)(tsSpanEdge* edge, tsSpanPoly* record, int a, int b); // 0: edge refused
 using tsSpanEdgeStepFn = void (*)(tsSpanEdge* edge);
 
-struct tsSpanPoly
+// The fields the row sweep reads and writes for every edge it passes come first, in one cache line:
+// the sweep touches a record at every one of its edges, and the rest of the record only at set-up
+// and drawing.
+struct alignas(64) tsSpanPoly
 {
+    // The row on which the sweep last met one of the record's edges: its covering count and stack
+    // links start afresh on every row, even if a polygon's own edges left them unbalanced.
+    uint32_t rowStamp;
+    int32_t insideCount; // entering minus leaving edges passed on the current row
+    int32_t visibleFrom; // 16.16: where the current visible stretch began, while in front
+    uint32_t attributes; // TSSPANPOLY_ flags
+    uint32_t sortKey;    // the polygon's, which orders the records of one group
+    float dInvZdx;
+    float dUZdx;
+    float dVZdx;
+    tsSpanEdge* leftEdge;  // the entering edge now in the active list
+    tsSpanEdge* rightEdge; // the leaving edge now in the active list
+    tsSpanPoly* nearer;    // the covering stack, nearest first
+    tsSpanPoly* farther;
+    tsSpan* spanHead; // pending visible spans; null when none
+    tsSpan* spanTail;
+    int32_t mipLevel;
+    int32_t dInvZdxFixed; // 16.16, for the depth writers
     tsPolygon* polygon;
     float invZ[TSSPANBUFFER_MAX_VERTICES];   // 1/z per vertex
     float uOverZ[TSSPANBUFFER_MAX_VERTICES]; // perspective textured modes
     float vOverZ[TSSPANBUFFER_MAX_VERTICES];
-    float dInvZdx;
     float dInvZdy;
-    float dUZdx;
     float dUZdy;
-    float dVZdx;
     float dVZdy;
-    int32_t dInvZdxFixed; // 16.16, for the depth writers
     int32_t uBias;
     int32_t vBias;
     float dInvZdx16; // run gradients of the perspective drawers: 16 pixels' worth
     float dUZdx16;
     float dVZdx16;
     tsSpanDrawListFn drawList;
-    tsSpan* spanHead; // pending visible spans; null when none
-    tsSpan* spanTail;
-    int32_t mipLevel;
     uint8_t* texels;
     int32_t log2Width;
     int32_t texWidth;
@@ -81,16 +95,6 @@ struct tsSpanPoly
     uint32_t vMask;
     uint8_t* lightRow;
     tsSpanSetupEdgeFn setupEdge;
-    tsSpanEdge* leftEdge;  // the entering edge now in the active list
-    tsSpanEdge* rightEdge; // the leaving edge now in the active list
-    int32_t visibleFrom;   // 16.16: where the current visible stretch began, while in front
-    int32_t insideCount;   // entering minus leaving edges passed on the current row
-    tsSpanPoly* nearer;    // the covering stack, nearest first
-    tsSpanPoly* farther;
-    uint32_t attributes; // TSSPANPOLY_ flags
-    // The row on which the sweep last met one of the record's edges: its covering count and stack
-    // links start afresh on every row, even if a polygon's own edges left them unbalanced.
-    uint32_t rowStamp;
 };
 
 struct tsSpanEdge
