@@ -111,7 +111,7 @@ std::vector<HeldKeys> SharedRoute()
 // Frames hashed at these virtual times after the level started (multiples of the program's tick): at
 // the start, facing the switch shut and open, the door open, in the corridor, in the pool hall, falling
 // towards the pool, under water at the end (the pool's tint on the view).
-const uint32_t HASH_TIMES[] = {0, 21 * 340, 21 * 390, 21 * 455, 21 * 630, 21 * 1280, 21 * 1350, 21 * 1556};
+const uint32_t HASH_TIMES[] = {0, 21 * 340, 21 * 390, 21 * 455, 21 * 630, 21 * 1280, 21 * 1350, 21 * 1651};
 // Every frame shows the player's hand on its hilt in the lower right, swaying as it walks. Renewed on
 // purpose when the player came to stand lower and the stairs to have eight steps, which take longer to
 // climb: the pictures from the door on, the last three 1.6 s later than before; and again when polygons
@@ -124,11 +124,13 @@ const uint32_t HASH_TIMES[] = {0, 21 * 340, 21 * 390, 21 * 455, 21 * 630, 21 * 1
 // 1.3 units a second rather than 2 (so that its run, twice that, meets a wall unhurt): the route takes
 // longer, the pictures after the first are taken later, where the player stands as it stood before, and
 // its hand sways with the slower walk; under water, pulled down by a tenth of gravity rather than a
-// quarter, it has sunk less far by the last picture.
+// quarter, it has sunk less far by the last picture; and when the player came to float (an idle
+// swimmer breathes at the surface): the route ends diving with Crouch held, and the last picture,
+// taken 2 s later than before, sees the pool's east wall from under the surface.
 const std::map<uint32_t, uint64_t> GOLDEN = {
     {0, 0xA4AEF2C31CE94754ull},     {7140, 0x011DA7A565868606ull},  {8190, 0xEB59DA156B59BE70ull},
     {9555, 0x7837A5671C9C10DAull},  {13230, 0x65641A73127CBF9Cull}, {26880, 0xB194CF6CD0D1FFF8ull},
-    {28350, 0xC3F7B5314209B67Aull}, {32676, 0x8B0A8A08DDCF5FA6ull},
+    {28350, 0xC3F7B5314209B67Aull}, {34671, 0x6219FEA57DAA7DE0ull},
 };
 
 TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)

@@ -50,7 +50,7 @@ namespace
 namespace route = sampleRoute;
 
 static_assert(route::KEY_W == STDKEY_W && route::KEY_A == STDKEY_A && route::KEY_D == STDKEY_D &&
-              route::KEY_SPACE == STDKEY_SPACE);
+              route::KEY_SPACE == STDKEY_SPACE && route::KEY_C == STDKEY_C);
 static_assert(route::TotalMs() % route::FRAME_MS == 0);
 static_assert(route::FRAME_MS == sampleRoute2::FRAME_MS, "the fixture's frames are the route's");
 

@@ -60,42 +60,72 @@ vornThing* PlacePlayer(const tsVector3& at, int sector, const tsVector3* angles 
     return player;
 }
 
+// The sentry tests' situation: the player placed in the yard and made whole, the sentry's own shots
+// kept out of the count (the console's "noaishots": a sentry struck at wakes and fires back), and the
+// player's lowest and last health watched every tick from the placing on. The watch and the flag end
+// with the object, whatever the test met.
+struct SentryBolts
+{
+    bool placed = false;
+    float lowest = 1000.0f, last = -1.0f;
+
+    SentryBolts()
+    {
+        Run::everyTick = [this]
+        {
+            const vornThing* player = vornWorld_current && LevelRunning() ? vornWorld_current->localPlayer : nullptr;
+            if (!placed || !player) return;
+            lowest = std::min(lowest, player->actor.health);
+            last = player->actor.health;
+        };
+    }
+    ~SentryBolts()
+    {
+        Run::everyTick = nullptr;
+        vornMode_block.debugFlags &= ~VORNAI_DEBUG_NO_SHOTS;
+    }
+    SentryBolts(const SentryBolts&) = delete;
+    SentryBolts& operator=(const SentryBolts&) = delete;
+
+    vornThing* PlaceInTheYard(const tsVector3& at)
+    {
+        vornThing* player = PlacePlayer(at, sampleRoute::YARD);
+        player->actor.health = 100.0f;
+        vornMode_block.debugFlags |= VORNAI_DEBUG_NO_SHOTS;
+        placed = true;
+        return player;
+    }
+
+    // One of the sentry's bolts, from `from` along the unit direction `dir`.
+    static void Fire(const tsVector3& from, const tsVector3& dir)
+    {
+        vornWeapon_FireProjectile(Named("sentry1"), vornTemplate_GetByName("bolt"), &dir, &from, nullptr, -1, 1.0f, 0,
+                                  0.0f);
+    }
+};
+
 // The player stands in the yard before the sleeping sentry, which is made to fire one bolt at it.
 TEST_F(ProgramTest, ASentrysBoltHurtsThePlayerOnceAndIsSpent)
 {
+    SentryBolts yard;
     int started = -1;
-    float lowest = 1000.0f, last = -1.0f;
     int inFlight = -1, afterwards = -1;
-    Run::everyTick = [&]
-    {
-        const vornThing* player = vornWorld_current && LevelRunning() ? vornWorld_current->localPlayer : nullptr;
-        if (started < 0 || !player) return;
-        lowest = std::min(lowest, player->actor.health);
-        last = player->actor.health;
-    };
     Run::situations = Then(
         Then(IntoANewGame("Ula"),
              {
                  {"level open", [&] { return LevelRunning() && Run::ticks > 5; },
                   [&]
                   {
-                      vornThing* player = PlacePlayer({48.0f, 7.2f, 5.39f}, sampleRoute::YARD);
-                      player->actor.health = 100.0f;
-                      // The sentry wakes when struck at: the console's "noaishots" keeps its own shots
-                      // out of the count.
-                      vornMode_block.debugFlags |= VORNAI_DEBUG_NO_SHOTS;
+                      yard.PlaceInTheYard({48.0f, 7.2f, 5.39f});
                       started = Run::ticks;
                   }},
                  {"fire", [&] { return started >= 0 && Run::ticks - started == 5; },
                   [&]
                   {
-                      vornThing* sentry = Named("sentry1");
-                      vornThing* player = vornWorld_current->localPlayer;
-                      tsVector3 dir = tsVector_Sub(player->position, sentry->position);
+                      const vornThing* sentry = Named("sentry1");
+                      tsVector3 dir = tsVector_Sub(vornWorld_current->localPlayer->position, sentry->position);
                       tsVector_Normalize3(&dir);
-                      const tsVector3 from = tsVector_Add(sentry->position, tsVector_Scale(dir, 0.4f));
-                      vornWeapon_FireProjectile(sentry, vornTemplate_GetByName("bolt"), &dir, &from, nullptr, -1,
-                                                1.0f, 0, 0.0f);
+                      SentryBolts::Fire(tsVector_Add(sentry->position, tsVector_Scale(dir, 0.4f)), dir);
                       inFlight = ShotsInFlight();
                   }},
                  {"a while after", [&] { return started >= 0 && Run::ticks - started == 150; },
@@ -107,27 +137,18 @@ TEST_F(ProgramTest, ASentrysBoltHurtsThePlayerOnceAndIsSpent)
              }),
         OutThroughTheMenus());
     EXPECT_EQ(Run::Program({}), 0);
-    Run::everyTick = nullptr;
-    vornMode_block.debugFlags &= ~VORNAI_DEBUG_NO_SHOTS;
     EXPECT_EQ(inFlight, 1);
     EXPECT_EQ(afterwards, 0) << "the bolt is still about";
-    EXPECT_EQ(lowest, 95.0f);
-    EXPECT_EQ(last, 95.0f);
+    EXPECT_EQ(yard.lowest, 95.0f);
+    EXPECT_EQ(yard.last, 95.0f);
 }
 // A bolt shoves what it strikes; one that strikes the player with its back to the yard's north wall,
 // where the shove has nowhere to go, hurts it by its damage alone (a shot does not crush).
 TEST_F(ProgramTest, ASentrysBoltStrikingThePlayerAgainstAWallHurtsItByItsDamageOnly)
 {
-    bool placed = false, fired = false;
-    float lowest = 1000.0f, last = -1.0f;
+    SentryBolts yard;
+    bool fired = false;
     int afterwards = -1;
-    Run::everyTick = [&]
-    {
-        const vornThing* player = vornWorld_current && LevelRunning() ? vornWorld_current->localPlayer : nullptr;
-        if (!placed || !player) return;
-        lowest = std::min(lowest, player->actor.health);
-        last = player->actor.health;
-    };
     Run::situations = Then(
         Then(IntoANewGame("Ada"),
              {
@@ -135,20 +156,14 @@ TEST_F(ProgramTest, ASentrysBoltStrikingThePlayerAgainstAWallHurtsItByItsDamageO
                   [&]
                   {
                       const float size = vornWorld_current->localPlayer->moveSize;
-                      vornThing* player = PlacePlayer({48.0f, 8.0f - size - 0.01f, 5.39f}, sampleRoute::YARD);
-                      player->actor.health = 100.0f;
-                      vornMode_block.debugFlags |= VORNAI_DEBUG_NO_SHOTS;
-                      placed = true;
+                      yard.PlaceInTheYard({48.0f, 8.0f - size - 0.01f, 5.39f});
                   }},
-                 {"standing at the wall", [&] { return placed && !fired && vornWorld_current->localPlayer->attachFlags; },
+                 {"standing at the wall",
+                  [&] { return yard.placed && !fired && vornWorld_current->localPlayer->attachFlags; },
                   [&]
                   {
-                      vornThing* sentry = Named("sentry1");
-                      vornThing* player = vornWorld_current->localPlayer;
-                      const tsVector3 dir{0.0f, 1.0f, 0.0f};
-                      const tsVector3 from{player->position.x, player->position.y - 2.0f, player->position.z};
-                      vornWeapon_FireProjectile(sentry, vornTemplate_GetByName("bolt"), &dir, &from, nullptr, -1,
-                                                1.0f, 0, 0.0f);
+                      const tsVector3& at = vornWorld_current->localPlayer->position;
+                      SentryBolts::Fire({at.x, at.y - 2.0f, at.z}, {0.0f, 1.0f, 0.0f});
                       fired = ShotsInFlight() == 1;
                   }},
                  {"the bolt spent", [&] { return fired && ShotsInFlight() == 0; },
@@ -160,12 +175,10 @@ TEST_F(ProgramTest, ASentrysBoltStrikingThePlayerAgainstAWallHurtsItByItsDamageO
              }),
         OutThroughTheMenus());
     EXPECT_EQ(Run::Program({}), 0);
-    Run::everyTick = nullptr;
-    vornMode_block.debugFlags &= ~VORNAI_DEBUG_NO_SHOTS;
     EXPECT_TRUE(fired);
     EXPECT_EQ(afterwards, 0);
-    EXPECT_EQ(lowest, 95.0f);
-    EXPECT_EQ(last, 95.0f);
+    EXPECT_EQ(yard.lowest, 95.0f);
+    EXPECT_EQ(yard.last, 95.0f);
 }
 
 int ShotsAndBursts()

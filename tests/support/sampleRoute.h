@@ -2,8 +2,8 @@
 // The route through the sample level (data/sample/level/sample.txt) that the play tests walk: from the
 // player start to the switch beside the door, the switch pressed, back in line with the opened door,
 // through it, along the corridor and up the stairs to the landing, across the pool hall and into the
-// pool. One table for every test that plays it, the engine's and the program's, so that they walk the
-// same way with the same keys.
+// pool, and down under its surface. One table for every test that plays it, the engine's and the
+// program's, so that they walk the same way with the same keys.
 //
 // Steps run one after another on a virtual clock advanced FRAME_MS per frame. At the start of a step,
 // the keys held by the step before that this one does not hold are let go and its own keys not yet
@@ -56,6 +56,7 @@ constexpr int KEY_W = 0x11;     // FORWARD
 constexpr int KEY_A = 0x1E;     // SLIDE, to the left
 constexpr int KEY_D = 0x20;     // SLIDE, to the right
 constexpr int KEY_SPACE = 0x39; // ACTIVATE
+constexpr int KEY_C = 0x2E;     // DUCK: swims down under water
 
 constexpr int MAX_KEYS = 2;
 
@@ -87,7 +88,7 @@ inline constexpr Step STEPS[] = {
     {"walk through the door into the corridor", {KEY_W}, 2140, CORRIDOR},
     {"walk along the corridor and up the stairs to the landing", {KEY_W}, 12000, LANDING},
     {"walk on across the pool hall and into the pool", {KEY_W}, 6160, POOL},
-    {"let go and sink", {}, 2000, POOL},
+    {"let go of Forward and dive, eyes and all (the player floats: Crouch held takes it down)", {KEY_C}, 4000, POOL},
 };
 constexpr int STEP_COUNT = static_cast<int>(sizeof STEPS / sizeof STEPS[0]);
 

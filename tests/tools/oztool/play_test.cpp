@@ -181,23 +181,46 @@ TEST_F(PlayToolTest, TheRouteThroughTheLevelRidesTheLiftUpToTheSkyYard)
     EXPECT_FLOAT_EQ(lines.status.at(43100).health, 100.0f) << "whole while out of the sentry's sight";
 }
 
-// Straight on from the stairs the walk runs into the pool and sinks to its floor, two units down (a
-// tenth of gravity pulls it, some 8 s from the surface).
-// Jump held swims up against the water's pull, and at the surface the same key, with Forward held,
-// climbs out onto the hall's floor beyond it, long before the breath runs out.
-TEST_F(PlayToolTest, AWalkerInThePoolSwimsUpWithJumpHeldAndClimbsOut)
+// Straight on from the stairs the walk runs into the pool, where the player floats: let go, it rises
+// into the band just under the surface (its middle within 0.05 of it, its eyes well above) and breathes
+// there however long it waits, even after a dive to the pool's floor, two units down, from which it
+// is up well before its breath runs out at 20 s.
+TEST_F(PlayToolTest, AnIdlePlayerFloatsAtThePoolsSurfaceAndKeepsItsHealth)
 {
     const std::string input = std::string(TO_THE_CORRIDOR).substr(0, std::string(TO_THE_CORRIDOR).rfind("13300")) +
                               "31000 release FORWARD\n"
+                              "# Crouch held dives to the pool's floor\n"
+                              "40000 press DUCK\n48000 release DUCK\n";
+    const ToolRun run = Play(input, {"--seconds", "110", "--every", "500"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Lines lines = Parse(run.out);
+    for (const int t : {39500, 48000, 110000})
+        ASSERT_EQ(lines.status.at(t).sector, 13) << t << "\n" << run.out;
+    EXPECT_NEAR(lines.status.at(39500).z, 1.0f - 0.01f, 0.005f) << "floating just under the surface";
+    EXPECT_LT(lines.status.at(48000).z, -0.5f) << "down on the pool's floor";
+    // Let go at the floor it is back at the surface before 20 s have passed, and stays.
+    EXPECT_NEAR(lines.status.at(48000 + 19000).z, 1.0f - 0.01f, 0.005f);
+    EXPECT_NEAR(lines.status.at(110000).z, 1.0f - 0.01f, 0.005f);
+    for (const auto& [t, s] : lines.status)
+        EXPECT_FLOAT_EQ(s.health, 100.0f) << t;
+}
+
+// Crouch held dives against the water's lift to the pool's floor; Jump held swims up, and at the
+// surface the same key, with Forward held, climbs out onto the hall's floor beyond it, long before the
+// breath runs out.
+TEST_F(PlayToolTest, APlayerDivesWithCrouchHeldSwimsUpWithJumpHeldAndClimbsOut)
+{
+    const std::string input = std::string(TO_THE_CORRIDOR).substr(0, std::string(TO_THE_CORRIDOR).rfind("13300")) +
+                              "31000 release FORWARD\n31000 press DUCK\n"
                               "# on the pool's floor\n"
-                              "39000 press JUMP\n39000 press FORWARD\n"
+                              "39000 release DUCK\n39000 press JUMP\n39000 press FORWARD\n"
                               "47000 release JUMP\n47000 release FORWARD\n";
     const ToolRun run = Play(input, {"--seconds", "48", "--every", "100"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Lines lines = Parse(run.out);
     const Status& sunk = lines.status.at(39000);
     EXPECT_EQ(sunk.sector, 13) << run.out;
-    EXPECT_LT(sunk.z, -0.5f) << "resting on the pool's floor";
+    EXPECT_LT(sunk.z, -0.5f) << "down on the pool's floor";
     bool rose = false;
     for (const auto& [t, s] : lines.status)
         if (t > 39000 && s.sector == 13 && s.z > 0.0f) rose = true;
@@ -209,15 +232,16 @@ TEST_F(PlayToolTest, AWalkerInThePoolSwimsUpWithJumpHeldAndClimbsOut)
     EXPECT_FLOAT_EQ(out.health, 100.0f);
 }
 
-// A walker that stays on the pool's floor drowns, killed by nothing: the yard's guard, far away,
-// neither falls nor is said to.
+// A player held down on the pool's floor (Crouch held) drowns, killed by nothing: whole for its first
+// 20 s under water, dead some 20 s later; the yard's guard, far away, neither falls nor is said to.
 TEST_F(PlayToolTest, APlayerDrownedInThePoolHearsOfNoGuardFalling)
 {
     const std::string input = std::string(TO_THE_CORRIDOR).substr(0, std::string(TO_THE_CORRIDOR).rfind("13300")) +
-                              "31000 release FORWARD\n";
+                              "31000 release FORWARD\n31000 press DUCK\n";
     const ToolRun run = Play(input, {"--seconds", "78", "--every", "1000"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Lines lines = Parse(run.out);
+    EXPECT_FLOAT_EQ(lines.status.at(50000).health, 100.0f) << run.out;
     const Status& end = lines.status.at(78000);
     EXPECT_EQ(end.sector, 13) << run.out;
     EXPECT_FLOAT_EQ(end.health, 0.0f) << "drowned";
