@@ -310,7 +310,9 @@ void PlayEnter(int, int oldState)
                 displayOpen = 0;
             }
             ozGameState_RequestMainMenu();
-            OkBox("ERROR", "ERR_CANNOT_LOAD_LEVEL");
+            // A saved game that does not load is most often one the game's data has outgrown: say so,
+            // rather than blame a level the player never chose.
+            OkBox("ERROR", levelSource == OZGAMESTATE_SOURCE_SAVE ? "ERR_CANNOT_LOAD_SAVE" : "ERR_CANNOT_LOAD_LEVEL");
             return;
         }
         if (IsMultiplayer() && !IsHost())
@@ -446,7 +448,7 @@ void LoadSaveUpdate(int)
     {
         UnmountFailedSave();
         ozGameState_RequestMainMenu();
-        OkBox("ERROR", "ERR_CANNOT_LOAD_LEVEL");
+        OkBox("ERROR", "ERR_CANNOT_LOAD_SAVE");
         return;
     }
     levelSource = OZGAMESTATE_SOURCE_SAVE;

@@ -881,6 +881,8 @@ TEST_F(SaveGameProgram, EveryDamagedSaveIsRefusedByBothLoadPathsAndTheQuickSaveL
         boxes.clear();
         ozGameState_StartSavedGame("sample", "damaged.ozs", "sample.ozl", u"damaged");
         ASSERT_TRUE(tickUntil([] { return !boxes.empty(); })) << d.what;
+        EXPECT_NE(std::string::npos, boxes.find("This saved game is damaged, or was made with other game data."))
+            << d.what << ": the box names the saved game, not a level: " << boxes;
         EXPECT_EQ(OZGAMESTATE_MAINMENU, ozGameState_RequestedState()) << d.what;
         EXPECT_FALSE(vornMain_IsWorldOpen()) << d.what;
         EXPECT_STREQ("", ozRes_episodeName) << d.what << ": the failed load leaves no episode mounted";

@@ -30,6 +30,9 @@ struct Status
     // The yard's guard: its mode word (0 once it is dead), position and health.
     unsigned guardMode = 0;
     float gx = 0, gy = 0, gz = 0, guardHealth = -1;
+    // The player's weapon bin and the charge it holds.
+    int weapon = -1;
+    float ammo = -1;
 };
 
 // The status lines of a run by their time, and the other lines in order.
@@ -57,6 +60,8 @@ Lines Parse(const std::string& out)
             if (const size_t guard = line.find(",guard:"); guard != std::string::npos)
                 std::sscanf(line.c_str() + guard, ",guard:0x%x:(%f/%f/%f):%f", &s.guardMode, &s.gx, &s.gy, &s.gz,
                             &s.guardHealth);
+            if (const size_t weapon = line.find(" weapon="); weapon != std::string::npos)
+                std::sscanf(line.c_str() + weapon, " weapon=%d ammo=%f", &s.weapon, &s.ammo);
             lines.status[t] = s;
         }
         else
@@ -230,6 +235,41 @@ TEST_F(PlayToolTest, APlayerDivesWithCrouchHeldSwimsUpWithJumpHeldAndClimbsOut)
     EXPECT_GT(out.z, 1.35f) << "on a floor at the hall's height";
     EXPECT_GT(out.x, 33.0f) << "beyond the pool's east edge";
     EXPECT_FLOAT_EQ(out.health, 100.0f);
+}
+
+// The blaster's thirty charges, spent by holding fire, leave the player with the beam in hand rather
+// than a weapon that does nothing: the next repeat of the held fire takes up the beam, which shoots at
+// once. The beam's ten cells spent in turn hand the blaster back, its charge untouched, at the next
+// press.
+TEST_F(PlayToolTest, AWeaponThatRunsDryHandsOverToOneWithACharge)
+{
+    constexpr int BLASTER = 2, BEAM = 5;
+    std::string input = "200 press FIRE1\n14000 release FIRE1\n";
+    const ToolRun run = Play(input, {"--seconds", "14", "--every", "100"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Lines lines = Parse(run.out);
+    int dry = -1, beam = -1;
+    for (const auto& [t, s] : lines.status)
+    {
+        if (dry < 0 && s.weapon == BLASTER && s.ammo == 0.0f) dry = t;
+        if (beam < 0 && s.weapon == BEAM) beam = t;
+    }
+    ASSERT_GT(dry, 0) << run.out;
+    ASSERT_GT(beam, dry) << run.out;
+    EXPECT_LE(beam - dry, 1500) << "within a repeat of the fire and the weapon's mounting";
+    EXPECT_LT(lines.status.at(14000).ammo, 10.0f) << "the held fire shot the beam";
+
+    // The beam's cells, one press at a time (it shoots once a second), then one press more.
+    input = "200 press SELECT2\n300 release SELECT2\n";
+    for (int i = 0; i < 11; ++i)
+        input += std::to_string(1500 + 1500 * i) + " press FIRE1\n" + std::to_string(1600 + 1500 * i) +
+                 " release FIRE1\n";
+    const ToolRun cells = Play(input, {"--seconds", "19", "--every", "100"});
+    ASSERT_EQ(cells.exitCode, 0) << cells.err;
+    const Lines back = Parse(cells.out);
+    EXPECT_EQ(back.status.at(1400).weapon, BEAM) << cells.out;
+    EXPECT_EQ(back.status.at(19000).weapon, BLASTER) << cells.out;
+    EXPECT_FLOAT_EQ(back.status.at(19000).ammo, 30.0f) << "the blaster came back with its charge untouched";
 }
 
 // A player held down on the pool's floor (Crouch held) drowns, killed by nothing: whole for its first
