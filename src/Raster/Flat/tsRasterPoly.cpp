@@ -599,19 +599,21 @@ void PerspVariantSpan(const tsRasterEdge* left, const tsRasterEdge* right)
         const uint8_t* const blend = trans;
         const uint32_t um = uMask, vm = vMask;
         const int vs = vShift;
-        const int32_t du = run.du, dv = run.dv, dl = dlight, n = run.pixels;
-        int32_t pu = run.u, pv = run.v, l = light;
-        uint8_t* d = dest;
+        const int32_t dl = dlight, n = run.pixels;
+        int32_t l = light;
+        uint8_t* const d = dest;
+        // A run is at most TSRASTER_RUN pixels: its texel offsets are made as a full run's, four at a time.
+        alignas(16) uint32_t at[TSRASTER_RUN];
+        uint32_t ru = static_cast<uint32_t>(run.u), rv = static_cast<uint32_t>(run.v);
+        tsRaster_RunOffsets<TSRASTER_ANY_WIDTH>(at, ru, rv, static_cast<uint32_t>(run.du),
+                                                static_cast<uint32_t>(run.dv), um, vm, vs);
         for (int32_t i = 0; i < n; ++i)
         {
-            const uint32_t t = tsRaster_Texel<TSRASTER_ANY_WIDTH>(tex, pu, pv, um, vm, vs);
-            if (!tsRaster_Skips<Blend>(t)) *d = tsRaster_Shade<Light, Blend>(t, *d, l, table, blend);
-            ++d;
-            pu += du;
-            pv += dv;
+            const uint32_t t = tex[at[i]];
+            if (!tsRaster_Skips<Blend>(t)) d[i] = tsRaster_Shade<Light, Blend>(t, d[i], l, table, blend);
             if constexpr (Light == Gouraud) l += dl;
         }
-        dest = d;
+        dest = d + n;
         light = l;
     };
     // Queues a run of the given pixels from U and V stepping by dU and dV, drawing the one before.
