@@ -658,8 +658,22 @@ struct WideStarts
     alignas(32) float aheadU[TSRASTERSPANZ_ROWS];
     alignas(32) float aheadV[TSRASTERSPANZ_ROWS];
     alignas(32) float w[TSRASTERSPANZ_ROWS]; // 1 / aheadO, where there is a full run
+    alignas(32) float lastU[TSRASTERSPANZ_ROWS]; // u and v at the last pixel, where the last run has two or more
+    alignas(32) float lastV[TSRASTERSPANZ_ROWS];
+    alignas(32) int32_t light[TSRASTERSPANZ_ROWS]; // Gouraud: the light at the first pixel and its step
+    alignas(32) int32_t lightStep[TSRASTERSPANZ_ROWS];
 };
 
+// tsRaster_MulShift16 of each lane: the 64-bit products of the even and the odd lanes, each moved
+// down by 16 and their low halves put back in their lanes.
+[[gnu::always_inline]] TSRASTERSPANZ_WIDE_TARGET inline __m512i MulShift16Lanes(const __m512i& a, const __m512i& b)
+{
+    const __m512i even = _mm512_srai_epi64(_mm512_mul_epi32(a, b), 16);
+    const __m512i odd = _mm512_srai_epi64(_mm512_mul_epi32(_mm512_srli_epi64(a, 32), _mm512_srli_epi64(b, 32)), 16);
+    return _mm512_mask_blend_epi32(0xAAAA, even, _mm512_slli_epi64(odd, 32));
+}
+
+template <tsRasterLight Light>
 [[gnu::always_inline]] TSRASTERSPANZ_WIDE_TARGET inline void StartRows(const WidePolygon& g,
                                                                        const tsRasterSpanZ_Rows& rows, WideStarts* s)
 {
@@ -689,6 +703,19 @@ struct WideStarts
     count = _mm512_maskz_mov_epi32(keep, count);
     TSRASTERSPANZ_STOREI(s->count, count);
     TSRASTERSPANZ_STOREI(s->x0, x0);
+
+    if constexpr (Light == Gouraud)
+    {
+        // tsRaster_LightStep, and the light stepped on to the first pixel.
+        const __m512i leftLight = TSRASTERSPANZ_LOADI(rows.leftLight);
+        const __m512i recip = _mm512_mask_i32gather_epi32(zero, lanes, count, tsRaster_recip, 4);
+        __m512i step = MulShift16Lanes(_mm512_sub_epi32(TSRASTERSPANZ_LOADI(rows.rightLight), leftLight), recip);
+        const __mmask16 flat = _mm512_cmplt_epi32_mask(step, zero) &
+                               _mm512_cmpgt_epi32_mask(step, _mm512_set1_epi32(-TSRASTER_FLAT_LIGHT_STEP));
+        step = _mm512_mask_mov_epi32(step, flat, zero);
+        TSRASTERSPANZ_STOREI(s->lightStep, step);
+        TSRASTERSPANZ_STOREI(s->light, _mm512_add_epi32(leftLight, MulShift16Lanes(_mm512_sub_epi32(xl, leftX), step)));
+    }
 
     // The prestep, chopped as ChopPrestep chops it.
     constexpr int chop = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
@@ -722,7 +749,8 @@ struct WideStarts
     last = _mm512_mask_mov_epi32(last, whole, run);
     full = _mm512_mask_sub_epi32(full, whole, full, _mm512_set1_epi32(1));
     TSRASTERSPANZ_STOREI(s->lead, lead);
-    TSRASTERSPANZ_STOREI(s->full, _mm512_maskz_mov_epi32(some, full));
+    full = _mm512_maskz_mov_epi32(some, full);
+    TSRASTERSPANZ_STOREI(s->full, full);
     TSRASTERSPANZ_STOREI(s->last, _mm512_maskz_mov_epi32(some, last));
 
     // The lead run's end, and where the first full run ends.
@@ -734,11 +762,33 @@ struct WideStarts
     TSRASTERSPANZ_STOREF(s->leadU, _mm512_mul_ps(ou, wl));
     TSRASTERSPANZ_STOREF(s->leadV, _mm512_mul_ps(ov, wl));
     const __mmask16 hasLead = _mm512_cmpgt_epi32_mask(lead, zero);
-    const __m512 aheadO = _mm512_add_ps(_mm512_mask_mov_ps(iz, hasLead, o), _mm512_set1_ps(g.gz16));
+    const __m512 gz16 = _mm512_set1_ps(g.gz16), gu16 = _mm512_set1_ps(g.gu16), gv16 = _mm512_set1_ps(g.gv16);
+    const __m512 aheadO = _mm512_add_ps(_mm512_mask_mov_ps(iz, hasLead, o), gz16);
+    const __m512 aheadU = _mm512_add_ps(_mm512_mask_mov_ps(uz, hasLead, ou), gu16);
+    const __m512 aheadV = _mm512_add_ps(_mm512_mask_mov_ps(vz, hasLead, ov), gv16);
     TSRASTERSPANZ_STOREF(s->aheadO, aheadO);
-    TSRASTERSPANZ_STOREF(s->aheadU, _mm512_add_ps(_mm512_mask_mov_ps(uz, hasLead, ou), _mm512_set1_ps(g.gu16)));
-    TSRASTERSPANZ_STOREF(s->aheadV, _mm512_add_ps(_mm512_mask_mov_ps(vz, hasLead, ov), _mm512_set1_ps(g.gv16)));
+    TSRASTERSPANZ_STOREF(s->aheadU, aheadU);
+    TSRASTERSPANZ_STOREF(s->aheadV, aheadV);
     TSRASTERSPANZ_STOREF(s->w, _mm512_div_ps(one, aheadO));
+
+    // The last run's end: the planes stepped on run by run past the full runs, as the row steps them,
+    // then back one run and on to the last pixel.
+    __m512 endO = aheadO, endU = aheadU, endV = aheadV;
+    for (__m512i k = zero;; k = _mm512_add_epi32(k, _mm512_set1_epi32(1)))
+    {
+        const __mmask16 more = _mm512_mask_cmpgt_epi32_mask(lanes, full, k);
+        if (!more) break;
+        endO = _mm512_mask_add_ps(endO, more, endO, gz16);
+        endU = _mm512_mask_add_ps(endU, more, endU, gu16);
+        endV = _mm512_mask_add_ps(endV, more, endV, gv16);
+    }
+    const __m512 j = _mm512_cvtepi32_ps(_mm512_sub_epi32(last, _mm512_set1_epi32(1)));
+    const __m512 lo = _mm512_add_ps(_mm512_sub_ps(endO, gz16), _mm512_mul_ps(j, _mm512_set1_ps(g.gz)));
+    const __m512 lu = _mm512_add_ps(_mm512_sub_ps(endU, gu16), _mm512_mul_ps(j, _mm512_set1_ps(g.gu)));
+    const __m512 lv = _mm512_add_ps(_mm512_sub_ps(endV, gv16), _mm512_mul_ps(j, _mm512_set1_ps(g.gv)));
+    const __m512 e = _mm512_div_ps(one, lo);
+    TSRASTERSPANZ_STOREF(s->lastU, _mm512_mul_ps(lu, e));
+    TSRASTERSPANZ_STOREF(s->lastV, _mm512_mul_ps(lv, e));
 #undef TSRASTERSPANZ_LOADI
 #undef TSRASTERSPANZ_LOADF
 #undef TSRASTERSPANZ_STOREI
@@ -758,7 +808,6 @@ template <tsRasterLight Light, int VShift>
     if (count <= 0) return;
     const int32_t x0 = s.x0[i];
     const int32_t row = rows.row[i];
-    const float gz = g.gz, gu = g.gu, gv = g.gv;
     const float gz16 = g.gz16, gu16 = g.gu16, gv16 = g.gv16;
     int32_t z = s.z[i];
     if (z == INT32_MIN) z = tsRasterPolyZ_FixedDepth(s.iz[i]);
@@ -768,9 +817,8 @@ template <tsRasterLight Light, int VShift>
     Lighting lighting{0, 0};
     if constexpr (Light == Gouraud)
     {
-        const int32_t leftX = rows.leftX[i];
-        lighting.step = tsRaster_LightStep(rows.leftLight[i], rows.rightLight[i], count);
-        lighting.light = rows.leftLight[i] + tsRaster_MulShift16(tsRaster_Ceil16(leftX) - leftX, lighting.step);
+        lighting.step = s.lightStep[i];
+        lighting.light = s.light[i];
     }
 
     uint8_t* out = g.colour + static_cast<intptr_t>(row) * g.colourPitch + x0;
@@ -895,15 +943,7 @@ template <tsRasterLight Light, int VShift>
         run(BLOCK, ue, ve, k16, true);
     }
     if (last >= 2)
-    {
-        const int32_t steps = last - 1;
-        const float j = static_cast<float>(steps);
-        const float o = (aheadO - gz16) + j * gz;
-        const float ou = (aheadU - gu16) + j * gu;
-        const float ov = (aheadV - gv16) + j * gv;
-        const float e = 1.0f / o;
-        segment(last, steps, ou * e, ov * e);
-    }
+        segment(last, last - 1, s.lastU[i], s.lastV[i]);
     else if (last == 1)
         segment(1, 0, u, v);
 }
@@ -915,7 +955,7 @@ TSRASTERSPANZ_WIDE_TARGET void PerspRowsWide(const tsRasterSpanZ_Rows* rows)
 {
     const WidePolygon g = LoadWidePolygon<VShift>();
     WideStarts s;
-    StartRows(g, *rows, &s);
+    StartRows<Light>(g, *rows, &s);
     for (int32_t i = 0; i < rows->count; ++i)
         DrawWideRow<Light, VShift>(g, *rows, s, i);
 }
