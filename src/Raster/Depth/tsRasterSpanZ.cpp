@@ -568,16 +568,6 @@ inline bool OneLightRowOfRun(int32_t light, int32_t step, bool small, int32_t st
     return {lane(ax, gx), lane(ay, gy), lane(az, gz)};
 }
 
-// tsRasterPolyZ_FixedDepth by one conversion rounding down. The conversion gives its indefinite value,
-// the least integer, for a value past the integer range or NaN (and for the least integer itself):
-// that one value goes the long way.
-[[gnu::always_inline]] TSRASTERSPANZ_WIDE_TARGET inline int32_t FixedDepth(float value)
-{
-    const int32_t z =
-        _mm_cvt_roundss_i32(_mm_set_ss(value * 65536.0f), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    return z != INT32_MIN ? z : tsRasterPolyZ_FixedDepth(value);
-}
-
 // The same as a call, for tsRasterSpanZ_WidePrestep.
 TSRASTERSPANZ_WIDE_TARGET stdFloat_Three CalledPrestep(float p, float ax, float gx, float ay, float gy, float az, float gz)
 {
@@ -728,7 +718,9 @@ template <tsRasterLight Light>
     const __m512 vz = _mm512_add_round_ps(TSRASTERSPANZ_LOADF(rows.voz),
                                           _mm512_mul_round_ps(pre, _mm512_set1_ps(g.gv), chop), chop);
     TSRASTERSPANZ_STOREF(s->iz, iz);
-    // FixedDepth's conversion rounding down.
+    // tsRasterPolyZ_FixedDepth by one conversion rounding down. The conversion gives its indefinite
+    // value, the least integer, for a value past the integer range or NaN (and for the least integer
+    // itself): the row takes that one value the long way.
     TSRASTERSPANZ_STOREI(s->z, _mm512_cvt_roundps_epi32(_mm512_mul_ps(iz, _mm512_set1_ps(65536.0f)),
                                                         _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
     const __m512 one = _mm512_set1_ps(1.0f);
