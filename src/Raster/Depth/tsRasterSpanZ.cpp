@@ -667,7 +667,7 @@ template <tsRasterLight Light>
 [[gnu::always_inline]] TSRASTERSPANZ_WIDE_TARGET inline void StartRows(const WidePolygon& g,
                                                                        const tsRasterSpanZ_Rows& rows, WideStarts* s)
 {
-    // The rows in the lower lanes of 512-bit registers, where the rounding can be set on an operation.
+    // Row i in lane i of 512-bit registers, where the rounding can be set on an operation.
     constexpr __mmask16 lanes = (1u << TSRASTERSPANZ_ROWS) - 1u;
     static_assert(TSRASTERSPANZ_ROWS <= 16);
 #define TSRASTERSPANZ_LOADI(p) _mm512_maskz_loadu_epi32(lanes, p)

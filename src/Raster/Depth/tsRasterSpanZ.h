@@ -78,7 +78,7 @@ stdFloat_Three tsRasterSpanZ_WidePrestep(float p, float ax, float gx, float ay, 
 
 // A batch of rows of one polygon, top to bottom, as the perspective members read each row's edges:
 // the left edge's canvas row, x, 1/z, u/z, v/z and light, and the right edge's x and light.
-constexpr int TSRASTERSPANZ_ROWS = 8;
+constexpr int TSRASTERSPANZ_ROWS = 16; // the lanes of a 512-bit register
 struct tsRasterSpanZ_Rows
 {
     int32_t count; // rows held, 1 to TSRASTERSPANZ_ROWS

@@ -729,13 +729,13 @@ TEST(tsRasterSpanZFamily, TheSixteenLaneRowPrestepIsTheChoppedOne)
 
 TEST(tsRasterSpanZFamily, PolygonsOfEveryRowCountDrawTheSameTakenInBatches)
 {
-    // The sixteen-lane members take a polygon's rows a batch at a time: polygons of 1 to 19 rows
+    // The sixteen-lane members take a polygon's rows a batch at a time: polygons of 1 to 35 rows
     // (fewer than a batch, whole batches, batches and a few rows over) with rows cut short at the
     // top and bottom draw the colours and depths of the narrow members, which take them row by row.
     if (!tsRasterSpanZ_UseWide(1)) GTEST_SKIP() << "the processor has no 512-bit vector unit";
     tsRender_SetMipDistances(std::array<float, 4>{10.0f, 20.0f, 40.0f, 80.0f}.data());
     auto noise = [](int level, int u, int v) { return rasterKit::Noise(level, u, v); };
-    for (int rows = 1; rows <= 19; ++rows)
+    for (int rows = 1; rows <= 35; ++rows)
         for (bool gouraud : {false, true})
         {
             DepthScene scene(70, 50, 3);
