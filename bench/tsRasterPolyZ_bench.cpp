@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -178,7 +179,8 @@ BENCHMARK_CAPTURE(Span, PerspGouraudW64, tsRasterSpanZ_PerspGouraudW64, true)->A
 // 1 for Gouraud. Every pixel passes: each pass draws one depth step nearer than the last (the depth
 // buffer is cleared again before the nearest value is reached). Times at several row lengths separate
 // the cost of a row from that of a pixel; PerspRows of the rasteriser without depth buffer is the same
-// work without the depth test.
+// work without the depth test. The rows go to the member as the fillers hand them over: a batch at a
+// time where it has a batched form.
 void PerspRowsZ(benchmark::State& state)
 {
     Setup setup(0);
@@ -188,6 +190,8 @@ void PerspRowsZ(benchmark::State& state)
     tsRasterPolyZ_lightRow = gouraud ? setup.light : setup.light + 40 * 256;
     const int member = tsRasterSpanZ_WidthIndex(TEXTURE);
     const tsRasterSpanFn draw = gouraud ? tsRasterSpanZ_perspGouraud[member] : tsRasterSpanZ_perspFlat[member];
+    const tsRasterSpanZ_RowsFn batches =
+        tsRasterSpanZ_PerspRows(gouraud ? tsRasterLight::Gouraud : tsRasterLight::Flat, member);
     const int32_t rows = 2048;
     std::vector<tsRasterEdge> lefts(rows), rights(rows);
     uint32_t seed = 12345;
@@ -212,11 +216,27 @@ void PerspRowsZ(benchmark::State& state)
             pass = 1;
         }
         const float ooz = 1.0f + static_cast<float>(pass) * (1.0f / 1024.0f);
-        for (int32_t i = 0; i < rows; ++i)
+        if (batches)
         {
-            lefts[i].ooz = ooz;
-            draw(&lefts[i], &rights[i]);
+            // As the fillers hand their rows over where the member has a batched form.
+            tsRasterSpanZ_Rows batch{};
+            for (int32_t i = 0; i < rows; i += TSRASTERSPANZ_ROWS)
+            {
+                batch.count = std::min(TSRASTERSPANZ_ROWS, rows - i);
+                for (int32_t k = 0; k < batch.count; ++k)
+                {
+                    lefts[i + k].ooz = ooz;
+                    tsRasterSpanZ_SetRow(&batch, k, &lefts[i + k], &rights[i + k]);
+                }
+                batches(&batch);
+            }
         }
+        else
+            for (int32_t i = 0; i < rows; ++i)
+            {
+                lefts[i].ooz = ooz;
+                draw(&lefts[i], &rights[i]);
+            }
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * rows * length);

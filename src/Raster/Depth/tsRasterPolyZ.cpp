@@ -285,8 +285,49 @@ struct Walkers
 // The row loop every filler shares: both sides walk down from the top vertex, the left one first, and
 // the first side to reach the bottom vertex ends the polygon. A plain textured filler chooses its span
 // once both sides have their first edge.
+// The same walk for a member that draws its rows in batches: the rows are handed over a batch at a
+// time, in order.
+template <bool WithLight>
+void DrawRowBatches(const Walkers& walk, tsRasterSpanZ_RowsFn draw, tsRasterEdge* left, tsRasterEdge* right)
+{
+    tsRasterSpanZ_Rows rows{};
+    int32_t n = 0;
+    for (;;)
+    {
+        tsRasterSpanZ_SetRow(&rows, n, left, right);
+        if (++n == TSRASTERSPANZ_ROWS)
+        {
+            rows.count = n;
+            draw(&rows);
+            n = 0;
+        }
+        bool end;
+        if (--left->rowsLeft == 0)
+            end = walk.left(left) != 0;
+        else
+        {
+            StepEdge<Geometry::Persp, WithLight, true>(left);
+            end = false;
+        }
+        if (!end)
+        {
+            if (--right->rowsLeft == 0)
+                end = walk.right(right) != 0;
+            else
+                StepEdge<Geometry::Persp, WithLight, false>(right);
+        }
+        if (end)
+        {
+            rows.count = n;
+            if (n > 0) draw(&rows);
+            return;
+        }
+    }
+}
+
 template <Geometry G, bool WithLight>
-void DrawRows(const Walkers& walk, tsRasterSpanFn span, tsRasterSpanFn (*choose)())
+void DrawRows(const Walkers& walk, tsRasterSpanFn span, tsRasterSpanFn (*choose)(),
+              tsRasterSpanZ_RowsFn (*chooseBatches)() = nullptr)
 {
     tsRasterEdge left{}, right{};
     left.vertex = tsRasterPolyZ_topVertex;
@@ -297,6 +338,12 @@ void DrawRows(const Walkers& walk, tsRasterSpanFn span, tsRasterSpanFn (*choose)
     {
         tsRasterPolyZ_spanFn = choose();
         span = tsRasterPolyZ_spanFn;
+    }
+    if constexpr (G == Geometry::Persp)
+    {
+        if (chooseBatches)
+            if (const tsRasterSpanZ_RowsFn draw = chooseBatches())
+                return DrawRowBatches<WithLight>(walk, draw, &left, &right);
     }
     for (;;)
     {
@@ -681,6 +728,13 @@ template <Geometry G, tsRasterLight Light> tsRasterSpanFn ChooseSpan()
     return affine ? tsRasterSpanZ_affineGouraud[member] : tsRasterSpanZ_perspGouraud[member];
 }
 
+// The batched form of the member ChooseSpan picks, where there is one.
+template <tsRasterLight Light> tsRasterSpanZ_RowsFn ChooseBatches()
+{
+    if (tsRasterPolyZ_depthShift != TSRASTERPOLYZ_FAMILY_DEPTH_SHIFT) return nullptr;
+    return tsRasterSpanZ_PerspRows(Light, tsRasterSpanZ_WidthIndex(tsRasterPolyZ_texWidth));
+}
+
 template <Geometry G, tsRasterLight Light, int Blend>
 void FillTextured(tsPolygon* polygon, tsMaterialCel* cel, float level)
 {
@@ -719,7 +773,8 @@ void FillTextured(tsPolygon* polygon, tsMaterialCel* cel, float level)
     const tsRasterSpanFn span = G == Geometry::Affine ? AFFINE_SPANS[LightIndex(Light)][BlendIndex(Blend)]
                                                       : PERSP_SPANS[LightIndex(Light)][BlendIndex(Blend)];
     DrawRows<G, withLight>(WALKERS[static_cast<int>(G)][LightIndex(Light)], span,
-                           plain ? ChooseSpan<G, Light> : nullptr);
+                           plain ? ChooseSpan<G, Light> : nullptr,
+                           plain && G == Geometry::Persp ? ChooseBatches<Light> : nullptr);
 }
 
 // Points and outlines stay inside the canvas's clip rectangle, cut to its colour buffer.

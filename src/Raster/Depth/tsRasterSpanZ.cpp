@@ -568,74 +568,271 @@ inline bool OneLightRowOfRun(int32_t light, int32_t step, bool small, int32_t st
     return {lane(ax, gx), lane(ay, gy), lane(az, gz)};
 }
 
-// tsRasterPolyZ_FixedDepth by one conversion rounding down. The conversion gives its indefinite value,
-// the least integer, for a value past the integer range or NaN (and for the least integer itself):
-// that one value goes the long way.
-[[gnu::always_inline]] TSRASTERSPANZ_WIDE_TARGET inline int32_t FixedDepth(float value)
-{
-    const int32_t z =
-        _mm_cvt_roundss_i32(_mm_set_ss(value * 65536.0f), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    return z != INT32_MIN ? z : tsRasterPolyZ_FixedDepth(value);
-}
-
 // The same as a call, for tsRasterSpanZ_WidePrestep.
 TSRASTERSPANZ_WIDE_TARGET stdFloat_Three CalledPrestep(float p, float ax, float gx, float ay, float gy, float az, float gz)
 {
     return ChopPrestep(p, ax, gx, ay, gy, az, gz);
 }
 
-// The perspective family sixteen lanes wide: the same walk, divisions and roundings as PerspFamily,
-// and the same pixels, colours and depths. A run of any length has its depth pass made in one step
-// over its own pixels (the loads and stores masked to them, so no window is needed), and its texel
-// offsets for all sixteen pixels made at once.
-template <tsRasterLight Light, int VShift>
-TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const tsRasterEdge* right)
+// What every row of a polygon shares in the sixteen-lane members: the planes, the depth step, the
+// texture, the light table and the canvas's buffers, taken from the module once for a batch of rows.
+struct WidePolygon
 {
-    tsRasterPolyZ_Row r;
-    if (!tsRasterPolyZ_SpanRow(left, right, &r)) return;
+    float gz, gu, gv, gz16, gu16, gv16;
+    int32_t zStep;
+    __m512i zLanes; // lane i: i steps of 1/z, the products wrapping as i single steps do
+    __m128i level, bias, vShift;
+    // The texture and light table in locals: a byte stored may alias the module's pointers and would
+    // have them reloaded on every run.
+    const uint8_t* texels;
+    const uint8_t* table;
+    uint32_t uMask, vMask;
+    bool windowFits; // whether the window can take the texture's runs
+    uint8_t* colour;
+    uint8_t* depth;
+    int32_t colourPitch, depthPitch;
+    int32_t width, height; // what both buffers hold
+};
 
-    const float gz = tsRasterPolyZ_dInvZdx, gu = tsRasterPolyZ_dUZdx, gv = tsRasterPolyZ_dVZdx;
-    const float gz16 = tsRasterPolyZ_dInvZdx16, gu16 = tsRasterPolyZ_dUZdx16, gv16 = tsRasterPolyZ_dVZdx16;
-    const float pre = static_cast<float>(r.xl - left->x) / 65536.0f;
-    const stdFloat_Three start = ChopPrestep(pre, left->ooz, gz, left->uoz, gu, left->voz, gv);
-    const float iz = start.x, uz = start.y, vz = start.z;
-    const int32_t z = FixedDepth(iz);
-    const int32_t zStep = tsRasterPolyZ_dInvZdxFixed;
-    const float zs = 1.0f / iz;
-    float u = zs * uz;
-    float v = zs * vz;
+template <int VShift> [[gnu::always_inline]] TSRASTERSPANZ_WIDE_TARGET inline WidePolygon LoadWidePolygon()
+{
+    WidePolygon g;
+    g.gz = tsRasterPolyZ_dInvZdx;
+    g.gu = tsRasterPolyZ_dUZdx;
+    g.gv = tsRasterPolyZ_dVZdx;
+    g.gz16 = tsRasterPolyZ_dInvZdx16;
+    g.gu16 = tsRasterPolyZ_dUZdx16;
+    g.gv16 = tsRasterPolyZ_dVZdx16;
+    g.zStep = tsRasterPolyZ_dInvZdxFixed;
+    const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    g.zLanes = _mm512_mullo_epi32(iota, _mm512_set1_epi32(g.zStep));
+    g.level = _mm_cvtsi32_si128(tsRasterPolyZ_mipLevel);
+    g.bias = _mm_setr_epi32(tsRasterPolyZ_uBias, tsRasterPolyZ_vBias, 0, 0);
+    g.vShift = _mm_cvtsi32_si128(VShift == ANY ? 16 - tsRasterPolyZ_log2Width : VShift);
+    g.texels = tsRasterPolyZ_texels;
+    g.table = tsRasterPolyZ_lightRow;
+    g.uMask = tsRasterPolyZ_uMask;
+    g.vMask = tsRasterPolyZ_vMask;
+    g.windowFits = false;
+    if constexpr (constexpr int log2Width = tsRasterWindow_Log2Width(VShift); log2Width != 0)
+        g.windowFits = tsRasterWindow_Fits<log2Width>(g.uMask, g.vMask);
+    const tsCanvas* canvas = tsCamera_current->canvas;
+    const tVBuffer* colour = canvas->colourBuffer;
+    const tVBuffer* depth = canvas->depthBuffer;
+    g.colour = colour->pixels;
+    g.depth = depth->pixels;
+    g.colourPitch = colour->format.bytesPerRow;
+    g.depthPitch = depth->format.bytesPerRow;
+    g.width = std::min(colour->format.width, depth->format.width);
+    g.height = std::min(colour->format.height, depth->format.height);
+    return g;
+}
+
+// Where each row of a batch starts, made for all its rows at once in the vector unit (lane i, row i)
+// with the scalar code's operations in its order, so every value is the one a row alone would make.
+// A row's set-up then waits neither on the row before it nor on its own divisions.
+struct WideStarts
+{
+    alignas(32) int32_t count[TSRASTERSPANZ_ROWS]; // pixels as tsRasterPolyZ_SpanRow cuts them; 0: none
+    alignas(32) int32_t x0[TSRASTERSPANZ_ROWS];
+    alignas(32) int32_t z[TSRASTERSPANZ_ROWS]; // 16.16 1/z at the first pixel, or the conversion's indefinite
+    alignas(32) int32_t lead[TSRASTERSPANZ_ROWS];
+    alignas(32) int32_t full[TSRASTERSPANZ_ROWS];
+    alignas(32) int32_t last[TSRASTERSPANZ_ROWS];
+    alignas(32) float iz[TSRASTERSPANZ_ROWS]; // 1/z at the first pixel
+    alignas(32) float u[TSRASTERSPANZ_ROWS];  // u and v at the first pixel
+    alignas(32) float v[TSRASTERSPANZ_ROWS];
+    alignas(32) float leadU[TSRASTERSPANZ_ROWS]; // ... after the lead run
+    alignas(32) float leadV[TSRASTERSPANZ_ROWS];
+    alignas(32) float aheadO[TSRASTERSPANZ_ROWS]; // 1/z, u/z, v/z at the pixel after the first full run
+    alignas(32) float aheadU[TSRASTERSPANZ_ROWS];
+    alignas(32) float aheadV[TSRASTERSPANZ_ROWS];
+    alignas(32) float w[TSRASTERSPANZ_ROWS]; // 1 / aheadO, where there is a full run
+    alignas(32) float lastU[TSRASTERSPANZ_ROWS]; // u and v at the last pixel, where the last run has two or more
+    alignas(32) float lastV[TSRASTERSPANZ_ROWS];
+    alignas(32) int32_t light[TSRASTERSPANZ_ROWS]; // Gouraud: the light at the first pixel and its step
+    alignas(32) int32_t lightStep[TSRASTERSPANZ_ROWS];
+};
+
+// tsRaster_MulShift16 of each lane: the 64-bit products of the even and the odd lanes, each moved
+// down by 16 and their low halves put back in their lanes.
+[[gnu::always_inline]] TSRASTERSPANZ_WIDE_TARGET inline __m512i MulShift16Lanes(const __m512i& a, const __m512i& b)
+{
+    const __m512i even = _mm512_srai_epi64(_mm512_mul_epi32(a, b), 16);
+    const __m512i odd = _mm512_srai_epi64(_mm512_mul_epi32(_mm512_srli_epi64(a, 32), _mm512_srli_epi64(b, 32)), 16);
+    return _mm512_mask_blend_epi32(0xAAAA, even, _mm512_slli_epi64(odd, 32));
+}
+
+template <tsRasterLight Light>
+[[gnu::always_inline]] TSRASTERSPANZ_WIDE_TARGET inline void StartRows(const WidePolygon& g,
+                                                                       const tsRasterSpanZ_Rows& rows, WideStarts* s)
+{
+    // Row i in lane i of 512-bit registers, where the rounding can be set on an operation.
+    constexpr __mmask16 lanes = (1u << TSRASTERSPANZ_ROWS) - 1u;
+    static_assert(TSRASTERSPANZ_ROWS <= 16);
+#define TSRASTERSPANZ_LOADI(p) _mm512_maskz_loadu_epi32(lanes, p)
+#define TSRASTERSPANZ_LOADF(p) _mm512_maskz_loadu_ps(lanes, p)
+#define TSRASTERSPANZ_STOREI(p, x) _mm512_mask_storeu_epi32(p, lanes, x)
+#define TSRASTERSPANZ_STOREF(p, x) _mm512_mask_storeu_ps(p, lanes, x)
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i fraction = _mm512_set1_epi32(TSRASTER_ONE - 1);
+    const __m512i leftX = TSRASTERSPANZ_LOADI(rows.leftX);
+    const __m512i rightX = TSRASTERSPANZ_LOADI(rows.rightX);
+    const __m512i row = TSRASTERSPANZ_LOADI(rows.row);
+    // tsRasterPolyZ_SpanRow: ceil(left x) up to ceil(right x), cut to the buffers and the tables.
+    const __m512i xl = _mm512_andnot_si512(fraction, _mm512_add_epi32(leftX, fraction));
+    const __m512i x0 = _mm512_srai_epi32(xl, 16);
+    __m512i count = _mm512_sub_epi32(
+        _mm512_srai_epi32(_mm512_andnot_si512(fraction, _mm512_add_epi32(rightX, fraction)), 16), x0);
+    const __m512i width = _mm512_set1_epi32(g.width), height = _mm512_set1_epi32(g.height);
+    const __mmask16 keep = _mm512_cmpgt_epi32_mask(count, zero) & _mm512_cmpge_epi32_mask(x0, zero) &
+                           _mm512_cmpgt_epi32_mask(width, x0) & _mm512_cmpge_epi32_mask(row, zero) &
+                           _mm512_cmpgt_epi32_mask(height, row);
+    count = _mm512_min_epi32(_mm512_min_epi32(count, _mm512_sub_epi32(width, x0)),
+                             _mm512_set1_epi32(TSSPANBUFFER_RECIP_SIZE - 1));
+    count = _mm512_maskz_mov_epi32(keep, count);
+    TSRASTERSPANZ_STOREI(s->count, count);
+    TSRASTERSPANZ_STOREI(s->x0, x0);
+
+    if constexpr (Light == Gouraud)
+    {
+        // tsRaster_LightStep, and the light stepped on to the first pixel.
+        const __m512i leftLight = TSRASTERSPANZ_LOADI(rows.leftLight);
+        const __m512i recip = _mm512_mask_i32gather_epi32(zero, lanes, count, tsRaster_recip, 4);
+        __m512i step = MulShift16Lanes(_mm512_sub_epi32(TSRASTERSPANZ_LOADI(rows.rightLight), leftLight), recip);
+        const __mmask16 flat = _mm512_cmplt_epi32_mask(step, zero) &
+                               _mm512_cmpgt_epi32_mask(step, _mm512_set1_epi32(-TSRASTER_FLAT_LIGHT_STEP));
+        step = _mm512_mask_mov_epi32(step, flat, zero);
+        TSRASTERSPANZ_STOREI(s->lightStep, step);
+        TSRASTERSPANZ_STOREI(s->light, _mm512_add_epi32(leftLight, MulShift16Lanes(_mm512_sub_epi32(xl, leftX), step)));
+    }
+
+    // The prestep, chopped as ChopPrestep chops it.
+    constexpr int chop = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+    const __m512 pre =
+        _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_sub_epi32(xl, leftX)), _mm512_set1_ps(1.0f / 65536.0f));
+    const __m512 iz = _mm512_add_round_ps(TSRASTERSPANZ_LOADF(rows.ooz),
+                                          _mm512_mul_round_ps(pre, _mm512_set1_ps(g.gz), chop), chop);
+    const __m512 uz = _mm512_add_round_ps(TSRASTERSPANZ_LOADF(rows.uoz),
+                                          _mm512_mul_round_ps(pre, _mm512_set1_ps(g.gu), chop), chop);
+    const __m512 vz = _mm512_add_round_ps(TSRASTERSPANZ_LOADF(rows.voz),
+                                          _mm512_mul_round_ps(pre, _mm512_set1_ps(g.gv), chop), chop);
+    TSRASTERSPANZ_STOREF(s->iz, iz);
+    // tsRasterPolyZ_FixedDepth by one conversion rounding down. The conversion gives its indefinite
+    // value, the least integer, for a value past the integer range or NaN (and for the least integer
+    // itself): the row takes that one value the long way.
+    TSRASTERSPANZ_STOREI(s->z, _mm512_cvt_roundps_epi32(_mm512_mul_ps(iz, _mm512_set1_ps(65536.0f)),
+                                                        _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 zs = _mm512_div_ps(one, iz);
+    TSRASTERSPANZ_STOREF(s->u, _mm512_mul_ps(zs, uz));
+    TSRASTERSPANZ_STOREF(s->v, _mm512_mul_ps(zs, vz));
+
+    // tsRaster_PlanRuns.
+    const __m512i run = _mm512_set1_epi32(TSRASTER_RUN);
+    const __m512i a = _mm512_and_si512(x0, _mm512_set1_epi32(TSRASTER_RUN - 1));
+    const __m512i lead =
+        _mm512_maskz_mov_epi32(_mm512_cmpneq_epi32_mask(a, zero), _mm512_min_epi32(count, _mm512_sub_epi32(run, a)));
+    const __m512i rest = _mm512_sub_epi32(count, lead);
+    const __mmask16 some = _mm512_cmpgt_epi32_mask(rest, zero);
+    __m512i full = _mm512_srai_epi32(rest, 4);
+    __m512i last = _mm512_and_si512(rest, _mm512_set1_epi32(TSRASTER_RUN - 1));
+    const __mmask16 whole = _mm512_cmpeq_epi32_mask(last, zero);
+    last = _mm512_mask_mov_epi32(last, whole, run);
+    full = _mm512_mask_sub_epi32(full, whole, full, _mm512_set1_epi32(1));
+    TSRASTERSPANZ_STOREI(s->lead, lead);
+    full = _mm512_maskz_mov_epi32(some, full);
+    TSRASTERSPANZ_STOREI(s->full, full);
+    TSRASTERSPANZ_STOREI(s->last, _mm512_maskz_mov_epi32(some, last));
+
+    // The lead run's end, and where the first full run ends.
+    const __m512 n = _mm512_cvtepi32_ps(lead);
+    const __m512 o = _mm512_add_ps(iz, _mm512_mul_ps(n, _mm512_set1_ps(g.gz)));
+    const __m512 ou = _mm512_add_ps(uz, _mm512_mul_ps(n, _mm512_set1_ps(g.gu)));
+    const __m512 ov = _mm512_add_ps(vz, _mm512_mul_ps(n, _mm512_set1_ps(g.gv)));
+    const __m512 wl = _mm512_div_ps(one, o);
+    TSRASTERSPANZ_STOREF(s->leadU, _mm512_mul_ps(ou, wl));
+    TSRASTERSPANZ_STOREF(s->leadV, _mm512_mul_ps(ov, wl));
+    const __mmask16 hasLead = _mm512_cmpgt_epi32_mask(lead, zero);
+    const __m512 gz16 = _mm512_set1_ps(g.gz16), gu16 = _mm512_set1_ps(g.gu16), gv16 = _mm512_set1_ps(g.gv16);
+    const __m512 aheadO = _mm512_add_ps(_mm512_mask_mov_ps(iz, hasLead, o), gz16);
+    const __m512 aheadU = _mm512_add_ps(_mm512_mask_mov_ps(uz, hasLead, ou), gu16);
+    const __m512 aheadV = _mm512_add_ps(_mm512_mask_mov_ps(vz, hasLead, ov), gv16);
+    TSRASTERSPANZ_STOREF(s->aheadO, aheadO);
+    TSRASTERSPANZ_STOREF(s->aheadU, aheadU);
+    TSRASTERSPANZ_STOREF(s->aheadV, aheadV);
+    TSRASTERSPANZ_STOREF(s->w, _mm512_div_ps(one, aheadO));
+
+    // The last run's end: the planes stepped on run by run past the full runs, as the row steps them,
+    // then back one run and on to the last pixel.
+    __m512 endO = aheadO, endU = aheadU, endV = aheadV;
+    for (__m512i k = zero;; k = _mm512_add_epi32(k, _mm512_set1_epi32(1)))
+    {
+        const __mmask16 more = _mm512_mask_cmpgt_epi32_mask(lanes, full, k);
+        if (!more) break;
+        endO = _mm512_mask_add_ps(endO, more, endO, gz16);
+        endU = _mm512_mask_add_ps(endU, more, endU, gu16);
+        endV = _mm512_mask_add_ps(endV, more, endV, gv16);
+    }
+    const __m512 j = _mm512_cvtepi32_ps(_mm512_sub_epi32(last, _mm512_set1_epi32(1)));
+    const __m512 lo = _mm512_add_ps(_mm512_sub_ps(endO, gz16), _mm512_mul_ps(j, _mm512_set1_ps(g.gz)));
+    const __m512 lu = _mm512_add_ps(_mm512_sub_ps(endU, gu16), _mm512_mul_ps(j, _mm512_set1_ps(g.gu)));
+    const __m512 lv = _mm512_add_ps(_mm512_sub_ps(endV, gv16), _mm512_mul_ps(j, _mm512_set1_ps(g.gv)));
+    const __m512 e = _mm512_div_ps(one, lo);
+    TSRASTERSPANZ_STOREF(s->lastU, _mm512_mul_ps(lu, e));
+    TSRASTERSPANZ_STOREF(s->lastV, _mm512_mul_ps(lv, e));
+#undef TSRASTERSPANZ_LOADI
+#undef TSRASTERSPANZ_LOADF
+#undef TSRASTERSPANZ_STOREI
+#undef TSRASTERSPANZ_STOREF
+}
+
+// Draws row i of a batch from its start: the same walk, divisions and roundings as PerspFamily, and
+// the same pixels, colours and depths. A run of any length has its depth pass made in one step over
+// its own pixels (the loads and stores masked to them, so no window is needed), and its texel offsets
+// for all sixteen pixels made at once.
+template <tsRasterLight Light, int VShift>
+[[gnu::always_inline]] TSRASTERSPANZ_WIDE_TARGET inline void DrawWideRow(const WidePolygon& g,
+                                                                         const tsRasterSpanZ_Rows& rows,
+                                                                         const WideStarts& s, int32_t i)
+{
+    const int32_t count = s.count[i];
+    if (count <= 0) return;
+    const int32_t x0 = s.x0[i];
+    const int32_t row = rows.row[i];
+    const float gz16 = g.gz16, gu16 = g.gu16, gv16 = g.gv16;
+    int32_t z = s.z[i];
+    if (z == INT32_MIN) z = tsRasterPolyZ_FixedDepth(s.iz[i]);
+    const int32_t zStep = g.zStep;
+    float u = s.u[i];
+    float v = s.v[i];
     Lighting lighting{0, 0};
     if constexpr (Light == Gouraud)
     {
-        lighting.step = tsRaster_LightStep(left->light, right->light, r.count);
-        lighting.light = left->light + tsRaster_MulShift16(r.xl - left->x, lighting.step);
+        lighting.step = s.lightStep[i];
+        lighting.light = s.light[i];
     }
 
-    uint8_t* out = r.colour;
-    uint16_t* depth = r.depth;
-    // Lane i steps i times; the products wrap as i single steps do.
+    uint8_t* out = g.colour + static_cast<intptr_t>(row) * g.colourPitch + x0;
+    uint16_t* depth = reinterpret_cast<uint16_t*>(g.depth + static_cast<intptr_t>(row) * g.depthPitch) + x0;
     const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     // The depth of each of the next run's pixels, lane i at z plus i steps; a run moves them all on by
     // its length in steps (wrapping as single steps do), so the row's depth stays in the vector unit.
-    __m512i zl = _mm512_add_epi32(_mm512_set1_epi32(z), _mm512_mullo_epi32(iota, _mm512_set1_epi32(zStep)));
+    __m512i zl = _mm512_add_epi32(_mm512_set1_epi32(z), g.zLanes);
     const __m512i depthBias = _mm512_set1_epi32(0x8000);
     const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
-    const __m128i level = _mm_cvtsi32_si128(tsRasterPolyZ_mipLevel);
-    const __m128i bias = _mm_setr_epi32(tsRasterPolyZ_uBias, tsRasterPolyZ_vBias, 0, 0);
-    const __m128i vShift = _mm_cvtsi32_si128(VShift == ANY ? 16 - tsRasterPolyZ_log2Width : VShift);
-    // The module's texture and light table in locals: a byte stored may alias them and would have
-    // them reloaded on every run.
-    const uint8_t* const texels = tsRasterPolyZ_texels;
-    const uint8_t* const table = tsRasterPolyZ_lightRow;
-    const uint32_t texUMask = tsRasterPolyZ_uMask, texVMask = tsRasterPolyZ_vMask;
+    const __m128i level = g.level;
+    const __m128i bias = g.bias;
+    const __m128i vShift = g.vShift;
+    const uint8_t* const texels = g.texels;
+    const uint8_t* const table = g.table;
+    const uint32_t texUMask = g.uMask, texVMask = g.vMask;
     const __m512i uMask = _mm512_set1_epi32(static_cast<int32_t>(texUMask));
     const __m512i vMask = _mm512_set1_epi32(static_cast<int32_t>(texVMask));
     // Whether the light step is small enough for OneLightRowOfRun's 32-bit test, once for the row.
     const bool smallLightStep = static_cast<uint32_t>(lighting.step) + (1u << 26) < (1u << 27);
-    // Whether the texture is one whose runs the window can take, once for the row.
     constexpr int log2Width = tsRasterWindow_Log2Width(VShift);
-    bool windowFits = false;
-    if constexpr (log2Width != 0) windowFits = tsRasterWindow_Fits<log2Width>(texUMask, texVMask);
+    const bool windowFits = g.windowFits;
 
     auto run = [&](int32_t len, float ue, float ve, float k, bool block) __attribute__((always_inline))
                    TSRASTERSPANZ_WIDE_TARGET
@@ -721,49 +918,48 @@ TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const t
         const float k = steps > 0 ? 65536.0f * tsSpanBuffer_recipFloat[steps] : 0.0f;
         run(pixels, u1, v1, k, steps == BLOCK);
     };
-    const tsRasterRuns runs = tsRaster_PlanRuns(r.x0, r.count);
-    float aheadO, aheadU, aheadV; // at the pixel after the next full run
-    if (runs.lead > 0)
-    {
-        const float n = static_cast<float>(runs.lead);
-        const float o = iz + n * gz, ou = uz + n * gu, ov = vz + n * gv;
-        const float w = 1.0f / o;
-        segment(runs.lead, runs.lead, ou * w, ov * w);
-        aheadO = o + gz16;
-        aheadU = ou + gu16;
-        aheadV = ov + gv16;
-    }
-    else
-    {
-        aheadO = iz + gz16;
-        aheadU = uz + gu16;
-        aheadV = vz + gv16;
-    }
-    float w = runs.full > 0 ? 1.0f / aheadO : 0.0f;
+    const int32_t lead = s.lead[i], full = s.full[i], last = s.last[i];
+    if (lead > 0) segment(lead, lead, s.leadU[i], s.leadV[i]);
+    float aheadO = s.aheadO[i], aheadU = s.aheadU[i], aheadV = s.aheadV[i]; // at the pixel after the next full run
+    float w = s.w[i];
     // The full runs' step factor once for the row: a colour stored may alias the table and would have
     // it read again at every run.
     const float k16 = 65536.0f * tsSpanBuffer_recipFloat[BLOCK];
-    for (int32_t n = 0; n < runs.full; ++n)
+    for (int32_t n = 0; n < full; ++n)
     {
         const float ue = aheadU * w, ve = aheadV * w;
         aheadO = aheadO + gz16;
         aheadU = aheadU + gu16;
         aheadV = aheadV + gv16;
-        if (n + 1 < runs.full) w = 1.0f / aheadO;
+        if (n + 1 < full) w = 1.0f / aheadO;
         run(BLOCK, ue, ve, k16, true);
     }
-    if (runs.last >= 2)
-    {
-        const int32_t steps = runs.last - 1;
-        const float j = static_cast<float>(steps);
-        const float o = (aheadO - gz16) + j * gz;
-        const float ou = (aheadU - gu16) + j * gu;
-        const float ov = (aheadV - gv16) + j * gv;
-        const float e = 1.0f / o;
-        segment(runs.last, steps, ou * e, ov * e);
-    }
-    else if (runs.last == 1)
+    if (last >= 2)
+        segment(last, last - 1, s.lastU[i], s.lastV[i]);
+    else if (last == 1)
         segment(1, 0, u, v);
+}
+
+// The perspective family sixteen lanes wide, a batch of rows at a time: their starts together, then
+// each row drawn from its start.
+template <tsRasterLight Light, int VShift>
+TSRASTERSPANZ_WIDE_TARGET void PerspRowsWide(const tsRasterSpanZ_Rows* rows)
+{
+    const WidePolygon g = LoadWidePolygon<VShift>();
+    WideStarts s;
+    StartRows<Light>(g, *rows, &s);
+    for (int32_t i = 0; i < rows->count; ++i)
+        DrawWideRow<Light, VShift>(g, *rows, s, i);
+}
+
+// One row of the sixteen-lane family: a batch of one.
+template <tsRasterLight Light, int VShift>
+TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    tsRasterSpanZ_Rows rows{};
+    rows.count = 1;
+    tsRasterSpanZ_SetRow(&rows, 0, left, right);
+    PerspRowsWide<Light, VShift>(&rows);
 }
 #endif
 
@@ -790,6 +986,27 @@ stdFloat_Three tsRasterSpanZ_WidePrestep(float p, float ax, float gx, float ay, 
     if (WideSupported()) return CalledPrestep(p, ax, gx, ay, gy, az, gz);
 #endif
     return chopMulAdd3(p, ax, gx, ay, gy, az, gz);
+}
+
+tsRasterSpanZ_RowsFn tsRasterSpanZ_PerspRows(tsRasterLight light, int member)
+{
+#if TSRASTERSPANZ_WIDE
+    if (!wideMembers || member < 0 || member >= TSRASTERSPANZ_FAMILY_SIZE) return nullptr;
+    constexpr tsRasterSpanZ_RowsFn rows[3][TSRASTERSPANZ_FAMILY_SIZE] = {
+        {PerspRowsWide<Full, ANY>, PerspRowsWide<Full, 13>, PerspRowsWide<Full, 12>, PerspRowsWide<Full, 11>,
+         PerspRowsWide<Full, 10>, PerspRowsWide<Full, 9>, PerspRowsWide<Full, 8>},
+        {PerspRowsWide<Flat, ANY>, PerspRowsWide<Flat, 13>, PerspRowsWide<Flat, 12>, PerspRowsWide<Flat, 11>,
+         PerspRowsWide<Flat, 10>, PerspRowsWide<Flat, 9>, PerspRowsWide<Flat, 8>},
+        {PerspRowsWide<Gouraud, ANY>, PerspRowsWide<Gouraud, 13>, PerspRowsWide<Gouraud, 12>,
+         PerspRowsWide<Gouraud, 11>, PerspRowsWide<Gouraud, 10>, PerspRowsWide<Gouraud, 9>,
+         PerspRowsWide<Gouraud, 8>},
+    };
+    return rows[static_cast<int>(light)][member];
+#else
+    (void)light;
+    (void)member;
+    return nullptr;
+#endif
 }
 
 int tsRasterSpanZ_UseWide(int on)

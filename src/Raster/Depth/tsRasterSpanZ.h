@@ -76,6 +76,40 @@ int tsRasterSpanZ_UseWide(int on);
 // it: the same floats bit for bit. Where the processor lacks the unit it is chopMulAdd3 itself.
 stdFloat_Three tsRasterSpanZ_WidePrestep(float p, float ax, float gx, float ay, float gy, float az, float gz);
 
+// A batch of rows of one polygon, top to bottom, as the perspective members read each row's edges:
+// the left edge's canvas row, x, 1/z, u/z, v/z and light, and the right edge's x and light.
+constexpr int TSRASTERSPANZ_ROWS = 16; // the lanes of a 512-bit register
+struct tsRasterSpanZ_Rows
+{
+    int32_t count; // rows held, 1 to TSRASTERSPANZ_ROWS
+    alignas(32) int32_t row[TSRASTERSPANZ_ROWS];
+    alignas(32) int32_t leftX[TSRASTERSPANZ_ROWS];
+    alignas(32) int32_t rightX[TSRASTERSPANZ_ROWS];
+    alignas(32) float ooz[TSRASTERSPANZ_ROWS];
+    alignas(32) float uoz[TSRASTERSPANZ_ROWS];
+    alignas(32) float voz[TSRASTERSPANZ_ROWS];
+    alignas(32) int32_t leftLight[TSRASTERSPANZ_ROWS];
+    alignas(32) int32_t rightLight[TSRASTERSPANZ_ROWS];
+};
+
+inline void tsRasterSpanZ_SetRow(tsRasterSpanZ_Rows* rows, int i, const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    rows->row[i] = left->row;
+    rows->leftX[i] = left->x;
+    rows->rightX[i] = right->x;
+    rows->ooz[i] = left->ooz;
+    rows->uoz[i] = left->uoz;
+    rows->voz[i] = left->voz;
+    rows->leftLight[i] = left->light;
+    rows->rightLight[i] = right->light;
+}
+
+// A perspective member's batched form: it draws the rows of a batch exactly as the member draws them
+// one by one, with the rows' starts (bounds, prestep, first divisions) made for the whole batch at
+// once. Null where the members draw a row at a time (the sixteen-lane members off).
+using tsRasterSpanZ_RowsFn = void (*)(const tsRasterSpanZ_Rows* rows);
+tsRasterSpanZ_RowsFn tsRasterSpanZ_PerspRows(tsRasterLight light, int member);
+
 // The families as tables, in family order.
 extern const tsRasterSpanFn tsRasterSpanZ_affineFull[TSRASTERSPANZ_FAMILY_SIZE];
 extern const tsRasterSpanFn tsRasterSpanZ_affineFlat[TSRASTERSPANZ_FAMILY_SIZE];

@@ -10,12 +10,14 @@
 #include "tsRaster.h"
 
 // GCC warns of the "undefined" placeholders inside the unmasked 512-bit operations of its own header
-// as maybe uninitialised; the warning is about that header only.
+// as maybe uninitialised (or, where a whole computation is in them, as uninitialised); the warning is
+// about that header only.
 #if defined(__clang__)
 #include <immintrin.h>
 #else
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 #endif

@@ -727,6 +727,60 @@ TEST(tsRasterSpanZFamily, TheSixteenLaneRowPrestepIsTheChoppedOne)
     }
 }
 
+TEST(tsRasterSpanZFamily, PolygonsOfEveryRowCountDrawTheSameTakenInBatches)
+{
+    // The sixteen-lane members take a polygon's rows a batch at a time: polygons of 1 to 35 rows
+    // (fewer than a batch, whole batches, batches and a few rows over) with rows cut short at the
+    // top and bottom draw the colours and depths of the narrow members, which take them row by row.
+    if (!tsRasterSpanZ_UseWide(1)) GTEST_SKIP() << "the processor has no 512-bit vector unit";
+    tsRender_SetMipDistances(std::array<float, 4>{10.0f, 20.0f, 40.0f, 80.0f}.data());
+    auto noise = [](int level, int u, int v) { return rasterKit::Noise(level, u, v); };
+    for (int rows = 1; rows <= 35; ++rows)
+        for (bool gouraud : {false, true})
+        {
+            DepthScene scene(70, 50, 3);
+            Texture texture(6, 5, 2, false, noise);
+            // A quadrilateral whose top and bottom vertices stand alone, so its first and last rows are
+            // narrow, over exactly `rows` rows (from row 3).
+            const float top = 2.4f, bottom = top + static_cast<float>(rows);
+            const float middle = top + 0.5f * static_cast<float>(rows);
+            Polygon poly(scene, {{30.3f, top, 1.5f, 20, 1, 2},
+                                 {66.2f, middle, 2.5f, 70, 20, 60},
+                                 {35.7f, bottom, 1.8f, 30, 45, 30},
+                                 {2.9f, middle - 0.3f, 1.6f, -5, 22, 12}});
+            std::vector<uint8_t> colours[2];
+            std::vector<uint16_t> depths[2];
+            for (int wide = 0; wide < 2; ++wide)
+            {
+                ASSERT_EQ(wide, tsRasterSpanZ_UseWide(wide));
+                scene.Reset(3);
+                if (gouraud)
+                    tsRasterPolyZ_FillPerspGouraud(poly.get(), texture.get());
+                else
+                    tsRasterPolyZ_FillPerspFull(poly.get(), texture.get());
+                colours[wide] = scene.Image();
+                depths[wide] = scene.DepthImage();
+                EXPECT_TRUE(scene.GuardIntact());
+                EXPECT_TRUE(scene.DepthGuardIntact());
+            }
+            const std::string what = std::to_string(rows) + (gouraud ? " rows, Gouraud" : " rows");
+            // Every row of the polygon drew, and none below it.
+            auto drawn = [&](int y)
+            {
+                int n = 0;
+                for (int x = 0; x < 70; ++x)
+                    n += scene.Z(x, y) != 0;
+                return n;
+            };
+            for (int y = 3; y < 3 + rows; ++y)
+                EXPECT_GT(drawn(y), 0) << what << ", row " << y;
+            EXPECT_EQ(drawn(3 + rows), 0) << what;
+            EXPECT_TRUE(colours[0] == colours[1]) << what;
+            EXPECT_TRUE(depths[0] == depths[1]) << what;
+        }
+    tsRasterSpanZ_UseWide(1);
+}
+
 TEST(tsRasterSpanZFamily, TheSixteenLaneMembersDrawWhatTheNarrowOnesDraw)
 {
     // Polygons of every perspective family and width drawn through the member the filler picks and
