@@ -565,6 +565,32 @@ inline uint8_t* DrawRunPlain(uint8_t* dst, tPerspFixed* f, uint32_t* light, uint
     return dst + TSSPANBUFFERDRAW_RUN;
 }
 
+// pixel(i) for i = n - 1 down to 0, n at most 16: one jump into a straight run of the pixels instead
+// of a test after each.
+template <class Pixel> [[gnu::always_inline]] inline void PixelsDown(int32_t n, Pixel&& pixel)
+{
+    switch (n)
+    {
+    case 16: pixel(15); [[fallthrough]];
+    case 15: pixel(14); [[fallthrough]];
+    case 14: pixel(13); [[fallthrough]];
+    case 13: pixel(12); [[fallthrough]];
+    case 12: pixel(11); [[fallthrough]];
+    case 11: pixel(10); [[fallthrough]];
+    case 10: pixel(9); [[fallthrough]];
+    case 9: pixel(8); [[fallthrough]];
+    case 8: pixel(7); [[fallthrough]];
+    case 7: pixel(6); [[fallthrough]];
+    case 6: pixel(5); [[fallthrough]];
+    case 5: pixel(4); [[fallthrough]];
+    case 4: pixel(3); [[fallthrough]];
+    case 3: pixel(2); [[fallthrough]];
+    case 2: pixel(1); [[fallthrough]];
+    case 1: pixel(0); [[fallthrough]];
+    default: break;
+    }
+}
+
 // A partial run of n pixels, 1..16, each with its own light row: made as DrawPixels makes it, but from
 // the offsets of a full run, which cost less made four at a time than the stepping and masking of each
 // pixel. Runs of a few pixels are not worth the vectors. The list drawers compiled for processors with
@@ -615,6 +641,11 @@ inline uint8_t* DrawPartial(uint8_t* dst, int32_t n, tPerspFixed* f, uint32_t* l
             *light = l + static_cast<uint32_t>(n) * dLight;
             return dst + n;
         }
+    }
+    if constexpr (L != Light::Gouraud)
+    {
+        PixelsDown(n, [&](int i) __attribute__((always_inline)) { dst[i] = Shade<L>(tx, texels[at[i]], 0); });
+        return dst + n;
     }
     for (int32_t i = 0; i < n; ++i)
     {
