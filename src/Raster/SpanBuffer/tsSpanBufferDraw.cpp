@@ -565,17 +565,67 @@ inline uint8_t* DrawRunPlain(uint8_t* dst, tPerspFixed* f, uint32_t* light, uint
     return dst + TSSPANBUFFERDRAW_RUN;
 }
 
+// pixel(i) for i = n - 1 down to 0, n at most 16: one jump into a straight run of the pixels instead
+// of a test after each.
+template <class Pixel> [[gnu::always_inline]] inline void PixelsDown(int32_t n, Pixel&& pixel)
+{
+    switch (n)
+    {
+    case 16: pixel(15); [[fallthrough]];
+    case 15: pixel(14); [[fallthrough]];
+    case 14: pixel(13); [[fallthrough]];
+    case 13: pixel(12); [[fallthrough]];
+    case 12: pixel(11); [[fallthrough]];
+    case 11: pixel(10); [[fallthrough]];
+    case 10: pixel(9); [[fallthrough]];
+    case 9: pixel(8); [[fallthrough]];
+    case 8: pixel(7); [[fallthrough]];
+    case 7: pixel(6); [[fallthrough]];
+    case 6: pixel(5); [[fallthrough]];
+    case 5: pixel(4); [[fallthrough]];
+    case 4: pixel(3); [[fallthrough]];
+    case 3: pixel(2); [[fallthrough]];
+    case 2: pixel(1); [[fallthrough]];
+    case 1: pixel(0); [[fallthrough]];
+    default: break;
+    }
+}
+
 // A partial run of n pixels, 1..16, each with its own light row: made as DrawPixels makes it, but from
 // the offsets of a full run, which cost less made four at a time than the stepping and masking of each
-// pixel. Runs of a few pixels are not worth the vectors.
-template <Light L, int VShift>
+// pixel. Runs of a few pixels are not worth the vectors. The list drawers compiled for processors with
+// 256-bit vectors make eight offsets at once, each lane from the start plus its own multiple of the
+// step (which wraps as that many single steps do), and only the eight of the second half when the run
+// reaches it.
+template <Light L, int VShift, bool Wide = false>
 inline uint8_t* DrawPartial(uint8_t* dst, int32_t n, tPerspFixed* f, uint32_t* light, uint32_t dLight,
                             const tTexture& tx)
 {
     if (n < 4) return DrawPixels<L, VShift>(dst, n, f, light, dLight, tx);
-    alignas(16) uint32_t at[TSSPANBUFFERDRAW_RUN];
-    uint32_t u = f->u, v = f->v;
-    tsRaster_RunOffsets<VShift>(at, u, v, f->du, f->dv, tx.uMask, tx.vMask, tx.vShift);
+    alignas(32) uint32_t at[TSSPANBUFFERDRAW_RUN];
+    if constexpr (Wide)
+    {
+        using tLanes = uint32_t __attribute__((vector_size(32)));
+        const int shift = VShift == TSSPANBUFFERDRAW_ANY_WIDTH ? tx.vShift : VShift;
+        const tLanes ramp = {0, 1, 2, 3, 4, 5, 6, 7};
+        tLanes lu = f->u + ramp * f->du;
+        tLanes lv = f->v + ramp * f->dv;
+        const uint32_t um = tx.uMask, vm = tx.vMask;
+        tLanes offsets = ((lv >> shift) & vm) + ((lu & um) >> 16);
+        std::memcpy(at, &offsets, sizeof offsets);
+        if (n > 8)
+        {
+            lu += 8 * f->du;
+            lv += 8 * f->dv;
+            offsets = ((lv >> shift) & vm) + ((lu & um) >> 16);
+            std::memcpy(at + 8, &offsets, sizeof offsets);
+        }
+    }
+    else
+    {
+        uint32_t u = f->u, v = f->v;
+        tsRaster_RunOffsets<VShift>(at, u, v, f->du, f->dv, tx.uMask, tx.vMask, tx.vShift);
+    }
     f->u += static_cast<uint32_t>(n) * f->du;
     f->v += static_cast<uint32_t>(n) * f->dv;
     const uint8_t* const texels = tx.texels;
@@ -591,6 +641,11 @@ inline uint8_t* DrawPartial(uint8_t* dst, int32_t n, tPerspFixed* f, uint32_t* l
             *light = l + static_cast<uint32_t>(n) * dLight;
             return dst + n;
         }
+    }
+    if constexpr (L != Light::Gouraud)
+    {
+        PixelsDown(n, [&](int i) __attribute__((always_inline)) { dst[i] = Shade<L>(tx, texels[at[i]], 0); });
+        return dst + n;
     }
     for (int32_t i = 0; i < n; ++i)
     {
@@ -922,8 +977,9 @@ template <int VShift> [[gnu::always_inline]] inline void BatchOffsets8(uint32_t*
 
 // The plain perspective span in the processor's toward-zero rounding: the walk of SpanPersp with its
 // full runs set up four at a time. With a depth target the span's depth is written too, as its runs
-// draw where it can be (tRunDepth), else after it.
-template <Light L, int VShift, bool Wide = false>
+// draw where it can be (tRunDepth), else after it; the list drawers for a canvas whose depth is not to
+// be written (none, or noted by the flush) are made without it (Depth false).
+template <Light L, int VShift, bool Wide = false, bool Depth = true>
 [[gnu::always_inline]] inline void SpanPerspBatched(const tsSpan* span, const tPerspState& st,
                                                     const tDepthRuns& depthRuns)
 {
@@ -963,12 +1019,12 @@ template <Light L, int VShift, bool Wide = false>
             f.du = static_cast<uint32_t>(tsRaster_TruncToInt(A::Mul(A::Sub(u1, u0), scale)) >> mip);
             f.dv = static_cast<uint32_t>(tsRaster_TruncToInt(A::Mul(A::Sub(v1, v0), scale)) >> mip);
         }
-        dst = DrawPartial<L, VShift>(dst, pixels, &f, &light, dLight, tx);
+        dst = DrawPartial<L, VShift, Wide>(dst, pixels, &f, &light, dLight, tx);
         stepped = true;
     };
 
     const tsRasterRuns runs = tsRaster_PlanRuns(span->x, span->count);
-    const tRunDepth depth = PlanDepth(depthRuns, span);
+    const tRunDepth depth = Depth ? PlanDepth(depthRuns, span) : tRunDepth{nullptr, 0, &depthRuns.steps};
     if (depth.row)
     {
         // The alignment run and the last run (either may be empty).
@@ -1135,7 +1191,7 @@ template <Light L, int VShift, bool Wide = false>
     else if (runs.last == 1)
         segment(1, 0, u, v, u, v);
     const tDepthTarget* target = depthRuns.target;
-    if (target && target->pixels && !depth.row) WriteSpanDepth(*target, span);
+    if (Depth && target && target->pixels && !depth.row) WriteSpanDepth(*target, span);
 }
 #endif
 
@@ -1143,16 +1199,16 @@ template <Light L, int VShift, bool Wide = false>
 // One span, a function away from the rounding scope of its caller, as SpanPersp is.
 template <Light L, int VShift> [[gnu::noinline]] void SpanPerspOne(const tsSpan* span)
 {
-    SpanPerspBatched<L, VShift>(span, PerspState(), DepthRuns(nullptr));
+    SpanPerspBatched<L, VShift, false, false>(span, PerspState(), DepthRuns(nullptr));
 }
 
 // A record's plain perspective spans and their depths, in the rounding its list drawer set a function
 // away.
-template <Light L, int VShift, bool Wide = false>
+template <Light L, int VShift, bool Wide, bool Depth>
 [[gnu::always_inline]] inline void ListPerspBody(const tsSpan* head, const tDepthTarget& target)
 {
     const tPerspState st = PerspState();
-    const tDepthRuns depthRuns = DepthRuns(&target);
+    const tDepthRuns depthRuns = DepthRuns(Depth ? &target : nullptr);
     if constexpr (L == Light::Gouraud)
     {
         // A span whose light stays on one light-table row from its first pixel to its last (a polygon
@@ -1165,29 +1221,30 @@ template <Light L, int VShift, bool Wide = false>
             {
                 oneRow.tx.lightRow =
                     st.tx.lightRow + ((static_cast<uint32_t>(s->light) >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
-                SpanPerspBatched<Light::Flat, VShift, Wide>(s, oneRow, depthRuns);
+                SpanPerspBatched<Light::Flat, VShift, Wide, Depth>(s, oneRow, depthRuns);
             }
             else
-                SpanPerspBatched<L, VShift, Wide>(s, st, depthRuns);
+                SpanPerspBatched<L, VShift, Wide, Depth>(s, st, depthRuns);
         }
     }
     else
     {
         for (const tsSpan* s = head; s; s = s->next)
-            SpanPerspBatched<L, VShift, Wide>(s, st, depthRuns);
+            SpanPerspBatched<L, VShift, Wide, Depth>(s, st, depthRuns);
     }
 }
 
-template <Light L, int VShift> [[gnu::noinline]] void ListPersp(const tsSpan* head, const tDepthTarget& target)
+template <Light L, int VShift, bool Depth>
+[[gnu::noinline]] void ListPersp(const tsSpan* head, const tDepthTarget& target)
 {
-    ListPerspBody<L, VShift>(head, target);
+    ListPerspBody<L, VShift, false, Depth>(head, target);
 }
 
 using tListFn = void (*)(const tsSpan* head, const tDepthTarget& target);
-template <Light L>
+template <Light L, bool Depth>
 constexpr tListFn LIST_PERSP[TSSPANBUFFERDRAW_FAMILY_SIZE] = {
-    ListPersp<L, TSSPANBUFFERDRAW_ANY_WIDTH>, ListPersp<L, 13>, ListPersp<L, 12>, ListPersp<L, 11>,
-    ListPersp<L, 10>, ListPersp<L, 9>, ListPersp<L, 8>};
+    ListPersp<L, TSSPANBUFFERDRAW_ANY_WIDTH, Depth>, ListPersp<L, 13, Depth>, ListPersp<L, 12, Depth>,
+    ListPersp<L, 11, Depth>, ListPersp<L, 10, Depth>, ListPersp<L, 9, Depth>, ListPersp<L, 8, Depth>};
 
 #if TSSPANBUFFERDRAW_HAS_VEX
 // The same list drawers in the three-operand encoding of the same operations, for processors that
@@ -1196,16 +1253,16 @@ constexpr tListFn LIST_PERSP[TSSPANBUFFERDRAW_FAMILY_SIZE] = {
 // instructions). They also set a span's runs up eight at a time where it has more than four (one
 // set-up instead of two, in 256-bit vectors). The operations of each run, and so every value, are the
 // same.
-template <Light L, int VShift> [[gnu::noinline, gnu::target("avx2")]] void ListPerspVex(const tsSpan* head,
-                                                                                     const tDepthTarget& target)
+template <Light L, int VShift, bool Depth>
+[[gnu::noinline, gnu::target("avx2")]] void ListPerspVex(const tsSpan* head, const tDepthTarget& target)
 {
-    ListPerspBody<L, VShift, true>(head, target);
+    ListPerspBody<L, VShift, true, Depth>(head, target);
 }
 
-template <Light L>
+template <Light L, bool Depth>
 constexpr tListFn LIST_PERSP_VEX[TSSPANBUFFERDRAW_FAMILY_SIZE] = {
-    ListPerspVex<L, TSSPANBUFFERDRAW_ANY_WIDTH>, ListPerspVex<L, 13>, ListPerspVex<L, 12>, ListPerspVex<L, 11>,
-    ListPerspVex<L, 10>, ListPerspVex<L, 9>, ListPerspVex<L, 8>};
+    ListPerspVex<L, TSSPANBUFFERDRAW_ANY_WIDTH, Depth>, ListPerspVex<L, 13, Depth>, ListPerspVex<L, 12, Depth>,
+    ListPerspVex<L, 11, Depth>, ListPerspVex<L, 10, Depth>, ListPerspVex<L, 9, Depth>, ListPerspVex<L, 8, Depth>};
 #endif
 #endif
 
@@ -1437,14 +1494,17 @@ void DrawListPlain(tsSpanPoly* record, Light light, bool persp, const tsSpanBuff
         {
             // The width member's list form: the record's state read once for all its spans.
             const int member = tsSpanBufferDraw_WidthIndex(record->texWidth);
-            tListFn list = light == Light::Full   ? LIST_PERSP<Light::Full>[member]
-                           : light == Light::Flat ? LIST_PERSP<Light::Flat>[member]
-                                                  : LIST_PERSP<Light::Gouraud>[member];
+            // Without depth to write (the usual case inside a flush) the drawers carry none of its code.
+            const bool depth = target.pixels != nullptr;
+            tListFn list = light == Light::Full   ? (depth ? LIST_PERSP<Light::Full, true> : LIST_PERSP<Light::Full, false>)[member]
+                           : light == Light::Flat ? (depth ? LIST_PERSP<Light::Flat, true> : LIST_PERSP<Light::Flat, false>)[member]
+                                                  : (depth ? LIST_PERSP<Light::Gouraud, true> : LIST_PERSP<Light::Gouraud, false>)[member];
 #if TSSPANBUFFERDRAW_HAS_VEX
             if (tsSpanBufferDraw_vex && tsSpanBufferDraw_VexAvailable())
-                list = light == Light::Full   ? LIST_PERSP_VEX<Light::Full>[member]
-                       : light == Light::Flat ? LIST_PERSP_VEX<Light::Flat>[member]
-                                              : LIST_PERSP_VEX<Light::Gouraud>[member];
+                list = light == Light::Full ? (depth ? LIST_PERSP_VEX<Light::Full, true> : LIST_PERSP_VEX<Light::Full, false>)[member]
+                       : light == Light::Flat
+                           ? (depth ? LIST_PERSP_VEX<Light::Flat, true> : LIST_PERSP_VEX<Light::Flat, false>)[member]
+                           : (depth ? LIST_PERSP_VEX<Light::Gouraud, true> : LIST_PERSP_VEX<Light::Gouraud, false>)[member];
 #endif
             list(record->spanHead, target);
             return;
