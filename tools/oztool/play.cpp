@@ -47,9 +47,9 @@
 // console lines are printed as they come. The "ai" field gives each AI actor's name, mode word ("dead"
 // once it died), position and health, a thing made during play named "name#signature" so that two of
 // one template stay apart; "bins" the local player's bins whose amounts changed since the level
-// started, as bin:amount; "yaw" and "pitch" the player's facing in degrees. A level that ends (a
-// script's ozendlevel) prints "end: t=MS the level ended" and ends the run; --seconds may have a
-// fraction. The fields of a status line are the rows of one table, so a module that makes something
+// started, as bin:amount; "yaw" and "pitch" the player's facing in degrees; "vel" its velocity in
+// units a second. A level that ends (a script's ozendlevel) prints "end: t=MS the level ended" and
+// ends the run; --seconds may have a fraction. The fields of a status line are the rows of one table, so a module that makes something
 // new observable adds a row.
 
 #include "oztool.h"
@@ -177,6 +177,14 @@ void FieldSector(char* out, size_t size)
 {
     const vornThing* player = LocalPlayer();
     std::snprintf(out, size, "%d", player && player->sector ? static_cast<int>(player->sector->index) : -1);
+}
+
+// The player's velocity: a fall's speed shows in its z before the landing that stops it.
+void FieldVelocity(char* out, size_t size)
+{
+    const vornThing* player = LocalPlayer();
+    const tsVector3 v = player ? player->physics.velocity : tsVector3{};
+    std::snprintf(out, size, "(%.3f/%.3f/%.3f)", v.x, v.y, v.z);
 }
 
 void FieldHealth(char* out, size_t size)
@@ -326,6 +334,7 @@ constexpr tStatusField STATUS_FIELDS[] = {
     {"peers", FieldPeers},
     {"yaw", FieldYaw},
     {"pitch", FieldPitch},
+    {"vel", FieldVelocity},
 };
 
 void PrintStatus(uint32_t elapsed)

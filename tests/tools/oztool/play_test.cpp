@@ -33,6 +33,8 @@ struct Status
     // The player's weapon bin and the charge it holds.
     int weapon = -1;
     float ammo = -1;
+    // The player's velocity.
+    float vx = 0, vy = 0, vz = 0;
 };
 
 // The status lines of a run by their time, and the other lines in order.
@@ -62,6 +64,8 @@ Lines Parse(const std::string& out)
                             &s.guardHealth);
             if (const size_t weapon = line.find(" weapon="); weapon != std::string::npos)
                 std::sscanf(line.c_str() + weapon, " weapon=%d ammo=%f", &s.weapon, &s.ammo);
+            if (const size_t vel = line.find(" vel=("); vel != std::string::npos)
+                std::sscanf(line.c_str() + vel, " vel=(%f/%f/%f)", &s.vx, &s.vy, &s.vz);
             lines.status[t] = s;
         }
         else
@@ -270,6 +274,60 @@ TEST_F(PlayToolTest, AWeaponThatRunsDryHandsOverToOneWithACharge)
     EXPECT_EQ(back.status.at(1400).weapon, BEAM) << cells.out;
     EXPECT_EQ(back.status.at(19000).weapon, BLASTER) << cells.out;
     EXPECT_FLOAT_EQ(back.status.at(19000).ammo, 30.0f) << "the blaster came back with its charge untouched";
+}
+
+// Forward and Jump held into the pool. Jump held before the edge: the player drops the 0.39 of its
+// middle into the water, where each tick in the band under the surface jumps again, and it hops over
+// the pool at no more than about 2 units a second up or down (a landing hurts above 2.5) to the far
+// side, whole. Jump held once in the water, looking down 30 degrees: Forward's thrust, turned by the
+// look, pulls down less than Jump's half thrust lifts, and the player comes up and out. Looking down
+// 60 degrees it pulls down more: held against the pool's east wall the player sinks to the floor, and
+// once its 20 s of breath are spent it drowns, 10 health every 2 s (100 to 40 in 30 s).
+TEST_F(PlayToolTest, ForwardAndJumpHeldIntoThePoolHopOverItOrSwimUpUnlessTheLookPointsWellDown)
+{
+    const std::string walk = std::string(TO_THE_CORRIDOR).substr(0, std::string(TO_THE_CORRIDOR).rfind("13300"));
+    {
+        const ToolRun run = Play(walk + "20000 press JUMP\n", {"--seconds", "31", "--every", "20"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const Lines lines = Parse(run.out);
+        float fastest = 0.0f;
+        for (const auto& [t, s] : lines.status)
+        {
+            EXPECT_FLOAT_EQ(s.health, 100.0f) << t;
+            if (s.sector == 13)
+            {
+                EXPECT_GT(s.z, 0.9f) << t << " never deeper than the band";
+            }
+            if (t > 27000) fastest = std::max(fastest, std::fabs(s.vz));
+        }
+        EXPECT_GT(fastest, 1.5f) << "two jumps in the band: one alone leaves the water at under 1.5";
+        EXPECT_LT(fastest, 2.3f) << run.out;
+        EXPECT_GT(lines.status.at(31000).x, 33.0f) << "beyond the pool's east edge";
+    }
+    struct tCase
+    {
+        int mouseDy; // -100: 30 degrees down, -200: 60
+        bool drowns;
+    };
+    for (const tCase& c : {tCase{-100, false}, tCase{-200, true}})
+    {
+        const ToolRun run = Play(walk + "28500 mouse 0 " + std::to_string(c.mouseDy) + "\n29000 press JUMP\n",
+                                 {"--seconds", "59", "--every", "500"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const Lines lines = Parse(run.out);
+        const Status& end = lines.status.at(59000);
+        if (!c.drowns)
+        {
+            EXPECT_NE(end.sector, 13) << run.out;
+            EXPECT_FLOAT_EQ(end.health, 100.0f);
+            continue;
+        }
+        EXPECT_LT(lines.status.at(32000).vz, 0.0f) << "going down";
+        EXPECT_LT(lines.status.at(36000).z, -0.7f) << "on the pool's floor\n" << run.out;
+        EXPECT_FLOAT_EQ(lines.status.at(48500).health, 100.0f) << "breath held for 20 s";
+        EXPECT_EQ(end.sector, 13);
+        EXPECT_FLOAT_EQ(end.health, 40.0f);
+    }
 }
 
 // A player held down on the pool's floor (Crouch held) drowns, killed by nothing: whole for its first
