@@ -485,10 +485,10 @@ template <tsRasterLight Light, int Blend> void SpanPersp(const tsRasterEdge* lef
 
     const float gz = tsRasterPolyZ_dInvZdx, gu = tsRasterPolyZ_dUZdx, gv = tsRasterPolyZ_dVZdx;
     const float gz16 = tsRasterPolyZ_dInvZdx16, gu16 = tsRasterPolyZ_dUZdx16, gv16 = tsRasterPolyZ_dVZdx16;
-    // The prestep to the first pixel is formed rounding toward zero in single precision; everything
-    // after the depth start rounds to nearest.
+    // The prestep to the first pixel is formed rounding toward zero in single precision (by the vector
+    // unit's own rounding where there is one); everything after the depth start rounds to nearest.
     const float pre = static_cast<float>(r.xl - left->x) / 65536.0f;
-    const stdFloat_Three start = chopMulAdd3(pre, left->ooz, gz, left->uoz, gu, left->voz, gv);
+    const stdFloat_Three start = tsRasterSpanZ_WidePrestep(pre, left->ooz, gz, left->uoz, gu, left->voz, gv);
     const float iz = start.x, uz = start.y, vz = start.z;
     int32_t z = tsRasterPolyZ_FixedDepth(iz);
     const int32_t zStep = tsRasterPolyZ_dInvZdxFixed;
@@ -770,8 +770,13 @@ void FillTextured(tsPolygon* polygon, tsMaterialCel* cel, float level)
     if (!LoadMip(texture, plain, G)) return;
 
     constexpr bool withLight = Light == Gouraud;
-    const tsRasterSpanFn span = G == Geometry::Affine ? AFFINE_SPANS[LightIndex(Light)][BlendIndex(Blend)]
-                                                      : PERSP_SPANS[LightIndex(Light)][BlendIndex(Blend)];
+    tsRasterSpanFn span = G == Geometry::Affine ? AFFINE_SPANS[LightIndex(Light)][BlendIndex(Blend)]
+                                                : PERSP_SPANS[LightIndex(Light)][BlendIndex(Blend)];
+    // The translucent Gouraud span has a sixteen-lane form at the families' depth shift; like the
+    // other variants it leaves the plain fillers' choice of member alone.
+    if constexpr (G == Geometry::Persp && Light == Gouraud && Blend == TRANSLUCENT)
+        if (tsRasterPolyZ_depthShift == TSRASTERPOLYZ_FAMILY_DEPTH_SHIFT)
+            if (const tsRasterSpanFn wide = tsRasterSpanZ_PerspGouraudTranslucent()) span = wide;
     DrawRows<G, withLight>(WALKERS[static_cast<int>(G)][LightIndex(Light)], span,
                            plain ? ChooseSpan<G, Light> : nullptr,
                            plain && G == Geometry::Persp ? ChooseBatches<Light> : nullptr);

@@ -44,8 +44,10 @@ bool WideSupported()
     return false;
 }
 #endif
-// Whether the perspective members draw through PerspFamilyWide.
-bool wideMembers = WideSupported();
+// Whether the processor has the unit, asked once; and whether the perspective members draw through
+// PerspFamilyWide.
+const bool wideUnit = WideSupported();
+bool wideMembers = wideUnit;
 
 // Member of each key k = bytes per row - 8 from 0 to 248: the six power-of-two widths have their own,
 // every other key the any-width member.
@@ -952,6 +954,174 @@ TSRASTERSPANZ_WIDE_TARGET void PerspRowsWide(const tsRasterSpanZ_Rows* rows)
         DrawWideRow<Light, VShift>(g, *rows, s, i);
 }
 
+// The fillers' own perspective span of the translucent Gouraud group, at the depth shift 6, sixteen
+// lanes wide: the same row, prestep (chopped as ChopPrestep chops it), walk, divisions, roundings and
+// run starts as that span, so the same pixels, colours and depths. Only the runs are drawn otherwise:
+// each run's depth pass, texel offsets and light rows are made for all its pixels at once, leaving
+// each passing pixel its texel, light and blend lookups. Every pixel is lit through its own row.
+TSRASTERSPANZ_WIDE_TARGET void PerspGouraudTranslucentWide(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    tsRasterPolyZ_Row r;
+    if (!tsRasterPolyZ_SpanRow(left, right, &r)) return;
+
+    const float gz = tsRasterPolyZ_dInvZdx, gu = tsRasterPolyZ_dUZdx, gv = tsRasterPolyZ_dVZdx;
+    const float gz16 = tsRasterPolyZ_dInvZdx16, gu16 = tsRasterPolyZ_dUZdx16, gv16 = tsRasterPolyZ_dVZdx16;
+    const float pre = static_cast<float>(r.xl - left->x) / 65536.0f;
+    const stdFloat_Three start = ChopPrestep(pre, left->ooz, gz, left->uoz, gu, left->voz, gv);
+    const float iz = start.x, uz = start.y, vz = start.z;
+    const int32_t zStep = tsRasterPolyZ_dInvZdxFixed;
+    const float zs = 1.0f / iz;
+    float ua = zs * uz;
+    float va = zs * vz;
+    const int32_t lightStep = tsRaster_LightStep(left->light, right->light, r.count);
+    int32_t light = left->light + tsRaster_MulShift16(r.xl - left->x, lightStep);
+
+    const int32_t level = tsRasterPolyZ_mipLevel;
+    const int32_t uBias = tsRasterPolyZ_uBias, vBias = tsRasterPolyZ_vBias;
+    // The texture and tables in locals: a colour stored may alias the module's pointers.
+    const uint8_t* const texels = tsRasterPolyZ_texels;
+    const uint8_t* const table = tsRasterPolyZ_lightRow;
+    const uint8_t* const trans = tsRasterPolyZ_translucency;
+    const __m512i uMask = _mm512_set1_epi32(static_cast<int32_t>(tsRasterPolyZ_uMask));
+    const __m512i vMask = _mm512_set1_epi32(static_cast<int32_t>(tsRasterPolyZ_vMask));
+    const __m128i vShift = _mm_cvtsi32_si128(16 - tsRasterPolyZ_log2Width);
+    const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    // Lane i of the next run's depths and lights is i steps on from its first pixel, wrapping as the
+    // single accumulators do.
+    __m512i zl = _mm512_add_epi32(_mm512_set1_epi32(tsRasterPolyZ_FixedDepth(iz)),
+                                  _mm512_mullo_epi32(iota, _mm512_set1_epi32(zStep)));
+    const __m512i lightLanes = _mm512_mullo_epi32(iota, _mm512_set1_epi32(lightStep));
+    const __m512i depthBias = _mm512_set1_epi32(0x8000);
+    const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
+    const __m512i rowMask = _mm512_set1_epi32(TSRASTER_LIGHT_ROWS - 1);
+
+    int32_t u = 0, v = 0, uStep = 0, vStep = 0;
+    auto convert = [&](float ub, float vb, float k) __attribute__((always_inline)) TSRASTERSPANZ_WIDE_TARGET
+    {
+        const tsRasterRunStart run = tsRaster_RunStart(ua, va, (ub - ua) * k, (vb - va) * k, level);
+        u = run.u + uBias;
+        v = run.v + vBias;
+        uStep = run.du;
+        vStep = run.dv;
+    };
+    struct Run
+    {
+        int32_t u, v, du, dv, pixels;
+    };
+    Run pending{};
+    bool queued = false;
+    uint8_t* colour = r.colour;
+    uint16_t* depth = r.depth;
+    auto draw = [&](const Run& run) __attribute__((always_inline)) TSRASTERSPANZ_WIDE_TARGET
+    {
+        // The depth pass as DrawWideRow makes it.
+        const int32_t len = run.pixels; // 1 to 16
+        const __mmask16 live = static_cast<__mmask16>(0xFFFFu >> (BLOCK - len));
+        const __m256i fresh = _mm512_cvtsepi32_epi16(_mm512_sub_epi32(_mm512_srai_epi32(zl, SHIFT), depthBias));
+        const __m256i stored = _mm256_xor_si256(_mm256_maskz_loadu_epi16(live, depth), flip);
+        const __mmask16 pass = _mm256_mask_cmpgt_epi16_mask(live, fresh, stored);
+        _mm256_mask_storeu_epi16(depth, pass, _mm256_xor_si256(fresh, flip));
+        if (pass)
+        {
+            const __m512i lu =
+                _mm512_add_epi32(_mm512_set1_epi32(run.u), _mm512_mullo_epi32(iota, _mm512_set1_epi32(run.du)));
+            const __m512i lv =
+                _mm512_add_epi32(_mm512_set1_epi32(run.v), _mm512_mullo_epi32(iota, _mm512_set1_epi32(run.dv)));
+            alignas(64) uint32_t at[BLOCK];
+            alignas(64) uint32_t rows[BLOCK];
+            _mm512_store_si512(at, _mm512_add_epi32(_mm512_and_si512(_mm512_srl_epi32(lv, vShift), vMask),
+                                                    _mm512_srli_epi32(_mm512_and_si512(lu, uMask), 16)));
+            const __m512i lights = _mm512_add_epi32(_mm512_set1_epi32(light), lightLanes);
+            _mm512_store_si512(rows, _mm512_slli_epi32(_mm512_and_si512(_mm512_srai_epi32(lights, 16), rowMask), 8));
+            for (uint32_t m = pass; m != 0; m &= m - 1)
+            {
+                const int32_t i = __builtin_ctz(m);
+                colour[i] = trans[table[rows[i] + texels[at[i]]] * 256u + colour[i]];
+            }
+        }
+        const uint32_t n = static_cast<uint32_t>(len);
+        zl = _mm512_add_epi32(zl, _mm512_set1_epi32(static_cast<int32_t>(n * static_cast<uint32_t>(zStep))));
+        light = static_cast<int32_t>(static_cast<uint32_t>(light) + n * static_cast<uint32_t>(lightStep));
+        colour += len;
+        depth += len;
+    };
+
+    auto segment = [&](int32_t pixels, int32_t steps, float u0, float v0, float u1, float v1)
+                       __attribute__((always_inline)) TSRASTERSPANZ_WIDE_TARGET
+    {
+        ua = u0;
+        va = v0;
+        // A last pixel on its own carries on from the run before it, or takes the row's start when it
+        // is the whole row.
+        if (steps > 0)
+            convert(u1, v1, tsSpanBuffer_recipFloat[steps]);
+        else if (!queued)
+        {
+            u = (tsRasterPolyZ_Fixed(ua) >> level) + uBias;
+            v = (tsRasterPolyZ_Fixed(va) >> level) + vBias;
+        }
+        else
+        {
+            const uint32_t n = static_cast<uint32_t>(pending.pixels);
+            u = static_cast<int32_t>(static_cast<uint32_t>(pending.u) + n * static_cast<uint32_t>(pending.du));
+            v = static_cast<int32_t>(static_cast<uint32_t>(pending.v) + n * static_cast<uint32_t>(pending.dv));
+        }
+        if (queued) draw(pending);
+        pending = Run{u, v, uStep, vStep, pixels};
+        queued = true;
+    };
+
+    // tsRaster_WalkPersp with the steps-first tail in round-to-nearest arithmetic, written out here so
+    // that its runs are drawn in this span's vector unit.
+    const tsRasterRuns runs = tsRaster_PlanRuns(r.x0, r.count);
+    float wu = ua, wv = va;
+    float aheadO, aheadU, aheadV; // at the pixel after the next full run
+    if (runs.lead > 0)
+    {
+        const float n = static_cast<float>(runs.lead);
+        const float o = iz + n * gz, ou = uz + n * gu, ov = vz + n * gv;
+        const float w = 1.0f / o;
+        const float ue = ou * w, ve = ov * w;
+        segment(runs.lead, runs.lead, wu, wv, ue, ve);
+        wu = ue;
+        wv = ve;
+        aheadO = o + gz16;
+        aheadU = ou + gu16;
+        aheadV = ov + gv16;
+    }
+    else
+    {
+        aheadO = iz + gz16;
+        aheadU = uz + gu16;
+        aheadV = vz + gv16;
+    }
+    float w = runs.full > 0 ? 1.0f / aheadO : 0.0f;
+    for (int32_t n = 0; n < runs.full; ++n)
+    {
+        const float ue = aheadU * w, ve = aheadV * w;
+        aheadO = aheadO + gz16;
+        aheadU = aheadU + gu16;
+        aheadV = aheadV + gv16;
+        if (n + 1 < runs.full) w = 1.0f / aheadO;
+        segment(BLOCK, BLOCK, wu, wv, ue, ve);
+        wu = ue;
+        wv = ve;
+    }
+    if (runs.last >= 2)
+    {
+        const int32_t steps = runs.last - 1;
+        const float j = static_cast<float>(steps);
+        const float o = (j * gz - gz16) + aheadO;
+        const float ou = (j * gu - gu16) + aheadU;
+        const float ov = (j * gv - gv16) + aheadV;
+        const float e = 1.0f / o;
+        segment(runs.last, steps, wu, wv, ou * e, ov * e);
+    }
+    else if (runs.last == 1)
+        segment(1, 0, wu, wv, wu, wv);
+    if (queued) draw(pending);
+}
+
 // One row of the sixteen-lane family: a batch of one.
 template <tsRasterLight Light, int VShift>
 TSRASTERSPANZ_WIDE_TARGET void PerspFamilyWide(const tsRasterEdge* left, const tsRasterEdge* right)
@@ -983,7 +1153,7 @@ int tsRasterSpanZ_WidthIndex(int32_t bytesPerRow)
 stdFloat_Three tsRasterSpanZ_WidePrestep(float p, float ax, float gx, float ay, float gy, float az, float gz)
 {
 #if TSRASTERSPANZ_WIDE
-    if (WideSupported()) return CalledPrestep(p, ax, gx, ay, gy, az, gz);
+    if (wideUnit) return CalledPrestep(p, ax, gx, ay, gy, az, gz);
 #endif
     return chopMulAdd3(p, ax, gx, ay, gy, az, gz);
 }
@@ -1009,9 +1179,17 @@ tsRasterSpanZ_RowsFn tsRasterSpanZ_PerspRows(tsRasterLight light, int member)
 #endif
 }
 
+tsRasterSpanFn tsRasterSpanZ_PerspGouraudTranslucent()
+{
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspGouraudTranslucentWide;
+#endif
+    return nullptr;
+}
+
 int tsRasterSpanZ_UseWide(int on)
 {
-    wideMembers = on && WideSupported();
+    wideMembers = on && wideUnit;
     return wideMembers ? 1 : 0;
 }
 

@@ -110,6 +110,12 @@ inline void tsRasterSpanZ_SetRow(tsRasterSpanZ_Rows* rows, int i, const tsRaster
 using tsRasterSpanZ_RowsFn = void (*)(const tsRasterSpanZ_Rows* rows);
 tsRasterSpanZ_RowsFn tsRasterSpanZ_PerspRows(tsRasterLight light, int member);
 
+// The span of the translucent Gouraud perspective filler at the depth shift 6, sixteen lanes wide: it
+// draws the pixels, colours and depths the filler's own span draws, from the same walk and roundings,
+// with each run's depth pass, texel offsets and light rows made at once. Null where the sixteen-lane
+// members are off.
+tsRasterSpanFn tsRasterSpanZ_PerspGouraudTranslucent();
+
 // The families as tables, in family order.
 extern const tsRasterSpanFn tsRasterSpanZ_affineFull[TSRASTERSPANZ_FAMILY_SIZE];
 extern const tsRasterSpanFn tsRasterSpanZ_affineFlat[TSRASTERSPANZ_FAMILY_SIZE];

@@ -862,4 +862,143 @@ TEST(tsRasterSpanZFamily, TheSixteenLaneMembersDrawWhatTheNarrowOnesDraw)
                 }
     tsRasterSpanZ_UseWide(1);
 }
+
+TEST(tsRasterSpanZFamily, TheSixteenLaneTranslucentGouraudSpanDrawsWhatTheFillersOwnSpanDraws)
+{
+    // Translucent Gouraud polygons drawn by the filler's own span (lanes off) and by its sixteen-lane
+    // form (lanes on), over a depth buffer that hides some pixels and ties others and a background
+    // that varies, so every blend reads what lies underneath: the same colours and depths. The lights
+    // are level, falling by less than the flattened step, sloping gently (rows crossed inside runs),
+    // steeply (a row every pixel or two) and past the table's ends (rows wrapping); the polygons large
+    // (lead, full and last runs), thin (rows of a few pixels, last pixels on their own) and near
+    // enough for their depths to reach the nearest value, on textures of every width.
+    if (!tsRasterSpanZ_UseWide(1)) GTEST_SKIP() << "the processor has no 512-bit vector unit";
+    tsRender_SetMipDistances(std::array<float, 4>{10.0f, 20.0f, 40.0f, 80.0f}.data());
+    struct Lights
+    {
+        const char* name;
+        float l[4];
+    };
+    const Lights lights[] = {{"level", {40.0f, 40.0f, 40.0f, 40.0f}},
+                             {"tiny fall", {40.2f, 40.0f, 40.1f, 40.25f}},
+                             {"gentle", {10.0f, 30.0f, 50.0f, 20.0f}},
+                             {"steep", {0.0f, 63.0f, 5.0f, 60.0f}},
+                             {"wrapping", {-20.0f, 90.0f, 70.0f, -3.0f}}};
+    struct Shape
+    {
+        const char* name;
+        float depth;
+        float x0, x1; // columns of the left and right vertices
+    };
+    const Shape shapes[] = {{"large", 1.5f, 1.6f, 66.5f},
+                            {"far", 25.0f, 0.4f, 69.0f},
+                            {"thin", 2.0f, 20.3f, 31.1f},
+                            {"sliver", 3.0f, 30.2f, 34.9f},
+                            {"near", 0.012f, 3.2f, 60.9f}};
+    auto noise = [](int level, int u, int v) { return rasterKit::Noise(level, u, v); };
+    auto stored = [](int x, int y) -> uint16_t
+    {
+        const int k = (x * 7 + y * 13) % 11;
+        return k == 0 ? 0xFFFF : k == 1 ? 0xFFFE : k == 2 ? 683 : k == 3 ? 40 : 0;
+    };
+    for (const Lights& l : lights)
+        for (int log2 = 3; log2 <= 8; ++log2)
+            for (const Shape& s : shapes)
+            {
+                DepthScene scene(70, 50, 3);
+                Texture texture(log2, 5, 2, false, noise);
+                const float w = static_cast<float>(1 << log2);
+                Polygon poly(scene, {{s.x0, 2.2f, s.depth, -3, 1, l.l[0]},
+                                     {s.x1, 7.9f, s.depth * 1.5f, w * 1.7f, 4, l.l[1]},
+                                     {s.x1 - 4.0f, 47.5f, s.depth * 1.2f, w, 37, l.l[2]},
+                                     {s.x0 + 2.5f, 40.3f, s.depth, 2, 29.5f, l.l[3]}});
+                std::vector<uint8_t> colours[2];
+                std::vector<uint16_t> depths[2];
+                for (int wide = 0; wide < 2; ++wide)
+                {
+                    ASSERT_EQ(wide, tsRasterSpanZ_UseWide(wide));
+                    scene.Reset(3);
+                    for (int y = 0; y < 50; ++y)
+                        for (int x = 0; x < 70; ++x)
+                        {
+                            scene.Z(x, y) = stored(x, y);
+                            scene.At(x, y) = static_cast<uint8_t>(x * 3 + y * 5);
+                        }
+                    tsRasterPolyZ_FillPerspGouraudTranslucent(poly.get(), texture.get());
+                    colours[wide] = scene.Image();
+                    depths[wide] = scene.DepthImage();
+                    EXPECT_TRUE(scene.GuardIntact());
+                    EXPECT_TRUE(scene.DepthGuardIntact());
+                }
+                const std::string what =
+                    std::string(l.name) + " light, width " + std::to_string(1 << log2) + " " + s.name;
+                int changed = 0;
+                for (int y = 0; y < 50; ++y)
+                    for (int x = 0; x < 70; ++x)
+                        changed += colours[0][y * 70 + x] != static_cast<uint8_t>(x * 3 + y * 5);
+                EXPECT_GT(changed, 0) << what;
+                EXPECT_TRUE(colours[0] == colours[1]) << what;
+                EXPECT_TRUE(depths[0] == depths[1]) << what;
+            }
+    tsRasterSpanZ_UseWide(1);
+}
+
+TEST(tsRasterSpanZFamily, TheSixteenLaneTranslucentGouraudSpanKeepsTheOwnSpansRoundingsAtARowsEnds)
+{
+    // Rows whose last or only pixel lies on a texel boundary, drawn by the translucent Gouraud filler's
+    // own span and by its sixteen-lane form: the same colours and depths. The own span reaches a tail's
+    // last pixel by (tail - 1) g - 16 g plus the running values, starts a row of one pixel at its u
+    // rounded down, and carries a last pixel on its own on from the run before it; each of the other
+    // choices (the families' tail order, a rounding to nearest, a fresh start) moves a texel here.
+    tsRasterSpanFn wide = tsRasterSpanZ_PerspGouraudTranslucent();
+    if (!wide) GTEST_SKIP() << "the processor has no 512-bit vector unit";
+    const struct
+    {
+        const char* name;
+        int32_t x0, count;
+        float invZ, uOverZ, vOverZ, dUZdx;
+        int32_t bias;
+    } cases[] = {
+        {"tail of two", 0, 2, 0.2f, 1.0f, 0.0f, 4.7f, TSRASTER_BIAS_UP},
+        {"lead, run and tail", 5, 30, 1.2f, 1.0f, 0.0f, 1.6f, TSRASTER_BIAS_UP},
+        // u = 2.5 + 0.75 / 65536: rounded down, then biased down, column 2; to nearest, column 3.
+        {"one pixel, bias up", 32, 1, 0.5f, 1.25f + 0x1.8p-18f, 0.5f, 0.3f, 0x8000},
+        {"one pixel, bias down", 32, 1, 0.5f, 1.25f + 0x1.8p-18f, 0.5f, 0.3f, 0x7FFF},
+        // The run's step 18432.5 / 65536 rounds down: sixteen steps on, column 4; u at column 16
+        // (4.5 + 2^-13) rounded on its own, column 5.
+        {"last pixel on its own", 0, 17, 1.0f, 0.0f, 0.0f, 0.28125f + 0x1p-17f, 0x7FFF},
+    };
+    for (const auto& c : cases)
+        for (int32_t light : {20, 41})
+        {
+            std::vector<uint8_t> colours[2];
+            std::vector<uint16_t> depths[2];
+            const tsRasterSpanFn spans[2] = {tsRasterPolyZ_SpanPerspGouraudTranslucent, wide};
+            for (int k = 0; k < 2; ++k)
+            {
+                DepthScene scene(40, 1);
+                Texture texture(3, 3, 1);
+                UseState(scene, texture);
+                tsRasterPolyZ_translucency = scene.colormap.translucencyTable;
+                tsRasterPolyZ_uBias = c.bias;
+                tsRasterPolyZ_dUZdx = c.dUZdx;
+                tsRasterPolyZ_dUZdx16 = 16.0f * c.dUZdx;
+                for (int x = 0; x < 40; ++x)
+                    scene.At(x, 0) = static_cast<uint8_t>(7 * x + 1);
+                tsRasterEdge left, right;
+                Row(&left, &right, c.x0, c.count);
+                left.ooz = right.ooz = c.invZ;
+                left.uoz = c.uOverZ;
+                left.voz = c.vOverZ;
+                left.light = light << 16;
+                right.light = (light + 3) << 16;
+                spans[k](&left, &right);
+                colours[k] = scene.Image();
+                depths[k] = scene.DepthImage();
+            }
+            EXPECT_TRUE(colours[0] == colours[1]) << c.name << " at light " << light;
+            EXPECT_TRUE(depths[0] == depths[1]) << c.name << " at light " << light;
+            EXPECT_NE(colours[0][c.x0], static_cast<uint8_t>(7 * c.x0 + 1)) << c.name;
+        }
+}
 } // namespace
