@@ -249,4 +249,23 @@ BENCHMARK(PerspRowsZ)->ArgsProduct({{4, 8, 16, 32, 64, 128}, {0, 1}, {0, 1}})->U
 BENCHMARK_CAPTURE(Span, AffineFullAnyShift, tsRasterPolyZ_SpanAffineFull, false)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK_CAPTURE(Span, PerspFullAnyShift, tsRasterPolyZ_SpanPerspFull, false)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK_CAPTURE(Span, AffineFullKeyed, tsRasterPolyZ_SpanAffineFullKeyed, false)->Arg(0)->Arg(1)->Arg(2);
+
+// The translucent Gouraud span at the depth pattern of the first argument: the fillers' own (second
+// argument 0) and its sixteen-lane form (1), blending through a table of its own.
+void TranslucentGouraudSpan(benchmark::State& state)
+{
+    const tsRasterSpanFn span = state.range(1) ? tsRasterSpanZ_PerspGouraudTranslucent()
+                                               : tsRasterPolyZ_SpanPerspGouraudTranslucent;
+    if (!span)
+    {
+        state.SkipWithError("the processor has no 512-bit vector unit");
+        return;
+    }
+    std::vector<uint8_t> blend(256 * 256);
+    for (size_t i = 0; i < blend.size(); ++i)
+        blend[i] = static_cast<uint8_t>(i * 7 + (i >> 8) * 3);
+    tsRasterPolyZ_translucency = blend.data();
+    Span(state, span, true);
+}
+BENCHMARK(TranslucentGouraudSpan)->ArgsProduct({{0, 1, 2}, {0, 1}});
 } // namespace
