@@ -23,7 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <string>
+#include <iterator>
 
 namespace
 {
