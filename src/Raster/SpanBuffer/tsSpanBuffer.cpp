@@ -13,6 +13,8 @@
 #include "stdDisplay.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <emmintrin.h>
 #include <iterator>
 
 tsSpanPoly tsSpanBuffer_polys[TSSPANBUFFER_MAX_POLYS];
@@ -77,6 +79,103 @@ constexpr tsSetupLevelFn SETUP_TEXTURE_FLAT[2][2] = {
 constexpr tsSetupFn SETUP_TEXTURE_GOURAUD[2][2] = {
     {tsSpanBufferDraw_SetupAffineGouraud, tsSpanBufferDraw_SetupAffineGouraudKeyed},
     {tsSpanBufferDraw_SetupPerspGouraud, tsSpanBufferDraw_SetupPerspGouraudKeyed}};
+
+// The standard modes' edge steps, and which attributes each adds its steps to besides x. An edge
+// with one of them is stepped by the sweep itself (StepUniform), which adds every attribute's step:
+// the filing zeroes the attributes and steps the mode leaves alone, so that they stay as they were
+// and only the stepped ones change, by the same additions in the same precision.
+constexpr uint32_t STEPS_INV_Z = 0x1;
+constexpr uint32_t STEPS_UV_OVER_Z = 0x2;
+constexpr uint32_t STEPS_UV = 0x4;
+constexpr uint32_t STEPS_LIGHT = 0x8;
+struct tUniformStep
+{
+    tsSpanEdgeStepFn step;
+    uint32_t steps;
+};
+constexpr uint32_t PERSP_LEFT = STEPS_INV_Z | STEPS_UV_OVER_Z;
+constexpr uint32_t AFFINE = STEPS_INV_Z | STEPS_UV;
+// The most common first: perspective modes, then affine, then untextured.
+const tUniformStep UNIFORM_STEPS[] = {
+    {tsSpanBufferDraw_StepEdgeLeftPerspGouraud, PERSP_LEFT | STEPS_LIGHT},
+    {tsSpanBufferDraw_StepEdgeRightPerspGouraud, STEPS_LIGHT},
+    {tsSpanBufferDraw_StepEdgeLeftPerspFlat, PERSP_LEFT},
+    {tsSpanBufferDraw_StepEdgeRightPerspFlat, 0},
+    {tsSpanBufferDraw_StepEdgeLeftPerspFull, PERSP_LEFT},
+    {tsSpanBufferDraw_StepEdgeRightPerspFull, 0},
+    {tsSpanBufferDraw_StepEdgeLeftAffineGouraud, AFFINE | STEPS_LIGHT},
+    {tsSpanBufferDraw_StepEdgeRightAffineGouraud, AFFINE | STEPS_LIGHT},
+    {tsSpanBufferDraw_StepEdgeLeftAffineFlat, AFFINE},
+    {tsSpanBufferDraw_StepEdgeRightAffineFlat, AFFINE},
+    {tsSpanBufferDraw_StepEdgeLeftAffineFull, AFFINE},
+    {tsSpanBufferDraw_StepEdgeRightAffineFull, AFFINE},
+    {tsSpanBufferDraw_StepEdgeLeftSolidGouraud, STEPS_INV_Z | STEPS_LIGHT},
+    {tsSpanBufferDraw_StepEdgeRightSolidGouraud, STEPS_INV_Z | STEPS_LIGHT},
+    {tsSpanBufferDraw_StepEdgeLeftSolidFlat, STEPS_INV_Z},
+    {tsSpanBufferDraw_StepEdgeRightSolidFlat, STEPS_INV_Z},
+    {tsSpanBufferDraw_StepEdgeLeftSolidFull, STEPS_INV_Z},
+    {tsSpanBufferDraw_StepEdgeRightSolidFull, STEPS_INV_Z},
+    {tsSpanBufferDraw_StepEdgeLeftWire, STEPS_INV_Z},
+    {tsSpanBufferDraw_StepEdgeRightWire, STEPS_INV_Z},
+};
+
+static_assert(offsetof(tsSpanEdge, uOverZ) == offsetof(tsSpanEdge, invZ) + 4 &&
+                  offsetof(tsSpanEdge, vOverZ) == offsetof(tsSpanEdge, invZ) + 8 &&
+                  offsetof(tsSpanEdge, floatSpare) == offsetof(tsSpanEdge, invZ) + 12 &&
+                  offsetof(tsSpanEdge, dInvZ) == offsetof(tsSpanEdge, invZ) + 16 &&
+                  offsetof(tsSpanEdge, dUOverZ) == offsetof(tsSpanEdge, dInvZ) + 4 &&
+                  offsetof(tsSpanEdge, dVOverZ) == offsetof(tsSpanEdge, dInvZ) + 8 &&
+                  offsetof(tsSpanEdge, dFloatSpare) == offsetof(tsSpanEdge, dInvZ) + 12,
+              "an edge's float attributes and their steps are two groups of four lanes");
+static_assert(offsetof(tsSpanEdge, v) == offsetof(tsSpanEdge, u) + 4 &&
+                  offsetof(tsSpanEdge, light) == offsetof(tsSpanEdge, u) + 8 &&
+                  offsetof(tsSpanEdge, intSpare) == offsetof(tsSpanEdge, u) + 12 &&
+                  offsetof(tsSpanEdge, du) == offsetof(tsSpanEdge, u) + 16 &&
+                  offsetof(tsSpanEdge, dv) == offsetof(tsSpanEdge, du) + 4 &&
+                  offsetof(tsSpanEdge, dLight) == offsetof(tsSpanEdge, du) + 8 &&
+                  offsetof(tsSpanEdge, dIntSpare) == offsetof(tsSpanEdge, du) + 12,
+              "an edge's integer attributes and their steps are two groups of four lanes");
+
+// After a mode's edge set-up: whether the sweep may step the edge itself, and if so the attributes the
+// mode leaves alone zeroed.
+void ChooseEdgeStep(tsSpanEdge* edge)
+{
+    edge->uniformStep = 0;
+    uint32_t steps = 0;
+    bool found = false;
+    for (const tUniformStep& u : UNIFORM_STEPS)
+        if (edge->step == u.step)
+        {
+            steps = u.steps;
+            found = true;
+            break;
+        }
+    if (!found) return;
+    edge->floatSpare = edge->dFloatSpare = 0.0f;
+    edge->intSpare = edge->dIntSpare = 0;
+    if (!(steps & STEPS_INV_Z)) edge->invZ = edge->dInvZ = 0.0f;
+    if (!(steps & STEPS_UV_OVER_Z))
+    {
+        edge->uOverZ = edge->dUOverZ = 0.0f;
+        edge->vOverZ = edge->dVOverZ = 0.0f;
+    }
+    if (!(steps & STEPS_UV)) edge->u = edge->du = edge->v = edge->dv = 0;
+    if (!(steps & STEPS_LIGHT)) edge->light = edge->dLight = 0;
+    edge->uniformStep = 1;
+}
+
+// One row down an edge of a standard mode: x from its fine value, and every attribute by its step
+// (floats in single precision, integers wrapping), as the mode's own step would.
+inline void StepUniform(tsSpanEdge* edge)
+{
+    const __m128 f = _mm_loadu_ps(&edge->invZ);
+    const __m128 df = _mm_loadu_ps(&edge->dInvZ);
+    _mm_storeu_ps(&edge->invZ, _mm_add_ps(f, df));
+    const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&edge->u));
+    const __m128i di = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&edge->du));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&edge->u), _mm_add_epi32(i, di));
+    tsSpanBuffer_StepX(edge);
+}
 
 // Whether record r, entering at edge e, is in front of record q of the covering stack.
 bool InFront(const tsSpanPoly* r, const tsSpanEdge* e, const tsSpanPoly* q)
@@ -648,6 +747,7 @@ void tsSpanBuffer_AddQueuedPolygons()
             tsSpanEdge* edge = &tsSpanBuffer_edges[tsSpanBuffer_edgeCount];
             if (!record->setupEdge(edge, record, a, b)) continue;
             edge->poly = record;
+            ChooseEdgeStep(edge);
             // A polygon's own set-up may file rows the flush has no lists for.
             if (edge->rowCount < 1 || edge->startRow < rowMin || edge->startRow > rowMax ||
                 edge->rowCount > rowMax - edge->startRow + 1)
@@ -849,7 +949,10 @@ void tsSpanBuffer_Flush()
         for (tsSpanEdge* e = tsSpanBuffer_head.next; e != &tsSpanBuffer_tail;)
         {
             tsSpanEdge* following = e->next;
-            if (e->step) e->step(e);
+            if (e->uniformStep)
+                StepUniform(e);
+            else if (e->step)
+                e->step(e);
             tsSpanEdge* p = e->prev;
             if (p != &tsSpanBuffer_head && e->x < p->x)
             {

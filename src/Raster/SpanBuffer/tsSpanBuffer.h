@@ -97,32 +97,42 @@ struct alignas(64) tsSpanPoly
     tsSpanSetupEdgeFn setupEdge;
 };
 
+// An edge's attributes and their steps a row down lie four to a group, floats and integers apart, so
+// that the sweep steps every edge of the standard modes with two vector additions (see
+// the filing of edges in tsSpanBuffer_AddQueuedPolygons); the spare lanes and the attributes a mode does not step stay zero.
 struct tsSpanEdge
 {
-    int32_t isLeft; // 1: entering edge
-    tsSpanPoly* poly;
-    int32_t startRow; // ceil of the upper vertex's y
-    int32_t rowCount; // at least 1 for a stored edge
     float invZ;
-    float dInvZ;
     float uOverZ;
-    float dUOverZ;
     float vOverZ;
+    float floatSpare;
+    float dInvZ;
+    float dUOverZ;
     float dVOverZ;
-    int32_t x; // 16.16, as are all the integer attributes below
-    int32_t dx;
+    float dFloatSpare;
+    int32_t u; // 16.16, as are all the integer attributes below
+    int32_t v;
+    int32_t light;
+    int32_t intSpare;
+    int32_t du;
+    int32_t dv;
+    int32_t dLight;
+    int32_t dIntSpare;
     // x and dx with 32 fraction bits, from which x is taken on every row: a 16.16 step truncated and
     // added row after row drifts left by up to a unit a row, and two polygons meeting along one line
     // from edges of different lengths would part, leaving pixel centres between them that neither
     // covers.
     int64_t xFine;
     int64_t dxFine;
-    int32_t u;
-    int32_t du;
-    int32_t v;
-    int32_t dv;
-    int32_t light;
-    int32_t dLight;
+    int32_t x;
+    int32_t dx;
+    int32_t isLeft; // 1: entering edge
+    // 1: the sweep steps the edge itself (one of the standard modes' steps, whose unstepped
+    // attributes the filing zeroed); 0: it calls step, when there is one.
+    int32_t uniformStep;
+    tsSpanPoly* poly;
+    int32_t startRow; // ceil of the upper vertex's y
+    int32_t rowCount; // at least 1 for a stored edge
     tsSpanEdgeStepFn step;
     tsSpanEdge* prev;
     tsSpanEdge* next; // the active list, or the start-row list before the edge is merged into it

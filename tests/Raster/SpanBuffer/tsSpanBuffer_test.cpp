@@ -653,6 +653,128 @@ TEST_F(SweepTest, SmallLightFallsAcrossASpanAreDrawnFlat)
     }
 }
 
+// Every span field a record's modes write, as raw bits, in the order the lists were drawn.
+std::vector<std::vector<uint32_t>> spanFields;
+void RecordFields(tsSpanPoly* record)
+{
+    for (const tsSpan* s = record->spanHead; s; s = s->next)
+    {
+        std::vector<uint32_t> f = {static_cast<uint32_t>(record - tsSpanBuffer_polys), static_cast<uint32_t>(s->x),
+                                   static_cast<uint32_t>(s->count), static_cast<uint32_t>(s->y),
+                                   std::bit_cast<uint32_t>(s->invZ)};
+        if (record->attributes & TSSPANPOLY_PERSPECTIVE)
+            f.insert(f.end(), {std::bit_cast<uint32_t>(s->uOverZ), std::bit_cast<uint32_t>(s->vOverZ)});
+        if (record->attributes & TSSPANPOLY_AFFINE)
+            f.insert(f.end(), {static_cast<uint32_t>(s->u), static_cast<uint32_t>(s->du), static_cast<uint32_t>(s->v),
+                               static_cast<uint32_t>(s->dv)});
+        if (record->attributes & TSSPANPOLY_GOURAUD)
+            f.insert(f.end(), {static_cast<uint32_t>(s->light), static_cast<uint32_t>(s->dLight)});
+        spanFields.push_back(f);
+    }
+}
+
+// The mode set-up under test, and whether its edges are stepped through calls of their own steps
+// (wrapped, so that the sweep does not know them) instead of by the sweep itself.
+using ModeSetupFn = void (*)(tsSpanPoly* record, tsMaterialCel* cel, float level);
+ModeSetupFn modeSetup;
+tsSpanSetupEdgeFn modeEdgeSetup;
+tsSpanEdgeStepFn leftStep, rightStep;
+void CallLeftStep(tsSpanEdge* edge)
+{
+    leftStep(edge);
+}
+void CallRightStep(tsSpanEdge* edge)
+{
+    rightStep(edge);
+}
+int CallingEdgeSetup(tsSpanEdge* edge, tsSpanPoly* record, int a, int b)
+{
+    if (!modeEdgeSetup(edge, record, a, b)) return 0;
+    (edge->isLeft ? leftStep : rightStep) = edge->step;
+    edge->step = edge->isLeft ? CallLeftStep : CallRightStep;
+    return 1;
+}
+void ModeSetup(tsSpanPoly* record, tsMaterialCel* cel, float level)
+{
+    modeSetup(record, cel, level);
+    record->drawList = RecordFields;
+}
+void CallingModeSetup(tsSpanPoly* record, tsMaterialCel* cel, float level)
+{
+    ModeSetup(record, cel, level);
+    modeEdgeSetup = record->setupEdge;
+    record->setupEdge = CallingEdgeSetup;
+}
+
+TEST_F(SweepTest, EdgesTheSweepStepsGiveTheSpansTheirOwnStepsGive)
+{
+    // The sweep steps the edges of the standard modes itself, every attribute at once; each mode's
+    // spans, down slanted edges whose every attribute changes, must be those its own steps give.
+    rasterKit::Texture texture(5, 5, 1);
+    rasterKit::Cel colour(7);
+    struct Case
+    {
+        const char* name;
+        int32_t geometry, lighting, texture;
+        ModeSetupFn setup;
+    };
+    const Case cases[] = {
+        {"wire", TS_GEOMETRY_WIREFRAME, 0, 0,
+         [](tsSpanPoly* r, tsMaterialCel* c, float) { tsSpanBufferDraw_SetupWire(r, c); }},
+        {"solid full", TS_GEOMETRY_SOLID, TS_LIGHTING_FULL, 0,
+         [](tsSpanPoly* r, tsMaterialCel* c, float) { tsSpanBufferDraw_SetupSolidFull(r, c); }},
+        {"solid flat", TS_GEOMETRY_SOLID, TS_LIGHTING_DIFFUSE, 0, tsSpanBufferDraw_SetupSolidDiffuse},
+        {"solid gouraud", TS_GEOMETRY_SOLID, TS_LIGHTING_GOURAUD, 0,
+         [](tsSpanPoly* r, tsMaterialCel* c, float) { tsSpanBufferDraw_SetupSolidGouraud(r, c); }},
+        {"affine full", TS_GEOMETRY_TEXTURE, TS_LIGHTING_FULL, TS_TEXTURE_AFFINE,
+         [](tsSpanPoly* r, tsMaterialCel* c, float) { tsSpanBufferDraw_SetupAffineFull(r, c); }},
+        {"affine flat", TS_GEOMETRY_TEXTURE, TS_LIGHTING_DIFFUSE, TS_TEXTURE_AFFINE, tsSpanBufferDraw_SetupAffineFlat},
+        {"affine gouraud", TS_GEOMETRY_TEXTURE, TS_LIGHTING_GOURAUD, TS_TEXTURE_AFFINE,
+         [](tsSpanPoly* r, tsMaterialCel* c, float) { tsSpanBufferDraw_SetupAffineGouraud(r, c); }},
+        {"persp full", TS_GEOMETRY_TEXTURE, TS_LIGHTING_FULL, 1,
+         [](tsSpanPoly* r, tsMaterialCel* c, float) { tsSpanBufferDraw_SetupPerspFull(r, c); }},
+        {"persp flat", TS_GEOMETRY_TEXTURE, TS_LIGHTING_DIFFUSE, 1, tsSpanBufferDraw_SetupPerspFlat},
+        {"persp gouraud", TS_GEOMETRY_TEXTURE, TS_LIGHTING_GOURAUD, 1,
+         [](tsSpanPoly* r, tsMaterialCel* c, float) { tsSpanBufferDraw_SetupPerspGouraud(r, c); }},
+    };
+    for (const Case& c : cases)
+    {
+        modeSetup = c.setup;
+        std::vector<std::vector<uint32_t>> runs[2];
+        for (int calling = 0; calling < 2; ++calling)
+        {
+            tsCache_Reset();
+            polys.clear();
+            spanFields.clear();
+            // A slanted quadrilateral and a nearer one across its middle, so that spans also begin
+            // away from the left edges.
+            const std::initializer_list<Vertex> shapes[] = {
+                {{2.3f, 0.4f, 2.0f, 0.5f, 1.0f, 10.0f},
+                 {29.6f, 1.7f, 3.0f, 30.0f, 2.5f, 40.0f},
+                 {24.1f, 7.6f, 5.0f, 25.0f, 29.0f, 60.0f},
+                 {0.4f, 6.8f, 4.0f, 3.0f, 27.0f, 20.0f}},
+                {{12.2f, 2.1f, 1.5f, 4.0f, 4.0f, 50.0f},
+                 {19.7f, 2.6f, 1.5f, 20.0f, 6.0f, 5.0f},
+                 {15.1f, 6.2f, 1.2f, 9.0f, 24.0f, 33.0f}},
+            };
+            for (const auto& shape : shapes)
+            {
+                polys.push_back(std::make_unique<rasterKit::Polygon>(s.scene, shape));
+                tsPolygon* p = s.Queue(*polys.back(), c.geometry == TS_GEOMETRY_TEXTURE ? texture.get() : colour.get());
+                p->geometryMode = c.geometry;
+                p->lightingMode = c.lighting;
+                p->textureMode = c.texture;
+                p->flags |= TSPOLYGON_CUSTOM;
+                p->customSetup = calling ? CallingModeSetup : ModeSetup;
+            }
+            s.Flush();
+            runs[calling] = spanFields;
+        }
+        EXPECT_GE(runs[0].size(), 12u) << c.name;
+        EXPECT_EQ(runs[1], runs[0]) << c.name;
+    }
+}
+
 TEST(SpanBufferPools, AFullSpanPoolIsDrawnAndStartsAgain)
 {
     SpanScene tall(16, 800);
