@@ -1041,10 +1041,19 @@ TSRASTERSPANZ_WIDE_TARGET void PerspRowsWide(const tsRasterSpanZ_Rows* rows)
                                                     _mm512_srli_epi32(_mm512_and_si512(lu, uMask), 16)));
             const __m512i lights = _mm512_add_epi32(_mm512_set1_epi32(light), lightLanes);
             _mm512_store_si512(rowAt, _mm512_slli_epi32(_mm512_and_si512(_mm512_srai_epi32(lights, 16), rowMask), 8));
-            for (uint32_t m = pass; m != 0; m &= m - 1)
+            auto pixel = [&](int32_t k) __attribute__((always_inline))
+            { colour[k] = trans[table[rowAt[k] + texels[at[k]]] * 256u + colour[k]]; };
+            // A full run that passed whole is drawn straight through, in a loop of a fixed count that
+            // ends without a misprediction.
+            if (pass == 0xFFFF)
             {
-                const int32_t k = __builtin_ctz(m);
-                colour[k] = trans[table[rowAt[k] + texels[at[k]]] * 256u + colour[k]];
+                for (int32_t k = 0; k < BLOCK; ++k)
+                    pixel(k);
+            }
+            else
+            {
+                for (uint32_t m = pass; m != 0; m &= m - 1)
+                    pixel(__builtin_ctz(m));
             }
         }
         const uint32_t n = static_cast<uint32_t>(len);
