@@ -983,6 +983,8 @@ TEST(tsRasterSpanZFamily, TheSixteenLaneTranslucentGouraudSpanKeepsTheOwnSpansRo
     // last pixel by (tail - 1) g - 16 g plus the running values, starts a row of one pixel at its u
     // rounded down, and carries a last pixel on its own on from the run before it; each of the other
     // choices (the families' tail order, a rounding to nearest, a fresh start) moves a texel here.
+    // Where the texel is known, both draw it: the two share the run starts, which a comparison
+    // alone would not pin.
     tsRasterSpanFn wide = tsRasterSpanZ_PerspGouraudTranslucent();
     if (!wide) GTEST_SKIP() << "the processor has no 512-bit vector unit";
     const struct
@@ -991,15 +993,17 @@ TEST(tsRasterSpanZFamily, TheSixteenLaneTranslucentGouraudSpanKeepsTheOwnSpansRo
         int32_t x0, count;
         float invZ, uOverZ, vOverZ, dUZdx;
         int32_t bias;
+        int32_t pixel, column, texelRow; // a pixel whose texel is known (-1: none)
     } cases[] = {
-        {"tail of two", 0, 2, 0.2f, 1.0f, 0.0f, 4.7f, TSRASTER_BIAS_UP},
-        {"lead, run and tail", 5, 30, 1.2f, 1.0f, 0.0f, 1.6f, TSRASTER_BIAS_UP},
+        {"tail of two", 0, 2, 0.2f, 1.0f, 0.0f, 4.7f, TSRASTER_BIAS_UP, -1, 0, 0},
+        {"lead, run and tail", 5, 30, 1.2f, 1.0f, 0.0f, 1.6f, TSRASTER_BIAS_UP, -1, 0, 0},
         // u = 2.5 + 0.75 / 65536: rounded down, then biased down, column 2; to nearest, column 3.
-        {"one pixel, bias up", 32, 1, 0.5f, 1.25f + 0x1.8p-18f, 0.5f, 0.3f, 0x8000},
-        {"one pixel, bias down", 32, 1, 0.5f, 1.25f + 0x1.8p-18f, 0.5f, 0.3f, 0x7FFF},
+        // v = 1 exactly: texel row 1.
+        {"one pixel, bias up", 32, 1, 0.5f, 1.25f + 0x1.8p-18f, 0.5f, 0.3f, 0x8000, 32, 3, 1},
+        {"one pixel, bias down", 32, 1, 0.5f, 1.25f + 0x1.8p-18f, 0.5f, 0.3f, 0x7FFF, 32, 2, 1},
         // The run's step 18432.5 / 65536 rounds down: sixteen steps on, column 4; u at column 16
         // (4.5 + 2^-13) rounded on its own, column 5.
-        {"last pixel on its own", 0, 17, 1.0f, 0.0f, 0.0f, 0.28125f + 0x1p-17f, 0x7FFF},
+        {"last pixel on its own", 0, 17, 1.0f, 0.0f, 0.0f, 0.28125f + 0x1p-17f, 0x7FFF, 16, 4, 0},
     };
     for (const auto& c : cases)
         for (int32_t light : {20, 41})
@@ -1026,6 +1030,15 @@ TEST(tsRasterSpanZFamily, TheSixteenLaneTranslucentGouraudSpanKeepsTheOwnSpansRo
                 left.light = light << 16;
                 right.light = (light + 3) << 16;
                 spans[k](&left, &right);
+                if (c.pixel >= 0)
+                {
+                    // The pixel lit through the row of its own light and blended over what it covers.
+                    const int32_t step = tsRaster_LightStep(left.light, right.light, c.count);
+                    const int32_t row = (left.light + (c.pixel - c.x0) * step) >> 16;
+                    const uint8_t texel = texture.At(0, c.column, c.texelRow);
+                    EXPECT_EQ(rasterKit::Blend(Light(row, texel), 7 * c.pixel + 1), scene.At(c.pixel, 0))
+                        << c.name << " at light " << light << (k ? ", sixteen lanes" : "");
+                }
                 colours[k] = scene.Image();
                 depths[k] = scene.DepthImage();
             }
