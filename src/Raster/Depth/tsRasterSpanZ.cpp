@@ -825,6 +825,26 @@ struct WideRow
                    z == INT32_MIN ? tsRasterPolyZ_FixedDepth(s.iz[i]) : z};
 }
 
+// The full runs of row i of a batch in order, as tsRaster_WalkPersp steps them: draw(ue, ve) for each,
+// with u and v at its end, the division of the next run started before the run draws.
+template <class Draw>
+[[gnu::always_inline]] TSRASTERSPANZ_WIDE_TARGET inline void WalkFullRuns(const WidePolygon& g, const WideStarts& s,
+                                                                          int32_t i, Draw&& draw)
+{
+    float aheadO = s.aheadO[i], aheadU = s.aheadU[i], aheadV = s.aheadV[i]; // at the pixel after the next full run
+    float w = s.w[i];
+    const int32_t full = s.full[i];
+    for (int32_t n = 0; n < full; ++n)
+    {
+        const float ue = aheadU * w, ve = aheadV * w;
+        aheadO = aheadO + g.gz16;
+        aheadU = aheadU + g.gu16;
+        aheadV = aheadV + g.gv16;
+        if (n + 1 < full) w = 1.0f / aheadO;
+        draw(ue, ve);
+    }
+}
+
 // Draws row i of a batch from its start: the same walk, divisions and roundings as PerspFamily, and
 // the same pixels, colours and depths. A run of any length has its depth pass made in one step over
 // its own pixels (the loads and stores masked to them, so no window is needed), and its texel offsets
@@ -836,7 +856,6 @@ template <tsRasterLight Light, int VShift>
 {
     if (s.count[i] <= 0) return;
     const WideRow start = RowStart(g, rows, s, i);
-    const float gz16 = g.gz16, gu16 = g.gu16, gv16 = g.gv16;
     const int32_t z = start.z;
     const int32_t zStep = g.zStep;
     float u = s.u[i];
@@ -953,22 +972,14 @@ template <tsRasterLight Light, int VShift>
         const float k = steps > 0 ? 65536.0f * tsSpanBuffer_recipFloat[steps] : 0.0f;
         run(pixels, u1, v1, k, steps == BLOCK);
     };
-    const int32_t lead = s.lead[i], full = s.full[i], last = s.last[i];
+    const int32_t lead = s.lead[i], last = s.last[i];
     if (lead > 0) segment(lead, lead, s.leadU[i], s.leadV[i]);
-    float aheadO = s.aheadO[i], aheadU = s.aheadU[i], aheadV = s.aheadV[i]; // at the pixel after the next full run
-    float w = s.w[i];
     // The full runs' step factor once for the row: a colour stored may alias the table and would have
     // it read again at every run.
     const float k16 = 65536.0f * tsSpanBuffer_recipFloat[BLOCK];
-    for (int32_t n = 0; n < full; ++n)
-    {
-        const float ue = aheadU * w, ve = aheadV * w;
-        aheadO = aheadO + gz16;
-        aheadU = aheadU + gu16;
-        aheadV = aheadV + gv16;
-        if (n + 1 < full) w = 1.0f / aheadO;
-        run(BLOCK, ue, ve, k16, true);
-    }
+    WalkFullRuns(g, s, i,
+                 [&](float ue, float ve) __attribute__((always_inline)) TSRASTERSPANZ_WIDE_TARGET
+                 { run(BLOCK, ue, ve, k16, true); });
     if (last >= 2)
         segment(last, last - 1, s.lastU[i], s.lastV[i]);
     else if (last == 1)
@@ -1073,27 +1084,20 @@ TSRASTERSPANZ_WIDE_TARGET void PerspRowsWide(const tsRasterSpanZ_Rows* rows)
         if (runs.Queue(runs.Next(pixels, steps, u0, v0, u1, v1), &before)) draw(before);
     };
     float u = s.u[i], v = s.v[i]; // where the next run starts
-    const int32_t lead = s.lead[i], full = s.full[i], last = s.last[i];
+    const int32_t lead = s.lead[i], last = s.last[i];
     if (lead > 0)
     {
         segment(lead, lead, u, v, s.leadU[i], s.leadV[i]);
         u = s.leadU[i];
         v = s.leadV[i];
     }
-    const float gz16 = g.gz16, gu16 = g.gu16, gv16 = g.gv16;
-    float aheadO = s.aheadO[i], aheadU = s.aheadU[i], aheadV = s.aheadV[i]; // at the pixel after the next full run
-    float w = s.w[i];
-    for (int32_t n = 0; n < full; ++n)
-    {
-        const float ue = aheadU * w, ve = aheadV * w;
-        aheadO = aheadO + gz16;
-        aheadU = aheadU + gu16;
-        aheadV = aheadV + gv16;
-        if (n + 1 < full) w = 1.0f / aheadO;
-        segment(BLOCK, BLOCK, u, v, ue, ve);
-        u = ue;
-        v = ve;
-    }
+    WalkFullRuns(g, s, i,
+                 [&](float ue, float ve) __attribute__((always_inline)) TSRASTERSPANZ_WIDE_TARGET
+                 {
+                     segment(BLOCK, BLOCK, u, v, ue, ve);
+                     u = ue;
+                     v = ve;
+                 });
     if (last >= 2)
         segment(last, last - 1, u, v, s.lastU[i], s.lastV[i]);
     else if (last == 1)
