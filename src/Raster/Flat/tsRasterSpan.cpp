@@ -236,7 +236,7 @@ constexpr int32_t WIDE_ROWS = 16;
 
 struct HardwareStarts
 {
-    alignas(64) int32_t count[WIDE_ROWS]; // pixels; the rest is unset where there are none
+    alignas(64) int32_t count[WIDE_ROWS]; // pixels; where there are none, nothing else means anything
     alignas(64) int32_t x0[WIDE_ROWS];
     alignas(64) int32_t row[WIDE_ROWS];
     alignas(64) int32_t lead[WIDE_ROWS];
@@ -368,7 +368,8 @@ template <tsRasterLight Light>
     _mm512_store_ps(s->lastV, _mm512_mul_ps(lv, ze));
 }
 
-// count rows as PerspRowsHardware draws them, started a batch at a time.
+// count rows as PerspRowsHardware draws them (the same pixels and working values), started a batch at
+// a time.
 template <tsRasterLight Light, int VShift>
 [[gnu::noinline]] TSRASTERSPAN_ROWS_TARGET void PerspRowsBatched(const tsRasterSpanRow* rows, int32_t count)
 {
