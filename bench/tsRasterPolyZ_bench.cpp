@@ -176,7 +176,8 @@ BENCHMARK_CAPTURE(Span, PerspGouraudW64, tsRasterSpanZ_PerspGouraudW64, true)->A
 // The perspective family members of a 64-texel texture (as the world's polygons reach them) on rows of
 // range(0) pixels, each row starting at a column of its own so that the head and tail runs take every
 // length (or, when range(2) is 1, at columns that are multiples of a run); range(1) is 0 for flat light,
-// 1 for Gouraud. Every pixel passes: each pass draws one depth step nearer than the last (the depth
+// 1 for Gouraud, 2 for the translucent Gouraud filler's sixteen-lane span (blending through a table of
+// its own). Every pixel passes: each pass draws one depth step nearer than the last (the depth
 // buffer is cleared again before the nearest value is reached). Times at several row lengths separate
 // the cost of a row from that of a pixel; PerspRows of the rasteriser without depth buffer is the same
 // work without the depth test. The rows go to the member as the fillers hand them over: a batch at a
@@ -186,12 +187,26 @@ void PerspRowsZ(benchmark::State& state)
     Setup setup(0);
     setup.RestoreDepth();
     const int32_t length = static_cast<int32_t>(state.range(0));
-    const bool gouraud = state.range(1) != 0;
+    const bool gouraud = state.range(1) != 0, translucent = state.range(1) == 2;
     tsRasterPolyZ_lightRow = gouraud ? setup.light : setup.light + 40 * 256;
     const int member = tsRasterSpanZ_WidthIndex(TEXTURE);
-    const tsRasterSpanFn draw = gouraud ? tsRasterSpanZ_perspGouraud[member] : tsRasterSpanZ_perspFlat[member];
-    const tsRasterSpanZ_RowsFn batches =
+    tsRasterSpanFn draw = gouraud ? tsRasterSpanZ_perspGouraud[member] : tsRasterSpanZ_perspFlat[member];
+    tsRasterSpanZ_RowsFn batches =
         tsRasterSpanZ_PerspRows(gouraud ? tsRasterLight::Gouraud : tsRasterLight::Flat, member);
+    std::vector<uint8_t> blend(256 * 256);
+    if (translucent)
+    {
+        draw = tsRasterSpanZ_PerspGouraudTranslucent();
+        batches = tsRasterSpanZ_PerspGouraudTranslucentRows();
+        if (!draw)
+        {
+            state.SkipWithError("the processor has no 512-bit vector unit");
+            return;
+        }
+        for (size_t i = 0; i < blend.size(); ++i)
+            blend[i] = static_cast<uint8_t>(i * 7 + (i >> 8) * 3);
+        tsRasterPolyZ_translucency = blend.data();
+    }
     const int32_t rows = 2048;
     std::vector<tsRasterEdge> lefts(rows), rights(rows);
     uint32_t seed = 12345;
@@ -243,7 +258,7 @@ void PerspRowsZ(benchmark::State& state)
     state.counters["ns_per_row"] =
         benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(PerspRowsZ)->ArgsProduct({{4, 8, 16, 32, 64, 128}, {0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(PerspRowsZ)->ArgsProduct({{4, 8, 16, 32, 64, 128}, {0, 1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 // The fillers' own per-pixel spans, for the gain of the blocks.
 BENCHMARK_CAPTURE(Span, AffineFullAnyShift, tsRasterPolyZ_SpanAffineFull, false)->Arg(0)->Arg(1)->Arg(2);

@@ -493,36 +493,14 @@ template <tsRasterLight Light, int Blend> void SpanPersp(const tsRasterEdge* lef
     int32_t z = tsRasterPolyZ_FixedDepth(iz);
     const int32_t zStep = tsRasterPolyZ_dInvZdxFixed;
     const float zs = 1.0f / iz;
-    float ua = zs * uz;
-    float va = zs * vz;
     int32_t light = 0, lightStep = 0;
     if constexpr (Light == Gouraud) SpanLight(left, right, r, &light, &lightStep);
 
-    const int32_t level = tsRasterPolyZ_mipLevel;
     const int32_t shift = tsRasterPolyZ_depthShift;
     const TexturedState state = LoadTexturedState();
-    int32_t u = 0, v = 0, uStep = 0, vStep = 0;
-    // u and v at the run's start, stepping towards ub, vb over 1 / k pixels.
-    auto convert = [&](float ub, float vb, float k)
-    {
-        const tsRasterRunStart run = tsRaster_RunStart(ua, va, (ub - ua) * k, (vb - va) * k, level);
-        u = run.u + tsRasterPolyZ_uBias;
-        v = run.v + tsRasterPolyZ_vBias;
-        uStep = run.du;
-        vStep = run.dv;
-    };
-    // A run is drawn only once the next run's start and steps are made (or the row ends): those come
-    // at the end of a chain of divisions and conversions, and made ahead they are no longer waited for
-    // before the pixels.
-    struct Run
-    {
-        int32_t u, v, du, dv, pixels;
-    };
-    Run pending{};
-    bool queued = false;
     uint8_t* colour = r.colour;
     uint16_t* depth = r.depth;
-    auto draw = [&](const Run& run)
+    auto draw = [&](const tsRasterPolyZ_PerspRuns::Run& run)
     {
         int32_t pu = run.u, pv = run.v;
         for (int32_t i = 0; i < run.pixels; ++i)
@@ -536,33 +514,16 @@ template <tsRasterLight Light, int Blend> void SpanPersp(const tsRasterEdge* lef
         }
     };
 
+    tsRasterPolyZ_PerspRuns runs{tsRasterPolyZ_mipLevel, tsRasterPolyZ_uBias, tsRasterPolyZ_vBias};
     tsRasterNearest a;
     tsRaster_WalkPersp<tsRasterTail::StepsFirst>(
-        a, r.x0, r.count, iz, uz, vz, ua, va, tsRasterPerspPlane{gz, gu, gv, gz16, gu16, gv16},
+        a, r.x0, r.count, iz, uz, vz, zs * uz, zs * vz, tsRasterPerspPlane{gz, gu, gv, gz16, gu16, gv16},
         [&](int32_t pixels, int32_t steps, float u0, float v0, float u1, float v1)
         {
-            ua = u0;
-            va = v0;
-            // A last pixel on its own costs no divide: it carries on from the run before it, or
-            // takes the row's start when it is the whole row.
-            if (steps > 0)
-                convert(u1, v1, tsSpanBuffer_recipFloat[steps]);
-            else if (!queued)
-            {
-                u = (tsRasterPolyZ_Fixed(ua) >> level) + tsRasterPolyZ_uBias;
-                v = (tsRasterPolyZ_Fixed(va) >> level) + tsRasterPolyZ_vBias;
-            }
-            else
-            {
-                const uint32_t n = static_cast<uint32_t>(pending.pixels);
-                u = static_cast<int32_t>(static_cast<uint32_t>(pending.u) + n * static_cast<uint32_t>(pending.du));
-                v = static_cast<int32_t>(static_cast<uint32_t>(pending.v) + n * static_cast<uint32_t>(pending.dv));
-            }
-            if (queued) draw(pending);
-            pending = Run{u, v, uStep, vStep, pixels};
-            queued = true;
+            tsRasterPolyZ_PerspRuns::Run before;
+            if (runs.Queue(runs.Next(pixels, steps, u0, v0, u1, v1), &before)) draw(before);
         });
-    if (queued) draw(pending);
+    if (runs.queued) draw(runs.pending);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -735,6 +696,13 @@ template <tsRasterLight Light> tsRasterSpanZ_RowsFn ChooseBatches()
     return tsRasterSpanZ_PerspRows(Light, tsRasterSpanZ_WidthIndex(tsRasterPolyZ_texWidth));
 }
 
+// The batched form of the translucent Gouraud span, where there is one.
+tsRasterSpanZ_RowsFn ChooseTranslucentBatches()
+{
+    if (tsRasterPolyZ_depthShift != TSRASTERPOLYZ_FAMILY_DEPTH_SHIFT) return nullptr;
+    return tsRasterSpanZ_PerspGouraudTranslucentRows();
+}
+
 template <Geometry G, tsRasterLight Light, int Blend>
 void FillTextured(tsPolygon* polygon, tsMaterialCel* cel, float level)
 {
@@ -772,14 +740,14 @@ void FillTextured(tsPolygon* polygon, tsMaterialCel* cel, float level)
     constexpr bool withLight = Light == Gouraud;
     tsRasterSpanFn span = G == Geometry::Affine ? AFFINE_SPANS[LightIndex(Light)][BlendIndex(Blend)]
                                                 : PERSP_SPANS[LightIndex(Light)][BlendIndex(Blend)];
-    // The translucent Gouraud span has a sixteen-lane form at the families' depth shift; like the
-    // other variants it leaves the plain fillers' choice of member alone.
-    if constexpr (G == Geometry::Persp && Light == Gouraud && Blend == TRANSLUCENT)
-        if (tsRasterPolyZ_depthShift == TSRASTERPOLYZ_FAMILY_DEPTH_SHIFT)
-            if (const tsRasterSpanFn wide = tsRasterSpanZ_PerspGouraudTranslucent()) span = wide;
+    // The translucent Gouraud span has a batched sixteen-lane form at the families' depth shift; like
+    // the other variants it leaves the plain fillers' choice of member alone.
+    constexpr bool translucentGouraud = G == Geometry::Persp && Light == Gouraud && Blend == TRANSLUCENT;
     DrawRows<G, withLight>(WALKERS[static_cast<int>(G)][LightIndex(Light)], span,
                            plain ? ChooseSpan<G, Light> : nullptr,
-                           plain && G == Geometry::Persp ? ChooseBatches<Light> : nullptr);
+                           plain && G == Geometry::Persp ? ChooseBatches<Light>
+                           : translucentGouraud          ? ChooseTranslucentBatches
+                                                         : nullptr);
 }
 
 // Points and outlines stay inside the canvas's clip rectangle, cut to its colour buffer.

@@ -264,3 +264,50 @@ struct tsRasterPolyZ_Row
                  x0;
     return true;
 }
+
+// The runs of the fillers' own perspective spans, as the walk (tsRaster_WalkPersp, steps first at the
+// tail) hands them over: a run's 16.16 start and steps at the mip level, biased, are made when the
+// walk reaches it, and the run is drawn only once the next run's are made (or the row ends). Those
+// come at the end of a chain of divisions and conversions; made ahead they are no longer waited for
+// before the pixels.
+struct tsRasterPolyZ_PerspRuns
+{
+    struct Run
+    {
+        int32_t u, v, du, dv, pixels;
+    };
+    int32_t level, uBias, vBias;
+    Run pending{};
+    bool queued = false;
+
+    // The run of the walk's segment: pixels from (u0, v0) stepping towards (u1, v1) over steps steps.
+    // A last pixel on its own (steps 0) costs no divide: it carries on from the run before it, or
+    // takes the row's start rounded down when it is the whole row.
+    [[gnu::always_inline]] inline Run Next(int32_t pixels, int32_t steps, float u0, float v0, float u1,
+                                           float v1) const
+    {
+        if (steps > 0)
+        {
+            const float k = tsSpanBuffer_recipFloat[steps];
+            const tsRasterRunStart run = tsRaster_RunStart(u0, v0, (u1 - u0) * k, (v1 - v0) * k, level);
+            return Run{run.u + uBias, run.v + vBias, run.du, run.dv, pixels};
+        }
+        if (!queued)
+            return Run{(tsRasterPolyZ_Fixed(u0) >> level) + uBias, (tsRasterPolyZ_Fixed(v0) >> level) + vBias, 0, 0,
+                       pixels};
+        const uint32_t n = static_cast<uint32_t>(pending.pixels);
+        return Run{static_cast<int32_t>(static_cast<uint32_t>(pending.u) + n * static_cast<uint32_t>(pending.du)),
+                   static_cast<int32_t>(static_cast<uint32_t>(pending.v) + n * static_cast<uint32_t>(pending.dv)), 0,
+                   0, pixels};
+    }
+
+    // Queues the next run; true when there was a run before it, now to be drawn, copied to *before.
+    [[gnu::always_inline]] inline bool Queue(const Run& next, Run* before)
+    {
+        const bool had = queued;
+        *before = pending;
+        pending = next;
+        queued = true;
+        return had;
+    }
+};

@@ -584,10 +584,12 @@ struct WidePolygon
     int32_t zStep;
     __m512i zLanes; // lane i: i steps of 1/z, the products wrapping as i single steps do
     __m128i level, bias, vShift;
+    int32_t mipLevel, uBias, vBias; // level and bias as scalars
     // The texture and light table in locals: a byte stored may alias the module's pointers and would
     // have them reloaded on every run.
     const uint8_t* texels;
     const uint8_t* table;
+    const uint8_t* trans; // the translucency table, for the translucent rows
     uint32_t uMask, vMask;
     bool windowFits; // whether the window can take the texture's runs
     uint8_t* colour;
@@ -608,11 +610,15 @@ template <int VShift> [[gnu::always_inline]] TSRASTERSPANZ_WIDE_TARGET inline Wi
     g.zStep = tsRasterPolyZ_dInvZdxFixed;
     const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     g.zLanes = _mm512_mullo_epi32(iota, _mm512_set1_epi32(g.zStep));
-    g.level = _mm_cvtsi32_si128(tsRasterPolyZ_mipLevel);
+    g.mipLevel = tsRasterPolyZ_mipLevel;
+    g.uBias = tsRasterPolyZ_uBias;
+    g.vBias = tsRasterPolyZ_vBias;
+    g.level = _mm_cvtsi32_si128(g.mipLevel);
     g.bias = _mm_setr_epi32(tsRasterPolyZ_uBias, tsRasterPolyZ_vBias, 0, 0);
     g.vShift = _mm_cvtsi32_si128(VShift == ANY ? 16 - tsRasterPolyZ_log2Width : VShift);
     g.texels = tsRasterPolyZ_texels;
     g.table = tsRasterPolyZ_lightRow;
+    g.trans = tsRasterPolyZ_translucency;
     g.uMask = tsRasterPolyZ_uMask;
     g.vMask = tsRasterPolyZ_vMask;
     g.windowFits = false;
@@ -651,6 +657,7 @@ struct WideStarts
     alignas(32) float aheadV[TSRASTERSPANZ_ROWS];
     alignas(32) float w[TSRASTERSPANZ_ROWS]; // 1 / aheadO, where there is a full run
     alignas(32) float lastU[TSRASTERSPANZ_ROWS]; // u and v at the last pixel, where the last run has two or more
+                                                 // (reached from the running values as Tail says)
     alignas(32) float lastV[TSRASTERSPANZ_ROWS];
     alignas(32) int32_t light[TSRASTERSPANZ_ROWS]; // Gouraud: the light at the first pixel and its step
     alignas(32) int32_t lightStep[TSRASTERSPANZ_ROWS];
@@ -665,7 +672,7 @@ struct WideStarts
     return _mm512_mask_blend_epi32(0xAAAA, even, _mm512_slli_epi64(odd, 32));
 }
 
-template <tsRasterLight Light>
+template <tsRasterLight Light, tsRasterTail Tail>
 [[gnu::always_inline]] TSRASTERSPANZ_WIDE_TARGET inline void StartRows(const WidePolygon& g,
                                                                        const tsRasterSpanZ_Rows& rows, WideStarts* s)
 {
@@ -766,7 +773,7 @@ template <tsRasterLight Light>
     TSRASTERSPANZ_STOREF(s->w, _mm512_div_ps(one, aheadO));
 
     // The last run's end: the planes stepped on run by run past the full runs, as the row steps them,
-    // then back one run and on to the last pixel.
+    // then back one run and on to the last pixel, in the order Tail gives.
     __m512 endO = aheadO, endU = aheadU, endV = aheadV;
     for (__m512i k = zero;; k = _mm512_add_epi32(k, _mm512_set1_epi32(1)))
     {
@@ -777,9 +784,18 @@ template <tsRasterLight Light>
         endV = _mm512_mask_add_ps(endV, more, endV, gv16);
     }
     const __m512 j = _mm512_cvtepi32_ps(_mm512_sub_epi32(last, _mm512_set1_epi32(1)));
-    const __m512 lo = _mm512_add_ps(_mm512_sub_ps(endO, gz16), _mm512_mul_ps(j, _mm512_set1_ps(g.gz)));
-    const __m512 lu = _mm512_add_ps(_mm512_sub_ps(endU, gu16), _mm512_mul_ps(j, _mm512_set1_ps(g.gu)));
-    const __m512 lv = _mm512_add_ps(_mm512_sub_ps(endV, gv16), _mm512_mul_ps(j, _mm512_set1_ps(g.gv)));
+    auto back = [&](const __m512& end, float d, const __m512& d16) __attribute__((always_inline))
+                    TSRASTERSPANZ_WIDE_TARGET
+    {
+        const __m512 steps = _mm512_mul_ps(j, _mm512_set1_ps(d));
+        if constexpr (Tail == tsRasterTail::StepsFirst)
+            return _mm512_add_ps(_mm512_sub_ps(steps, d16), end);
+        else
+            return _mm512_add_ps(_mm512_sub_ps(end, d16), steps);
+    };
+    const __m512 lo = back(endO, g.gz, gz16);
+    const __m512 lu = back(endU, g.gu, gu16);
+    const __m512 lv = back(endV, g.gv, gv16);
     const __m512 e = _mm512_div_ps(one, lo);
     TSRASTERSPANZ_STOREF(s->lastU, _mm512_mul_ps(lu, e));
     TSRASTERSPANZ_STOREF(s->lastV, _mm512_mul_ps(lv, e));
@@ -787,6 +803,46 @@ template <tsRasterLight Light>
 #undef TSRASTERSPANZ_LOADF
 #undef TSRASTERSPANZ_STOREI
 #undef TSRASTERSPANZ_STOREF
+}
+
+// Where row i of a batch draws: its first pixel in both buffers, and the 16.16 1/z there (the long
+// way where the batch's conversion gave its indefinite value).
+struct WideRow
+{
+    uint8_t* colour;
+    uint16_t* depth;
+    int32_t z;
+};
+
+[[gnu::always_inline]] inline WideRow RowStart(const WidePolygon& g, const tsRasterSpanZ_Rows& rows,
+                                               const WideStarts& s, int32_t i)
+{
+    const intptr_t row = rows.row[i];
+    const int32_t x0 = s.x0[i];
+    const int32_t z = s.z[i];
+    return WideRow{g.colour + row * g.colourPitch + x0,
+                   reinterpret_cast<uint16_t*>(g.depth + row * g.depthPitch) + x0,
+                   z == INT32_MIN ? tsRasterPolyZ_FixedDepth(s.iz[i]) : z};
+}
+
+// The full runs of row i of a batch in order, as tsRaster_WalkPersp steps them: draw(ue, ve) for each,
+// with u and v at its end, the division of the next run started before the run draws.
+template <class Draw>
+[[gnu::always_inline]] TSRASTERSPANZ_WIDE_TARGET inline void WalkFullRuns(const WidePolygon& g, const WideStarts& s,
+                                                                          int32_t i, Draw&& draw)
+{
+    float aheadO = s.aheadO[i], aheadU = s.aheadU[i], aheadV = s.aheadV[i]; // at the pixel after the next full run
+    float w = s.w[i];
+    const int32_t full = s.full[i];
+    for (int32_t n = 0; n < full; ++n)
+    {
+        const float ue = aheadU * w, ve = aheadV * w;
+        aheadO = aheadO + g.gz16;
+        aheadU = aheadU + g.gu16;
+        aheadV = aheadV + g.gv16;
+        if (n + 1 < full) w = 1.0f / aheadO;
+        draw(ue, ve);
+    }
 }
 
 // Draws row i of a batch from its start: the same walk, divisions and roundings as PerspFamily, and
@@ -798,13 +854,9 @@ template <tsRasterLight Light, int VShift>
                                                                          const tsRasterSpanZ_Rows& rows,
                                                                          const WideStarts& s, int32_t i)
 {
-    const int32_t count = s.count[i];
-    if (count <= 0) return;
-    const int32_t x0 = s.x0[i];
-    const int32_t row = rows.row[i];
-    const float gz16 = g.gz16, gu16 = g.gu16, gv16 = g.gv16;
-    int32_t z = s.z[i];
-    if (z == INT32_MIN) z = tsRasterPolyZ_FixedDepth(s.iz[i]);
+    if (s.count[i] <= 0) return;
+    const WideRow start = RowStart(g, rows, s, i);
+    const int32_t z = start.z;
     const int32_t zStep = g.zStep;
     float u = s.u[i];
     float v = s.v[i];
@@ -815,8 +867,8 @@ template <tsRasterLight Light, int VShift>
         lighting.light = s.light[i];
     }
 
-    uint8_t* out = g.colour + static_cast<intptr_t>(row) * g.colourPitch + x0;
-    uint16_t* depth = reinterpret_cast<uint16_t*>(g.depth + static_cast<intptr_t>(row) * g.depthPitch) + x0;
+    uint8_t* out = start.colour;
+    uint16_t* depth = start.depth;
     const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     // The depth of each of the next run's pixels, lane i at z plus i steps; a run moves them all on by
     // its length in steps (wrapping as single steps do), so the row's depth stays in the vector unit.
@@ -920,22 +972,14 @@ template <tsRasterLight Light, int VShift>
         const float k = steps > 0 ? 65536.0f * tsSpanBuffer_recipFloat[steps] : 0.0f;
         run(pixels, u1, v1, k, steps == BLOCK);
     };
-    const int32_t lead = s.lead[i], full = s.full[i], last = s.last[i];
+    const int32_t lead = s.lead[i], last = s.last[i];
     if (lead > 0) segment(lead, lead, s.leadU[i], s.leadV[i]);
-    float aheadO = s.aheadO[i], aheadU = s.aheadU[i], aheadV = s.aheadV[i]; // at the pixel after the next full run
-    float w = s.w[i];
     // The full runs' step factor once for the row: a colour stored may alias the table and would have
     // it read again at every run.
     const float k16 = 65536.0f * tsSpanBuffer_recipFloat[BLOCK];
-    for (int32_t n = 0; n < full; ++n)
-    {
-        const float ue = aheadU * w, ve = aheadV * w;
-        aheadO = aheadO + gz16;
-        aheadU = aheadU + gu16;
-        aheadV = aheadV + gv16;
-        if (n + 1 < full) w = 1.0f / aheadO;
-        run(BLOCK, ue, ve, k16, true);
-    }
+    WalkFullRuns(g, s, i,
+                 [&](float ue, float ve) __attribute__((always_inline)) TSRASTERSPANZ_WIDE_TARGET
+                 { run(BLOCK, ue, ve, k16, true); });
     if (last >= 2)
         segment(last, last - 1, s.lastU[i], s.lastV[i]);
     else if (last == 1)
@@ -949,70 +993,45 @@ TSRASTERSPANZ_WIDE_TARGET void PerspRowsWide(const tsRasterSpanZ_Rows* rows)
 {
     const WidePolygon g = LoadWidePolygon<VShift>();
     WideStarts s;
-    StartRows<Light>(g, *rows, &s);
+    StartRows<Light, tsRasterTail::AheadFirst>(g, *rows, &s);
     for (int32_t i = 0; i < rows->count; ++i)
         DrawWideRow<Light, VShift>(g, *rows, s, i);
 }
 
-// The fillers' own perspective span of the translucent Gouraud group, at the depth shift 6, sixteen
-// lanes wide: the same row, prestep (chopped as ChopPrestep chops it), walk, divisions, roundings and
-// run starts as that span, so the same pixels, colours and depths. Only the runs are drawn otherwise:
-// each run's depth pass, texel offsets and light rows are made for all its pixels at once, leaving
-// each passing pixel its texel, light and blend lookups. Every pixel is lit through its own row.
-TSRASTERSPANZ_WIDE_TARGET void PerspGouraudTranslucentWide(const tsRasterEdge* left, const tsRasterEdge* right)
+// Draws row i of a batch as the fillers' own perspective span of the translucent Gouraud group draws
+// it at the depth shift 6: the same row, prestep (chopped as ChopPrestep chops it), walk (steps first
+// at the tail), divisions, roundings and run starts, so the same pixels, colours and depths. Only the
+// runs are drawn otherwise: each run's depth pass, texel offsets and light rows are made for all its
+// pixels at once, leaving each passing pixel its texel, light and blend lookups. Every pixel is lit
+// through its own row.
+[[gnu::always_inline]] TSRASTERSPANZ_WIDE_TARGET inline void DrawTranslucentRow(const WidePolygon& g,
+                                                                                const tsRasterSpanZ_Rows& rows,
+                                                                                const WideStarts& s, int32_t i)
 {
-    tsRasterPolyZ_Row r;
-    if (!tsRasterPolyZ_SpanRow(left, right, &r)) return;
+    if (s.count[i] <= 0) return;
+    const WideRow start = RowStart(g, rows, s, i);
+    const int32_t zStep = g.zStep;
+    const int32_t lightStep = s.lightStep[i];
+    int32_t light = s.light[i];
 
-    const float gz = tsRasterPolyZ_dInvZdx, gu = tsRasterPolyZ_dUZdx, gv = tsRasterPolyZ_dVZdx;
-    const float gz16 = tsRasterPolyZ_dInvZdx16, gu16 = tsRasterPolyZ_dUZdx16, gv16 = tsRasterPolyZ_dVZdx16;
-    const float pre = static_cast<float>(r.xl - left->x) / 65536.0f;
-    const stdFloat_Three start = ChopPrestep(pre, left->ooz, gz, left->uoz, gu, left->voz, gv);
-    const float iz = start.x, uz = start.y, vz = start.z;
-    const int32_t zStep = tsRasterPolyZ_dInvZdxFixed;
-    const float zs = 1.0f / iz;
-    float ua = zs * uz;
-    float va = zs * vz;
-    const int32_t lightStep = tsRaster_LightStep(left->light, right->light, r.count);
-    int32_t light = left->light + tsRaster_MulShift16(r.xl - left->x, lightStep);
-
-    const int32_t level = tsRasterPolyZ_mipLevel;
-    const int32_t uBias = tsRasterPolyZ_uBias, vBias = tsRasterPolyZ_vBias;
-    // The texture and tables in locals: a colour stored may alias the module's pointers.
-    const uint8_t* const texels = tsRasterPolyZ_texels;
-    const uint8_t* const table = tsRasterPolyZ_lightRow;
-    const uint8_t* const trans = tsRasterPolyZ_translucency;
-    const __m512i uMask = _mm512_set1_epi32(static_cast<int32_t>(tsRasterPolyZ_uMask));
-    const __m512i vMask = _mm512_set1_epi32(static_cast<int32_t>(tsRasterPolyZ_vMask));
-    const __m128i vShift = _mm_cvtsi32_si128(16 - tsRasterPolyZ_log2Width);
+    const uint8_t* const texels = g.texels;
+    const uint8_t* const table = g.table;
+    const uint8_t* const trans = g.trans;
+    const __m512i uMask = _mm512_set1_epi32(static_cast<int32_t>(g.uMask));
+    const __m512i vMask = _mm512_set1_epi32(static_cast<int32_t>(g.vMask));
+    const __m128i vShift = g.vShift;
     const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     // Lane i of the next run's depths and lights is i steps on from its first pixel, wrapping as the
     // single accumulators do.
-    __m512i zl = _mm512_add_epi32(_mm512_set1_epi32(tsRasterPolyZ_FixedDepth(iz)),
-                                  _mm512_mullo_epi32(iota, _mm512_set1_epi32(zStep)));
+    __m512i zl = _mm512_add_epi32(_mm512_set1_epi32(start.z), g.zLanes);
     const __m512i lightLanes = _mm512_mullo_epi32(iota, _mm512_set1_epi32(lightStep));
     const __m512i depthBias = _mm512_set1_epi32(0x8000);
     const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
     const __m512i rowMask = _mm512_set1_epi32(TSRASTER_LIGHT_ROWS - 1);
 
-    int32_t u = 0, v = 0, uStep = 0, vStep = 0;
-    auto convert = [&](float ub, float vb, float k) __attribute__((always_inline)) TSRASTERSPANZ_WIDE_TARGET
-    {
-        const tsRasterRunStart run = tsRaster_RunStart(ua, va, (ub - ua) * k, (vb - va) * k, level);
-        u = run.u + uBias;
-        v = run.v + vBias;
-        uStep = run.du;
-        vStep = run.dv;
-    };
-    struct Run
-    {
-        int32_t u, v, du, dv, pixels;
-    };
-    Run pending{};
-    bool queued = false;
-    uint8_t* colour = r.colour;
-    uint16_t* depth = r.depth;
-    auto draw = [&](const Run& run) __attribute__((always_inline)) TSRASTERSPANZ_WIDE_TARGET
+    uint8_t* colour = start.colour;
+    uint16_t* depth = start.depth;
+    auto draw = [&](const tsRasterPolyZ_PerspRuns::Run& run) __attribute__((always_inline)) TSRASTERSPANZ_WIDE_TARGET
     {
         // The depth pass as DrawWideRow makes it.
         const int32_t len = run.pixels; // 1 to 16
@@ -1028,15 +1047,24 @@ TSRASTERSPANZ_WIDE_TARGET void PerspGouraudTranslucentWide(const tsRasterEdge* l
             const __m512i lv =
                 _mm512_add_epi32(_mm512_set1_epi32(run.v), _mm512_mullo_epi32(iota, _mm512_set1_epi32(run.dv)));
             alignas(64) uint32_t at[BLOCK];
-            alignas(64) uint32_t rows[BLOCK];
+            alignas(64) uint32_t rowAt[BLOCK];
             _mm512_store_si512(at, _mm512_add_epi32(_mm512_and_si512(_mm512_srl_epi32(lv, vShift), vMask),
                                                     _mm512_srli_epi32(_mm512_and_si512(lu, uMask), 16)));
             const __m512i lights = _mm512_add_epi32(_mm512_set1_epi32(light), lightLanes);
-            _mm512_store_si512(rows, _mm512_slli_epi32(_mm512_and_si512(_mm512_srai_epi32(lights, 16), rowMask), 8));
-            for (uint32_t m = pass; m != 0; m &= m - 1)
+            _mm512_store_si512(rowAt, _mm512_slli_epi32(_mm512_and_si512(_mm512_srai_epi32(lights, 16), rowMask), 8));
+            auto pixel = [&](int32_t k) __attribute__((always_inline))
+            { colour[k] = trans[table[rowAt[k] + texels[at[k]]] * 256u + colour[k]]; };
+            // A full run that passed whole is drawn straight through, in a loop of a fixed count that
+            // ends without a misprediction.
+            if (pass == 0xFFFF)
             {
-                const int32_t i = __builtin_ctz(m);
-                colour[i] = trans[table[rows[i] + texels[at[i]]] * 256u + colour[i]];
+                for (int32_t k = 0; k < BLOCK; ++k)
+                    pixel(k);
+            }
+            else
+            {
+                for (uint32_t m = pass; m != 0; m &= m - 1)
+                    pixel(__builtin_ctz(m));
             }
         }
         const uint32_t n = static_cast<uint32_t>(len);
@@ -1046,80 +1074,55 @@ TSRASTERSPANZ_WIDE_TARGET void PerspGouraudTranslucentWide(const tsRasterEdge* l
         depth += len;
     };
 
+    // The walk of tsRaster_WalkPersp from the row's start, written out here so that its runs are drawn
+    // in this vector unit: each run's division is started before the run before it draws.
+    tsRasterPolyZ_PerspRuns runs{g.mipLevel, g.uBias, g.vBias};
     auto segment = [&](int32_t pixels, int32_t steps, float u0, float v0, float u1, float v1)
                        __attribute__((always_inline)) TSRASTERSPANZ_WIDE_TARGET
     {
-        ua = u0;
-        va = v0;
-        // A last pixel on its own carries on from the run before it, or takes the row's start when it
-        // is the whole row.
-        if (steps > 0)
-            convert(u1, v1, tsSpanBuffer_recipFloat[steps]);
-        else if (!queued)
-        {
-            u = (tsRasterPolyZ_Fixed(ua) >> level) + uBias;
-            v = (tsRasterPolyZ_Fixed(va) >> level) + vBias;
-        }
-        else
-        {
-            const uint32_t n = static_cast<uint32_t>(pending.pixels);
-            u = static_cast<int32_t>(static_cast<uint32_t>(pending.u) + n * static_cast<uint32_t>(pending.du));
-            v = static_cast<int32_t>(static_cast<uint32_t>(pending.v) + n * static_cast<uint32_t>(pending.dv));
-        }
-        if (queued) draw(pending);
-        pending = Run{u, v, uStep, vStep, pixels};
-        queued = true;
+        tsRasterPolyZ_PerspRuns::Run before;
+        if (runs.Queue(runs.Next(pixels, steps, u0, v0, u1, v1), &before)) draw(before);
     };
+    float u = s.u[i], v = s.v[i]; // where the next run starts
+    const int32_t lead = s.lead[i], last = s.last[i];
+    if (lead > 0)
+    {
+        segment(lead, lead, u, v, s.leadU[i], s.leadV[i]);
+        u = s.leadU[i];
+        v = s.leadV[i];
+    }
+    WalkFullRuns(g, s, i,
+                 [&](float ue, float ve) __attribute__((always_inline)) TSRASTERSPANZ_WIDE_TARGET
+                 {
+                     segment(BLOCK, BLOCK, u, v, ue, ve);
+                     u = ue;
+                     v = ve;
+                 });
+    if (last >= 2)
+        segment(last, last - 1, u, v, s.lastU[i], s.lastV[i]);
+    else if (last == 1)
+        segment(1, 0, u, v, u, v);
+    if (runs.queued) draw(runs.pending);
+}
 
-    // tsRaster_WalkPersp with the steps-first tail in round-to-nearest arithmetic, written out here so
-    // that its runs are drawn in this span's vector unit.
-    const tsRasterRuns runs = tsRaster_PlanRuns(r.x0, r.count);
-    float wu = ua, wv = va;
-    float aheadO, aheadU, aheadV; // at the pixel after the next full run
-    if (runs.lead > 0)
-    {
-        const float n = static_cast<float>(runs.lead);
-        const float o = iz + n * gz, ou = uz + n * gu, ov = vz + n * gv;
-        const float w = 1.0f / o;
-        const float ue = ou * w, ve = ov * w;
-        segment(runs.lead, runs.lead, wu, wv, ue, ve);
-        wu = ue;
-        wv = ve;
-        aheadO = o + gz16;
-        aheadU = ou + gu16;
-        aheadV = ov + gv16;
-    }
-    else
-    {
-        aheadO = iz + gz16;
-        aheadU = uz + gu16;
-        aheadV = vz + gv16;
-    }
-    float w = runs.full > 0 ? 1.0f / aheadO : 0.0f;
-    for (int32_t n = 0; n < runs.full; ++n)
-    {
-        const float ue = aheadU * w, ve = aheadV * w;
-        aheadO = aheadO + gz16;
-        aheadU = aheadU + gu16;
-        aheadV = aheadV + gv16;
-        if (n + 1 < runs.full) w = 1.0f / aheadO;
-        segment(BLOCK, BLOCK, wu, wv, ue, ve);
-        wu = ue;
-        wv = ve;
-    }
-    if (runs.last >= 2)
-    {
-        const int32_t steps = runs.last - 1;
-        const float j = static_cast<float>(steps);
-        const float o = (j * gz - gz16) + aheadO;
-        const float ou = (j * gu - gu16) + aheadU;
-        const float ov = (j * gv - gv16) + aheadV;
-        const float e = 1.0f / o;
-        segment(runs.last, steps, wu, wv, ou * e, ov * e);
-    }
-    else if (runs.last == 1)
-        segment(1, 0, wu, wv, wu, wv);
-    if (queued) draw(pending);
+// The translucent Gouraud rows sixteen lanes wide, a batch at a time: their starts together, then
+// each row drawn from its start.
+TSRASTERSPANZ_WIDE_TARGET void PerspGouraudTranslucentRows(const tsRasterSpanZ_Rows* rows)
+{
+    const WidePolygon g = LoadWidePolygon<ANY>();
+    WideStarts s;
+    StartRows<Gouraud, tsRasterTail::StepsFirst>(g, *rows, &s);
+    for (int32_t i = 0; i < rows->count; ++i)
+        DrawTranslucentRow(g, *rows, s, i);
+}
+
+// One row of the translucent Gouraud rows: a batch of one.
+TSRASTERSPANZ_WIDE_TARGET void PerspGouraudTranslucentWide(const tsRasterEdge* left, const tsRasterEdge* right)
+{
+    tsRasterSpanZ_Rows rows{};
+    rows.count = 1;
+    tsRasterSpanZ_SetRow(&rows, 0, left, right);
+    PerspGouraudTranslucentRows(&rows);
 }
 
 // One row of the sixteen-lane family: a batch of one.
@@ -1183,6 +1186,14 @@ tsRasterSpanFn tsRasterSpanZ_PerspGouraudTranslucent()
 {
 #if TSRASTERSPANZ_WIDE
     if (wideMembers) return PerspGouraudTranslucentWide;
+#endif
+    return nullptr;
+}
+
+tsRasterSpanZ_RowsFn tsRasterSpanZ_PerspGouraudTranslucentRows()
+{
+#if TSRASTERSPANZ_WIDE
+    if (wideMembers) return PerspGouraudTranslucentRows;
 #endif
     return nullptr;
 }

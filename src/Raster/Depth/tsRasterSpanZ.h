@@ -115,6 +115,9 @@ tsRasterSpanZ_RowsFn tsRasterSpanZ_PerspRows(tsRasterLight light, int member);
 // with each run's depth pass, texel offsets and light rows made at once. Null where the sixteen-lane
 // members are off.
 tsRasterSpanFn tsRasterSpanZ_PerspGouraudTranslucent();
+// Its batched form, as tsRasterSpanZ_PerspRows's members are batched: the same rows, with the rows'
+// starts made for the whole batch at once. Null where the sixteen-lane members are off.
+tsRasterSpanZ_RowsFn tsRasterSpanZ_PerspGouraudTranslucentRows();
 
 // The families as tables, in family order.
 extern const tsRasterSpanFn tsRasterSpanZ_affineFull[TSRASTERSPANZ_FAMILY_SIZE];

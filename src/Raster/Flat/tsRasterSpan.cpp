@@ -225,6 +225,182 @@ namespace wideRows
 #define TSRASTERSPAN_ROWS_WIDE 1
 #define TSRASTERSPAN_ROWS_TARGET TSRASTERSPAN_WIDE_TARGET
 #include "tsRasterSpanRows.inl"
+
+// The rows of a batch started sixteen at a time, row i in lane i of 512-bit registers: the bounds, the
+// prestep, u and v at the first pixel, the light and its step, the run plan, the lead run's end, the
+// first full run's reciprocal and the last run's end, each by StartRow's and DrawRow's float operations
+// in their order (the rounding is the processor's, set for the whole batch), so every value is the one
+// the row alone makes. The rows then draw from their starts without waiting on a division of their own
+// but the full runs' after the first.
+constexpr int32_t WIDE_ROWS = 16;
+
+struct HardwareStarts
+{
+    alignas(64) int32_t count[WIDE_ROWS]; // pixels; where there are none, nothing else means anything
+    alignas(64) int32_t x0[WIDE_ROWS];
+    alignas(64) int32_t row[WIDE_ROWS];
+    alignas(64) int32_t lead[WIDE_ROWS];
+    alignas(64) int32_t full[WIDE_ROWS];
+    alignas(64) int32_t last[WIDE_ROWS];
+    alignas(64) int32_t light[WIDE_ROWS];
+    alignas(64) int32_t dlight[WIDE_ROWS];
+    alignas(64) float u[WIDE_ROWS]; // u and v at the first pixel
+    alignas(64) float v[WIDE_ROWS];
+    alignas(64) float leadU[WIDE_ROWS]; // ... after the lead run
+    alignas(64) float leadV[WIDE_ROWS];
+    alignas(64) float aheadU[WIDE_ROWS]; // u/z, v/z and 1/z at the pixel after the first full run
+    alignas(64) float aheadV[WIDE_ROWS];
+    alignas(64) float aheadO[WIDE_ROWS];
+    alignas(64) float z[WIDE_ROWS]; // 1 / aheadO
+    alignas(64) float lastU[WIDE_ROWS]; // u and v at the last pixel
+    alignas(64) float lastV[WIDE_ROWS];
+};
+
+// tsRaster_MulShift16 of each lane: the 64-bit products of the even and the odd lanes moved down by 16,
+// their low halves put back in their lanes.
+[[gnu::always_inline]] TSRASTERSPAN_ROWS_TARGET inline __m512i MulShift16Lanes(const __m512i& a, const __m512i& b)
+{
+    const __m512i even = _mm512_srai_epi64(_mm512_mul_epi32(a, b), 16);
+    const __m512i odd = _mm512_srai_epi64(_mm512_mul_epi32(_mm512_srli_epi64(a, 32), _mm512_srli_epi64(b, 32)), 16);
+    return _mm512_mask_blend_epi32(0xAAAA, even, _mm512_slli_epi64(odd, 32));
+}
+
+// Starts rows[0] to rows[n - 1] (n from 1 to WIDE_ROWS).
+template <tsRasterLight Light>
+[[gnu::always_inline]] TSRASTERSPAN_ROWS_TARGET inline void StartRows(const tsRasterSpanRow* rows, int32_t n, HardwareStarts* s)
+{
+    const __mmask16 lanes = static_cast<__mmask16>(0xFFFFu >> (WIDE_ROWS - n));
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i at = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                          _mm512_set1_epi32(static_cast<int32_t>(sizeof(tsRasterSpanRow))));
+    auto gatherI = [&](const int32_t* p) __attribute__((always_inline)) TSRASTERSPAN_ROWS_TARGET
+    { return _mm512_mask_i32gather_epi32(zero, lanes, at, p, 1); };
+    auto gatherF = [&](const float* p) __attribute__((always_inline)) TSRASTERSPAN_ROWS_TARGET
+    { return _mm512_mask_i32gather_ps(_mm512_setzero_ps(), lanes, at, p, 1); };
+    const __m512i leftX = gatherI(&rows->left.x);
+    const __m512i fraction = _mm512_set1_epi32(TSRASTER_ONE - 1);
+    const __m512i xs = _mm512_andnot_si512(fraction, _mm512_add_epi32(leftX, fraction));
+    const __m512i x0 = _mm512_srai_epi32(xs, 16);
+    const __m512i count = _mm512_sub_epi32(
+        _mm512_srai_epi32(_mm512_andnot_si512(fraction, _mm512_add_epi32(gatherI(&rows->right.x), fraction)), 16), x0);
+    _mm512_store_si512(s->count, count);
+    _mm512_store_si512(s->x0, x0);
+    _mm512_store_si512(s->row, gatherI(&rows->left.row));
+    const __m512i prestep = _mm512_sub_epi32(xs, leftX);
+
+    if constexpr (Light == Gouraud)
+    {
+        // tsRaster_LightStep, and the light stepped on to the first pixel.
+        const __m512i leftLight = gatherI(&rows->left.light);
+        const __mmask16 some = _mm512_mask_cmpgt_epi32_mask(lanes, count, zero);
+        const __m512i recip = _mm512_mask_i32gather_epi32(zero, some, count, tsRaster_recip, 4);
+        __m512i step = MulShift16Lanes(_mm512_sub_epi32(gatherI(&rows->right.light), leftLight), recip);
+        const __mmask16 flat = _mm512_cmplt_epi32_mask(step, zero) &
+                               _mm512_cmpgt_epi32_mask(step, _mm512_set1_epi32(-TSRASTER_FLAT_LIGHT_STEP));
+        step = _mm512_mask_mov_epi32(step, flat, zero);
+        _mm512_store_si512(s->dlight, step);
+        _mm512_store_si512(s->light, _mm512_add_epi32(leftLight, MulShift16Lanes(prestep, step)));
+    }
+
+    // The prestep and the planes at the first pixel, then u and v there.
+    const __m512 gU = _mm512_set1_ps(tsRasterPoly_dUozDx), gV = _mm512_set1_ps(tsRasterPoly_dVozDx),
+                 gO = _mm512_set1_ps(tsRasterPoly_dOozDx);
+    const __m512 gU16 = _mm512_set1_ps(tsRasterPoly_dUozDx16), gV16 = _mm512_set1_ps(tsRasterPoly_dVozDx16),
+                 gO16 = _mm512_set1_ps(tsRasterPoly_dOozDx16);
+    const __m512 p = _mm512_mul_ps(_mm512_cvtepi32_ps(prestep), _mm512_set1_ps(1.0f / TSRASTER_ONE_F));
+    const __m512 pu = _mm512_add_ps(_mm512_mul_ps(p, gU), gatherF(&rows->left.uoz));
+    const __m512 pv = _mm512_add_ps(_mm512_mul_ps(p, gV), gatherF(&rows->left.voz));
+    const __m512 po = _mm512_add_ps(_mm512_mul_ps(p, gO), gatherF(&rows->left.ooz));
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 z0 = _mm512_div_ps(one, po);
+    _mm512_store_ps(s->u, _mm512_mul_ps(pu, z0));
+    _mm512_store_ps(s->v, _mm512_mul_ps(pv, z0));
+
+    // tsRaster_PlanRuns.
+    const __m512i run = _mm512_set1_epi32(TSRASTER_RUN);
+    const __m512i a = _mm512_and_si512(x0, _mm512_set1_epi32(TSRASTER_RUN - 1));
+    const __m512i lead =
+        _mm512_maskz_mov_epi32(_mm512_cmpneq_epi32_mask(a, zero), _mm512_min_epi32(count, _mm512_sub_epi32(run, a)));
+    const __m512i rest = _mm512_sub_epi32(count, lead);
+    const __mmask16 some = _mm512_cmpgt_epi32_mask(rest, zero);
+    __m512i full = _mm512_srai_epi32(rest, 4);
+    __m512i last = _mm512_and_si512(rest, _mm512_set1_epi32(TSRASTER_RUN - 1));
+    const __mmask16 whole = _mm512_cmpeq_epi32_mask(last, zero);
+    last = _mm512_maskz_mov_epi32(some, _mm512_mask_mov_epi32(last, whole, run));
+    full = _mm512_maskz_mov_epi32(some, _mm512_mask_sub_epi32(full, whole, full, _mm512_set1_epi32(1)));
+    _mm512_store_si512(s->lead, lead);
+    _mm512_store_si512(s->full, full);
+    _mm512_store_si512(s->last, last);
+
+    // The lead run's end, and the planes at the pixel after the first full run.
+    const __m512 nLead = _mm512_cvtepi32_ps(lead);
+    const __m512 ou = _mm512_add_ps(pu, _mm512_mul_ps(gU, nLead));
+    const __m512 ov = _mm512_add_ps(pv, _mm512_mul_ps(gV, nLead));
+    const __m512 oo = _mm512_add_ps(po, _mm512_mul_ps(gO, nLead));
+    const __m512 zl = _mm512_div_ps(one, oo);
+    _mm512_store_ps(s->leadU, _mm512_mul_ps(ou, zl));
+    _mm512_store_ps(s->leadV, _mm512_mul_ps(ov, zl));
+    const __mmask16 hasLead = _mm512_cmpgt_epi32_mask(lead, zero);
+    __m512 aheadU = _mm512_add_ps(_mm512_mask_mov_ps(pu, hasLead, ou), gU16);
+    __m512 aheadV = _mm512_add_ps(_mm512_mask_mov_ps(pv, hasLead, ov), gV16);
+    __m512 aheadO = _mm512_add_ps(_mm512_mask_mov_ps(po, hasLead, oo), gO16);
+    _mm512_store_ps(s->aheadU, aheadU);
+    _mm512_store_ps(s->aheadV, aheadV);
+    _mm512_store_ps(s->aheadO, aheadO);
+    _mm512_store_ps(s->z, _mm512_div_ps(one, aheadO));
+
+    // The last run's end: the planes stepped on run by run past the full runs, as the row steps them,
+    // then on by the last run's steps less one run.
+    for (__m512i k = zero;; k = _mm512_add_epi32(k, _mm512_set1_epi32(1)))
+    {
+        const __mmask16 more = _mm512_mask_cmpgt_epi32_mask(lanes, full, k);
+        if (!more) break;
+        aheadU = _mm512_mask_add_ps(aheadU, more, aheadU, gU16);
+        aheadV = _mm512_mask_add_ps(aheadV, more, aheadV, gV16);
+        aheadO = _mm512_mask_add_ps(aheadO, more, aheadO, gO16);
+    }
+    const __m512 steps = _mm512_cvtepi32_ps(_mm512_sub_epi32(last, _mm512_set1_epi32(1)));
+    const __m512 lu = _mm512_add_ps(_mm512_sub_ps(_mm512_mul_ps(gU, steps), gU16), aheadU);
+    const __m512 lv = _mm512_add_ps(_mm512_sub_ps(_mm512_mul_ps(gV, steps), gV16), aheadV);
+    const __m512 lo = _mm512_add_ps(_mm512_sub_ps(_mm512_mul_ps(gO, steps), gO16), aheadO);
+    const __m512 ze = _mm512_div_ps(one, lo);
+    _mm512_store_ps(s->lastU, _mm512_mul_ps(lu, ze));
+    _mm512_store_ps(s->lastV, _mm512_mul_ps(lv, ze));
+}
+
+// count rows as PerspRowsHardware draws them (the same pixels and working values), started a batch at
+// a time.
+template <tsRasterLight Light, int VShift>
+[[gnu::noinline]] TSRASTERSPAN_ROWS_TARGET void PerspRowsBatched(const tsRasterSpanRow* rows, int32_t count)
+{
+    const HardwarePolygon g = LoadHardwarePolygon();
+    HardwareRowEnd end{};
+    bool drew = false;
+    HardwareStarts s;
+    for (int32_t first = 0; first < count; first += WIDE_ROWS)
+    {
+        const int32_t n = count - first < WIDE_ROWS ? count - first : WIDE_ROWS;
+        StartRows<Light>(rows + first, n, &s);
+        for (int32_t i = 0; i < n; ++i)
+        {
+            if (s.count[i] <= 0) continue;
+            HardwareRowStart r;
+            r.count = s.count[i];
+            r.runs = tsRasterRuns{s.lead[i], s.full[i], s.last[i]};
+            r.dest = g.pixels + static_cast<intptr_t>(s.row[i]) * g.bytesPerRow + s.x0[i];
+            r.light = Light == Gouraud ? s.light[i] : 0;
+            r.dlight = Light == Gouraud ? s.dlight[i] : 0;
+            r.uv = _mm_setr_ps(s.u[i], s.v[i], 0.0f, 0.0f);
+            r.leadEnd = _mm_setr_ps(s.leadU[i], s.leadV[i], 0.0f, 0.0f);
+            r.ahead = _mm_setr_ps(s.aheadU[i], s.aheadV[i], s.aheadO[i], 0.0f);
+            r.z = s.z[i];
+            r.lastEnd = _mm_setr_ps(s.lastU[i], s.lastV[i], 0.0f, 0.0f);
+            end = DrawRow<Light, VShift, true>(g, r);
+            drew = true;
+        }
+    }
+    if (drew) KeepRowEnd(end);
+}
 #undef TSRASTERSPAN_ROWS_TARGET
 #undef TSRASTERSPAN_ROWS_WIDE
 } // namespace wideRows
@@ -275,6 +451,9 @@ void PerspMember(const tsRasterEdge* left, const tsRasterEdge* right)
 template <tsRasterLight Light, int VShift> void PerspMemberRows(const tsRasterSpanRow* rows, int32_t count)
 {
     const stdFloat_ChopScope chop;
+#if TSRASTERSPAN_WIDE && defined(__SSE2__) && STDFLOAT_HARDWARE_CHOP
+    if (wideRowsOn) return wideRows::PerspRowsBatched<Light, VShift>(rows, count);
+#endif
     MemberRows<Light, VShift>(count, [rows](int32_t i) { return EdgePair{&rows[i].left, &rows[i].right}; });
 }
 } // namespace

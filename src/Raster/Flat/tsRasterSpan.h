@@ -78,7 +78,8 @@ extern const tsRasterSpanFn tsRasterSpan_perspGouraud[TSRASTERSPAN_FAMILY_SIZE];
 
 // The perspective families over many rows at once: each draws its rows in order, exactly as its
 // member called for each row would, but sets the processor's rounding once for them all instead of
-// once a row. A filler gathers its rows' edges, as they stand on each row, and hands them over; of an
+// once a row (and, where the processor has the 512-bit vector unit, makes the rows' starts sixteen at
+// a time). A filler gathers its rows' edges, as they stand on each row, and hands them over; of an
 // edge the drawers read x, the light, the row and the left edge's 1/z, u/z and v/z.
 struct tsRasterSpanRow
 {

@@ -81,6 +81,7 @@ struct HardwareRowStart
     __m128 leadEnd; // ... after the lead run, when there is one
     __m128 ahead;   // u/z, v/z and 1/z at the pixel after the next full run
     float z;        // 1 / ahead's 1/z, when there is a full run
+    __m128 lastEnd; // u and v at the last pixel, when the last run has two or more and the start made it
 };
 
 template <tsRasterLight Light>
@@ -127,8 +128,9 @@ struct HardwareRowEnd
     uint8_t* dest;
 };
 
-// Draws a started row (count > 0) and gives its working values.
-template <tsRasterLight Light, int VShift>
+// Draws a started row (count > 0) and gives its working values. LastEnd: the start holds the last run's
+// end (lastEnd), which the row then does not divide out itself.
+template <tsRasterLight Light, int VShift, bool LastEnd = false>
 [[gnu::always_inline]] TSRASTERSPAN_ROWS_TARGET inline HardwareRowEnd DrawRow(const HardwarePolygon& g, const HardwareRowStart& r)
 {
     // A Gouraud row whose light stays in one light row from its first pixel to its last is the flat-lit
@@ -138,7 +140,7 @@ template <tsRasterLight Light, int VShift>
         {
             HardwarePolygon lit = g;
             lit.table = g.table + tsRaster_LightRow(r.light) * 256;
-            HardwareRowEnd e = DrawRow<Flat, VShift>(lit, r);
+            HardwareRowEnd e = DrawRow<Flat, VShift, LastEnd>(lit, r);
             e.light = static_cast<int32_t>(static_cast<uint32_t>(r.light) +
                                            static_cast<uint32_t>(r.count) * static_cast<uint32_t>(r.dlight));
             return e;
@@ -321,8 +323,15 @@ template <tsRasterLight Light, int VShift>
     if (runs.last >= 2)
     {
         const int32_t steps = runs.last - 1;
-        const __m128 o = _mm_add_ps(_mm_sub_ps(Times(g.grad, static_cast<float>(steps)), g.grad16), ahead);
-        take(runCoordinates(Times(o, 1.0f / Third(o)), tsRaster_recipFloat[steps] * TSRASTER_ONE_F));
+        __m128 end;
+        if constexpr (LastEnd)
+            end = r.lastEnd;
+        else
+        {
+            const __m128 o = _mm_add_ps(_mm_sub_ps(Times(g.grad, static_cast<float>(steps)), g.grad16), ahead);
+            end = Times(o, 1.0f / Third(o));
+        }
+        take(runCoordinates(end, tsRaster_recipFloat[steps] * TSRASTER_ONE_F));
         drawPartial(runs.last);
     }
     else if (runs.last == 1)

@@ -727,58 +727,133 @@ TEST(tsRasterSpanZFamily, TheSixteenLaneRowPrestepIsTheChoppedOne)
     }
 }
 
+// Depth values about those of the polygons of the sixteen-lane tests: most hidden by them, some
+// hiding them, some tying, a few nearer than all of them.
+uint16_t StoredDepth(int x, int y)
+{
+    const int k = (x * 7 + y * 13) % 11;
+    return k == 0 ? 0xFFFF : k == 1 ? 0xFFFE : k == 2 ? 683 : k == 3 ? 40 : 0;
+}
+
+// A colour that varies from pixel to pixel, under the translucent polygons, so that every blend reads
+// what lies underneath.
+uint8_t Underneath(int x, int y)
+{
+    return static_cast<uint8_t>(x * 3 + y * 5);
+}
+
+// What a test's scene holds before each drawing: colour 3 and a cleared depth buffer, or in their
+// place the colours of Underneath, the depths of StoredDepth, or both.
+enum class Underlay
+{
+    Cleared,
+    Colours,
+    Depths,
+    DepthsAndColours
+};
+
+void Prepare(DepthScene& scene, Underlay underlay)
+{
+    scene.Reset(3);
+    if (underlay == Underlay::Cleared) return;
+    for (int y = 0; y < scene.Height(); ++y)
+        for (int x = 0; x < scene.Width(); ++x)
+        {
+            if (underlay != Underlay::Colours) scene.Z(x, y) = StoredDepth(x, y);
+            if (underlay != Underlay::Depths) scene.At(x, y) = Underneath(x, y);
+        }
+}
+
+// The colours and depths draw leaves in the prepared scene with the sixteen-lane members off (0: the
+// narrow members and the fillers' own spans, a row at a time) and on (1); neither drawing may reach
+// the guard bands.
+struct NarrowAndWide
+{
+    std::vector<uint8_t> colours[2];
+    std::vector<uint16_t> depths[2];
+};
+
+NarrowAndWide DrawNarrowAndWide(DepthScene& scene, Underlay underlay, const std::function<void()>& draw)
+{
+    NarrowAndWide drawn;
+    for (int wide = 0; wide < 2; ++wide)
+    {
+        EXPECT_EQ(wide, tsRasterSpanZ_UseWide(wide));
+        Prepare(scene, underlay);
+        draw();
+        drawn.colours[wide] = scene.Image();
+        drawn.depths[wide] = scene.DepthImage();
+        EXPECT_TRUE(scene.GuardIntact());
+        EXPECT_TRUE(scene.DepthGuardIntact());
+    }
+    tsRasterSpanZ_UseWide(1);
+    return drawn;
+}
+
 TEST(tsRasterSpanZFamily, PolygonsOfEveryRowCountDrawTheSameTakenInBatches)
 {
-    // The sixteen-lane members take a polygon's rows a batch at a time: polygons of 1 to 35 rows
-    // (fewer than a batch, whole batches, batches and a few rows over) with rows cut short at the
-    // top and bottom draw the colours and depths of the narrow members, which take them row by row.
+    // The sixteen-lane members and the translucent Gouraud span take a polygon's rows a batch at a
+    // time: polygons of 1 to 35 rows (fewer than a batch, whole batches, batches and a few rows over)
+    // with rows cut short at the top and bottom, rows of one pixel to rows of several runs, draw the
+    // colours and depths of the narrow members and the filler's own span, which take them row by row.
+    // The Gouraud lights are level, sloping and wrapping past the table's ends, so each row's light
+    // start and step are checked; the translucent ones blend over colours that vary.
     if (!tsRasterSpanZ_UseWide(1)) GTEST_SKIP() << "the processor has no 512-bit vector unit";
     tsRender_SetMipDistances(std::array<float, 4>{10.0f, 20.0f, 40.0f, 80.0f}.data());
+    struct Variant
+    {
+        const char* name;
+        void (*fill)(tsPolygon*, tsMaterialCel*);
+        Underlay underlay;
+        bool light;
+    };
+    const Variant variants[] = {
+        {"full", tsRasterPolyZ_FillPerspFull, Underlay::Cleared, false},
+        {"Gouraud", tsRasterPolyZ_FillPerspGouraud, Underlay::Cleared, true},
+        {"translucent Gouraud", tsRasterPolyZ_FillPerspGouraudTranslucent, Underlay::Colours, true},
+    };
+    struct Lights
+    {
+        const char* name;
+        float l[4];
+    };
+    const Lights lights[] = {{"sloping", {2.0f, 60.0f, 30.0f, 12.0f}},
+                             {"level", {40.0f, 40.0f, 40.0f, 40.0f}},
+                             {"wrapping", {-20.0f, 90.0f, 70.0f, -3.0f}}};
     auto noise = [](int level, int u, int v) { return rasterKit::Noise(level, u, v); };
-    for (int rows = 1; rows <= 35; ++rows)
-        for (bool gouraud : {false, true})
-        {
-            DepthScene scene(70, 50, 3);
-            Texture texture(6, 5, 2, false, noise);
-            // A quadrilateral whose top and bottom vertices stand alone, so its first and last rows are
-            // narrow, over exactly `rows` rows (from row 3).
-            const float top = 2.4f, bottom = top + static_cast<float>(rows);
-            const float middle = top + 0.5f * static_cast<float>(rows);
-            Polygon poly(scene, {{30.3f, top, 1.5f, 20, 1, 2},
-                                 {66.2f, middle, 2.5f, 70, 20, 60},
-                                 {35.7f, bottom, 1.8f, 30, 45, 30},
-                                 {2.9f, middle - 0.3f, 1.6f, -5, 22, 12}});
-            std::vector<uint8_t> colours[2];
-            std::vector<uint16_t> depths[2];
-            for (int wide = 0; wide < 2; ++wide)
+    for (const Variant& variant : variants)
+        for (const Lights& l : lights)
+            for (int rows = 1; rows <= 35; ++rows)
             {
-                ASSERT_EQ(wide, tsRasterSpanZ_UseWide(wide));
-                scene.Reset(3);
-                if (gouraud)
-                    tsRasterPolyZ_FillPerspGouraud(poly.get(), texture.get());
-                else
-                    tsRasterPolyZ_FillPerspFull(poly.get(), texture.get());
-                colours[wide] = scene.Image();
-                depths[wide] = scene.DepthImage();
-                EXPECT_TRUE(scene.GuardIntact());
-                EXPECT_TRUE(scene.DepthGuardIntact());
+                if (!variant.light && &l != &lights[0]) continue;
+                DepthScene scene(70, 50, 3);
+                Texture texture(6, 5, 2, false, noise);
+                // A quadrilateral whose top and bottom vertices stand alone, so its first and last rows
+                // are narrow, over exactly `rows` rows (from row 3).
+                const float top = 2.4f, bottom = top + static_cast<float>(rows);
+                const float middle = top + 0.5f * static_cast<float>(rows);
+                Polygon poly(scene, {{30.3f, top, 1.5f, 20, 1, l.l[0]},
+                                     {66.2f, middle, 2.5f, 70, 20, l.l[1]},
+                                     {35.7f, bottom, 1.8f, 30, 45, l.l[2]},
+                                     {2.9f, middle - 0.3f, 1.6f, -5, 22, l.l[3]}});
+                const NarrowAndWide drawn =
+                    DrawNarrowAndWide(scene, variant.underlay, [&] { variant.fill(poly.get(), texture.get()); });
+                const std::string what = std::string(variant.name) + ", " + l.name + " light, " +
+                                         std::to_string(rows) + " rows";
+                // Every row of the polygon drew, and none below it.
+                auto written = [&](int y)
+                {
+                    int n = 0;
+                    for (int x = 0; x < 70; ++x)
+                        n += drawn.depths[1][y * 70 + x] != 0;
+                    return n;
+                };
+                for (int y = 3; y < 3 + rows; ++y)
+                    EXPECT_GT(written(y), 0) << what << ", row " << y;
+                EXPECT_EQ(written(3 + rows), 0) << what;
+                EXPECT_TRUE(drawn.colours[0] == drawn.colours[1]) << what;
+                EXPECT_TRUE(drawn.depths[0] == drawn.depths[1]) << what;
             }
-            const std::string what = std::to_string(rows) + (gouraud ? " rows, Gouraud" : " rows");
-            // Every row of the polygon drew, and none below it.
-            auto drawn = [&](int y)
-            {
-                int n = 0;
-                for (int x = 0; x < 70; ++x)
-                    n += scene.Z(x, y) != 0;
-                return n;
-            };
-            for (int y = 3; y < 3 + rows; ++y)
-                EXPECT_GT(drawn(y), 0) << what << ", row " << y;
-            EXPECT_EQ(drawn(3 + rows), 0) << what;
-            EXPECT_TRUE(colours[0] == colours[1]) << what;
-            EXPECT_TRUE(depths[0] == depths[1]) << what;
-        }
-    tsRasterSpanZ_UseWide(1);
 }
 
 TEST(tsRasterSpanZFamily, TheSixteenLaneMembersDrawWhatTheNarrowOnesDraw)
@@ -812,12 +887,6 @@ TEST(tsRasterSpanZFamily, TheSixteenLaneMembersDrawWhatTheNarrowOnesDraw)
     const Shape shapes[] = {{"large", 1.5f, 1.6f, 66.5f}, {"far", 25.0f, 1.6f, 66.5f},
                             {"thin", 2.0f, 20.3f, 31.1f}, {"near", 0.012f, 3.2f, 60.9f}};
     auto noise = [](int level, int u, int v) { return rasterKit::Noise(level, u, v); };
-    // Depth values about those of the polygons, a few nearer than all of them.
-    auto stored = [](int x, int y) -> uint16_t
-    {
-        const int k = (x * 7 + y * 13) % 11;
-        return k == 0 ? 0xFFFF : k == 1 ? 0xFFFE : k == 2 ? 683 : k == 3 ? 40 : 0;
-    };
     for (const Family& f : families)
         for (int log2 = 3; log2 <= 8; ++log2)
             for (const Shape& s : shapes)
@@ -830,37 +899,23 @@ TEST(tsRasterSpanZFamily, TheSixteenLaneMembersDrawWhatTheNarrowOnesDraw)
                                          {s.x1, 7.9f, s.depth * 1.5f, w * 1.7f, 4, 60},
                                          {s.x1 - 4.0f, 47.5f, s.depth * 1.2f, w, 37, 30},
                                          {s.x0 + 2.5f, 40.3f, s.depth, 2, 29.5f, 12}});
-                    std::vector<uint8_t> colours[2];
-                    std::vector<uint16_t> depths[2];
-                    for (int wide = 0; wide < 2; ++wide)
+                    const NarrowAndWide drawn = DrawNarrowAndWide(scene, Underlay::Depths, [&]
                     {
-                        ASSERT_EQ(wide, tsRasterSpanZ_UseWide(wide));
-                        scene.Reset(3);
-                        for (int y = 0; y < 50; ++y)
-                            for (int x = 0; x < 70; ++x)
-                                scene.Z(x, y) = stored(x, y);
                         f.fill(poly.get(), texture.get());
                         if (any)
                         {
-                            scene.Reset(3);
-                            for (int y = 0; y < 50; ++y)
-                                for (int x = 0; x < 70; ++x)
-                                    scene.Z(x, y) = stored(x, y);
+                            Prepare(scene, Underlay::Depths);
                             depthScene::DrawRows(Walk::Persp, f.light, f.members[TSRASTERSPANZ_WANY]);
                         }
-                        colours[wide] = scene.Image();
-                        depths[wide] = scene.DepthImage();
-                        EXPECT_TRUE(scene.GuardIntact());
-                        EXPECT_TRUE(scene.DepthGuardIntact());
-                    }
+                    });
                     const std::string what = std::string(f.name) + " width " + std::to_string(1 << log2) +
                                              " " + s.name + (any ? " any-width member" : "");
-                    EXPECT_GT(std::count(colours[0].begin(), colours[0].end(), 3), 0) << what;
-                    EXPECT_LT(std::count(colours[0].begin(), colours[0].end(), 3), 70 * 50 - 200) << what;
-                    EXPECT_TRUE(colours[0] == colours[1]) << what;
-                    EXPECT_TRUE(depths[0] == depths[1]) << what;
+                    const std::vector<uint8_t>& narrow = drawn.colours[0];
+                    EXPECT_GT(std::count(narrow.begin(), narrow.end(), 3), 0) << what;
+                    EXPECT_LT(std::count(narrow.begin(), narrow.end(), 3), 70 * 50 - 200) << what;
+                    EXPECT_TRUE(drawn.colours[0] == drawn.colours[1]) << what;
+                    EXPECT_TRUE(drawn.depths[0] == drawn.depths[1]) << what;
                 }
-    tsRasterSpanZ_UseWide(1);
 }
 
 TEST(tsRasterSpanZFamily, TheSixteenLaneTranslucentGouraudSpanDrawsWhatTheFillersOwnSpanDraws)
@@ -896,11 +951,6 @@ TEST(tsRasterSpanZFamily, TheSixteenLaneTranslucentGouraudSpanDrawsWhatTheFiller
                             {"sliver", 3.0f, 30.2f, 34.9f},
                             {"near", 0.012f, 3.2f, 60.9f}};
     auto noise = [](int level, int u, int v) { return rasterKit::Noise(level, u, v); };
-    auto stored = [](int x, int y) -> uint16_t
-    {
-        const int k = (x * 7 + y * 13) % 11;
-        return k == 0 ? 0xFFFF : k == 1 ? 0xFFFE : k == 2 ? 683 : k == 3 ? 40 : 0;
-    };
     for (const Lights& l : lights)
         for (int log2 = 3; log2 <= 8; ++log2)
             for (const Shape& s : shapes)
@@ -912,35 +962,18 @@ TEST(tsRasterSpanZFamily, TheSixteenLaneTranslucentGouraudSpanDrawsWhatTheFiller
                                      {s.x1, 7.9f, s.depth * 1.5f, w * 1.7f, 4, l.l[1]},
                                      {s.x1 - 4.0f, 47.5f, s.depth * 1.2f, w, 37, l.l[2]},
                                      {s.x0 + 2.5f, 40.3f, s.depth, 2, 29.5f, l.l[3]}});
-                std::vector<uint8_t> colours[2];
-                std::vector<uint16_t> depths[2];
-                for (int wide = 0; wide < 2; ++wide)
-                {
-                    ASSERT_EQ(wide, tsRasterSpanZ_UseWide(wide));
-                    scene.Reset(3);
-                    for (int y = 0; y < 50; ++y)
-                        for (int x = 0; x < 70; ++x)
-                        {
-                            scene.Z(x, y) = stored(x, y);
-                            scene.At(x, y) = static_cast<uint8_t>(x * 3 + y * 5);
-                        }
-                    tsRasterPolyZ_FillPerspGouraudTranslucent(poly.get(), texture.get());
-                    colours[wide] = scene.Image();
-                    depths[wide] = scene.DepthImage();
-                    EXPECT_TRUE(scene.GuardIntact());
-                    EXPECT_TRUE(scene.DepthGuardIntact());
-                }
+                const NarrowAndWide drawn = DrawNarrowAndWide(scene, Underlay::DepthsAndColours, [&]
+                    { tsRasterPolyZ_FillPerspGouraudTranslucent(poly.get(), texture.get()); });
                 const std::string what =
                     std::string(l.name) + " light, width " + std::to_string(1 << log2) + " " + s.name;
                 int changed = 0;
                 for (int y = 0; y < 50; ++y)
                     for (int x = 0; x < 70; ++x)
-                        changed += colours[0][y * 70 + x] != static_cast<uint8_t>(x * 3 + y * 5);
+                        changed += drawn.colours[0][y * 70 + x] != Underneath(x, y);
                 EXPECT_GT(changed, 0) << what;
-                EXPECT_TRUE(colours[0] == colours[1]) << what;
-                EXPECT_TRUE(depths[0] == depths[1]) << what;
+                EXPECT_TRUE(drawn.colours[0] == drawn.colours[1]) << what;
+                EXPECT_TRUE(drawn.depths[0] == drawn.depths[1]) << what;
             }
-    tsRasterSpanZ_UseWide(1);
 }
 
 TEST(tsRasterSpanZFamily, TheSixteenLaneTranslucentGouraudSpanKeepsTheOwnSpansRoundingsAtARowsEnds)
@@ -950,6 +983,8 @@ TEST(tsRasterSpanZFamily, TheSixteenLaneTranslucentGouraudSpanKeepsTheOwnSpansRo
     // last pixel by (tail - 1) g - 16 g plus the running values, starts a row of one pixel at its u
     // rounded down, and carries a last pixel on its own on from the run before it; each of the other
     // choices (the families' tail order, a rounding to nearest, a fresh start) moves a texel here.
+    // Where the texel is known, both draw it: the two share the run starts, which a comparison
+    // alone would not pin.
     tsRasterSpanFn wide = tsRasterSpanZ_PerspGouraudTranslucent();
     if (!wide) GTEST_SKIP() << "the processor has no 512-bit vector unit";
     const struct
@@ -958,15 +993,17 @@ TEST(tsRasterSpanZFamily, TheSixteenLaneTranslucentGouraudSpanKeepsTheOwnSpansRo
         int32_t x0, count;
         float invZ, uOverZ, vOverZ, dUZdx;
         int32_t bias;
+        int32_t pixel, column, texelRow; // a pixel whose texel is known (-1: none)
     } cases[] = {
-        {"tail of two", 0, 2, 0.2f, 1.0f, 0.0f, 4.7f, TSRASTER_BIAS_UP},
-        {"lead, run and tail", 5, 30, 1.2f, 1.0f, 0.0f, 1.6f, TSRASTER_BIAS_UP},
+        {"tail of two", 0, 2, 0.2f, 1.0f, 0.0f, 4.7f, TSRASTER_BIAS_UP, -1, 0, 0},
+        {"lead, run and tail", 5, 30, 1.2f, 1.0f, 0.0f, 1.6f, TSRASTER_BIAS_UP, -1, 0, 0},
         // u = 2.5 + 0.75 / 65536: rounded down, then biased down, column 2; to nearest, column 3.
-        {"one pixel, bias up", 32, 1, 0.5f, 1.25f + 0x1.8p-18f, 0.5f, 0.3f, 0x8000},
-        {"one pixel, bias down", 32, 1, 0.5f, 1.25f + 0x1.8p-18f, 0.5f, 0.3f, 0x7FFF},
+        // v = 1 exactly: texel row 1.
+        {"one pixel, bias up", 32, 1, 0.5f, 1.25f + 0x1.8p-18f, 0.5f, 0.3f, 0x8000, 32, 3, 1},
+        {"one pixel, bias down", 32, 1, 0.5f, 1.25f + 0x1.8p-18f, 0.5f, 0.3f, 0x7FFF, 32, 2, 1},
         // The run's step 18432.5 / 65536 rounds down: sixteen steps on, column 4; u at column 16
         // (4.5 + 2^-13) rounded on its own, column 5.
-        {"last pixel on its own", 0, 17, 1.0f, 0.0f, 0.0f, 0.28125f + 0x1p-17f, 0x7FFF},
+        {"last pixel on its own", 0, 17, 1.0f, 0.0f, 0.0f, 0.28125f + 0x1p-17f, 0x7FFF, 16, 4, 0},
     };
     for (const auto& c : cases)
         for (int32_t light : {20, 41})
@@ -993,6 +1030,15 @@ TEST(tsRasterSpanZFamily, TheSixteenLaneTranslucentGouraudSpanKeepsTheOwnSpansRo
                 left.light = light << 16;
                 right.light = (light + 3) << 16;
                 spans[k](&left, &right);
+                if (c.pixel >= 0)
+                {
+                    // The pixel lit through the row of its own light and blended over what it covers.
+                    const int32_t step = tsRaster_LightStep(left.light, right.light, c.count);
+                    const int32_t row = (left.light + (c.pixel - c.x0) * step) >> 16;
+                    const uint8_t texel = texture.At(0, c.column, c.texelRow);
+                    EXPECT_EQ(rasterKit::Blend(Light(row, texel), 7 * c.pixel + 1), scene.At(c.pixel, 0))
+                        << c.name << " at light " << light << (k ? ", sixteen lanes" : "");
+                }
                 colours[k] = scene.Image();
                 depths[k] = scene.DepthImage();
             }

@@ -241,6 +241,76 @@ TEST(tsRasterSpan, RowsFamiliesDrawWhatTheirMembersDrawRowByRow)
         }
 }
 
+// The many-row families take their rows' starts a batch at a time: polygons of every row count up to
+// two batches and more, with rows of every length that cuts them differently into runs (none, a lead
+// run alone, full runs, a last run of one or of two to sixteen, from one to four full runs), light
+// slopes within a light row, across rows, steep, and the small falls that light flat, draw what the
+// exact reference draws row by row, and leave its working values.
+TEST(tsRasterSpan, RowsFamiliesDrawEveryRowCountAsTheReferenceRowByRow)
+{
+    const struct
+    {
+        const tsRasterSpanRowsFn* rows;
+        int lighting;
+        bool gouraud;
+    } groups[] = {{tsRasterSpan_perspFullRows, TS_LIGHTING_FULL, false},
+                  {tsRasterSpan_perspFlatRows, TS_LIGHTING_DIFFUSE, false},
+                  {tsRasterSpan_perspGouraudRows, TS_LIGHTING_GOURAUD, true}};
+    constexpr int MOST = 35;
+    const float lengths[] = {-2.5f, 0.3f, 1.0f, 2.0f, 7.4f, 15.0f, 16.0f, 17.0f, 18.0f, 31.6f, 32.0f, 33.0f, 47.0f, 64.5f, 70.0f};
+    // Light at the right edge less that at the left, in light rows.
+    const float slopes[] = {0.0f, 0.3f, -0.3f, 1.5f, -1.5f, 40.0f, -40.0f, -0.001f, -0.0003f};
+    std::mt19937 random(20261218);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    auto pick = [&](const auto& list) { return list[std::uniform_int_distribution<size_t>(0, std::size(list) - 1)(random)]; };
+    Scene byRows(320, MOST), reference(320, MOST);
+    for (const auto& g : groups)
+        for (int log2Width : {3, 6, 0})
+        {
+            // 0: a texture of 48 texels a row, which the any-width member takes.
+            Texture texture(log2Width == 0 ? 6 : log2Width, 6, 1, false, rasterKit::Noise);
+            UseTexture(texture, byRows.colormap.lightTable + (g.gouraud ? 0 : 37 * 256));
+            if (log2Width == 0) tsRasterPoly_texRowWidth = 48;
+            const int index = tsRasterSpan_FamilyIndex(tsRasterPoly_texRowWidth);
+            for (int count = 1; count <= MOST; ++count)
+            {
+                UseGradients(uniform(-0.003f, 0.003f), uniform(-0.9f, 0.9f), uniform(-0.9f, 0.9f));
+                tsRasterPoly_uBias = count % 2 ? TSRASTER_BIAS_UP : TSRASTER_BIAS_DOWN;
+                std::vector<tsRasterSpanRow> batch(count);
+                for (int i = 0; i < count; ++i)
+                {
+                    Row row(static_cast<int32_t>(uniform(0, 240) * 65536), 0, i);
+                    row.right.x = row.left.x + static_cast<int32_t>(pick(lengths) * 65536) + (i % 3 == 0 ? 0 : i * 997);
+                    row.left.light = static_cast<int32_t>(uniform(2, 61) * 65536);
+                    row.right.light = row.left.light + static_cast<int32_t>(pick(slopes) * 65536);
+                    row.left.ooz = uniform(0.15f, 1.0f);
+                    row.left.uoz = uniform(-300, 300);
+                    row.left.voz = uniform(-300, 300);
+                    batch[i] = {row.left, row.right};
+                }
+                reference.Fill(0);
+                byRows.Fill(0);
+                reference.MakeCurrent();
+                std::vector<int64_t> referenceValues;
+                for (const tsRasterSpanRow& row : batch)
+                {
+                    tsRasterSpan_PerspReference(&row.left, &row.right, g.lighting);
+                    if (tsRaster_Ceil16(row.right.x) > tsRaster_Ceil16(row.left.x)) referenceValues = WorkingValues(reference);
+                }
+                byRows.MakeCurrent();
+                g.rows[index](batch.data(), count);
+                ASSERT_EQ(FE_TONEAREST, std::fegetround());
+                ASSERT_EQ("", reference.CompareImage(byRows.Image()))
+                    << "lighting " << g.lighting << " width " << tsRasterPoly_texRowWidth << " rows " << count;
+                if (!referenceValues.empty())
+                {
+                    ASSERT_EQ(referenceValues, WorkingValues(byRows))
+                        << "lighting " << g.lighting << " width " << tsRasterPoly_texRowWidth << " rows " << count;
+                }
+            }
+        }
+}
+
 #if TSRASTERWINDOW
 // The first n bytes of a window's result, one pixel each.
 TSRASTERWINDOW_TARGET std::vector<int> FirstBytes(__m128i colours, int n)
