@@ -316,18 +316,8 @@ template <tsRasterLight Light>
     _mm512_store_ps(s->u, _mm512_mul_ps(pu, z0));
     _mm512_store_ps(s->v, _mm512_mul_ps(pv, z0));
 
-    // tsRaster_PlanRuns.
-    const __m512i run = _mm512_set1_epi32(TSRASTER_RUN);
-    const __m512i a = _mm512_and_si512(x0, _mm512_set1_epi32(TSRASTER_RUN - 1));
-    const __m512i lead =
-        _mm512_maskz_mov_epi32(_mm512_cmpneq_epi32_mask(a, zero), _mm512_min_epi32(count, _mm512_sub_epi32(run, a)));
-    const __m512i rest = _mm512_sub_epi32(count, lead);
-    const __mmask16 some = _mm512_cmpgt_epi32_mask(rest, zero);
-    __m512i full = _mm512_srai_epi32(rest, 4);
-    __m512i last = _mm512_and_si512(rest, _mm512_set1_epi32(TSRASTER_RUN - 1));
-    const __mmask16 whole = _mm512_cmpeq_epi32_mask(last, zero);
-    last = _mm512_maskz_mov_epi32(some, _mm512_mask_mov_epi32(last, whole, run));
-    full = _mm512_maskz_mov_epi32(some, _mm512_mask_sub_epi32(full, whole, full, _mm512_set1_epi32(1)));
+    __m512i lead, full, last;
+    tsRasterWindow_PlanRuns(x0, count, &lead, &full, &last);
     _mm512_store_si512(s->lead, lead);
     _mm512_store_si512(s->full, full);
     _mm512_store_si512(s->last, last);

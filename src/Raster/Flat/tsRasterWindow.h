@@ -175,6 +175,25 @@ constexpr int tsRasterWindow_Log2Width(int vShift)
     *colours = _mm512_castsi512_si128(_mm512_mask_blend_epi8(static_cast<__mmask64>(static_cast<uint16_t>(~onA)), byA, byB));
     return true;
 }
+
+// tsRaster_PlanRuns for sixteen rows at once, row i in lane i: the lead run up to the next multiple of
+// the run length, the full runs, and the last run (a whole run when the rest ends on a multiple); a
+// row with nothing after its lead has no full or last run.
+[[gnu::always_inline]] TSRASTERWINDOW_TARGET inline void tsRasterWindow_PlanRuns(__m512i x0, __m512i count, __m512i* lead,
+                                                                                 __m512i* full, __m512i* last)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i run = _mm512_set1_epi32(TSRASTER_RUN);
+    const __m512i a = _mm512_and_si512(x0, _mm512_set1_epi32(TSRASTER_RUN - 1));
+    *lead = _mm512_maskz_mov_epi32(_mm512_cmpneq_epi32_mask(a, zero), _mm512_min_epi32(count, _mm512_sub_epi32(run, a)));
+    const __m512i rest = _mm512_sub_epi32(count, *lead);
+    const __mmask16 some = _mm512_cmpgt_epi32_mask(rest, zero);
+    const __m512i fullRuns = _mm512_srai_epi32(rest, 4);
+    const __m512i lastRun = _mm512_and_si512(rest, _mm512_set1_epi32(TSRASTER_RUN - 1));
+    const __mmask16 whole = _mm512_cmpeq_epi32_mask(lastRun, zero);
+    *last = _mm512_maskz_mov_epi32(some, _mm512_mask_mov_epi32(lastRun, whole, run));
+    *full = _mm512_maskz_mov_epi32(some, _mm512_mask_sub_epi32(fullRuns, whole, fullRuns, _mm512_set1_epi32(1)));
+}
 #else
 #define TSRASTERWINDOW 0
 #endif
