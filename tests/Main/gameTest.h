@@ -14,6 +14,7 @@
 #include "stdMenu.h"
 #include "stdWin95.h"
 #include "stdWindow.h"
+#include "vornControl.h"
 #include "vornInventory.h"
 #include "vornMain.h"
 #include "vornSector.h"
@@ -161,6 +162,64 @@ protected:
     {
         EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_INTRO);
         ozGameState_Request(OZGAMESTATE_STARTUP);
+    }
+
+    // ---- the opening: the program started, past its intro, in a new game of the sample episode ----
+
+    // The game's ticks of 30 ms until it stands in the state, a minute of the virtual clock at most: 1
+    // when it does.
+    static int TickIntoState(int state)
+    {
+        for (int i = 0; i < 2000 && ozGameState_GetState() != state; ++i)
+            Tick(30);
+        return ozGameState_GetState() == state;
+    }
+
+    // The intro left, and the start-up ticked into (it asks for the main menu next, which a test that
+    // starts a game of its own never lets it show).
+    static void PastTheIntro()
+    {
+        SkipIntro();
+        EXPECT_EQ(TickIntoState(OZGAMESTATE_STARTUP), 1) << boxes;
+    }
+
+    // A new game of the sample episode ticked into until its first level plays: the local player, or
+    // null (the test failed) when the level did not open. No control set gives the player bindings.
+    static vornThing* NewSampleGame()
+    {
+        if (ozGameState_NewGame("sample") != 1)
+        {
+            ADD_FAILURE() << "the new game did not start; its boxes: " << boxes;
+            return nullptr;
+        }
+        if (!TickIntoState(OZGAMESTATE_PLAY) || !vornMain_IsWorldOpen() || !Player())
+        {
+            ADD_FAILURE() << "the first level did not open; its boxes: " << boxes;
+            return nullptr;
+        }
+        return Player();
+    }
+
+    // The default bindings, when no control set gave the player any (until the game gives a new
+    // player them), so that the keys a test presses move it.
+    static void GiveDefaultBindings()
+    {
+        if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
+    }
+
+    // The program started with the words after its name, past its intro and in a new game of the
+    // sample episode, with the default bindings: the local player, or null (the test failed).
+    vornThing* IntoANewSampleGame(std::vector<std::string> words = {})
+    {
+        if (StartProgram(std::move(words)) != 1)
+        {
+            ADD_FAILURE() << "the program did not start; its boxes: " << boxes;
+            return nullptr;
+        }
+        PastTheIntro();
+        vornThing* player = NewSampleGame();
+        GiveDefaultBindings();
+        return player;
     }
 
     // ---- playing a level: the local player, the things by name, keys and engine frames ----

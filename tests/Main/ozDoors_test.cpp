@@ -11,7 +11,6 @@
 #include "gameTest.h"
 
 #include "stdControl.h"
-#include "vornControl.h"
 #include "vornDevCmd.h"
 #include "vornMain.h"
 #include "vornMode.h"
@@ -120,14 +119,7 @@ protected:
 
 TEST_F(Doors, ARunWithAStepAsideIntoAShutDoorStopsThePlayerUnhurt)
 {
-    ASSERT_EQ(StartProgram(), 1);
-    SkipIntro();
-    Tick(30);
-    ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
-    Tick(30);
-    ASSERT_TRUE(vornMain_IsWorldOpen()) << boxes;
-    ASSERT_NE(Player(), nullptr);
-    if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
+    ASSERT_NE(IntoANewSampleGame(), nullptr);
     // No actor stirs: the runs are the player's and the doors' alone.
     vornMode_block.debugFlags |= VORNMODE_DEBUG_NO_AI;
     RunAtEveryDoor(SAMPLE_RUNS, std::size(SAMPLE_RUNS));

@@ -46,6 +46,16 @@ namespace
 class Level : public SampleGameTest
 {
 protected:
+    // The program started with the words after its name, its frames kept, and its display device open
+    // with the mode a display setup would have chosen, 640 x 480 in 8 bits: 1 when all went well.
+    int StartAt640By480(std::vector<std::string> words = {})
+    {
+        if (StartProgram(std::move(words)) != 1) return 0;
+        platTest_CaptureFrames(1);
+        if (!stdDisplay_deviceOpen && stdDisplay_OpenDevice(0) != 1) return 0;
+        ozDisplaySettings.modeIndex = ModeIndex(640, 480);
+        return ozDisplaySettings.modeIndex >= 0;
+    }
     static int ModeIndex(int width, int height)
     {
         for (int i = 0; i < stdDisplay_numModes; ++i)
@@ -69,11 +79,7 @@ protected:
     // One round: a new game of the sample episode, played for a while, ended into the credits.
     void PlayRound(int round)
     {
-        ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
-        EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_PLAY);
-        Tick(30);
-        ASSERT_EQ(ozGameState_GetState(), OZGAMESTATE_PLAY) << boxes;
-        ASSERT_EQ(vornMain_IsWorldOpen(), 1);
+        ASSERT_NE(NewSampleGame(), nullptr);
         ASSERT_EQ(ozGame_IsOpen(), 1);
         EXPECT_STREQ(vornWorld_current->fileName, "sample.ozl");
         for (int i = 0; i < 10; ++i)
@@ -131,20 +137,10 @@ protected:
 
 TEST_F(Level, ASampleLevelOpensPlaysDrawsAndCloses)
 {
-    ASSERT_EQ(StartProgram(), 1);
-    platTest_CaptureFrames(1);
-    // The display setup would have chosen a mode of the device: 640 x 480 in 8 bits.
-    if (!stdDisplay_deviceOpen)
-    {
-        ASSERT_EQ(stdDisplay_OpenDevice(0), 1);
-    }
-    ozDisplaySettings.modeIndex = ModeIndex(640, 480);
-    ASSERT_GE(ozDisplaySettings.modeIndex, 0);
+    ASSERT_EQ(StartAt640By480(), 1);
 
     // The first state: the intro video, left for the start-up with the static world.
-    SkipIntro();
-    Tick(30);
-    EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_STARTUP);
+    PastTheIntro();
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
 
     PlayRound(0);
@@ -187,12 +183,7 @@ Stats Parse(const std::string& line)
 
 TEST_F(Level, TheStatisticsLineCountsWhatTheFrameDrew)
 {
-    ASSERT_EQ(StartProgram({"-dispStats"}), 1);
-    if (!stdDisplay_deviceOpen)
-    {
-        ASSERT_EQ(stdDisplay_OpenDevice(0), 1);
-    }
-    ozDisplaySettings.modeIndex = ModeIndex(640, 480);
+    ASSERT_EQ(StartAt640By480({"-dispStats"}), 1);
     // The engine draws the world as the program has it; the line is recorded instead of shown.
     static const tOzFrameHooks hooks = {vornMain_DrawFrame,
                                         nullptr,
@@ -203,11 +194,8 @@ TEST_F(Level, TheStatisticsLineCountsWhatTheFrameDrew)
                                         nullptr};
     ozGame_SetFrameHooks(&hooks);
     statsLines.clear();
-    Tick(30);
-    ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
-    Tick(30);
-    ASSERT_EQ(ozGameState_GetState(), OZGAMESTATE_PLAY) << boxes;
-    vornThing* player = vornWorld_current->localPlayer;
+    PastTheIntro();
+    vornThing* player = NewSampleGame();
     ASSERT_NE(player, nullptr);
 
     // Puts the player near the first room's corner, turned to the yaw, and plays until the next line;
@@ -290,19 +278,12 @@ int KeyOf(int function)
 
 TEST_F(Level, TheHotKeysShowTheirMessageLinesAndTheLinesGoAgain)
 {
-    ASSERT_EQ(StartProgram(), 1);
-    platTest_CaptureFrames(1);
-    if (!stdDisplay_deviceOpen)
-    {
-        ASSERT_EQ(stdDisplay_OpenDevice(0), 1);
-    }
-    ozDisplaySettings.modeIndex = ModeIndex(640, 480);
-    SkipIntro();
-    Tick(30);
-    ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
-    for (int i = 0; i < 10; ++i)
+    ASSERT_EQ(StartAt640By480(), 1);
+    PastTheIntro();
+    ASSERT_NE(NewSampleGame(), nullptr);
+    // The pictures below are of the level as it stands after its first quarter second of play.
+    for (int i = 0; i < 9; ++i)
         Tick(25);
-    ASSERT_EQ(ozGameState_GetState(), OZGAMESTATE_PLAY) << boxes;
     // No player profile chose a control set: the default one.
     vornControl_SetDefaultBindings();
     std::map<std::string, uint64_t> hashes;

@@ -203,13 +203,7 @@ protected:
 
     void StartLevel()
     {
-        ASSERT_EQ(StartProgram(), 1);
-        SkipIntro();
-        Tick(30);
-        ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
-        Tick(30);
-        ASSERT_EQ(ozGameState_GetState(), OZGAMESTATE_PLAY) << boxes;
-        ASSERT_NE(nullptr, Player());
+        ASSERT_NE(IntoANewSampleGame(), nullptr);
         ASSERT_NE(nullptr, ozSaber_GetRecord(Player()));
         vornThing* duelist = Named("duelist");
         ASSERT_NE(nullptr, ozSaber_GetRecord(duelist));

@@ -119,20 +119,6 @@ protected:
         return found;
     }
 
-    // The program started and past its intro, in a new game of the sample episode with the default
-    // bindings (until the game gives a new player them); the player, or null when the level did not open.
-    vornThing* IntoANewGame()
-    {
-        if (StartProgram() != 1) return nullptr;
-        SkipIntro();
-        Tick(30);
-        if (ozGameState_NewGame("sample") != 1) return nullptr;
-        Tick(30);
-        if (!vornMain_IsWorldOpen() || !Player()) return nullptr;
-        if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
-        return Player();
-    }
-
     // Ends the level back to the menus, which show no message box, and shuts the program down.
     void EndTheLevelAndShutDown()
     {
@@ -148,19 +134,11 @@ protected:
     Walk PlayRound(int round)
     {
         Walk walk;
-        EXPECT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
-        Tick(30);
-        EXPECT_EQ(ozGameState_GetState(), OZGAMESTATE_PLAY) << boxes;
-        if (!vornMain_IsWorldOpen() || !Player())
-        {
-            ADD_FAILURE() << "the level did not open";
-            return walk;
-        }
+        if (!NewSampleGame()) return walk;
         EXPECT_STREQ(vornWorld_current->fileName, "sample.ozl");
         EXPECT_EQ(static_cast<int>(vornWorld_current->sectorCount), route::SECTOR_COUNT);
         EXPECT_EQ(vornControl_IsOpen(), 1);
-        // Until the game gives a new player the default bindings.
-        if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
+        GiveDefaultBindings();
 
         vornThing* player = Player();
         vornThing* door = ThingNamed("door");
@@ -236,8 +214,7 @@ protected:
 TEST_F(SampleRoute, TheSwitchOpensTheDoorAndTheRouteEndsInThePool)
 {
     ASSERT_EQ(StartProgram(), 1);
-    SkipIntro();
-    Tick(30);
+    PastTheIntro();
     EXPECT_EQ(ozGameState_RequestedState(), OZGAMESTATE_MAINMENU);
 
     const Walk first = PlayRound(0);
@@ -268,7 +245,7 @@ TEST_F(SampleRoute, TheSwitchOpensTheDoorAndTheRouteEndsInThePool)
 // pushes it east along the floor, and the player stays on its own side of it.
 TEST_F(SampleRoute, ThePlayerPushesTheCrateAlongTheStartRoomFloor)
 {
-    vornThing* player = IntoANewGame();
+    vornThing* player = IntoANewSampleGame();
     ASSERT_TRUE(player) << boxes;
     vornThing* crate = ThingNamed("crate");
     ASSERT_NE(crate, nullptr);
@@ -323,14 +300,8 @@ TEST_F(SampleRoute, ThePlayerPushesTheCrateAlongTheStartRoomFloor)
 // meets either at full pace and keeps its full health.
 TEST_F(SampleRoute, ARunnerMeetsTheClosedDoorAndTheWallsUnhurt)
 {
-    ASSERT_EQ(StartProgram(), 1);
-    SkipIntro();
-    Tick(30);
-    ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
-    Tick(30);
-    vornThing* player = Player();
-    ASSERT_TRUE(vornMain_IsWorldOpen() && player) << boxes;
-    if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
+    vornThing* player = IntoANewSampleGame();
+    ASSERT_NE(player, nullptr);
     vornThing* door = ThingNamed("door");
     ASSERT_NE(door, nullptr);
     const tsVector3 shut = door->position;
@@ -397,7 +368,7 @@ TEST_F(SampleRoute, ARunnerMeetsTheClosedDoorAndTheWallsUnhurt)
 // fall.
 TEST_F(SampleRoute, ARunnerSteppingAsideMeetsTheWallsUnhurt)
 {
-    vornThing* player = IntoANewGame();
+    vornThing* player = IntoANewSampleGame();
     ASSERT_TRUE(player) << boxes;
     ASSERT_EQ(player->actor.health, player->actor.maxHealth);
 
@@ -463,7 +434,7 @@ TEST_F(SampleRoute, ARunnerSteppingAsideMeetsTheWallsUnhurt)
 // that pace and keeps its health.
 TEST_F(SampleRoute, AGuardFleeingIntoAWallIsUnhurt)
 {
-    vornThing* player = IntoANewGame();
+    vornThing* player = IntoANewSampleGame();
     ASSERT_TRUE(player) << boxes;
     vornThing* guard = ThingNamed("guard");
     ASSERT_TRUE(guard && guard->aiActor);
@@ -498,7 +469,7 @@ TEST_F(SampleRoute, AGuardFleeingIntoAWallIsUnhurt)
 // end screens and the cutscene follow, then the second level, and after it the credits.
 TEST_F(SampleRoute, WalkingIntoThePassageBehindTheCourtEndsTheLevel)
 {
-    vornThing* player = IntoANewGame();
+    vornThing* player = IntoANewSampleGame();
     ASSERT_TRUE(player) << boxes;
     // At the court's east end, facing east into the passage.
     const tsVector3 stand{59.3f, 4.0f, 5.9f};
@@ -523,7 +494,7 @@ TEST_F(SampleRoute, WalkingIntoThePassageBehindTheCourtEndsTheLevel)
 // returns; the item list read at start-up defined the bins, and the inventory bar shows the kit.
 TEST_F(SampleRoute, ThePlayerPicksUpTheItemsAndTheInventoryBarShowsThem)
 {
-    vornThing* player = IntoANewGame();
+    vornThing* player = IntoANewSampleGame();
     ASSERT_TRUE(player) << boxes;
     ASSERT_STREQ(vornInventory_BinAt(40)->name, "medkit");
     EXPECT_NE(vornInventory_BinAt(40)->script, nullptr); // its script, from the resource folders
@@ -590,7 +561,7 @@ TEST_F(SampleRoute, ThePlayerPicksUpTheItemsAndTheInventoryBarShowsThem)
 // charge.
 TEST_F(SampleRoute, ThePlayerShootsTheGuardDown)
 {
-    vornThing* player = IntoANewGame();
+    vornThing* player = IntoANewSampleGame();
     ASSERT_TRUE(player) << boxes;
     for (uint32_t ms = 0; ms < 500; ms += route::FRAME_MS)
         PlayFrame();

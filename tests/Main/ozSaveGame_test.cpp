@@ -302,12 +302,8 @@ protected:
     {
         ASSERT_EQ(StartProgram(), 1);
         ozMain_host->printError = CaptureError;
-        SkipIntro();
-        Tick(30);
-        ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
-        Tick(30);
-        ASSERT_EQ(ozGameState_GetState(), OZGAMESTATE_PLAY) << boxes;
-        ASSERT_TRUE(vornMain_IsWorldOpen());
+        PastTheIntro();
+        ASSERT_NE(NewSampleGame(), nullptr);
         const route::Step* previous = nullptr;
         for (int s = 0; s < 5; ++s)
         {
@@ -938,8 +934,7 @@ TEST_F(SaveGameProgram, ASaveWrittenByOztoolPlayLoadsFromTheMenuAndTheLevelGoesO
     stdWindow_SetGame(&answerBoxes);
     ASSERT_EQ(StartProgram(), 1);
     ozMain_host->printError = CaptureError;
-    SkipIntro();
-    Tick(30);
+    PastTheIntro();
     const std::string save = SavePath("played.ozs");
     const std::string input = game.Path("walk.txt");
     // To the switch, which starts the door and its sound, a shot fired on the way, and through the door.

@@ -13,7 +13,6 @@
 #include "support/sampleRoute2.h"
 
 #include "stdControl.h"
-#include "vornControl.h"
 #include "vornInventory.h"
 #include "vornMain.h"
 #include "vornPlayer.h"
@@ -40,17 +39,11 @@ protected:
     // A new game of the sample episode whose first level ends at once: the player stands in the vaults.
     void IntoTheVaults()
     {
-        ASSERT_EQ(StartProgram(), 1);
-        SkipIntro();
-        Tick(30);
-        ASSERT_EQ(ozGameState_NewGame("sample"), 1) << boxes;
-        Tick(30);
-        ASSERT_TRUE(vornMain_IsWorldOpen()) << boxes;
+        ASSERT_NE(IntoANewSampleGame(), nullptr);
         vornMain_RequestEndLevel();
         Tick(25);
         LeaveThroughTheCutsceneIntoTheVaults();
         ASSERT_NE(Player(), nullptr);
-        if (!vornControl_GetBindingCount(VORNCONTROL_FORWARD)) vornControl_SetDefaultBindings();
     }
 };
 
