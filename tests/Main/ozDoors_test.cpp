@@ -4,6 +4,10 @@
 // The player meets the door faster than the 2.5 units a second at which a fall starts to hurt and a
 // door's faces spare nothing by their flags; the doors' scripts hold a runner's speed into the door
 // to a straight run's: the player stops at the door unhurt, and the door stays shut.
+// The first level's lift is a thing like the doors: the same run meets the side of its slab as it
+// passes the player's height, rising or coming down, and its script holds the player's speed into
+// the sides the same way; and a lift sent down onto a player under it holds back instead of crushing
+// the player and goes back up.
 
 #include "ozGameState.h"
 #include "ozMain.h"
@@ -14,6 +18,7 @@
 #include "vornDevCmd.h"
 #include "vornMain.h"
 #include "vornMode.h"
+#include "vornPathMove.h"
 #include "vornThing.h"
 #include "vornWorld.h"
 
@@ -130,6 +135,147 @@ TEST_F(Doors, ARunWithAStepAsideIntoAShutDoorStopsThePlayerUnhurt)
     ASSERT_NE(Player(), nullptr);
     vornMode_block.debugFlags |= VORNMODE_DEBUG_NO_AI;
     RunAtEveryDoor(VAULTS_RUNS, std::size(VAULTS_RUNS));
+    EXPECT_EQ(boxes, "");
+    ozMain_Shutdown();
+}
+
+// The lift: a slab 2.8 by 3.8 and 0.2 thick, its top at its node, between z 1 (the shaft's floor) and
+// 5 (the upper room's) in the shaft x 35..38, y 2..6, open to the pool hall on its west side. Its
+// script sends it at 8.0, which a script's path speed scales to 0.8 units a second.
+constexpr float LIFT_SPEED = 0.8f;
+constexpr float LIFT_LOW = 1.0f, LIFT_HIGH = 5.0f;
+// From the pool hall, between the pool (its east edge at x 33) and the shaft, east at the slab's west
+// side (x 35.1): the player stops against it (x 34.85) until it has passed, or goes on under it or onto
+// it up to the shaft's east wall (x 37.75).
+constexpr float LIFT_SIDE_STOP = 34.85f, LIFT_EAST_WALL_STOP = 37.75f;
+
+class Lift : public Doors
+{
+protected:
+    vornThing* lift = nullptr;
+
+    static bool Moving(const vornThing* thing) { return (thing->path.flags & VORNPATH_MOVING) != 0; }
+
+    // Frames until the lift stands still, 20 seconds at most: its lowest point on the way.
+    float WaitForTheLift()
+    {
+        float lowest = lift->position.z;
+        for (uint32_t ms = 0; ms < 20000 && Moving(lift); ms += sampleRoute2::FRAME_MS)
+        {
+            PlayFrame();
+            lowest = std::min(lowest, lift->position.z);
+        }
+        EXPECT_FALSE(Moving(lift));
+        return lowest;
+    }
+    float WaitForTheLiftAt(int frame)
+    {
+        const float lowest = WaitForTheLift();
+        EXPECT_EQ(lift->path.currentFrame, frame);
+        EXPECT_NEAR(lift->position.z, frame ? LIFT_HIGH : LIFT_LOW, 1e-3f);
+        return lowest;
+    }
+    void SendTheLift(int frame)
+    {
+        vornPathMove_MoveToFrame(lift, frame, LIFT_SPEED);
+        ASSERT_TRUE(Moving(lift));
+    }
+
+    // The player, at the shaft's foot under the slab, walks up to the lift's button on the east wall
+    // and presses it.
+    void PressTheButtonInTheShaft()
+    {
+        vornThing* player = Player();
+        ASSERT_EQ(vornDevCmd_Warp(nullptr, "37 4 1.39"), 1);
+        player->physics.velocity = {};
+        Key(STDKEY_W, 1);
+        int still = 0;
+        for (uint32_t ms = 0; ms < 3000 && still < 5; ms += sampleRoute2::FRAME_MS)
+        {
+            Face(player, 1.0f, 0.0f);
+            const float x = player->position.x;
+            PlayFrame();
+            still = std::fabs(player->position.x - x) < 1e-3f ? still + 1 : 0;
+        }
+        Key(STDKEY_W, 0);
+        Key(STDKEY_SPACE, 1);
+        PlayFrame();
+        Key(STDKEY_SPACE, 0);
+    }
+};
+
+TEST_F(Lift, ARunWithAStepAsideIntoThePassingSlabAndTheSlabComingDownSpareThePlayer)
+{
+    vornThing* player = IntoANewSampleGame();
+    ASSERT_NE(player, nullptr);
+    vornMode_block.debugFlags |= VORNMODE_DEBUG_NO_AI;
+    lift = ThingNamed("lift");
+    ASSERT_NE(lift, nullptr);
+    ASSERT_FLOAT_EQ(lift->position.z, LIFT_LOW);
+
+    // The run from the pool hall meets the slab's west side as it passes the player's middle, rising
+    // from the floor or coming down from 2.1, where it is when the run sets out (some 0.7 s before it
+    // reaches the slab). The way is short: the run meets the slab at some 2.8 units a second, over
+    // the 2.65 or so that hurts (it cost the player 3.7 health before the lift's script held it).
+    struct Passing
+    {
+        const char* what;
+        int from, to;
+        float x; // where the run sets out
+    };
+    for (const Passing& pass : {Passing{"rising", 0, 1, 33.6f}, Passing{"coming down", 1, 0, 33.3f}})
+    {
+        SCOPED_TRACE(pass.what);
+        if (lift->path.currentFrame != pass.from)
+        {
+            SendTheLift(pass.from);
+            WaitForTheLiftAt(pass.from);
+        }
+        SendTheLift(pass.to);
+        while (pass.to == 0 && lift->position.z > 2.1f)
+            PlayFrame();
+        const DoorRun run = {"the lift's side", "lift", pass.x, 4.0f, 1.39f, 1.0f, 0.0f, 0.0f, 4.0f};
+        float fastest = 0.0f;
+        Run(run, &fastest);
+        EXPECT_GT(fastest, 2.7f);
+        EXPECT_GT(player->position.x, LIFT_SIDE_STOP - 0.02f);
+        EXPECT_LT(player->position.x, LIFT_EAST_WALL_STOP + 0.02f);
+        EXPECT_EQ(player->actor.health, player->actor.maxHealth);
+        WaitForTheLift();
+        EXPECT_EQ(player->actor.health, player->actor.maxHealth);
+    }
+
+    // Up, with the player at its button under it: pressed, the lift comes down onto the player's head
+    // and presses it down the gap to the floor (its sphere's top then 1.5, the slab's underside 0.2
+    // below its top), holds there and goes back up; the player stays where it stood, unhurt. (Before
+    // the lift spared what it pushes, it crushed the player there: 100 health in 1.8 s.)
+    SendTheLift(1);
+    WaitForTheLiftAt(1);
+    PressTheButtonInTheShaft();
+    ASSERT_TRUE(Moving(lift));
+    const float x = player->position.x;
+    const float lowest = WaitForTheLiftAt(1);
+    EXPECT_LT(lowest, 2.0f);
+    EXPECT_GT(lowest, 1.0f + 0.5f + 0.2f - 0.02f);
+    EXPECT_NEAR(player->position.x, x, 0.02f);
+    EXPECT_NEAR(player->position.z, 1.39f, 0.02f);
+    EXPECT_EQ(player->actor.health, player->actor.maxHealth);
+
+    // Pressed again and walked out from under it, into the pool hall: the lift comes down all the way.
+    PressTheButtonInTheShaft();
+    ASSERT_TRUE(Moving(lift));
+    Key(STDKEY_W, 1);
+    Key(STDKEY_LSHIFT, 1);
+    for (int i = 0; i < 100; ++i)
+    {
+        Face(player, -1.0f, 0.0f);
+        PlayFrame();
+    }
+    Key(STDKEY_LSHIFT, 0);
+    Key(STDKEY_W, 0);
+    EXPECT_LT(player->position.x, 35.0f - 0.25f);
+    WaitForTheLiftAt(0);
+    EXPECT_EQ(player->actor.health, player->actor.maxHealth);
     EXPECT_EQ(boxes, "");
     ozMain_Shutdown();
 }
