@@ -264,16 +264,17 @@ TEST_F(Lift, ARunWithAStepAsideIntoThePassingSlabAndTheSlabComingDownSpareThePla
     // Pressed again and walked out from under it, into the pool hall: the lift comes down all the way.
     PressTheButtonInTheShaft();
     ASSERT_TRUE(Moving(lift));
+    constexpr float OUT_FROM_UNDER = 35.0f - 0.25f; // the player's sphere wholly in the pool hall
     Key(STDKEY_W, 1);
     Key(STDKEY_LSHIFT, 1);
-    for (int i = 0; i < 100; ++i)
+    for (uint32_t ms = 0; ms < 3000 && player->position.x >= OUT_FROM_UNDER; ms += sampleRoute2::FRAME_MS)
     {
         Face(player, -1.0f, 0.0f);
         PlayFrame();
     }
     Key(STDKEY_LSHIFT, 0);
     Key(STDKEY_W, 0);
-    EXPECT_LT(player->position.x, 35.0f - 0.25f);
+    EXPECT_LT(player->position.x, OUT_FROM_UNDER);
     WaitForTheLiftAt(0);
     EXPECT_EQ(player->actor.health, player->actor.maxHealth);
     EXPECT_EQ(boxes, "");
