@@ -127,10 +127,12 @@ std::string Dump()
     for (uint32_t i = 0; i < world->instanceCount; ++i)
     {
         const vornCogInstance& c = world->instances[i];
-        // A stopped script waits on nothing: what its wait word last held is no part of its state (a save
-        // does not carry it), and shows only while the script runs or waits.
-        out += Line("cog %u exec %d flags %x pc %u wait %d pulse %d %u timer %u", i, c.execState, c.flags, c.pc,
-                    c.execState != VORNCOG_EXEC_STOPPED ? c.waitArg : 0, c.pulsePeriod, c.nextPulse, c.timerDue);
+        // A stopped script waits on nothing and resumes nowhere (its next message starts at its handler):
+        // what its wait word and code position last held is no part of its state (a save does not carry
+        // them), and shows only while the script runs or waits.
+        const bool live = c.execState != VORNCOG_EXEC_STOPPED;
+        out += Line("cog %u exec %d flags %x pc %u wait %d pulse %d %u timer %u", i, c.execState, c.flags,
+                    live ? c.pc : 0, live ? c.waitArg : 0, c.pulsePeriod, c.nextPulse, c.timerDue);
         for (uint32_t k = 0; c.symbols && k < c.symbols->count; ++k)
         {
             const vornCogValue& v = c.symbols->entries[k].value;
@@ -304,6 +306,7 @@ protected:
         ozMain_host->printError = CaptureError;
         PastTheIntro();
         ASSERT_NE(NewSampleGame(), nullptr);
+        GiveDefaultBindings();
         const route::Step* previous = nullptr;
         for (int s = 0; s < 5; ++s)
         {
@@ -321,6 +324,9 @@ protected:
             if (key) Key(key, 0);
         for (int i = 0; i < 10; ++i)
             Frame();
+        const vornThing* door = Named("door");
+        ASSERT_NE(nullptr, door);
+        ASSERT_EQ(1, door->path.goalFrame) << "the switch sent the door open";
         vornThing* player = vornWorld_current->localPlayer;
         vornThing* pack = Named("medpack");
         ASSERT_NE(nullptr, player);
@@ -690,7 +696,9 @@ TEST_F(SaveGameProgram, TheWorldStateMessagesKeepTheirBytesAndRefuseDamage)
     // current, the player in focus), the player's two palette effects and the global state (no weapon
     // drawn, the fire times unset, the music off). Renewed when the player came to walk at 1.3 units a
     // second rather than 2: the route's first steps take longer, the save is written later (at the lamp's
-    // flicker after that), and the guard and the player's track stand where they stand then.
+    // flicker after that), and the guard and the player's track stand where they stand then; renewed
+    // again when the route's keys came to be bound here (before, the player stood at the start through
+    // the route's first steps and the door was never opened by its switch).
     const vornThing* guard = Named("guard");
     ASSERT_NE(nullptr, guard);
     const vornNetMsg* guardBlock = nullptr;
@@ -698,18 +706,18 @@ TEST_F(SaveGameProgram, TheWorldStateMessagesKeepTheirBytesAndRefuseDamage)
         if ((m.payload[0] | (m.payload[1] << 8)) == int(guard->index)) guardBlock = &m;
     ASSERT_NE(nullptr, guardBlock);
     const std::map<uint16_t, std::string> golden = {
-        {15, "0d00010004000000322300000000000040400000c03fe27a943e7b3c7ebfa67d293c940defbd01000000ffff000000000000"
-         "000000000000000000000000000000000000000000001d3f3f42a9034a4272a9803fa5e5ba40000080bf0000000000000000"
+        {15, "0d00010004000000262500000000000040400000c03f12aec73e274c7ebf1988293c30d9eabd01000000ffff000000000000"
+         "0000000000000000000000000000000000000000000044333f42a9034a4272a9803fa5e5ba40000080bf0000000000000000"
          "ffff00004c420000803fcdccbc40000080bf00000080000000000000000000000000cdcccc3d000000000000000000000000"
-         "0000000032230000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "0000000026250000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-         "00000000000041a077bf1514253cafc781bec03c703e00002040000000000000000000000000aa0100000000000000000000"
+         "00000000000041a077bf1514253cafc781bec03c703e00002040000000000000000000000000c30100000000000000000000"
          "00000000000000000aec4a42fd5b803fcdccbc40000000000000000000000000000000000000000000000000000000000000"
          "000000000000000000000000000000000000"},
         {17, "0000010000001001000000000000000000000000000080400000c03f"},
-        {21, "0000000003000000000000000000000000000000000020410000803f8134b3408134b3400000204101000100000000000000"
-         "00000000000046000000000000000100000000000000ffffffffffffffff"},
+        {21, "0000000003000000000000000000000000000000000020410000803f4633e3414633e3410000204101000100000000000000"
+         "00000000000046190000000000000100000000000000ffffffffffffffff"},
         {24, "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000ffffffff"
          "0000b44200000000ffffffff0000b44200000000000000000000b442ffffffffffffffff0000000000000000000000000000"
          "b44200000000000000000000b44200000000000000000000b44200000100"},
