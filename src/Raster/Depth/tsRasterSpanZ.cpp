@@ -834,6 +834,27 @@ template <class Draw>
     }
 }
 
+// WalkFullRuns with u and v as the two low lanes of one vector, (u, v, 0, 0): draw(end) for each full
+// run, end holding u and v at its end, made by the same operations on the same floats.
+template <class Draw>
+[[gnu::always_inline]] TSRASTERSPANZ_WIDE_TARGET inline void WalkFullRunsPaired(const WidePolygon& g, const WideStarts& s,
+                                                                                int32_t i, Draw&& draw)
+{
+    float aheadO = s.aheadO[i]; // at the pixel after the next full run
+    __m128 ahead = _mm_setr_ps(s.aheadU[i], s.aheadV[i], 0.0f, 0.0f);
+    const __m128 step = _mm_setr_ps(g.gu16, g.gv16, 0.0f, 0.0f);
+    float w = s.w[i];
+    const int32_t full = s.full[i];
+    for (int32_t n = 0; n < full; ++n)
+    {
+        const __m128 end = _mm_mul_ps(ahead, _mm_set1_ps(w));
+        aheadO = aheadO + g.gz16;
+        ahead = _mm_add_ps(ahead, step);
+        if (n + 1 < full) w = 1.0f / aheadO;
+        draw(end);
+    }
+}
+
 // Draws row i of a batch from its start: the same walk, divisions and roundings as PerspFamily, and
 // the same pixels, colours and depths. A run of any length has its depth pass made in one step over
 // its own pixels (the loads and stores masked to them, so no window is needed), and its texel offsets
@@ -847,8 +868,8 @@ template <tsRasterLight Light, int VShift>
     const WideRow start = RowStart(g, rows, s, i);
     const int32_t z = start.z;
     const int32_t zStep = g.zStep;
-    float u = s.u[i];
-    float v = s.v[i];
+    // u and v where the next run starts, as the two low lanes.
+    __m128 uv = _mm_setr_ps(s.u[i], s.v[i], 0.0f, 0.0f);
     Lighting lighting{0, 0};
     if constexpr (Light == Gouraud)
     {
@@ -877,7 +898,7 @@ template <tsRasterLight Light, int VShift>
     constexpr int log2Width = tsRasterWindow_Log2Width(VShift);
     const bool windowFits = g.windowFits;
 
-    auto run = [&](int32_t len, float ue, float ve, float k, bool block) __attribute__((always_inline))
+    auto run = [&](int32_t len, const __m128& end, float k, bool block) __attribute__((always_inline))
                    TSRASTERSPANZ_WIDE_TARGET
     {
         // The depth pass as DepthPass makes it: moved down by 0x8000, narrowed with saturation (the
@@ -892,9 +913,11 @@ template <tsRasterLight Light, int VShift>
         const uint32_t mask = pass;
         if (mask)
         {
-            // The rounding is NearestToInt4's; a one-pixel run's steps are never used.
-            const __m128i rounded =
-                _mm_cvtps_epi32(_mm_setr_ps(u * 65536.0f, v * 65536.0f, (ue - u) * k, (ve - v) * k));
+            // The rounding is NearestToInt4's, of u * 65536, v * 65536, (ue - u) * k and (ve - v) * k;
+            // a one-pixel run's steps are never used.
+            const __m128 scaled = _mm_mul_ps(uv, _mm_set1_ps(65536.0f));
+            const __m128 steps = _mm_mul_ps(_mm_sub_ps(end, uv), _mm_set1_ps(k));
+            const __m128i rounded = _mm_cvtps_epi32(_mm_movelh_ps(scaled, steps));
             const __m128i q = _mm_add_epi32(_mm_sra_epi32(rounded, level), bias);
             // A run within the window of 256 texels of its texture takes its colours by permutations.
             bool drawn = false;
@@ -948,31 +971,30 @@ template <tsRasterLight Light, int VShift>
         lighting.light += len * lighting.step;
         out += len;
         depth += len;
-        u = ue;
-        v = ve;
+        uv = end;
     };
 
     // The walk of tsRaster_WalkPersp with the last run reached ahead first, written out here so that
     // its runs are drawn in this member's vector unit: each run's division is started before the run
     // before it draws.
-    auto segment = [&](int32_t pixels, int32_t steps, float u1, float v1) __attribute__((always_inline))
+    auto segment = [&](int32_t pixels, int32_t steps, const __m128& end) __attribute__((always_inline))
                    TSRASTERSPANZ_WIDE_TARGET
     {
         const float k = steps > 0 ? 65536.0f * tsSpanBuffer_recipFloat[steps] : 0.0f;
-        run(pixels, u1, v1, k, steps == BLOCK);
+        run(pixels, end, k, steps == BLOCK);
     };
     const int32_t lead = s.lead[i], last = s.last[i];
-    if (lead > 0) segment(lead, lead, s.leadU[i], s.leadV[i]);
+    if (lead > 0) segment(lead, lead, _mm_setr_ps(s.leadU[i], s.leadV[i], 0.0f, 0.0f));
     // The full runs' step factor once for the row: a colour stored may alias the table and would have
     // it read again at every run.
     const float k16 = 65536.0f * tsSpanBuffer_recipFloat[BLOCK];
-    WalkFullRuns(g, s, i,
-                 [&](float ue, float ve) __attribute__((always_inline)) TSRASTERSPANZ_WIDE_TARGET
-                 { run(BLOCK, ue, ve, k16, true); });
+    WalkFullRunsPaired(g, s, i,
+                       [&](const __m128& end) __attribute__((always_inline)) TSRASTERSPANZ_WIDE_TARGET
+                       { run(BLOCK, end, k16, true); });
     if (last >= 2)
-        segment(last, last - 1, s.lastU[i], s.lastV[i]);
+        segment(last, last - 1, _mm_setr_ps(s.lastU[i], s.lastV[i], 0.0f, 0.0f));
     else if (last == 1)
-        segment(1, 0, u, v);
+        segment(1, 0, uv);
 }
 
 // The perspective family sixteen lanes wide, a batch of rows at a time: their starts together, then

@@ -862,7 +862,9 @@ TEST(tsRasterSpanZFamily, TheSixteenLaneMembersDrawWhatTheNarrowOnesDraw)
     // through the any-width member, over a depth buffer that hides some pixels and ties others, once
     // by the narrow members and once by the sixteen-lane ones: the same colours and depths. The
     // polygons are large (heads, blocks and tails, lights crossing rows inside blocks), thin (rows
-    // shorter than a block) and near enough for their depths to reach the nearest value.
+    // shorter than a block), near enough for their depths to reach the nearest value, and far out in
+    // the texture's coordinates, where a run's start and steps in 16.16 are large floats whose every
+    // rounding moves texels.
     if (!tsRasterSpanZ_UseWide(1)) GTEST_SKIP() << "the processor has no 512-bit vector unit";
     tsRender_SetMipDistances(std::array<float, 4>{10.0f, 20.0f, 40.0f, 80.0f}.data());
     struct Family
@@ -883,9 +885,13 @@ TEST(tsRasterSpanZFamily, TheSixteenLaneMembersDrawWhatTheNarrowOnesDraw)
         const char* name;
         float depth;
         float x0, x1; // columns of the left and right vertices
+        float u, v;   // added to every vertex's texture coordinates
     };
-    const Shape shapes[] = {{"large", 1.5f, 1.6f, 66.5f}, {"far", 25.0f, 1.6f, 66.5f},
-                            {"thin", 2.0f, 20.3f, 31.1f}, {"near", 0.012f, 3.2f, 60.9f}};
+    const Shape shapes[] = {{"large", 1.5f, 1.6f, 66.5f, 0.0f, 0.0f},
+                            {"far", 25.0f, 1.6f, 66.5f, 0.0f, 0.0f},
+                            {"thin", 2.0f, 20.3f, 31.1f, 0.0f, 0.0f},
+                            {"near", 0.012f, 3.2f, 60.9f, 0.0f, 0.0f},
+                            {"far out in the texture", 1.5f, 1.6f, 66.5f, 7013.3f, -5021.7f}};
     auto noise = [](int level, int u, int v) { return rasterKit::Noise(level, u, v); };
     for (const Family& f : families)
         for (int log2 = 3; log2 <= 8; ++log2)
@@ -895,10 +901,10 @@ TEST(tsRasterSpanZFamily, TheSixteenLaneMembersDrawWhatTheNarrowOnesDraw)
                     DepthScene scene(70, 50, 3);
                     Texture texture(log2, 5, 2, false, noise);
                     const float w = static_cast<float>(1 << log2);
-                    Polygon poly(scene, {{s.x0, 2.2f, s.depth, -3, 1, 2},
-                                         {s.x1, 7.9f, s.depth * 1.5f, w * 1.7f, 4, 60},
-                                         {s.x1 - 4.0f, 47.5f, s.depth * 1.2f, w, 37, 30},
-                                         {s.x0 + 2.5f, 40.3f, s.depth, 2, 29.5f, 12}});
+                    Polygon poly(scene, {{s.x0, 2.2f, s.depth, s.u - 3, s.v + 1, 2},
+                                         {s.x1, 7.9f, s.depth * 1.5f, s.u + w * 1.7f, s.v + 4, 60},
+                                         {s.x1 - 4.0f, 47.5f, s.depth * 1.2f, s.u + w, s.v + 37, 30},
+                                         {s.x0 + 2.5f, 40.3f, s.depth, s.u + 2, s.v + 29.5f, 12}});
                     const NarrowAndWide drawn = DrawNarrowAndWide(scene, Underlay::Depths, [&]
                     {
                         f.fill(poly.get(), texture.get());
