@@ -7,6 +7,7 @@
 #include "tsMaterial.h"
 #include "tsRaster.h"
 #include "tsRasterPolyZ.h"
+#include "tsRasterWindow.h"
 #include "tsRender.h"
 
 #include "stdDisplay.h"
@@ -39,7 +40,7 @@ float tsSpanBufferDraw_dInvZdx16;
 float tsSpanBufferDraw_dUZdx16;
 float tsSpanBufferDraw_dVZdx16;
 tsSpanBufferDrawSpanFn tsSpanBufferDraw_spanFn;
-int tsSpanBufferDraw_vex = 1;
+int tsSpanBufferDraw_vex = 2;
 int tsSpanBufferDraw_depthNoted;
 
 int tsSpanBufferDraw_VexAvailable()
@@ -48,6 +49,9 @@ int tsSpanBufferDraw_VexAvailable()
     static const int available = []
     {
         __builtin_cpu_init();
+#if TSRASTERWINDOW
+        if (tsRasterWindow_Supported()) return 2;
+#endif
         return __builtin_cpu_supports("avx2") ? 1 : 0;
     }();
     return available;
@@ -975,11 +979,39 @@ template <int VShift> [[gnu::always_inline]] inline void BatchOffsets8(uint32_t*
     }
 }
 
+// BatchOffsets8 in sixteen lanes, for the list drawers compiled for processors with 512-bit vectors:
+// pixels k and k + 1 of the eight runs side by side, so that each step makes two pixels of every run
+// (eight steps instead of sixteen). The layout of at is BatchOffsets8's.
+template <int VShift> [[gnu::always_inline]] inline void BatchOffsets16(uint32_t* at, const tRunBatch8& b, const tTexture& tx)
+{
+    using tLanes16 = uint32_t __attribute__((vector_size(64)));
+    const int shift = VShift == TSSPANBUFFERDRAW_ANY_WIDTH ? tx.vShift : VShift;
+    tLanes8 u8, v8, du8, dv8;
+    std::memcpy(&u8, b.u, sizeof u8);
+    std::memcpy(&v8, b.v, sizeof v8);
+    std::memcpy(&du8, b.du, sizeof du8);
+    std::memcpy(&dv8, b.dv, sizeof dv8);
+    tLanes16 u = __builtin_shufflevector(u8, u8 + du8, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    tLanes16 v = __builtin_shufflevector(v8, v8 + dv8, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const tLanes8 du2 = du8 + du8, dv2 = dv8 + dv8;
+    const tLanes16 du = __builtin_shufflevector(du2, du2, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    const tLanes16 dv = __builtin_shufflevector(dv2, dv2, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    const uint32_t um = tx.uMask, vm = tx.vMask;
+    for (int k = 0; k < TSSPANBUFFERDRAW_RUN; k += 2)
+    {
+        const tLanes16 offsets = ((v >> shift) & vm) + ((u & um) >> 16);
+        std::memcpy(at + 8 * k, &offsets, sizeof offsets);
+        u += du;
+        v += dv;
+    }
+}
+
 // The plain perspective span in the processor's toward-zero rounding: the walk of SpanPersp with its
 // full runs set up four at a time. With a depth target the span's depth is written too, as its runs
 // draw where it can be (tRunDepth), else after it; the list drawers for a canvas whose depth is not to
-// be written (none, or noted by the flush) are made without it (Depth false).
-template <Light L, int VShift, bool Wide = false, bool Depth = true>
+// be written (none, or noted by the flush) are made without it (Depth false). Wide512 (with Wide) makes
+// the offsets of a batch of eight runs in sixteen lanes.
+template <Light L, int VShift, bool Wide = false, bool Depth = true, bool Wide512 = false>
 [[gnu::always_inline]] inline void SpanPerspBatched(const tsSpan* span, const tPerspState& st,
                                                     const tDepthRuns& depthRuns)
 {
@@ -1155,7 +1187,10 @@ template <Light L, int VShift, bool Wide = false, bool Depth = true>
                            __builtin_shufflevector(ou0, ou1, 0, 1, 2, 3, 4, 5, 6, 7),
                            __builtin_shufflevector(ov0, ov1, 0, 1, 2, 3, 4, 5, 6, 7), u, v, runScale, mip, uBias, vBias);
                 alignas(32) uint32_t at[TSSPANBUFFERDRAW_RUN * 8];
-                BatchOffsets8<VShift>(at, b, tx);
+                if constexpr (Wide512)
+                    BatchOffsets16<VShift>(at, b, tx);
+                else
+                    BatchOffsets8<VShift>(at, b, tx);
                 draw.template operator()<8>(b, at, run, n);
             };
             for (; runs.full - run > 8; run += 8)
@@ -1204,7 +1239,7 @@ template <Light L, int VShift> [[gnu::noinline]] void SpanPerspOne(const tsSpan*
 
 // A record's plain perspective spans and their depths, in the rounding its list drawer set a function
 // away.
-template <Light L, int VShift, bool Wide, bool Depth>
+template <Light L, int VShift, bool Wide, bool Depth, bool Wide512 = false>
 [[gnu::always_inline]] inline void ListPerspBody(const tsSpan* head, const tDepthTarget& target)
 {
     const tPerspState st = PerspState();
@@ -1221,16 +1256,16 @@ template <Light L, int VShift, bool Wide, bool Depth>
             {
                 oneRow.tx.lightRow =
                     st.tx.lightRow + ((static_cast<uint32_t>(s->light) >> 16) & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
-                SpanPerspBatched<Light::Flat, VShift, Wide, Depth>(s, oneRow, depthRuns);
+                SpanPerspBatched<Light::Flat, VShift, Wide, Depth, Wide512>(s, oneRow, depthRuns);
             }
             else
-                SpanPerspBatched<L, VShift, Wide, Depth>(s, st, depthRuns);
+                SpanPerspBatched<L, VShift, Wide, Depth, Wide512>(s, st, depthRuns);
         }
     }
     else
     {
         for (const tsSpan* s = head; s; s = s->next)
-            SpanPerspBatched<L, VShift, Wide, Depth>(s, st, depthRuns);
+            SpanPerspBatched<L, VShift, Wide, Depth, Wide512>(s, st, depthRuns);
     }
 }
 
@@ -1263,6 +1298,23 @@ template <Light L, bool Depth>
 constexpr tListFn LIST_PERSP_VEX[TSSPANBUFFERDRAW_FAMILY_SIZE] = {
     ListPerspVex<L, TSSPANBUFFERDRAW_ANY_WIDTH, Depth>, ListPerspVex<L, 13, Depth>, ListPerspVex<L, 12, Depth>,
     ListPerspVex<L, 11, Depth>, ListPerspVex<L, 10, Depth>, ListPerspVex<L, 9, Depth>, ListPerspVex<L, 8, Depth>};
+#endif
+
+#if TSRASTERWINDOW
+// The same list drawers once more for processors with 512-bit vectors: the compiler's own vectors of
+// the batches (set-ups, offsets, depth stores) in the EVEX encoding, with its 32 registers, and a
+// batch of eight runs' offsets made two pixels a step (BatchOffsets16). The operations of each run, and
+// so every value, are the same. Everything the drawer calls is inlined into it, in its encoding.
+template <Light L, int VShift, bool Depth>
+[[gnu::noinline, gnu::flatten]] TSRASTERWINDOW_TARGET void ListPersp512(const tsSpan* head, const tDepthTarget& target)
+{
+    ListPerspBody<L, VShift, true, Depth, true>(head, target);
+}
+
+template <Light L, bool Depth>
+constexpr tListFn LIST_PERSP_512[TSSPANBUFFERDRAW_FAMILY_SIZE] = {
+    ListPersp512<L, TSSPANBUFFERDRAW_ANY_WIDTH, Depth>, ListPersp512<L, 13, Depth>, ListPersp512<L, 12, Depth>,
+    ListPersp512<L, 11, Depth>, ListPersp512<L, 10, Depth>, ListPersp512<L, 9, Depth>, ListPersp512<L, 8, Depth>};
 #endif
 #endif
 
@@ -1505,6 +1557,13 @@ void DrawListPlain(tsSpanPoly* record, Light light, bool persp, const tsSpanBuff
                        : light == Light::Flat
                            ? (depth ? LIST_PERSP_VEX<Light::Flat, true> : LIST_PERSP_VEX<Light::Flat, false>)[member]
                            : (depth ? LIST_PERSP_VEX<Light::Gouraud, true> : LIST_PERSP_VEX<Light::Gouraud, false>)[member];
+#endif
+#if TSRASTERWINDOW
+            if (tsSpanBufferDraw_vex >= 2 && tsSpanBufferDraw_VexAvailable() >= 2)
+                list = light == Light::Full ? (depth ? LIST_PERSP_512<Light::Full, true> : LIST_PERSP_512<Light::Full, false>)[member]
+                       : light == Light::Flat
+                           ? (depth ? LIST_PERSP_512<Light::Flat, true> : LIST_PERSP_512<Light::Flat, false>)[member]
+                           : (depth ? LIST_PERSP_512<Light::Gouraud, true> : LIST_PERSP_512<Light::Gouraud, false>)[member];
 #endif
             list(record->spanHead, target);
             return;

@@ -42,11 +42,12 @@ extern float tsSpanBufferDraw_dVZdx16;
 // The width member a plain textured list drawer chose for its record.
 extern tsSpanBufferDrawSpanFn tsSpanBufferDraw_spanFn;
 
-// The plain perspective list drawers come in two encodings of the same operations: the two-operand
-// vector forms every x86-64 processor has, and the three-operand forms of processors with AVX2, which
-// need fewer instructions. They draw the same pixels. tsSpanBufferDraw_vex (1 unless changed) lets the
-// list drawers use the second where tsSpanBufferDraw_VexAvailable says the processor has it; 0 keeps
-// them to the first.
+// The plain perspective list drawers come in three encodings of the same operations: the two-operand
+// vector forms every x86-64 processor has (0), the three-operand forms of processors with AVX2, which
+// need fewer instructions (1), and the forms of processors with 512-bit vectors (2), which make a
+// batch's texel offsets in sixteen lanes. They draw the same pixels.
+// tsSpanBufferDraw_vex (2 unless changed) is the highest encoding the list drawers may use, and
+// tsSpanBufferDraw_VexAvailable the highest the processor has.
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define TSSPANBUFFERDRAW_HAS_VEX 1
 #else

@@ -930,7 +930,7 @@ TEST(SpanBufferPerspective, ListDrawersWriteTheDepthTheDepthWriterWrites)
         return image;
     };
     const int saved = tsSpanBufferDraw_vex;
-    for (const int vex : {0, tsSpanBufferDraw_VexAvailable()})
+    for (int vex = 0; vex <= tsSpanBufferDraw_VexAvailable(); ++vex)
         for (const int shift : {6, 4})
             for (const auto& d : drawers)
                 for (int i = 0; i < 400; ++i)
@@ -999,7 +999,7 @@ TEST(SpanBufferPerspective, ListDrawersInEveryEncodingMatchTheExactHelpers)
                    {tsSpanBufferDraw_DrawListPerspGouraud, TS_LIGHTING_GOURAUD}};
     const int width = s.scene.Width();
     const int saved = tsSpanBufferDraw_vex;
-    for (const int vex : {0, tsSpanBufferDraw_VexAvailable()})
+    for (int vex = 0; vex <= tsSpanBufferDraw_VexAvailable(); ++vex)
         for (const auto& d : drawers)
             for (int i = 0; i < 300; ++i)
             {

@@ -1465,7 +1465,7 @@ TEST(SpanBufferScene, NotedDepthReachesEveryReaderAsWrittenDepthWould)
                 run.depth.push_back(s.Depth(x, y));
         return run;
     };
-    for (const int vex : {0, tsSpanBufferDraw_VexAvailable()})
+    for (int vex = 0; vex <= tsSpanBufferDraw_VexAvailable(); ++vex)
         for (uint32_t trial = 0; trial < 24; ++trial)
         {
             tsSpanBufferDraw_vex = vex;
