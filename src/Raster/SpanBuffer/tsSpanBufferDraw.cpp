@@ -891,34 +891,77 @@ struct tDepthRuns
     return plan;
 }
 
-// The texel offsets of the four runs of a batch, pixel k of run r at at[4 * k + r]: the lanes are the
-// runs, each stepping as its pixels do, so a run's sixteen offsets cost a quarter of the vector work
-// of making them run by run. Two pixels of each run go side by side in eight lanes, written as the
-// compiler's own vectors: the list drawers compiled for processors with 256-bit integer vectors make
-// each step one operation, the others two.
+// The texel offsets of the Runs runs of a batch, pixel k of run r at at[Runs * k + r]: the lanes are
+// the runs, each stepping as its pixels do, so a run's sixteen offsets cost a fraction of the vector
+// work of making them run by run. Two pixels of each run go side by side in 2 x Runs lanes, written as
+// the compiler's own vectors: four runs fill eight lanes, one operation a step in the list drawers
+// compiled for processors with 256-bit integer vectors (two in the others); eight runs fill sixteen,
+// one operation a step with 512-bit vectors.
 using tLanes4 = uint32_t __attribute__((vector_size(16)));
 using tLanes8 = uint32_t __attribute__((vector_size(32)));
-template <int VShift> [[gnu::always_inline]] inline void BatchOffsets(uint32_t* at, const tRunBatch& b, const tTexture& tx)
+using tLanes16 = uint32_t __attribute__((vector_size(64)));
+
+// Two vectors of a batch's runs side by side (the low lanes a, the high b), or one twice over.
+[[gnu::always_inline]] inline void SideBySide(tLanes8& out, const tLanes4& a, const tLanes4& b)
 {
+    out = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+[[gnu::always_inline]] inline void SideBySide(tLanes16& out, const tLanes8& a, const tLanes8& b)
+{
+    out = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+[[gnu::always_inline]] inline void Twice(tLanes8& out, const tLanes4& a)
+{
+    out = __builtin_shufflevector(a, a, 0, 1, 2, 3, 0, 1, 2, 3);
+}
+[[gnu::always_inline]] inline void Twice(tLanes16& out, const tLanes8& a)
+{
+    out = __builtin_shufflevector(a, a, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// The lanes of a batch of four or eight runs, and of its runs side by side.
+template <int Runs> struct tPairLanes;
+template <> struct tPairLanes<4>
+{
+    using Runs = tLanes4;
+    using Pairs = tLanes8;
+};
+template <> struct tPairLanes<8>
+{
+    using Runs = tLanes8;
+    using Pairs = tLanes16;
+};
+
+template <int Runs, int VShift, class Batch>
+[[gnu::always_inline]] inline void PairedOffsets(uint32_t* at, const Batch& b, const tTexture& tx)
+{
+    using tRuns = typename tPairLanes<Runs>::Runs;
+    using tPairs = typename tPairLanes<Runs>::Pairs;
     const int shift = VShift == TSSPANBUFFERDRAW_ANY_WIDTH ? tx.vShift : VShift;
-    tLanes4 u4, v4, du4, dv4;
-    std::memcpy(&u4, b.u, sizeof u4);
-    std::memcpy(&v4, b.v, sizeof v4);
-    std::memcpy(&du4, b.du, sizeof du4);
-    std::memcpy(&dv4, b.dv, sizeof dv4);
-    // Lanes 0..3: the runs at pixel k; lanes 4..7: at pixel k + 1.
-    tLanes8 u = __builtin_shufflevector(u4, u4 + du4, 0, 1, 2, 3, 4, 5, 6, 7);
-    tLanes8 v = __builtin_shufflevector(v4, v4 + dv4, 0, 1, 2, 3, 4, 5, 6, 7);
-    const tLanes8 du = __builtin_shufflevector(du4 + du4, du4 + du4, 0, 1, 2, 3, 4, 5, 6, 7);
-    const tLanes8 dv = __builtin_shufflevector(dv4 + dv4, dv4 + dv4, 0, 1, 2, 3, 4, 5, 6, 7);
+    tRuns u0, v0, du0, dv0;
+    std::memcpy(&u0, b.u, sizeof u0);
+    std::memcpy(&v0, b.v, sizeof v0);
+    std::memcpy(&du0, b.du, sizeof du0);
+    std::memcpy(&dv0, b.dv, sizeof dv0);
+    // The low lanes: the runs at pixel k; the high lanes: at pixel k + 1. Both step two pixels.
+    tPairs u, v, du, dv;
+    SideBySide(u, u0, u0 + du0);
+    SideBySide(v, v0, v0 + dv0);
+    Twice(du, du0 + du0);
+    Twice(dv, dv0 + dv0);
     const uint32_t um = tx.uMask, vm = tx.vMask;
     for (int k = 0; k < TSSPANBUFFERDRAW_RUN; k += 2)
     {
-        const tLanes8 offsets = ((v >> shift) & vm) + ((u & um) >> 16);
-        std::memcpy(at + 4 * k, &offsets, sizeof offsets);
+        const tPairs offsets = ((v >> shift) & vm) + ((u & um) >> 16);
+        std::memcpy(at + Runs * k, &offsets, sizeof offsets);
         u += du;
         v += dv;
     }
+}
+
+template <int VShift> [[gnu::always_inline]] inline void BatchOffsets(uint32_t* at, const tRunBatch& b, const tTexture& tx)
+{
+    PairedOffsets<4, VShift>(at, b, tx);
 }
 
 // Eight runs at once, for the list drawers compiled for processors with 256-bit vectors: SetupRuns and
@@ -984,26 +1027,7 @@ template <int VShift> [[gnu::always_inline]] inline void BatchOffsets8(uint32_t*
 // (eight steps instead of sixteen). The layout of at is BatchOffsets8's.
 template <int VShift> [[gnu::always_inline]] inline void BatchOffsets16(uint32_t* at, const tRunBatch8& b, const tTexture& tx)
 {
-    using tLanes16 = uint32_t __attribute__((vector_size(64)));
-    const int shift = VShift == TSSPANBUFFERDRAW_ANY_WIDTH ? tx.vShift : VShift;
-    tLanes8 u8, v8, du8, dv8;
-    std::memcpy(&u8, b.u, sizeof u8);
-    std::memcpy(&v8, b.v, sizeof v8);
-    std::memcpy(&du8, b.du, sizeof du8);
-    std::memcpy(&dv8, b.dv, sizeof dv8);
-    tLanes16 u = __builtin_shufflevector(u8, u8 + du8, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    tLanes16 v = __builtin_shufflevector(v8, v8 + dv8, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const tLanes8 du2 = du8 + du8, dv2 = dv8 + dv8;
-    const tLanes16 du = __builtin_shufflevector(du2, du2, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
-    const tLanes16 dv = __builtin_shufflevector(dv2, dv2, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
-    const uint32_t um = tx.uMask, vm = tx.vMask;
-    for (int k = 0; k < TSSPANBUFFERDRAW_RUN; k += 2)
-    {
-        const tLanes16 offsets = ((v >> shift) & vm) + ((u & um) >> 16);
-        std::memcpy(at + 8 * k, &offsets, sizeof offsets);
-        u += du;
-        v += dv;
-    }
+    PairedOffsets<8, VShift>(at, b, tx);
 }
 
 // The plain perspective span in the processor's toward-zero rounding: the walk of SpanPersp with its
