@@ -280,4 +280,73 @@ TEST_F(Lift, ARunWithAStepAsideIntoThePassingSlabAndTheSlabComingDownSpareThePla
     EXPECT_EQ(boxes, "");
     ozMain_Shutdown();
 }
+
+// A rider stands on the slab as on a floor: its middle 0.39 above the top, attached to the lift, which
+// carries it up (sent by the button in the shaft) and down (sent from the upper room) with it at that
+// height all the way; at the top it stands as high as on the upper room's floor, onto which it walks
+// off without a step. (A slab that the floor search passes over holds its rider up as a sphere only,
+// 0.25 above the top, and shoves it up rather than carrying it.)
+TEST_F(Lift, ARiderStandsOnTheSlabAtFloorHeightAndRidesUpAndDownWithIt)
+{
+    vornThing* player = IntoANewSampleGame();
+    ASSERT_NE(player, nullptr);
+    vornMode_block.debugFlags |= VORNMODE_DEBUG_NO_AI;
+    lift = ThingNamed("lift");
+    ASSERT_NE(lift, nullptr);
+    constexpr float STANDING = 0.39f; // the player's middle above its floor
+
+    // The whole ride from one end to the other, frame by frame once the slab has moved off: the rider
+    // on the lift at its standing height.
+    auto ride = [&](const char* way, int to)
+    {
+        SCOPED_TRACE(way);
+        float worst = 0.0f;
+        int carried = 0;
+        for (uint32_t ms = 0; ms < 20000 && Moving(lift); ms += sampleRoute2::FRAME_MS)
+        {
+            PlayFrame();
+            if ((player->attachFlags & VORNTHING_ON_FACE) && player->attachedTo == lift) ++carried;
+            worst = std::max(worst, std::fabs(player->position.z - lift->position.z - STANDING));
+        }
+        EXPECT_FALSE(Moving(lift));
+        EXPECT_EQ(lift->path.currentFrame, to);
+        EXPECT_GT(carried, 200) << "a ride of 5 s at 50 frames a second, on the slab";
+        EXPECT_LT(worst, 0.01f);
+        EXPECT_TRUE((player->attachFlags & VORNTHING_ON_FACE) && player->attachedTo == lift);
+        EXPECT_NEAR(player->position.z, (to ? LIFT_HIGH : LIFT_LOW) + STANDING, 0.002f);
+        EXPECT_EQ(player->actor.health, player->actor.maxHealth);
+    };
+
+    // Onto the slab at the shaft's foot and up to its button: it stands there as on the shaft's floor.
+    PressTheButtonInTheShaft();
+    ASSERT_TRUE(Moving(lift));
+    ride("up", 1);
+    // At the top, east off the slab onto the upper room's floor: the same height, no step down.
+    const float onTheSlab = player->position.z;
+    ASSERT_EQ(vornDevCmd_Warp(nullptr, "37 4 5.39"), 1);
+    player->physics.velocity = {};
+    for (int i = 0; i < 10; ++i)
+        PlayFrame();
+    ASSERT_TRUE((player->attachFlags & VORNTHING_ON_FACE) && player->attachedTo == lift);
+    Key(STDKEY_W, 1);
+    for (uint32_t ms = 0; ms < 3000 && player->position.x < 39.0f; ms += sampleRoute2::FRAME_MS)
+    {
+        Face(player, 1.0f, 0.0f);
+        PlayFrame();
+        EXPECT_NEAR(player->position.z, onTheSlab, 0.002f) << player->position.x;
+    }
+    Key(STDKEY_W, 0);
+    EXPECT_GT(player->position.x, 39.0f);
+    EXPECT_TRUE(player->attachFlags & VORNTHING_ON_SURFACE);
+
+    // Back onto the slab, and down with it.
+    ASSERT_EQ(vornDevCmd_Warp(nullptr, "36.5 4 5.39"), 1);
+    player->physics.velocity = {};
+    for (int i = 0; i < 10; ++i)
+        PlayFrame();
+    SendTheLift(0);
+    ride("down", 0);
+    EXPECT_EQ(boxes, "");
+    ozMain_Shutdown();
+}
 } // namespace

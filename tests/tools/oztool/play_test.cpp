@@ -414,10 +414,13 @@ TEST_F(PlayToolTest, TheYardsGuardStaysHostileWhileThePlayerStandsInItsView)
 TEST_F(PlayToolTest, TheYardsGuardWalksUpToThePlayerAndWoundedWithdraws)
 {
     // Up the lift, where the player stays; turned a little to the right of east, toward the guard come
-    // up to it (some 14 s after the lift's button), it fires one shot.
+    // up to it (some 14 s after the lift's button), it fires one shot. The guard, some 13.6 units off in
+    // a dim shaft, notices a player standing still at one look in twenty, a look every half second: a
+    // roll of the dice. With the random stream begun from seed 2 it notices the player within a second
+    // of the lift's arrival at the top.
     const std::string toTheTop = ToTheYard().substr(0, ToTheYard().find("49700"));
-    const ToolRun run =
-        Play(toTheTop + "57300 mouse 20 0\n57500 press FIRE1\n57520 release FIRE1\n", {"--seconds", "73", "--every", "500"});
+    const ToolRun run = Play(toTheTop + "57300 mouse 20 0\n57500 press FIRE1\n57520 release FIRE1\n",
+                             {"--seconds", "73", "--every", "500", "--seed", "2"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Lines lines = Parse(run.out);
     auto apart = [](const Status& s) { return std::hypot(s.gx - s.x, s.gy - s.y); };
