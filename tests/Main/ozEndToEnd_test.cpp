@@ -211,22 +211,29 @@ bool MessageShown(const std::string& start)
 // after the console line: one pixel on such a line, drawn before, changes owner). Renewed when the
 // player came to walk at 1.3 units a second rather than 2 (so that its run, twice that, meets a wall
 // unhurt): at each fixed time it stands elsewhere along the same way, its hand sways with the slower
-// walk, and the longer walks add pictures at first 52500 and second 63000 and 73500.
+// walk, and the longer walks add pictures at first 52500 and second 63000 and 73500. Renewed when the
+// lift's slab became a floor that carries its rider (its middle 0.39 above the top, as on a floor, not
+// held up as a sphere at 0.25): the rider steps off onto the upper room's floor at its own height
+// instead of settling 0.14 up, a frame sooner, so the way into the yard (first 52500) is a step
+// further along; the rolls of the yard's fight fall otherwise from there (its speed standing on the
+// slab is 0 rather than a leftover 8e-6 up, which halves the chance that a watcher notices it), so the
+// player ends the fight elsewhere and less hale (85 health, not 90) and the save made there, from
+// which every picture of the second run is taken, lies elsewhere.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0xA4AEF2C31CE94754ull},
     {"first 10500", 0xE923033EA09BE18Dull},
     {"first 21000", 0x7F67C6B29946995Dull},
     {"first 31500", 0xA0CCEFEA739B7391ull},
     {"first 42000", 0xBC0F455E00F6752Cull},
-    {"first 52500", 0xCA25CFD307CBAABEull},
-    {"second 0", 0xAD986FA730EACA44ull},
-    {"second 10500", 0x6A0EDBD9C504E0E7ull},
-    {"second 21000", 0x19A394694DEA3330ull},
-    {"second 31500", 0x16C85B67CA286182ull},
-    {"second 42000", 0x8C4EEFC38E9CC948ull},
-    {"second 52500", 0x707325A3B4C93380ull},
-    {"second 63000", 0x29F088BC8BC7DB4Dull},
-    {"second 73500", 0x925F812E3A535876ull},
+    {"first 52500", 0xA2D8D2A180DE4333ull},
+    {"second 0", 0x4BB8DD1C2775DD95ull},
+    {"second 10500", 0x26B7322EC1797F8Cull},
+    {"second 21000", 0x75386527E1A43FE2ull},
+    {"second 31500", 0x2F7248E2A3665616ull},
+    {"second 42000", 0x1BA5B02C078C15F7ull},
+    {"second 52500", 0xEF27E5821B2C7376ull},
+    {"second 63000", 0x6E74A9E241D04DC4ull},
+    {"second 73500", 0x2A2512CF279DC8FFull},
 };
 
 TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadingOnTheWay)
@@ -435,16 +442,22 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     // changing owner, smooth light passing through the light at such a corner); and when an edge that
     // an opening's frustum shortened came to be drawn along the whole edge's line (one pixel of the
     // corridor changes owner); and when the player came to walk at 1.3 units a second rather than 2: at
-    // each fixed time it stands elsewhere along the same way, its hand swaying with the slower walk.
+    // each fixed time it stands elsewhere along the same way, its hand swaying with the slower walk;
+    // and when the lift's slab became a floor that carries its rider (0.39 above the top rather than
+    // held up as a sphere at 0.25, its speed standing on the slab 0 rather than a leftover 8e-6 up,
+    // which halves the chance that the guard, watching from the yard, notices it there): the rider
+    // reaches the upper room a frame sooner and the guard sets out later, so the upper room's and the
+    // yard's pictures change and the sentry takes longer to kill the player, adding one at 84000.
     const std::map<std::string, uint64_t> golden = {
         {"killed 0", 0xA4AEF2C31CE94754ull},
         {"killed 10500", 0xE923033EA09BE18Dull},
         {"killed 21000", 0x7F67C6B29946995Dull},
         {"killed 31500", 0xA0CCEFEA739B7391ull},
         {"killed 42000", 0x6A0CD4A2246BC308ull},
-        {"killed 52500", 0x8FFC64DF85BD2981ull},
-        {"killed 63000", 0xF8A9C4AB97C78193ull},
-        {"killed 73500", 0xB1D4BF6917FA6121ull},
+        {"killed 52500", 0xB846403B9A5016EBull},
+        {"killed 63000", 0x1DF87C171FCC0E54ull},
+        {"killed 73500", 0xBE3B44E5D390430Cull},
+        {"killed 84000", 0xDE947FA3B42F610Bull},
     };
     EXPECT_EQ(seen.hashes, golden);
 }
