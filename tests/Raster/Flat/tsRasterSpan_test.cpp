@@ -12,6 +12,7 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -242,10 +243,11 @@ TEST(tsRasterSpan, RowsFamiliesDrawWhatTheirMembersDrawRowByRow)
 }
 
 // The many-row families take their rows' starts a batch at a time: polygons of every row count up to
-// two batches and more, with rows of every length that cuts them differently into runs (none, a lead
-// run alone, full runs, a last run of one or of two to sixteen, from one to four full runs), light
-// slopes within a light row, across rows, steep, and the small falls that light flat, draw what the
-// exact reference draws row by row, and leave its working values.
+// two batches and more, of textures the texel window takes and of one it does not, with rows of every
+// length that cuts them differently into runs (none, a lead run alone, full runs, a last run of one or
+// of two to sixteen, from one to four full runs), light slopes within a light row, across rows, steep,
+// and the small falls that light flat, draw what the exact reference draws row by row, and leave its
+// working values.
 TEST(tsRasterSpan, RowsFamiliesDrawEveryRowCountAsTheReferenceRowByRow)
 {
     const struct
@@ -265,10 +267,11 @@ TEST(tsRasterSpan, RowsFamiliesDrawEveryRowCountAsTheReferenceRowByRow)
     auto pick = [&](const auto& list) { return list[std::uniform_int_distribution<size_t>(0, std::size(list) - 1)(random)]; };
     Scene byRows(320, MOST), reference(320, MOST);
     for (const auto& g : groups)
-        for (int log2Width : {3, 6, 0})
+        for (const auto& [log2Width, log2Height] : {std::pair{3, 6}, {6, 6}, {6, 1}, {0, 6}})
         {
-            // 0: a texture of 48 texels a row, which the any-width member takes.
-            Texture texture(log2Width == 0 ? 6 : log2Width, 6, 1, false, rasterKit::Noise);
+            // 0: a texture of 48 texels a row, which the any-width member takes; 64 by 2 is smaller than
+            // the texel window, which the rows must then leave alone.
+            Texture texture(log2Width == 0 ? 6 : log2Width, log2Height, 1, false, rasterKit::Noise);
             UseTexture(texture, byRows.colormap.lightTable + (g.gouraud ? 0 : 37 * 256));
             if (log2Width == 0) tsRasterPoly_texRowWidth = 48;
             const int index = tsRasterSpan_FamilyIndex(tsRasterPoly_texRowWidth);
