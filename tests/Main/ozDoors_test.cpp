@@ -181,27 +181,31 @@ protected:
         ASSERT_TRUE(Moving(lift));
     }
 
-    // The player, at the shaft's foot under the slab, walks up to the lift's button on the east wall
-    // and presses it.
-    void PressTheButtonInTheShaft()
+    // The player, set down at a place, walks the way it faces up to the wall there and presses what is
+    // before its eyes.
+    void WalkUpToTheWallAndPress(const char* at, float faceX, float faceY)
     {
         vornThing* player = Player();
-        ASSERT_EQ(vornDevCmd_Warp(nullptr, "37 4 1.39"), 1);
+        ASSERT_EQ(vornDevCmd_Warp(nullptr, at), 1);
         player->physics.velocity = {};
         Key(STDKEY_W, 1);
         int still = 0;
         for (uint32_t ms = 0; ms < 3000 && still < 5; ms += sampleRoute2::FRAME_MS)
         {
-            Face(player, 1.0f, 0.0f);
-            const float x = player->position.x;
+            Face(player, faceX, faceY);
+            const tsVector3 was = player->position;
             PlayFrame();
-            still = std::fabs(player->position.x - x) < 1e-3f ? still + 1 : 0;
+            const bool moved = std::fabs(player->position.x - was.x) >= 1e-3f ||
+                               std::fabs(player->position.y - was.y) >= 1e-3f;
+            still = moved ? 0 : still + 1;
         }
         Key(STDKEY_W, 0);
         Key(STDKEY_SPACE, 1);
         PlayFrame();
         Key(STDKEY_SPACE, 0);
     }
+    // At the shaft's foot under the slab, the lift's button on the east wall.
+    void PressTheButtonInTheShaft() { WalkUpToTheWallAndPress("37 4 1.39", 1.0f, 0.0f); }
 };
 
 TEST_F(Lift, ARunWithAStepAsideIntoThePassingSlabAndTheSlabComingDownSpareThePlayer)
@@ -282,8 +286,8 @@ TEST_F(Lift, ARunWithAStepAsideIntoThePassingSlabAndTheSlabComingDownSpareThePla
 }
 
 // A rider stands on the slab as on a floor: its middle 0.39 above the top, attached to the lift, which
-// carries it up (sent by the button in the shaft) and down (sent from the upper room) with it at that
-// height all the way; at the top it stands as high as on the upper room's floor, onto which it walks
+// carries it up (sent by the button on the shaft's east wall at the foot) and down (by the one on its
+// north wall over the raised slab) with it at that height all the way; at the top it stands as high as on the upper room's floor, onto which it walks
 // off without a step. (A slab that the floor search passes over holds its rider up as a sphere only,
 // 0.25 above the top, and shoves it up rather than carrying it.)
 TEST_F(Lift, ARiderStandsOnTheSlabAtFloorHeightAndRidesUpAndDownWithIt)
@@ -339,12 +343,9 @@ TEST_F(Lift, ARiderStandsOnTheSlabAtFloorHeightAndRidesUpAndDownWithIt)
     EXPECT_GT(player->position.x, 39.0f);
     EXPECT_TRUE(player->attachFlags & VORNTHING_ON_SURFACE);
 
-    // Back onto the slab, and down with it.
-    ASSERT_EQ(vornDevCmd_Warp(nullptr, "36.5 4 5.39"), 1);
-    player->physics.velocity = {};
-    for (int i = 0; i < 10; ++i)
-        PlayFrame();
-    SendTheLift(0);
+    // Back onto the slab, north to the shaft's wall and its button there, and down with it.
+    WalkUpToTheWallAndPress("36.5 4 5.39", 0.0f, 1.0f);
+    ASSERT_TRUE(Moving(lift));
     ride("down", 0);
     EXPECT_EQ(boxes, "");
     ozMain_Shutdown();

@@ -222,9 +222,9 @@ bool MessageShown(const std::string& start)
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0xA4AEF2C31CE94754ull},
     {"first 10500", 0xE923033EA09BE18Dull},
-    {"first 21000", 0x7F67C6B29946995Dull},
+    {"first 21000", 0x82F24C72BE332287ull},
     {"first 31500", 0xA0CCEFEA739B7391ull},
-    {"first 42000", 0xBC0F455E00F6752Cull},
+    {"first 42000", 0x52959FD33417EE7Eull},
     {"first 52500", 0xA2D8D2A180DE4333ull},
     {"second 0", 0x4BB8DD1C2775DD95ull},
     {"second 10500", 0x26B7322EC1797F8Cull},
@@ -451,9 +451,9 @@ TEST_F(ProgramTest, APlayerKilledInSinglePlayIsRestoredFromItsLastSave)
     const std::map<std::string, uint64_t> golden = {
         {"killed 0", 0xA4AEF2C31CE94754ull},
         {"killed 10500", 0xE923033EA09BE18Dull},
-        {"killed 21000", 0x7F67C6B29946995Dull},
+        {"killed 21000", 0x82F24C72BE332287ull},
         {"killed 31500", 0xA0CCEFEA739B7391ull},
-        {"killed 42000", 0x6A0CD4A2246BC308ull},
+        {"killed 42000", 0x3DA80FEB34F7ABA9ull},
         {"killed 52500", 0xB846403B9A5016EBull},
         {"killed 63000", 0x1DF87C171FCC0E54ull},
         {"killed 73500", 0xBE3B44E5D390430Cull},

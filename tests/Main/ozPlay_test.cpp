@@ -129,8 +129,8 @@ const uint32_t HASH_TIMES[] = {0, 21 * 340, 21 * 390, 21 * 455, 21 * 630, 21 * 1
 // taken 2 s later than before, sees the pool's east wall from under the surface.
 const std::map<uint32_t, uint64_t> GOLDEN = {
     {0, 0xA4AEF2C31CE94754ull},     {7140, 0x011DA7A565868606ull},  {8190, 0xEB59DA156B59BE70ull},
-    {9555, 0x7837A5671C9C10DAull},  {13230, 0x65641A73127CBF9Cull}, {26880, 0xB194CF6CD0D1FFF8ull},
-    {28350, 0xC3F7B5314209B67Aull}, {34671, 0x6219FEA57DAA7DE0ull},
+    {9555, 0x7837A5671C9C10DAull},  {13230, 0xA6834ACDC164AE25ull}, {26880, 0xB13C8141E424B14Aull},
+    {28350, 0x7331D91C424B4EDAull}, {34671, 0x6219FEA57DAA7DE0ull},
 };
 
 TEST_F(ProgramTest, PlaysTheSampleLevelAndLeavesThroughTheMenus)
