@@ -1030,11 +1030,46 @@ template <int VShift> [[gnu::always_inline]] inline void BatchOffsets16(uint32_t
     PairedOffsets<8, VShift>(at, b, tx);
 }
 
+// DrawPartial for the list drawers compiled for processors with 512-bit vectors, with one jump on n
+// instead of a test for short runs, a test for the second half, the one-row test of a Gouraud run and
+// a loop end: the sixteen texel offsets of a full run are made in one vector (each from the start plus
+// its own multiple of the step, which wraps as that many single steps do) and, for a Gouraud run,
+// each pixel's light row in another, from its own light as DrawPixels steps it; then PixelsDown jumps
+// into the pixels. A partial run's length follows the span's ends, so each of those tests is
+// mispredicted about as often as not; the offsets of pixels past n cost less than that.
+template <Light L, int VShift>
+[[gnu::always_inline]] inline uint8_t* DrawPartial16(uint8_t* dst, int32_t n, tPerspFixed* f, uint32_t* light,
+                                                     uint32_t dLight, const tTexture& tx)
+{
+    const int shift = VShift == TSSPANBUFFERDRAW_ANY_WIDTH ? tx.vShift : VShift;
+    const tLanes16 ramp = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const tLanes16 u = f->u + ramp * f->du, v = f->v + ramp * f->dv;
+    const tLanes16 offsets = ((v >> shift) & tx.vMask) + ((u & tx.uMask) >> 16);
+    alignas(64) uint32_t at[TSSPANBUFFERDRAW_RUN];
+    std::memcpy(at, &offsets, sizeof offsets);
+    const uint8_t* const texels = tx.texels;
+    if constexpr (L == Light::Gouraud)
+    {
+        const tLanes16 rowStarts = ((*light + ramp * dLight) >> 16 & (TSSPANBUFFERDRAW_LEVEL_ROWS - 1)) * 256;
+        alignas(64) uint32_t rows[TSSPANBUFFERDRAW_RUN];
+        std::memcpy(rows, &rowStarts, sizeof rowStarts);
+        const uint8_t* const table = tx.lightRow;
+        PixelsDown(n, [&](int i) __attribute__((always_inline)) { dst[i] = table[rows[i] + texels[at[i]]]; });
+        *light += static_cast<uint32_t>(n) * dLight;
+    }
+    else
+        PixelsDown(n, [&](int i) __attribute__((always_inline)) { dst[i] = Shade<L>(tx, texels[at[i]], 0); });
+    f->u += static_cast<uint32_t>(n) * f->du;
+    f->v += static_cast<uint32_t>(n) * f->dv;
+    return dst + n;
+}
+
 // The plain perspective span in the processor's toward-zero rounding: the walk of SpanPersp with its
 // full runs set up four at a time. With a depth target the span's depth is written too, as its runs
 // draw where it can be (tRunDepth), else after it; the list drawers for a canvas whose depth is not to
 // be written (none, or noted by the flush) are made without it (Depth false). Wide512 (with Wide) makes
-// the offsets of a batch of eight runs in sixteen lanes.
+// the offsets of a batch of eight runs in sixteen lanes and draws the alignment and last runs by
+// DrawPartial16.
 template <Light L, int VShift, bool Wide = false, bool Depth = true, bool Wide512 = false>
 [[gnu::always_inline]] inline void SpanPerspBatched(const tsSpan* span, const tPerspState& st,
                                                     const tDepthRuns& depthRuns)
@@ -1075,7 +1110,10 @@ template <Light L, int VShift, bool Wide = false, bool Depth = true, bool Wide51
             f.du = static_cast<uint32_t>(tsRaster_TruncToInt(A::Mul(A::Sub(u1, u0), scale)) >> mip);
             f.dv = static_cast<uint32_t>(tsRaster_TruncToInt(A::Mul(A::Sub(v1, v0), scale)) >> mip);
         }
-        dst = DrawPartial<L, VShift, Wide>(dst, pixels, &f, &light, dLight, tx);
+        if constexpr (Wide512)
+            dst = DrawPartial16<L, VShift>(dst, pixels, &f, &light, dLight, tx);
+        else
+            dst = DrawPartial<L, VShift, Wide>(dst, pixels, &f, &light, dLight, tx);
         stepped = true;
     };
 
