@@ -206,15 +206,21 @@ protected:
     }
     // At the shaft's foot under the slab, the lift's button on the east wall.
     void PressTheButtonInTheShaft() { WalkUpToTheWallAndPress("37 4 1.39", 1.0f, 0.0f); }
+
+    // A new game of the sample episode with the actors' minds off, and its lift found: the player.
+    vornThing* IntoANewGameWithItsLift()
+    {
+        vornThing* player = IntoANewSampleGame();
+        vornMode_block.debugFlags |= VORNMODE_DEBUG_NO_AI;
+        lift = ThingNamed("lift");
+        return lift ? player : nullptr;
+    }
 };
 
 TEST_F(Lift, ARunWithAStepAsideIntoThePassingSlabAndTheSlabComingDownSpareThePlayer)
 {
-    vornThing* player = IntoANewSampleGame();
+    vornThing* player = IntoANewGameWithItsLift();
     ASSERT_NE(player, nullptr);
-    vornMode_block.debugFlags |= VORNMODE_DEBUG_NO_AI;
-    lift = ThingNamed("lift");
-    ASSERT_NE(lift, nullptr);
     ASSERT_FLOAT_EQ(lift->position.z, LIFT_LOW);
 
     // The run from the pool hall meets the slab's west side as it passes the player's middle, rising
@@ -287,16 +293,13 @@ TEST_F(Lift, ARunWithAStepAsideIntoThePassingSlabAndTheSlabComingDownSpareThePla
 
 // A rider stands on the slab as on a floor: its middle 0.39 above the top, attached to the lift, which
 // carries it up (sent by the button on the shaft's east wall at the foot) and down (by the one on its
-// north wall over the raised slab) with it at that height all the way; at the top it stands as high as on the upper room's floor, onto which it walks
-// off without a step. (A slab that the floor search passes over holds its rider up as a sphere only,
+// north wall over the raised slab) with it at that height all the way; at the top it stands as high
+// as on the upper room's floor, onto which it walks off without a step. (A slab that the floor search passes over holds its rider up as a sphere only,
 // 0.25 above the top, and shoves it up rather than carrying it.)
 TEST_F(Lift, ARiderStandsOnTheSlabAtFloorHeightAndRidesUpAndDownWithIt)
 {
-    vornThing* player = IntoANewSampleGame();
+    vornThing* player = IntoANewGameWithItsLift();
     ASSERT_NE(player, nullptr);
-    vornMode_block.debugFlags |= VORNMODE_DEBUG_NO_AI;
-    lift = ThingNamed("lift");
-    ASSERT_NE(lift, nullptr);
     constexpr float STANDING = 0.39f; // the player's middle above its floor
 
     // The whole ride from one end to the other, frame by frame once the slab has moved off: the rider
