@@ -211,7 +211,11 @@ bool MessageShown(const std::string& start)
 // after the console line: one pixel on such a line, drawn before, changes owner). Renewed when the
 // player came to walk at 1.3 units a second rather than 2 (so that its run, twice that, meets a wall
 // unhurt): at each fixed time it stands elsewhere along the same way, its hand sways with the slower
-// walk, and the longer walks add pictures at first 52500 and second 63000 and 73500.
+// walk, and the longer walks add pictures at first 52500 and second 63000 and 73500. The second run's
+// pictures were renewed when the blaster came to send one bolt a press instead of two after the first:
+// the fights go otherwise (the yard's fight before the save leaves the player a little elsewhere, the
+// counter shows other charges, the vaults' sentries hit the player once more) and the run ends before
+// second 73500.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0xA4AEF2C31CE94754ull},
     {"first 10500", 0xE923033EA09BE18Dull},
@@ -219,14 +223,13 @@ const std::map<std::string, uint64_t> GOLDEN = {
     {"first 31500", 0xA0CCEFEA739B7391ull},
     {"first 42000", 0xBC0F455E00F6752Cull},
     {"first 52500", 0xCA25CFD307CBAABEull},
-    {"second 0", 0xAD986FA730EACA44ull},
-    {"second 10500", 0x6A0EDBD9C504E0E7ull},
+    {"second 0", 0xE6BDC7628A8ACD23ull},
+    {"second 10500", 0x5477A9EF4AED61F8ull},
     {"second 21000", 0x19A394694DEA3330ull},
-    {"second 31500", 0x16C85B67CA286182ull},
-    {"second 42000", 0x8C4EEFC38E9CC948ull},
-    {"second 52500", 0x707325A3B4C93380ull},
-    {"second 63000", 0x29F088BC8BC7DB4Dull},
-    {"second 73500", 0x925F812E3A535876ull},
+    {"second 31500", 0x453885CEBD30A498ull},
+    {"second 42000", 0x75E1C91B79D2BB15ull},
+    {"second 52500", 0x09951B5FA59DF119ull},
+    {"second 63000", 0x873297F235BAC511ull},
 };
 
 TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadingOnTheWay)
