@@ -113,6 +113,13 @@ float Term(const vornControlBinding& b)
     return v;
 }
 
+// DEBUG is bindable only in developer mode.
+void SetDebugFunctionFlags()
+{
+    functions[VORNCONTROL_DEBUG].flags =
+        (vornMode_block.debugFlags & VORNCONTROL_DEBUG_DEVELOPER) ? VORNCONTROL_FN_BINDABLE | VORNCONTROL_FN_BUTTON : 0;
+}
+
 void SetFunctionFlags()
 {
     for (int i = 0; i < VORNCONTROL_NUM_FUNCTIONS; ++i)
@@ -121,8 +128,7 @@ void SetFunctionFlags()
     functions[VORNCONTROL_SLIDE].flags = VORNCONTROL_FN_BINDABLE | VORNCONTROL_FN_ANALOG;
     functions[VORNCONTROL_TURN].flags = VORNCONTROL_FN_BINDABLE | VORNCONTROL_FN_ANALOG | VORNCONTROL_FN_MOUSE_MOTION;
     functions[VORNCONTROL_PITCH].flags = VORNCONTROL_FN_BINDABLE | VORNCONTROL_FN_ANALOG | VORNCONTROL_FN_MOUSE_MOTION;
-    functions[VORNCONTROL_DEBUG].flags =
-        (vornMode_block.debugFlags & VORNCONTROL_DEBUG_DEVELOPER) ? VORNCONTROL_FN_BINDABLE | VORNCONTROL_FN_BUTTON : 0;
+    SetDebugFunctionFlags();
 }
 
 struct tDefaultKey
@@ -279,8 +285,10 @@ void vornControl_Shutdown()
 int vornControl_Open()
 {
     if (!stdControl_Open()) return 0;
-    // Developer mode may have been switched since start-up.
-    SetFunctionFlags();
+    // Developer mode may have been switched since start-up. The other flags stay as they are: the
+    // hot-key functions the inventory enabled once (ACTIVATE0 and on) keep working after the game
+    // closes and opens the control input around its menus and between levels.
+    SetDebugFunctionFlags();
     idleTime = 0;
     opened = true;
     return 1;

@@ -106,9 +106,12 @@ void UpdateCamera()
     tsCamera_Update(&view.camera);
 }
 
+// The map picture drawn again and shown at once (a redraw with erase presents its rectangle; the
+// map's own draw covers the whole of it, so the erase adds nothing else): while a button is held the
+// player sees the map move, on the whole screen as in a window.
 void Redraw()
 {
-    if (stdMenu_GetCurrentScreen() == &mapScreen) stdMenu_RedrawElement(&elements[E_MAP], &mapScreen, 0);
+    if (stdMenu_GetCurrentScreen() == &mapScreen) stdMenu_RedrawElement(&elements[E_MAP], &mapScreen, 1);
 }
 
 void RebuildMap()

@@ -115,6 +115,11 @@ TEST_F(vornControlTest, TheFunctionFlagsFollowTheKindOfEachFunction)
     vornMode_block.debugFlags = VORNCONTROL_DEBUG_DEVELOPER;
     vornControl_Open();
     EXPECT_EQ(0x5u, vornControl_GetFunctionFlags(VORNCONTROL_DEBUG));
+    // The game closes and opens the control input around menus and between levels: the hot keys the
+    // inventory enabled stay enabled (their keys, F5 for the medkit, go on working in the next level).
+    EXPECT_EQ(0x5u, vornControl_GetFunctionFlags(VORNCONTROL_ACTIVATE0 + 5));
+    EXPECT_EQ(0x0u, vornControl_GetFunctionFlags(VORNCONTROL_ACTIVATE0 + 6));
+    EXPECT_EQ(0x5u, vornControl_GetFunctionFlags(VORNCONTROL_JUMP));
 }
 
 TEST_F(vornControlTest, TheDefaultSetBindsKeysMouseAndButtons)

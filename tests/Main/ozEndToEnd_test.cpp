@@ -218,7 +218,11 @@ bool MessageShown(const std::string& start)
 // further along; the rolls of the yard's fight fall otherwise from there (its speed standing on the
 // slab is 0 rather than a leftover 8e-6 up, which halves the chance that a watcher notices it), so the
 // player ends the fight elsewhere and less hale (85 health, not 90) and the save made there, from
-// which every picture of the second run is taken, lies elsewhere.
+// which every picture of the second run is taken, lies elsewhere. The second run's pictures were
+// renewed again when the blaster came to send one bolt a press instead of two after the first: the
+// fights go otherwise (the counter shows other charges, the vaults' sentries hit the player once more).
+// First 21000 and 42000 changed when a button for riding the lift down came on the shaft's north wall,
+// which they show.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"first 0", 0xA4AEF2C31CE94754ull},
     {"first 10500", 0xE923033EA09BE18Dull},
@@ -226,14 +230,14 @@ const std::map<std::string, uint64_t> GOLDEN = {
     {"first 31500", 0xA0CCEFEA739B7391ull},
     {"first 42000", 0x52959FD33417EE7Eull},
     {"first 52500", 0xA2D8D2A180DE4333ull},
-    {"second 0", 0x4BB8DD1C2775DD95ull},
-    {"second 10500", 0x26B7322EC1797F8Cull},
-    {"second 21000", 0x75386527E1A43FE2ull},
-    {"second 31500", 0x2F7248E2A3665616ull},
-    {"second 42000", 0x1BA5B02C078C15F7ull},
-    {"second 52500", 0xEF27E5821B2C7376ull},
-    {"second 63000", 0x6E74A9E241D04DC4ull},
-    {"second 73500", 0x2A2512CF279DC8FFull},
+    {"second 0", 0x2327DCC66B186B43ull},
+    {"second 10500", 0x8156CD9D6E8ACC34ull},
+    {"second 21000", 0xF8ED0D2B1C61FC74ull},
+    {"second 31500", 0x05CC05A2AD2F8D38ull},
+    {"second 42000", 0x0CE4AE6AE5FF5216ull},
+    {"second 52500", 0x332746E7E8F97057ull},
+    {"second 63000", 0x969B3D9375CC8F4Eull},
+    {"second 73500", 0xD20AEB96F206EF05ull},
 };
 
 TEST_F(ProgramTest, ANewPlayerPlaysTheEpisodeToTheCreditsSavingQuittingAndLoadingOnTheWay)

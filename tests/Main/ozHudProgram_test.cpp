@@ -54,6 +54,19 @@ bool AllOf(int x0, int y0, int w, int h, uint8_t colour)
     return true;
 }
 
+// The rows of a rectangle of the last picture shown, hashed (0 when none was shown).
+uint64_t AreaHash(const tRect& r)
+{
+    tPlatTestFrame frame{};
+    if (!platTest_GetFrame(&frame) || frame.bitsPerPixel != 8 || r.x + r.width > frame.width ||
+        r.y + r.height > frame.height)
+        return 0;
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (int y = r.y; y < r.y + r.height; ++y)
+        hash = HashBytes(hash, frame.pixels + static_cast<size_t>(y) * frame.width + r.x, static_cast<size_t>(r.width));
+    return hash;
+}
+
 bool LevelRunning()
 {
     return ozGameState_GetState() == OZGAMESTATE_PLAY && ozGameState_LevelRunning();
@@ -62,12 +75,14 @@ bool LevelRunning()
 // The pictures renewed on purpose when the stairs came to have eight steps of 0.125 (more edges),
 // and when polygons meeting along a line came to cover each pixel once (pixels along nearly level edges
 // changed owner); and when surfaces meeting along a line came to hold the same vertices along it: the
-// zoomed-out overlay draws a floor edge that a step or a wall meets partway as two lines.
+// zoomed-out overlay draws a floor edge that a step or a wall meets partway as two lines. "map zoomed"
+// was renewed when the map screen came to show its picture as it redraws it: the earlier picture was
+// the map before the zoom (the redrawn map had not been shown), now it is the map one step nearer.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"hud", 0xF7C2AF5D169BA368ull},
     {"hud super", 0x9DFC1DF922FCBE8Dull},
     {"map screen", 0x24F5A972C33EBB6Eull},
-    {"map zoomed", 0xD816AA1FF3B83912ull},
+    {"map zoomed", 0xD8B98AA5D95387EAull},
     {"overlay", 0xFEB15F218CA39822ull},
     {"overlay zoomed", 0x02B2A77CE8EC9543ull},
 };
@@ -81,6 +96,7 @@ TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel
     float scaleBefore = 0, scaleOut = 0, scaleIn = 0;
     int shownAfterToggle = -1, shownAfterSecond = -1;
     float cameraBefore = 0, cameraAfter = 0;
+    uint64_t mapBefore = 0, mapWhileHeld = 0;
     int started = -1;
     tMenuScreen* escape = ozGUIEsc_GetScreen();
     tMenuScreen* map = ozGUIMap_GetScreen();
@@ -144,6 +160,7 @@ TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel
                   [&]
                   {
                       Keep(&hashes, "map screen");
+                      mapBefore = AreaHash(map->elements[1].rect);
                       cameraBefore = ozGUIMap_GetView()->camera.pos.y;
                       // Zoom in held down for a while.
                       const tMenuElement& plus = map->elements[2];
@@ -154,6 +171,8 @@ TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel
                  {"zoom held", [&] { return On(map) && cameraBefore != ozGUIMap_GetView()->camera.pos.y; },
                   [&]
                   {
+                      // The picture shown while the button is still down: the map moved with the camera.
+                      mapWhileHeld = AreaHash(map->elements[1].rect);
                       const tMenuElement& plus = map->elements[2];
                       platTest_InjectMouseButton(menuKit::Window(), 1, 0, plus.rect.x + 1, plus.rect.y + 1);
                       cameraAfter = ozGUIMap_GetView()->camera.pos.y;
@@ -192,6 +211,9 @@ TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel
     EXPECT_GE(scaleIn, scaleOut + 2.0f);
     // Zoom in moves the map screen's camera forward in steps of 0.1.
     EXPECT_NEAR(cameraAfter - cameraBefore, 0.1f, 1e-4f);
+    // ... and the player sees it move at once, not only when a button is next drawn.
+    EXPECT_NE(mapBefore, 0u);
+    EXPECT_NE(mapWhileHeld, mapBefore) << "the map picture was redrawn but not shown";
     EXPECT_FALSE(ozGUIMap_GetView()->open);
 
     PrintHashes(hashes);

@@ -603,6 +603,23 @@ TEST_F(PlayToolTest, TheStatusLineShowsTheWeaponItsChargesAndTheHealth)
     EXPECT_FLOAT_EQ(Parse(run.out).status.at(3000).health, 100.0f);
 }
 
+// Every press of the blaster's fire sends one bolt, not only the first: a tap a second after an
+// earlier press (whose repeat time had long come) spends one charge, and a press held 0.9 s spends
+// three, at once and after each 0.4 s repeat.
+TEST_F(PlayToolTest, EachPressOfTheBlastersFireSpendsOneChargeAndHeldFireOneARepeat)
+{
+    const ToolRun run = Play("1000 press FIRE1\n1020 release FIRE1\n"
+                             "2000 press FIRE1\n2020 release FIRE1\n"
+                             "3000 press FIRE1\n3020 release FIRE1\n"
+                             "4000 press FIRE1\n4900 release FIRE1\n",
+                             {"--seconds", "6", "--every", "100"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Lines lines = Parse(run.out);
+    const std::pair<int, float> charges[] = {{900, 30.0f}, {1900, 29.0f}, {2900, 28.0f}, {3900, 27.0f}, {6000, 24.0f}};
+    for (const auto& [t, ammo] : charges)
+        EXPECT_FLOAT_EQ(lines.status.at(t).ammo, ammo) << t << "\n" << run.out;
+}
+
 // The status line's bins: sliding to the south wall and walking east along it, the player passes over
 // the health pack (bin 40) and then the key card (bin 46); each script puts its item into its bin and
 // the item goes.
