@@ -470,10 +470,12 @@ void DrawSaber(tMenuElement* e, tMenuScreen* s, tVBuffer* buffer, int erase)
     stdMenu_DrawPicture(buffer, picture->frames[0], e->rect.x, e->rect.y, &e->rect);
 }
 
+// The preview drawn again and shown at once (a redraw with erase presents its rectangle; the figure's
+// picture covers the whole of it), so that the player sees the figure turn on the whole screen too.
 void Idle(tMenuScreen* s)
 {
     if (!stdWindow_active || modelCount <= 0) return;
-    if (ozGUI_IsDisplayOpen()) stdMenu_RedrawElement(&elements[E_PREVIEW], s, 0);
+    if (ozGUI_IsDisplayOpen()) stdMenu_RedrawElement(&elements[E_PREVIEW], s, 1);
 }
 
 void LoadTables(const char* sideMat, const char* tipMat, const char* modelFile, int chosen)

@@ -54,19 +54,6 @@ bool AllOf(int x0, int y0, int w, int h, uint8_t colour)
     return true;
 }
 
-// The rows of a rectangle of the last picture shown, hashed (0 when none was shown).
-uint64_t AreaHash(const tRect& r)
-{
-    tPlatTestFrame frame{};
-    if (!platTest_GetFrame(&frame) || frame.bitsPerPixel != 8 || r.x + r.width > frame.width ||
-        r.y + r.height > frame.height)
-        return 0;
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (int y = r.y; y < r.y + r.height; ++y)
-        hash = HashBytes(hash, frame.pixels + static_cast<size_t>(y) * frame.width + r.x, static_cast<size_t>(r.width));
-    return hash;
-}
-
 bool LevelRunning()
 {
     return ozGameState_GetState() == OZGAMESTATE_PLAY && ozGameState_LevelRunning();

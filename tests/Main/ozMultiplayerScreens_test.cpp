@@ -47,9 +47,11 @@ TEST_F(ProgramTest, TheMultiplayerScreensAsTheProgramShowsThem)
         std::map<std::string, uint64_t> hashes;
         std::map<std::string, int> counts;
         int step = 0;
+        uint64_t preview = 0; // the editor's preview first shown
         bool done = false;
     };
     auto seen = std::make_shared<Seen>();
+    constexpr tRect PREVIEW = {315, 115, 260, 260};
     auto picture = [seen](const std::string& name, std::vector<std::pair<tRect, int>> parts)
     {
         tPlatTestFrame f{};
@@ -94,17 +96,19 @@ TEST_F(ProgramTest, TheMultiplayerScreensAsTheProgramShowsThem)
              Text("Pic");
              Key(KEY_ENTER);
          }},
-        {"editor", [=] { return At(3) && On(editor); },
+        {"editor", [=] { return At(3) && On(editor) && !seen->preview; },
          [=]
          {
-             Next();
              // The first saber's picture: its green blade.
              picture("editor", {{{80, 115, 50, 260}, 124}, {{336, 380, 216, 30}, MENU_INK}});
              // The preview: the figure drawn over its black picture.
              tPlatTestFrame f{};
-             if (platTest_GetFrame(&f)) seen->counts["editor figure"] = 260 * 260 - CountInFrame(f, {315, 115, 260, 260}, 0);
-             Key(KEY_ENTER);
+             if (platTest_GetFrame(&f)) seen->counts["editor figure"] = 260 * 260 - CountInFrame(f, PREVIEW, 0);
+             seen->preview = AreaHash(PREVIEW);
          }},
+        // The figure turning in the preview as the player sees it: each turn is shown as it is drawn.
+        {"editor turning", [=] { return At(3) && On(editor) && seen->preview && AreaHash(PREVIEW) != seen->preview; },
+         [=] { Next(), Key(KEY_ENTER); }},
         {"characters", [=] { return At(4) && On(characters); },
          [=]
          {

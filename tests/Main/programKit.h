@@ -86,6 +86,19 @@ inline uint64_t FrameHash()
     return hash;
 }
 
+// The rows of a rectangle of the last picture shown, hashed (0 when none was shown).
+inline uint64_t AreaHash(const tRect& r)
+{
+    tPlatTestFrame frame{};
+    if (!platTest_GetFrame(&frame) || frame.bitsPerPixel != 8 || r.x + r.width > frame.width ||
+        r.y + r.height > frame.height)
+        return 0;
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (int y = r.y; y < r.y + r.height; ++y)
+        hash = HashBytes(hash, frame.pixels + static_cast<size_t>(y) * frame.width + r.x, static_cast<size_t>(r.width));
+    return hash;
+}
+
 // With OZ_PRINT_HASHES=1, the hashes as the rows of a golden table (each line begun with `indent`), to
 // renew one on purpose.
 inline void PrintHashes(const std::map<std::string, uint64_t>& hashes, const char* indent = "    ")
