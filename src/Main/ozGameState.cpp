@@ -257,6 +257,10 @@ void CloseLevel(int newState)
     if (newState == OZGAMESTATE_ESCMENU)
     {
         SetInput(0);
+        // Escape and the menu's clicks are input the engine's controls never read: they close for the
+        // menu and open again on the way back with their idle count afresh, so that neither the time
+        // before the menu nor the time in it runs on into the idle camera.
+        if (engine.controlIsOpen && engine.controlIsOpen() && engine.controlClose) engine.controlClose();
         if (engine.pauseSound) engine.pauseSound();
     }
     ClosePlayDisplay();
@@ -284,6 +288,7 @@ void PlayEnter(int, int oldState)
 {
     if (oldState == OZGAMESTATE_ESCMENU && !restarting)
     {
+        if (engine.controlIsOpen && !engine.controlIsOpen() && engine.controlOpen) engine.controlOpen();
         if (engine.resumeSound) engine.resumeSound();
     }
     else

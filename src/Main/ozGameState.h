@@ -158,7 +158,8 @@ struct tOzGameEngine
     void (*levelPlayersSetup)();    // the game's records of the level's players and armed actors
     void (*levelPlayersDefaults)(); // their default blades, for a level not restored from a save
     void (*levelPlayersFree)();
-    // The control input, closed around the box that reports a video mode that failed.
+    // The control input, closed around the escape menu (so that the idle count starts afresh after it)
+    // and around the box that reports a video mode that failed.
     int (*controlIsOpen)();
     void (*controlClose)();
     void (*controlOpen)();

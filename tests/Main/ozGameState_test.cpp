@@ -433,14 +433,18 @@ TEST_F(GameState, TheEscapeMenuPausesAndResumesTheLevel)
     ozGameState_StartLevelFile("a.ozl");
     Tick();
     ozGameState_RequestEscapeMenu();
-    EXPECT_EQ(Tick(30), "noInput pauseSound displayClose pauseTime menuDisplay escMenu");
+    // The engine's controls close for the menu: the time spent in it is not idle time in play.
+    EXPECT_EQ(Tick(30), "noInput controlClose pauseSound displayClose pauseTime menuDisplay escMenu");
     EXPECT_EQ(Tick(30), ""); // single play: the world waits
     ozGameState_RequestPlay();
-    // Back to the level without loading it again.
-    EXPECT_EQ(Tick(30), "resumeTime menuDisplayClose resumeSound display input flush draw tick draw");
+    // Back to the level without loading it again; the controls open again, their idle count afresh.
+    EXPECT_EQ(Tick(30), "resumeTime menuDisplayClose controlOpen resumeSound display input flush draw tick draw");
+    EXPECT_EQ(answers.controlOpen, 1);
     ozGameState_RequestEscapeMenu();
     Tick(30);
+    EXPECT_EQ(answers.controlOpen, 0);
     ozGameState_RequestMainMenu();
+    // The level's close closes the engine's controls itself: nothing is opened for the main menu.
     EXPECT_EQ(Tick(30), "resumeTime freePlayers closeWorld menuDisplayClose mainMenu");
 }
 
@@ -467,7 +471,7 @@ TEST_F(GameState, RestartOpensTheLevelAgainFromItsFile)
     ozGameState_RequestEscapeMenu();
     Tick(30);
     ozGameState_RequestPlay();
-    EXPECT_EQ(Tick(30), "resumeTime menuDisplayClose resumeSound display input flush draw tick draw");
+    EXPECT_EQ(Tick(30), "resumeTime menuDisplayClose controlOpen resumeSound display input flush draw tick draw");
 
     // In a multiplayer game there is no restart from the file.
     answers.multiplayer = 1;
