@@ -90,7 +90,15 @@ int ShowSdlBox(tPlatWindow* owner, const char* title, const char* text, int styl
     data.numbuttons = count;
     data.buttons = buttons;
     int answer = buttons[0].buttonid;
-    if (SDL_ShowMessageBox(&data, &answer) != 0 || answer < 0) answer = buttons[0].buttonid;
+    if (SDL_ShowMessageBox(&data, &answer) != 0)
+    {
+        // No box could be shown (a desktop without a message system): the text goes to the log, as
+        // a headless run's does, so that it is not lost, and the first button answers for the player.
+        platSystem_DebugOutput((std::string("[") + data.title + "] " + data.message + " (no message box: " +
+                                SDL_GetError() + ")\n").c_str());
+        answer = buttons[0].buttonid;
+    }
+    if (answer < 0) answer = buttons[0].buttonid;
     return answer;
 }
 
