@@ -371,6 +371,7 @@ struct Game
     uint32_t started = 0; // the virtual time the level started with both players in it
     bool together = false, killed = false, respawned = false, heard = false, scores = false, quitting = false;
     bool limitSaid = false; // the host's word that the time limit was reached, on this side's message lines
+    bool armed = false;     // this side's player seen in the game with the blaster and its 30 charges
     int backpacks = 0; // the most seen at once
     uint32_t scoredAfter = 0; // game time when the scores came
     std::string rows;
@@ -583,11 +584,16 @@ void MultiplayerProgram::PlayToTheLimit(bool byScore)
     {
         hashes();
         game->limitSaid = game->limitSaid || LineShows(u"The time limit has been reached.");
+        // The arena's script arms each machine's own player, the joiner's once it has its slot.
+        const vornThing* own = vornPlayer_localThing;
+        game->armed = game->armed || (game->together && own && vornInventory_GetCurWeapon(own) == 2 &&
+                                      vornInventory_GetAmount(own, 11) == 30.0f);
     };
     HostProcess host(child);
     EXPECT_EQ(RunTheJoiner(host, marker, {}, [game] { return game->scores; }), 0);
     EXPECT_TRUE(game->together);
     EXPECT_TRUE(game->scores);
+    EXPECT_TRUE(game->armed);
     // The game ran its two minutes (from the host's start, before the joiner's arrival, which a loaded
     // machine draws out) and ended on the host's word that the limit was reached, or ended soon after
     // the kill: the scores came at the limit, not before.
