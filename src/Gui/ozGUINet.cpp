@@ -242,7 +242,7 @@ void SessionInfo(int row)
         info[2][0] = 0;
         std::memcpy(chosenGuid, s.instance, sizeof chosenGuid);
         guidKept = true;
-        const bool password = (s.sessionFlags & 0x400) != 0;
+        const bool password = (s.sessionFlags & STDCOMM_FLAG_PASSWORD) != 0;
         if (password) stdWide_SafeCat(info[1], ozGUI_GetText("GUINET_GAMEPASSWORD"), OZGUINET_INFO_SIZE);
         gameElements[G_PASSWORD].visible = gameElements[G_PASSWORD_LABEL].visible = password ? 1 : 0;
         if (s.user2 & 0x1) stdWide_SafeCat(info[1], ozGUI_GetText("GUINET_GAMETEAM"), OZGUINET_INFO_SIZE);

@@ -44,6 +44,7 @@ constexpr uint32_t STDCOMM_FLAG_0x04 = 0x04;
 constexpr uint32_t STDCOMM_FLAG_NO_JOIN = 0x20;
 constexpr uint32_t STDCOMM_FLAGS_HOSTED = 0xC0;
 constexpr uint32_t STDCOMM_FLAG_0x80 = 0x80;
+constexpr uint32_t STDCOMM_FLAG_PASSWORD = 0x400; // a found session that asks for a password to join
 
 struct tCommProvider
 {
