@@ -260,6 +260,11 @@ void stdComm_SetLobbyStart(int kind, const char* nameOrAddress)
     stdString_SafeCopy(lobbyText, nameOrAddress ? nameOrAddress : "", sizeof lobbyText);
 }
 
+int stdComm_GetLobbyStart()
+{
+    return lobbyKind;
+}
+
 int stdComm_CheckLobbyLaunch(char16_t* sessionName, char16_t* playerName)
 {
     (void)playerName; // the command line names no player: the profile's name stays
