@@ -162,6 +162,7 @@ bool refreshedOnce;
 bool searching;         // a session search asked and not yet heard out
 uint32_t searchStarted; // when it was asked
 char16_t searchedAddress[OZGUINET_ADDRESS_SIZE];
+bool addressUnreadable; // the address searched does not read as ADDRESS:PORT
 tMenuList sessionList;
 ozGUINetEnumFn sessionSource;
 
@@ -279,6 +280,14 @@ void FillSessions()
     stdMenu_ListAttach(&gameElements[G_LIST], &sessionList);
     gameElements[G_LIST].value = found;
     SessionInfo(found);
+    // Nothing found at a typed address: the first line says why, so that a mistyped address is not
+    // taken for an empty network.
+    if (stdComm_sessionCount == 0 && searchedAddress[0])
+    {
+        stdWide_SafeCopy(info[0], ozGUI_GetText(addressUnreadable ? "GUINET_BADADDRESS" : "GUINET_NOANSWER"),
+                         OZGUINET_INFO_SIZE);
+        Redraw(&gameElements[G_LINE1], &gameScreen);
+    }
 }
 
 void RefreshSessions(tMenuScreen* screen)
@@ -307,10 +316,14 @@ void RefreshSessions(tMenuScreen* screen)
     stdWide_ToUtf8(address, sizeof address, addressBuffer);
     // An address that does not read as one finds nothing (rather than asking the whole network).
     int result = 0;
+    addressUnreadable = false;
     if (sessionSource)
         result = sessionSource(passwordBuffer);
     else if (address[0] && !stdComm_SetAddress(address))
+    {
         stdComm_sessionCount = 0;
+        addressUnreadable = true;
+    }
     else
     {
         if (!address[0]) stdComm_SetAddress("");
