@@ -78,6 +78,7 @@ struct ozGUIGameServices
     // The script string table ("misc\cogStrings.uni"), or null.
     const tStrTable* (*scriptStrings)();
     int (*lobbyMode)();
+    int (*lobbyAsked)(); // the start the command line asked for: 0 none, 1 host, 2 join
     // Screens of other modules; null: the button does nothing.
     int (*showMultiplayer)();         // 1 when a game was started, -1 back to the menu
     int (*startFromLobby)();          // 1 when a lobby game was started
@@ -120,6 +121,7 @@ inline constexpr stdHookSlot OZGUI_SERVICE_SLOTS[] = {
     STD_HOOK(ozGUIGameServices, sequenceLevel),
     STD_HOOK(ozGUIGameServices, scriptStrings),
     STD_HOOK(ozGUIGameServices, lobbyMode),
+    STD_HOOK(ozGUIGameServices, lobbyAsked),
     STD_HOOK(ozGUIGameServices, showMultiplayer),
     STD_HOOK(ozGUIGameServices, startFromLobby),
     STD_HOOK(ozGUIGameServices, showSetup),

@@ -129,11 +129,18 @@ void ozGUIMain_Show()
     {
         firstShowing = false;
         ozGUIPlayer_Show(1);
-        if (services->lobbyMode && services->lobbyMode() && services->startFromLobby && services->startFromLobby() == 1)
+        const int lobby = services->lobbyMode ? services->lobbyMode() : 0;
+        if (lobby && services->startFromLobby && services->startFromLobby() == 1)
         {
             ozGUI_CloseDisplay();
             return;
         }
+        // A -host or -join of the command line that could not be made (no game at the address, a port
+        // another program holds) says so before the main menu, rather than leaving the player to wonder.
+        const int asked = services->lobbyAsked ? services->lobbyAsked() : 0;
+        if (!lobby && asked)
+            ozGUIDialog_Ok(ozGUI_GetText(asked == 1 ? "GUINET_HOSTERROR" : "GUINET_JOINERROR"),
+                           ozGUI_GetText(asked == 1 ? "GUINET_NOCONNECT" : "GUINET_NOGAMECONNECT"));
     }
     stdMenu_SetEscapeElement(&mainScreen, &mainElements[M_QUIT]);
     for (bool leave = false; !leave && !stdMenu_abortLoops;)

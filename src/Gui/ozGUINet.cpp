@@ -162,6 +162,7 @@ bool refreshedOnce;
 bool searching;         // a session search asked and not yet heard out
 uint32_t searchStarted; // when it was asked
 char16_t searchedAddress[OZGUINET_ADDRESS_SIZE];
+bool addressUnreadable; // the address searched does not read as ADDRESS:PORT
 tMenuList sessionList;
 ozGUINetEnumFn sessionSource;
 
@@ -242,7 +243,7 @@ void SessionInfo(int row)
         info[2][0] = 0;
         std::memcpy(chosenGuid, s.instance, sizeof chosenGuid);
         guidKept = true;
-        const bool password = (s.sessionFlags & 0x400) != 0;
+        const bool password = (s.sessionFlags & STDCOMM_FLAG_PASSWORD) != 0;
         if (password) stdWide_SafeCat(info[1], ozGUI_GetText("GUINET_GAMEPASSWORD"), OZGUINET_INFO_SIZE);
         gameElements[G_PASSWORD].visible = gameElements[G_PASSWORD_LABEL].visible = password ? 1 : 0;
         if (s.user2 & 0x1) stdWide_SafeCat(info[1], ozGUI_GetText("GUINET_GAMETEAM"), OZGUINET_INFO_SIZE);
@@ -279,6 +280,14 @@ void FillSessions()
     stdMenu_ListAttach(&gameElements[G_LIST], &sessionList);
     gameElements[G_LIST].value = found;
     SessionInfo(found);
+    // Nothing found at a typed address: the first line says why, so that a mistyped address is not
+    // taken for an empty network.
+    if (stdComm_sessionCount == 0 && searchedAddress[0])
+    {
+        stdWide_SafeCopy(info[0], ozGUI_GetText(addressUnreadable ? "GUINET_BADADDRESS" : "GUINET_NOANSWER"),
+                         OZGUINET_INFO_SIZE);
+        Redraw(&gameElements[G_LINE1], &gameScreen);
+    }
 }
 
 void RefreshSessions(tMenuScreen* screen)
@@ -307,10 +316,14 @@ void RefreshSessions(tMenuScreen* screen)
     stdWide_ToUtf8(address, sizeof address, addressBuffer);
     // An address that does not read as one finds nothing (rather than asking the whole network).
     int result = 0;
+    addressUnreadable = false;
     if (sessionSource)
         result = sessionSource(passwordBuffer);
     else if (address[0] && !stdComm_SetAddress(address))
+    {
         stdComm_sessionCount = 0;
+        addressUnreadable = true;
+    }
     else
     {
         if (!address[0]) stdComm_SetAddress("");

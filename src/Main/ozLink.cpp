@@ -420,6 +420,7 @@ ozGUIGameServices Services()
             },
         .scriptStrings = ozCog_GetStrings,
         .lobbyMode = LobbyLaunch,
+        .lobbyAsked = stdComm_GetLobbyStart,
         .showMultiplayer = ozGUINet_ShowMultiplayer,
         .startFromLobby = ozGUINet_StartFromLobby,
         .showSetup = ozGUISetup_Show,

@@ -96,7 +96,9 @@ void FromPlat(const platNetSession* s, tCommSession* out)
     std::memcpy(out->instance, s->instance, 16);
     out->maxPlayers = s->maxPlayers;
     out->currentPlayers = s->currentPlayers;
-    out->sessionFlags = s->flags;
+    // The platform says whether a session asks for a password (never the password itself); the game
+    // reads that from the session's flags, where it shows the password box for it.
+    out->sessionFlags = (s->flags & ~STDCOMM_FLAG_PASSWORD) | (s->hasPassword ? STDCOMM_FLAG_PASSWORD : 0u);
     out->user1 = s->user[0];
     out->user2 = s->user[1];
     out->user3Low = static_cast<int32_t>(static_cast<uint32_t>(s->user[2]) & 0xFFFF);
@@ -256,6 +258,11 @@ void stdComm_SetLobbyStart(int kind, const char* nameOrAddress)
 {
     lobbyKind = kind == 1 || kind == 2 ? kind : 0;
     stdString_SafeCopy(lobbyText, nameOrAddress ? nameOrAddress : "", sizeof lobbyText);
+}
+
+int stdComm_GetLobbyStart()
+{
+    return lobbyKind;
 }
 
 int stdComm_CheckLobbyLaunch(char16_t* sessionName, char16_t* playerName)

@@ -44,6 +44,7 @@ constexpr uint32_t STDCOMM_FLAG_0x04 = 0x04;
 constexpr uint32_t STDCOMM_FLAG_NO_JOIN = 0x20;
 constexpr uint32_t STDCOMM_FLAGS_HOSTED = 0xC0;
 constexpr uint32_t STDCOMM_FLAG_0x80 = 0x80;
+constexpr uint32_t STDCOMM_FLAG_PASSWORD = 0x400; // a found session that asks for a password to join
 
 struct tCommProvider
 {
@@ -103,6 +104,8 @@ int stdComm_ParseAddress(const char* text, char* address, int addressSize, uint1
 
 // The command line's lobby start: 1 host a session named name, 2 join the session at address.
 void stdComm_SetLobbyStart(int kind, const char* nameOrAddress);
+// The start the command line asked for (0 none, 1 host, 2 join), whether or not it could be made.
+int stdComm_GetLobbyStart();
 int stdComm_CheckLobbyLaunch(char16_t* sessionName, char16_t* playerName);
 
 int stdComm_HostSession(const tCommSession* session);

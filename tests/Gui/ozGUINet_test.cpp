@@ -369,6 +369,48 @@ TEST_F(NetScreens, TheSearchForSessionsNeverHoldsTheMenu)
     close(late);
 }
 
+// Nothing found at a typed address: the first line says why, an address that does not read as
+// ADDRESS:PORT (asked of nobody) apart from one where no game answers (asked, and heard out).
+TEST_F(NetScreens, NothingFoundAtATypedAddressSaysWhyOnTheFirstLine)
+{
+    ozGUINet_SetSessionSource(nullptr);
+    texts["GUINET_BADADDRESS"] = u"Unreadable";
+    texts["GUINET_NOANSWER"] = u"No answer";
+    // A loopback port that nobody holds: a socket's, given back.
+    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t atSize = sizeof at;
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&at), &atSize), 0);
+    close(probe);
+    const std::pair<std::string, std::u16string> cases[] = {
+        {"nowhere:port", u"Unreadable"},
+        {"127.0.0.1:0", u"Unreadable"},
+        {"127.0.0.1:" + std::to_string(ntohs(at.sin_port)), u"No answer"},
+    };
+    for (const auto& [address, why] : cases)
+    {
+        SCOPED_TRACE(address);
+        ozGUINet_SetAddress(address.c_str());
+        IntoTheGameList();
+        Steps({[] { platTest_AdvanceClock(vornNetSession_SearchWaitMs()); }, [] {},
+               [&]
+               {
+                   EXPECT_FALSE(platNet_Searching());
+                   EXPECT_EQ(Rows(G(G_LIST)), (std::vector<std::u16string>{u"No games"}));
+                   EXPECT_EQ(Shown(G(G_LINE1)), why);
+                   EXPECT_FALSE(G(G_OK)->visible);
+               }});
+        OutToTheMainMenu();
+        EXPECT_EQ(RunInMenu([&] { result = ozGUINet_ShowMultiplayer(); }), 0);
+        EXPECT_EQ(result, -1);
+    }
+    ozGUINet_SetAddress("");
+}
+
 // The join requests of the wait for the host's state go out through a link whose sends fail as a
 // script says: a run of four failures (or any run a success breaks) is waited through, and the fifth
 // failure in a row ends the wait with the box, as a host busy loading must not cost the join.

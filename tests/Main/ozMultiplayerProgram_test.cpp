@@ -31,6 +31,9 @@
 #include "vornThing.h"
 
 #include <csignal>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -371,6 +374,7 @@ struct Game
     uint32_t started = 0; // the virtual time the level started with both players in it
     bool together = false, killed = false, respawned = false, heard = false, scores = false, quitting = false;
     bool limitSaid = false; // the host's word that the time limit was reached, on this side's message lines
+    bool armed = false;     // this side's player seen in the game with the blaster and its 30 charges
     int backpacks = 0; // the most seen at once
     uint32_t scoredAfter = 0; // game time when the scores came
     std::string rows;
@@ -583,11 +587,16 @@ void MultiplayerProgram::PlayToTheLimit(bool byScore)
     {
         hashes();
         game->limitSaid = game->limitSaid || LineShows(u"The time limit has been reached.");
+        // The arena's script arms each machine's own player, the joiner's once it has its slot.
+        const vornThing* own = vornPlayer_localThing;
+        game->armed = game->armed || (game->together && own && vornInventory_GetCurWeapon(own) == 2 &&
+                                      vornInventory_GetAmount(own, 11) == 30.0f);
     };
     HostProcess host(child);
     EXPECT_EQ(RunTheJoiner(host, marker, {}, [game] { return game->scores; }), 0);
     EXPECT_TRUE(game->together);
     EXPECT_TRUE(game->scores);
+    EXPECT_TRUE(game->armed);
     // The game ran its two minutes (from the host's start, before the joiner's arrival, which a loaded
     // machine draws out) and ended on the host's word that the limit was reached, or ended soon after
     // the kill: the scores came at the limit, not before.
@@ -894,6 +903,48 @@ TEST_F(ProgramTest, ACommandLineHostAfterARunWithoutOneStillGoesStraightToTheHos
     Run::Program({"-host", "Lobby game", "-port", port});
     EXPECT_TRUE(*hosting);
     EXPECT_FALSE(*inMainMenu) << "the main menu showed instead of the host settings";
+}
+
+// A command-line start that cannot be made says why before the main menu: -join at an address where
+// nobody hosts, and -host on a port another program holds.
+TEST_F(ProgramTest, ACommandLineStartThatCannotBeMadeSaysWhyBeforeTheMainMenu)
+{
+    const uint16_t port = testPort::Of(getpid(), 5591);
+    // Another program's socket on the port that -host is to find taken.
+    const int holder = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_ANY);
+    at.sin_port = htons(port);
+    ASSERT_EQ(bind(holder, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    struct tCase
+    {
+        std::vector<std::string> args;
+        const char* text;
+    } cases[] = {
+        {{"-join", "127.0.0.1:" + std::to_string(testPort::Of(getpid(), 5592))}, "GUINET_NOGAMECONNECT"},
+        {{"-host", "Taken", "-port", std::to_string(port)}, "GUINET_NOCONNECT"},
+    };
+    int run = 0;
+    for (const tCase& c : cases)
+    {
+        SCOPED_TRACE(c.args[0]);
+        ScopedEnv user{"XDG_DATA_HOME", folder.Path("user" + std::to_string(++run)).c_str()};
+        tMenuScreen* newPlayer = ozGUIPlayer_GetNewScreen();
+        tMenuScreen* mainMenu = ozGUIMain_GetScreen();
+        auto told = std::make_shared<bool>(false), quitting = std::make_shared<bool>(false);
+        Run::situations = {
+            {"new player", [=] { return On(newPlayer); }, [] { Text("Eager"), Key(KEY_ENTER); }},
+            {"told why", [=] { return !*told && Showing(c.text); }, [=] { *told = true, Key(KEY_ENTER); }},
+            {"main menu", [=] { return On(mainMenu); }, [=] { *quitting = true, Key(KEY_ESCAPE); }},
+            {"quit confirmed", [=] { return *quitting && stdMenu_loopDepth > 0 && !On(mainMenu); },
+             [] { Key(KEY_ENTER); }},
+        };
+        EXPECT_EQ(Run::Program(c.args), 0);
+        EXPECT_TRUE(*told);
+    }
+    close(holder);
 }
 
 // What a player sees when a join is refused, through the session layer on loopback: a session of

@@ -28,14 +28,16 @@ constexpr int SELECTED_INK = 19;  // small1, a list's chosen row: the pressed bu
 // Renewed on purpose: the menu backgrounds' palettes give entry 225, the text boxes' caret, a pale yellow;
 // then the small font's second face (a list's chosen row, the character screens' names and values) drawn
 // yellow instead of white, so that a short list's choice shows. The host settings renewed on purpose: the
-// arena's level is listed by its title ("The Arena") where its file's upper-cased name stood.
+// arena's level is listed by its title ("The Arena") where its file's upper-cased name stood. The game
+// list renewed on purpose: nothing found at the typed address, which names no machine, now says so on
+// the first info line ("No game answered at that address.").
 const std::map<std::string, uint64_t> GOLDEN = {
     {"multiplayer menu", 0xD86AC759DE41E9A4ull},
     {"new character", 0x208E703AE4243201ull},
     {"editor", 0x5F7CBD3D4860E79Eull},
     {"characters", 0xF8F6581E48C4C49Aull},
     {"provider", 0x80EF3EACC82AEFB6ull},
-    {"game list", 0x7BDA0AAF6B36D53Dull},
+    {"game list", 0x93CC6A6D533A4B2Dull},
     {"host settings", 0x418C656E249BDDD8ull},
     {"advanced", 0xD934A179863D18A7ull},
 };

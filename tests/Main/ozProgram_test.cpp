@@ -69,6 +69,26 @@ TEST(SampleStrings, HoldTheKeysTheGameLooksUpWithTheirArguments)
     stdStrTable_Free(&table);
 }
 
+// What the network boxes and the game list tell a player are sentences of the sample's own, never a
+// bare word left in place of one: each text has words and ends with a full stop.
+TEST(SampleStrings, TellThePlayerEveryNetworkFaultInASentence)
+{
+    TestHost host;
+    tStrTable table{};
+    ASSERT_EQ(stdStrTable_Load(&table, OZ_SAMPLE_DIR "/ui/ozstrings.uni"), 1);
+    for (const char* key : {"GUINET_NOTAVAIL", "GUINET_NOCONNECT", "GUINET_NOGAMECONNECT", "GUINET_USERCANCEL",
+                            "GUINET_GAMEFULL", "GUINET_WRONGPASSWORD", "GUINET_WRONGVERSION", "GUINET_WRONGLEVEL",
+                            "GUINET_WRONGCHECKSUM", "GUINET_JOINCANCEL", "GUINET_BADADDRESS", "GUINET_NOANSWER"})
+    {
+        const char16_t* text = stdStrTable_GetString(&table, key);
+        ASSERT_NE(text, nullptr) << key;
+        const std::u16string sentence(text);
+        EXPECT_NE(sentence.find(u' '), std::u16string::npos) << key;
+        EXPECT_EQ(sentence.back(), u'.') << key;
+    }
+    stdStrTable_Free(&table);
+}
+
 // The cutscene viewer lists each seen cutscene by the text its video's name (lower case) finds in the
 // game's strings, and by the bare name ("01-03a") when there is none: every video of the sample has a
 // title of its own.

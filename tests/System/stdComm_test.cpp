@@ -163,3 +163,50 @@ TEST(CommSessions, HostedFoundJoinedAndRenamed)
     stdComm_SetHostPort(STDCOMM_DEFAULT_PORT);
     stdComm_Shutdown();
 }
+
+// A session hosted with a password is found marked as asking for one (flag 0x400, which the game list
+// reads to show its password box), one without is not, whatever flags its host gave it; the password
+// itself never comes with the listing.
+TEST(CommSessions, AFoundSessionSaysWhetherItAsksForAPassword)
+{
+    const uint8_t guid[16] = {9, 9, 9, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13};
+    stdWin95_SetAppGuid(guid);
+    struct tCase
+    {
+        const char16_t* password;
+        uint32_t hostFlags;
+        uint32_t found;
+    } cases[] = {
+        {u"secret", 0, STDCOMM_FLAG_PASSWORD},
+        {u"", 0, 0},
+        {u"", STDCOMM_FLAG_PASSWORD, 0},
+    };
+    for (const tCase& c : cases)
+    {
+        SCOPED_TRACE(std::string("password of ") + std::to_string(std::u16string(c.password).size()) + " characters");
+        ASSERT_EQ(stdComm_Startup(), 1);
+        ASSERT_EQ(stdComm_InitProvider(0), 0);
+        stdComm_SetHostPort(0);
+        tCommSession s{};
+        std::u16string(u"locked").copy(s.name, 31);
+        std::strcpy(s.levelFolder, "ep");
+        std::strcpy(s.levelFile, "arena.ozl");
+        std::u16string(c.password).copy(s.password, 31);
+        s.maxPlayers = 4;
+        s.sessionFlags = c.hostFlags;
+        s.user3Low = 10;
+        ASSERT_EQ(stdComm_HostSession(&s), 0);
+        ASSERT_NE(stdComm_CreatePlayer(u"anna", nullptr), 0);
+        const uint16_t port = stdComm_GetHostedPort();
+        ASSERT_NE(port, 0);
+        EXPECT_EQ(stdComm_SetAddress(("127.0.0.1:" + std::to_string(port)).c_str()), 1);
+        EXPECT_EQ(stdComm_EnumSessions(0, nullptr), 0);
+        ASSERT_EQ(stdComm_sessionCount, 1);
+        EXPECT_EQ(stdComm_sessions[0].sessionFlags & STDCOMM_FLAG_PASSWORD, c.found);
+        EXPECT_EQ(stdComm_sessions[0].password[0], 0);
+        EXPECT_EQ(stdComm_CloseSession(), 1);
+        stdComm_SetAddress("");
+        stdComm_SetHostPort(STDCOMM_DEFAULT_PORT);
+        stdComm_Shutdown();
+    }
+}

@@ -143,6 +143,22 @@ TEST_F(PlayNetTest, TwoPeersSeeEachOtherMove)
     EXPECT_TRUE(hostSawWalk) << host.out;
 }
 
+// The arena's script arms the host's player as the level starts: the blaster and its 30 charges, taken
+// up; two presses of fire a second apart (the blaster repeats every 0.4 s) shoot, one charge each.
+TEST_F(PlayNetTest, TheHostCarriesTheBlasterAndItsShotsSpendItsCharge)
+{
+    Meet(8, {}, "arena.ozl", 6, {}, "", "4000 press FIRE1\n4100 release FIRE1\n5000 press FIRE1\n5100 release FIRE1\n");
+    ASSERT_EQ(host.exitCode, 0) << host.err;
+    ASSERT_EQ(joiner.exitCode, 0) << joiner.err << joiner.out;
+    for (const auto& [t, ammo] : std::vector<std::pair<std::string, std::string>>{{"t=3000 ", "30.0"}, {"t=8000 ", "28.0"}})
+    {
+        const size_t at = host.out.find(t);
+        ASSERT_NE(at, std::string::npos) << host.out;
+        const std::string line = host.out.substr(at, host.out.find('\n', at) - at);
+        EXPECT_NE(line.find(" weapon=2 ammo=" + ammo + " "), std::string::npos) << line;
+    }
+}
+
 // With seed 13 the host's player draws the start of slot 1, the slot the joiner is given: the joiner
 // takes a free start instead of standing inside the host, and both machines see them apart.
 TEST_F(PlayNetTest, AJoinerWhoseStartTheHostDrewStartsOnAFreeOne)
