@@ -240,6 +240,15 @@ void SetError(const char* key)
     stdWide_SafeCopy(errorText, key ? ozGUI_GetText(key) : u"", TEXT_SIZE);
 }
 
+// Writes the current character under its name; a file that cannot be written (a full disk) is told,
+// and the one already there stays as it was.
+void WriteCharacter(const char16_t* name)
+{
+    if (ozPlayer_WriteCharacterFile(ozPlayer_name, name)) return;
+    char path[512];
+    ozGUIDialog_CannotWrite(ozPlayer_GetCharacterPath(ozPlayer_name, name, path, sizeof path) ? path : "");
+}
+
 // The selected character edited and written back; 0 when its name does not pass the rule.
 int EditSelected(tMenuElement* listElement)
 {
@@ -253,7 +262,7 @@ int EditSelected(tMenuElement* listElement)
     stdWide_SafeCopy(name, entry->name, OZPLAYER_CHAR_FIELD_SIZE);
     ozPlayerCharacterEntry read{};
     ozPlayer_ReadCharacterFile(&read, ozPlayer_name, name, 1);
-    if (ozGUICharEdit_Show(0) == OZGUICHAREDIT_SAVE) ozPlayer_WriteCharacterFile(ozPlayer_name, name);
+    if (ozGUICharEdit_Show(0) == OZGUICHAREDIT_SAVE) WriteCharacter(name);
     return 1;
 }
 
@@ -478,6 +487,6 @@ int ozGUICharacters_New(int maximumRank, int noValidCharacter)
     ozPlayer_SetCharacterName(newName);
     char16_t name[OZPLAYER_CHAR_FIELD_SIZE];
     stdWide_SafeCopy(name, newName, OZPLAYER_CHAR_FIELD_SIZE);
-    if (ozGUICharEdit_Show(1) == OZGUICHAREDIT_SAVE) ozPlayer_WriteCharacterFile(ozPlayer_name, name);
+    if (ozGUICharEdit_Show(1) == OZGUICHAREDIT_SAVE) WriteCharacter(name);
     return 1;
 }

@@ -171,7 +171,9 @@ int Save(const ozGUIControlSetItem* overwrite)
     if (stdString_Format(path, sizeof path, "%s/%s", folder, file) > 0 &&
         ozGUIControlSaveLoad_WriteSet(path, nameBuffer))
         return 1;
-    ozGUI_ErrorBox("ERR_CANNOT_WRITE_FILE %s", file);
+    // Told on the game's own screen, as a save that failed is: a box of the system may not show over
+    // the whole-screen menus.
+    ozGUIDialog_CannotWrite(file);
     return -1;
 }
 } // namespace

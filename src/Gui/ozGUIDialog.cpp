@@ -3,7 +3,11 @@
 #include "ozGUI.h"
 
 #include "stdDisplay.h"
+#include "stdFmt.h"
 #include "stdMenu.h"
+
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -76,6 +80,20 @@ void ozGUIDialog_Ok(const char16_t* title, const char16_t* text)
     stdMenu_SetEnterElement(&okScreen, &okElements[2]);
     stdMenu_SetEscapeElement(&okScreen, &okElements[2]);
     Show(&okScreen, title, text);
+}
+
+void ozGUIDialog_CannotWrite(const char* path)
+{
+    std::string_view name = path ? path : "";
+    const size_t cut = name.find_last_of("/\\");
+    if (cut != std::string_view::npos) name.remove_prefix(cut + 1);
+    // The key's text is a wide format; a file name's byte is the character of the same value.
+    std::u16string wide;
+    for (const char c : name)
+        wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+    char16_t text[512];
+    stdFmt_Format(text, 512, ozGUI_GetText("ERR_CANNOT_WRITE_FILE %s"), wide.c_str());
+    ozGUIDialog_Ok(ozGUI_GetText("ERROR"), text);
 }
 
 int ozGUIDialog_YesNo(const char16_t* title, const char16_t* text)

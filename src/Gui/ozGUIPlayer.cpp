@@ -176,7 +176,13 @@ int RunNewPlayer()
         }
         const int difficulty = newElements[N_EASY].value ? 0 : newElements[N_MEDIUM].value ? 1 : 2;
         ozPlayer_SetDifficulty(difficulty);
-        return ozPlayer_CreatePlayer(nameBuffer);
+        if (!ozPlayer_CreatePlayer(nameBuffer)) return 0;
+        // The player plays on as made, but a profile that did not reach the disk (a full disk) will
+        // not be there at the next start: the player is told.
+        char path[OZPLAYER_PATH_SIZE];
+        if (ozPlayer_GetProfilePath(nameBuffer, path, sizeof path) && !stdString_FileExists(path))
+            ozGUIDialog_CannotWrite(path);
+        return 1;
     }
 }
 } // namespace

@@ -556,11 +556,40 @@ bool WriteAll(int fd, const std::string& text)
     return true;
 }
 
+// Whether the last change could not be written: a run of failures (a full disk at shutdown, when
+// every screen writes its values) is told once, not once a value.
+bool writeFailing = false;
+
+bool SaveFile(const Store& store, const char* named);
+
 // Replaces the file with the store's text; the cache follows only when the new file is in place.
+// A change that cannot be written is told through the warning handler, with the system's reason:
+// the file keeps its earlier values, and the player would otherwise find them back at the next start
+// without a word.
 bool Save(const Store& store)
 {
     const char* named = PathInUse();
     if (!named) return false;
+    errno = 0;
+    if (SaveFile(store, named))
+    {
+        writeFailing = false;
+        return true;
+    }
+    const int error = errno;
+    if (!writeFailing)
+    {
+        const std::string message =
+            std::string("the settings cannot be written (") + (error ? std::strerror(error) : "unknown error") +
+            "); the file keeps its earlier values";
+        Warn(named, 0, message.c_str());
+    }
+    writeFailing = true;
+    return false;
+}
+
+bool SaveFile(const Store& store, const char* named)
+{
     std::string path = named;
     mode_t mode = 0644;
     struct stat st;
@@ -593,7 +622,9 @@ bool Save(const Store& store)
     ok = close(fd) == 0 && ok;
     if (!ok || rename(temporary.c_str(), path.c_str()) != 0)
     {
+        const int error = errno;
         unlink(temporary.c_str());
+        errno = error;
         return false;
     }
     if (&store != &cache) cache = store;

@@ -324,6 +324,19 @@ protected:
 
     static tMenuElement* El(tMenuScreen* screen, int i) { return &screen->elements[i]; }
     static std::u16string Shown(const tMenuElement* e) { return e->text ? std::u16string(e->text) : u"(null)"; }
+    // From here on every write of a file goes nowhere, as on a disk with no room left.
+    void FillTheDisk()
+    {
+        host.table.fileWrite = [](stdFile_t, const void*, size_t) -> size_t { return 0; };
+        texts["ERROR"] = u"Error";
+        texts["ERR_CANNOT_WRITE_FILE %s"] = u"Cannot write %s";
+    }
+    // The title and the text of the message box on the screen.
+    static std::u16string BoxText()
+    {
+        tMenuScreen* box = stdMenu_GetCurrentScreen();
+        return box ? Shown(El(box, 0)) + u": " + Shown(El(box, 1)) : u"(no box)";
+    }
     static std::vector<std::u16string> Rows(const tMenuElement* list)
     {
         std::vector<std::u16string> rows;

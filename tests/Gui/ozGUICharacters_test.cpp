@@ -102,6 +102,30 @@ TEST_F(CharacterScreens, ANewCharacterStartsWithThreeStarsPerRankAndIsWrittenWhe
     EXPECT_TRUE(std::filesystem::exists(CharacterFile("Zed")));
 }
 
+// A character the editor saved that cannot be written (a full disk) is told on the game's own screen;
+// a character already on the disk keeps its file as it was.
+TEST_F(CharacterScreens, ACharacterThatCannotBeWrittenIsTold)
+{
+    MakeCharacter(u"Old", 1);
+    const auto before = std::filesystem::file_size(CharacterFile("Old"));
+    FillTheDisk();
+    Steps({[] {
+               Text("Zed");
+               Key(KEY_ENTER);
+           },
+           [] { Key(KEY_ENTER); }, // Save in the editor
+           [] {
+               EXPECT_EQ(BoxText(), u"Error: Cannot write Zed.mpc");
+               Key(KEY_ENTER);
+           }});
+    EXPECT_EQ(RunInMenu([&] { result = ozGUICharacters_New(-1, 0); }), 0);
+    EXPECT_TRUE(Script::steps.empty());
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(std::filesystem::exists(CharacterFile("Zed")));
+    EXPECT_FALSE(std::filesystem::exists(CharacterFile("Zed") + ".tmp"));
+    EXPECT_EQ(std::filesystem::file_size(CharacterFile("Old")), before);
+}
+
 TEST_F(CharacterScreens, ANewCharacterCancelledInTheEditorLeavesNoFile)
 {
     Steps({[] {

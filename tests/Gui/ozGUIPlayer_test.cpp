@@ -150,6 +150,29 @@ TEST_F(PlayerSelection, CancelledNewPlayerShowsTheListAgainAndRemoveDeletesTheFo
     EXPECT_EQ(ozPlayer_difficulty, 0);
 }
 
+// A new player whose profile cannot be written (a full disk) is told so on the game's own screen,
+// and plays on as made.
+TEST_F(PlayerSelection, ANewPlayerWhoseProfileCannotBeWrittenIsTold)
+{
+    FillTheDisk();
+    Steps({[&]
+           {
+               EXPECT_EQ(stdMenu_GetCurrentScreen(), fresh);
+               Text("Bo");
+               Key(KEY_ENTER);
+           },
+           [&]
+           {
+               EXPECT_EQ(BoxText(), u"Error: Cannot write Bo.plr");
+               Key(KEY_ENTER);
+           }});
+    RunInMenu([] { ozGUIPlayer_Show(1); });
+    EXPECT_TRUE(Script::steps.empty());
+    EXPECT_EQ(std::u16string(ozPlayer_name), u"Bo");
+    EXPECT_FALSE(game.Exists(Profile("Bo")));
+    EXPECT_FALSE(game.Exists(Profile("Bo") + ".tmp"));
+}
+
 TEST_F(PlayerSelection, FirstTimeFormCannotBeCancelled)
 {
     WriteProfile("Jan", "version 1\ndiff 0\n");

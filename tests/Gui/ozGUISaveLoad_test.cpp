@@ -628,6 +628,28 @@ TEST_F(ControlSets, OkAlwaysMakesANewSetAndADoubleClickWritesOverTheChosenOne)
     EXPECT_EQ(Bindings(), wanted);
 }
 
+// A set that cannot be written (a full disk) is told on the game's own screen, and ends the screen.
+TEST_F(ControlSets, ASetThatCannotBeWrittenIsTold)
+{
+    FillTheDisk();
+    Steps({[&]
+           {
+               Text("Mine");
+               Key(KEY_ENTER);
+           },
+           [&]
+           {
+               EXPECT_EQ(BoxText(), u"Error: Cannot write set0000.ctl");
+               Key(KEY_ENTER);
+           }});
+    EXPECT_EQ(Show(1), 0);
+    EXPECT_TRUE(Script::steps.empty());
+    EXPECT_EQ(result, -1);
+    EXPECT_FALSE(std::filesystem::exists(SetPath("set0000.ctl")));
+    EXPECT_FALSE(std::filesystem::exists(SetPath("set0000.ctl.tmp")));
+    EXPECT_TRUE(calls.empty()); // no box of the system
+}
+
 TEST_F(ControlSets, LoadingASetPutsItsBindingsInForce)
 {
     std::filesystem::create_directories(SetPath(""));

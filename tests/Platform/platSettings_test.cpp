@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <dlfcn.h>
 #include <cstdlib>
@@ -18,11 +19,18 @@ namespace fs = std::filesystem;
 // Every sync the program asks of the system, by the path of what was synced: this test program's
 // own fsync stands in front of the C library's.
 std::vector<std::string> synced;
+// While set, every sync fails as on a disk with no room left for what the cache still holds.
+bool diskFull = false;
 
 extern "C" int fsync(int fd)
 {
     std::error_code error;
     synced.push_back(fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string());
+    if (diskFull)
+    {
+        errno = ENOSPC;
+        return -1;
+    }
     using tSync = int (*)(int);
     static const auto real = reinterpret_cast<tSync>(dlsym(RTLD_NEXT, "fsync"));
     return real ? real(fd) : -1;
@@ -168,6 +176,45 @@ TEST_F(PlatSettings, AWriteSyncsOnceAndReplacesTheFileWhole)
     for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path()))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"settings"}); // no temporary file stays behind
+}
+
+// A change that cannot reach the disk (it is full) leaves the file as it was, with nothing beside
+// it, and is told with the system's reason: once for a run of such changes (the screens write their
+// values one by one at shutdown), and again after a change that went through.
+TEST_F(PlatSettings, AChangeThatCannotBeWrittenKeepsTheFileAndIsToldOnce)
+{
+    ASSERT_EQ(platSettings_CreateKey(KEY), 1);
+    const uint32_t first = 1, second = 2, third = 3;
+    ASSERT_EQ(platSettings_Write(KEY, "Number", PLATSETTINGS_INT, &first, 4), 1);
+    const std::string before = ReadFile();
+    warnings.clear();
+    const std::string told =
+        file + "(0): the settings cannot be written (" + std::strerror(ENOSPC) + "); the file keeps its earlier values\n";
+    diskFull = true;
+    EXPECT_EQ(platSettings_Write(KEY, "Number", PLATSETTINGS_INT, &second, 4), 0);
+    EXPECT_EQ(platSettings_Write(KEY, "Other", PLATSETTINGS_INT, &third, 4), 0);
+    EXPECT_EQ(platSettings_DeleteKey(KEY), 0);
+    diskFull = false;
+    EXPECT_EQ(warnings, told);
+    EXPECT_EQ(ReadFile(), before);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"settings"});
+    // What the program reads back is what the file holds.
+    EXPECT_EQ(Get("Number"), Bytes(1));
+    EXPECT_EQ(Get("Other"), "missing");
+    Reload();
+    EXPECT_EQ(Get("Number"), Bytes(1));
+
+    ASSERT_EQ(platSettings_Write(KEY, "Number", PLATSETTINGS_INT, &third, 4), 1);
+    EXPECT_EQ(warnings, told);
+    diskFull = true;
+    EXPECT_EQ(platSettings_Write(KEY, "Number", PLATSETTINGS_INT, &second, 4), 0);
+    diskFull = false;
+    EXPECT_EQ(warnings, told + told);
+    Reload();
+    EXPECT_EQ(Get("Number"), Bytes(3));
 }
 
 // A write cut short by a crash leaves one temporary file by one name; the next run removes it when
