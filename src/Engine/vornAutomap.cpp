@@ -78,6 +78,8 @@ struct Draw
     tsCamera* camera = nullptr;
     tsMatrix34 mapView{};
     tsVector3 eye{};
+    // The overlay's pixels a world unit: its scale in the measure of the player's figure.
+    float pixelsPerUnit = 0.0f;
 } draw;
 
 // The walk: a sector's frame holds the next adjoin to follow, so that the order is that of a
@@ -171,8 +173,8 @@ tsVector3 Relative(const tsVector3& p)
 // A relative point on the overlay canvas.
 void ToCanvas(const tsVector3& r, int32_t* x, int32_t* y)
 {
-    *x = draw.cx + floorToInt(r.x * overlay.scale);
-    *y = draw.cy - floorToInt(r.y * overlay.scale);
+    *x = draw.cx + floorToInt(r.x * draw.pixelsPerUnit);
+    *y = draw.cy - floorToInt(r.y * draw.pixelsPerUnit);
 }
 
 // The colours a thing is marked in, by the map mode; false when it is not marked.
@@ -223,7 +225,7 @@ void OverlayThings(vornSector* sector)
         int32_t x = 0, y = 0;
         ToCanvas(Relative(thing->position), &x, &y);
         const float size = thing->collideSize;
-        tsDraw2D_Circle(draw.canvas, x, y, size * overlay.scale, CIRCLE_STEP, circle, TSDRAW2D_SOLID);
+        tsDraw2D_Circle(draw.canvas, x, y, size * draw.pixelsPerUnit, CIRCLE_STEP, circle, TSDRAW2D_SOLID);
         if (thing->type != VORNTHING_ACTOR && thing->type != VORNTHING_PLAYER) continue;
         int32_t hx = 0, hy = 0;
         ToCanvas(Relative(tsVector_Add(thing->position, tsVector_Scale(thing->orientation.forward, 2.0f * size))),
@@ -271,7 +273,7 @@ bool OverlaySector(vornSector* sector, int)
         // Wholly off the canvas, it is still walked through while its bounding circle may reach it.
         int32_t x = 0, y = 0;
         ToCanvas(Relative(sector->center), &x, &y);
-        const float r = sector->radius * overlay.scale;
+        const float r = sector->radius * draw.pixelsPerUnit;
         visible = x >= canvas->x1 - r && x <= canvas->x2 + r && y >= canvas->y1 - r && y <= canvas->y2 + r;
     }
     OverlayThings(sector);
@@ -444,6 +446,11 @@ void vornAutomap_SetScale(float scale)
     if (std::isfinite(scale)) overlay.scale = std::clamp(scale, VORNAUTOMAP_MIN_SCALE, VORNAUTOMAP_MAX_SCALE);
 }
 
+float vornAutomap_PixelsPerUnit(const vornThing* player)
+{
+    return overlay.scale / vornCamera_FocusScale(player);
+}
+
 int vornAutomap_Band(const vornAutomapBands* bands, float height)
 {
     const float h = std::fabs(height);
@@ -487,6 +494,7 @@ void vornAutomap_DrawOverlay(tsCanvas* canvas)
     draw.cx = floorToInt(canvas->centreX);
     draw.cy = floorToInt(canvas->centreY);
     draw.player = player;
+    draw.pixelsPerUnit = vornAutomap_PixelsPerUnit(player);
     draw.rotate = overlay.settings.rotateWithPlayer != 0;
     const float yaw = vornCamera_current ? vornCamera_current->angles.y : 0.0f;
     const tsVector3 turn{0.0f, -yaw, 0.0f};
@@ -494,7 +502,7 @@ void vornAutomap_DrawOverlay(tsCanvas* canvas)
     Walk(player->sector, OverlaySector);
 
     const vornAutomapOverlaySettings& s = overlay.settings;
-    const float r = player->collideSize * overlay.scale;
+    const float r = player->collideSize * draw.pixelsPerUnit;
     tsDraw2D_Circle(canvas, draw.cx, draw.cy, r, CIRCLE_STEP, TeamColour(s.teamColours, player, s.playerColour),
                     TSDRAW2D_SOLID);
     int32_t hx = draw.cx, hy = draw.cy;

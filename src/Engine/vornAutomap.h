@@ -13,6 +13,7 @@ struct tsCamera;
 struct tsCanvas;
 struct vornSector;
 struct vornSurface;
+struct vornThing;
 
 constexpr int VORNAUTOMAP_MAX_BANDS = 16;
 constexpr int VORNAUTOMAP_TEAMS = 5;
@@ -76,6 +77,12 @@ void vornAutomap_ZoomIn();
 void vornAutomap_ZoomOut();
 float vornAutomap_GetScale();
 void vornAutomap_SetScale(float scale);
+// The overlay's scale is made for a player of the cameras' nominal figure (VORNCAMERA_NOMINAL_SIZE): a
+// larger player sees the map drawn smaller in proportion to its collision size, as the outside views
+// stand farther off, so that the map keeps its shape around the figure. The overlay draws this many
+// pixels a world unit around the given player (the scale itself for a player of the nominal size or
+// smaller, and for none).
+float vornAutomap_PixelsPerUnit(const vornThing* player);
 // Nothing unless open and shown.
 void vornAutomap_DrawOverlay(tsCanvas* canvas);
 

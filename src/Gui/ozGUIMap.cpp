@@ -3,6 +3,7 @@
 #include "ozGUI.h"
 
 #include "vornAutomap.h"
+#include "vornCamera.h"
 #include "vornThing.h"
 #include "vornWorld.h"
 
@@ -17,9 +18,14 @@
 
 namespace
 {
+// The view's distances (the camera's start, its steps and limits, its near and far planes and the
+// depths of the colour bands) are made for a player of the cameras' nominal figure; a larger player's
+// map is seen from distances grown in proportion to its collision size (vornCamera_FocusScale), as the
+// outside views are, so that the map shows as much of the level around it.
 constexpr float MOVE = 0.1f;
 constexpr float ANGLE_STEP = 5.0f;
 constexpr float NEAREST = 0.3f, FARTHEST = 10.0f;
+constexpr float NEAR_PLANE = 0.2f, FAR_PLANE = 10.0f;
 constexpr float TILT_LIMIT = 90.0f;
 constexpr tsVector3 CAMERA_START = {0.0f, -2.0f, 0.3f};
 constexpr uint32_t CANVAS_EXPLICIT = 1;
@@ -28,6 +34,7 @@ constexpr int DEPTH_SHIFT = 6;
 // The screen map's settings: eleven bands of depth ahead of the camera, nearest first.
 constexpr float BAND_LIMITS[] = {0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 2.5f, 3.0f, 3.5f, 4.0f, 4.5f, 5.0f};
 constexpr uint32_t BAND_COLOURS[] = {24, 25, 26, 18, 10, 19, 27, 28, 20, 21, 22};
+constexpr int BANDS = static_cast<int>(std::size(BAND_LIMITS));
 const vornAutomapScreenSettings SETTINGS = {
     .bands = {static_cast<int32_t>(std::size(BAND_LIMITS)), BAND_LIMITS, BAND_COLOURS},
     .playerColour = 255,
@@ -92,11 +99,22 @@ tsCamera* camera;
 bool renderOpen;
 uint32_t nextButtonMs, nextSpinMs;
 
-tsVector3 PlayerPosition()
+const vornThing* LocalPlayer()
 {
     const vornWorld* world = vornWorld_current;
-    const vornThing* player = world ? world->localPlayer : nullptr;
+    return world ? world->localPlayer : nullptr;
+}
+
+tsVector3 PlayerPosition()
+{
+    const vornThing* player = LocalPlayer();
     return player ? player->position : tsVector3{};
+}
+
+// The view's distances are these times the nominal figure's.
+float Figure()
+{
+    return vornCamera_FocusScale(LocalPlayer());
 }
 
 void UpdateCamera()
@@ -130,7 +148,8 @@ void RebuildMap()
 
 void PlaceCameraAtStart()
 {
-    tsMatrix_BuildTranslate34(&view.camera, &CAMERA_START);
+    const tsVector3 start = tsVector_Scale(CAMERA_START, Figure());
+    tsMatrix_BuildTranslate34(&view.camera, &start);
 }
 
 void MoveCamera(float x, float y, float z)
@@ -216,9 +235,15 @@ int ozGUIMap_Show()
         renderOpen = true;
         canvas = tsCanvas_New(CANVAS_EXPLICIT, picture, nullptr, 0, 0, OZGUIMAP_WIDTH - 1, OZGUIMAP_HEIGHT - 1,
                               DEPTH_SHIFT);
-        camera = canvas ? tsCamera_New(90.0f, 1, 0.2f, 10.0f, 1.0f) : nullptr;
+        const float figure = Figure();
+        camera = canvas ? tsCamera_New(90.0f, 1, NEAR_PLANE * figure, FAR_PLANE * figure, 1.0f) : nullptr;
         if (camera) tsCamera_SetCanvas(camera, canvas);
-        vornAutomap_OpenScreenMap(&SETTINGS);
+        float limits[BANDS];
+        for (int i = 0; i < BANDS; ++i)
+            limits[i] = BAND_LIMITS[i] * figure;
+        vornAutomapScreenSettings settings = SETTINGS;
+        settings.bands.limits = limits;
+        vornAutomap_OpenScreenMap(&settings);
         PlaceCameraAtStart();
         RebuildMap();
         UpdateCamera();
@@ -236,14 +261,15 @@ void ozGUIMap_Step(int heldId, uint32_t nowMs)
     {
         if (static_cast<int32_t>(nowMs - nextButtonMs) < 0) return;
         nextButtonMs = nowMs + OZGUIMAP_STEP_MS;
+        const float figure = Figure(), step = MOVE * figure;
         const float ahead = -view.camera.pos.y;
         switch (heldId)
         {
         case OZGUIMAP_ZOOM_IN:
-            if (ahead > NEAREST) MoveCamera(0.0f, MOVE, 0.0f);
+            if (ahead > NEAREST * figure) MoveCamera(0.0f, step, 0.0f);
             break;
         case OZGUIMAP_ZOOM_OUT:
-            if (ahead < FARTHEST) MoveCamera(0.0f, -MOVE, 0.0f);
+            if (ahead < FARTHEST * figure) MoveCamera(0.0f, -step, 0.0f);
             break;
         case OZGUIMAP_ROTATE_LEFT:
             view.angles.y += ANGLE_STEP;
@@ -262,16 +288,16 @@ void ozGUIMap_Step(int heldId, uint32_t nowMs)
             RebuildMap();
             break;
         case OZGUIMAP_PAN_LEFT:
-            MoveCamera(MOVE, 0.0f, 0.0f);
+            MoveCamera(step, 0.0f, 0.0f);
             break;
         case OZGUIMAP_PAN_RIGHT:
-            MoveCamera(-MOVE, 0.0f, 0.0f);
+            MoveCamera(-step, 0.0f, 0.0f);
             break;
         case OZGUIMAP_PAN_UP:
-            MoveCamera(0.0f, 0.0f, -MOVE);
+            MoveCamera(0.0f, 0.0f, -step);
             break;
         default:
-            MoveCamera(0.0f, 0.0f, MOVE);
+            MoveCamera(0.0f, 0.0f, step);
             break;
         }
         return;

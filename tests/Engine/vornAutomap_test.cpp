@@ -2,6 +2,7 @@
 
 #include "physicsTest.h"
 
+#include "vornCamera.h"
 #include "vornMode.h"
 #include "vornMultiplayer.h"
 #include "vornPlayer.h"
@@ -18,7 +19,9 @@
 namespace
 {
 constexpr int SIZE = 200;
-constexpr float SCALE = 10.0f; // rooms of 4 units are 40 pixels
+// The fixture's player (collision size 0.2) is eight times the nominal figure: a scale of 80 draws 10
+// pixels a unit around it, so rooms of 4 units are 40 pixels.
+constexpr float SCALE = 80.0f;
 constexpr uint32_t NEAR_COLOUR = 10, FAR_COLOUR = 20, PLAYER = 6, HEADING = 7, OTHER = 48;
 const float LIMITS[] = {1.0f, 2.0f};
 const uint32_t COLOURS[] = {NEAR_COLOUR, FAR_COLOUR};
@@ -131,6 +134,42 @@ TEST_F(vornAutomapTest, ZoomStepsGrowWithTheScaleAndStopAtTheLimits)
         vornAutomap_Toggle();
         EXPECT_FLOAT_EQ(c.want, vornAutomap_GetScale()) << c.from << (c.zoomIn ? " in" : " out");
     }
+}
+
+// The scale is made for the nominal figure: around a larger player the overlay draws fewer pixels a
+// unit, in proportion to its collision size; a smaller player, a size that is no number and no player
+// take the scale as it is.
+TEST_F(vornAutomapTest, ALargerPlayerSeesTheMapSmallerInProportionToItsSize)
+{
+    struct Case
+    {
+        float size, pixelsPerUnit;
+    };
+    const Case cases[] = {
+        {0.25f, 10.0f},  // the sample's walkers: ten times the nominal figure
+        {0.2f, 12.5f},   // the fixture's player
+        {VORNCAMERA_NOMINAL_SIZE, 100.0f},
+        {0.01f, 100.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 100.0f},
+    };
+    vornAutomap_SetScale(100.0f);
+    vornThing thing{};
+    for (const Case& c : cases)
+    {
+        thing.collideSize = c.size;
+        EXPECT_FLOAT_EQ(c.pixelsPerUnit, vornAutomap_PixelsPerUnit(&thing)) << c.size;
+    }
+    EXPECT_FLOAT_EQ(100.0f, vornAutomap_PixelsPerUnit(nullptr));
+    // Drawn: room 0's west wall, two units west of a player of size 0.25, lies 20 pixels left of the centre.
+    Level(levelKit::Row(1), 0.5f);
+    player->collideSize = 0.25f;
+    ASSERT_EQ(1, vornAutomap_OpenOverlay(&settings));
+    vornAutomap_SetScale(100.0f);
+    if (!vornAutomap_IsShown()) vornAutomap_Toggle();
+    stdDisplay_VBufferFill(buffer, 0, nullptr);
+    vornAutomap_DrawOverlay(canvas);
+    EXPECT_EQ(31, Column(80, NEAR_COLOUR));
+    EXPECT_EQ(0, Column(0, NEAR_COLOUR));
 }
 
 TEST_F(vornAutomapTest, SettingsWithoutABandOrWithBadLimitsAreRefused)

@@ -1,7 +1,12 @@
 // The map screen's held buttons and spin, stepped on a clock of the test's own: where zooming, tilting
-// and rotating stop, how fast the map spins, and what reset leaves alone.
+// and rotating stop, how fast the map spins, and what reset leaves alone; and how far the view stands
+// off around a player larger than the nominal figure.
 
 #include "ozGUIMap.h"
+
+#include "vornCamera.h"
+#include "vornThing.h"
+#include "vornWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -87,5 +92,43 @@ TEST_F(MapView, SpinTurnsFiveDegreesEveryFiftyMillisecondsAndResetKeepsItSpinnin
     EXPECT_FLOAT_EQ(2.0f, Ahead());
     ozGUIMap_ToggleSpin();
     EXPECT_EQ(0, View().spinning);
+}
+
+// The view's distances grow with the player's figure: a player of collision size 0.25, ten times the
+// nominal figure, sees the map from 20 units back and 3 up, zooms between 3 and 100 units ahead and
+// moves a unit a step, so that a level built for it shows as much around it as the nominal figure's.
+TEST_F(MapView, ALargerPlayersViewStandsOffInProportionToItsSize)
+{
+    struct Case
+    {
+        float size, figure;
+    };
+    const Case cases[] = {{0.25f, 10.0f}, {VORNCAMERA_NOMINAL_SIZE, 1.0f}, {0.01f, 1.0f}};
+    for (const Case& c : cases)
+    {
+        vornThing player{};
+        player.collideSize = c.size;
+        vornWorld world{};
+        world.localPlayer = &player;
+        vornWorld* const before = vornWorld_current;
+        vornWorld_current = &world;
+        ozGUIMap_Reset();
+        EXPECT_FLOAT_EQ(2.0f * c.figure, Ahead()) << c.size;
+        EXPECT_FLOAT_EQ(0.3f * c.figure, View().camera.pos.z) << c.size;
+        Hold(OZGUIMAP_ZOOM_IN, 5);
+        EXPECT_NEAR(1.5f * c.figure, Ahead(), 1e-4f * c.figure) << c.size;
+        Hold(OZGUIMAP_ZOOM_IN, 100);
+        EXPECT_LE(Ahead(), 0.3f * c.figure + 1e-4f * c.figure) << c.size;
+        EXPECT_GT(Ahead(), 0.2f * c.figure) << c.size;
+        Hold(OZGUIMAP_ZOOM_OUT, 200);
+        EXPECT_GE(Ahead(), 10.0f * c.figure - 1e-3f * c.figure) << c.size;
+        EXPECT_LT(Ahead(), 10.1f * c.figure) << c.size;
+        Hold(OZGUIMAP_PAN_LEFT, 3);
+        EXPECT_NEAR(0.3f * c.figure, View().camera.pos.x, 1e-4f * c.figure) << c.size;
+        Hold(OZGUIMAP_PAN_DOWN, 2);
+        EXPECT_NEAR(0.5f * c.figure, View().camera.pos.z, 1e-4f * c.figure) << c.size;
+        vornWorld_current = before;
+        ozGUIMap_Reset();
+    }
 }
 } // namespace

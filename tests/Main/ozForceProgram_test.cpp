@@ -30,8 +30,10 @@ constexpr int GOAL_INK = 255;      // FLFont0: white on the field log's green
 constexpr int CHECK_INK = 12;      // an open goal's box
 constexpr int HEALING_INK = 159;   // the healing button's cross
 constexpr int NO_STARS_INK = 12;   // med0, the star row's "no stars"
+// The field log renewed on purpose: the sample level's second goal reads "Ride the lift in the shaft
+// beyond the pool up to the upper room.", where the lift arrives (its later goals show only further on).
 const std::map<std::string, uint64_t> GOLDEN = {
-    {"field log", 0x40B8D9C6F7EABFBCull},
+    {"field log", 0xF9A9CC666152DDB0ull},
     {"powers from the menu", 0x1C50EF47368C6D8Bull},
     {"tally", 0x355303E2252B75F4ull},
     {"force at the level end", 0xDFB6FACEE1520129ull},

@@ -65,13 +65,17 @@ bool LevelRunning()
 // zoomed-out overlay draws a floor edge that a step or a wall meets partway as two lines. "map zoomed"
 // was renewed when the map screen came to show its picture as it redraws it: the earlier picture was
 // the map before the zoom (the redrawn map had not been shown), now it is the map one step nearer.
+// The four map pictures were renewed when the maps came to be drawn in the measure of the player's
+// figure: the sample's player, ten times the nominal figure, sees the overlay at a tenth of the
+// scale's pixels a unit (the start room and the corridor, no longer a few metres of the start room)
+// and the map screen from ten times as far (the start room, the corridor and the stairs).
 const std::map<std::string, uint64_t> GOLDEN = {
     {"hud", 0xF7C2AF5D169BA368ull},
     {"hud super", 0x9DFC1DF922FCBE8Dull},
-    {"map screen", 0x24F5A972C33EBB6Eull},
-    {"map zoomed", 0xD8B98AA5D95387EAull},
-    {"overlay", 0xFEB15F218CA39822ull},
-    {"overlay zoomed", 0x02B2A77CE8EC9543ull},
+    {"map screen", 0x000D2C2432D2348Eull},
+    {"map zoomed", 0x468D4FB381394E44ull},
+    {"overlay", 0x090904D883296886ull},
+    {"overlay zoomed", 0xF79793F954648A05ull},
 };
 
 TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel)
@@ -196,8 +200,9 @@ TEST_F(ProgramTest, TheHeadUpDisplayTheOverlayMapAndTheMapScreenOnTheSampleLevel
     EXPECT_EQ(scaleBefore, VORNAUTOMAP_START_SCALE);
     EXPECT_EQ(scaleOut, VORNAUTOMAP_MIN_SCALE);
     EXPECT_GE(scaleIn, scaleOut + 2.0f);
-    // Zoom in moves the map screen's camera forward in steps of 0.1.
-    EXPECT_NEAR(cameraAfter - cameraBefore, 0.1f, 1e-4f);
+    // Zoom in moves the map screen's camera forward in steps of 0.1 times the player's figure: a unit
+    // for the sample's player, ten times the nominal figure.
+    EXPECT_NEAR(cameraAfter - cameraBefore, 1.0f, 1e-4f);
     // ... and the player sees it move at once, not only when a button is next drawn.
     EXPECT_NE(mapBefore, 0u);
     EXPECT_NE(mapWhileHeld, mapBefore) << "the map picture was redrawn but not shown";

@@ -61,13 +61,15 @@ std::vector<std::string> Overflows(const tMenuScreen* screen)
 // Renewed on purpose: the menu backgrounds' palettes give entry 225, the text boxes' caret, a pale yellow.
 // The gameplay page renewed on purpose: its multiplayer column heading reads "Multi", which fits the
 // column, where "Multiplayer" ran into the single-player heading. The display and keyboard pages renewed
-// on purpose: a list's chosen row (the screen size, the binding) draws yellow instead of white.
+// on purpose: a list's chosen row (the screen size, the binding) draws yellow instead of white. The
+// objectives renewed on purpose: the sample level's second goal names the upper room, where the lift
+// arrives.
 const std::map<std::string, uint64_t> GOLDEN = {
     {"display", 0x99BA7D718E33DBE7ull},
     {"gameplay", 0x822362F15E8312AFull},
     {"general", 0x4DF33A8503E51D8Bull},
     {"keyboard", 0xBEF43A9678B6D3C7ull},
-    {"objectives", 0x40B8D9C6F7EABFBCull},
+    {"objectives", 0xF9A9CC666152DDB0ull},
     {"sound", 0x6785A7251FEEB263ull},
 };
 

@@ -5,7 +5,8 @@
 // are opened and left, and the play picture is laid out as before them; the head-up display's
 // ammunition and health are read from the digits it drew (its number fonts against the picture), and
 // seen to change as the player shoots, picks up a cell and is hurt; the level ends, the cutscenes and
-// the credits follow.
+// the credits follow. The first level's objectives lead along its whole way: each goal shows as the
+// player gets on and is marked done as it gets there.
 
 #include "pilotKit.h"
 
@@ -21,6 +22,7 @@
 #include "stdDisplay.h"
 #include "stdFont.h"
 #include "stdRandom.h"
+#include "vornPlayer.h"
 
 #include <algorithm>
 #include <map>
@@ -118,6 +120,16 @@ Layout TakeLayout()
     return l;
 }
 
+// The first level's five goals as their bins hold them: 0 hidden, 1 shown, 3 shown and done.
+using Goals = std::vector<int>;
+Goals ReadGoals()
+{
+    Goals goals;
+    for (int i = 0; i < 5; ++i)
+        goals.push_back(static_cast<int>(vornPlayer_GetBinAmount(OZGUIOBJECTIVES_BIN_FIRST_GOAL + i)));
+    return goals;
+}
+
 const tMenuElement* PictureButton(tMenuScreen* screen)
 {
     for (const tMenuElement* e = screen->elements; e->kind != STDMENU_END; ++e)
@@ -128,7 +140,7 @@ const tMenuElement* PictureButton(tMenuScreen* screen)
 // In the middle of a level: standing still, the escape menu opened and left, the map screen, the
 // objectives and a save opened from it and left, back in play; the picture's layout before and after.
 std::vector<Step> TheMenus(const std::string& level, std::map<std::string, Layout>& layouts,
-                           std::vector<std::string>& opened)
+                           std::vector<std::string>& opened, std::map<std::string, std::u16string>& firstGoal)
 {
     tMenuScreen* escape = ozGUIEsc_GetScreen();
     tMenuScreen* map = ozGUIMap_GetScreen();
@@ -153,9 +165,11 @@ std::vector<Step> TheMenus(const std::string& level, std::map<std::string, Layou
            }),
         Do(level + ": the objectives", [=] { return On(escape); }, [=] { Centre(&escape->elements[ESC_OBJECTIVES]); }),
         Do(level + ": the objectives closed", [=] { return On(objectives); },
-           [=, &opened]
+           [=, &opened, &firstGoal]
            {
                opened.push_back(name + " objectives");
+               const char16_t* text = ozGUIObjectives_GetGoalText(0);
+               firstGoal[name] = text ? text : u"";
                if (const tMenuElement* ok = PictureButton(objectives)) Centre(ok);
            }),
         Do(level + ": the save", [=] { return On(escape); }, [=] { Centre(&escape->elements[ESC_SAVE]); }),
@@ -201,8 +215,12 @@ TEST_F(ProgramTest, ANewPlayerFinishesTheEpisodeWithKeysAndMouseInAWindow)
     std::map<std::string, Shown> seen;
     std::map<std::string, Layout> layouts;
     std::vector<std::string> opened;
+    std::map<std::string, std::u16string> firstGoal;
+    std::map<std::string, Goals> goals;
     float mouseTurn = 0.0f;
     auto read = [&](const std::string& name) { return Do("read the HUD: " + name, InPlay, [&, name] { seen[name] = ReadHud(); }); };
+    auto readGoals = [&](const std::string& name, std::function<bool()> when = InPlay)
+    { return Do("read the goals: " + name, when, [&, name] { goals[name] = ReadGoals(); }); };
 
     std::vector<Step> plan = {
         Until("the first level", InPlay),
@@ -213,12 +231,14 @@ TEST_F(ProgramTest, ANewPlayerFinishesTheEpisodeWithKeysAndMouseInAWindow)
         WalkTo("to the energy cell", 1.3f, 6.7f, 0.25f),
         Wait("the cell taken", 200),
         read("cell taken"),
+        readGoals("start"),
     };
     auto add = [&plan](const std::vector<Step>& steps) { plan.insert(plan.end(), steps.begin(), steps.end()); };
     add(StartRoomToTheCorridor());
-    add(TheMenus("first", layouts, opened));
+    add(TheMenus("first", layouts, opened, firstGoal));
     add(CorridorToTheUpperRoom());
     add({
+        readGoals("upper room"),
         WalkTo("into the yard", 45.0f, 4.0f),
         read("before the fight"),
         ShootDown("shoot the sentry", "sentry1", 700),
@@ -227,22 +247,25 @@ TEST_F(ProgramTest, ANewPlayerFinishesTheEpisodeWithKeysAndMouseInAWindow)
         Press("take up the beam", KEY_2),
         WalkTo("through the gap", 52.5f, 4.0f),
         WalkTo("along the court's north side", 56.0f, 5.5f),
+        readGoals("court"),
         WalkTo("past the duellist", 59.0f, 5.0f),
         Face("face the duellist", 57.0f, 4.0f),
         Until("struck", [] { return InPlay() && Player()->actor.health < 100.0f; }, 20000),
         ShootDown("fight the duellist", "duelist", 700),
         read("after the duellist"),
+        readGoals("after the duellist"),
         Press("use a kit", KEY_F5),
         Wait("the kit works", 300),
         Press("take up the blaster", KEY_1),
         WalkUntil("into the passage", 61.5f, 4.0f, [] { return ozGameState_GetState() != OZGAMESTATE_PLAY; }),
+        readGoals("the level's end", [] { return true; }),
         // The vaults.
         Until("the vaults open", [] { return InPlay() && std::string(ozGameState_GetLevelFile()) == "vaults.ozl"; }, 120000),
         Wait("the vaults' first frames", 300),
         read("vaults start"),
     });
     add(VaultsGateToTheHiddenVaultAndBack());
-    add(TheMenus("second", layouts, opened));
+    add(TheMenus("second", layouts, opened, firstGoal));
     add(VaultsHallToTheSanctum());
     add({
         ShootDown("shoot the sanctum's sentry", "sentry2"),
@@ -274,6 +297,18 @@ TEST_F(ProgramTest, ANewPlayerFinishesTheEpisodeWithKeysAndMouseInAWindow)
     EXPECT_LT(seen["after the duellist"].health, 100);
     EXPECT_EQ(seen["vaults start"].ammo, 30);
     EXPECT_GE(seen["after the sanctum"].health, 1);
+
+    // The first level's goals along its way: the door and the lift from the start; the way across the
+    // yard shown in the upper room, once the lift has brought the player up; in the court that one
+    // done and the duellist and the way out shown; each of those done as the duellist falls and the
+    // player steps into the passage. Each level's objectives page shows its own goals' texts.
+    EXPECT_EQ(goals["start"], (Goals{1, 1, 0, 0, 0}));
+    EXPECT_EQ(goals["upper room"], (Goals{3, 3, 1, 0, 0}));
+    EXPECT_EQ(goals["court"], (Goals{3, 3, 3, 1, 1}));
+    EXPECT_EQ(goals["after the duellist"], (Goals{3, 3, 3, 3, 1}));
+    EXPECT_EQ(goals["the level's end"], (Goals{3, 3, 3, 3, 3}));
+    EXPECT_EQ(firstGoal["first"], u"Open the door beside the start hall with its wall switch.");
+    EXPECT_EQ(firstGoal["second"], u"Open the gate of the vaults with the switch beside it.");
 
     // Every menu opened in the middle of both levels; the play picture laid out as before them.
     EXPECT_EQ(opened, (std::vector<std::string>{"first escape", "first map", "first objectives", "first save",

@@ -54,8 +54,9 @@ TEST_F(VaultsRoute, ThePlayerFightsThroughTheVaultsFindsTheSecretAndLeaves)
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(static_cast<int>(vornWorld_current->sectorCount), route::SECTOR_COUNT);
     EXPECT_EQ(SectorOf(player), route::ENTRY);
-    // The level's goals and its one hidden secret, none found yet.
-    EXPECT_EQ(vornPlayer_GetBinAmount(99), 3.0f);
+    // The level's goals (their texts from GOAL_00006 on, after the first level's five) and its one
+    // hidden secret, none found yet.
+    EXPECT_EQ(vornPlayer_GetBinAmount(99), 6.0f);
     EXPECT_EQ(vornPlayer_GetBinAmount(100), 1.0f);
     EXPECT_EQ(vornPlayer_GetBinAmount(101), 1.0f);
     EXPECT_EQ(vornPlayer_GetBinAmount(OZGUITALLY_BIN_SECRETS), 1.0f);
