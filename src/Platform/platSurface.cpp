@@ -133,7 +133,13 @@ int platSurface_Open(tPlatWindow* target, int w, int h, int bpp, uint32_t redMas
         // A present never waits for the display's retrace: the program paces itself (play by the
         // world's step, the menus by their idle step), and a loading screen's progress presents would
         // otherwise each cost a refresh of the display.
-        renderer = SDL_CreateRenderer(sdl, -1, 0);
+        //
+        // The window is drawn without OpenGL: the 3-D device keeps the thread's OpenGL for itself, and a
+        // context of the window system's own made current here would stop the device's context from
+        // being made current on the same thread.
+        // The software renderer's window surface is kept off OpenGL too.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE);
         if (renderer)
             texture =
                 SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);

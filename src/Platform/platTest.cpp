@@ -37,6 +37,12 @@ void platTest_SetHeadless(const char* videoDriver)
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
 }
 
+void platTest_UseProgramRenderer()
+{
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+}
+
 void platTest_SetVideoDriver(const char* videoDriver)
 {
     if (videoDriver)

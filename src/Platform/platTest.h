@@ -15,6 +15,9 @@ void platTest_SetHeadless(const char* videoDriver);
 // Asks for a video driver by name as SDL_VIDEODRIVER does; null asks for none (the environment's
 // SDL_VIDEODRIVER, if any, then decides).
 void platTest_SetVideoDriver(const char* videoDriver);
+// Takes back platTest_SetHeadless's software-rendering choice: the window's renderer is then the one
+// the program itself asks SDL for.
+void platTest_UseProgramRenderer();
 
 // The test clock. While it runs, platTest_TimeMs (which fits the host table's getTimeMs slot) and
 // the message times read it; otherwise they read the system's monotonic clock.

@@ -877,6 +877,9 @@ tDisplayEnv* stdDisplayEnv_Build()
             {
                 std::memcpy(e.d3dDevices, std3D_devices, sizeof(tD3DDevice) * std3D_numDevices);
                 e.numD3DDevices = std3D_numDevices;
+                // The device has 3-D hardware when one of its 3-D devices is a hardware one.
+                for (int j = 0; j < std3D_numDevices; ++j)
+                    if (std3D_devices[j].hardware) e.device.has3D = 1;
             }
             std3D_ReleaseDirect3D();
         }

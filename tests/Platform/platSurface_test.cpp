@@ -1,6 +1,7 @@
 #include "platSurface.h"
 
 #include "platEvents.h"
+#include "platGL.h"
 #include "platInput.h"
 #include "platTest.h"
 #include "platWindow.h"
@@ -257,3 +258,39 @@ TEST_F(Surface, AMagnifiedPictureTakesClicksInItsPixelsAndTheMouseCountsUnscaled
     platEvents_Clear();
 }
 } // namespace
+
+// The window's picture and the 3-D device share the main thread. Whatever renderer SDL would choose
+// for the window by itself (here with the tests' software hints taken away, as in the program), the
+// device's context is made current, draws, and the window still shows its picture afterwards.
+TEST_F(Surface, TheWindowLeavesTheThreadsOpenGLToThe3DDevice)
+{
+    platTest_SetHeadless("offscreen");
+    platTest_UseProgramRenderer();
+    ASSERT_EQ(platWindow_Startup(), 1);
+    tPlatWindow* w = platWindow_Create("gl", PLATWINDOW_FRAMED | PLATWINDOW_VISIBLE, 64, 48, nullptr);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(platSurface_Open(w, 64, 48, 32, 0xFF0000, 0xFF00, 0xFF), 1);
+    std::vector<uint32_t> pixels(64 * 48, 0x00336699u);
+    platSurface_SetVisible(pixels.data(), 64 * 4);
+    ASSERT_EQ(platSurface_Present(), 1);
+    for (int round = 0; round < 2; ++round) // again after a present, as every frame of play does
+    {
+        ASSERT_EQ(platGL_Open(16, 8), 1) << platGL_Error();
+        ASSERT_EQ(platGL_ClearColour(0, 0, 16, 8, 0x00FF8000u), 1);
+        uint32_t out[16 * 8] = {};
+        ASSERT_EQ(platGL_ReadPixels(0, 0, 16, 8, out), 1);
+        EXPECT_EQ(out[0], 0xFFFF8000u);
+        platGL_Close();
+        ASSERT_EQ(platSurface_Present(), 1);
+        EXPECT_EQ(Frame().rgb[0], 0xFF336699u);
+        // Drawn by SDL's software renderer into the window's own frame buffer, not through a GL
+        // context of the window's that would hold the thread.
+        uint32_t shown = 0;
+        EXPECT_EQ(platTest_ReadWindowPixel(w, 10, 10, &shown), 1);
+        EXPECT_EQ(shown, 0xFF336699u);
+    }
+    platSurface_Close();
+    platWindow_Destroy(w);
+    platWindow_Shutdown();
+    platTest_SetHeadless("dummy");
+}

@@ -414,6 +414,9 @@ TEST_F(Display, EnvironmentListsEveryDevice)
     EXPECT_EQ(env->devices[0].d3dDevices, nullptr);
     ASSERT_EQ(env->devices[1].numD3DDevices, 1);
     EXPECT_STREQ(env->devices[1].d3dDevices[0].name, "recorder");
+    // A hardware 3-D device makes its display device one with 3-D hardware; the window has none.
+    EXPECT_EQ(env->devices[1].device.has3D, 1);
+    EXPECT_EQ(env->devices[0].device.has3D, 0);
     EXPECT_EQ(stdDisplay_deviceOpen, 0);
     stdDisplayEnv_Free(env);
 }
