@@ -53,6 +53,24 @@ tCommSession Session(uint8_t id, const char16_t* name, int32_t version, uint32_t
     return s;
 }
 
+// A datagram socket bound to a free loopback port, its address in *at; -1 when it cannot be made.
+int LoopbackSocket(sockaddr_in* at)
+{
+    const int sock = socket(AF_INET, SOCK_DGRAM, 0);
+    if (sock < 0) return -1;
+    *at = sockaddr_in{};
+    at->sin_family = AF_INET;
+    at->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t atSize = sizeof *at;
+    if (bind(sock, reinterpret_cast<sockaddr*>(at), sizeof *at) != 0 ||
+        getsockname(sock, reinterpret_cast<sockaddr*>(at), &atSize) != 0)
+    {
+        close(sock);
+        return -1;
+    }
+    return sock;
+}
+
 std::vector<tCommSession> listed;
 int listings;
 int ListSessions(const char16_t*)
@@ -286,14 +304,9 @@ TEST_F(NetScreens, TheSearchForSessionsNeverHoldsTheMenu)
     uint8_t application[PLATNET_GUID_BYTES] = {};
     if (const uint8_t* guid = stdWin95_GetAppGuid()) std::memcpy(application, guid, sizeof application);
     // A late host: a socket on loopback that holds the question until the test answers it.
-    const int late = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(late, 0);
     sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t atSize = sizeof at;
-    ASSERT_EQ(bind(late, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    ASSERT_EQ(getsockname(late, reinterpret_cast<sockaddr*>(&at), &atSize), 0);
+    const int late = LoopbackSocket(&at);
+    ASSERT_GE(late, 0);
     // The answer a host of this application gives, asked of a real one on another node.
     std::vector<uint8_t> answer;
     {
@@ -377,14 +390,9 @@ TEST_F(NetScreens, NothingFoundAtATypedAddressSaysWhyOnTheFirstLine)
     texts["GUINET_BADADDRESS"] = u"Unreadable";
     texts["GUINET_NOANSWER"] = u"No answer";
     // A loopback port that nobody holds: a socket's, given back.
-    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(probe, 0);
     sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t atSize = sizeof at;
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&at), &atSize), 0);
+    const int probe = LoopbackSocket(&at);
+    ASSERT_GE(probe, 0);
     close(probe);
     const std::pair<std::string, std::u16string> cases[] = {
         {"nowhere:port", u"Unreadable"},
