@@ -776,6 +776,10 @@ int tsCache_DrawHardware()
             }
             else
             {
+                // Every texel is lit through this one grey. The light tables of the software paths
+                // keep palette entries 0 to 31 at their own colour at every level; here those entries
+                // darken with the light like all the others, so surfaces painted with them look
+                // darker than in software wherever the light is below full.
                 const int grey = lighting == TS_LIGHTING_FULL ? 255 : static_cast<int>(level);
                 rgb[0] = rgb[1] = rgb[2] = grey;
                 out.u = polygon->texVertices[i].x / sizeX;
